@@ -1,39 +1,59 @@
 #include "TovraniFoundation/AppLogger.h"
 
-#include <QHash>
+#include "Platform/Log/LogExport.h"
+#include "Platform/Log/LogSink.h"
+#include "TovraniFoundation/Bundle.h"
 
-#include <cstdio>
+#include <QHash>
+#include <QStringDecoder>
+
+#include <cxxabi.h>
+
+#include <array>
+#include <cstdlib>
+#include <memory>
 #include <mutex>
+#include <system_error>
+#include <typeinfo>
 
 namespace tovrani {
 
+using AppLogger::Configuration;
+using AppLogger::LogLevel;
+
 namespace {
 
-enum class Level { debug, info, notice, warning, error, critical };
+struct LoggerState {
+    std::mutex mutex;
+    std::optional<Configuration> configuration;
+    QHash<QString, QString> fileEmoji;
+};
 
-std::mutex& lock()
+LoggerState& state()
 {
-    static std::mutex m;
-    return m;
+    static LoggerState s;
+    return s;
 }
 
-QHash<QString, QString>& fileEmoji()
+// Copies the configuration, creating it on first use. The caller holds the lock.
+Configuration& configurationLocked(LoggerState& s)
 {
-    static QHash<QString, QString> table;
-    return table;
+    if (!s.configuration)
+        s.configuration = AppLogger::defaultConfiguration();
+    return *s.configuration;
 }
 
-QString levelEmoji(Level level)
+platform::LogPriority priorityOf(LogLevel level)
 {
     switch (level) {
-    case Level::debug: return QStringLiteral("🐞");
-    case Level::info: return {};
-    case Level::notice: return QStringLiteral("📢");
-    case Level::warning: return QStringLiteral("⚠️");
-    case Level::error: return QStringLiteral("❌");
-    case Level::critical: return QStringLiteral("🔥");
+    case LogLevel::debug: return platform::LogPriority::debug;
+    case LogLevel::info: return platform::LogPriority::info;
+    case LogLevel::notice: return platform::LogPriority::notice;
+    case LogLevel::warning: return platform::LogPriority::warning;
+    case LogLevel::error: return platform::LogPriority::error;
+    case LogLevel::critical: return platform::LogPriority::critical;
     }
-    return {};
+    return platform::LogPriority::info;
 }
 
 QString identifierFor(std::string_view path)
@@ -49,12 +69,26 @@ QString identifierFor(std::string_view path)
         + QString::fromUtf8(tail.data(), qsizetype(tail.size()));
 }
 
-void emit(Level level, const QString& message, const LogLocation& location)
+void emitLine(LogLevel level, const std::optional<QString>& explicitCategory, const std::optional<QString>& flowID,
+    const QString& message, const LogLocation& location)
 {
-    QString emoji = AppLogger::emojiForFile(location.file).value_or(levelEmoji(level));
-    QString line = QStringLiteral("[main] ");
+    Configuration configuration = AppLogger::configuration();
+    const QString category = explicitCategory.value_or(configuration.category);
+    const QString emoji = AppLogger::emojiForFile(location.file)
+                              .value_or(AppLogger::levelEmoji(level).value_or(QString()));
+
+    QString line;
+    if (configuration.role && !configuration.role->isEmpty())
+        line += QLatin1Char('[') + *configuration.role + QLatin1Char(']');
+    if (!category.isEmpty())
+        line += QLatin1Char('[') + category + QLatin1Char(']');
+    if (flowID && !flowID->isEmpty())
+        line += QStringLiteral("[flow:") + *flowID + QLatin1Char(']');
+    if (!line.isEmpty())
+        line += QLatin1Char(' ');
+
     if (!emoji.isEmpty()) {
-        if (level == Level::info || level == Level::notice) {
+        if (level == LogLevel::info || level == LogLevel::notice) {
             line += emoji + QLatin1Char(' ');
         } else {
             const QString fileName = location.file.section(QLatin1Char('/'), -1);
@@ -63,8 +97,29 @@ void emit(Level level, const QString& message, const LogLocation& location)
         }
     }
     line += message;
-    const QByteArray bytes = line.toUtf8();
-    std::fprintf(stderr, "%s\n", bytes.constData());
+
+    const auto sink = platform::logSink();
+    const auto priority = priorityOf(level);
+    if (!sink->isEnabled(priority))
+        return;
+    sink->write(platform::LogRecord{configuration.subsystem, category, location.file, location.line,
+        location.function, priority, line});
+}
+
+QString demangledName(const std::type_info& type)
+{
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
+    if (status == 0 && name)
+        return QString::fromUtf8(name.get());
+    return QString::fromUtf8(type.name());
+}
+
+QString escaped(QString text)
+{
+    text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    text.replace(QLatin1Char('"'), QStringLiteral("\\\""));
+    return text;
 }
 
 } // namespace
@@ -76,29 +131,195 @@ LogLocation::LogLocation(std::source_location loc)
 {
 }
 
-void logDebug(const LogMessage& m, LogLocation l) { emit(Level::debug, m.text(), l); }
-void logInfo(const LogMessage& m, LogLocation l) { emit(Level::info, m.text(), l); }
-void logNotice(const LogMessage& m, LogLocation l) { emit(Level::notice, m.text(), l); }
-void logWarn(const LogMessage& m, LogLocation l) { emit(Level::warning, m.text(), l); }
-void logError(const LogMessage& m, LogLocation l) { emit(Level::error, m.text(), l); }
-void logCritical(const LogMessage& m, LogLocation l) { emit(Level::critical, m.text(), l); }
-void logError(const std::exception& e, LogLocation l) { emit(Level::error, QString::fromUtf8(e.what()), l); }
+void logDebug(const LogMessage& m, LogLocation l) { emitLine(LogLevel::debug, {}, {}, m.text(), l); }
+void logInfo(const LogMessage& m, LogLocation l) { emitLine(LogLevel::info, {}, {}, m.text(), l); }
+void logNotice(const LogMessage& m, LogLocation l) { emitLine(LogLevel::notice, {}, {}, m.text(), l); }
+void logWarn(const LogMessage& m, LogLocation l) { emitLine(LogLevel::warning, {}, {}, m.text(), l); }
+void logError(const LogMessage& m, LogLocation l) { emitLine(LogLevel::error, {}, {}, m.text(), l); }
+void logCritical(const LogMessage& m, LogLocation l) { emitLine(LogLevel::critical, {}, {}, m.text(), l); }
 
-void registerLogEmoji(const QString& emoji, LogLocation location) { AppLogger::registerEmoji(emoji, location.file); }
+void logDebug(const LogMessage& m, const QString& c, const std::optional<QString>& f, LogLocation l) { emitLine(LogLevel::debug, c, f, m.text(), l); }
+void logInfo(const LogMessage& m, const QString& c, const std::optional<QString>& f, LogLocation l) { emitLine(LogLevel::info, c, f, m.text(), l); }
+void logNotice(const LogMessage& m, const QString& c, const std::optional<QString>& f, LogLocation l) { emitLine(LogLevel::notice, c, f, m.text(), l); }
+void logWarn(const LogMessage& m, const QString& c, const std::optional<QString>& f, LogLocation l) { emitLine(LogLevel::warning, c, f, m.text(), l); }
+void logError(const LogMessage& m, const QString& c, const std::optional<QString>& f, LogLocation l) { emitLine(LogLevel::error, c, f, m.text(), l); }
+void logCritical(const LogMessage& m, const QString& c, const std::optional<QString>& f, LogLocation l) { emitLine(LogLevel::critical, c, f, m.text(), l); }
 
-void AppLogger::registerEmoji(const QString& emoji, const QString& file)
+void logError(const std::exception& e, LogLocation l)
 {
-    std::lock_guard guard(lock());
-    fileEmoji().insert(file, emoji);
+    emitLine(LogLevel::error, {}, {}, AppLogger::errorText(e), l);
 }
 
-std::optional<QString> AppLogger::emojiForFile(const QString& file)
+void logError(const std::exception& e, const QString& c, const std::optional<QString>& f, LogLocation l)
 {
-    std::lock_guard guard(lock());
-    const auto it = fileEmoji().constFind(file);
-    if (it == fileEmoji().constEnd())
+    emitLine(LogLevel::error, c, f, AppLogger::errorText(e), l);
+}
+
+void catchAndLogErrors(const std::function<void()>& operation, LogLocation location)
+{
+    try {
+        operation();
+    } catch (const std::exception& error) {
+        logError(error, location);
+    } catch (...) {
+        logError(LogMessage("Unknown exception: an exception that is not a std::exception was thrown"), location);
+    }
+}
+
+void registerLogEmoji(const QString& emoji, LogLocation location)
+{
+    AppLogger::registerEmoji(emoji, location.file);
+}
+
+namespace AppLogger {
+
+void configure(const std::optional<QString>& subsystem, const std::optional<QString>& role,
+    const std::optional<QString>& category)
+{
+    auto& s = state();
+    std::lock_guard guard(s.mutex);
+    Configuration& configuration = configurationLocked(s);
+    if (subsystem)
+        configuration.subsystem = *subsystem;
+    if (role)
+        configuration.role = *role;
+    if (category)
+        configuration.category = *category;
+}
+
+Configuration configuration()
+{
+    auto& s = state();
+    std::lock_guard guard(s.mutex);
+    return configurationLocked(s);
+}
+
+Configuration defaultConfiguration()
+{
+    Configuration configuration;
+    configuration.subsystem = Bundle::main().identifier().value_or(QString::fromLatin1(fallbackSubsystem));
+    return configuration;
+}
+
+void setConfigurationForTesting(const Configuration& configuration)
+{
+    auto& s = state();
+    std::lock_guard guard(s.mutex);
+    s.configuration = configuration;
+}
+
+void registerEmoji(const QString& emoji, const QString& file)
+{
+    auto& s = state();
+    std::lock_guard guard(s.mutex);
+    s.fileEmoji.insert(file, emoji);
+}
+
+std::optional<QString> emojiForFile(const QString& file)
+{
+    auto& s = state();
+    std::lock_guard guard(s.mutex);
+    const auto it = s.fileEmoji.constFind(file);
+    if (it == s.fileEmoji.constEnd())
         return std::nullopt;
     return *it;
 }
+
+std::optional<QString> levelEmoji(LogLevel level)
+{
+    static const std::array<std::optional<QString>, 6> table{
+        QStringLiteral("\U0001F41E"), // lady beetle
+        std::nullopt,
+        QStringLiteral("\U0001F4E2"), // loudspeaker
+        QStringLiteral("\u26A0\uFE0F"), // warning sign
+        QStringLiteral("\u274C"), // cross mark
+        QStringLiteral("\U0001F525"), // fire
+    };
+    return table[size_t(level)];
+}
+
+QString errorText(const std::exception& error)
+{
+    const auto* ours = dynamic_cast<const Error*>(&error);
+    const QString typeName = ours ? ours->typeName() : demangledName(typeid(error));
+    const QString plain = QString::fromUtf8(error.what());
+    const QString localized = ours ? ours->localizedDescription() : plain;
+    if (plain != typeName)
+        return typeName + QStringLiteral(": ") + plain + QStringLiteral(" \u2013 ") + localized;
+
+    // The error's description is only its type name: describe it as a domain and code instead.
+    QString domain = typeName;
+    int code = 0;
+    QString message = localized;
+    if (const auto* system = dynamic_cast<const std::system_error*>(&error)) {
+        domain = QString::fromUtf8(system->code().category().name());
+        code = system->code().value();
+        message = QString::fromStdString(system->code().message());
+    }
+    const QString quoted = message.isEmpty() ? QStringLiteral("\"(null)\"") : QLatin1Char('"') + message + QLatin1Char('"');
+    return typeName + QStringLiteral(": Error Domain=%1 Code=%2 %3").arg(domain).arg(code).arg(quoted);
+}
+
+QString predicate(const QList<LogSource>& sources)
+{
+    QStringList terms;
+    for (const LogSource& source : sources) {
+        if (source.subsystem && !source.subsystem->isEmpty())
+            terms.append(QStringLiteral("subsystem == \"%1\"").arg(escaped(*source.subsystem)));
+        if (source.process && !source.process->isEmpty())
+            terms.append(QStringLiteral("process == \"%1\"").arg(escaped(*source.process)));
+    }
+    if (terms.isEmpty())
+        return QStringLiteral("eventType == logEvent");
+    for (QString& term : terms)
+        term = QLatin1Char('(') + term + QLatin1Char(')');
+    return terms.join(QStringLiteral(" OR "));
+}
+
+QStringList splitExportedLines(const QByteArray& output)
+{
+    if (output.isEmpty())
+        return {};
+    QStringDecoder decoder(QStringConverter::Utf8);
+    const QString text = decoder.decode(output);
+    if (decoder.hasError() || text.isEmpty())
+        return {};
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        const bool atBreak = i == text.size() || [c = text.at(i).unicode()] {
+            return c == 0x0A || c == 0x0B || c == 0x0C || c == 0x0D || c == 0x85 || c == 0x2028 || c == 0x2029;
+        }();
+        if (!atBreak)
+            continue;
+        if (i > start)
+            lines.append(text.mid(start, i - start));
+        start = i + 1;
+    }
+    return lines;
+}
+
+QCoro::Task<QStringList> fetchLogs(QString predicate, int lastHours, std::optional<int> maxEntries)
+{
+    QByteArray output;
+    try {
+        output = co_await platform::LogExport::run(std::move(predicate), lastHours, maxEntries);
+    } catch (const platform::LogExportError& error) {
+        throw LogExportError(error.message());
+    }
+    co_return splitExportedLines(output);
+}
+
+QCoro::Task<QStringList> fetchLogs(QString predicate, int lastHours, int lineLimit, bool fullOutput)
+{
+    co_return co_await fetchLogs(std::move(predicate), lastHours, fullOutput ? std::nullopt : std::optional<int>(lineLimit));
+}
+
+QCoro::Task<QStringList> fetchMergedLogs(QList<LogSource> sources, int lastHours, std::optional<int> maxEntries)
+{
+    co_return co_await fetchLogs(predicate(sources), lastHours, maxEntries);
+}
+
+} // namespace AppLogger
 
 } // namespace tovrani

@@ -1,8 +1,15 @@
 #pragma once
 
+#include "TovraniFoundation/Error.h"
+
+#include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
 
 #include <exception>
+#include <functional>
 #include <optional>
 #include <source_location>
 #include <string>
@@ -32,18 +39,87 @@ struct LogLocation {
     int line = 0;
 };
 
+// The log export could not run: an unsupported predicate, a bad argument, or a failing export tool.
+class LogExportError : public Error {
+public:
+    using Error::Error;
+    QString typeName() const override { return QStringLiteral("LogExportError"); }
+};
+
+// The six level functions. The category forms replace the configured category for one line and may add a
+// flow tag.
 void logDebug(const LogMessage& message, LogLocation location = {});
 void logInfo(const LogMessage& message, LogLocation location = {});
 void logNotice(const LogMessage& message, LogLocation location = {});
 void logWarn(const LogMessage& message, LogLocation location = {});
 void logError(const LogMessage& message, LogLocation location = {});
-void logError(const std::exception& error, LogLocation location = {});
 void logCritical(const LogMessage& message, LogLocation location = {});
+
+void logDebug(const LogMessage& message, const QString& category, const std::optional<QString>& flowID = {}, LogLocation location = {});
+void logInfo(const LogMessage& message, const QString& category, const std::optional<QString>& flowID = {}, LogLocation location = {});
+void logNotice(const LogMessage& message, const QString& category, const std::optional<QString>& flowID = {}, LogLocation location = {});
+void logWarn(const LogMessage& message, const QString& category, const std::optional<QString>& flowID = {}, LogLocation location = {});
+void logError(const LogMessage& message, const QString& category, const std::optional<QString>& flowID = {}, LogLocation location = {});
+void logCritical(const LogMessage& message, const QString& category, const std::optional<QString>& flowID = {}, LogLocation location = {});
+
+// Logs an error at level error, named by its type (see AppLogger::errorText).
+void logError(const std::exception& error, LogLocation location = {});
+void logError(const std::exception& error, const QString& category, const std::optional<QString>& flowID = {}, LogLocation location = {});
+
+// Runs `operation`; an exception it throws is logged at level error and not passed on.
+void catchAndLogErrors(const std::function<void()>& operation, LogLocation location = {});
 
 // Replaces the level emoji of every line logged from the calling source file.
 void registerLogEmoji(const QString& emoji, LogLocation location = {});
 
 namespace AppLogger {
+
+struct Configuration {
+    QString subsystem;
+    std::optional<QString> role;
+    QString category = QStringLiteral("main");
+};
+
+enum class LogLevel { debug, info, notice, warning, error, critical };
+
+// One source of lines for the export.
+struct LogSource {
+    std::optional<QString> subsystem;
+    std::optional<QString> process;
+};
+
+// Subsystem used when the main bundle has no identifier.
+inline constexpr const char* fallbackSubsystem = "com.tovrani.TovraniFoundation";
+
+// Each argument that is present replaces its field; absent ones leave the field as it is.
+void configure(const std::optional<QString>& subsystem = {}, const std::optional<QString>& role = {},
+    const std::optional<QString>& category = {});
+Configuration configuration();
+// The configuration a process starts with: the main bundle's identifier (or the fallback) and "main".
+Configuration defaultConfiguration();
+// Replaces the whole configuration, role included; for tests that must undo a configure().
+void setConfigurationForTesting(const Configuration& configuration);
+
+void registerEmoji(const QString& emoji, const QString& file);
+std::optional<QString> emojiForFile(const QString& file);
+// The level's own emoji; info has none.
+std::optional<QString> levelEmoji(LogLevel level);
+
+// The message the error form of logError writes.
+QString errorText(const std::exception& error);
+
+// The export predicate for a list of sources.
+QString predicate(const QList<LogSource>& sources);
+
+// Recent lines of the log that match `predicate`; with `maxEntries`, only the last that many lines.
+QCoro::Task<QStringList> fetchLogs(QString predicate, int lastHours, std::optional<int> maxEntries = {});
+// The same with a line limit that applies unless `fullOutput` is set.
+QCoro::Task<QStringList> fetchLogs(QString predicate, int lastHours, int lineLimit, bool fullOutput);
+QCoro::Task<QStringList> fetchMergedLogs(QList<LogSource> sources, int lastHours, std::optional<int> maxEntries = {});
+
+// Splits export output into lines at every newline kind, dropping empty lines; undecodable UTF-8 gives none.
+QStringList splitExportedLines(const QByteArray& output);
+
 // Aliases used by components that name the logger directly.
 inline void debug(const LogMessage& m, LogLocation l = {}) { logDebug(m, l); }
 inline void info(const LogMessage& m, LogLocation l = {}) { logInfo(m, l); }
@@ -52,9 +128,9 @@ inline void warning(const LogMessage& m, LogLocation l = {}) { logWarn(m, l); }
 inline void error(const LogMessage& m, LogLocation l = {}) { logError(m, l); }
 inline void logError(const std::exception& e, LogLocation l = {}) { tovrani::logError(e, l); }
 inline void critical(const LogMessage& m, LogLocation l = {}) { logCritical(m, l); }
-void registerEmoji(const QString& emoji, const QString& file);
 inline void registerIcon(const QString& icon, LogLocation l = {}) { registerEmoji(icon, l.file); }
-std::optional<QString> emojiForFile(const QString& file);
+inline void registerIcon(const QString& icon, const QString& file) { registerEmoji(icon, file); }
+
 } // namespace AppLogger
 
 } // namespace tovrani

@@ -1,0 +1,118 @@
+#include "TovraniFoundation/Bundle.h"
+
+#include "TovraniFoundation/BundleValues.h"
+
+#include <QHashFunctions>
+
+#include <mutex>
+
+namespace tovrani {
+
+namespace {
+
+const QString shortVersionKey = QStringLiteral("CFBundleShortVersionString");
+const QString versionKey = QStringLiteral("CFBundleVersion");
+const QString nameKey = QStringLiteral("CFBundleName");
+
+QString orDash(const std::optional<QString>& value)
+{
+    return value ? *value : QStringLiteral("-");
+}
+
+std::mutex& overrideMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::optional<Bundle>& mainOverride()
+{
+    static std::optional<Bundle> bundle;
+    return bundle;
+}
+
+Bundle bundleFromBuild()
+{
+    const BundleValues* values = mainBundleValues();
+    if (!values)
+        return {};
+    std::optional<QString> identifier;
+    if (values->identifier && *values->identifier)
+        identifier = QString::fromUtf8(values->identifier);
+    QVariantMap entries;
+    const auto put = [&entries](const QString& key, const char* value) {
+        if (value)
+            entries.insert(key, QString::fromUtf8(value));
+    };
+    put(shortVersionKey, values->shortVersion);
+    put(versionKey, values->version);
+    put(nameKey, values->name);
+    return Bundle(std::move(identifier), std::move(entries));
+}
+
+} // namespace
+
+QString BundleInfo::debugDescription() const
+{
+    return QStringLiteral("Bundle ID %1, Version %2, Build %3").arg(orDash(id), orDash(version), orDash(build));
+}
+
+QString BundleInfo::fullVersion() const
+{
+    return QStringLiteral("%1 (%2)").arg(orDash(version), orDash(build));
+}
+
+size_t qHash(const BundleInfo& info, size_t seed) noexcept
+{
+    const QString none;
+    return qHashMulti(seed, info.id.has_value(), info.id.value_or(none), info.version.has_value(),
+        info.version.value_or(none), info.build.has_value(), info.build.value_or(none));
+}
+
+Bundle::Bundle(std::optional<QString> identifier, QVariantMap infoDictionary)
+    : m_identifier(std::move(identifier))
+    , m_infoDictionary(std::move(infoDictionary))
+{
+}
+
+Bundle Bundle::main()
+{
+    {
+        std::lock_guard guard(overrideMutex());
+        if (mainOverride())
+            return *mainOverride();
+    }
+    static const Bundle fromBuild = bundleFromBuild();
+    return fromBuild;
+}
+
+Bundle Bundle::tovraniFoundation()
+{
+    return main();
+}
+
+void Bundle::setMainForTesting(std::optional<Bundle> bundle)
+{
+    std::lock_guard guard(overrideMutex());
+    mainOverride() = std::move(bundle);
+}
+
+std::optional<QString> Bundle::textEntry(const QString& key) const
+{
+    const auto it = m_infoDictionary.constFind(key);
+    if (it == m_infoDictionary.constEnd() || it->typeId() != QMetaType::QString)
+        return std::nullopt;
+    return it->toString();
+}
+
+BundleInfo Bundle::info() const
+{
+    return BundleInfo(m_identifier, textEntry(shortVersionKey), textEntry(versionKey));
+}
+
+std::optional<QString> Bundle::name() const
+{
+    return textEntry(nameKey);
+}
+
+} // namespace tovrani
