@@ -1,0 +1,270 @@
+#pragma once
+
+#include "Platform/Defaults/UserDefaults.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QStringList>
+#include <QVariant>
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// A bridge turns a value into its stored form and back:
+//   static std::optional<QVariant> serialize(const T&);   // none: nothing can be stored
+//   static std::optional<T> deserialize(const QVariant&); // none: the stored form is unusable
+template<typename T>
+struct DefaultsBridge;
+
+template<>
+struct DefaultsBridge<bool> {
+    static std::optional<QVariant> serialize(bool value) { return QVariant(value); }
+    static std::optional<bool> deserialize(const QVariant& stored)
+    {
+        switch (stored.typeId()) {
+        case QMetaType::Bool:
+            return stored.toBool();
+        case QMetaType::LongLong:
+        case QMetaType::Int:
+        case QMetaType::Double:
+            return stored.toDouble() != 0;
+        default:
+            return std::nullopt;
+        }
+    }
+};
+
+template<>
+struct DefaultsBridge<qint64> {
+    static std::optional<QVariant> serialize(qint64 value) { return QVariant(qlonglong(value)); }
+    static std::optional<qint64> deserialize(const QVariant& stored)
+    {
+        if (stored.typeId() == QMetaType::LongLong || stored.typeId() == QMetaType::Int)
+            return stored.toLongLong();
+        return std::nullopt;
+    }
+};
+
+template<>
+struct DefaultsBridge<double> {
+    static std::optional<QVariant> serialize(double value) { return QVariant(value); }
+    static std::optional<double> deserialize(const QVariant& stored)
+    {
+        if (stored.typeId() == QMetaType::Double || stored.typeId() == QMetaType::LongLong || stored.typeId() == QMetaType::Int)
+            return stored.toDouble();
+        return std::nullopt;
+    }
+};
+
+template<>
+struct DefaultsBridge<QString> {
+    static std::optional<QVariant> serialize(const QString& value) { return QVariant(value); }
+    static std::optional<QString> deserialize(const QVariant& stored)
+    {
+        if (stored.typeId() == QMetaType::QString)
+            return stored.toString();
+        return std::nullopt;
+    }
+};
+
+template<>
+struct DefaultsBridge<QStringList> {
+    static std::optional<QVariant> serialize(const QStringList& value) { return QVariant(QVariantList(value.begin(), value.end())); }
+    static std::optional<QStringList> deserialize(const QVariant& stored)
+    {
+        if (stored.typeId() != QMetaType::QVariantList)
+            return std::nullopt;
+        QStringList result;
+        for (const QVariant& item : stored.toList()) {
+            if (item.typeId() != QMetaType::QString)
+                return std::nullopt;
+            result.append(item.toString());
+        }
+        return result;
+    }
+};
+
+// A dictionary of numbers; an entry that is not a number makes the whole stored value unusable.
+template<>
+struct DefaultsBridge<std::map<QString, double>> {
+    static std::optional<QVariant> serialize(const std::map<QString, double>& value)
+    {
+        QVariantMap map;
+        for (const auto& [key, number] : value)
+            map.insert(key, number);
+        return QVariant(map);
+    }
+    static std::optional<std::map<QString, double>> deserialize(const QVariant& stored)
+    {
+        if (stored.typeId() != QMetaType::QVariantMap)
+            return std::nullopt;
+        std::map<QString, double> result;
+        const QVariantMap map = stored.toMap();
+        for (auto it = map.begin(); it != map.end(); ++it) {
+            const auto number = DefaultsBridge<double>::deserialize(it.value());
+            if (!number)
+                return std::nullopt;
+            result.emplace(it.key(), *number);
+        }
+        return result;
+    }
+};
+
+// An optional value: none is stored as no entry.
+template<typename T>
+struct DefaultsBridge<std::optional<T>> {
+    static std::optional<QVariant> serialize(const std::optional<T>& value)
+    {
+        if (!value)
+            return std::nullopt;
+        return DefaultsBridge<T>::serialize(*value);
+    }
+    static std::optional<std::optional<T>> deserialize(const QVariant& stored)
+    {
+        auto value = DefaultsBridge<T>::deserialize(stored);
+        if (!value)
+            return std::nullopt;
+        return std::optional<T>(std::move(*value));
+    }
+};
+
+// Stores a JSON-codable value (nlohmann to_json/from_json) as its JSON text with sorted keys.
+template<typename T>
+struct JsonTextBridge {
+    static std::optional<QVariant> serialize(const T& value)
+    {
+        try {
+            const nlohmann::json json = value; // std::map objects: keys come out sorted
+            return QVariant(QString::fromStdString(json.dump()));
+        } catch (const nlohmann::json::exception&) {
+            return std::nullopt;
+        }
+    }
+    static std::optional<T> deserialize(const QVariant& stored)
+    {
+        if (stored.typeId() != QMetaType::QString)
+            return std::nullopt;
+        try {
+            return nlohmann::json::parse(stored.toString().toStdString()).get<T>();
+        } catch (const nlohmann::json::exception&) {
+            return std::nullopt;
+        }
+    }
+};
+
+template<typename T>
+struct JsonTextBridge<std::optional<T>> {
+    static std::optional<QVariant> serialize(const std::optional<T>& value)
+    {
+        return value ? JsonTextBridge<T>::serialize(*value) : std::nullopt;
+    }
+    static std::optional<std::optional<T>> deserialize(const QVariant& stored)
+    {
+        auto value = JsonTextBridge<T>::deserialize(stored);
+        if (!value)
+            return std::nullopt;
+        return std::optional<T>(std::move(*value));
+    }
+};
+
+template<typename T>
+struct KeyChange {
+    T oldValue;
+    T newValue;
+};
+
+namespace detail {
+template<typename T>
+struct IsOptional : std::false_type {};
+template<typename T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+} // namespace detail
+
+// A typed key of a suite: a name, a default and a bridge. Making a key registers its default's stored
+// form in the suite's registration domain (an optional key whose default is none registers nothing).
+template<typename T, typename Bridge = DefaultsBridge<T>>
+class DefaultsKey {
+public:
+    using Value = T;
+
+    DefaultsKey(QString name, T defaultValue, UserDefaults& suite)
+        : m_name(std::move(name)), m_default(std::move(defaultValue)), m_suite(&suite)
+    {
+        if constexpr (detail::IsOptional<T>::value) {
+            if (!m_default)
+                return;
+        }
+        if (auto stored = Bridge::serialize(m_default))
+            m_suite->registerDefaults({{m_name, *stored}});
+    }
+
+    const QString& name() const { return m_name; }
+    const T& defaultValue() const { return m_default; }
+    UserDefaults& suite() const { return *m_suite; }
+
+    // The stored (or registered) value through the bridge; the default when there is none or it is unusable.
+    T value() const { return decode(m_suite->value(m_name)); }
+
+    // Stores the value's stored form; when the bridge yields nothing the entry is removed.
+    void set(const T& value) const
+    {
+        const auto stored = Bridge::serialize(value);
+        m_suite->setValue(m_name, stored ? *stored : QVariant());
+    }
+    void reset() const { m_suite->removeValue(m_name); }
+
+    // Atomic read-modify-write (see UserDefaults::update): `modify` gets the value read afresh under the
+    // suite's lock and returns whether to store it. Returns the value in effect afterwards.
+    T update(const std::function<bool(T& value)>& modify) const
+    {
+        const QVariant result = m_suite->update(m_name, [this, &modify](QVariant& stored) {
+            T value = decode(stored);
+            if (!modify(value))
+                return false;
+            const auto serialized = Bridge::serialize(value);
+            stored = serialized ? *serialized : QVariant();
+            return true;
+        });
+        return decode(result);
+    }
+
+    // Each change of the key's value, old and new, on the main thread. With `initialValue` the current
+    // value is delivered once at subscription, with the default as its old value.
+    tovrani::Publisher<KeyChange<T>> changes(bool initialValue = false) const
+    {
+        const QString name = m_name;
+        const T fallback = m_default;
+        UserDefaults* suite = m_suite;
+        auto upstream = m_suite->changes();
+        return tovrani::Publisher<KeyChange<T>>([=](auto onValue, auto onCompletion) {
+            auto subscription = upstream.sink([=](const UserDefaults::Change& change) {
+                if (change.key == name)
+                    onValue(KeyChange<T>{decodeWith(change.oldValue, fallback), decodeWith(change.newValue, fallback)});
+            }, onCompletion);
+            if (initialValue)
+                onValue(KeyChange<T>{fallback, decodeWith(suite->value(name), fallback)});
+            return subscription;
+        });
+    }
+
+private:
+    T decode(const QVariant& stored) const { return decodeWith(stored, m_default); }
+    static T decodeWith(const QVariant& stored, const T& fallback)
+    {
+        if (!stored.isValid())
+            return fallback;
+        auto value = Bridge::deserialize(stored);
+        return value ? std::move(*value) : fallback;
+    }
+
+    QString m_name;
+    T m_default;
+    UserDefaults* m_suite;
+};
+
+} // namespace platform

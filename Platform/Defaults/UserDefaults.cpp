@@ -1,0 +1,294 @@
+#include "Platform/Defaults/UserDefaults.h"
+
+#include "Platform/Defaults/PropertyList.h"
+#include "TovraniFoundation/AppLogger.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileSystemWatcher>
+#include <QSaveFile>
+#include <QSet>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+// A file touched this recently may have been replaced within the file system's timestamp granularity,
+// so its identity alone does not prove it unchanged: its bytes are compared too.
+constexpr qint64 recentWindowNs = 2'000'000'000;
+
+QString errnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+// Holds the suite's side lock file open and locked for the scope.
+class FileLock {
+public:
+    explicit FileLock(int fd) : m_fd(fd) {}
+    ~FileLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd); // releases the flock
+    }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+private:
+    int m_fd;
+};
+
+} // namespace
+
+UserDefaults::UserDefaults(const QString& suiteName, const QString& directory, QObject* parent)
+    : QObject(parent)
+    , m_suiteName(suiteName)
+    , m_directory(directory.isEmpty() ? defaultDirectory() : directory)
+{
+    m_filePath = QDir(m_directory).filePath(m_suiteName + QStringLiteral(".plist"));
+    m_lockPath = m_filePath + QStringLiteral(".lock");
+    if (!QDir().mkpath(m_directory))
+        tovrani::logError(QStringLiteral("[Defaults] Cannot create the settings folder %1").arg(m_directory));
+
+    auto* app = QCoreApplication::instance();
+    if (app && !parent && thread() != app->thread())
+        moveToThread(app->thread());
+    if (app) {
+        m_watcher = new QFileSystemWatcher(this);
+        if (!m_watcher->addPath(m_directory))
+            tovrani::logWarn(QStringLiteral("[Defaults] Cannot watch %1; changes by other programs are seen at the next read").arg(m_directory));
+        connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { synchronize(); });
+    }
+
+    std::lock_guard guard(m_mutex);
+    refreshLocked(true);
+}
+
+UserDefaults::~UserDefaults() = default;
+
+QString UserDefaults::defaultDirectory()
+{
+    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (base.isEmpty())
+        base = QDir::homePath() + QStringLiteral("/.config");
+    return base + QStringLiteral("/lumaveil");
+}
+
+bool UserDefaults::isPersistent() const
+{
+    std::lock_guard guard(m_mutex);
+    return !m_isUnreadable;
+}
+
+QVariant UserDefaults::value(const QString& key) const
+{
+    std::lock_guard guard(m_mutex);
+    refreshLocked(false);
+    auto it = m_values.constFind(key);
+    if (it != m_values.constEnd())
+        return *it;
+    return m_registered.value(key);
+}
+
+void UserDefaults::setValue(const QString& key, const QVariant& value)
+{
+    update(key, [&value](QVariant& current) {
+        current = value;
+        return true;
+    });
+}
+
+void UserDefaults::removeValue(const QString& key) { setValue(key, QVariant()); }
+
+QVariant UserDefaults::update(const QString& key, const std::function<bool(QVariant& value)>& modify)
+{
+    std::lock_guard guard(m_mutex);
+    FileLock lock(lockFile());
+    refreshLocked(true);
+    QVariant value = m_values.contains(key) ? m_values.value(key) : m_registered.value(key);
+    if (modify(value)) {
+        QVariantMap values = m_values;
+        if (value.isValid())
+            values.insert(key, value);
+        else
+            values.remove(key);
+        if (values != m_values || (value.isValid() && !m_values.contains(key)))
+            writeLocked(values);
+    }
+    return m_values.contains(key) ? m_values.value(key) : m_registered.value(key);
+}
+
+void UserDefaults::registerDefaults(const QVariantMap& defaults)
+{
+    std::lock_guard guard(m_mutex);
+    for (auto it = defaults.begin(); it != defaults.end(); ++it)
+        m_registered.insert(it.key(), it.value());
+}
+
+QVariantMap UserDefaults::persistentDomain() const
+{
+    std::lock_guard guard(m_mutex);
+    refreshLocked(false);
+    return m_values;
+}
+
+void UserDefaults::synchronize()
+{
+    std::lock_guard guard(m_mutex);
+    refreshLocked(false);
+}
+
+UserDefaults::FileIdentity UserDefaults::statFile() const
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(m_filePath).constData(), &info) != 0)
+        return {};
+    FileIdentity identity;
+    identity.exists = true;
+    identity.device = quint64(info.st_dev);
+    identity.inode = quint64(info.st_ino);
+    identity.size = qint64(info.st_size);
+    identity.modifiedNs = qint64(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+    identity.changedNs = qint64(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec;
+    return identity;
+}
+
+void UserDefaults::refreshLocked(bool force) const
+{
+    const FileIdentity identity = statFile();
+    const qint64 nowNs = QDateTime::currentMSecsSinceEpoch() * 1'000'000;
+    const bool isRecent = identity.exists && nowNs - std::max(identity.modifiedNs, identity.changedNs) < recentWindowNs;
+    if (!force && identity == m_identity && !isRecent)
+        return;
+
+    if (!identity.exists) {
+        m_identity = identity;
+        m_bytes.clear();
+        if (m_isUnreadable) {
+            // The unreadable file went away; what memory holds is the best there is.
+            m_isUnreadable = false;
+            return;
+        }
+        replaceValuesLocked({});
+        return;
+    }
+
+    QFile file(m_filePath);
+    QByteArray bytes;
+    QString failure;
+    if (!file.open(QIODevice::ReadOnly))
+        failure = file.errorString();
+    else
+        bytes = file.readAll();
+    if (failure.isEmpty() && m_identity.exists && !m_isUnreadable && bytes == m_bytes) {
+        m_identity = identity;
+        return;
+    }
+
+    if (failure.isEmpty()) {
+        try {
+            const QVariant root = PropertyList::parse(bytes);
+            if (root.typeId() != QMetaType::QVariantMap)
+                throw PropertyListError(QStringLiteral("The top level is not a dictionary."));
+            m_identity = identity;
+            m_bytes = bytes;
+            m_isUnreadable = false;
+            replaceValuesLocked(root.toMap());
+            return;
+        } catch (const PropertyListError& error) {
+            failure = error.localizedDescription();
+        }
+    }
+
+    m_identity = identity;
+    m_bytes = bytes;
+    m_isUnreadable = true;
+    if (!(identity == m_reportedUnreadable)) {
+        m_reportedUnreadable = identity;
+        tovrani::logError(QStringLiteral("[Defaults] Cannot read the settings file %1 (%2); it is left untouched and settings are kept in memory")
+                              .arg(m_filePath, failure));
+    }
+}
+
+void UserDefaults::writeLocked(const QVariantMap& values)
+{
+    if (m_isUnreadable) {
+        replaceValuesLocked(values);
+        return;
+    }
+    QByteArray bytes;
+    try {
+        bytes = PropertyList::toBinary(QVariant(values));
+    } catch (const PropertyListError& error) {
+        tovrani::logError(QStringLiteral("[Defaults] Not storing a change to %1: %2").arg(m_suiteName, error.localizedDescription()));
+        return;
+    }
+    QSaveFile file(m_filePath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        tovrani::logError(QStringLiteral("[Defaults] Cannot write the settings file %1: %2; the change is kept in memory")
+                              .arg(m_filePath, file.errorString()));
+        replaceValuesLocked(values);
+        return;
+    }
+    m_bytes = bytes;
+    m_identity = statFile();
+    replaceValuesLocked(values);
+}
+
+void UserDefaults::replaceValuesLocked(const QVariantMap& values) const
+{
+    QSet<QString> keys;
+    for (auto it = m_values.keyBegin(); it != m_values.keyEnd(); ++it)
+        keys.insert(*it);
+    for (auto it = values.keyBegin(); it != values.keyEnd(); ++it)
+        keys.insert(*it);
+    QList<Change> changes;
+    for (const QString& key : keys) {
+        const QVariant before = m_values.contains(key) ? m_values.value(key) : m_registered.value(key);
+        const QVariant after = values.contains(key) ? values.value(key) : m_registered.value(key);
+        if (before.isValid() != after.isValid() || before != after)
+            changes.append({key, before, after});
+    }
+    m_values = values;
+    announce(std::move(changes));
+}
+
+void UserDefaults::announce(QList<Change> changes) const
+{
+    if (changes.isEmpty() || !QCoreApplication::instance())
+        return;
+    auto* self = const_cast<UserDefaults*>(this);
+    QMetaObject::invokeMethod(self, [self, changes = std::move(changes)] { self->deliver(changes); }, Qt::QueuedConnection);
+}
+
+void UserDefaults::deliver(const QList<Change>& changes)
+{
+    for (const Change& change : changes) {
+        m_changes.send(change);
+        Q_EMIT valueChanged(change.key);
+    }
+}
+
+int UserDefaults::lockFile() const
+{
+    const int fd = ::open(QFile::encodeName(m_lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        tovrani::logWarn(QStringLiteral("[Defaults] Cannot open the lock file %1: %2").arg(m_lockPath, errnoText()));
+        return -1;
+    }
+    while (::flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            tovrani::logWarn(QStringLiteral("[Defaults] Cannot lock %1: %2").arg(m_lockPath, errnoText()));
+            break;
+        }
+    }
+    return fd;
+}
+
+} // namespace platform

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "TovraniFoundation/Publisher.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <functional>
+#include <mutex>
+
+class QFileSystemWatcher;
+
+namespace platform {
+
+// A user-defaults suite: one property-list file, `<directory>/<suite name>.plist`, shared by every
+// process that opens the suite, plus a registration domain of defaults that lives only in this process.
+//
+// Reads see the file as it is now (a write by another process is picked up at the next read). Every write
+// takes an exclusive lock on a side file, reads the file afresh, changes one key and replaces the file
+// atomically, so writers of different keys or of the same key never undo each other. Changes, whoever made
+// them, are announced per key on the main thread; the folder is watched for other processes' writes.
+//
+// A file that exists but cannot be read never ends the program and is never overwritten: the suite logs
+// the error and keeps working in memory until the file becomes readable again.
+//
+// Any thread may use the suite.
+class UserDefaults : public QObject {
+    Q_OBJECT
+
+public:
+    struct Change {
+        QString key;
+        QVariant oldValue; // invalid when the key had no value
+        QVariant newValue; // invalid when the key has no value now
+    };
+
+    // `directory` defaults to defaultDirectory(); it is created when missing.
+    explicit UserDefaults(const QString& suiteName, const QString& directory = {}, QObject* parent = nullptr);
+    ~UserDefaults() override;
+
+    // $XDG_CONFIG_HOME/lumaveil (~/.config/lumaveil when the variable is unset).
+    static QString defaultDirectory();
+
+    const QString& suiteName() const { return m_suiteName; }
+    const QString& filePath() const { return m_filePath; }
+    // False while the suite's file exists but cannot be read; changes then stay in memory.
+    bool isPersistent() const;
+
+    // The stored value, else the registered default, else an invalid QVariant.
+    QVariant value(const QString& key) const;
+    // Stores `value`; an invalid QVariant removes the entry.
+    void setValue(const QString& key, const QVariant& value);
+    void removeValue(const QString& key);
+
+    // Atomic read-modify-write of one key: under the suite's file lock, reads the file afresh and passes
+    // the key's value (stored, else registered, else invalid) to `modify`. When `modify` returns true the
+    // (possibly changed) value is stored; an invalid value removes the entry. Returns the value in effect
+    // afterwards. `modify` may read this suite but must not write it.
+    QVariant update(const QString& key, const std::function<bool(QVariant& value)>& modify);
+
+    // Adds entries to the registration domain. Nothing is written and nothing is announced.
+    void registerDefaults(const QVariantMap& defaults);
+    // What the file holds (or, while it is unreadable, what memory holds).
+    QVariantMap persistentDomain() const;
+
+    // Re-reads the file now when it changed, announcing what changed.
+    void synchronize();
+
+    // One change per key whose value in effect changed, delivered on the main thread.
+    tovrani::Publisher<Change> changes() const { return m_changes.publisher(); }
+
+Q_SIGNALS:
+    // Emitted on the main thread alongside `changes()`.
+    void valueChanged(const QString& key);
+
+private:
+    struct FileIdentity {
+        bool exists = false;
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 size = 0;
+        qint64 modifiedNs = 0;
+        qint64 changedNs = 0;
+        bool operator==(const FileIdentity&) const = default;
+    };
+
+    FileIdentity statFile() const;
+    // Brings the cache up to date with the file. `force` re-reads even when the file looks unchanged.
+    void refreshLocked(bool force) const;
+    void writeLocked(const QVariantMap& values);
+    void replaceValuesLocked(const QVariantMap& values) const;
+    void announce(QList<Change> changes) const;
+    void deliver(const QList<Change>& changes);
+    int lockFile() const;
+
+    QString m_suiteName;
+    QString m_directory;
+    QString m_filePath;
+    QString m_lockPath;
+    QFileSystemWatcher* m_watcher = nullptr;
+
+    mutable std::recursive_mutex m_mutex;
+    mutable QVariantMap m_values;
+    QVariantMap m_registered;
+    mutable FileIdentity m_identity;
+    mutable QByteArray m_bytes;
+    mutable bool m_isUnreadable = false;
+    mutable FileIdentity m_reportedUnreadable;
+    tovrani::PassthroughSubject<Change> m_changes;
+};
+
+} // namespace platform

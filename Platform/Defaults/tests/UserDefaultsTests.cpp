@@ -1,0 +1,174 @@
+#include "Platform/Defaults/DefaultsKey.h"
+#include "Platform/Defaults/PropertyList.h"
+#include "Platform/Defaults/UserDefaults.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using platform::DefaultsKey;
+using platform::UserDefaults;
+
+namespace {
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+} // namespace
+
+TEST(PropertyList, RoundTripsEveryValueKindThroughBinary)
+{
+    const QVariantMap value{
+        {"bool", true},
+        {"int", qlonglong(-42)},
+        {"big", qlonglong(1) << 40},
+        {"real", 0.75},
+        {"infinite", std::numeric_limits<double>::infinity()},
+        {"text", QStringLiteral("Grüße ×")},
+        {"data", QByteArray("\x00\x01", 2)},
+        {"date", QDateTime::fromMSecsSinceEpoch(1'700'000'000'123, Qt::UTC)},
+        {"list", QVariantList{1, QStringLiteral("a"), QVariantMap{{"nested", false}}}},
+    };
+    const QVariant back = platform::PropertyList::parse(platform::PropertyList::toBinary(value));
+    EXPECT_EQ(back, QVariant(value));
+    EXPECT_EQ(back.toMap().value("int").typeId(), QMetaType::LongLong);
+}
+
+TEST(PropertyList, ReadsXmlAndRefusesGarbage)
+{
+    const QByteArray xml = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0"><dict><key>autoSetWallpaper</key><false/><key>n</key><integer>-3</integer></dict></plist>)";
+    const QVariantMap map = platform::PropertyList::parse(xml).toMap();
+    EXPECT_EQ(map.value("autoSetWallpaper"), QVariant(false));
+    EXPECT_EQ(map.value("n").toLongLong(), -3);
+
+    for (const QByteArray& bad : {QByteArray(), QByteArray("not a plist"), QByteArray("bplist00\x01\x02", 10)})
+        EXPECT_THROW(platform::PropertyList::parse(bad), platform::PropertyListError) << bad.toStdString();
+    EXPECT_THROW(platform::PropertyList::toBinary(QVariantMap{{"null", QVariant()}}), platform::PropertyListError);
+}
+
+class UserDefaultsTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString path() const { return dir.filePath("suite.plist"); }
+};
+
+TEST_F(UserDefaultsTest, StoresInTheFileAndFallsBackToRegisteredDefaults)
+{
+    {
+        UserDefaults suite("suite", dir.path());
+        EXPECT_FALSE(suite.value("a").isValid());
+        suite.registerDefaults({{"a", 1}, {"b", true}});
+        EXPECT_EQ(suite.value("a").toInt(), 1);
+        suite.setValue("a", 5);
+        suite.setValue("c", QStringLiteral("x"));
+        suite.removeValue("c");
+    }
+    // Registered defaults are never written; a new suite object reads only what was stored.
+    const QVariantMap onDisk = platform::PropertyList::parse(readFile(path())).toMap();
+    EXPECT_EQ(onDisk, (QVariantMap{{"a", qlonglong(5)}}));
+    UserDefaults reopened("suite", dir.path());
+    EXPECT_EQ(reopened.value("a").toInt(), 5);
+    EXPECT_FALSE(reopened.value("b").isValid());
+}
+
+TEST_F(UserDefaultsTest, UnreadableFileIsLoggedKeptInMemoryAndNeverOverwritten)
+{
+    const QByteArray damaged("bplist00 damaged beyond repair");
+    writeFile(path(), damaged);
+    UserDefaults suite("suite", dir.path());
+    EXPECT_FALSE(suite.isPersistent());
+    suite.setValue("a", 2);
+    EXPECT_EQ(suite.value("a").toInt(), 2);
+    EXPECT_EQ(readFile(path()), damaged);
+
+    // Once the file is readable again, it is what counts.
+    writeFile(path(), platform::PropertyList::toBinary(QVariantMap{{"a", 9}}));
+    suite.synchronize();
+    EXPECT_TRUE(suite.isPersistent());
+    EXPECT_EQ(suite.value("a").toInt(), 9);
+}
+
+TEST_F(UserDefaultsTest, AnnouncesChangesOnTheMainThreadIncludingOtherWriters)
+{
+    UserDefaults observer("suite", dir.path());
+    UserDefaults writer("suite", dir.path());
+    QSignalSpy spy(&observer, &UserDefaults::valueChanged);
+    std::vector<UserDefaults::Change> seen;
+    auto subscription = observer.changes().sink([&seen](const UserDefaults::Change& c) {
+        EXPECT_TRUE(QThread::currentThread() == qApp->thread());
+        seen.push_back(c);
+    });
+
+    writer.setValue("k", QStringLiteral("v1"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return spy.count() == 1; }));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].key, "k");
+    EXPECT_FALSE(seen[0].oldValue.isValid());
+    EXPECT_EQ(seen[0].newValue.toString(), "v1");
+
+    // Writing the value already stored announces nothing; a change does.
+    writer.setValue("k", QStringLiteral("v1"));
+    observer.setValue("k", QStringLiteral("v2"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return spy.count() == 2; }));
+    EXPECT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen.back().oldValue.toString(), "v1");
+}
+
+TEST_F(UserDefaultsTest, WritersOfDifferentKeysKeepEachOthersValues)
+{
+    UserDefaults first("suite", dir.path());
+    UserDefaults second("suite", dir.path());
+    first.setValue("a", 1);
+    second.setValue("b", 2); // second's cache is older than the file; the write reads it afresh
+    first.update("a", [](QVariant& v) { v = v.toInt() + 1; return true; });
+    UserDefaults check("suite", dir.path());
+    EXPECT_EQ(check.value("a").toInt(), 2);
+    EXPECT_EQ(check.value("b").toInt(), 2);
+}
+
+TEST_F(UserDefaultsTest, TypedKeysUseTheirBridgesAndDefaults)
+{
+    UserDefaults suite("suite", dir.path());
+    DefaultsKey<bool> flag("flag", true, suite);
+    DefaultsKey<std::optional<QString>> error("error", std::nullopt, suite);
+    DefaultsKey<std::map<QString, double>> speeds("speeds", {}, suite);
+
+    EXPECT_TRUE(flag.value());
+    EXPECT_EQ(suite.value("flag"), QVariant(true)); // registered
+    EXPECT_FALSE(suite.value("error").isValid());    // none registers nothing
+
+    error.set(QStringLiteral("boom"));
+    EXPECT_EQ(error.value(), QStringLiteral("boom"));
+    error.set(std::nullopt);
+    EXPECT_FALSE(suite.persistentDomain().contains("error"));
+
+    suite.setValue("flag", QStringLiteral("not a bool"));
+    EXPECT_TRUE(flag.value());
+    suite.setValue("speeds", QVariantMap{{"a", 0.5}, {"b", QStringLiteral("fast")}});
+    EXPECT_TRUE(speeds.value().empty());
+
+    QCoreApplication::processEvents(); // deliver the announcements of the writes above
+    std::vector<platform::KeyChange<bool>> changes;
+    auto subscription = flag.changes(true).sink([&changes](const auto& c) { changes.push_back(c); });
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_TRUE(changes[0].oldValue);
+    flag.set(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changes.size() == 2; }));
+    EXPECT_FALSE(changes[1].newValue);
+}
