@@ -48,7 +48,9 @@ function(lumaveil_library target)
         target_link_libraries(${test_target} PRIVATE ${target} ${ARG_TEST_LINKS} ${main_lib})
         set_target_properties(${test_target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${LUMAVEIL_TEST_OUTPUT_DIR}")
         lumaveil_bundle_info(${test_target} ID "com.tovrani.lumaveil.tests" NAME "${test_target}")
+        # Tests are listed when ctest runs (under the virtual display), not at build time.
         gtest_discover_tests(${test_target}
+            DISCOVERY_MODE PRE_TEST
             DISCOVERY_TIMEOUT 60
             PROPERTIES ENVIRONMENT "LUMAVEIL_SOURCE_DIR=${PROJECT_SOURCE_DIR};LUMAVEIL_BUILD_DIR=${PROJECT_BINARY_DIR}")
     endif()
