@@ -329,11 +329,15 @@ public:
         return publisher().sink(std::move(onValue));
     }
 
+    // Keeps `subscription` as long as this value lives (bindings that write into it).
+    void retain(Cancellable subscription) { m_state->retained.push_back(std::move(subscription)); }
+
 private:
     struct State {
         explicit State(T v) : value(std::move(v)) {}
         T value;
         PassthroughSubject<T> subject;
+        std::vector<Cancellable> retained;
     };
     std::shared_ptr<State> m_state;
     PublishPolicy m_policy;
