@@ -251,8 +251,11 @@ void makeDirectory(const QUrl& url)
 
 QUrl userCacheDirectory()
 {
-    const QUrl root = fromPath(dataHome());
+    const QString path = dataHome();
+    const QUrl root = fromPath(path);
     makeDirectory(root);
+    if (!QFileInfo(path).isDir())
+        fail(QStringLiteral("use the folder"), fsPath(path), std::make_error_code(std::errc::not_a_directory));
     return root;
 }
 

@@ -169,7 +169,9 @@ QCoro::Task<QByteArray> LogExport::run(QString predicate, int lastHours, std::op
     process->setProgram(program());
     process->setArguments(args);
     process->start(QIODevice::ReadOnly);
-    if (!co_await qCoro(*process).waitForStarted())
+    // Starting is quick (fork and exec); waiting for it directly also sees a program that cannot start,
+    // which the awaitable form misses until its timeout.
+    if (!process->waitForStarted(10000))
         throw LogExportError(QStringLiteral("Could not start %1: %2").arg(process->program(), process->errorString()));
     const bool finished = co_await qCoro(*process).waitForFinished(exportTimeout);
     if (!finished) {

@@ -1,0 +1,306 @@
+#include "TovraniFoundation/AppLogger.h"
+
+#include "Platform/Log/LogExport.h"
+#include "Platform/Log/LogSink.h"
+#include "TovraniFoundation/Bundle.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace tovrani;
+using AppLogger::Configuration;
+using AppLogger::LogLevel;
+using platform::LogPriority;
+
+namespace {
+
+// Restores the logger's configuration after a test changes it.
+class LoggerTest : public ::testing::Test {
+protected:
+    void SetUp() override { AppLogger::setConfigurationForTesting(AppLogger::defaultConfiguration()); }
+    void TearDown() override { AppLogger::setConfigurationForTesting(AppLogger::defaultConfiguration()); }
+    platform::ScopedLogCapture capture;
+};
+
+LogLocation locationIn(const QString& file)
+{
+    LogLocation location;
+    location.file = file;
+    location.line = 42;
+    location.function = QStringLiteral("void fox()");
+    return location;
+}
+
+using PlainLog = void (*)(const LogMessage&, LogLocation);
+using CategoryLog = void (*)(const LogMessage&, const QString&, const std::optional<QString>&, LogLocation);
+
+struct LevelRow {
+    const char* name;
+    PlainLog plain;
+    CategoryLog withCategory;
+    LogPriority priority;
+    // Expected emoji part with no registration, with "🦊" registered, with "" registered.
+    const char* unregistered;
+    const char* fox;
+    const char* quiet;
+};
+
+struct TagRow {
+    const char* name;
+    Configuration configuration;
+    std::optional<QString> category; // explicit category: the category form is called
+    std::optional<QString> flow;
+    const char* prefix;
+    const char* recordCategory;
+};
+
+} // namespace
+
+TEST_F(LoggerTest, LineFormatCoversEveryLevelEmojiRegistrationAndTag)
+{
+    const QString subsystem = AppLogger::defaultConfiguration().subsystem;
+    const LevelRow levels[] = {
+        {"debug", logDebug, logDebug, LogPriority::debug, "🐞 [%1:42] void fox() ", "🦊 [%1:42] void fox() ", ""},
+        {"info", logInfo, logInfo, LogPriority::info, "", "🦊 ", ""},
+        {"notice", logNotice, logNotice, LogPriority::notice, "📢 ", "🦊 ", ""},
+        {"warning", logWarn, logWarn, LogPriority::warning, "⚠️ [%1:42] void fox() ", "🦊 [%1:42] void fox() ", ""},
+        {"error", logError, logError, LogPriority::error, "❌ [%1:42] void fox() ", "🦊 [%1:42] void fox() ", ""},
+        {"critical", logCritical, logCritical, LogPriority::critical, "🔥 [%1:42] void fox() ", "🦊 [%1:42] void fox() ", ""},
+    };
+    const TagRow tags[] = {
+        {"default", {subsystem, std::nullopt, "main"}, std::nullopt, std::nullopt, "[main] ", "main"},
+        {"role", {subsystem, QStringLiteral("agent"), "main"}, std::nullopt, std::nullopt, "[agent][main] ", "main"},
+        {"empty role", {subsystem, QString(), "main"}, std::nullopt, std::nullopt, "[main] ", "main"},
+        {"no tags", {subsystem, std::nullopt, ""}, std::nullopt, std::nullopt, "", ""},
+        {"explicit category and flow", {subsystem, QStringLiteral("agent"), "main"}, QStringLiteral("net"),
+            QStringLiteral("F1"), "[agent][net][flow:F1] ", "net"},
+        {"empty flow", {subsystem, std::nullopt, "main"}, QStringLiteral("net"), QString(), "[net] ", "net"},
+    };
+
+    AppLogger::registerEmoji(QStringLiteral("🦊"), QStringLiteral("Tests/Fox.cpp"));
+    AppLogger::registerEmoji(QStringLiteral(""), QStringLiteral("Tests/Quiet.cpp"));
+    // Registered under the bare file name: matches nothing.
+    AppLogger::registerEmoji(QStringLiteral("🦊"), QStringLiteral("Bare.cpp"));
+
+    struct Registration {
+        const char* file;
+        const char* LevelRow::*expected;
+    };
+    const Registration registrations[] = {
+        {"Tests/Plain.cpp", &LevelRow::unregistered},
+        {"Tests/Bare.cpp", &LevelRow::unregistered},
+        {"Tests/Fox.cpp", &LevelRow::fox},
+        {"Tests/Quiet.cpp", &LevelRow::quiet},
+    };
+
+    for (const TagRow& tag : tags) {
+        AppLogger::setConfigurationForTesting(tag.configuration);
+        for (const LevelRow& level : levels) {
+            for (const Registration& registration : registrations) {
+                capture.sink().clear();
+                const QString file = QString::fromUtf8(registration.file);
+                const LogLocation location = locationIn(file);
+                if (tag.category)
+                    level.withCategory("hello", *tag.category, tag.flow, location);
+                else
+                    level.plain("hello", location);
+
+                const QString expected = QString::fromUtf8(tag.prefix)
+                    + QString::fromUtf8(level.*registration.expected).replace("%1", file.section(QLatin1Char('/'), -1)) + "hello";
+                const auto records = capture.records();
+                SCOPED_TRACE(std::string(tag.name) + " / " + level.name + " / " + registration.file);
+                ASSERT_EQ(records.size(), 1);
+                EXPECT_EQ(records[0].message, expected);
+                EXPECT_EQ(records[0].priority, level.priority);
+                EXPECT_EQ(records[0].subsystem, subsystem);
+                EXPECT_EQ(records[0].category, QString::fromUtf8(tag.recordCategory));
+                EXPECT_EQ(records[0].file, file);
+                EXPECT_EQ(records[0].line, 42);
+                EXPECT_EQ(records[0].function, QStringLiteral("void fox()"));
+            }
+        }
+    }
+}
+
+TEST_F(LoggerTest, CallerLocationAndAliasesReachTheSink)
+{
+    const int line = __LINE__ + 1;
+    logDebug("located");
+    AppLogger::info(std::string("through the alias"));
+    const auto records = capture.records();
+    ASSERT_EQ(records.size(), 2);
+    EXPECT_EQ(records[0].file, QStringLiteral("TovraniFoundation/AppLoggerTests.cpp"));
+    EXPECT_EQ(records[0].line, line);
+    EXPECT_TRUE(records[0].function.contains("TestBody"));
+    EXPECT_TRUE(records[0].message.startsWith(QStringLiteral("[main] 🐞 [AppLoggerTests.cpp:%1] ").arg(line)));
+    EXPECT_EQ(records[1].message, QStringLiteral("[main] through the alias"));
+    EXPECT_EQ(records[0].subsystem, QStringLiteral("com.tovrani.lumaveil.tests"));
+}
+
+TEST_F(LoggerTest, ConfigureReplacesOnlyTheGivenFields)
+{
+    AppLogger::configure(QStringLiteral("com.example.sub"), QStringLiteral("helper"));
+    AppLogger::configure(std::nullopt, std::nullopt, QStringLiteral("net"));
+    auto configuration = AppLogger::configuration();
+    EXPECT_EQ(configuration.subsystem, QStringLiteral("com.example.sub"));
+    EXPECT_EQ(configuration.role, QStringLiteral("helper"));
+    EXPECT_EQ(configuration.category, QStringLiteral("net"));
+    logInfo("x");
+    EXPECT_EQ(capture.records().value(0).message, QStringLiteral("[helper][net] x"));
+    EXPECT_EQ(capture.records().value(0).subsystem, QStringLiteral("com.example.sub"));
+}
+
+TEST_F(LoggerTest, DefaultSubsystemFallsBackWithoutBundleIdentifier)
+{
+    Bundle::setMainForTesting(Bundle(std::nullopt, {}));
+    EXPECT_EQ(AppLogger::defaultConfiguration().subsystem, QString::fromLatin1(AppLogger::fallbackSubsystem));
+    Bundle::setMainForTesting(std::nullopt);
+    EXPECT_EQ(AppLogger::defaultConfiguration().subsystem, QStringLiteral("com.tovrani.lumaveil.tests"));
+    EXPECT_EQ(AppLogger::defaultConfiguration().category, QStringLiteral("main"));
+    EXPECT_FALSE(AppLogger::defaultConfiguration().role.has_value());
+}
+
+namespace {
+class NamedError : public Error {
+public:
+    using Error::Error;
+    QString typeName() const override { return QStringLiteral("NamedError"); }
+};
+} // namespace
+
+TEST_F(LoggerTest, ErrorTextNamesTheTypeAndDescription)
+{
+    EXPECT_EQ(AppLogger::errorText(NamedError(QStringLiteral("Disk full"))), QStringLiteral("NamedError: Disk full – Disk full"));
+    EXPECT_EQ(AppLogger::errorText(std::runtime_error("bad input")), QStringLiteral("std::runtime_error: bad input – bad input"));
+    // A description that is only the type name is replaced by the domain-and-code form.
+    EXPECT_EQ(AppLogger::errorText(std::exception()),
+        QStringLiteral("std::exception: Error Domain=std::exception Code=0 \"std::exception\""));
+    EXPECT_EQ(AppLogger::errorText(NamedError(QStringLiteral("NamedError"))),
+        QStringLiteral("NamedError: Error Domain=NamedError Code=0 \"NamedError\""));
+
+    LogLocation location = locationIn(QStringLiteral("Tests/Errors.cpp"));
+    catchAndLogErrors([] { throw NamedError(QStringLiteral("Disk full")); }, location);
+    catchAndLogErrors([] {}, location);
+    const auto records = capture.records();
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records[0].priority, LogPriority::error);
+    EXPECT_EQ(records[0].message, QStringLiteral("[main] ❌ [Errors.cpp:42] void fox() NamedError: Disk full – Disk full"));
+}
+
+TEST(AppLoggerPredicate, BuildsOrJoinedEscapedTerms)
+{
+    using AppLogger::LogSource;
+    EXPECT_EQ(AppLogger::predicate({}), QStringLiteral("eventType == logEvent"));
+    EXPECT_EQ(AppLogger::predicate({LogSource{QString(), QString()}}), QStringLiteral("eventType == logEvent"));
+    EXPECT_EQ(AppLogger::predicate({LogSource{QStringLiteral("com.a"), QStringLiteral("Agent")}, LogSource{QStringLiteral("com.b"), std::nullopt}}),
+        QStringLiteral("(subsystem == \"com.a\") OR (process == \"Agent\") OR (subsystem == \"com.b\")"));
+    EXPECT_EQ(AppLogger::predicate({LogSource{QStringLiteral("a\"b\\c"), std::nullopt}}),
+        QStringLiteral("(subsystem == \"a\\\"b\\\\c\")"));
+}
+
+namespace {
+
+// QCoro::waitFor does not pass on an exception of the awaited task (it would wait forever), so the
+// export is awaited through a wrapper that carries the exception out.
+QCoro::Task<std::optional<QStringList>> capturing(QCoro::Task<QStringList> task, std::exception_ptr& error)
+{
+    try {
+        co_return co_await std::move(task);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    co_return std::nullopt;
+}
+
+QStringList await(QCoro::Task<QStringList> task)
+{
+    std::exception_ptr error;
+    auto result = QCoro::waitFor(capturing(std::move(task), error));
+    if (error)
+        std::rethrow_exception(error);
+    return result.value();
+}
+
+// Points the export at a script that records its arguments and prints a prepared output.
+class FakeJournal : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        const QString script = dir.filePath("journalctl");
+        QFile file(script);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1/args'\ncat '%1/output'\nexit $(cat '%1/status')\n")
+                       .arg(dir.path()).toUtf8());
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        setOutput("", 0);
+        previous = platform::LogExport::program();
+        platform::LogExport::setProgram(script);
+    }
+    void TearDown() override { platform::LogExport::setProgram(previous); }
+
+    void setOutput(const QByteArray& output, int status)
+    {
+        QFile out(dir.filePath("output"));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(output);
+        out.close();
+        QFile code(dir.filePath("status"));
+        ASSERT_TRUE(code.open(QIODevice::WriteOnly));
+        code.write(QByteArray::number(status));
+    }
+
+    QStringList recordedArguments()
+    {
+        QFile file(dir.filePath("args"));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+
+    QTemporaryDir dir;
+    QString previous;
+};
+
+} // namespace
+
+TEST_F(FakeJournal, ExportSplitsAtEveryNewlineKindAndDropsEmptyLines)
+{
+    setOutput("one\r\ntwo\n\n\vthree\fsix\rfour\xc2\x85" "five\xe2\x80\xa8seven\xe2\x80\xa9" "eight\n", 0);
+    const auto lines = await(AppLogger::fetchMergedLogs({AppLogger::LogSource{QStringLiteral("com.a"), QStringLiteral("Agent")}}, 3));
+    EXPECT_EQ(lines, QStringList({"one", "two", "three", "six", "four", "five", "seven", "eight"}));
+    EXPECT_EQ(recordedArguments(),
+        QStringList({"--no-pager", "--quiet", "--all", "--output=short-iso-precise", "--since=-3h", "SUBSYSTEM=com.a", "+",
+            "SYSLOG_IDENTIFIER=Agent"}));
+}
+
+TEST_F(FakeJournal, ExportKeepsTheTrailingLinesAndReturnsNothingForEmptyOrUndecodableOutput)
+{
+    setOutput("a\nb\nc\nd\n", 0);
+    EXPECT_EQ(await(AppLogger::fetchLogs(QStringLiteral("eventType == logEvent"), 1, 2)), QStringList({"c", "d"}));
+    EXPECT_TRUE(recordedArguments().contains("--lines=2"));
+    EXPECT_EQ(await(AppLogger::fetchLogs(QStringLiteral("eventType == logEvent"), 1, 2, true)).size(), 4);
+    EXPECT_EQ(await(AppLogger::fetchLogs(QStringLiteral("eventType == logEvent"), 1, 0)), QStringList());
+
+    setOutput("\n\r\n\n", 0);
+    EXPECT_EQ(await(AppLogger::fetchLogs(QStringLiteral("eventType == logEvent"), 1)), QStringList());
+    setOutput("ok\n\xff\xfe\n", 0);
+    EXPECT_EQ(await(AppLogger::fetchLogs(QStringLiteral("eventType == logEvent"), 1)), QStringList());
+}
+
+TEST_F(FakeJournal, ExportFailuresAreErrors)
+{
+    setOutput("Failed to parse timestamp\n", 1);
+    EXPECT_THROW(await(AppLogger::fetchLogs(QStringLiteral("eventType == logEvent"), 1)), LogExportError);
+    setOutput("never read\n", 0);
+    EXPECT_THROW(await(AppLogger::fetchLogs(QStringLiteral("messageType == error"), 1)), LogExportError);
+    EXPECT_TRUE(recordedArguments().isEmpty() || !recordedArguments().contains("messageType"));
+    platform::LogExport::setProgram(dir.filePath("missing-tool"));
+    EXPECT_THROW(await(AppLogger::fetchLogs(QStringLiteral("eventType == logEvent"), 1)), LogExportError);
+}
