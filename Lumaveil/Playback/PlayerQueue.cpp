@@ -1,0 +1,64 @@
+#include "Lumaveil/Playback/PlayerQueue.h"
+
+namespace lumaveil {
+
+const PlaylistItem* PlayerQueue::currentItemPointer() const
+{
+    if (index < 0 || index >= std::int64_t(items.size()))
+        return nullptr;
+    return &items[size_t(index)];
+}
+
+std::optional<PlaylistItem> PlayerQueue::currentItem() const
+{
+    const PlaylistItem* item = currentItemPointer();
+    return item ? std::optional<PlaylistItem>(*item) : std::nullopt;
+}
+
+void PlayerQueue::advance(bool looping)
+{
+    const auto count = std::int64_t(items.size());
+    if (count == 0)
+        return;
+    if (index < count - 1)
+        ++index;
+    else if (looping)
+        index = 0;
+}
+
+void PlayerQueue::previous(bool looping)
+{
+    const auto count = std::int64_t(items.size());
+    if (count == 0)
+        return;
+    if (index > 0)
+        --index;
+    else if (looping)
+        index = count - 1;
+}
+
+void to_json(tovrani::JSON& json, const PlayerQueue& queue)
+{
+    tovrani::KeyedEncodingContainer c(json);
+    c.encode("items", queue.items);
+    c.encode("index", queue.index);
+    c.encodeIfPresent("sourcePlaylistId", queue.sourcePlaylistId);
+    c.encode("playbackMode", queue.playbackMode);
+    c.encode("isDisabled", queue.isDisabled);
+    c.encode("isShuffled", queue.isShuffled);
+}
+
+void from_json(const tovrani::JSON& json, PlayerQueue& queue)
+{
+    tovrani::KeyedDecodingContainer c(json);
+    PlayerQueue result;
+    result.items = c.decode<std::vector<PlaylistItem>>("items");
+    result.index = c.decodeLenient<std::int64_t>("index").value_or(0);
+    result.sourcePlaylistId = c.decodeLenient<QUuid>("sourcePlaylistId");
+    result.playbackMode = c.decodeLenient<PlaybackMode>("playbackMode").value_or(PlaybackMode());
+    result.isDisabled = c.decodeLenient<bool>("isDisabled").value_or(false);
+    result.isShuffled = c.decodeLenient<bool>("isShuffled").value_or(false);
+    queue = std::move(result);
+}
+
+} // namespace lumaveil

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "Lumaveil/Playback/PlaybackMode.h"
+#include "Lumaveil/Playback/PlaylistItem.h"
+
+#include <QUuid>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace lumaveil {
+
+// An ordered list of items with a current position and the rules for moving on. `index` is not kept in
+// range by the record: any integer is stored and read back.
+struct PlayerQueue {
+    std::vector<PlaylistItem> items;
+    std::int64_t index = 0;
+    std::optional<QUuid> sourcePlaylistId;
+    PlaybackMode playbackMode;
+    bool isDisabled = false;
+    bool isShuffled = false;
+
+    // The item at `index` when 0 <= index < items.size().
+    std::optional<PlaylistItem> currentItem() const;
+    const PlaylistItem* currentItemPointer() const;
+    // One step forward; past the last item wraps to the first when `looping`, else stays.
+    void advance(bool looping);
+    // One step back; before the first item wraps to the last when `looping`, else stays.
+    void previous(bool looping);
+
+    bool operator==(const PlayerQueue&) const = default;
+};
+
+void to_json(tovrani::JSON& json, const PlayerQueue& queue);
+// Fails only when the value is not an object or "items" is missing or unreadable; every other field
+// falls back to its default.
+void from_json(const tovrani::JSON& json, PlayerQueue& queue);
+
+} // namespace lumaveil
