@@ -1,0 +1,144 @@
+#include "Platform/System/ServiceRegistration.h"
+
+#include "TovraniFoundation/AppLogger.h"
+
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+
+#include <qcoro/qcorodbuspendingcall.h>
+
+namespace platform {
+
+namespace {
+const QString systemdService = QStringLiteral("org.freedesktop.systemd1");
+const QString systemdPath = QStringLiteral("/org/freedesktop/systemd1");
+const QString managerInterface = QStringLiteral("org.freedesktop.systemd1.Manager");
+constexpr int callTimeoutMs = 30000;
+
+bool isMissingUnitError(const QDBusMessage& reply)
+{
+    const QString name = reply.errorName();
+    return name == QLatin1String("org.freedesktop.systemd1.NoSuchUnit")
+        || name == QLatin1String("org.freedesktop.DBus.Error.FileNotFound")
+        || reply.errorMessage().contains(QLatin1String("No such file or directory"));
+}
+} // namespace
+
+QString serviceStatusName(ServiceStatus status)
+{
+    switch (status) {
+    case ServiceStatus::notRegistered: return QStringLiteral("notRegistered");
+    case ServiceStatus::enabled: return QStringLiteral("enabled");
+    case ServiceStatus::requiresApproval: return QStringLiteral("requiresApproval");
+    case ServiceStatus::notFound: return QStringLiteral("notFound");
+    }
+    return QStringLiteral("notRegistered");
+}
+
+SystemdServiceRegistration::SystemdServiceRegistration(QString serviceName, QDBusConnection connection)
+    : m_serviceName(std::move(serviceName))
+    , m_connection(std::move(connection))
+{
+}
+
+ServiceStatus SystemdServiceRegistration::statusForUnitFileState(const std::optional<QString>& state)
+{
+    if (!state || state->isEmpty())
+        return ServiceStatus::notFound;
+    if (*state == QLatin1String("enabled") || *state == QLatin1String("enabled-runtime"))
+        return ServiceStatus::enabled;
+    return ServiceStatus::requiresApproval;
+}
+
+tovrani::Task<QDBusMessage> SystemdServiceRegistration::callManager(const QString& method,
+                                                                    const QList<QVariant>& arguments)
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(systemdService, systemdPath, managerInterface, method);
+    message.setArguments(arguments);
+    message.setInteractiveAuthorizationAllowed(true);
+    QDBusPendingCall call = m_connection.asyncCall(message, callTimeoutMs);
+    co_return co_await call;
+}
+
+tovrani::Task<ServiceStatus> SystemdServiceRegistration::status()
+{
+    if (!m_connection.isConnected()) {
+        tovrani::logWarn(QStringLiteral("Service manager unreachable: ") + m_connection.lastError().message());
+        co_return ServiceStatus::notRegistered;
+    }
+    const QList<QVariant> arguments{serviceUnit()};
+    const QDBusMessage reply = co_await callManager(QStringLiteral("GetUnitFileState"), arguments);
+    if (reply.type() == QDBusMessage::ErrorMessage) {
+        if (isMissingUnitError(reply))
+            co_return ServiceStatus::notFound;
+        tovrani::logWarn(QStringLiteral("Service state of ") + serviceUnit() + QStringLiteral(" unavailable: ")
+                + reply.errorMessage());
+        co_return ServiceStatus::notRegistered;
+    }
+    const QList<QVariant> values = reply.arguments();
+    co_return statusForUnitFileState(values.isEmpty() ? std::optional<QString>() : values.first().toString());
+}
+
+tovrani::Task<> SystemdServiceRegistration::registerService()
+{
+    if (!m_connection.isConnected())
+        throw ServiceRegistrationError(QStringLiteral("The service manager is unreachable: ")
+                                       + m_connection.lastError().message());
+    const QStringList units{serviceUnit(), socketUnit()};
+    const QList<QVariant> enableArguments{units, false, false};
+    QDBusMessage reply = co_await callManager(QStringLiteral("EnableUnitFiles"), enableArguments);
+    if (reply.type() == QDBusMessage::ErrorMessage)
+        throw ServiceRegistrationError(reply.errorMessage());
+    reply = co_await callManager(QStringLiteral("Reload"), QList<QVariant>());
+    if (reply.type() == QDBusMessage::ErrorMessage)
+        throw ServiceRegistrationError(reply.errorMessage());
+    const QList<QVariant> startArguments{socketUnit(), QStringLiteral("replace")};
+    reply = co_await callManager(QStringLiteral("StartUnit"), startArguments);
+    if (reply.type() == QDBusMessage::ErrorMessage)
+        throw ServiceRegistrationError(reply.errorMessage());
+}
+
+tovrani::Task<> SystemdServiceRegistration::unregisterService()
+{
+    if (!m_connection.isConnected())
+        throw ServiceRegistrationError(QStringLiteral("The service manager is unreachable: ")
+                                       + m_connection.lastError().message());
+    const QStringList stopped{socketUnit(), serviceUnit()};
+    for (const QString& unit : stopped) {
+        const QList<QVariant> stopArguments{unit, QStringLiteral("replace")};
+        const QDBusMessage reply = co_await callManager(QStringLiteral("StopUnit"), stopArguments);
+        if (reply.type() == QDBusMessage::ErrorMessage && !isMissingUnitError(reply))
+            throw ServiceRegistrationError(reply.errorMessage());
+    }
+    const QStringList units{serviceUnit(), socketUnit()};
+    const QList<QVariant> disableArguments{units, false};
+    const QDBusMessage reply = co_await callManager(QStringLiteral("DisableUnitFiles"), disableArguments);
+    if (reply.type() == QDBusMessage::ErrorMessage)
+        throw ServiceRegistrationError(reply.errorMessage());
+}
+
+tovrani::Task<ServiceStatus> FakeServiceRegistration::status()
+{
+    ++statusCount;
+    co_return currentStatus;
+}
+
+tovrani::Task<> FakeServiceRegistration::registerService()
+{
+    ++registerCount;
+    if (registerFailure)
+        throw ServiceRegistrationError(*registerFailure);
+    currentStatus = statusAfterRegister;
+    co_return;
+}
+
+tovrani::Task<> FakeServiceRegistration::unregisterService()
+{
+    ++unregisterCount;
+    if (unregisterFailure)
+        throw ServiceRegistrationError(*unregisterFailure);
+    currentStatus = statusAfterUnregister;
+    co_return;
+}
+
+} // namespace platform
