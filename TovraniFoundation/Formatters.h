@@ -1,0 +1,94 @@
+#pragma once
+
+// Formatters with fixed settings, shared across the process (each made once, on first use, safely from
+// any thread; they are immutable afterwards), and the e-mail address predicate.
+
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace tovrani {
+
+// Numbers as text in the default locale, rounded half to even.
+class NumberFormatter {
+public:
+    enum class Style { none, decimal, percent };
+
+    explicit NumberFormatter(Style style = Style::none);
+
+    Style numberStyle() const { return m_style; }
+    int minimumFractionDigits = 0;
+    int maximumFractionDigits = 0;
+    double multiplier = 1;
+    // Bounds for numbers read from text (number()).
+    std::optional<double> minimum;
+    std::optional<double> maximum;
+    // The locale's percent sign unless set.
+    std::optional<QString> percentSymbol;
+
+    // None for NaN or an infinite value.
+    std::optional<QString> string(double number) const;
+    std::optional<QString> string(std::optional<double> number) const;
+    // The number a text shows (percent sign and group separators allowed), or none when it is no number
+    // or lies outside the bounds.
+    std::optional<double> number(const QString& text) const;
+
+    static const NumberFormatter& decimalFraction();      // decimal, at most 1 fraction digit
+    static const NumberFormatter& percentage();           // percent, at most 1 fraction digit
+    static const NumberFormatter& roundedPercentage();    // percent, no fraction digits
+    static const NumberFormatter& unitToRoundedPercent(); // ×100, 0…1, no fraction digits, no sign
+    static const NumberFormatter& roundedRawPercentage(); // percent without a percent sign
+    static const NumberFormatter& uInt8();                // 0…255, no fraction digits
+    static const NumberFormatter& integer();              // no fraction digits
+
+private:
+    Style m_style;
+};
+
+// Dates in the local time zone by a fixed pattern.
+class DateFormatter {
+public:
+    explicit DateFormatter(QString dateFormat) : m_dateFormat(std::move(dateFormat)) {}
+    const QString& dateFormat() const { return m_dateFormat; }
+    QString string(const QDateTime& date) const;
+
+    static const DateFormatter& timeAndDay(); // "yyyy-MM-dd HH:mm"
+
+private:
+    QString m_dateFormat;
+};
+
+// A duration in days, hours and minutes with the units spelled out: "1 day, 2 hours, 5 minutes". Zero
+// units are left out ("0 minutes" when all are zero); seconds are dropped.
+class DateComponentsFormatter {
+public:
+    std::optional<QString> string(double seconds) const;
+
+    static const DateComponentsFormatter& daysHoursMinutes();
+};
+
+// Byte counts: memory style counts in multiples of 1024, file style in multiples of 1000.
+class ByteCountFormatter {
+public:
+    enum class CountStyle { file, memory };
+    explicit ByteCountFormatter(CountStyle style) : m_style(style) {}
+    CountStyle countStyle() const { return m_style; }
+    // "Zero KB", "1 byte", "999 bytes", "2 KB", "1.5 MB", "1.23 GB".
+    QString string(std::int64_t byteCount) const;
+
+    static const ByteCountFormatter& memoryBytes();
+    static const ByteCountFormatter& fileBytes();
+
+private:
+    CountStyle m_style;
+};
+
+// True when the whole text is an e-mail address: a local part of letters, digits and . _ % + -, one "@",
+// a domain of letters, digits, dots and hyphens, a dot and 2 to 64 letters. A new predicate each call.
+std::function<bool(const QString&)> emailPredicate();
+
+} // namespace tovrani
