@@ -1,0 +1,185 @@
+#include "Lumaveil/Playback/PlaybackSpeedPreferences.h"
+#include "Lumaveil/Playback/PlayerArrangement.h"
+#include "Lumaveil/Playback/SharedSettings.h"
+#include "Platform/Defaults/PropertyList.h"
+#include "Platform/Screens/FakeScreenProvider.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace lumaveil;
+using platform::FakeScreenProvider;
+
+namespace {
+
+struct Suite {
+    QTemporaryDir dir;
+    platform::UserDefaults suite{"suite", dir.path()};
+};
+
+} // namespace
+
+TEST(SettingsSuite, EmptySuiteReadsDefaultsAndUnusableEntriesReadAsDefaults)
+{
+    Suite s;
+    const auto config = SharedSettings::makePlayerConfigurationKey(s.suite);
+    const auto playlists = SharedSettings::makePlaylistsKey(s.suite);
+    EXPECT_EQ(config.value(), PlayerConfiguration());
+    EXPECT_EQ(playlists.value(), PlaylistsStore());
+    // The registered default is the dictionary form of the default configuration.
+    EXPECT_EQ(s.suite.value("playerConfiguration").toMap().value("version").toLongLong(), 8);
+
+    for (const QVariant& bad : {QVariant(QVariantList{1, 2}), QVariant(QStringLiteral("x")), QVariant(3)}) {
+        s.suite.setValue("playerConfiguration", bad);
+        EXPECT_EQ(config.value(), PlayerConfiguration());
+    }
+    // The unusable entry stays until a write replaces it.
+    EXPECT_EQ(s.suite.persistentDomain().value("playerConfiguration"), QVariant(3));
+
+    PlayerConfiguration written;
+    written.mode = DisplayMode::individual;
+    written.individual[QUuid::createUuid()].items = {};
+    config.set(written);
+    EXPECT_EQ(config.value(), written);
+    const QString key = s.suite.persistentDomain().value("playerConfiguration").toMap().value("individual").toMap().firstKey();
+    EXPECT_EQ(key, key.toUpper());
+}
+
+TEST(SettingsSuite, OptionalAndTextKeys)
+{
+    Suite s;
+    platform::DefaultsKey<std::optional<QString>> error("error", std::nullopt, s.suite);
+    ClientInfoKey clientInfo("clientInfo", std::nullopt, s.suite);
+    EXPECT_EQ(error.value(), std::nullopt);
+    EXPECT_EQ(clientInfo.value(), std::nullopt);
+
+    error.set(QStringLiteral("failed"));
+    clientInfo.set(tovrani::BundleInfo(QStringLiteral("com.tovrani.LumaveilWallpaper"), QStringLiteral("1.0.0"), QStringLiteral("42")));
+    error.set(std::nullopt);
+    EXPECT_FALSE(s.suite.persistentDomain().contains("error"));
+    EXPECT_EQ(s.suite.value("clientInfo").toString(), R"({"build":"42","id":"com.tovrani.LumaveilWallpaper","version":"1.0.0"})");
+    EXPECT_EQ(clientInfo.value()->build, QStringLiteral("42"));
+}
+
+TEST(SettingsSuite, UnreadableSuiteFileSurvivesAPlayerCommand)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("suite.plist");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<plist><dict><key>playerConfiguration</key>"); // cut short
+    }
+    platform::UserDefaults suite("suite", dir.path());
+    const auto config = SharedSettings::makePlayerConfigurationKey(suite);
+    EXPECT_EQ(config.value(), PlayerConfiguration());
+    config.update([](PlayerConfiguration& c) { c.playbackState = PlaybackState::playing; return true; });
+    EXPECT_EQ(config.value().playbackState, PlaybackState::playing); // works in memory
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("<plist><dict><key>playerConfiguration</key>"));
+}
+
+TEST(PlaybackSpeed, NormalizesAndLabels)
+{
+    EXPECT_EQ(PlaybackSpeed::normalized(2.0), 1.0);
+    EXPECT_EQ(PlaybackSpeed::normalized(0.25), 1.0);
+    EXPECT_EQ(PlaybackSpeed::normalized(0.5), 0.5);
+    EXPECT_EQ(PlaybackSpeed::normalized(std::nan("")), 1.0);
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::English));
+    EXPECT_EQ(PlaybackSpeed::label(1.0), QStringLiteral("1×"));
+    EXPECT_EQ(PlaybackSpeed::label(0.75), QStringLiteral("0.75×"));
+    EXPECT_EQ(PlaybackSpeed::label(1.5), QStringLiteral("1.5×"));
+    EXPECT_EQ(PlaybackSpeed::label(3.0), QStringLiteral("1×"));
+    EXPECT_EQ(PlaybackSpeed::label(-1), QStringLiteral("1×"));
+    QLocale::setDefault(QLocale(QLocale::German));
+    EXPECT_EQ(PlaybackSpeed::label(1.25), QStringLiteral("1,25×"));
+    QLocale::setDefault(previous);
+}
+
+TEST(PlaybackSpeedPreferences, KeepsOnlyValidSpeedsAndWritesOnlyChanges)
+{
+    Suite s;
+    s.suite.setValue("playbackSpeeds", QVariantMap{{"a", 1.0}, {"b", 0.25}, {"c", 1.25},
+                                                    {"d", std::numeric_limits<double>::infinity()}});
+    PlaybackSpeedPreferences preferences(s.suite);
+    EXPECT_EQ(preferences.values().value(), (PlaybackSpeedMap{{"c", 1.25}}));
+    EXPECT_EQ(preferences.speed("zzz"), 1.0);
+
+    QSignalSpy published(&preferences, &PlaybackSpeedPreferences::valuesChanged);
+    preferences.setSpeed(2.0, "c");
+    EXPECT_TRUE(preferences.values()->empty());
+    EXPECT_EQ(s.suite.persistentDomain().value("playbackSpeeds"), QVariant(QVariantMap{})); // bad entries dropped too
+
+    preferences.setSpeed(0.5, "x");
+    EXPECT_EQ(preferences.speed("x"), 0.5);
+    const int count = published.count();
+    preferences.setSpeed(0.5, "x");
+    EXPECT_EQ(published.count(), count);
+
+    preferences.setSpeed(std::nan(""), "x");
+    EXPECT_EQ(preferences.speed("x"), 1.0);
+}
+
+TEST(PlaybackSpeedPreferences, FollowsOtherWritersOnlyWhenTheCleanedMapChanges)
+{
+    Suite s;
+    PlaybackSpeedPreferences preferences(s.suite);
+    platform::UserDefaults other("suite", s.dir.path());
+    QSignalSpy published(&preferences, &PlaybackSpeedPreferences::valuesChanged);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(published.count(), 0); // nothing at subscription
+
+    other.setValue("playbackSpeeds", QVariantMap{{"a", 0.75}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return published.count() == 1; }));
+    EXPECT_EQ(preferences.speed("a"), 0.75);
+
+    other.setValue("playbackSpeeds", QVariantMap{{"a", 0.75}, {"b", 1.0}});
+    other.setValue("marker", true);
+    // The marker's notice comes after the speeds' one, so once it is seen the speeds were handled.
+    QSignalSpy markers(&s.suite, &platform::UserDefaults::valueChanged);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return markers.count() >= 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(published.count(), 1);
+}
+
+TEST(PlayerArrangement, EqualityUniqueScreensAndFlattening)
+{
+    const QUuid u1 = QUuid::createUuid();
+    const QUuid u2 = QUuid::createUuid();
+    const auto a = FakeScreenProvider::makeScreen("A", u1);
+    const auto b = FakeScreenProvider::makeScreen("B", u1);
+    const auto c = FakeScreenProvider::makeScreen("C", std::nullopt);
+    const auto d = FakeScreenProvider::makeScreen("D", u2);
+    EXPECT_EQ(MirroredPlayerItem::uniqueScreens({a, b, c, d}), (QList<platform::ScreenRef>{a, d}));
+    EXPECT_TRUE(MirroredPlayerItem::uniqueScreens({}).isEmpty());
+
+    PlayerItemState state{PlaylistItem{"x", "X", QUrl("file:///x.mov"), QUrl("file:///x.png"), LumaveilType::video, "1", {}, {}}};
+    const MirroredPlayerItem m1(state, {a, d});
+    const MirroredPlayerItem m2(state, {a, d});
+    EXPECT_NE(m1.id(), m2.id());
+    EXPECT_TRUE(m1 == m2);
+
+    const auto mirrored = PlayerArrangement::mirrored(m1);
+    const auto items = mirrored.items();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0].id(), u1);
+    EXPECT_EQ(items[1].id(), u2);
+    EXPECT_EQ(items[1].state, state);
+    EXPECT_EQ(mirrored.items()[0].id(), items[0].id());
+    EXPECT_FALSE(mirrored == PlayerArrangement::individual(items));
+    EXPECT_TRUE(PlayerArrangement() == PlayerArrangement::individual({}));
+
+    EXPECT_FALSE(PlayerItem(c, {}) == PlayerItem(c, {})); // random ids
+    EXPECT_FALSE(PlayerItem(u1, a, state) == PlayerItem(u2, a, state));
+    EXPECT_FALSE(PlayerItemState{} == state);
+}
