@@ -165,7 +165,9 @@ TEST(VideoViewEngineTest, SnapshotOfAPlayingViewShowsTheFrameAtTheVideosSize)
         view.play();
         ASSERT_TRUE(waitForPlayer(view));
         QTRY_VERIFY_WITH_TIMEOUT(mediaTime(view) > 0.3, 15000);
-        const QImage image = QCoro::waitFor(view.getSnapshot());
+        std::optional<QImage> snapshot;
+        ASSERT_EQ(testclips::failureOf(view.getSnapshot(), &snapshot), QString());
+        const QImage image = *snapshot;
         EXPECT_EQ(image.size(), QSize(320, 180));
         qint64 brightness = 0;
         for (int y = 0; y < image.height(); y += 4)
@@ -214,7 +216,9 @@ TEST(VideoViewEngineTest, UnreadableFilesReportTheFrameRateLimitFailure)
     for (const QString& path : {testclips::unreadable(), testclips::audioOnly()}) {
         SCOPED_TRACE(path.toStdString());
         QStringList errors;
-        VideoView view(QUrl::fromLocalFile(path), 1.0, renderBackend());
+        MpvPlayerBackend::Configuration headless;
+        headless.host = MpvPlayerBackend::Host::Headless;
+        VideoView view(QUrl::fromLocalFile(path), 1.0, std::make_unique<MpvPlayerBackend>(headless));
         view.onPlaybackError = [&](const QString& message) { errors << message; };
         view.play();
         QTRY_COMPARE_WITH_TIMEOUT(errors.size(), 1, 15000);

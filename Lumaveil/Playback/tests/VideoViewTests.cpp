@@ -1,6 +1,7 @@
 #include "Lumaveil/Playback/VideoView.h"
 
 #include "Platform/Media/PlayerBackendFake.h"
+#include "Platform/Media/tests/TestClips.h"
 
 #include <gtest/gtest.h>
 
@@ -245,12 +246,9 @@ TEST(VideoViewTest, SnapshotNeedsALoadedAsset)
     Fixture fixture(30);
     fixture.fake->frame = QImage(16, 9, QImage::Format_RGB32);
     ASSERT_TRUE(fixture.waitForPlayer());
-    EXPECT_EQ(QCoro::waitFor(fixture.view->getSnapshot()).size(), QSize(16, 9));
+    std::optional<QImage> image;
+    EXPECT_EQ(testclips::failureOf(fixture.view->getSnapshot(), &image), QString());
+    EXPECT_EQ(image->size(), QSize(16, 9));
     fixture.view->dispose();
-    try {
-        QCoro::waitFor(fixture.view->getSnapshot());
-        ADD_FAILURE() << "a disposed view has no asset";
-    } catch (const tovrani::Error& error) {
-        EXPECT_EQ(error.localizedDescription(), QStringLiteral("getSnapshot: No asset loaded"));
-    }
+    EXPECT_EQ(testclips::failureOf(fixture.view->getSnapshot()), QStringLiteral("getSnapshot: No asset loaded"));
 }

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "TovraniFoundation/Error.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <utility>
+
+struct mpv_handle;
+
+namespace platform {
+
+// A failure reported by libmpv, carrying mpv's own error text.
+class MpvError : public tovrani::Error {
+public:
+    explicit MpvError(QString description) : Error(std::move(description)) {}
+    QString typeName() const override { return QStringLiteral("MpvError"); }
+};
+
+// Shared ownership of one mpv core. The last owner destroys it with mpv_terminate_destroy, which stops
+// every decoder and demuxer thread. The render context keeps its own reference, because it must be freed
+// before the core goes away.
+using MpvHandle = std::shared_ptr<mpv_handle>;
+
+// Drives one libmpv core from the main thread. Events are drained on the main thread after mpv's wakeup
+// callback posts a queued call, so every signal arrives there.
+class MpvController : public QObject {
+    Q_OBJECT
+
+public:
+    using Options = QList<std::pair<QByteArray, QByteArray>>;
+
+    // Creates and initialises the core with `options` (set before initialisation). Throws MpvError.
+    explicit MpvController(const Options& options, QObject* parent = nullptr);
+    ~MpvController() override;
+
+    MpvHandle handle() const { return m_handle; }
+    bool isTerminated() const { return !m_handle; }
+
+    // Drops this controller's reference to the core; the core stops once no render context holds it.
+    void terminate();
+
+    // Return mpv's error code (0 on success); nothing happens after terminate().
+    int setProperty(const char* name, const QVariant& value);
+    int command(const QVariantList& arguments);
+    QVariant property(const char* name) const;
+
+    // Runs a command on the core's thread; `done` gets the error code and the result on the main thread.
+    void commandAsync(const QVariantList& arguments, std::function<void(int, QVariant)> done);
+
+    // Delivers every change of `name` through propertyChanged.
+    void observeProperty(const char* name);
+
+    static QString errorText(int code);
+
+Q_SIGNALS:
+    void fileStarted();
+    void fileLoaded();
+    void seekStarted();
+    void playbackRestarted();
+    void videoReconfigured();
+    // reason is mpv_end_file_reason; errorText is empty unless the file ended with an error.
+    void fileEnded(int reason, const QString& errorText);
+    void propertyChanged(const QString& name, const QVariant& value);
+
+private:
+    Q_INVOKABLE void scheduleDrainFromWakeup();
+    void drainEvents();
+
+    MpvHandle m_handle;
+    quint64 m_nextReply = 1;
+    std::map<quint64, std::function<void(int, QVariant)>> m_replies;
+};
+
+} // namespace platform

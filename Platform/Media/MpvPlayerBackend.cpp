@@ -1,0 +1,280 @@
+#include "Platform/Media/MpvPlayerBackend.h"
+
+#include "Platform/Media/VideoRenderItem.h"
+#include "TovraniFoundation/AppLogger.h"
+
+#include <mpv/client.h>
+
+#include <QFileInfo>
+
+namespace platform {
+
+MpvController::Options MpvPlayerBackend::optionsFor(const Configuration& configuration)
+{
+    MpvController::Options options{
+        {"terminal", "no"},
+        {"config", "no"},
+        {"load-scripts", "no"},
+        {"ytdl", "no"},
+        {"osc", "no"},
+        {"osd-level", "0"},
+        {"input-default-bindings", "no"},
+        {"input-vo-keyboard", "no"},
+        {"input-cursor", "no"},
+        {"cursor-autohide", "no"},
+        {"idle", "yes"},
+        {"pause", "yes"},
+        {"loop-file", "inf"},
+        {"keep-open", "no"},
+        // Wallpapers and previews never keep the display awake.
+        {"stop-screensaver", "no"},
+        {"aid", "no"},
+        {"sid", "no"},
+        {"sub-auto", "no"},
+        {"audio-file-auto", "no"},
+        {"audio-display", "no"},
+        {"hr-seek", "yes"},
+        // Fill the output and crop, keeping the aspect ratio.
+        {"keepaspect", "yes"},
+        {"panscan", "1.0"},
+        {"background", "#000000"},
+    };
+    switch (configuration.host) {
+    case Host::NativeWindow:
+        options.append(std::pair<QByteArray, QByteArray>{"vo", configuration.nativeVideoOutput});
+        options.append(std::pair<QByteArray, QByteArray>{"wid", QByteArray::number(qulonglong(configuration.windowId))});
+        options.append(std::pair<QByteArray, QByteArray>{"hwdec", configuration.hardwareDecoding});
+        options.append(std::pair<QByteArray, QByteArray>{"force-window", "yes"});
+        break;
+    case Host::RenderItem:
+        options.append(std::pair<QByteArray, QByteArray>{"vo", "libmpv"});
+        options.append(std::pair<QByteArray, QByteArray>{"hwdec", "no"});
+        break;
+    case Host::Headless:
+        options.append(std::pair<QByteArray, QByteArray>{"vo", "null"});
+        options.append(std::pair<QByteArray, QByteArray>{"hwdec", "no"});
+        break;
+    }
+    if (configuration.isSilent)
+        options.append(std::pair<QByteArray, QByteArray>{"volume", "0"});
+    options.append(configuration.extraOptions);
+    return options;
+}
+
+MpvPlayerBackend::MpvPlayerBackend(Configuration configuration, QObject* parent)
+    : PlayerBackend(parent), m_configuration(std::move(configuration)), m_controller(optionsFor(m_configuration))
+{
+    connect(&m_controller, &MpvController::fileLoaded, this, [this] {
+        if (m_loading)
+            std::exchange(m_loading, std::nullopt)->finish(QString());
+    });
+    connect(&m_controller, &MpvController::fileEnded, this, &MpvPlayerBackend::onFileEnded);
+    connect(&m_controller, &MpvController::seekStarted, this, &MpvPlayerBackend::onSeekStarted);
+    connect(&m_controller, &MpvController::playbackRestarted, this, &MpvPlayerBackend::onPlaybackRestarted);
+    if (m_configuration.host == Host::RenderItem)
+        m_renderItem = new VideoRenderItem(m_controller.handle());
+}
+
+MpvPlayerBackend::~MpvPlayerBackend()
+{
+    shutdown();
+    delete m_renderItem.data();
+}
+
+QQuickItem* MpvPlayerBackend::videoItem() const
+{
+    return m_renderItem.data();
+}
+
+tovrani::Task<MediaTrackInfo> MpvPlayerBackend::load(QString path)
+{
+    QPointer<MpvPlayerBackend> self(this);
+    if (m_renderItem && !m_renderItem->isRenderContextReady()) {
+        PlayerBackendCompletion<bool> ready;
+        connect(m_renderItem, &VideoRenderItem::renderContextReady, this, [ready] { ready.finish(true); });
+        m_contextWaiters.push_back(ready);
+        const bool isReady = co_await ready.wait();
+        if (!self || !isReady)
+            throw tovrani::CancellationError();
+    }
+    if (m_controller.isTerminated())
+        throw MpvError(QStringLiteral("The video player was shut down."));
+    m_path = path;
+    m_hasVideo = false;
+    m_loadError.clear();
+    if (m_loading)
+        std::exchange(m_loading, std::nullopt)->finish(QStringLiteral("superseded"));
+    const int error = m_controller.command({QStringLiteral("loadfile"), path, QStringLiteral("replace")});
+    if (error < 0) {
+        m_loadError = MpvController::errorText(error);
+    } else {
+        PlayerBackendCompletion<QString> loading;
+        m_loading = loading;
+        const QString failure = co_await loading.wait();
+        if (!self)
+            throw tovrani::CancellationError();
+        m_loadError = failure;
+    }
+    if (!m_loadError.isEmpty()) {
+        m_loadError = QStringLiteral("The file “%1” couldn’t be opened (%2).")
+                          .arg(QFileInfo(path).fileName(), m_loadError);
+        throw MpvError(m_loadError);
+    }
+
+    MediaTrackInfo info;
+    info.durationSeconds = m_controller.property("duration").toDouble();
+    for (const QVariant& entry : m_controller.property("track-list").toList()) {
+        const QVariantMap track = entry.toMap();
+        const QString type = track.value(QStringLiteral("type")).toString();
+        if (type == QLatin1String("audio")) {
+            info.hasAudio = true;
+        } else if (type == QLatin1String("video") && !track.value(QStringLiteral("albumart")).toBool()) {
+            if (info.videoTrackCount++ == 0) {
+                m_videoTrackId = track.value(QStringLiteral("id")).toLongLong();
+                info.nominalFrameRate = track.value(QStringLiteral("demux-fps")).toFloat();
+                info.videoSize = QSize(track.value(QStringLiteral("demux-w")).toInt(),
+                                       track.value(QStringLiteral("demux-h")).toInt());
+            }
+        }
+    }
+    m_hasVideo = info.videoTrackCount > 0;
+    co_return info;
+}
+
+tovrani::Task<> MpvPlayerBackend::prepareFrameRateCap()
+{
+    if (!m_loadError.isEmpty())
+        throw MpvError(m_loadError);
+    if (m_path.isEmpty() || m_controller.isTerminated())
+        throw MpvError(QStringLiteral("No file is loaded."));
+    if (!m_hasVideo)
+        throw MpvError(QStringLiteral("The file has no video to limit."));
+    co_return;
+}
+
+void MpvPlayerBackend::setVideoOnly(bool videoOnly)
+{
+    m_controller.setProperty("vid", m_videoTrackId > 0 ? QVariant(m_videoTrackId) : QVariant(QStringLiteral("auto")));
+    const bool playsAudio = !videoOnly && !m_configuration.isSilent;
+    m_controller.setProperty("aid", playsAudio ? QStringLiteral("auto") : QStringLiteral("no"));
+}
+
+void MpvPlayerBackend::setFrameDuration(std::optional<std::int64_t> frameDurationValue)
+{
+    // The fps filter keeps one frame per value/60000 s of media time; the caller picks the value from
+    // the speed so that the display shows at most its limit of frames per second.
+    const QString filter = frameDurationValue
+        ? QStringLiteral("lavfi=[fps=fps=60000/%1]").arg(*frameDurationValue)
+        : QString();
+    if (filter == m_videoFilter)
+        return;
+    const int error = m_controller.setProperty("vf", filter);
+    if (error < 0)
+        tovrani::logWarn(QStringLiteral("Video filter %1 refused: %2").arg(filter, MpvController::errorText(error)));
+    else
+        m_videoFilter = filter;
+}
+
+void MpvPlayerBackend::setSpeed(double speed)
+{
+    m_controller.setProperty("speed", speed);
+}
+
+void MpvPlayerBackend::play()
+{
+    m_isPlaying = true;
+    m_controller.setProperty("pause", false);
+}
+
+void MpvPlayerBackend::pause()
+{
+    m_isPlaying = false;
+    m_controller.setProperty("pause", true);
+}
+
+void MpvPlayerBackend::seekToStart()
+{
+    if (m_controller.command({QStringLiteral("seek"), 0, QStringLiteral("absolute+exact")}) >= 0)
+        ++m_pendingSeeks;
+}
+
+void MpvPlayerBackend::setLooping(bool looping)
+{
+    m_controller.setProperty("loop-file", looping ? QStringLiteral("inf") : QStringLiteral("no"));
+}
+
+void MpvPlayerBackend::onSeekStarted()
+{
+    // mpv loops a file by seeking back to its start; seeks we asked for are not loops.
+    if (m_pendingSeeks > 0)
+        --m_pendingSeeks;
+    else
+        m_isLoopSeek = true;
+}
+
+void MpvPlayerBackend::onPlaybackRestarted()
+{
+    if (!m_isLoopSeek)
+        return;
+    m_isLoopSeek = false;
+    Q_EMIT loopCompleted();
+}
+
+void MpvPlayerBackend::onFileEnded(int reason, const QString& errorText)
+{
+    if (!m_loading || reason != MPV_END_FILE_REASON_ERROR)
+        return;
+    std::exchange(m_loading, std::nullopt)->finish(errorText.isEmpty() ? QStringLiteral("unknown error") : errorText);
+}
+
+void MpvPlayerBackend::shutdown()
+{
+    if (m_controller.isTerminated())
+        return;
+    m_isPlaying = false;
+    m_controller.command({QStringLiteral("stop")});
+    m_controller.terminate();
+    if (m_renderItem)
+        m_renderItem->releaseEngine();
+    if (m_loading)
+        std::exchange(m_loading, std::nullopt)->finish(QStringLiteral("shut down"));
+    for (const auto& waiter : std::exchange(m_contextWaiters, {}))
+        waiter.finish(false);
+    for (const auto& snapshot : std::exchange(m_snapshots, {}))
+        snapshot.finish({QImage(), QStringLiteral("shut down")});
+}
+
+tovrani::Task<QImage> MpvPlayerBackend::snapshot()
+{
+    if (m_controller.isTerminated() || m_path.isEmpty() || !m_loadError.isEmpty())
+        throw MpvError(QStringLiteral("No video is loaded."));
+    PlayerBackendCompletion<Frame> pending;
+    m_snapshots.push_back(pending);
+    m_controller.commandAsync({QStringLiteral("screenshot-raw"), QStringLiteral("video")},
+                              [pending](int error, const QVariant& result) {
+        if (error < 0) {
+            pending.finish({QImage(), MpvController::errorText(error)});
+            return;
+        }
+        const QVariantMap map = result.toMap();
+        const int width = map.value(QStringLiteral("w")).toInt();
+        const int height = map.value(QStringLiteral("h")).toInt();
+        const qsizetype stride = map.value(QStringLiteral("stride")).toLongLong();
+        const QByteArray data = map.value(QStringLiteral("data")).toByteArray();
+        if (width <= 0 || height <= 0 || stride < qsizetype(width) * 4 || data.size() < stride * height
+            || map.value(QStringLiteral("format")).toString() != QLatin1String("bgr0")) {
+            pending.finish({QImage(), QStringLiteral("unexpected frame format")});
+            return;
+        }
+        const QImage image(reinterpret_cast<const uchar*>(data.constData()), width, height, stride,
+                           QImage::Format_RGB32);
+        pending.finish({image.copy(), QString()});
+    });
+    const Frame frame = co_await pending.wait();
+    std::erase_if(m_snapshots, [](const auto& snapshot) { return snapshot.isFinished(); });
+    if (!frame.errorText.isEmpty())
+        throw MpvError(QStringLiteral("Could not capture the video frame (%1).").arg(frame.errorText));
+    co_return frame.image;
+}
+
+} // namespace platform

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "Platform/Media/MpvController.h"
+#include "Platform/Media/PlayerBackend.h"
+#include "Platform/Media/PlayerBackendCompletion.h"
+
+#include <QPointer>
+
+#include <vector>
+
+namespace platform {
+
+class VideoRenderItem;
+
+// The looping player over libmpv. Hosts: a native window that mpv draws into itself (hardware decoding
+// where the machine has it), a Qt Quick item over mpv's OpenGL render API, or no output at all.
+class MpvPlayerBackend : public PlayerBackend {
+    Q_OBJECT
+
+public:
+    enum class Host { NativeWindow, RenderItem, Headless };
+
+    struct Configuration {
+        Host host = Host::RenderItem;
+        // The native window mpv draws into (Host::NativeWindow).
+        quintptr windowId = 0;
+        // mpv's video outputs for the native window, first working one wins.
+        QByteArray nativeVideoOutput = "gpu,x11";
+        QByteArray hardwareDecoding = "auto-safe";
+        // Never plays audio, even when the file is played as it is.
+        bool isSilent = false;
+        // Further mpv options, set last.
+        MpvController::Options extraOptions;
+    };
+
+    explicit MpvPlayerBackend(Configuration configuration, QObject* parent = nullptr);
+    ~MpvPlayerBackend() override;
+
+    tovrani::Task<MediaTrackInfo> load(QString path) override;
+    tovrani::Task<> prepareFrameRateCap() override;
+    void setVideoOnly(bool videoOnly) override;
+    void setFrameDuration(std::optional<std::int64_t> frameDurationValue) override;
+    void setSpeed(double speed) override;
+    void play() override;
+    void pause() override;
+    bool isPlaying() const override { return m_isPlaying; }
+    void seekToStart() override;
+    void setLooping(bool looping) override;
+    void shutdown() override;
+    bool isShutDown() const override { return m_controller.isTerminated(); }
+    tovrani::Task<QImage> snapshot() override;
+    QQuickItem* videoItem() const override;
+
+    MpvController& controller() { return m_controller; }
+    // The video filter chain now in use (empty without a frame-rate cap).
+    QString videoFilter() const { return m_videoFilter; }
+
+private:
+    static MpvController::Options optionsFor(const Configuration& configuration);
+    void onSeekStarted();
+    void onPlaybackRestarted();
+    void onFileEnded(int reason, const QString& errorText);
+
+    Configuration m_configuration;
+    MpvController m_controller;
+    QPointer<VideoRenderItem> m_renderItem;
+    std::optional<PlayerBackendCompletion<QString>> m_loading;
+    bool m_hasVideo = false;
+    QString m_loadError;
+    QString m_path;
+    qlonglong m_videoTrackId = 0;
+    bool m_isPlaying = false;
+    int m_pendingSeeks = 0;
+    bool m_isLoopSeek = false;
+    QString m_videoFilter;
+    struct Frame {
+        QImage image;
+        QString errorText;
+    };
+    std::vector<PlayerBackendCompletion<Frame>> m_snapshots;
+    std::vector<PlayerBackendCompletion<bool>> m_contextWaiters;
+};
+
+} // namespace platform

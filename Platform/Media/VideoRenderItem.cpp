@@ -1,0 +1,58 @@
+#include "Platform/Media/VideoRenderItem.h"
+
+#include "Platform/Media/MpvRenderer.h"
+
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+
+namespace platform {
+
+VideoRenderItem::VideoRenderItem(MpvHandle handle, QQuickItem* parent)
+    : QQuickFramebufferObject(parent), m_handle(std::move(handle)), m_link(std::make_shared<VideoRenderLink>())
+{
+    m_link->item = this;
+    // mpv draws with the origin at the top; the framebuffer's origin is at the bottom.
+    setMirrorVertically(true);
+}
+
+VideoRenderItem::~VideoRenderItem()
+{
+    std::lock_guard lock(m_link->mutex);
+    m_link->item = nullptr;
+}
+
+void VideoRenderItem::useOpenGL()
+{
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+}
+
+QQuickFramebufferObject::Renderer* VideoRenderItem::createRenderer() const
+{
+    return new MpvRenderer(m_isReleased ? MpvHandle() : m_handle, m_link);
+}
+
+void VideoRenderItem::releaseEngine()
+{
+    if (m_isReleased.exchange(true))
+        return;
+    m_handle.reset();
+    update();
+}
+
+void VideoRenderItem::notePresentedFrame()
+{
+    ++m_presentedFrames;
+    QMetaObject::invokeMethod(this, &VideoRenderItem::framePresented, Qt::QueuedConnection);
+}
+
+void VideoRenderItem::noteContextReady()
+{
+    QMetaObject::invokeMethod(this, [this] {
+        if (m_isContextReady)
+            return;
+        m_isContextReady = true;
+        Q_EMIT renderContextReady();
+    }, Qt::QueuedConnection);
+}
+
+} // namespace platform

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "Platform/Media/MpvController.h"
+
+#include <QQuickFramebufferObject>
+
+#include <atomic>
+#include <memory>
+
+namespace platform {
+
+struct VideoRenderLink;
+
+// Shows an mpv core's video inside Qt Quick over mpv's OpenGL render API. The scene graph must run on
+// OpenGL: call useOpenGL() before the first window is made.
+class VideoRenderItem : public QQuickFramebufferObject {
+    Q_OBJECT
+
+public:
+    explicit VideoRenderItem(MpvHandle handle, QQuickItem* parent = nullptr);
+    ~VideoRenderItem() override;
+
+    static void useOpenGL();
+
+    Renderer* createRenderer() const override;
+
+    // Lets go of the core: the renderer frees its render context at the next sync, and then the core.
+    void releaseEngine();
+    bool isEngineReleased() const { return m_isReleased.load(); }
+
+    // New frames drawn so far.
+    qint64 presentedFrameCount() const { return m_presentedFrames.load(); }
+
+    // mpv can only open files once the render context exists, i.e. after the item was first drawn.
+    bool isRenderContextReady() const { return m_isContextReady; }
+
+    // Called by the renderer on the render thread.
+    void notePresentedFrame();
+    void noteContextReady();
+
+Q_SIGNALS:
+    // The render context exists (delivered on the main thread).
+    void renderContextReady();
+    // A new video frame was drawn (delivered on the main thread).
+    void framePresented();
+
+private:
+    MpvHandle m_handle;
+    std::shared_ptr<VideoRenderLink> m_link;
+    std::atomic<bool> m_isReleased{false};
+    std::atomic<qint64> m_presentedFrames{0};
+    bool m_isContextReady = false;
+};
+
+} // namespace platform

@@ -1,0 +1,77 @@
+#include "Platform/Media/MpvPlayerBackend.h"
+
+#include "Platform/Media/tests/TestClips.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace platform;
+using testclips::Codec;
+
+namespace {
+
+MpvPlayerBackend::Configuration headless()
+{
+    MpvPlayerBackend::Configuration configuration;
+    configuration.host = MpvPlayerBackend::Host::Headless;
+    return configuration;
+}
+
+} // namespace
+
+TEST(MpvPlayerBackendTest, LoadsTheTracksOfEachClip)
+{
+    struct Case {
+        Codec codec;
+        int fps;
+        bool withAudio;
+    };
+    for (const Case c : {Case{Codec::h264, 24, false}, Case{Codec::hevcMain10, 60, false}, Case{Codec::h264, 30, true}}) {
+        const QString clip = testclips::clip(c.codec, c.fps, c.withAudio);
+        ASSERT_FALSE(clip.isEmpty());
+        SCOPED_TRACE(clip.toStdString());
+        MpvPlayerBackend backend(headless());
+        std::optional<MediaTrackInfo> loaded;
+        ASSERT_EQ(testclips::failureOf(backend.load(clip), &loaded), QString());
+        const MediaTrackInfo info = *loaded;
+        EXPECT_EQ(info.videoTrackCount, 1);
+        EXPECT_EQ(info.hasAudio, c.withAudio);
+        EXPECT_FLOAT_EQ(info.nominalFrameRate, float(c.fps));
+        EXPECT_EQ(info.videoSize, QSize(320, 180));
+        EXPECT_NEAR(info.durationSeconds, 2.0, 0.1);
+        EXPECT_EQ(testclips::failureOf(backend.prepareFrameRateCap()), QString());
+    }
+}
+
+TEST(MpvPlayerBackendTest, FilesWithoutVideoFailToLoadOrToBeCapped)
+{
+    MpvPlayerBackend backend(headless());
+    const QString failure = testclips::failureOf(backend.load(testclips::unreadable()));
+    EXPECT_TRUE(failure.startsWith(QStringLiteral("The file “broken.mov” couldn’t be opened ("))) << failure.toStdString();
+    EXPECT_EQ(testclips::failureOf(backend.prepareFrameRateCap()), failure);
+
+    // Without audio output an audio-only file has nothing to play at all.
+    EXPECT_FALSE(testclips::failureOf(backend.load(testclips::audioOnly())).isEmpty());
+    EXPECT_FALSE(testclips::failureOf(backend.prepareFrameRateCap()).isEmpty());
+}
+
+TEST(MpvPlayerBackendTest, ReportsLoopsButNotItsOwnSeeks)
+{
+    const QString clip = testclips::clip(Codec::h264, 30, false, 0.5);
+    MpvPlayerBackend backend(headless());
+    ASSERT_EQ(testclips::failureOf(backend.load(clip)), QString());
+    QSignalSpy loops(&backend, &PlayerBackend::loopCompleted);
+    QSignalSpy restarts(&backend.controller(), &MpvController::playbackRestarted);
+    backend.seekToStart();
+    ASSERT_TRUE(restarts.wait(5000));
+    EXPECT_EQ(loops.count(), 0) << "seeking to the start is no loop";
+
+    backend.setSpeed(1.5);
+    backend.play();
+    QTRY_COMPARE_WITH_TIMEOUT(loops.count(), 2, 10000);
+    backend.shutdown();
+    EXPECT_TRUE(backend.isShutDown());
+    EXPECT_EQ(testclips::mpvThreadCount(), 0);
+}
