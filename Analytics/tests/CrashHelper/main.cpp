@@ -22,7 +22,8 @@ namespace {
         __builtin_trap();
     } else if (kind == QLatin1String("fpe")) {
         volatile int zero = 0;
-        volatile int result = 1 / zero;
+        volatile int seven = 7;
+        volatile int result = seven / zero;
         (void)result;
     } else if (kind == QLatin1String("bus")) {
         std::raise(SIGBUS);
