@@ -1,0 +1,63 @@
+#include "LumaveilKit/Aerial/AerialSystemServices.h"
+
+#include "LumaveilKit/Daemon/DaemonClient.h"
+#include "LumaveilKit/Wallpaper/WallpaperManager.h"
+
+namespace lumaveil {
+
+WallpaperManagerStore::WallpaperManagerStore(std::shared_ptr<WallpaperManager> manager) : m_manager(std::move(manager)) {}
+
+QUrl WallpaperManagerStore::storeURL() const { return m_manager->storeURL(); }
+QUrl WallpaperManagerStore::storeDirectoryURL() const { return m_manager->storeDirectoryURL(); }
+
+tovrani::Task<> WallpaperManagerStore::setWallpapersForDisplays(DisplayAerialSelection selection)
+{
+    co_await m_manager->setWallpapersForDisplays(std::move(selection));
+}
+
+tovrani::Task<> WallpaperManagerStore::resetToDefaults() { co_await m_manager->resetToDefaults(); }
+
+bool WallpaperManagerStore::isConfiguredForAerials(const DisplayAerialSelection& expected) const
+{
+    return m_manager->isConfiguredForAerials(expected);
+}
+
+WallpaperConfigurationSnapshot WallpaperManagerStore::configurationSnapshot() const
+{
+    return m_manager->configurationSnapshot();
+}
+
+WallpaperExternalChangeClassification WallpaperManagerStore::classify(const WallpaperConfigurationSnapshot& snapshot,
+                                                                      const WallpaperChangeContext& context) const
+{
+    return m_manager->classify(snapshot, context);
+}
+
+QString WallpaperManagerStore::configurationSummary(const DisplayAerialSelection& expected) const
+{
+    return m_manager->configurationSummary(expected);
+}
+
+namespace {
+
+class SharedDaemonClientCalls final : public AerialDaemonCalls {
+public:
+    explicit SharedDaemonClientCalls(std::shared_ptr<DaemonClient> client) : m_client(std::move(client)) {}
+    tovrani::Task<bool> killIdleassetsd() override { co_return co_await m_client->killIdleassetsd(); }
+    tovrani::Task<bool> fixLegacyFilePermissions() override { co_return co_await m_client->fixLegacyFilePermissions(); }
+
+private:
+    std::shared_ptr<DaemonClient> m_client;
+};
+
+} // namespace
+
+std::shared_ptr<AerialDaemonCalls> AerialDaemonCalls::sharedClient()
+{
+    auto client = DaemonClient::shared();
+    if (!client)
+        return nullptr;
+    return std::make_shared<SharedDaemonClientCalls>(std::move(client));
+}
+
+} // namespace lumaveil

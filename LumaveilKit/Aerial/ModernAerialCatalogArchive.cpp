@@ -1,0 +1,309 @@
+#include "LumaveilKit/Aerial/ModernAerialCatalogArchive.h"
+
+#include "LumaveilKit/Aerial/AerialError.h"
+#include "LumaveilKit/Aerial/AerialManifest.h"
+#include "LumaveilKit/Aerial/ModernAerialManifestEditor.h"
+
+#include "TovraniFoundation/Concurrency/MainThread.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <qcoro/qcoronetworkreply.h>
+
+#include <cstring>
+#include <memory>
+
+namespace lumaveil {
+
+namespace {
+
+AerialError archiveRefusal() { return AerialError::invalidManifest(QStringLiteral("Apple's aerial resource archive is invalid or unsupported")); }
+AerialError responseRefusal() { return AerialError::invalidManifest(QStringLiteral("Apple's aerial catalog response was not a bounded successful download")); }
+
+std::int64_t octalField(const unsigned char* field, size_t length)
+{
+    size_t i = 0;
+    while (i < length && field[i] == ' ')
+        ++i;
+    const size_t start = i;
+    while (i < length && field[i] != 0 && field[i] != ' ')
+        ++i;
+    if (i == start)
+        throw archiveRefusal();
+    std::uint64_t value = 0;
+    for (size_t k = start; k < i; ++k) {
+        if (field[k] < '0' || field[k] > '7')
+            throw archiveRefusal();
+        if (value > (std::uint64_t(INT64_MAX) >> 3))
+            throw archiveRefusal();
+        value = value * 8 + std::uint64_t(field[k] - '0');
+    }
+    for (size_t k = i; k < length; ++k) {
+        if (field[k] != 0 && field[k] != ' ')
+            throw archiveRefusal();
+    }
+    if (value > std::uint64_t(INT64_MAX))
+        throw archiveRefusal();
+    return std::int64_t(value);
+}
+
+QString textField(const unsigned char* field, size_t length)
+{
+    size_t end = 0;
+    while (end < length && field[end] != 0)
+        ++end;
+    for (size_t k = end; k < length; ++k) {
+        if (field[k] != 0)
+            throw archiveRefusal();
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(QByteArrayView(reinterpret_cast<const char*>(field), qsizetype(end)));
+    if (decoder.hasError())
+        throw archiveRefusal();
+    return text;
+}
+
+void checkMemberPath(const QString& path)
+{
+    if (path.isEmpty() || path.startsWith(QLatin1Char('/')) || path.contains(QLatin1Char('\\')))
+        throw archiveRefusal();
+    for (char32_t scalar : path.toUcs4()) {
+        if (scalar < 0x20 || scalar == 0x7F)
+            throw archiveRefusal();
+    }
+    const QStringList pieces = path.split(QLatin1Char('/'));
+    for (qsizetype k = 0; k < pieces.size(); ++k) {
+        const QString& piece = pieces.at(k);
+        if (piece == QStringLiteral("..") || piece == QStringLiteral("."))
+            throw archiveRefusal();
+        if (piece.isEmpty() && k != pieces.size() - 1)
+            throw archiveRefusal();
+    }
+}
+
+std::int64_t roundedUp(std::int64_t size) { return (size + 511) / 512 * 512; }
+
+} // namespace
+
+std::optional<QByteArray> ModernAerialCatalogRecovery::cachedManifest(const QUrl& url) const
+{
+    if (cached && cached->url == url)
+        return cached->data;
+    return std::nullopt;
+}
+
+void ModernAerialCatalogRecovery::validateArchiveURL(const QUrl& url, const QString& allowedArchiveHost)
+{
+    static const QRegularExpression pathPattern(QStringLiteral(
+        "^/itunes-assets/Aerials[0-9]+/v4/[0-9a-fA-F]{2}/[0-9a-fA-F]{2}/[0-9a-fA-F]{2}/"
+        "[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}/"
+        "resources-[0-9]+-[0-9]+-[0-9]+\\.tar$"));
+    const QString encodedText = QString::fromUtf8(url.toEncoded());
+    const bool explicitPort = QUrl(encodedText).port() != -1
+        || QRegularExpression(QStringLiteral("^[^/]*//[^/]*:[0-9]*(/|$)")).match(encodedText).hasMatch();
+    const bool allowed = url.isValid() && url.scheme() == QStringLiteral("https") && !allowedArchiveHost.isEmpty()
+        && url.host(QUrl::FullyEncoded) == allowedArchiveHost && !explicitPort && url.userName().isEmpty()
+        && url.password().isEmpty() && !url.hasQuery() && !url.hasFragment()
+        && pathPattern.match(url.path(QUrl::FullyEncoded)).hasMatch();
+    if (!allowed)
+        throw AerialError::invalidManifest(QStringLiteral("Apple's aerial resource URL is not an allowed catalog archive"));
+}
+
+QByteArray ModernAerialCatalogRecovery::extractManifest(const QByteArray& archive)
+{
+    const std::int64_t n = archive.size();
+    if (n > archiveSizeLimit || n < 1024 || n % 512 != 0)
+        throw archiveRefusal();
+    const auto* bytes = reinterpret_cast<const unsigned char*>(archive.constData());
+    std::int64_t offset = 0;
+    std::optional<QByteArray> manifest;
+    bool endFound = false;
+    while (offset + 512 <= n) {
+        const unsigned char* header = bytes + offset;
+        bool allZero = true;
+        for (int k = 0; k < 512 && allZero; ++k)
+            allZero = header[k] == 0;
+        if (allZero) {
+            if (offset + 1024 > n)
+                throw archiveRefusal();
+            for (std::int64_t k = offset; k < n; ++k) {
+                if (bytes[k] != 0)
+                    throw archiveRefusal();
+            }
+            endFound = true;
+            break;
+        }
+        static const unsigned char magic[8] = {'u', 's', 't', 'a', 'r', 0, '0', '0'};
+        if (std::memcmp(header + 257, magic, 8) != 0)
+            throw archiveRefusal();
+        const std::int64_t checksum = octalField(header + 148, 8);
+        std::int64_t sum = 0;
+        for (int k = 0; k < 512; ++k)
+            sum += (k >= 148 && k < 156) ? 32 : header[k];
+        if (sum != checksum)
+            throw archiveRefusal();
+        const std::int64_t size = octalField(header + 124, 12);
+        const QString name = textField(header, 100);
+        const QString prefix = textField(header + 345, 155);
+        const QString path = prefix.isEmpty() ? name : prefix + QLatin1Char('/') + name;
+        checkMemberPath(path);
+        const unsigned char type = header[156];
+        const bool regular = type == 0 || type == '0';
+        if (!(regular || type == 'x' || (type == '5' && size == 0)))
+            throw archiveRefusal();
+        const std::int64_t remaining = n - (offset + 512);
+        if (size > remaining || roundedUp(size) > remaining)
+            throw archiveRefusal();
+        const char* data = archive.constData() + offset + 512;
+        if (type == 'x') {
+            static const QByteArray onlyRecord("28 SCHILY.fflags=compressed\n");
+            if (QByteArray::fromRawData(data, qsizetype(size)) != onlyRecord)
+                throw archiveRefusal();
+        }
+        if (path == QStringLiteral("entries.json")) {
+            if (!regular || manifest || size < 1 || size > manifestSizeLimit)
+                throw archiveRefusal();
+            manifest = QByteArray(data, qsizetype(size));
+        }
+        offset += 512 + roundedUp(size);
+    }
+    if (!endFound || !manifest)
+        throw archiveRefusal();
+
+    const auto summary = ModernAerialManifestEditor::summary(*manifest, QLatin1String(AerialConstants::customCategoryID));
+    const bool clean = summary.assetCount >= 1 && summary.categoryCount >= 1
+        && qsizetype(summary.systemAssetIDs.size()) == summary.assetCount
+        && qsizetype(summary.systemCategoryIDs.size()) == summary.categoryCount
+        && !summary.systemAssetIDs.contains(QString()) && !summary.systemCategoryIDs.contains(QString())
+        && summary.lumaveilAssetCount == 0 && !summary.hasLumaveilCategory;
+    if (!clean)
+        throw AerialError::invalidManifest(
+            QStringLiteral("Downloaded aerial catalog must contain unique Apple assets and categories only"));
+    return *manifest;
+}
+
+tovrani::Task<QByteArray> ModernAerialCatalogDownload::fetchManifest(QUrl url, AerialCatalogSettings settings,
+                                                                    tovrani::CancellationToken token,
+                                                                    tovrani::Clock* clock)
+{
+    ModernAerialCatalogRecovery::validateArchiveURL(url, settings.allowedArchiveHost);
+    tovrani::Clock& timeClock = clock ? *clock : tovrani::Clock::system();
+
+    QUrl requestURL = url;
+    if (settings.connectionOverride) {
+        requestURL.setScheme(settings.connectionOverride->scheme());
+        requestURL.setHost(settings.connectionOverride->host());
+        requestURL.setPort(settings.connectionOverride->port());
+    }
+
+    auto network = std::make_unique<QNetworkAccessManager>();
+    network->setCookieJar(nullptr);
+    network->setCache(nullptr);
+    QNetworkRequest request(requestURL);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
+
+    enum class Outcome { running, badResponse, tooLarge, timedOut, cancelled };
+    struct State {
+        Outcome outcome = Outcome::running;
+        QByteArray body;
+        bool headChecked = false;
+    };
+    auto state = std::make_shared<State>();
+    QNetworkReply* reply = network->get(request);
+
+    auto checkHead = [state, reply, requestURL] {
+        if (state->headChecked || state->outcome != Outcome::running)
+            return;
+        state->headChecked = true;
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        const bool ok = status.isValid() && status.toInt() == 200 && reply->url() == requestURL
+            && (!length.isValid() || length.toLongLong() <= ModernAerialCatalogRecovery::archiveSizeLimit);
+        if (!ok) {
+            state->outcome = Outcome::badResponse;
+            reply->abort();
+        }
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, checkHead);
+    QObject::connect(reply, &QIODevice::readyRead, reply, [state, reply, checkHead] {
+        checkHead();
+        if (state->outcome != Outcome::running)
+            return;
+        const QByteArray chunk = reply->readAll();
+        if (state->body.size() + chunk.size() > ModernAerialCatalogRecovery::archiveSizeLimit) {
+            state->outcome = Outcome::tooLarge;
+            reply->abort();
+            return;
+        }
+        state->body.append(chunk);
+    });
+    tovrani::TimerHandle timeout = timeClock.schedule(settings.timeout, [state, reply] {
+        if (state->outcome == Outcome::running && reply->isRunning()) {
+            state->outcome = Outcome::timedOut;
+            reply->abort();
+        }
+    });
+    QPointer<QNetworkReply> guardedReply(reply);
+    token.onCancel([state, guardedReply] {
+        tovrani::runOnMain([state, guardedReply] {
+            if (guardedReply && state->outcome == Outcome::running && guardedReply->isRunning()) {
+                state->outcome = Outcome::cancelled;
+                guardedReply->abort();
+            }
+        });
+    });
+
+    if (reply->isRunning())
+        co_await qCoro(reply).waitForFinished();
+    timeout.cancel();
+    if (state->outcome == Outcome::running) {
+        checkHead();
+        if (state->outcome == Outcome::running) {
+            const QByteArray rest = reply->readAll();
+            if (state->body.size() + rest.size() > ModernAerialCatalogRecovery::archiveSizeLimit)
+                state->outcome = Outcome::tooLarge;
+            else
+                state->body.append(rest);
+        }
+    }
+    const auto networkError = reply->error();
+    const QString errorText = reply->errorString();
+    const bool hasHTTPStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    reply->deleteLater();
+
+    switch (state->outcome) {
+    case Outcome::badResponse:
+        throw responseRefusal();
+    case Outcome::tooLarge:
+        throw AerialError::invalidManifest(QStringLiteral("Apple's aerial catalog archive exceeded its size limit"));
+    case Outcome::timedOut:
+        throw AerialNetworkError(AerialNetworkError::timedOutCode, QStringLiteral("The request timed out."));
+    case Outcome::cancelled:
+        throw tovrani::CancellationError();
+    case Outcome::running:
+        break;
+    }
+    if (networkError != QNetworkReply::NoError) {
+        // An HTTP error status is a bad response; anything else is a transport error.
+        if (hasHTTPStatus)
+            throw responseRefusal();
+        const int code = networkError == QNetworkReply::ConnectionRefusedError || networkError == QNetworkReply::HostNotFoundError
+            ? AerialNetworkError::cannotConnectCode
+            : AerialNetworkError::unknownCode;
+        throw AerialNetworkError(code, errorText);
+    }
+    token.throwIfCancelled();
+    co_return ModernAerialCatalogRecovery::extractManifest(state->body);
+}
+
+} // namespace lumaveil
