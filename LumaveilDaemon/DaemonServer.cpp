@@ -1,0 +1,135 @@
+#include "LumaveilDaemon/DaemonServer.h"
+
+#include "LumaveilDaemon/LegacyStorePermissions.h"
+
+#include "XPCRoutes/Routes.h"
+
+#include "Platform/IPC/IpcClient.h"
+
+#include "TovraniFoundation/AppLogger.h"
+#include "TovraniFoundation/Error.h"
+
+#include <systemd/sd-daemon.h>
+
+namespace lumaveil {
+
+DaemonServerOptions DaemonServerOptions::fromArguments(const QStringList& arguments, const QString& executableFolder)
+{
+    DaemonServerOptions options;
+    bool hasUids = false;
+    bool hasExecutables = false;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& name = arguments[i];
+        auto value = [&]() -> QString {
+            if (i + 1 >= arguments.size() || arguments[i + 1].isEmpty())
+                throw tovrani::Error(QStringLiteral("Missing value for ") + name);
+            return arguments[++i];
+        };
+        if (name == QLatin1String("--socket")) {
+            options.socketPath = value();
+        } else if (name == QLatin1String("--allow-uid")) {
+            bool ok = false;
+            const QString text = value();
+            const uint uid = text.toUInt(&ok);
+            if (!ok)
+                throw tovrani::Error(QStringLiteral("Invalid uid: ") + text);
+            options.peerPolicy.allowedUids.insert(uid_t(uid));
+            hasUids = true;
+        } else if (name == QLatin1String("--allow-executable")) {
+            options.peerPolicy.allowedExecutables << value();
+            hasExecutables = true;
+        } else if (name == QLatin1String("--system-root")) {
+            options.systemRoot = platform::SystemRoot(value());
+        } else {
+            throw tovrani::Error(QStringLiteral("Unknown argument: ") + name);
+        }
+    }
+    if (!hasUids)
+        options.peerPolicy.allowsRegularUsers = true;
+    if (!hasExecutables)
+        options.peerPolicy.allowedExecutables << executableFolder + QStringLiteral("/LumaveilWallpaper");
+    if (options.socketPath.isEmpty()) {
+        if (sd_listen_fds(1) >= 1)
+            options.listeningDescriptor = SD_LISTEN_FDS_START;
+        else
+            options.socketPath = platform::IpcEndpoint::systemSocketPath(QString::fromLatin1(Routes::machServiceName));
+    }
+    return options;
+}
+
+DaemonServer& DaemonServer::shared()
+{
+    static DaemonServer server;
+    return server;
+}
+
+DaemonServer::DaemonServer(platform::ProcessControl& processControl)
+    : m_processControl(processControl)
+{
+    tovrani::registerLogEmoji(QStringLiteral("\U0001F3AC"));
+}
+
+DaemonServer::~DaemonServer() = default;
+
+void DaemonServer::start(const DaemonServerOptions& options)
+{
+    tovrani::logInfo(QStringLiteral("Starting LumaveilDaemon service"));
+    m_systemRoot = options.systemRoot;
+    auto server = std::make_unique<platform::IpcServer>(options.peerPolicy);
+    server->setErrorHandler([](const platform::IpcError& error) {
+        tovrani::logError(QStringLiteral("XPC Server error: ") + error.localizedDescription());
+    });
+    m_server = std::move(server);
+    registerRoutes();
+    if (options.listeningDescriptor)
+        m_server->listen(*options.listeningDescriptor);
+    else
+        m_server->listen(options.socketPath);
+}
+
+void DaemonServer::registerRoutes()
+{
+    m_server->handle<QString, QString>(Routes::ping(), [](const QString& message, const platform::PeerCredentials&) {
+        tovrani::logInfo(QStringLiteral("Daemon received ping: ") + message);
+        return QStringLiteral("LumaveilDaemon received: ") + message;
+    });
+    m_server->handle<platform::NoMessage, bool>(Routes::fixLegacyFilePermissions(),
+        [this](const platform::NoMessage&, const platform::PeerCredentials& peer) {
+            tovrani::logInfo(QStringLiteral("Fixing legacy file permissions"));
+            const bool fixed = fixLegacyFilePermissions(peer);
+            tovrani::logInfo(QStringLiteral("Legacy file permissions fix result: ") + (fixed ? QStringLiteral("true") : QStringLiteral("false")));
+            return fixed;
+        });
+    m_server->handle<platform::NoMessage, bool>(Routes::killIdleassetsd(),
+        [this](const platform::NoMessage&, const platform::PeerCredentials&) {
+            tovrani::logInfo(QStringLiteral("Killing idleassetsd process"));
+            try {
+                const bool killed = killIdleassetsd();
+                tovrani::logInfo(QStringLiteral("Kill idleassetsd result: ") + (killed ? QStringLiteral("true") : QStringLiteral("false")));
+                return killed;
+            } catch (const tovrani::Error& error) {
+                tovrani::logError(QStringLiteral("Failed to kill idleassetsd: ") + error.localizedDescription());
+                return false;
+            }
+        });
+}
+
+bool DaemonServer::fixLegacyFilePermissions(const platform::PeerCredentials& peer) const
+{
+    return LegacyStorePermissions(m_systemRoot, peer.uid, peer.gid).repair();
+}
+
+bool DaemonServer::killIdleassetsd() const
+{
+    const platform::ProcessResult result = m_processControl.killall({QStringLiteral("idleassetsd")});
+    if (!result.started)
+        throw tovrani::Error(QStringLiteral("Could not launch killall: ") + result.errorText);
+    if (result.crashed || result.exitStatus != 0) {
+        tovrani::logInfo(QStringLiteral("No idleassetsd process was signalled (killall status %1)").arg(result.exitStatus));
+        return false;
+    }
+    tovrani::logInfo(QStringLiteral("Killed idleassetsd process"));
+    return true;
+}
+
+} // namespace lumaveil

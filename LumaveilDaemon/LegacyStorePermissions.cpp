@@ -1,0 +1,160 @@
+#include "LumaveilDaemon/LegacyStorePermissions.h"
+
+#include "TovraniFoundation/AppLogger.h"
+
+#include <QFile>
+#include <QStringList>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace lumaveil {
+
+namespace {
+
+// A descriptor that closes itself.
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : m_fd(fd) {}
+    Descriptor(Descriptor&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    Descriptor& operator=(Descriptor&& other) noexcept
+    {
+        std::swap(m_fd, other.m_fd);
+        return *this;
+    }
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    int get() const { return m_fd; }
+    bool isOpen() const { return m_fd >= 0; }
+
+private:
+    int m_fd;
+};
+
+enum class Kind { directory, file };
+
+struct Opened {
+    Descriptor descriptor;
+    bool missing = false;
+    QString failure;
+};
+
+QString reason(int error)
+{
+    if (error == ELOOP)
+        return QStringLiteral("refusing a symbolic link");
+    if (error == ENOTDIR)
+        return QStringLiteral("not a directory (or a symbolic link)");
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+Opened openEntry(int parent, const char* name, Kind kind)
+{
+    Opened opened;
+    if (parent < 0) {
+        opened.missing = true;
+        return opened;
+    }
+    const int flags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY
+        | (kind == Kind::directory ? O_DIRECTORY : O_NONBLOCK);
+    const int fd = ::openat(parent, name, flags);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            opened.missing = true;
+        else
+            opened.failure = reason(errno);
+        return opened;
+    }
+    opened.descriptor = Descriptor(fd);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        opened.failure = reason(errno);
+    } else if (kind == Kind::directory && !S_ISDIR(info.st_mode)) {
+        opened.failure = QStringLiteral("not a directory");
+    } else if (kind == Kind::file && !S_ISREG(info.st_mode)) {
+        opened.failure = QStringLiteral("not a regular file");
+    } else if (kind == Kind::file && info.st_nlink != 1) {
+        opened.failure = QStringLiteral("refusing a file with %1 hard links").arg(info.st_nlink);
+    }
+    return opened;
+}
+
+} // namespace
+
+LegacyStorePermissions::LegacyStorePermissions(platform::SystemRoot systemRoot, uid_t ownerUid, gid_t ownerGid)
+    : m_systemRoot(std::move(systemRoot))
+    , m_ownerUid(ownerUid)
+    , m_ownerGid(ownerGid)
+{
+}
+
+bool LegacyStorePermissions::repair() const
+{
+    const QString store = storePath();
+    auto fail = [](const QString& path, const QString& why) {
+        tovrani::logError(QStringLiteral("Failed to set permissions for ") + path + QStringLiteral(": ") + why);
+        return false;
+    };
+
+    // The system root itself is configuration and trusted; nothing below it is followed.
+    Descriptor root(::open(QFile::encodeName(m_systemRoot.rootPath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!root.isOpen())
+        return fail(m_systemRoot.rootPath(), reason(errno));
+    Descriptor current = std::move(root);
+    for (const char* component : {"Library", "Application Support"}) {
+        Opened next = openEntry(current.get(), component, Kind::directory);
+        if (next.missing) {
+            tovrani::logInfo(QStringLiteral("Successfully fixed all legacy file permissions"));
+            return true;
+        }
+        if (!next.failure.isEmpty())
+            return fail(store, next.failure);
+        current = std::move(next.descriptor);
+    }
+
+    Opened storeEntry = openEntry(current.get(), "com.apple.idleassetsd", Kind::directory);
+    Opened customer;
+    Opened snapshots;
+    Opened resolution;
+    Opened catalog;
+
+    auto apply = [&](Opened& entry, const QString& path, Kind kind) {
+        if (entry.missing)
+            return true;
+        if (!entry.failure.isEmpty())
+            return fail(path, entry.failure);
+        const mode_t mode = kind == Kind::directory ? 0755 : 0644;
+        if (::fchown(entry.descriptor.get(), m_ownerUid, m_ownerGid) != 0)
+            return fail(path, reason(errno));
+        if (::fchmod(entry.descriptor.get(), mode) != 0)
+            return fail(path, reason(errno));
+        tovrani::logInfo(QStringLiteral("Fixed permissions for ") + (kind == Kind::directory ? QStringLiteral("directory") : QStringLiteral("file"))
+                         + QStringLiteral(": ") + path + QStringLiteral(" (") + QString::number(mode, 8) + QLatin1Char(')'));
+        return true;
+    };
+
+    if (!apply(storeEntry, store, Kind::directory))
+        return false;
+    customer = openEntry(storeEntry.descriptor.get(), "Customer", Kind::directory);
+    if (!apply(customer, store + QStringLiteral("/Customer"), Kind::directory))
+        return false;
+    snapshots = openEntry(storeEntry.descriptor.get(), "snapshots", Kind::directory);
+    if (!apply(snapshots, store + QStringLiteral("/snapshots"), Kind::directory))
+        return false;
+    resolution = openEntry(customer.descriptor.get(), "4KSDR240FPS", Kind::directory);
+    if (!apply(resolution, store + QStringLiteral("/Customer/4KSDR240FPS"), Kind::directory))
+        return false;
+    catalog = openEntry(customer.descriptor.get(), "entries.json", Kind::file);
+    if (!apply(catalog, store + QStringLiteral("/Customer/entries.json"), Kind::file))
+        return false;
+    tovrani::logInfo(QStringLiteral("Successfully fixed all legacy file permissions"));
+    return true;
+}
+
+} // namespace lumaveil

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "Platform/System/SystemRoot.h"
+
+#include <QString>
+
+#include <sys/types.h>
+
+namespace lumaveil {
+
+// Gives the legacy aerial store under the system root to one user: its folders 0755, its catalog 0644,
+// owner and group of that user. The store is walked from directory descriptors without following
+// symbolic links; a symbolic link, an entry of the wrong kind or a catalog with several hard links is
+// refused and nothing past it is touched. Entries that do not exist are skipped.
+class LegacyStorePermissions {
+public:
+    static constexpr const char* storeSystemPath = "/Library/Application Support/com.apple.idleassetsd";
+
+    LegacyStorePermissions(platform::SystemRoot systemRoot, uid_t ownerUid, gid_t ownerGid);
+
+    // True when every existing entry now has the owner and mode; false at the first failure.
+    bool repair() const;
+
+    QString storePath() const { return m_systemRoot.resolve(QString::fromLatin1(storeSystemPath)); }
+
+private:
+    platform::SystemRoot m_systemRoot;
+    uid_t m_ownerUid;
+    gid_t m_ownerGid;
+};
+
+} // namespace lumaveil

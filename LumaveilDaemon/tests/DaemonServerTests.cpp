@@ -1,0 +1,266 @@
+#include "LumaveilDaemon/DaemonServer.h"
+
+#include "XPCRoutes/Routes.h"
+
+#include "Platform/IPC/IpcClient.h"
+#include "Platform/System/ProcessControl.h"
+
+#include "TovraniFoundation/Concurrency/Clock.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace lumaveil;
+using platform::IpcError;
+
+namespace {
+
+QString daemonPath()
+{
+    return qEnvironmentVariable("LUMAVEIL_BUILD_DIR") + QStringLiteral("/libexec/lumaveil/LumaveilDaemon");
+}
+
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 10000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+mode_t modeOf(const QString& path)
+{
+    struct stat info {};
+    lstat(QFile::encodeName(path).constData(), &info);
+    return info.st_mode & 07777;
+}
+
+// QCoro's waitFor never returns when the task throws, so results are settled inside a coroutine.
+template<typename T>
+tovrani::Task<std::variant<T, IpcError::Kind>> settle(tovrani::Task<T> task)
+{
+    try {
+        co_return co_await task;
+    } catch (const IpcError& error) {
+        co_return error.kind();
+    }
+}
+
+template<typename T>
+std::variant<T, IpcError::Kind> result(tovrani::Task<T> task)
+{
+    auto settled = settle(std::move(task));
+    return tovrani::waitFor(settled);
+}
+
+// The real daemon on a socket in a temporary folder, serving this test program as the current user.
+class RunningDaemon {
+public:
+    explicit RunningDaemon(QStringList policyArguments = {})
+    {
+        QDir().mkpath(systemRoot());
+        if (policyArguments.isEmpty())
+            policyArguments = {QStringLiteral("--allow-uid"), QString::number(getuid()), QStringLiteral("--allow-executable"),
+                               QCoreApplication::applicationFilePath()};
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(daemonPath(), QStringList{QStringLiteral("--socket"), socketPath(), QStringLiteral("--system-root"), systemRoot()}
+                                        + policyArguments);
+        started = process.waitForStarted() && waitUntil([this] { return QFileInfo::exists(socketPath()); });
+    }
+    ~RunningDaemon()
+    {
+        ::kill(pid_t(process.processId()), SIGCONT);
+        process.terminate();
+        process.waitForFinished(5000);
+    }
+
+    QString socketPath() const { return dir.filePath(QStringLiteral("daemon.sock")); }
+    QString systemRoot() const { return dir.filePath(QStringLiteral("root")); }
+    QString storePath() const { return systemRoot() + QStringLiteral("/Library/Application Support/com.apple.idleassetsd"); }
+
+    platform::IpcEndpoint endpoint() const { return {socketPath(), getuid(), getuid(), tovrani::Milliseconds(10000)}; }
+
+    QTemporaryDir dir;
+    QProcess process;
+    bool started = false;
+};
+
+void makeStore(const QString& store, bool complete)
+{
+    for (const QString& folder : {QString(), QStringLiteral("/Customer"), QStringLiteral("/snapshots"), QStringLiteral("/Customer/4KSDR240FPS")}) {
+        if (!complete && (folder == QLatin1String("/snapshots") || folder == QLatin1String("/Customer/4KSDR240FPS")))
+            continue;
+        QDir().mkpath(store + folder);
+        chmod(QFile::encodeName(store + folder).constData(), 0700);
+    }
+    if (complete) {
+        QFile catalog(store + QStringLiteral("/Customer/entries.json"));
+        catalog.open(QIODevice::WriteOnly);
+        catalog.write("{}");
+        catalog.close();
+        chmod(QFile::encodeName(catalog.fileName()).constData(), 0600);
+    }
+}
+
+} // namespace
+
+TEST(DaemonServer, AnswersPingWithThePrefixedMessage)
+{
+    RunningDaemon daemon;
+    ASSERT_TRUE(daemon.started);
+    platform::IpcClient client(daemon.endpoint());
+    EXPECT_EQ(std::get<QString>(result(client.send(Routes::ping(), QStringLiteral("Ping from Lumaveil app")))),
+              QStringLiteral("LumaveilDaemon received: Ping from Lumaveil app"));
+    EXPECT_EQ(std::get<QString>(result(client.send(Routes::ping(), QString()))), QStringLiteral("LumaveilDaemon received: "));
+}
+
+TEST(DaemonServer, RefusesClientsOfAnotherUidOrExecutable)
+{
+    const QStringList policies[] = {
+        {QStringLiteral("--allow-uid"), QString::number(getuid() + 1), QStringLiteral("--allow-executable"),
+         QCoreApplication::applicationFilePath()},
+        {QStringLiteral("--allow-uid"), QString::number(getuid()), QStringLiteral("--allow-executable"), QStringLiteral("/usr/bin/true")},
+    };
+    for (const QStringList& policy : policies) {
+        RunningDaemon daemon(policy);
+        ASSERT_TRUE(daemon.started);
+        makeStore(daemon.storePath(), true);
+        platform::IpcClient client(daemon.endpoint());
+        EXPECT_EQ(std::get<IpcError::Kind>(result(client.send(Routes::ping(), QStringLiteral("x")))), IpcError::Kind::peerRejected);
+        EXPECT_EQ(std::get<IpcError::Kind>(result(client.send(Routes::fixLegacyFilePermissions()))), IpcError::Kind::peerRejected);
+        EXPECT_EQ(modeOf(daemon.storePath()), mode_t(0700)) << "a refused client reached a handler";
+    }
+}
+
+TEST(DaemonServer, RepairsTheLegacyStoreForTheCallingUser)
+{
+    RunningDaemon daemon;
+    ASSERT_TRUE(daemon.started);
+    platform::IpcClient client(daemon.endpoint());
+    const QString store = daemon.storePath();
+
+    // No store at all: nothing to do.
+    EXPECT_TRUE(std::get<bool>(result(client.send(Routes::fixLegacyFilePermissions()))));
+    EXPECT_FALSE(QFileInfo::exists(store));
+
+    // Only the store and Customer: those two change, the rest is skipped and not created.
+    makeStore(store, false);
+    EXPECT_TRUE(std::get<bool>(result(client.send(Routes::fixLegacyFilePermissions()))));
+    EXPECT_EQ(modeOf(store), mode_t(0755));
+    EXPECT_EQ(modeOf(store + QStringLiteral("/Customer")), mode_t(0755));
+    EXPECT_FALSE(QFileInfo::exists(store + QStringLiteral("/Customer/entries.json")));
+
+    makeStore(store, true);
+    EXPECT_TRUE(std::get<bool>(result(client.send(Routes::fixLegacyFilePermissions()))));
+    for (const char* folder : {"", "/Customer", "/snapshots", "/Customer/4KSDR240FPS"})
+        EXPECT_EQ(modeOf(store + QString::fromLatin1(folder)), mode_t(0755)) << folder;
+    const QString catalog = store + QStringLiteral("/Customer/entries.json");
+    EXPECT_EQ(modeOf(catalog), mode_t(0644));
+    EXPECT_EQ(QFileInfo(catalog).ownerId(), getuid());
+}
+
+TEST(DaemonServer, RefusesSymlinksAndHardLinksAndLeavesTheirTargetsAlone)
+{
+    RunningDaemon daemon;
+    ASSERT_TRUE(daemon.started);
+    platform::IpcClient client(daemon.endpoint());
+    const QString store = daemon.storePath();
+    const QString outside = daemon.dir.filePath(QStringLiteral("secret"));
+    QFile secret(outside);
+    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+    secret.close();
+    chmod(QFile::encodeName(outside).constData(), 0600);
+    const QString outsideFolder = daemon.dir.filePath(QStringLiteral("elsewhere"));
+    QDir().mkpath(outsideFolder);
+    chmod(QFile::encodeName(outsideFolder).constData(), 0700);
+
+    struct Plant {
+        const char* name;
+        std::function<void(const QString& store)> plant;
+    };
+    const Plant plants[] = {
+        {"symlinked catalog", [&](const QString& s) {
+             QFile::remove(s + QStringLiteral("/Customer/entries.json"));
+             QFile::link(outside, s + QStringLiteral("/Customer/entries.json"));
+         }},
+        {"hard-linked catalog", [&](const QString& s) {
+             QFile::remove(s + QStringLiteral("/Customer/entries.json"));
+             ::link(QFile::encodeName(outside).constData(), QFile::encodeName(s + QStringLiteral("/Customer/entries.json")).constData());
+         }},
+        {"symlinked folder", [&](const QString& s) {
+             QDir(s + QStringLiteral("/snapshots")).removeRecursively();
+             QFile::link(outsideFolder, s + QStringLiteral("/snapshots"));
+         }},
+    };
+    for (const Plant& plant : plants) {
+        QDir(store).removeRecursively();
+        makeStore(store, true);
+        plant.plant(store);
+        EXPECT_FALSE(std::get<bool>(result(client.send(Routes::fixLegacyFilePermissions())))) << plant.name;
+        EXPECT_EQ(modeOf(outside), mode_t(0600)) << plant.name;
+        EXPECT_EQ(modeOf(outsideFolder), mode_t(0700)) << plant.name;
+    }
+    EXPECT_TRUE(QFileInfo(store + QStringLiteral("/snapshots")).isSymLink());
+}
+
+TEST(DaemonServer, KillIdleassetsdIsTrueOnlyWhenAProcessWasSignalled)
+{
+    RunningDaemon daemon;
+    ASSERT_TRUE(daemon.started);
+    platform::IpcClient client(daemon.endpoint());
+    EXPECT_FALSE(std::get<bool>(result(client.send(Routes::killIdleassetsd()))));
+
+    const QString fake = daemon.dir.filePath(QStringLiteral("idleassetsd"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), fake));
+    QProcess idleassetsd;
+    idleassetsd.start(fake, {QStringLiteral("60")});
+    ASSERT_TRUE(idleassetsd.waitForStarted());
+    EXPECT_TRUE(std::get<bool>(result(client.send(Routes::killIdleassetsd()))));
+    EXPECT_TRUE(idleassetsd.waitForFinished(10000));
+}
+
+TEST(DaemonServer, HungDaemonFailsTheCallAtItsDeadline)
+{
+    RunningDaemon daemon;
+    ASSERT_TRUE(daemon.started);
+    ASSERT_EQ(::kill(pid_t(daemon.process.processId()), SIGSTOP), 0);
+    tovrani::FakeClock clock;
+    platform::IpcClient client(daemon.endpoint(), clock);
+    auto settled = settle(client.send(Routes::ping(), QStringLiteral("anyone?")));
+    QCoreApplication::processEvents();
+    clock.advance(tovrani::Milliseconds(9999));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(settled.isReady());
+    clock.advance(tovrani::Milliseconds(1));
+    EXPECT_EQ(std::get<IpcError::Kind>(tovrani::waitFor(settled)), IpcError::Kind::timedOut);
+}
+
+TEST(DaemonServer, MalformedArgumentsAreRefused)
+{
+    for (const QStringList& arguments : {QStringList{QStringLiteral("--allow-uid"), QStringLiteral("root")},
+                                         QStringList{QStringLiteral("--socket")}, QStringList{QStringLiteral("--bogus")}}) {
+        EXPECT_THROW(DaemonServerOptions::fromArguments(QStringList{QStringLiteral("LumaveilDaemon")} + arguments, QStringLiteral("/x")),
+                     tovrani::Error);
+    }
+    const auto defaults = DaemonServerOptions::fromArguments({QStringLiteral("LumaveilDaemon"), QStringLiteral("--socket"), QStringLiteral("/s")},
+                                                             QStringLiteral("/opt/libexec/lumaveil"));
+    EXPECT_TRUE(defaults.peerPolicy.allowsRegularUsers);
+    EXPECT_TRUE(defaults.peerPolicy.allowedUids.empty());
+    EXPECT_EQ(defaults.peerPolicy.allowedExecutables, QStringList{QStringLiteral("/opt/libexec/lumaveil/LumaveilWallpaper")});
+}
