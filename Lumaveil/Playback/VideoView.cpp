@@ -2,6 +2,7 @@
 
 #include "TovraniFoundation/AppLogger.h"
 #include "TovraniFoundation/Error.h"
+#include "TovraniFoundation/SimpleError.h"
 
 #include <QQuickItem>
 
@@ -88,7 +89,7 @@ tovrani::Task<> VideoView::runPreparation(QPointer<VideoView> view, tovrani::Can
     try {
         const platform::MediaTrackInfo info = co_await backend->load(url.toLocalFile());
         if (info.videoTrackCount == 0)
-            throw tovrani::Error(QStringLiteral("No video track found"));
+            throw tovrani::SimpleError::error(QStringLiteral("No video track found"));
         rate = effectiveFrameRate(info.nominalFrameRate, info.minFrameDurationSeconds);
         videoOnly = true;
     } catch (const std::exception& error) {
@@ -268,7 +269,7 @@ void VideoView::dispose()
 tovrani::Task<QImage> VideoView::getSnapshot()
 {
     if (m_asset.isEmpty() || m_isDisposed)
-        throw tovrani::Error(QStringLiteral("getSnapshot: No asset loaded"));
+        throw tovrani::SimpleError::error(QStringLiteral("getSnapshot: No asset loaded"));
     QPointer<platform::PlayerBackend> backend(m_backend.get());
     QImage image = co_await backend->snapshot();
     co_return image;

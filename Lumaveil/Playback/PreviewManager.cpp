@@ -1,0 +1,66 @@
+#include "Lumaveil/Playback/PreviewManager.h"
+
+#include "Platform/Media/MpvPlayerBackend.h"
+#include "TovraniFoundation/Error.h"
+#include "TovraniFoundation/SimpleError.h"
+
+namespace lumaveil {
+
+PreviewLooper::PreviewLooper(platform::PlayerBackend* player) : m_player(player)
+{
+    if (m_player)
+        m_player->setLooping(true);
+}
+
+PreviewLooper::~PreviewLooper()
+{
+    if (m_player)
+        m_player->setLooping(false);
+}
+
+PreviewManager& PreviewManager::shared()
+{
+    static PreviewManager manager;
+    return manager;
+}
+
+PreviewManager::PreviewManager()
+    : m_playerFactory([] {
+          platform::MpvPlayerBackend::Configuration configuration;
+          configuration.host = platform::MpvPlayerBackend::Host::RenderItem;
+          configuration.isSilent = true;
+          return std::make_unique<platform::MpvPlayerBackend>(configuration);
+      })
+{
+}
+
+tovrani::Task<PreviewPlayer> PreviewManager::previewPlayer(PreviewRecordID recordID,
+                                                           tovrani::CancellationToken cancellation)
+{
+    std::optional<QUrl> file;
+    if (m_mediaService)
+        file = co_await m_mediaService->mediaFile(recordID, QStringLiteral("-preview"), QStringLiteral("resource"),
+                                                  QStringLiteral("mov"));
+    cancellation.throwIfCancelled();
+    if (!file)
+        throw tovrani::SimpleError::error(QStringLiteral("Failed to fetch preview video"));
+
+    PreviewPlayer player(m_playerFactory().release(), [](platform::PlayerBackend* backend) {
+        backend->shutdown();
+        backend->deleteLater();
+    });
+    player->setSpeed(1.0);
+    // Loading starts now; the player is handed out before it finishes, as a new player item would be.
+    tovrani::spawn([](QPointer<platform::PlayerBackend> player, QUrl file) -> tovrani::Task<> {
+        try {
+            co_await player->load(file.toLocalFile());
+            if (player)
+                player->setVideoOnly(true);
+        } catch (const tovrani::CancellationError&) {
+        }
+    }(QPointer<platform::PlayerBackend>(player.get()), *file), QStringLiteral("Preview load"));
+    loopers[player.get()] = std::make_unique<PreviewLooper>(player.get());
+    co_return player;
+}
+
+} // namespace lumaveil

@@ -1,0 +1,82 @@
+#include "Lumaveil/Playback/PreviewWindowVisibility.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+namespace lumaveil {
+
+PreviewWindowVisibility::PreviewWindowVisibility(std::function<void(bool)> onChange, QObject* parent)
+    : QObject(parent), m_onChange(std::move(onChange))
+{
+}
+
+PreviewWindowVisibility::~PreviewWindowVisibility()
+{
+    dropObservers();
+}
+
+void PreviewWindowVisibility::dropObservers()
+{
+    for (const auto& observer : m_observers)
+        disconnect(observer);
+    m_observers.clear();
+    if (m_window)
+        m_window->removeEventFilter(this);
+    m_window.clear();
+}
+
+void PreviewWindowVisibility::attach(QQuickItem* view)
+{
+    dropObservers();
+    m_view = view;
+    m_windowIsClosing = false;
+    if (QWindow* window = view ? view->window() : nullptr) {
+        m_window = window;
+        m_observers.push_back(connect(window, &QWindow::windowStateChanged, this, &PreviewWindowVisibility::evaluate));
+        m_observers.push_back(connect(window, &QWindow::visibleChanged, this, &PreviewWindowVisibility::evaluate));
+        // Exposure stands for occlusion; closing arrives as a close event.
+        window->installEventFilter(this);
+    }
+    auto* application = qGuiApp;
+    m_isApplicationHidden = application->applicationState() == Qt::ApplicationHidden;
+    m_observers.push_back(connect(application, &QGuiApplication::applicationStateChanged, this,
+                                  [this](Qt::ApplicationState state) {
+        m_isApplicationHidden = state == Qt::ApplicationHidden;
+        evaluate();
+    }));
+    evaluate();
+}
+
+bool PreviewWindowVisibility::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_window) {
+        if (event->type() == QEvent::Close) {
+            m_windowIsClosing = true;
+            evaluate();
+        } else if (event->type() == QEvent::Expose) {
+            // The window's exposure is updated after the event is delivered.
+            QMetaObject::invokeMethod(this, &PreviewWindowVisibility::evaluate, Qt::QueuedConnection);
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void PreviewWindowVisibility::evaluate()
+{
+    auto visible = [this] {
+        if (!m_view)
+            return false;
+        QWindow* window = m_view->window();
+        return window && !m_windowIsClosing && !m_isApplicationHidden && window->isVisible()
+            && !(window->windowStates() & Qt::WindowMinimized) && window->isExposed() && m_view->isVisible();
+    }();
+    if (visible == m_isVisible)
+        return;
+    m_isVisible = visible;
+    if (m_onChange)
+        m_onChange(visible);
+}
+
+} // namespace lumaveil

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <vector>
+
+class QQuickItem;
+class QWindow;
+
+namespace lumaveil {
+
+// Is one item really on screen? True only while it is in a window that is visible, not minimised,
+// exposed and not closing, the application is not hidden, and neither the item nor an ancestor is
+// hidden. Calls onChange each time the answer flips. Clipping and scrolling are not considered.
+class PreviewWindowVisibility : public QObject {
+    Q_OBJECT
+
+public:
+    explicit PreviewWindowVisibility(std::function<void(bool)> onChange, QObject* parent = nullptr);
+    ~PreviewWindowVisibility() override;
+
+    // Rebinds to `view` and its window (if any), renews every observation, then evaluates. The owner
+    // calls it whenever the item moves to a window or leaves one.
+    void attach(QQuickItem* view);
+    // Recomputes the answer; the owner calls it whenever the item is hidden or shown.
+    void evaluate();
+    bool isVisible() const { return m_isVisible; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void dropObservers();
+
+    QPointer<QQuickItem> m_view;
+    QPointer<QWindow> m_window;
+    std::vector<QMetaObject::Connection> m_observers;
+    bool m_windowIsClosing = false;
+    bool m_isApplicationHidden = false;
+    std::function<void(bool)> m_onChange;
+    bool m_isVisible = false;
+};
+
+} // namespace lumaveil
