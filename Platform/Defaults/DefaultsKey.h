@@ -222,15 +222,18 @@ public:
     // suite's lock and returns whether to store it. Returns the value in effect afterwards.
     T update(const std::function<bool(T& value)>& modify) const
     {
-        const QVariant result = m_suite->update(m_name, [this, &modify](QVariant& stored) {
-            T value = decode(stored);
-            if (!modify(value))
+        std::optional<T> current;
+        m_suite->update(m_name, [this, &modify, &current](QVariant& stored) {
+            current = decode(stored);
+            if (!modify(*current))
                 return false;
-            const auto serialized = Bridge::serialize(value);
+            const auto serialized = Bridge::serialize(*current);
             stored = serialized ? *serialized : QVariant();
+            if (!serialized)
+                current = m_default;
             return true;
         });
-        return decode(result);
+        return current ? std::move(*current) : value();
     }
 
     // Each change of the key's value, old and new, on the main thread. With `initialValue` the current

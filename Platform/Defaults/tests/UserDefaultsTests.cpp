@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <plist/plist.h>
+
 using platform::DefaultsKey;
 using platform::UserDefaults;
 
@@ -48,6 +50,16 @@ TEST(PropertyList, RoundTripsEveryValueKindThroughBinary)
     EXPECT_EQ(back.toMap().value("int").typeId(), QMetaType::LongLong);
 }
 
+TEST(PropertyList, LargeListsUseWideReferencesAndOffsets)
+{
+    QVariantList list;
+    for (int i = 0; i < 70000; ++i)
+        list.append(i % 2 ? QVariant(QStringLiteral("item-%1").arg(i)) : QVariant(qlonglong(i) * 100000));
+    list.append(QStringLiteral("item-1")); // a repeated string is stored once
+    const QVariant back = platform::PropertyList::parse(platform::PropertyList::toBinary(QVariantMap{{"list", list}}));
+    EXPECT_EQ(back.toMap().value("list").toList(), list);
+}
+
 TEST(PropertyList, ReadsXmlAndRefusesGarbage)
 {
     const QByteArray xml = R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -60,6 +72,62 @@ TEST(PropertyList, ReadsXmlAndRefusesGarbage)
     for (const QByteArray& bad : {QByteArray(), QByteArray("not a plist"), QByteArray("bplist00\x01\x02", 10)})
         EXPECT_THROW(platform::PropertyList::parse(bad), platform::PropertyListError) << bad.toStdString();
     EXPECT_THROW(platform::PropertyList::toBinary(QVariantMap{{"null", QVariant()}}), platform::PropertyListError);
+}
+
+namespace {
+
+// A binary property list from its objects (each given as its bytes) with one-byte offsets and refs.
+QByteArray bplist(const QList<QByteArray>& objects, quint8 top = 0)
+{
+    QByteArray out("bplist00");
+    QByteArray offsets;
+    for (const QByteArray& object : objects) {
+        offsets.append(char(out.size()));
+        out.append(object);
+    }
+    const auto tableOffset = quint8(out.size());
+    out.append(offsets);
+    out.append(QByteArray(6, '\0'));
+    out.append(char(1));
+    out.append(char(1));
+    out.append(QByteArray(7, '\0') + char(objects.size()));
+    out.append(QByteArray(7, '\0') + char(top));
+    out.append(QByteArray(7, '\0') + char(tableOffset));
+    return out;
+}
+
+} // namespace
+
+TEST(PropertyList, ReadsLibplistOutputAndRefusesHostileBinaryLists)
+{
+    plist_t dict = plist_new_dict();
+    plist_dict_set_item(dict, "name", plist_new_string("Grüße"));
+    plist_dict_set_item(dict, "count", plist_new_uint(uint64_t(-7)));
+    char* bytes = nullptr;
+    uint32_t length = 0;
+    plist_to_bin(dict, &bytes, &length);
+    const QByteArray fromLibplist(bytes, qsizetype(length));
+    plist_to_bin_free(bytes);
+    plist_free(dict);
+    EXPECT_EQ(platform::PropertyList::parse(fromLibplist), QVariant(QVariantMap{{"name", QStringLiteral("Grüße")}, {"count", qlonglong(-7)}}));
+
+    // Shared references decode once: forty levels of [x, x] stay small.
+    QList<QByteArray> levels;
+    for (int i = 0; i < 40; ++i)
+        levels.append(QByteArray("\xA2", 1) + char(i + 1) + char(i + 1));
+    levels.append(QByteArray("\x10\x05", 2));
+    EXPECT_EQ(platform::PropertyList::parse(bplist(levels)).toList().size(), 2);
+
+    const QList<QByteArray> hostile = {
+        bplist({QByteArray("\xA1\x00", 2)}),                       // an array holding itself
+        bplist({QByteArray("\xA1\x05", 2)}),                       // a reference past the objects
+        bplist({QByteArray("\x5F\x10\x7F", 3) + "abc"}),          // a string longer than the data
+        bplist({QByteArray("\xD1\x01\x01", 3), QByteArray("\x10\x01", 2)}), // a key that is not text
+        bplist({QByteArray("\x10\x01", 2)}, 9),                    // a top object that does not exist
+        bplist({QByteArray("\x10\x01", 2)}).left(30),              // cut short
+    };
+    for (const QByteArray& bad : hostile)
+        EXPECT_THROW(platform::PropertyList::parse(bad), platform::PropertyListError) << bad.toHex().toStdString();
 }
 
 class UserDefaultsTest : public ::testing::Test {

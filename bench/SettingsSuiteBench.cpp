@@ -1,0 +1,220 @@
+// Settings suite with a large configuration (three 1,000-item queues, 50 playlists of 200 items):
+// typed reads, writes and change-notice latency between two suite objects on the same file (the path
+// another program's write takes), each against a plain JSON file doing the same work.
+#include "Lumaveil/Playback/SharedSettings.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileSystemWatcher>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+using namespace lumaveil;
+
+namespace {
+
+PlaylistItem makeItem(int n)
+{
+    const QString id = QStringLiteral("lumaveil-%1").arg(n);
+    return PlaylistItem{id, QStringLiteral("Wallpaper %1").arg(n), QUrl::fromLocalFile("/home/user/Library/" + id + ".mov"),
+                        QUrl::fromLocalFile("/home/user/Library/" + id + ".heic"), LumaveilType::video, "1.0",
+                        QStringLiteral("%1").arg(n * 7919, 16, 16, QLatin1Char('0')), 12.5 + n % 30};
+}
+
+PlayerQueue makeQueue(int count, int offset)
+{
+    PlayerQueue queue;
+    for (int i = 0; i < count; ++i)
+        queue.items.push_back(makeItem(offset + i));
+    queue.sourcePlaylistId = QUuid::createUuid();
+    queue.playbackMode = PlaybackMode::duration(300);
+    return queue;
+}
+
+const PlayerConfiguration& largeConfiguration()
+{
+    static const PlayerConfiguration configuration = [] {
+        PlayerConfiguration c;
+        c.mode = DisplayMode::individual;
+        c.playbackState = PlaybackState::playing;
+        c.mirrored = makeQueue(1000, 0);
+        c.individual[QUuid::createUuid()] = makeQueue(1000, 1000);
+        c.individual[QUuid::createUuid()] = makeQueue(1000, 2000);
+        return c;
+    }();
+    return configuration;
+}
+
+const PlaylistsStore& largePlaylists()
+{
+    static const PlaylistsStore store = [] {
+        PlaylistsStore s;
+        for (int p = 0; p < 50; ++p) {
+            std::vector<PlaylistItem> items;
+            for (int i = 0; i < 200; ++i)
+                items.push_back(makeItem(p * 200 + i));
+            s.playlists.push_back(Playlist::make(QStringLiteral("Playlist %1").arg(p), std::move(items)));
+        }
+        return s;
+    }();
+    return store;
+}
+
+// The peer: the same two records in one JSON file, written to a temporary file and renamed.
+struct JsonFile {
+    QString path;
+    void write(const PlayerConfiguration& configuration) const
+    {
+        tovrani::JSON root = tovrani::JSON::object();
+        root["playerConfiguration"] = tovrani::encodeValue(configuration);
+        root["playlists"] = tovrani::encodeValue(largePlaylists());
+        QSaveFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(QByteArray::fromStdString(root.dump()));
+        file.commit();
+    }
+    PlayerConfiguration read() const
+    {
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        const auto root = tovrani::JSON::parse(file.readAll().toStdString());
+        return tovrani::decodeValue<PlayerConfiguration>(root.at("playerConfiguration"));
+    }
+};
+
+struct World {
+    QTemporaryDir dir;
+    platform::UserDefaults suite{"suite", dir.path()};
+    PlayerConfigurationKey config = SharedSettings::makePlayerConfigurationKey(suite);
+    JsonFile json{dir.filePath("peer.json")};
+    World()
+    {
+        SharedSettings::makePlaylistsKey(suite).set(largePlaylists());
+        config.set(largeConfiguration());
+        json.write(largeConfiguration());
+    }
+};
+
+void Suite_Write(benchmark::State& state)
+{
+    World w;
+    PlayerConfiguration c = largeConfiguration();
+    for (auto _ : state) {
+        ++c.mirrored.index;
+        w.config.set(c);
+    }
+}
+
+void Peer_Write(benchmark::State& state)
+{
+    World w;
+    PlayerConfiguration c = largeConfiguration();
+    for (auto _ : state) {
+        ++c.mirrored.index;
+        w.json.write(c);
+    }
+}
+
+// A read that finds a file another writer replaced: parse, bridge and decode.
+void Suite_Read(benchmark::State& state)
+{
+    World w;
+    for (auto _ : state) {
+        platform::UserDefaults fresh("suite", w.dir.path());
+        benchmark::DoNotOptimize(SharedSettings::makePlayerConfigurationKey(fresh).value());
+    }
+}
+
+void Peer_Read(benchmark::State& state)
+{
+    World w;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(w.json.read());
+}
+
+// From a write by one suite object until the other delivers the change on the main thread.
+void Suite_Notice(benchmark::State& state)
+{
+    World w;
+    platform::UserDefaults observer("suite", w.dir.path());
+    auto observerKey = SharedSettings::makePlayerConfigurationKey(observer);
+    bool seen = false;
+    auto subscription = observerKey.changes().sink([&](const auto&) { seen = true; });
+    PlayerConfiguration c = largeConfiguration();
+    for (auto _ : state) {
+        seen = false;
+        ++c.mirrored.index;
+        w.config.set(c);
+        while (!seen)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        benchmark::DoNotOptimize(observerKey.value());
+    }
+}
+
+void Peer_Notice(benchmark::State& state)
+{
+    World w;
+    QFileSystemWatcher watcher({w.dir.path()});
+    bool seen = false;
+    QObject::connect(&watcher, &QFileSystemWatcher::directoryChanged, [&] { seen = true; });
+    PlayerConfiguration c = largeConfiguration();
+    for (auto _ : state) {
+        seen = false;
+        ++c.mirrored.index;
+        w.json.write(c);
+        while (!seen)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        benchmark::DoNotOptimize(w.json.read());
+    }
+}
+
+BENCHMARK(Suite_Write)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(Peer_Write)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(Suite_Read)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(Peer_Read)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(Suite_Notice)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(Peer_Notice)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// Prints the usual table, then each suite figure as a ratio to its peer.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            m_seconds[run.run_name.function_name] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void printRatios() const
+    {
+        for (const char* what : {"Write", "Read", "Notice"}) {
+            const auto suite = m_seconds.find(std::string("Suite_") + what);
+            const auto peer = m_seconds.find(std::string("Peer_") + what);
+            if (suite != m_seconds.end() && peer != m_seconds.end() && peer->second > 0)
+                std::printf("ratio %-6s suite/peer = %.2f (%.3f ms vs %.3f ms)\n", what, suite->second / peer->second,
+                            suite->second, peer->second);
+        }
+    }
+
+private:
+    std::map<std::string, double> m_seconds;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
+    benchmark::Shutdown();
+    return 0;
+}
