@@ -291,7 +291,7 @@ JSON encodeValue(const T& value)
     }
 }
 
-// Reads the members of one JSON object.
+// Reads the members of one JSON object, which it refers to (keep the object alive while reading).
 class KeyedDecodingContainer {
 public:
     // Throws typeMismatch (valueNotFound for null) when `json` is not an object.

@@ -282,6 +282,11 @@ TEST(CodableDictionaryTest, CodedBytesThatAreNotAnObjectFail)
     EXPECT_THROW((void)broken.codedBytes(), EncodingError);
 }
 
+TEST(CodableDictionaryDeathTest, RepeatedKeyInALiteralStopsTheProgram)
+{
+    EXPECT_DEATH((CodableDictionary{{"a", 1}, {"a", 2}}), "occurs twice");
+}
+
 TEST(CodingKeysTest, SnakeCaseConversionsFollowWordBoundaries)
 {
     const std::vector<std::pair<const char*, const char*>> toSnake = {
