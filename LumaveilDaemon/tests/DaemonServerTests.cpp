@@ -26,9 +26,10 @@ using platform::IpcError;
 
 namespace {
 
+// The build tree mirrors the install tree: test programs sit in tests/, the daemon in libexec/lumaveil/.
 QString daemonPath()
 {
-    return qEnvironmentVariable("LUMAVEIL_BUILD_DIR") + QStringLiteral("/libexec/lumaveil/LumaveilDaemon");
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../libexec/lumaveil/LumaveilDaemon"));
 }
 
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 10000)
@@ -232,7 +233,7 @@ TEST(DaemonServer, KillIdleassetsdIsTrueOnlyWhenAProcessWasSignalled)
     idleassetsd.start(fake, {QStringLiteral("60")});
     ASSERT_TRUE(idleassetsd.waitForStarted());
     EXPECT_TRUE(std::get<bool>(result(client.send(Routes::killIdleassetsd()))));
-    EXPECT_TRUE(idleassetsd.waitForFinished(10000));
+    EXPECT_TRUE(idleassetsd.state() == QProcess::NotRunning || idleassetsd.waitForFinished(10000));
 }
 
 TEST(DaemonServer, HungDaemonFailsTheCallAtItsDeadline)

@@ -124,7 +124,7 @@ TEST(ProcessControl, RealKillallReportsItsExitStatus)
     EXPECT_TRUE(found.succeeded());
     EXPECT_EQ(found.standardOutput.trimmed().toLongLong(), process.processId());
     EXPECT_TRUE(control.killall({QStringLiteral("lumaveilsleep")}).succeeded());
-    EXPECT_TRUE(process.waitForFinished(10000));
+    EXPECT_TRUE(process.state() == QProcess::NotRunning || process.waitForFinished(10000));
 }
 
 TEST(ProcessControl, FakeAnswersLikeTheRealTools)
