@@ -176,6 +176,7 @@ template<typename T>
 struct KeyChange {
     T oldValue;
     T newValue;
+    bool operator==(const KeyChange&) const = default;
 };
 
 namespace detail {

@@ -56,14 +56,15 @@ UserDefaults::UserDefaults(const QString& suiteName, const QString& directory, Q
     if (!QDir().mkpath(m_directory))
         tovrani::logError(QStringLiteral("[Defaults] Cannot create the settings folder %1").arg(m_directory));
 
+    // Notices are delivered on the main thread, so the suite and its watcher live there.
     auto* app = QCoreApplication::instance();
-    if (app && !parent && thread() != app->thread())
-        moveToThread(app->thread());
     if (app) {
         m_watcher = new QFileSystemWatcher(this);
         if (!m_watcher->addPath(m_directory))
             tovrani::logWarn(QStringLiteral("[Defaults] Cannot watch %1; changes by other programs are seen at the next read").arg(m_directory));
         connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { synchronize(); });
+        if (!parent && thread() != app->thread())
+            moveToThread(app->thread());
     }
 
     std::lock_guard guard(m_mutex);

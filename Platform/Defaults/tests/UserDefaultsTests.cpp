@@ -7,6 +7,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -239,4 +242,26 @@ TEST_F(UserDefaultsTest, TypedKeysUseTheirBridgesAndDefaults)
     flag.set(false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return changes.size() == 2; }));
     EXPECT_FALSE(changes[1].newValue);
+}
+
+TEST_F(UserDefaultsTest, AnyThreadMayUseTheSuiteAndNoticesArriveOnTheMainThread)
+{
+    std::unique_ptr<UserDefaults> suite;
+    std::thread maker([&] {
+        suite = std::make_unique<UserDefaults>("suite", dir.path());
+        suite->setValue("fromWorker", 1);
+    });
+    maker.join();
+    EXPECT_EQ(suite->thread(), qApp->thread());
+    bool onMain = false;
+    int seen = 0;
+    auto subscription = suite->changes().sink([&](const UserDefaults::Change&) {
+        onMain = QThread::currentThread() == qApp->thread();
+        ++seen;
+    });
+    std::thread writer([&] { suite->update("fromWorker", [](QVariant& v) { v = v.toInt() + 1; return true; }); });
+    writer.join();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen >= 1; }));
+    EXPECT_TRUE(onMain);
+    EXPECT_EQ(suite->value("fromWorker").toInt(), 2);
 }
