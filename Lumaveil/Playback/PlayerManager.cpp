@@ -1,16 +1,26 @@
 #include "Lumaveil/Playback/PlayerManager.h"
 
 #include "TovraniFoundation/AppLogger.h"
+#include "TovraniFoundation/Bundle.h"
 
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QStringList>
 
 #include <algorithm>
+#include <source_location>
 
 namespace lumaveil {
 
 namespace {
+
+// Lines carry "<program>/PlayerManager" as their source, so the two programs' lines tell apart.
+tovrani::LogLocation here(std::source_location location = std::source_location::current())
+{
+    tovrani::LogLocation result(location);
+    result.file = tovrani::Bundle::main().name().value_or(QStringLiteral("Lumaveil")) + QStringLiteral("/PlayerManager");
+    return result;
+}
 
 QString uuidText(const QUuid& id) { return id.toString(QUuid::WithoutBraces).toUpper(); }
 
@@ -81,7 +91,7 @@ void PlayerManager::setupObservers(bool observeScreens)
             .sink([self](const tovrani::Void&) {
                 if (!self)
                     return;
-                tovrani::logInfo("Screen configuration changed");
+                tovrani::logInfo("Screen configuration changed", here());
                 self->update();
             })
             .store(m_cancellables);
@@ -93,7 +103,7 @@ void PlayerManager::setConfiguration(PlayerConfiguration configuration) { assign
 void PlayerManager::update()
 {
     const QList<platform::ScreenRef> screens = MirroredPlayerItem::uniqueScreens(m_screensProvider.screens());
-    tovrani::logInfo("Update triggered");
+    tovrani::logInfo("Update triggered", here());
     const PlayerConfiguration& configuration = m_configuration.value();
 
     PlayerArrangement next;
@@ -117,7 +127,7 @@ void PlayerManager::update()
         return;
     }
     tovrani::logInfo(QStringLiteral("PlayerArrangement changed, updating to %1 for %2")
-                         .arg(next.description(), DisplayModes::caseName(configuration.mode)));
+                         .arg(next.description(), DisplayModes::caseName(configuration.mode)), here());
     assignCurrent(std::move(next));
     updateSelection();
     updateCurrentlyPlaying();
@@ -150,19 +160,19 @@ void PlayerManager::updateSelection()
         shortIds.append(QLatin1Char('"') + shortForm(id) + QLatin1Char('"'));
     const DisplayMode mode = m_configuration->mode;
     tovrani::logInfo(QStringLiteral("UpdateSelection: mode=%1, currentSelection=%2, newItemIDs=[%3]")
-                         .arg(DisplayModes::caseName(mode), shortForm(m_selectedPlayerID.value()), shortIds.join(QStringLiteral(", "))));
+                         .arg(DisplayModes::caseName(mode), shortForm(m_selectedPlayerID.value()), shortIds.join(QStringLiteral(", "))), here());
 
     const std::optional<QUuid> first = ids.isEmpty() ? std::nullopt : std::optional<QUuid>(ids.first());
     if (mode == DisplayMode::mirrored) {
         assignSelection(first);
-        tovrani::logInfo(QStringLiteral("Mirrored mode: selecting mirrored item: %1").arg(shortForm(first)));
+        tovrani::logInfo(QStringLiteral("Mirrored mode: selecting mirrored item: %1").arg(shortForm(first)), here());
         return;
     }
     if (m_lastSelectedPlayerID && ids.contains(*m_lastSelectedPlayerID)) {
-        tovrani::logInfo(QStringLiteral("Restoring individual selection: %1").arg(shortForm(m_lastSelectedPlayerID)));
+        tovrani::logInfo(QStringLiteral("Restoring individual selection: %1").arg(shortForm(m_lastSelectedPlayerID)), here());
         assignSelection(m_lastSelectedPlayerID);
     } else {
-        tovrani::logInfo(QStringLiteral("No valid last selection, picking first: %1").arg(shortForm(first)));
+        tovrani::logInfo(QStringLiteral("No valid last selection, picking first: %1").arg(shortForm(first)), here());
         assignSelection(first);
     }
 }
@@ -323,10 +333,10 @@ void PlayerManager::play(const PlaylistItem& item, std::optional<QUuid> player)
             target = arranged.first();
     }
     if (!target) {
-        tovrani::logWarn("No available player found for playback.");
+        tovrani::logWarn("No available player found for playback.", here());
         return;
     }
-    tovrani::logInfo(QStringLiteral("Playing %1 on player %2").arg(item.title, uuidText(*target)));
+    tovrani::logInfo(QStringLiteral("Playing %1 on player %2").arg(item.title, uuidText(*target)), here());
     modifyStored([&](PlayerConfiguration& c) {
         c.playbackState = PlaybackState::playing;
         c.playbackRequestID = QUuid::createUuid();
@@ -342,14 +352,14 @@ void PlayerManager::play(const PlaylistItem& item, std::optional<QUuid> player)
 
 void PlayerManager::removeItem(const QString& lumaveilId)
 {
-    tovrani::logInfo(QStringLiteral("Removing item %1").arg(lumaveilId));
+    tovrani::logInfo(QStringLiteral("Removing item %1").arg(lumaveilId), here());
     bool removed = false;
     modifyStored([&](PlayerConfiguration& c) {
         removed = removeFromQueue(c.mirrored, lumaveilId);
         for (auto& [display, queue] : c.individual)
             removed = removeFromQueue(queue, lumaveilId) || removed;
         if (!removed) {
-            tovrani::logInfo(QStringLiteral("No players were using item: %1").arg(lumaveilId));
+            tovrani::logInfo(QStringLiteral("No players were using item: %1").arg(lumaveilId), here());
             return false;
         }
         bool anyCurrent = c.mirrored.currentItemPointer() != nullptr;
@@ -360,7 +370,7 @@ void PlayerManager::removeItem(const QString& lumaveilId)
         return true;
     });
     if (removed)
-        tovrani::logInfo(QStringLiteral("Removed item %1").arg(lumaveilId));
+        tovrani::logInfo(QStringLiteral("Removed item %1").arg(lumaveilId), here());
 }
 
 void PlayerManager::togglePlayerDisabled(const QUuid& display)
@@ -377,7 +387,7 @@ void PlayerManager::togglePlayerDisabled(const QUuid& display)
         });
         if (allDisabled) {
             c.playbackState = PlaybackState::stopped;
-            tovrani::logInfo(QStringLiteral("All displays disabled \u2014 stopping playback"));
+            tovrani::logInfo(QStringLiteral("All displays disabled \u2014 stopping playback"), here());
         }
         return true;
     });
@@ -396,7 +406,7 @@ void PlayerManager::toggleGlobalPlayback()
         return true;
     });
     if (applied)
-        tovrani::logInfo(*applied == PlaybackState::playing ? "Resumed all players" : "Stopped all players");
+        tovrani::logInfo(*applied == PlaybackState::playing ? "Resumed all players" : "Stopped all players", here());
 }
 
 void PlayerManager::setPlaybackState(PlaybackState state)
@@ -407,7 +417,7 @@ void PlayerManager::setPlaybackState(PlaybackState state)
         c.playbackState = state;
         return true;
     });
-    tovrani::logInfo(state == PlaybackState::playing ? "Resumed all players" : "Stopped all players");
+    tovrani::logInfo(state == PlaybackState::playing ? "Resumed all players" : "Stopped all players", here());
 }
 
 PlayerConfiguration PlayerManager::ensureEnabledDisplay(PlayerConfiguration configuration)
@@ -427,7 +437,7 @@ PlayerConfiguration PlayerManager::ensureEnabledDisplay(PlayerConfiguration conf
     if (main && main->uuid() && arranged.contains(*main->uuid()))
         target = *main->uuid();
     configuration.individual[target].isDisabled = false;
-    tovrani::logInfo(QStringLiteral("Re-enabled display %1 to allow playback").arg(uuidText(target)));
+    tovrani::logInfo(QStringLiteral("Re-enabled display %1 to allow playback").arg(uuidText(target)), here());
     return configuration;
 }
 
