@@ -54,6 +54,12 @@ struct SortDescriptor {
 };
 
 struct Query {
+    Query() = default;
+    explicit Query(QString type, Predicate filter = Predicate::truePredicate(), std::vector<SortDescriptor> sorts = {})
+        : recordType(std::move(type)), predicate(std::move(filter)), sortDescriptors(std::move(sorts))
+    {
+    }
+
     QString recordType;
     Predicate predicate = Predicate::truePredicate();
     std::vector<SortDescriptor> sortDescriptors;

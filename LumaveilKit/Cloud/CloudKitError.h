@@ -1,0 +1,62 @@
+#pragma once
+
+#include "TovraniFoundation/Error.h"
+
+#include <exception>
+#include <memory>
+
+namespace platform {
+class CloudError;
+}
+
+namespace lumaveil {
+
+// The error vocabulary of the cloud services, with a fixed text per case.
+class CloudKitError : public tovrani::Error {
+public:
+    enum class Case {
+        operationFailed, // carries the service's error
+        unknownError, // carries any other error
+        accountNotAvailable,
+        networkUnavailable,
+        quotaExceeded,
+        recordNotFound,
+        permissionDenied,
+        invalidAsset,
+        duplicateRecord,
+        timedOut,
+        cancelled,
+    };
+
+    // The plain cases; operationFailed and unknownError come from from().
+    explicit CloudKitError(Case plainCase);
+
+    // Classifies any error (the mapping is pure and total).
+    static CloudKitError from(std::exception_ptr error);
+    static CloudKitError from(const std::exception& error);
+
+    Case errorCase() const { return m_case; }
+    // The service error carried by operationFailed.
+    const std::shared_ptr<platform::CloudError>& cloudError() const { return m_cloudError; }
+    // The error carried by operationFailed or unknownError.
+    std::exception_ptr carriedError() const { return m_carried; }
+
+    bool isRetryable() const;
+    double retryDelay() const;
+    bool isCancelled() const { return m_case == Case::cancelled; }
+
+    QString typeName() const override { return QStringLiteral("CloudKitError"); }
+
+private:
+    CloudKitError(Case errorCase, QString description, std::exception_ptr carried, std::shared_ptr<platform::CloudError> cloudError);
+
+    Case m_case;
+    std::exception_ptr m_carried;
+    std::shared_ptr<platform::CloudError> m_cloudError;
+};
+
+// The localized description of any error.
+QString describeError(const std::exception& error);
+QString describeError(std::exception_ptr error);
+
+} // namespace lumaveil
