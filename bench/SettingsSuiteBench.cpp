@@ -1,11 +1,13 @@
 // Settings suite with a large configuration (three 1,000-item queues, 50 playlists of 200 items):
-// typed reads, writes and change-notice latency between two suite objects on the same file (the path
-// another program's write takes), each against a plain JSON file doing the same work.
+// typed reads, writes and the latency until another process has read a change, each against a plain
+// JSON file doing the same work.
 #include "Lumaveil/Playback/SharedSettings.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileSystemWatcher>
@@ -139,40 +141,82 @@ void Peer_Read(benchmark::State& state)
         benchmark::DoNotOptimize(w.json.read());
 }
 
-// From a write by one suite object until the other delivers the change on the main thread.
-void Suite_Notice(benchmark::State& state)
+// The other program: a child process that follows the suite (or the JSON file) and prints the mirrored
+// index of every configuration it sees.
+int runWatcher(const QString& mode, const QString& directory)
+{
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    std::int64_t last = -1;
+    const auto report = [&last](std::int64_t index) {
+        if (index != last) {
+            last = index;
+            std::printf("seen %lld\n", static_cast<long long>(index));
+        }
+    };
+    if (mode == QLatin1String("suite")) {
+        platform::UserDefaults suite("suite", directory);
+        const auto key = SharedSettings::makePlayerConfigurationKey(suite);
+        auto subscription = key.changes().sink([&](const auto&) { report(key.value().mirrored.index); });
+        std::printf("ready\n");
+        return QCoreApplication::exec();
+    }
+    JsonFile json{QDir(directory).filePath("peer.json")};
+    QFileSystemWatcher watcher({directory});
+    QObject::connect(&watcher, &QFileSystemWatcher::directoryChanged, [&] {
+        try {
+            report(json.read().mirrored.index);
+        } catch (const std::exception&) {
+        }
+    });
+    std::printf("ready\n");
+    return QCoreApplication::exec();
+}
+
+QString selfPath;
+
+bool waitForLine(QProcess& process, const QByteArray& expected)
+{
+    for (;;) {
+        while (process.canReadLine())
+            if (process.readLine().trimmed() == expected)
+                return true;
+        if (!process.waitForReadyRead(10000))
+            return false;
+    }
+}
+
+// From a write by this process until the watching child has read the new configuration.
+template<typename Write>
+void measureNotice(benchmark::State& state, const char* mode, Write write)
 {
     World w;
-    platform::UserDefaults observer("suite", w.dir.path());
-    auto observerKey = SharedSettings::makePlayerConfigurationKey(observer);
-    bool seen = false;
-    auto subscription = observerKey.changes().sink([&](const auto&) { seen = true; });
+    QProcess child;
+    child.start(selfPath, {"--watch", QString::fromLatin1(mode), w.dir.path()});
+    if (!waitForLine(child, "ready")) {
+        state.SkipWithError("the watching process did not start");
+        return;
+    }
     PlayerConfiguration c = largeConfiguration();
     for (auto _ : state) {
-        seen = false;
         ++c.mirrored.index;
-        w.config.set(c);
-        while (!seen)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-        benchmark::DoNotOptimize(observerKey.value());
+        write(w, c);
+        if (!waitForLine(child, "seen " + QByteArray::number(qlonglong(c.mirrored.index)))) {
+            state.SkipWithError("the change was not seen");
+            break;
+        }
     }
+    child.kill();
+    child.waitForFinished();
+}
+
+void Suite_Notice(benchmark::State& state)
+{
+    measureNotice(state, "suite", [](World& w, const PlayerConfiguration& c) { w.config.set(c); });
 }
 
 void Peer_Notice(benchmark::State& state)
 {
-    World w;
-    QFileSystemWatcher watcher({w.dir.path()});
-    bool seen = false;
-    QObject::connect(&watcher, &QFileSystemWatcher::directoryChanged, [&] { seen = true; });
-    PlayerConfiguration c = largeConfiguration();
-    for (auto _ : state) {
-        seen = false;
-        ++c.mirrored.index;
-        w.json.write(c);
-        while (!seen)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-        benchmark::DoNotOptimize(w.json.read());
-    }
+    measureNotice(state, "json", [](World& w, const PlayerConfiguration& c) { w.json.write(c); });
 }
 
 BENCHMARK(Suite_Write)->Unit(benchmark::kMillisecond)->MinTime(1.0);
@@ -211,6 +255,9 @@ private:
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    selfPath = QCoreApplication::applicationFilePath();
+    if (argc == 4 && QByteArray(argv[1]) == "--watch")
+        return runWatcher(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
