@@ -145,7 +145,9 @@ struct SleepAwaiter {
 
 QCoro::Task<void> sleep(Clock& clock, Milliseconds delay, CancellationToken token)
 {
-    co_await SleepAwaiter{clock, delay, token};
+    // A named awaiter: GCC 12 destroys temporaries of a co_await expression after the frame on resume.
+    SleepAwaiter awaiter{clock, delay, std::move(token)};
+    co_await awaiter;
 }
 
 Debouncer::Debouncer(Milliseconds delay, std::function<void()> action, Clock& clock)
