@@ -171,6 +171,11 @@ void registerLogEmoji(const QString& emoji, LogLocation location)
     AppLogger::registerEmoji(emoji, location.file);
 }
 
+void registerLogEmoji(const QString& emoji, const QString& file)
+{
+    AppLogger::registerEmoji(emoji, file);
+}
+
 namespace AppLogger {
 
 void configure(const std::optional<QString>& subsystem, const std::optional<QString>& role,

@@ -71,6 +71,8 @@ void catchAndLogErrors(const std::function<void()>& operation, LogLocation locat
 
 // Replaces the level emoji of every line logged from the calling source file.
 void registerLogEmoji(const QString& emoji, LogLocation location = {});
+// The same for an explicit source-file identifier ("Folder/File.cpp").
+void registerLogEmoji(const QString& emoji, const QString& file);
 
 namespace AppLogger {
 

@@ -83,7 +83,7 @@ TEST_F(LoggerTest, LineFormatCoversEveryLevelEmojiRegistrationAndTag)
     };
 
     AppLogger::registerEmoji(QStringLiteral("🦊"), QStringLiteral("Tests/Fox.cpp"));
-    AppLogger::registerEmoji(QStringLiteral(""), QStringLiteral("Tests/Quiet.cpp"));
+    registerLogEmoji(QStringLiteral(""), QStringLiteral("Tests/Quiet.cpp"));
     // Registered under the bare file name: matches nothing.
     AppLogger::registerEmoji(QStringLiteral("🦊"), QStringLiteral("Bare.cpp"));
 
