@@ -265,3 +265,27 @@ TEST_F(UserDefaultsTest, AnyThreadMayUseTheSuiteAndNoticesArriveOnTheMainThread)
     EXPECT_TRUE(onMain);
     EXPECT_EQ(suite->value("fromWorker").toInt(), 2);
 }
+
+TEST(PropertyList, DamagedBinaryListsFailCleanly)
+{
+    const QByteArray valid = platform::PropertyList::toBinary(QVariantMap{
+        {"list", QVariantList{1, -2, 3.5, QStringLiteral("ü"), QByteArray("ab"), QVariantMap{{"k", true}}}},
+        {"text", QStringLiteral("a string of some length")},
+    });
+    // Every single-byte change and every truncation either still parses or is a PropertyListError.
+    for (qsizetype i = 0; i < valid.size(); ++i) {
+        for (const char value : {char(0x00), char(0xFF), char(valid[i] ^ 0x10), char(0x0F)}) {
+            QByteArray damaged = valid;
+            damaged[i] = value;
+            try {
+                platform::PropertyList::parse(damaged);
+            } catch (const platform::PropertyListError&) {
+            }
+        }
+        try {
+            platform::PropertyList::parse(valid.left(i));
+        } catch (const platform::PropertyListError&) {
+        }
+    }
+    EXPECT_EQ(platform::PropertyList::parse(valid).toMap().value("text").toString(), "a string of some length");
+}
