@@ -117,9 +117,10 @@ void AnalyticsClient::retire()
     // After the application object is gone (static destruction) nothing can be sent or deleted safely.
     if (!QCoreApplication::instance())
         return;
-    m_retiring = true;
-    m_tick.cancel();
+    // The last owner may let go on any thread; the rest happens on the client's own.
     QMetaObject::invokeMethod(this, [this] {
+        m_retiring = true;
+        m_tick.cancel();
         flushNow();
         if (!m_inFlight)
             deleteLater();
