@@ -52,7 +52,11 @@ function(lumaveil_library target)
         gtest_discover_tests(${test_target}
             DISCOVERY_MODE PRE_TEST
             DISCOVERY_TIMEOUT 60
-            PROPERTIES ENVIRONMENT "LUMAVEIL_SOURCE_DIR=${PROJECT_SOURCE_DIR};LUMAVEIL_BUILD_DIR=${PROJECT_BINARY_DIR}")
+            PROPERTIES ENVIRONMENT "LUMAVEIL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+        # Test programs also know both trees at compile time (ctest keeps only one ENVIRONMENT entry
+        # when tests are listed at run time).
+        target_compile_definitions(${test_target} PRIVATE
+            LUMAVEIL_SOURCE_DIR="${PROJECT_SOURCE_DIR}" LUMAVEIL_BUILD_DIR="${PROJECT_BINARY_DIR}")
     endif()
 endfunction()
 
