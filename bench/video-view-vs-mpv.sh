@@ -2,6 +2,7 @@
 # Our VideoView in a native window against the mpv command line (--loop-file=inf), same file, same window
 # size, same X server, one after the other. Prints both figures and their ratios.
 # Usage: bench/video-view-vs-mpv.sh BUILD_DIR [FILE] [SECONDS] [VO]
+# MPV_CLI_OPTIONS adds options to the mpv command line only (to try its knobs against ours).
 # Needs Debian's mpv package (bench only) and python3.
 set -euo pipefail
 build="${1:?build dir}"
@@ -100,7 +101,8 @@ results = {}
 results["VideoView"] = run("ours", [ours, path, width, height, str(seconds), f"{work}/ours.sock", vo], f"{work}/ours.sock")
 results["mpv"] = run("mpv", ["mpv", "--no-config", "--loop-file=inf", f"--geometry={width}x{height}", f"--vo={vo}",
                              "--hwdec=auto-safe", "--no-audio", "--stop-screensaver=no", "--really-quiet",
-                             f"--input-ipc-server={work}/mpv.sock", path], f"{work}/mpv.sock")
+                             f"--input-ipc-server={work}/mpv.sock"] + os.environ.get("MPV_CLI_OPTIONS", "").split()
+                            + [path], f"{work}/mpv.sock")
 print(f"file: {os.path.basename(path)}  window: {width}x{height}  vo: {vo}  run: {seconds:.0f} s each")
 print(f"{'':24}{'VideoView':>12}{'mpv':>12}{'ratio':>10}")
 for key, label in [("cpu_per_1000", "CPU s / 1000 frames"), ("rss_mb", "peak RSS (MiB)"),
