@@ -1,0 +1,78 @@
+#include "LumaveilEditor/Editor/EditorPlayer.h"
+
+#include "LumaveilEditor/Encoding/OffMain.h"
+
+#include "TovraniFoundation/AppLogger.h"
+
+namespace lumaveil {
+
+void EditorPlayerView::finishTrimming(TrimResult result, std::optional<std::pair<double, double>> range)
+{
+    if (result == TrimResult::okButton && range && player && player->currentItem) {
+        player->currentItem->reversePlaybackEndTime = range->first;
+        player->currentItem->forwardPlaybackEndTime = range->second;
+    }
+    if (auto handler = std::exchange(m_trimHandler, nullptr))
+        handler(result);
+}
+
+EditorPlayer::EditorPlayer() = default;
+
+void EditorPlayer::setAsset(platform::MediaAssetRef asset)
+{
+    m_asset = std::move(asset);
+    setupPlayer();
+}
+
+void EditorPlayer::setupPlayer()
+{
+    removeEndObserver();
+    if (!m_asset)
+        return;
+    auto player = std::make_shared<EditorPlaybackPlayer>();
+    auto item = std::make_shared<EditorPlayerItem>(m_asset);
+    player->currentItem = item;
+    playerView.player = player;
+    if (onPlayerReady)
+        onPlayerReady(player);
+    if (isLoopingEnabled)
+        setupLooping();
+    if (autoPlays)
+        player->isPlaying = true;
+    else
+        player->isMuted = true;
+    // The item becomes ready once its duration is known, as a player item does after loading.
+    tovrani::spawn([](std::shared_ptr<EditorPlayerItem> item) -> tovrani::Task<> {
+        try {
+            auto asset = item->asset;
+            auto awaited1 = offMain([asset] { return asset->loadDuration(); });
+            const double duration = co_await std::move(awaited1);
+            item->duration = duration;
+            item->status = EditorPlayerItem::Status::readyToPlay;
+        } catch (const std::exception&) {
+            item->status = EditorPlayerItem::Status::failed;
+        }
+    }(item), QStringLiteral("EditorPlayer.setupPlayer"));
+}
+
+void EditorPlayer::setupLooping()
+{
+    // Looping seeks the item back to zero at its end; without a picture only the observer is kept.
+    hasPlayerItemDidEndObserver = true;
+}
+
+bool EditorPlayer::canBeginTrimming() const
+{
+    const auto& player = playerView.player;
+    if (!player || !player->currentItem) {
+        tovrani::logDebug("Cannot trim: no player or player item");
+        return false;
+    }
+    const auto& item = *player->currentItem;
+    const bool ready = item.status == EditorPlayerItem::Status::readyToPlay && item.duration && *item.duration > 0;
+    if (!ready)
+        tovrani::logDebug(QStringLiteral("Cannot trim: status=%1 duration=%2").arg(int(item.status)).arg(item.duration.value_or(0)));
+    return ready;
+}
+
+} // namespace lumaveil

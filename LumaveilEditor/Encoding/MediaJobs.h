@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Platform/Media/EncoderSession.h"
+#include "Platform/Media/MediaAsset.h"
+
+#include <chrono>
+#include <functional>
+
+namespace lumaveil {
+
+// Blocking media work of one encoding job, run on a worker thread. Failures are thrown as DomainError
+// of the "LumaveilEncoder" domain.
+
+struct ReencodeJob {
+    platform::MediaAssetRef asset;
+    QString outputPath;
+    platform::EncoderSettings settings;
+    // The asset's own range of audio, decoded to 48 kHz stereo PCM.
+    bool withAudio = false;
+    long long expectedFrames = 0;
+    std::chrono::milliseconds audioIdleTimeout{30000};
+};
+
+struct ReencodeResult {
+    long long submittedFrames = 0;
+    long long encodedFrames = 0;
+};
+
+// Decodes, encodes and writes the movie; `onWriting` runs once every frame is encoded.
+ReencodeResult runReencode(const ReencodeJob& job, const std::function<void(double)>& onProgress,
+    const std::function<void()>& onWriting);
+
+struct PassthroughJob {
+    platform::MediaAssetRef asset;
+    QString outputPath;
+    bool withAudio = false;
+    long long frameTotal = 0;
+    std::chrono::milliseconds audioIdleTimeout{30000};
+};
+
+// Copies the compressed video samples unchanged (display matrix included) beside PCM audio.
+void runPassthrough(const PassthroughJob& job, const std::function<void(double)>& onProgress);
+
+} // namespace lumaveil

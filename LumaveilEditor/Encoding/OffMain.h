@@ -1,0 +1,98 @@
+#pragma once
+
+#include "TovraniFoundation/Concurrency/Task.h"
+
+#include <QCoreApplication>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <coroutine>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <type_traits>
+
+namespace lumaveil {
+
+namespace detail {
+
+template<typename R>
+struct WorkBox {
+    std::conditional_t<std::is_void_v<R>, bool, std::optional<R>> value{};
+    std::exception_ptr failure;
+};
+
+// Runs `work` on the thread pool and resumes the awaiting coroutine on the main thread exactly once: when
+// the work is done or, with a time-out, when that passes first (then the await yields true).
+template<typename F, typename R>
+struct WorkAwaiter {
+    std::shared_ptr<WorkBox<R>> box;
+    F work;
+    std::optional<std::chrono::milliseconds> timeout;
+    struct State {
+        std::atomic<bool> fired{false};
+        bool timedOut = false;
+    };
+    std::shared_ptr<State> state = std::make_shared<State>();
+
+    bool await_ready() const { return false; }
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        auto resume = [handle, state = state](bool late) {
+            if (state->fired.exchange(true))
+                return;
+            state->timedOut = late;
+            handle.resume();
+        };
+        if (timeout)
+            QTimer::singleShot(*timeout, QCoreApplication::instance(), [resume] { resume(true); });
+        QThreadPool::globalInstance()->start([box = box, work = std::move(work), resume]() mutable {
+            try {
+                if constexpr (std::is_void_v<R>)
+                    work();
+                else
+                    box->value = work();
+            } catch (...) {
+                box->failure = std::current_exception();
+            }
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [resume] { resume(false); }, Qt::QueuedConnection);
+        });
+    }
+    bool await_resume() const { return state->timedOut; }
+};
+
+} // namespace detail
+
+// Runs blocking media work on the thread pool and resumes the awaiting coroutine (on the main thread)
+// with the result, or rethrows what the work threw.
+template<typename F, typename R = std::invoke_result_t<F>>
+tovrani::Task<R> offMain(F work)
+{
+    auto box = std::make_shared<detail::WorkBox<R>>();
+    // A named awaiter: GCC 12 mishandles the lifetime of temporary aggregates in co_await.
+    detail::WorkAwaiter<F, R> awaiter{box, std::move(work), std::nullopt};
+    co_await awaiter;
+    if (box->failure)
+        std::rethrow_exception(box->failure);
+    if constexpr (!std::is_void_v<R>)
+        co_return std::move(*box->value);
+}
+
+// As offMain, but stops waiting after `timeout` and returns nothing; the work then finishes unobserved.
+template<typename F, typename R = std::invoke_result_t<F>>
+    requires(!std::is_void_v<R>)
+tovrani::Task<std::optional<R>> offMainWithin(std::chrono::milliseconds timeout, F work)
+{
+    auto box = std::make_shared<detail::WorkBox<R>>();
+    detail::WorkAwaiter<F, R> awaiter{box, std::move(work), timeout};
+    const bool timedOut = co_await awaiter;
+    if (timedOut)
+        co_return std::nullopt;
+    if (box->failure)
+        std::rethrow_exception(box->failure);
+    co_return std::move(box->value);
+}
+
+} // namespace lumaveil

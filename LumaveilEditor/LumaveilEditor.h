@@ -1,0 +1,161 @@
+#pragma once
+
+#include "LumaveilEditor/Editor/CreateAndPublishError.h"
+#include "LumaveilEditor/Editor/EditorPlayer.h"
+#include "LumaveilEditor/Editor/ExportState.h"
+#include "LumaveilEditor/Encoding/LumaveilVideoEncoder.h"
+#include "LumaveilEditor/Thumbnails/ThumbnailPreviewEncoder.h"
+
+#include "LumaveilKit/Records/LumaveilDraft.h"
+
+#include "Platform/Media/MediaAsset.h"
+
+#include "TovraniFoundation/Concurrency/Clock.h"
+#include "TovraniFoundation/Concurrency/Task.h"
+#include "TovraniFoundation/Publisher.h"
+
+#include <QSize>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace lumaveil {
+
+// The modal questions the editor asks; the editor views supply them. Each has a safe default that
+// answers "cancel" and shows nothing.
+struct EditorDialogs {
+    enum class PreviewSize { small, large, cancel };
+    // A warning alert; the task ends when the user dismissed it.
+    std::function<tovrani::Task<>(QString message, QString informativeText)> showWarning;
+    // A movie file to open, or nothing.
+    std::function<std::optional<QString>()> chooseVideoFile;
+    std::function<PreviewSize()> choosePreviewSize;
+    // A movie path to save to (proposed name, title, message), or nothing.
+    std::function<std::optional<QString>(QString name, QString title, QString message)> chooseSavePath;
+    // A folder, or nothing.
+    std::function<std::optional<QString>(QString title, QString message)> chooseFolder;
+    // Shows a folder in the file manager.
+    std::function<void(QString folder)> revealFolder;
+};
+
+// The editor controller: the video being edited in its forms (as opened, keyframe-optimised, trimmed,
+// shown), its player, encoders, draft and export progress. Lives on the main thread.
+class LumaveilEditor {
+public:
+    struct EncodedInfo {
+        qint64 fileSize = 0;
+        double duration = 0;
+        qint64 width = 0;
+        qint64 height = 0;
+    };
+    using CreateCallback = std::function<void(const LumaveilDraft&, bool publish)>;
+
+    static constexpr QSize smallThumbnailSize{640, 400};
+    static constexpr double smallThumbnailCompressionQuality = 0.9;
+    static constexpr QSize largeThumbnailSize{1920, 1200};
+    static constexpr double largeThumbnailCompressionQuality = 0.85;
+
+    explicit LumaveilEditor(tovrani::Clock& clock = tovrani::Clock::system());
+    ~LumaveilEditor();
+    LumaveilEditor(const LumaveilEditor&) = delete;
+    LumaveilEditor& operator=(const LumaveilEditor&) = delete;
+
+    EditorPlayer editorPlayer;
+    LumaveilVideoEncoder videoEncoder;
+    ThumbnailPreviewEncoder thumbnailPreviewEncoder;
+    platform::MediaAssetRef sourceAsset;
+    QUuid assetRevision = QUuid::createUuid();
+    platform::MediaAssetRef optimizedOriginalAsset;
+    platform::MediaAssetRef currentTrimmedAsset;
+    tovrani::Published<platform::MediaAssetRef> currentAsset;
+    tovrani::Published<bool> canBeginTrimming{false};
+    tovrani::Published<bool> hasBeenTrimmed{false};
+    tovrani::Published<LumaveilDraft> draft;
+    tovrani::Published<bool> shouldPublish{false};
+    tovrani::Published<bool> isCreating{false};
+    tovrani::Published<bool> isTrimming{false};
+    ExportState exportState;
+    std::optional<EncodedInfo> lastEncodedInfo;
+    CreateCallback onDidCreate;
+    std::optional<QString> tempExportURL;
+    EditorDialogs dialogs;
+
+    // Source loading and trimming.
+    void loadVideo();
+    void loadVideo(const QString& path);
+    void beginTrimming();
+    void updateCanBeginTrimming();
+    tovrani::Task<> waitForPlayerReady();
+    void clearCurrentAsset();
+    void resetToOriginal();
+    void toggleAudio();
+    void setLooping(bool isLooping);
+    double currentPlaybackTime() const;
+    void setThumbnailFromCurrentTime();
+
+    // Thumbnails and preview clips.
+    tovrani::Task<> generateThumbnailAtTime(double seconds) { return generateThumbnails(seconds); }
+    tovrani::Task<> generateThumbnails(double seconds);
+    platform::MediaAssetRef currentExportAsset() const;
+    tovrani::Task<QString> generateThumbnailPreview(bool isLarge, QSize size);
+
+    // Export of thumbnails and previews chosen through the dialogs.
+    void exportThumbnailPreview();
+    void exportThumbnails();
+    void exportVideo() {}
+
+    // Create and publish.
+    tovrani::Task<> create();
+    tovrani::Task<> createAsset(QString encodedPath);
+    static QString sha256Hex(const QString& path);
+
+    // Trims.
+    std::optional<platform::MediaTimeRange> currentTrimRange() const;
+    void ensureKeyframesAfterTrimming(platform::MediaTimeRange range);
+    tovrani::Task<> performTrim(platform::MediaTimeRange range, QUuid revision);
+    void refreshThumbnailForTrim(platform::MediaTimeRange range);
+
+    // Encoder hookup.
+    void setupEncoderCallbacks();
+    void observeIncludeAudio();
+    void updateAudioMuting();
+    tovrani::Task<> encodeVideo(QString outputPath);
+    tovrani::Task<> exportWithEncoder(platform::MediaAssetRef asset, QString outputPath);
+    void cleanupTempExportFile();
+
+    // Keyframes at the start and end.
+    tovrani::Task<> verifyKeyframes(platform::MediaAssetRef asset, QUuid revision);
+    tovrani::Task<platform::MediaAssetRef> ensureKeyframesAtStartAndEnd(platform::MediaAssetRef asset, QUuid revision);
+    void applyOptimizedAsset(platform::MediaAssetRef asset, QUuid revision);
+    bool isCurrentRevision(const QUuid& revision) const { return revision == assetRevision; }
+
+    // Composition and probe; never fail.
+    static tovrani::Task<platform::MediaAssetRef> createTrimmedComposition(platform::MediaAssetRef from, platform::MediaTimeRange range);
+    static tovrani::Task<bool> checkKeyframeAtTime(double seconds, platform::MediaAssetRef asset);
+
+    // The private folder (mode 0700) that holds the editor's temporary movies.
+    QString temporaryFolder();
+    // A new movie path in that folder: `prefix` + a new UUID + ".mov".
+    QString temporaryMoviePath(const QString& prefix = {});
+
+private:
+    tovrani::Task<> loadSource(platform::MediaAssetRef asset, QUuid revision);
+    tovrani::Task<> showWarning(QString message, QString informativeText);
+    void showAsset(platform::MediaAssetRef asset);
+    tovrani::Task<> runThumbnailPreviewExport(platform::MediaAssetRef asset, LumaveilDraft::Thumbnail thumbnail, QString path, QSize size);
+    tovrani::Task<> runThumbnailsExport(platform::MediaAssetRef asset, LumaveilDraft::Thumbnail thumbnail, QString folder);
+
+    tovrani::Clock& m_clock;
+    std::vector<tovrani::Cancellable> m_cancellables;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    QString m_temporaryFolder;
+};
+
+// The category's name in debug lines: "Sci-Fi", "Movies & TV", else the identifier with its words capitalised.
+QString categoryDebugName(const std::optional<LumaveilCategory>& category);
+
+} // namespace lumaveil

@@ -1,0 +1,171 @@
+#pragma once
+
+// Short clips made with the ffmpeg command line once per test run, and ffprobe helpers to check outputs.
+
+#include <QByteArray>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+namespace fixtures {
+
+inline QString run(const QString& program, const QStringList& arguments, bool* ok = nullptr)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(120000);
+    const bool success = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    if (ok)
+        *ok = success;
+    if (!success)
+        ADD_FAILURE() << program.toStdString() << " failed: " << process.readAllStandardError().toStdString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+inline QTemporaryDir& folder()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+inline QString path(const QString& name) { return folder().filePath(name); }
+
+// Makes `name` with ffmpeg once; later calls return the same file.
+inline QString clip(const QString& name, const QStringList& arguments)
+{
+    static std::map<QString, QString> made;
+    if (auto found = made.find(name); found != made.end())
+        return found->second;
+    const QString out = path(name);
+    QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y")};
+    args << arguments << out;
+    run(QStringLiteral("ffmpeg"), args);
+    made[name] = out;
+    return out;
+}
+
+inline QStringList source(const QString& size, int rate, double seconds, bool withAudio)
+{
+    QStringList args{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+        QStringLiteral("testsrc2=size=%1:rate=%2:duration=%3").arg(size).arg(rate).arg(seconds)};
+    if (withAudio)
+        args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
+             << QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(seconds);
+    return args;
+}
+
+// H.264 1080p30, 1 s, with audio.
+inline QString h264Full() {
+    return clip(QStringLiteral("h264_1080p30.mp4"), source(QStringLiteral("1920x1080"), 30, 1, true)
+        << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset") << QStringLiteral("ultrafast")
+        << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p") << QStringLiteral("-c:a") << QStringLiteral("aac")
+        << QStringLiteral("-shortest"));
+}
+
+// Small H.264 without audio, 30 fps.
+inline QString h264Small(double seconds = 3) {
+    return clip(QStringLiteral("h264_small_%1.mp4").arg(seconds), source(QStringLiteral("320x180"), 30, seconds, false)
+        << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset") << QStringLiteral("ultrafast")
+        << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p") << QStringLiteral("-g") << QStringLiteral("15"));
+}
+
+// Small H.264 with audio, 2 s.
+inline QString h264SmallAudio() {
+    return clip(QStringLiteral("h264_small_audio.mp4"), source(QStringLiteral("320x180"), 30, 2, true)
+        << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset") << QStringLiteral("ultrafast")
+        << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p") << QStringLiteral("-g") << QStringLiteral("15")
+        << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-shortest"));
+}
+
+// 10-bit HEVC with two temporal layers in QuickTime, tagged hvc1, with audio: already what we produce.
+inline QString hevcLayered() {
+    return clip(QStringLiteral("hevc_tscl.mov"), source(QStringLiteral("320x180"), 30, 1, true)
+        << QStringLiteral("-c:v") << QStringLiteral("libx265") << QStringLiteral("-preset") << QStringLiteral("ultrafast")
+        << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p10le") << QStringLiteral("-tag:v") << QStringLiteral("hvc1")
+        << QStringLiteral("-x265-params") << QStringLiteral("log-level=error:temporal-layers=1:bframes=1:b-adapt=0:b-pyramid=0")
+        << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-shortest"));
+}
+
+// A phone clip stored landscape with a display matrix that turns it to portrait.
+inline QString rotatedPhone() {
+    static QString out;
+    if (!out.isEmpty())
+        return out;
+    const QString stored = clip(QStringLiteral("phone_stored.mp4"), source(QStringLiteral("320x180"), 30, 1, false)
+        << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset") << QStringLiteral("ultrafast")
+        << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p"));
+    out = clip(QStringLiteral("phone_rotated.mp4"), QStringList{QStringLiteral("-i"), stored, QStringLiteral("-c"), QStringLiteral("copy"),
+        QStringLiteral("-metadata:s:v:0"), QStringLiteral("rotate=90")});
+    return out;
+}
+
+inline QJsonObject probe(const QString& file, const QStringList& extra = {})
+{
+    QStringList args{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-of"), QStringLiteral("json")};
+    args << extra << file;
+    return QJsonDocument::fromJson(run(QStringLiteral("ffprobe"), args).toUtf8()).object();
+}
+
+inline QJsonObject stream(const QString& file, const QString& type)
+{
+    const auto streams = probe(file, {QStringLiteral("-show_streams")})[QStringLiteral("streams")].toArray();
+    for (const auto& s : streams)
+        if (s.toObject()[QStringLiteral("codec_type")].toString() == type)
+            return s.toObject();
+    return {};
+}
+
+// Per-packet data hashes of the first video stream.
+inline QStringList videoPacketHashes(const QString& file)
+{
+    const auto packets = probe(file, {QStringLiteral("-select_streams"), QStringLiteral("v:0"), QStringLiteral("-show_packets"),
+        QStringLiteral("-show_data_hash"), QStringLiteral("sha256")})[QStringLiteral("packets")].toArray();
+    QStringList hashes;
+    for (const auto& p : packets)
+        hashes << p.toObject()[QStringLiteral("data_hash")].toString();
+    return hashes;
+}
+
+// Indices (in presentation order) of the key frames of the first video stream.
+inline std::vector<int> keyFrameIndices(const QString& file)
+{
+    const auto frames = probe(file, {QStringLiteral("-select_streams"), QStringLiteral("v:0"), QStringLiteral("-show_frames"),
+        QStringLiteral("-show_entries"), QStringLiteral("frame=key_frame")})[QStringLiteral("frames")].toArray();
+    std::vector<int> keys;
+    for (int i = 0; i < frames.size(); ++i)
+        if (frames[i].toObject()[QStringLiteral("key_frame")].toInt() == 1)
+            keys.push_back(i);
+    return keys;
+}
+
+inline int frameCount(const QString& file)
+{
+    const auto s = probe(file, {QStringLiteral("-select_streams"), QStringLiteral("v:0"), QStringLiteral("-count_frames"),
+        QStringLiteral("-show_entries"), QStringLiteral("stream=nb_read_frames")})[QStringLiteral("streams")].toArray();
+    return s.isEmpty() ? 0 : s[0].toObject()[QStringLiteral("nb_read_frames")].toString().toInt();
+}
+
+// Mean SSIM of `a` against `b` (ffmpeg turns inputs by their display matrix first).
+inline double ssim(const QString& a, const QString& b)
+{
+    QProcess process;
+    process.start(QStringLiteral("ffmpeg"), {QStringLiteral("-hide_banner"), QStringLiteral("-i"), a, QStringLiteral("-i"), b,
+        QStringLiteral("-lavfi"), QStringLiteral("[0:v]format=yuv420p[x];[1:v]format=yuv420p[y];[x][y]ssim"), QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
+    process.waitForFinished(120000);
+    const QString log = QString::fromUtf8(process.readAllStandardError());
+    const int at = log.lastIndexOf(QStringLiteral("All:"));
+    return at < 0 ? 0 : log.mid(at + 4).section(u' ', 0, 0).toDouble();
+}
+
+} // namespace fixtures

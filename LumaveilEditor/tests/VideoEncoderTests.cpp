@@ -1,0 +1,204 @@
+#include "LumaveilEditor/Encoding/CodecFacts.h"
+#include "LumaveilEditor/Encoding/LumaveilVideoEncoder.h"
+
+#include "MediaFixtures.h"
+
+#include "Platform/Media/MediaAsset.h"
+
+#include "TovraniFoundation/Concurrency/Task.h"
+
+#include <QFile>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace lumaveil;
+using platform::MediaAsset;
+
+namespace {
+
+struct EncodeRun {
+    std::vector<EncodingEvent> events;
+    std::vector<QString> states;
+    bool finished() const
+    {
+        return !events.empty() && events.back().kind != EncodingEvent::Kind::progress;
+    }
+    QString eventText() const
+    {
+        QStringList parts;
+        for (const auto& e : events)
+            parts << (e.kind == EncodingEvent::Kind::progress ? QStringLiteral("progress(%1)").arg(e.fraction)
+                      : e.kind == EncodingEvent::Kind::completed ? QStringLiteral("completed") : QStringLiteral("failed"));
+        return parts.join(u' ');
+    }
+};
+
+void analyze(LumaveilVideoEncoder& encoder, const platform::MediaAssetRef& asset)
+{
+    tovrani::waitFor(encoder.analyzeSourceAsset(asset));
+    ASSERT_FALSE(encoder.sourceAsset.analysisError.value()) << encoder.sourceAsset.analysisError.value()->localizedDescription().toStdString();
+}
+
+std::shared_ptr<EncodeRun> encode(LumaveilVideoEncoder& encoder, const platform::MediaAssetRef& asset, const QString& out)
+{
+    auto run = std::make_shared<EncodeRun>();
+    auto subscription = std::make_shared<tovrani::Cancellable>(
+        encoder.encodingState.sink([run](const EncodingState& s) { run->states.push_back(s.description().section(u'(', 0, 0)); }));
+    encoder.encodeVideo(asset, out, [run](const EncodingEvent& e) { run->events.push_back(e); });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return run->finished(); }, 120000));
+    // A last progress update may still be queued behind the final event.
+    QCoreApplication::processEvents();
+    return run;
+}
+
+} // namespace
+
+TEST(VideoEncoderTests, passthroughCopiesLayeredHevcPacketsUnchanged)
+{
+    const QString source = fixtures::hevcLayered();
+    LumaveilVideoEncoder encoder;
+    auto asset = MediaAsset::fromFile(source);
+    analyze(encoder, asset);
+    EXPECT_TRUE(encoder.isPassthrough);
+    EXPECT_TRUE(encoder.sourceAsset.hasAudio);
+    EXPECT_EQ(encoder.outputInfo.estimatedFileSize.value(), QFileInfo(source).size());
+
+    const QString out = fixtures::path(QStringLiteral("passthrough.mov"));
+    auto run = encode(encoder, asset, out);
+    ASSERT_EQ(run->events.back().kind, EncodingEvent::Kind::completed) << run->eventText().toStdString();
+    EXPECT_EQ(run->eventText(), QStringLiteral("progress(0) completed"));
+    EXPECT_EQ(run->states, (std::vector<QString>{"idle", "encoding", "encoding", "completed"}));
+    EXPECT_EQ(encoder.progress.value(), 1.0);
+    EXPECT_EQ(fixtures::videoPacketHashes(out), fixtures::videoPacketHashes(source));
+    const auto audio = fixtures::stream(out, QStringLiteral("audio"));
+    EXPECT_EQ(audio[QStringLiteral("codec_name")].toString(), QStringLiteral("pcm_s16le"));
+    EXPECT_EQ(audio[QStringLiteral("sample_rate")].toString(), QStringLiteral("48000"));
+    EXPECT_EQ(audio[QStringLiteral("channels")].toInt(), 2);
+    EXPECT_EQ(fixtures::stream(out, QStringLiteral("video"))[QStringLiteral("codec_tag_string")].toString(), QStringLiteral("hvc1"));
+    EXPECT_EQ(encoder.outputInfo.actualFileSize.value(), QFileInfo(out).size());
+}
+
+TEST(VideoEncoderTests, reencodesH264To10BitLayeredHevcThatCopiesOnTheNextRun)
+{
+    const QString source = fixtures::h264Full();
+    LumaveilVideoEncoder encoder;
+    auto asset = MediaAsset::fromFile(source);
+    analyze(encoder, asset);
+    EXPECT_FALSE(encoder.isPassthrough);
+    EXPECT_EQ(encoder.sourceAsset.codecType.value(), QStringLiteral("avc1"));
+    EXPECT_EQ(encoder.outputInfo.width.value(), 1920);
+    EXPECT_EQ(encoder.outputInfo.frameRate.value(), 30.0);
+    EXPECT_EQ(encoder.parameters.gopSize.value(), 60);
+
+    const QString out = fixtures::path(QStringLiteral("reencoded.mov"));
+    auto run = encode(encoder, asset, out);
+    ASSERT_EQ(run->events.back().kind, EncodingEvent::Kind::completed) << run->eventText().toStdString();
+    EXPECT_EQ(run->eventText(), QStringLiteral("progress(0) progress(0.95) completed"));
+    EXPECT_EQ(run->states, (std::vector<QString>{"idle", "encoding", "encoding", "writing", "completed"}));
+
+    const auto video = fixtures::stream(out, QStringLiteral("video"));
+    EXPECT_EQ(video[QStringLiteral("codec_tag_string")].toString(), QStringLiteral("hvc1"));
+    EXPECT_EQ(video[QStringLiteral("profile")].toString(), QStringLiteral("Main 10"));
+    EXPECT_EQ(video[QStringLiteral("pix_fmt")].toString(), QStringLiteral("yuv420p10le"));
+    EXPECT_EQ(fixtures::frameCount(out), 30);
+    const auto audio = fixtures::stream(out, QStringLiteral("audio"));
+    EXPECT_EQ(audio[QStringLiteral("codec_name")].toString(), QStringLiteral("pcm_s16le"));
+
+    auto output = MediaAsset::fromFile(out);
+    auto track = output->loadVideoTrack();
+    ASSERT_TRUE(track);
+    EXPECT_TRUE(CodecFacts::detectHasTSCL(track->codecTag, track->codecConfiguration));
+
+    LumaveilVideoEncoder second;
+    analyze(second, output);
+    EXPECT_TRUE(second.isPassthrough);
+    const QString copy = fixtures::path(QStringLiteral("recopied.mov"));
+    auto again = encode(second, output, copy);
+    EXPECT_EQ(again->states.back(), QStringLiteral("completed"));
+    EXPECT_EQ(fixtures::videoPacketHashes(copy), fixtures::videoPacketHashes(out));
+}
+
+TEST(VideoEncoderTests, reencodeForcesKeyFramesAtTheIntervalAndKeepsTheBitRate)
+{
+    const QString source = fixtures::h264Small(3);
+    LumaveilVideoEncoder encoder;
+    auto asset = MediaAsset::fromFile(source);
+    analyze(encoder, asset);
+    encoder.setQualityPercentage(100);
+    const qint64 target = encoder.outputInfo.targetBitrate;
+    const QString out = fixtures::path(QStringLiteral("keyframes.mov"));
+    auto run = encode(encoder, asset, out);
+    ASSERT_EQ(run->events.back().kind, EncodingEvent::Kind::completed) << run->eventText().toStdString();
+    // 30 fps: a two-second GOP (60 frames); no extra key frames at scene changes.
+    EXPECT_EQ(fixtures::keyFrameIndices(out), (std::vector<int>{0, 60}));
+    const double rate = fixtures::stream(out, QStringLiteral("video"))[QStringLiteral("bit_rate")].toString().toDouble();
+    EXPECT_GT(rate, 0.5 * double(target));
+    EXPECT_LT(rate, 1.5 * double(target));
+    EXPECT_EQ(encoder.encodedFrameCount(), 90);
+    EXPECT_EQ(encoder.expectedFrameCount(), 90);
+}
+
+TEST(VideoEncoderTests, rotatedPhoneClipComesOutUpright)
+{
+    const QString source = fixtures::rotatedPhone();
+    LumaveilVideoEncoder encoder;
+    auto asset = MediaAsset::fromFile(source);
+    analyze(encoder, asset);
+    EXPECT_EQ(encoder.sourceAsset.width.value(), 180);
+    EXPECT_EQ(encoder.sourceAsset.height.value(), 320);
+    const QString out = fixtures::path(QStringLiteral("upright.mov"));
+    auto run = encode(encoder, asset, out);
+    ASSERT_EQ(run->events.back().kind, EncodingEvent::Kind::completed) << run->eventText().toStdString();
+    const auto video = fixtures::stream(out, QStringLiteral("video"));
+    EXPECT_EQ(video[QStringLiteral("width")].toInt(), 180);
+    EXPECT_EQ(video[QStringLiteral("height")].toInt(), 320);
+    // ffmpeg shows the source turned by its display matrix: the frames must match that picture.
+    EXPECT_GT(fixtures::ssim(out, source), 0.9);
+}
+
+TEST(VideoEncoderTests, trimmedReencodeKeepsOnlyTheKeptAudioFromZero)
+{
+    const QString source = fixtures::h264SmallAudio();
+    LumaveilVideoEncoder encoder;
+    auto asset = MediaAsset::fromFile(source)->composition({0.5, 1.0});
+    analyze(encoder, MediaAsset::fromFile(source));
+    const QString out = fixtures::path(QStringLiteral("trimmed.mov"));
+    auto run = encode(encoder, asset, out);
+    ASSERT_EQ(run->events.back().kind, EncodingEvent::Kind::completed) << run->eventText().toStdString();
+    const auto audio = fixtures::stream(out, QStringLiteral("audio"));
+    EXPECT_NEAR(audio[QStringLiteral("duration")].toString().toDouble(), 1.0, 0.03);
+    EXPECT_NEAR(audio[QStringLiteral("start_time")].toString().toDouble(), 0.0, 0.001);
+    EXPECT_EQ(fixtures::frameCount(out), 30);
+}
+
+TEST(VideoEncoderTests, failuresEndTheJobWithOneFailedEvent)
+{
+    LumaveilVideoEncoder encoder;
+    const QString missing = fixtures::path(QStringLiteral("missing.mp4"));
+    auto run = encode(encoder, MediaAsset::fromFile(missing), fixtures::path(QStringLiteral("never.mov")));
+    ASSERT_EQ(run->events.size(), 1u);
+    EXPECT_EQ(run->events[0].kind, EncodingEvent::Kind::failed);
+    EXPECT_EQ(encoder.encodingState->value, EncodingState::Case::failed);
+    EXPECT_FALSE(QFile::exists(fixtures::path(QStringLiteral("never.mov"))));
+
+}
+
+TEST(VideoEncoderTests, secondJobWhileOneRunsIsRefused)
+{
+    const QString source = fixtures::h264Small(3);
+    LumaveilVideoEncoder encoder;
+    auto asset = MediaAsset::fromFile(source);
+    analyze(encoder, asset);
+    auto first = std::make_shared<EncodeRun>();
+    auto second = std::make_shared<EncodeRun>();
+    encoder.encodeVideo(asset, fixtures::path(QStringLiteral("first.mov")), [first](const EncodingEvent& e) { first->events.push_back(e); });
+    encoder.encodeVideo(asset, fixtures::path(QStringLiteral("second.mov")), [second](const EncodingEvent& e) { second->events.push_back(e); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first->finished() && second->finished(); }, 120000));
+    EXPECT_EQ(first->events.back().kind, EncodingEvent::Kind::completed);
+    ASSERT_EQ(second->events.size(), 1u);
+    auto* error = dynamic_cast<const DomainError*>(second->events[0].error.get());
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), 30);
+    EXPECT_FALSE(QFile::exists(fixtures::path(QStringLiteral("second.mov"))));
+}

@@ -1,0 +1,92 @@
+#include "Platform/Media/HeicImage.h"
+
+#include <libheif/heif.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+namespace platform::HeicImage {
+
+namespace {
+struct ContextFreer {
+    void operator()(heif_context* c) const { heif_context_free(c); }
+};
+struct ImageFreer {
+    void operator()(heif_image* i) const { heif_image_release(i); }
+};
+struct EncoderFreer {
+    void operator()(heif_encoder* e) const { heif_encoder_release(e); }
+};
+struct HandleFreer {
+    void operator()(heif_image_handle* h) const { heif_image_handle_release(h); }
+};
+
+heif_error appendToBuffer(heif_context*, const void* data, size_t size, void* userdata)
+{
+    static_cast<QByteArray*>(userdata)->append(static_cast<const char*>(data), qsizetype(size));
+    return heif_error{heif_error_Ok, heif_suberror_Unspecified, "ok"};
+}
+} // namespace
+
+std::optional<QByteArray> encode(const QImage& source, double quality)
+{
+    if (source.isNull())
+        return std::nullopt;
+    const QImage rgb = source.convertToFormat(QImage::Format_RGB888);
+    std::unique_ptr<heif_context, ContextFreer> context(heif_context_alloc());
+    heif_encoder* rawEncoder = nullptr;
+    if (heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &rawEncoder).code != heif_error_Ok)
+        return std::nullopt;
+    std::unique_ptr<heif_encoder, EncoderFreer> encoder(rawEncoder);
+    heif_encoder_set_lossy_quality(encoder.get(), std::clamp(int(std::lround(quality * 100)), 0, 100));
+
+    heif_image* rawImage = nullptr;
+    if (heif_image_create(rgb.width(), rgb.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB, &rawImage).code != heif_error_Ok)
+        return std::nullopt;
+    std::unique_ptr<heif_image, ImageFreer> image(rawImage);
+    if (heif_image_add_plane(image.get(), heif_channel_interleaved, rgb.width(), rgb.height(), 8).code != heif_error_Ok)
+        return std::nullopt;
+    int stride = 0;
+    uint8_t* plane = heif_image_get_plane(image.get(), heif_channel_interleaved, &stride);
+    for (int y = 0; y < rgb.height(); ++y)
+        std::memcpy(plane + ptrdiff_t(y) * stride, rgb.constScanLine(y), size_t(rgb.width()) * 3);
+
+    heif_encoding_options* options = heif_encoding_options_alloc();
+    options->save_alpha_channel = 0;
+    const heif_error encoded = heif_context_encode_image(context.get(), image.get(), encoder.get(), options, nullptr);
+    heif_encoding_options_free(options);
+    if (encoded.code != heif_error_Ok)
+        return std::nullopt;
+    QByteArray data;
+    heif_writer writer{1, &appendToBuffer};
+    if (heif_context_write(context.get(), &writer, &data).code != heif_error_Ok || data.isEmpty())
+        return std::nullopt;
+    return data;
+}
+
+QImage decode(const QByteArray& data)
+{
+    std::unique_ptr<heif_context, ContextFreer> context(heif_context_alloc());
+    if (heif_context_read_from_memory_without_copy(context.get(), data.constData(), size_t(data.size()), nullptr).code != heif_error_Ok)
+        return {};
+    heif_image_handle* rawHandle = nullptr;
+    if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok)
+        return {};
+    std::unique_ptr<heif_image_handle, HandleFreer> handle(rawHandle);
+    heif_image* rawImage = nullptr;
+    if (heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr).code != heif_error_Ok)
+        return {};
+    std::unique_ptr<heif_image, ImageFreer> image(rawImage);
+    int stride = 0;
+    const uint8_t* plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+    const int width = heif_image_get_width(image.get(), heif_channel_interleaved);
+    const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
+    QImage result(width, height, QImage::Format_RGB888);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(result.scanLine(y), plane + ptrdiff_t(y) * stride, size_t(width) * 3);
+    return result;
+}
+
+} // namespace platform::HeicImage
