@@ -32,6 +32,14 @@ std::optional<GalleryWallpaperLink> GalleryWallpaperLink::fromURL(const QUrl& ur
     return GalleryWallpaperLink{name};
 }
 
+std::optional<GalleryWallpaperLink> GalleryWallpaperLink::fromString(const QString& text)
+{
+    // No valid link holds a percent sign anywhere.
+    if (text.toUtf8().size() > 256 || text.contains(QLatin1Char('%')))
+        return std::nullopt;
+    return fromURL(QUrl(text, QUrl::StrictMode));
+}
+
 bool GalleryWallpaperLink::isValidRecordName(const QString& name)
 {
     if (name.size() != 36 || name != name.toUpper())

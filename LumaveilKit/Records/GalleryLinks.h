@@ -17,6 +17,8 @@ struct GalleryWallpaperLink {
     QString recordName;
 
     static std::optional<GalleryWallpaperLink> fromURL(const QUrl& url);
+    // The same from the link's text, which keeps percent-encoding that QUrl would normalize away.
+    static std::optional<GalleryWallpaperLink> fromString(const QString& text);
     // 36 characters, upper-case hexadecimal digits in groups of 8-4-4-4-12.
     static bool isValidRecordName(const QString& name);
 };
