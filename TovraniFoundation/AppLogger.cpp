@@ -69,6 +69,17 @@ QString identifierFor(std::string_view path)
         + QString::fromUtf8(tail.data(), qsizetype(tail.size()));
 }
 
+// GCC names a coroutine body after its frame: "R f(f(args)::_ZN…Frame*)"; the caller wants "f(args)".
+QString functionNameFor(const char* name)
+{
+    const QString text = QString::fromUtf8(name);
+    const qsizetype open = text.indexOf(QLatin1Char('('));
+    const qsizetype frame = text.indexOf(QLatin1String("::_Z"));
+    if (open < 0 || frame <= open || !text.endsWith(QLatin1String(".Frame*)")))
+        return text;
+    return text.mid(open + 1, frame - open - 1);
+}
+
 void emitLine(LogLevel level, const std::optional<QString>& explicitCategory, const std::optional<QString>& flowID,
     const QString& message, const LogLocation& location)
 {
@@ -126,7 +137,7 @@ QString escaped(QString text)
 
 LogLocation::LogLocation(std::source_location loc)
     : file(identifierFor(loc.file_name()))
-    , function(QString::fromUtf8(loc.function_name()))
+    , function(functionNameFor(loc.function_name()))
     , line(int(loc.line()))
 {
 }

@@ -142,6 +142,23 @@ TEST_F(LoggerTest, CallerLocationAndAliasesReachTheSink)
     EXPECT_EQ(records[0].subsystem, QStringLiteral("com.tovrani.lumaveil.tests"));
 }
 
+namespace {
+QCoro::Task<int> loggingCoroutine(int value)
+{
+    logDebug("inside a coroutine");
+    co_return value;
+}
+} // namespace
+
+TEST_F(LoggerTest, CoroutineLinesNameTheFunctionNotItsFrame)
+{
+    EXPECT_EQ(QCoro::waitFor(loggingCoroutine(7)), 7);
+    ASSERT_EQ(capture.records().size(), 1);
+    const QString function = capture.records()[0].function;
+    EXPECT_TRUE(function.contains(QStringLiteral("loggingCoroutine(int)"))) << function.toStdString();
+    EXPECT_FALSE(function.contains(QStringLiteral("Frame"))) << function.toStdString();
+}
+
 TEST_F(LoggerTest, ConfigureReplacesOnlyTheGivenFields)
 {
     AppLogger::configure(QStringLiteral("com.example.sub"), QStringLiteral("helper"));
