@@ -110,18 +110,15 @@ TEST(VideoViewEngineTest, SixtyFramesAtOneAndAHalfPresentAtMostThirtyPerSecond)
     QSignalSpy frames(item, &platform::VideoRenderItem::framePresented);
     ASSERT_TRUE(frames.wait(15000));
 
-    // Count frames over a stretch of playback that does not cross the loop seam.
-    QTRY_VERIFY_WITH_TIMEOUT(mediaTime(view) < 1.0, 15000);
+    // Time 45 presented frames: uncapped they would take 0.5 s (90 per second), capped at least 1.5 s.
     const qint64 firstFrames = item->presentedFrameCount();
     QElapsedTimer wall;
     wall.start();
-    const double firstMedia = mediaTime(view);
-    QTRY_VERIFY_WITH_TIMEOUT(mediaTime(view) > firstMedia + 0.75, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(item->presentedFrameCount() >= firstFrames + 45, 30000);
     const double seconds = wall.elapsed() / 1000.0;
-    const double mediaSeconds = mediaTime(view) - firstMedia;
     const qint64 presented = item->presentedFrameCount() - firstFrames;
-    ASSERT_GT(mediaSeconds, 0.0);
-    EXPECT_LE(double(presented - 1) / (mediaSeconds / 1.5), 30.0) << presented << " frames in " << seconds << " s";
+    // Two frames of slack for the frames mpv queues ahead of the display.
+    EXPECT_LE(double(presented - 2) / seconds, 30.0) << presented << " frames in " << seconds << " s";
     // The engine's own account of the filtered rate: 20 frames per media second, 30 per second at 1.5.
     QTRY_COMPARE_WITH_TIMEOUT(qRound(engine(view).controller().property("estimated-vf-fps").toDouble()), 20, 10000);
     view.dispose();
@@ -207,7 +204,7 @@ TEST(VideoViewEngineTest, AfterDisposeNoFrameAdvancesAndNoDecoderThreadRemains)
         ASSERT_TRUE(waitForPlayer(view));
         QTRY_VERIFY_WITH_TIMEOUT(mediaTime(view) > 0.2, 15000);
         view.dispose();
-        EXPECT_EQ(testclips::mpvThreadCount(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(testclips::mpvThreadCount(), 0, 5000);
     }
 }
 

@@ -73,5 +73,6 @@ TEST(MpvPlayerBackendTest, ReportsLoopsButNotItsOwnSeeks)
     QTRY_COMPARE_WITH_TIMEOUT(loops.count(), 2, 10000);
     backend.shutdown();
     EXPECT_TRUE(backend.isShutDown());
-    EXPECT_EQ(testclips::mpvThreadCount(), 0);
+    // mpv's idle worker threads may take a moment to exit after the core is gone.
+    QTRY_COMPARE_WITH_TIMEOUT(testclips::mpvThreadCount(), 0, 5000);
 }
