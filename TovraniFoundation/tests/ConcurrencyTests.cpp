@@ -130,3 +130,18 @@ TEST(PublisherTest, DebounceDeliversLatestValueOfABurst)
     clock.advance(1ms);
     EXPECT_EQ(seen, (std::vector<int>{2, 3}));
 }
+
+TEST(WaitForTest, ReturnsTheResultAndRethrowsTheTaskError)
+{
+    FakeClock clock;
+    auto value = []() -> Task<int> { co_return 42; };
+    EXPECT_EQ(tovrani::waitFor(value()), 42);
+    auto failing = [&]() -> Task<int> {
+        co_await resumeOnMain();
+        runOnMain([] {});
+        throw CancellationError();
+    };
+    EXPECT_THROW(tovrani::waitFor(failing()), CancellationError);
+    auto nothing = []() -> Task<> { co_return; };
+    tovrani::waitFor(nothing());
+}
