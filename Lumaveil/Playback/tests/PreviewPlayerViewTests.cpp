@@ -7,6 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <QQuickWindow>
+#include <QTemporaryFile>
+
+#include <cstdio>
+#include <unistd.h>
 #include <QTest>
 
 using namespace lumaveil;
@@ -135,4 +139,23 @@ TEST(PreviewPlayerViewTest, PlaysOnlyWhileVisibleAndASupersededLoadMakesNoPlayer
     EXPECT_TRUE(shown->shutDown);
     EXPECT_FALSE(f.view->player());
     EXPECT_TRUE(PreviewManager::shared().loopers.empty()) << "tear-down releases the looper";
+}
+
+TEST(PreviewPlayerViewTest, AFailedLoadWritesOneLineToStandardOutputAndShowsNothing)
+{
+    PreviewFixture f;
+    QTemporaryFile capture;
+    ASSERT_TRUE(capture.open());
+    std::fflush(stdout);
+    const int savedStdout = ::dup(STDOUT_FILENO);
+    ::dup2(capture.handle(), STDOUT_FILENO);
+    f.view->setRecordID(PreviewRecordID{QStringLiteral("missing")});
+    QTRY_VERIFY(capture.size() > 0);
+    std::fflush(stdout);
+    ::dup2(savedStdout, STDOUT_FILENO);
+    ::close(savedStdout);
+    capture.seek(0);
+    EXPECT_EQ(capture.readAll(), QByteArray("Failed to load preview: Failed to fetch preview video\n"));
+    EXPECT_FALSE(f.view->player());
+    EXPECT_TRUE(f.players.empty());
 }
