@@ -84,6 +84,7 @@ function(lumaveil_program target)
     else()
         set(dir "${PROJECT_BINARY_DIR}/bin")
     endif()
-    set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${dir}")
+    # Exported symbols give crash reports function names.
+    set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${dir}" ENABLE_EXPORTS ON)
     lumaveil_bundle_info(${target} ID "${ARG_ID}" NAME "${ARG_NAME}")
 endfunction()
