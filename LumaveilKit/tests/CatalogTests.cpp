@@ -1,0 +1,571 @@
+#include "LumaveilKit/Catalog/CatalogMediaCache.h"
+#include "LumaveilKit/Catalog/CatalogService.h"
+#include "LumaveilKit/Catalog/CatalogTrendingService.h"
+#include "LumaveilKit/Catalog/DownloadManager.h"
+#include "LumaveilKit/Cloud/CloudKitError.h"
+#include "LumaveilKit/Records/CatalogStructureRecords.h"
+#include "LumaveilKit/Records/LumaveilCatalogItem.h"
+
+#include "Platform/Cloud/CloudError.h"
+#include "Platform/Cloud/EmbeddedCloudDatabase.h"
+#include "Platform/Cloud/tests/AwaitTask.h"
+
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <qcoro/qcorosignal.h>
+
+using namespace lumaveil;
+using cloudtest::await;
+using cloudtest::waitUntil;
+using platform::CloudError;
+using platform::RecordID;
+
+namespace {
+
+class LocalContainer : public platform::CloudContainer {
+public:
+    explicit LocalContainer(const QString& root)
+        : m_database(std::make_shared<platform::EmbeddedCloudDatabase>(root, [] { return std::optional<QString>(QStringLiteral("_me")); }))
+    {
+    }
+    std::optional<QString> containerIdentifier() const override { return CloudKitManager::containerIdentifier; }
+    std::shared_ptr<platform::CloudDatabase> publicCloudDatabase() override { return m_database; }
+    tovrani::Task<AccountStatus> accountStatus(platform::OperationConfiguration) override { co_return AccountStatus::available; }
+    tovrani::Task<RecordID> userRecordID(platform::OperationConfiguration) override { co_return RecordID(QStringLiteral("_me")); }
+    std::shared_ptr<platform::EmbeddedCloudDatabase> m_database;
+};
+
+// A temporary store with a manager over it.
+struct Store {
+    QTemporaryDir dir;
+    std::shared_ptr<LocalContainer> container = std::make_shared<LocalContainer>(dir.path());
+    CloudKitManager manager{[c = container] { return c; }};
+    platform::EmbeddedCloudDatabase& database() { return *container->m_database; }
+
+    void save(std::vector<platform::RecordPtr> records)
+    {
+        for (size_t start = 0; start < records.size(); start += 200) {
+            platform::ModifyRecordsOperation op;
+            op.recordsToSave.assign(records.begin() + std::ptrdiff_t(start), records.begin() + std::ptrdiff_t(std::min(records.size(), start + 200)));
+            op.savePolicy = platform::ModifyRecordsOperation::SavePolicy::allKeys;
+            std::exception_ptr failure;
+            op.modifyRecordsResultBlock = [&](std::exception_ptr e) { failure = e; };
+            database().run(op);
+            if (failure)
+                std::rethrow_exception(failure);
+        }
+    }
+};
+
+const QStringList categories{"abstract", "anime", "gaming", "landscape", "sci-fi"};
+const QStringList tiers{"HD", "QHD", "4K", "5K+"};
+
+// 300 lumaveils: keywords "alpha…" on every 2nd, "alpine…" on every 3rd, "beta" on the rest.
+std::vector<platform::RecordPtr> seededLumaveils(int count = 300)
+{
+    std::vector<platform::RecordPtr> out;
+    for (int i = 0; i < count; ++i) {
+        LumaveilRecord r(platform::makeRecord(LumaveilRecord::recordType, RecordID(QString::asprintf("lv-%04d", i))));
+        QStringList keywords;
+        if (i % 2 == 0)
+            keywords << QStringLiteral("alpha%1").arg(i);
+        if (i % 3 == 0)
+            keywords << QStringLiteral("alpine");
+        if (keywords.isEmpty())
+            keywords << QStringLiteral("beta");
+        r.setKeywords(keywords);
+        r.setCategoryIdentifier(categories[i % categories.size()]);
+        r.setResolutionTier(tiers[i % tiers.size()]);
+        r.setAspectRatio(i % 7 == 0 ? 2.2 : 1.7777);
+        r.setColors({i % 2 ? QStringLiteral("blue") : QStringLiteral("red")});
+        r.setMotionLevel(i % 2 ? QStringLiteral("slow") : QStringLiteral("dynamic"));
+        r.setPopularityScore(i % 10);
+        r.setTitle(QStringLiteral("Lumaveil %1").arg(i));
+        out.push_back(r.record());
+    }
+    return out;
+}
+
+QString nameOf(const LumaveilRecord& r)
+{
+    return r.recordID().recordName;
+}
+
+std::vector<LumaveilRecord> paginate(CatalogService& service, std::optional<QStringList> prefixes, int limit,
+    std::optional<std::set<LumaveilCategory>> cats = {}, std::optional<std::set<LumaveilFormat>> formats = {},
+    std::optional<platform::SortDescriptor> sort = {}, int* pages = nullptr)
+{
+    std::vector<LumaveilRecord> all;
+    std::optional<LumaveilPaginationCursor> cursor;
+    int count = 0;
+    do {
+        auto page = await(service.fetchLumaveilsPage(cursor, limit, prefixes, cats, {}, formats, {}, {}, sort));
+        EXPECT_LE(int(page.records.size()), limit);
+        if (!page.cursor)
+            EXPECT_FALSE(page.records.empty() && count > 0) << "an empty final page";
+        if (prefixes && prefixes->size() > 1) {
+            // Merged pages follow the client-side order.
+            auto sorted = CatalogService::sortedRecords(page.records, sort);
+            for (size_t k = 0; k < sorted.size(); ++k)
+                EXPECT_EQ(nameOf(sorted[k]), nameOf(page.records[k]));
+        }
+        all.insert(all.end(), page.records.begin(), page.records.end());
+        cursor = page.cursor;
+        ++count;
+    } while (cursor && count < 1000);
+    if (pages)
+        *pages = count;
+    return all;
+}
+
+} // namespace
+
+class CatalogServiceTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        store = new Store;
+        store->save(seededLumaveils());
+    }
+    static void TearDownTestSuite() { delete store; }
+    static Store* store;
+};
+Store* CatalogServiceTest::store = nullptr;
+
+TEST_F(CatalogServiceTest, FilteredPagesSatisfyTheirFiltersInOrderWithWorkingCursors)
+{
+    CatalogService service(store->manager);
+    const platform::SortDescriptor byPopularity{QStringLiteral("popularityScore"), false};
+    int pages = 0;
+    auto records = paginate(service, std::nullopt, 25, std::set{LumaveilCategory::anime, LumaveilCategory::scifi},
+        std::set{LumaveilFormat::ultrawide}, byPopularity, &pages);
+    int expected = 0;
+    for (int i = 0; i < 300; ++i)
+        expected += ((i % 5 == 1 || i % 5 == 4) && i % 7 == 0) ? 1 : 0;
+    EXPECT_EQ(int(records.size()), expected);
+    QSet<QString> seen;
+    for (size_t k = 0; k < records.size(); ++k) {
+        const auto& r = records[k];
+        EXPECT_TRUE(r.categoryIdentifier() == "anime" || r.categoryIdentifier() == "sci-fi");
+        EXPECT_GE(r.aspectRatio().value_or(0), 2.2);
+        EXPECT_FALSE(seen.contains(nameOf(r)));
+        seen.insert(nameOf(r));
+        if (k > 0)
+            EXPECT_GE(records[k - 1].popularityScore(), r.popularityScore());
+    }
+    // Unfiltered, newest first, across many pages.
+    auto everything = paginate(service, std::nullopt, 60, {}, {}, {}, &pages);
+    EXPECT_EQ(everything.size(), 300u);
+    EXPECT_EQ(pages, 5);
+    EXPECT_FALSE(service.isLoading.value());
+}
+
+TEST_F(CatalogServiceTest, MergedPrefixPaginationNeverRepeatsAnIdentifierAndEndsWithoutCursor)
+{
+    CatalogService service(store->manager);
+    for (int limit : {7, 40, 500}) {
+        auto records = paginate(service, QStringList{" Alpha", "alpine ", "ALPHA"}, limit);
+        QSet<QString> ids;
+        for (const auto& r : records) {
+            EXPECT_FALSE(ids.contains(nameOf(r))) << qPrintable(nameOf(r));
+            ids.insert(nameOf(r));
+        }
+        // Every 2nd or every 3rd of 300.
+        EXPECT_EQ(ids.size(), 200) << limit;
+    }
+}
+
+TEST_F(CatalogServiceTest, MergedCursorHandedBackWithOtherPrefixesStartsANewPagination)
+{
+    CatalogService service(store->manager);
+    auto first = await(service.fetchLumaveilsPage(std::nullopt, 10, QStringList{"alpha", "alpine"}, {}, {}, {}, {}, {}, {}));
+    ASSERT_TRUE(first.cursor);
+    auto other = await(service.fetchLumaveilsPage(first.cursor, 10, QStringList{"alpine", "beta"}, {}, {}, {}, {}, {}, {}));
+    EXPECT_EQ(other.records.size(), 10u);
+    EXPECT_TRUE(other.cursor);
+    // A query cursor on the merged path, and a merged cursor on the single path, start over too.
+    auto single = await(service.fetchLumaveilsPage(first.cursor, 10, QStringList{"beta"}, {}, {}, {}, {}, {}, {}));
+    EXPECT_EQ(single.records.size(), 10u);
+    ASSERT_TRUE(single.cursor);
+    EXPECT_TRUE(std::holds_alternative<platform::QueryCursor>(single.cursor->storage));
+}
+
+TEST_F(CatalogServiceTest, FailedPrefixQueryFailsThePageAndTheCursorStaysReusable)
+{
+    CatalogService service(store->manager);
+    auto first = await(service.fetchLumaveilsPage(std::nullopt, 10, QStringList{"alpha", "alpine"}, {}, {}, {}, {}, {}, {}));
+    ASSERT_TRUE(first.cursor);
+    store->database().faultInjector().failNextOperations(CloudError::Code::networkUnavailable);
+    try {
+        await(service.fetchLumaveilsPage(first.cursor, 10, QStringList{"alpha", "alpine"}, {}, {}, {}, {}, {}, {}));
+        ADD_FAILURE() << "the page did not fail";
+    } catch (const CloudKitError& error) {
+        EXPECT_EQ(error.errorCase(), CloudKitError::Case::networkUnavailable);
+    }
+    EXPECT_FALSE(service.isLoading.value());
+    store->database().faultInjector().reset();
+    auto again = await(service.fetchLumaveilsPage(first.cursor, 10, QStringList{"alpha", "alpine"}, {}, {}, {}, {}, {}, {}));
+    EXPECT_EQ(again.records.size(), 10u);
+    for (const auto& r : again.records) {
+        for (const auto& f : first.records)
+            EXPECT_NE(nameOf(r), nameOf(f));
+    }
+}
+
+TEST(CatalogPieces, FilterPredicatesAndPrefixNormalisation)
+{
+    EXPECT_TRUE(CatalogService::filterPredicates({}, {}, std::set<LumaveilFormat>{}, QStringList{}, {}).empty());
+    EXPECT_TRUE(CatalogService::filterPredicates({}, {}, std::set{LumaveilFormat::standard, LumaveilFormat::ultrawide}, {}, {}).empty());
+    EXPECT_EQ(CatalogService::combinedPredicate({}), platform::Predicate::truePredicate());
+    EXPECT_EQ(CatalogService::normalizedKeywordPrefixes(QStringList{" ", " Ocean", "ocean", "OCEAN \n", "sky"}), (QStringList{"ocean", "sky"}));
+    EXPECT_EQ(CatalogService::categoryIdentifiers({LumaveilCategory::moviesTv, LumaveilCategory::scifi}), (QStringList{"movies-tv", "sci-fi"}));
+}
+
+TEST(CatalogPieces, CatalogItemJsonRoundTrip)
+{
+    const LumaveilCatalogItem plain(QStringLiteral("lv-1"), QStringLiteral("Dunes"), QStringLiteral("th-1"), 3);
+    nlohmann::ordered_json json = plain;
+    EXPECT_EQ(json.size(), 4u);
+    EXPECT_EQ(json.get<LumaveilCatalogItem>(), plain);
+    LumaveilCatalogItem full = plain;
+    full.previewId = QStringLiteral("pv-1");
+    full.recordData = QByteArray("\x00\x01", 2);
+    EXPECT_EQ(nlohmann::ordered_json(full).get<LumaveilCatalogItem>(), full);
+    EXPECT_NE(full, plain);
+    auto missing = nlohmann::ordered_json::parse(R"({"lumaveilId":"a","thumbnailId":"","title":""})");
+    EXPECT_ANY_THROW(missing.get<LumaveilCatalogItem>());
+}
+
+TEST(CatalogTrending, WorkedExampleScores)
+{
+    using S = CatalogTrendingService::Stats;
+    const S current{{"A", {30, 10}}, {"B", {5, 0}}, {"C", {2, 1}}, {"D", {40, 0}}};
+    const S previous{{"A", {20, 5}}, {"C", {2, 1}}, {"D", {30, 0}}};
+    const S older{{"A", {15, 0}}, {"D", {10, 0}}};
+    const auto ranked = CatalogTrendingService::rankCandidates(current, previous, older, {{"D", 1}});
+    ASSERT_EQ(ranked.size(), 3u);
+    EXPECT_EQ(ranked[0].lumaveilID, "A");
+    EXPECT_NEAR(ranked[0].effectiveScore, 1.0, 1e-9);
+    EXPECT_EQ(ranked[1].lumaveilID, "B");
+    EXPECT_NEAR(ranked[1].effectiveScore, 0.692566, 1e-6);
+    EXPECT_EQ(ranked[2].lumaveilID, "D");
+    EXPECT_NEAR(ranked[2].effectiveScore, 0.031814, 1e-6);
+    // Identical histories: smaller identifier first; no growth anywhere: empty.
+    const auto tie = CatalogTrendingService::rankCandidates({{"y", {3, 0}}, {"x", {3, 0}}}, {}, std::nullopt, {{"x", 5}});
+    EXPECT_EQ(tie[0].lumaveilID, "x");
+    EXPECT_EQ(tie[0].effectiveScore, tie[1].effectiveScore);
+    EXPECT_TRUE(CatalogTrendingService::rankCandidates({{"a", {1, 0}}}, {{"a", {1, 0}}}, std::nullopt, {}).empty());
+}
+
+TEST(CatalogTrending, IsoWeekLabelsInUtc)
+{
+    struct Case {
+        const char* date;
+        int weeksAgo;
+        const char* label;
+    };
+    for (const Case& c : {Case{"2024-12-30T12:00:00Z", 0, "2025-W01"}, Case{"2024-12-30T12:00:00Z", 1, "2024-W52"},
+             Case{"2021-01-03T12:00:00Z", 0, "2020-W53"}, Case{"2025-02-10T00:00:00Z", 0, "2025-W07"},
+             Case{"2025-02-09T23:30:00-02:00", 0, "2025-W07"}}) {
+        const auto date = QDateTime::fromString(QString::fromLatin1(c.date), Qt::ISODate);
+        EXPECT_EQ(CatalogTrendingService::trendingHistoryRecordID(c.weeksAgo, date).recordName, QStringLiteral("trending-history-") + c.label) << c.date;
+    }
+    const QDateTime monday(QDate(2025, 2, 10), QTime(0, 0), Qt::UTC);
+    EXPECT_EQ(CatalogTrendingService::periodDateFromWeekIdentifier("2025-W07"), monday);
+    EXPECT_EQ(CatalogTrendingService::periodDateFromDayIdentifier("2025-02-10"), monday);
+    EXPECT_FALSE(CatalogTrendingService::periodDateFromDayIdentifier("2025-W07"));
+    EXPECT_FALSE(CatalogTrendingService::periodDateFromWeekIdentifier("2025-W07-W01"));
+    EXPECT_FALSE(CatalogTrendingService::periodDateFromWeekIdentifier("2025-W07x"));
+    std::vector<CatalogTrendingService::PeriodDescriptor> periods{{"2025-02-10", monday}, {"2025-W07", monday}};
+    CatalogTrendingService::sortDescriptors(periods);
+    EXPECT_EQ(periods.front().identifier, "2025-W07");
+}
+
+TEST(CatalogTrending, PeriodResolutionPicksTheClosestEarlierPeriods)
+{
+    std::vector<CatalogTrendingService::PeriodDescriptor> daily;
+    for (int day = 1; day <= 20; ++day)
+        daily.push_back({QString::asprintf("2025-02-%02d", day), *CatalogTrendingService::periodDateFromDayIdentifier(QString::asprintf("2025-02-%02d", day))});
+    CatalogTrendingService::sortDescriptors(daily);
+    auto resolved = CatalogTrendingService::resolve(daily);
+    ASSERT_TRUE(resolved);
+    EXPECT_EQ(resolved->current, "2025-02-20");
+    EXPECT_EQ(resolved->previous, "2025-02-13");
+    EXPECT_EQ(resolved->older, "2025-02-06");
+    const QDateTime now(QDate(2025, 3, 5), QTime(12, 0), Qt::UTC);
+    auto single = CatalogTrendingService::resolve({daily.front()}, now);
+    EXPECT_EQ(single->previous, "2025-W09");
+    EXPECT_FALSE(single->older);
+}
+
+TEST(CatalogTrending, FetchesStatisticsAndHistoryFromTheStore)
+{
+    Store store;
+    std::vector<platform::RecordPtr> records;
+    auto period = [&](const QString& id, std::map<QString, LumaveilStats> stats) {
+        PeriodStatsRecord r(platform::makeRecord(PeriodStatsRecord::recordType, RecordID("period-" + id)));
+        r.encodeStats(stats);
+        records.push_back(r.record());
+    };
+    period("2025-W07", {{"A", {30, 10}}, {"B", {5, 0}}, {"C", {2, 1}}, {"D", {40, 0}}});
+    period("2025-W06", {{"A", {20, 5}}, {"C", {2, 1}}, {"D", {30, 0}}});
+    period("2025-W05", {{"A", {15, 0}}, {"D", {10, 0}}});
+    TrendingHistoryRecord history(platform::makeRecord(TrendingHistoryRecord::recordType,
+        CatalogTrendingService::trendingHistoryRecordID(1, QDateTime::currentDateTimeUtc())));
+    history.setLumaveils({platform::Reference{RecordID("D")}});
+    records.push_back(history.record());
+    store.save(records);
+    CatalogTrendingService service(store.container->publicCloudDatabase());
+    EXPECT_EQ(await(service.fetchTrending()), (QStringList{"A", "B", "D"}));
+    EXPECT_EQ(await(service.fetchMostPopular()), (QStringList{"A", "D", "B", "C"}));
+    EXPECT_TRUE(await(service.fetchTrending(QStringLiteral("2030-W01"))).isEmpty());
+}
+
+// ---- media cache
+
+namespace {
+
+struct CountingLoader {
+    int calls = 0;
+    std::shared_ptr<bool> release = std::make_shared<bool>(false);
+    QByteArray bytes = "media";
+    CatalogMediaCache::Loader loader()
+    {
+        return [this](tovrani::CancellationToken) -> tovrani::Task<QByteArray> {
+            ++calls;
+            auto gate = release;
+            while (!*gate) {
+                QTimer timer;
+                timer.setSingleShot(true);
+                timer.start(2);
+                co_await qCoro(&timer, &QTimer::timeout);
+            }
+            co_return bytes;
+        };
+    }
+};
+
+tovrani::Task<> collect(tovrani::Task<QString> task, std::vector<QString>* urls, std::vector<std::exception_ptr>* errors)
+{
+    try {
+        urls->push_back(co_await std::move(task));
+    } catch (...) {
+        errors->push_back(std::current_exception());
+    }
+}
+
+} // namespace
+
+TEST(CatalogMediaCacheTest, HundredConcurrentRequestsShareOneTransfer)
+{
+    QTemporaryDir dir;
+    CatalogMediaCache cache;
+    CountingLoader loader;
+    const QString target = dir.filePath("nested/deeper/thumb.heic");
+    std::vector<QString> urls;
+    std::vector<std::exception_ptr> errors;
+    std::vector<tovrani::Task<>> tasks;
+    for (int i = 0; i < 100; ++i)
+        tasks.push_back(collect(cache.file(target, {dir.filePath("missing.jpg")}, loader.loader()), &urls, &errors));
+    QCoreApplication::processEvents();
+    *loader.release = true;
+    ASSERT_TRUE(waitUntil([&] { return urls.size() + errors.size() == 100; }));
+    EXPECT_EQ(loader.calls, 1);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(std::count(urls.begin(), urls.end(), target), 100);
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "media");
+    // Now usable: no further load.
+    EXPECT_EQ(await(cache.file(target, {}, loader.loader())), target);
+    EXPECT_EQ(loader.calls, 1);
+}
+
+TEST(CatalogMediaCacheTest, CancellingTheOnlyWaiterAbandonsTheTransfer)
+{
+    QTemporaryDir dir;
+    CatalogMediaCache cache;
+    CountingLoader slow;
+    const QString target = dir.filePath("preview.mov");
+    std::vector<QString> urls;
+    std::vector<std::exception_ptr> errors;
+    tovrani::CancellationToken token;
+    auto waiting = collect(cache.file(target, {}, slow.loader(), token), &urls, &errors);
+    ASSERT_TRUE(waitUntil([&] { return slow.calls == 1; }));
+    token.cancel();
+    ASSERT_TRUE(waitUntil([&] { return errors.size() == 1; }));
+    EXPECT_EQ(cache.requestCount(), 0u);
+    // A new request starts its own transfer; the old one's late result writes nothing.
+    CountingLoader fresh;
+    fresh.bytes = "fresh";
+    auto second = collect(cache.file(target, {}, fresh.loader()), &urls, &errors);
+    ASSERT_TRUE(waitUntil([&] { return fresh.calls == 1; }));
+    *slow.release = true;
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(QFile::exists(target));
+    *fresh.release = true;
+    ASSERT_TRUE(waitUntil([&] { return urls.size() == 1; }));
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "fresh");
+}
+
+TEST(CatalogMediaCacheTest, EmptyBytesFailEveryWaiterAndAlternativesAreReused)
+{
+    QTemporaryDir dir;
+    CatalogMediaCache cache;
+    CountingLoader empty;
+    empty.bytes.clear();
+    *empty.release = true;
+    const QString target = dir.filePath("t.jpg");
+    QFile zero(target);
+    ASSERT_TRUE(zero.open(QIODevice::WriteOnly));
+    zero.close(); // a zero-byte file is not reused
+    EXPECT_THROW(await(cache.file(target, {}, empty.loader())), MediaFileCorruptError);
+    EXPECT_EQ(QFileInfo(target).size(), 0);
+    QFile alt(dir.filePath("t.heic"));
+    ASSERT_TRUE(alt.open(QIODevice::WriteOnly));
+    alt.write("x");
+    alt.close();
+    EXPECT_EQ(await(cache.file(target, {dir.filePath("none.png"), alt.fileName()}, empty.loader())), alt.fileName());
+    EXPECT_EQ(empty.calls, 1);
+    tovrani::CancellationToken cancelled;
+    cancelled.cancel();
+    EXPECT_THROW(await(cache.file(alt.fileName(), {}, empty.loader(), cancelled)), tovrani::CancellationError);
+}
+
+// ---- downloads
+
+namespace {
+
+QString writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+    return path;
+}
+
+// A lumaveil with thumbnail, video and preview records whose files come from `dir`.
+void seedDownloadable(Store& store, const QString& id, const QByteArray& video, const QString& dir)
+{
+    ThumbnailRecord thumb(platform::makeRecord(ThumbnailRecord::recordType, RecordID(id + "-thumb")));
+    thumb.setImage(CloudAsset{writeFile(dir + "/" + id + "-thumb.jpg", "jpeg")});
+    AssetRecord asset(platform::makeRecord(AssetRecord::recordType, RecordID(id + "-video")));
+    asset.setResource(CloudAsset{writeFile(dir + "/" + id + ".mov", video)});
+    AssetRecord preview(platform::makeRecord(AssetRecord::recordType, RecordID(id + "-preview")));
+    preview.setResource(CloudAsset{writeFile(dir + "/" + id + "-preview.mov", "preview")});
+    LumaveilRecord lumaveil(platform::makeRecord(LumaveilRecord::recordType, RecordID(id)));
+    lumaveil.setThumbnail(platform::Reference{thumb.recordID()});
+    lumaveil.setAsset(platform::Reference{asset.recordID()});
+    lumaveil.setPreview(platform::Reference{preview.recordID()});
+    lumaveil.setChecksum(QString::fromLatin1(QCryptographicHash::hash(video, QCryptographicHash::Sha256).toHex()));
+    store.save({thumb.record(), asset.record(), preview.record(), lumaveil.record()});
+}
+
+tovrani::Task<> collectDownload(tovrani::Task<DownloadResult> task, std::optional<DownloadResult>* result, std::exception_ptr* error, bool* done)
+{
+    try {
+        *result = co_await std::move(task);
+    } catch (...) {
+        *error = std::current_exception();
+    }
+    *done = true;
+}
+
+CloudKitError::Case caseOf(std::exception_ptr error)
+{
+    return CloudKitError::from(error).errorCase();
+}
+
+} // namespace
+
+TEST(DownloadManagerTest, DownloadReportsGrowingProgressAndReturnsItsFiles)
+{
+    Store store;
+    QTemporaryDir source;
+    seedDownloadable(store, "lv-a", QByteArray(300000, 'v'), source.path());
+    DownloadManager manager([] { return DownloadProfileContext{{"c", "e", 7, QStringLiteral("_me")}, std::nullopt}; }, store.manager);
+    std::vector<double> progress;
+    std::optional<DownloadResult> result;
+    std::exception_ptr error;
+    bool done = false;
+    auto running = collectDownload(manager.download("lv-a", [&](double f) { progress.push_back(f); }), &result, &error, &done);
+    // A second download of the same identifier is refused and leaves the first alone.
+    std::optional<DownloadResult> second;
+    std::exception_ptr secondError;
+    bool secondDone = false;
+    auto refused = collectDownload(manager.download("lv-a", {}), &second, &secondError, &secondDone);
+    ASSERT_TRUE(waitUntil([&] { return done && secondDone; }));
+    ASSERT_TRUE(secondError);
+    EXPECT_EQ(caseOf(secondError), CloudKitError::Case::operationFailed);
+    if (error)
+        FAIL() << qPrintable(describeError(error));
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    ASSERT_FALSE(progress.empty());
+    EXPECT_DOUBLE_EQ(progress.back(), 1.0);
+    EXPECT_EQ(QFileInfo(result->assetURL).size(), 300000);
+    EXPECT_TRUE(QFile::exists(result->thumbnailURL));
+    EXPECT_TRUE(result->previewURL && QFile::exists(*result->previewURL));
+    EXPECT_FALSE(result->largePreviewURL);
+    EXPECT_EQ(result->profileContext.accountSession.generation, 7u);
+    EXPECT_EQ(result->operation->state.value(), DownloadOperation::State::completed);
+    EXPECT_TRUE(manager.downloads.value().contains("lv-a"));
+    manager.finishDownload("lv-a", result->operation);
+    EXPECT_FALSE(manager.downloads.value().contains("lv-a"));
+}
+
+TEST(DownloadManagerTest, CancelLeavesNoFilesAndACorruptedAssetFailsTheChecksum)
+{
+    Store store;
+    QTemporaryDir source;
+    seedDownloadable(store, "lv-b", QByteArray(1000, 'b'), source.path());
+    DownloadManager manager([] { return DownloadProfileContext{}; }, store.manager);
+    const QString downloads = store.dir.path();
+    auto countDelivered = [&] {
+        int n = 0;
+        QDirIterator it(downloads, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (!path.contains("/Assets/") && (path.endsWith(".mov") || path.endsWith(".jpg")))
+                ++n;
+        }
+        return n;
+    };
+    store.database().faultInjector().setDelay(std::chrono::milliseconds(50));
+    std::optional<DownloadResult> result;
+    std::exception_ptr error;
+    bool done = false;
+    tovrani::CancellationToken token;
+    auto running = collectDownload(manager.download("lv-b", {}, token), &result, &error, &done);
+    QTimer::singleShot(70, [&] { token.cancel(); });
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    store.database().faultInjector().reset();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(caseOf(error), CloudKitError::Case::cancelled);
+    EXPECT_FALSE(manager.downloads.value().contains("lv-b"));
+    EXPECT_EQ(countDelivered(), 0);
+
+    // Damage the stored video: the checksum no longer matches.
+    QDirIterator stored(downloads + "/Assets", QDir::Files);
+    while (stored.hasNext()) {
+        const QString path = stored.next();
+        if (path.endsWith("lv-b.mov") || QFileInfo(path).size() == 1000)
+            writeFile(path, QByteArray(1000, 'x'));
+    }
+    done = false;
+    error = nullptr;
+    auto corrupted = collectDownload(manager.download("lv-b", {}), &result, &error, &done);
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(caseOf(error), CloudKitError::Case::invalidAsset);
+    EXPECT_EQ(countDelivered(), 0);
+    EXPECT_FALSE(manager.downloads.value().contains("lv-b"));
+}
