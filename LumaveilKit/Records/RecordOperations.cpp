@@ -106,7 +106,8 @@ tovrani::Task<std::vector<RecordPtr>> fetchAllRecordsWithProgress(CloudDatabase&
 {
     co_await tovrani::resumeOnMain();
     const int batchSize = std::min(CKDatabase::batchLimit.load(), resultsLimit.value_or(CKDatabase::defaultBatchSize.load()));
-    auto target = database.shared_from_this();
+    // The caller keeps the database alive while it awaits the fetch.
+    CloudDatabase* target = &database;
     co_return co_await fetchRecords(std::move(recordIDs), batchSize, policy, std::move(onProgress),
         [target](std::shared_ptr<Operation> operation) { target->add(std::move(operation)); }, token);
 }

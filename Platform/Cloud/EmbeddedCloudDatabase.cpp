@@ -86,7 +86,9 @@ public:
             }
             parts << expression + (sort.ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
         }
-        parts << QStringLiteral("r.id ASC");
+        // The tie-break follows the first sort's direction, so an index on (type, date) serves the whole
+        // order and a page stops after its last row instead of sorting every match.
+        parts << (sorts.empty() || sorts.front().ascending ? QStringLiteral("r.id ASC") : QStringLiteral("r.id DESC"));
         return parts.join(QStringLiteral(", "));
     }
 
@@ -165,10 +167,10 @@ private:
             const bool negated = p.op() == Predicate::Operator::notEqual;
             whereBinds.push_back(utf8(p.key()));
             whereBinds.push_back(bound);
-            const QString sub = QStringLiteral("SELECT f.record_id FROM field_values f WHERE f.key = ? AND f.position %1 AND %2 AND f.value %3 ?")
+            const QString sub = QStringLiteral("SELECT 1 FROM field_values f INDEXED BY field_values_by_record WHERE f.record_id = r.id AND f.key = ? AND f.position %1 AND %2 AND f.value %3 ?")
                                     .arg(p.kind() == K::anyComparison ? QStringLiteral(">= 0") : QStringLiteral("= -1"), kindCondition,
                                         negated ? QStringLiteral("=") : sqlOperator(p.op()));
-            return (negated ? QStringLiteral("r.id NOT IN (") : QStringLiteral("r.id IN (")) + sub + QStringLiteral(")");
+            return (negated ? QStringLiteral("NOT EXISTS (") : QStringLiteral("EXISTS (")) + sub + QStringLiteral(")");
         }
         case K::in:
         case K::anyIn: {
@@ -187,7 +189,7 @@ private:
             }
             whereBinds.push_back(utf8(p.key()));
             whereBinds.insert(whereBinds.end(), bounds.begin(), bounds.end());
-            return QStringLiteral("r.id IN (SELECT f.record_id FROM field_values f WHERE f.key = ? AND f.position %1 AND %2 AND f.value IN (%3))")
+            return QStringLiteral("EXISTS (SELECT 1 FROM field_values f INDEXED BY field_values_by_record WHERE f.record_id = r.id AND f.key = ? AND f.position %1 AND %2 AND f.value IN (%3))")
                 .arg(p.kind() == K::anyIn ? QStringLiteral(">= 0") : QStringLiteral("= -1"), kindCondition, marks.join(QStringLiteral(", ")));
         }
         case K::beginsWith:
@@ -203,7 +205,7 @@ private:
             whereBinds.push_back(utf8(p.key()));
             whereBinds.push_back(low);
             whereBinds.push_back(high);
-            return QStringLiteral("r.id IN (SELECT f.record_id FROM field_values f WHERE f.key = ? AND f.position %1 AND f.kind = 1 AND f.value >= ? AND f.value < ?)")
+            return QStringLiteral("EXISTS (SELECT 1 FROM field_values f INDEXED BY field_values_by_record WHERE f.record_id = r.id AND f.key = ? AND f.position %1 AND f.kind = 1 AND f.value >= ? AND f.value < ?)")
                 .arg(p.kind() == K::anyBeginsWith ? QStringLiteral(">= 0") : QStringLiteral("= -1"));
         }
         }
