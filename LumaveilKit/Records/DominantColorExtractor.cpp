@@ -253,8 +253,8 @@ std::vector<DominantColor> DominantColorExtractor::cluster(const std::vector<Dom
 
 namespace {
 
-template<typename T, typename Work>
-tovrani::Task<T> offThread(Work work)
+template<typename T>
+tovrani::Task<T> offThread(std::function<T()> work)
 {
     auto promise = std::make_shared<QPromise<T>>();
     promise->start();
@@ -263,7 +263,8 @@ tovrani::Task<T> offThread(Work work)
         promise->addResult(work());
         promise->finish();
     });
-    co_return co_await future;
+    T result = co_await future;
+    co_return result;
 }
 
 QStringList namesOf(const std::vector<DominantColor>& colors)
@@ -281,26 +282,33 @@ QStringList namesOf(const std::vector<DominantColor>& colors)
 
 tovrani::Task<std::vector<DominantColor>> DominantColorExtractor::extract(QImage image) const
 {
+    // Locals, not temporaries, inside the co_await: g++ 12 mishandles temporaries there.
     const DominantColorExtractor copy(m_config);
-    co_return co_await offThread<std::vector<DominantColor>>([copy, image] { return copy.extractNow(image); });
+    std::function<std::vector<DominantColor>()> work = [copy, image] { return copy.extractNow(image); };
+    auto task = offThread<std::vector<DominantColor>>(std::move(work));
+    auto colors = co_await std::move(task);
+    co_return colors;
 }
 
 tovrani::Task<std::vector<DominantColor>> DominantColorExtractor::extract(QByteArray imageBytes) const
 {
     const DominantColorExtractor copy(m_config);
-    co_return co_await offThread<std::vector<DominantColor>>([copy, imageBytes] {
-        return copy.extractNow(QImage::fromData(imageBytes));
-    });
+    std::function<std::vector<DominantColor>()> work = [copy, imageBytes] { return copy.extractNow(QImage::fromData(imageBytes)); };
+    auto task = offThread<std::vector<DominantColor>>(std::move(work));
+    auto colors = co_await std::move(task);
+    co_return colors;
 }
 
 tovrani::Task<QStringList> DominantColorExtractor::extractNormalizedColorIdentifiers(QImage image) const
 {
-    co_return namesOf(co_await extract(std::move(image)));
+    auto colors = co_await extract(std::move(image));
+    co_return namesOf(colors);
 }
 
 tovrani::Task<QStringList> DominantColorExtractor::extractNormalizedColorIdentifiers(QByteArray imageBytes) const
 {
-    co_return namesOf(co_await extract(std::move(imageBytes)));
+    auto colors = co_await extract(std::move(imageBytes));
+    co_return namesOf(colors);
 }
 
 // Coded form -----------------------------------------------------------------------------------------

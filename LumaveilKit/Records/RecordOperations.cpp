@@ -59,24 +59,27 @@ int cappedPageLimit(std::optional<int> resultsLimit)
 tovrani::Task<std::vector<RecordPtr>> fetchRecords(CloudDatabase& database, Query query, std::optional<int> resultsLimit)
 {
     std::vector<RecordPtr> records;
-    co_await walkPages(database, std::move(query), std::nullopt, [resultsLimit] { return cappedPageLimit(resultsLimit); }, false,
-        [&records](const RecordPtr& record) { records.push_back(record); });
+    std::function<int()> limit = [resultsLimit] { return cappedPageLimit(resultsLimit); };
+    std::function<void(const RecordPtr&)> deliver = [&records](const RecordPtr& record) { records.push_back(record); };
+    co_await walkPages(database, std::move(query), std::nullopt, std::move(limit), false, std::move(deliver));
     co_return records;
 }
 
 tovrani::Task<std::vector<RecordPtr>> fetchAllRecords(CloudDatabase& database, Query query, std::optional<int> resultsLimit)
 {
     std::vector<RecordPtr> records;
-    co_await walkPages(database, std::move(query), std::nullopt, [resultsLimit] { return cappedPageLimit(resultsLimit); }, true,
-        [&records](const RecordPtr& record) { records.push_back(record); });
+    std::function<int()> limit = [resultsLimit] { return cappedPageLimit(resultsLimit); };
+    std::function<void(const RecordPtr&)> deliver = [&records](const RecordPtr& record) { records.push_back(record); };
+    co_await walkPages(database, std::move(query), std::nullopt, std::move(limit), true, std::move(deliver));
     co_return records;
 }
 
 tovrani::Task<std::vector<RecordPtr>> fetchAllRecords(CloudDatabase& database, Query query)
 {
     std::vector<RecordPtr> records;
-    co_await walkPages(database, std::move(query), std::nullopt, [] { return QueryOperation::maximumResults; }, true,
-        [&records](const RecordPtr& record) { records.push_back(record); });
+    std::function<int()> limit = [] { return QueryOperation::maximumResults; };
+    std::function<void(const RecordPtr&)> deliver = [&records](const RecordPtr& record) { records.push_back(record); };
+    co_await walkPages(database, std::move(query), std::nullopt, std::move(limit), true, std::move(deliver));
     co_return records;
 }
 
@@ -84,8 +87,8 @@ tovrani::Task<> processAllRecords(CloudDatabase& database, QString recordType, s
     std::optional<QStringList> desiredKeys, std::optional<int> resultsLimit, std::function<void(const RecordPtr&)> onRecord)
 {
     Query query(std::move(recordType), filter.value_or(Predicate::truePredicate()));
-    co_await walkPages(database, std::move(query), std::move(desiredKeys), [resultsLimit] { return cappedPageLimit(resultsLimit); }, true,
-        std::move(onRecord));
+    std::function<int()> limit = [resultsLimit] { return cappedPageLimit(resultsLimit); };
+    co_await walkPages(database, std::move(query), std::move(desiredKeys), std::move(limit), true, std::move(onRecord));
 }
 
 tovrani::Task<std::vector<RecordPtr>> fetchAllTypedRecords(CloudDatabase& database, QString recordType, std::optional<Predicate> filter,
@@ -93,11 +96,12 @@ tovrani::Task<std::vector<RecordPtr>> fetchAllTypedRecords(CloudDatabase& databa
 {
     std::vector<RecordPtr> records;
     Query query(recordType, filter.value_or(Predicate::truePredicate()));
-    co_await walkPages(database, std::move(query), std::move(desiredKeys), [] { return QueryOperation::maximumResults; }, true,
-        [&records, recordType](const RecordPtr& record) {
-            if (record->recordType() == recordType)
-                records.push_back(record);
-        });
+    std::function<int()> limit = [] { return QueryOperation::maximumResults; };
+    std::function<void(const RecordPtr&)> deliver = [&records, recordType](const RecordPtr& record) {
+        if (record->recordType() == recordType)
+            records.push_back(record);
+    };
+    co_await walkPages(database, std::move(query), std::move(desiredKeys), std::move(limit), true, std::move(deliver));
     co_return records;
 }
 
@@ -108,8 +112,9 @@ tovrani::Task<std::vector<RecordPtr>> fetchAllRecordsWithProgress(CloudDatabase&
     const int batchSize = std::min(CKDatabase::batchLimit.load(), resultsLimit.value_or(CKDatabase::defaultBatchSize.load()));
     // The caller keeps the database alive while it awaits the fetch.
     CloudDatabase* target = &database;
-    co_return co_await fetchRecords(std::move(recordIDs), batchSize, policy, std::move(onProgress),
-        [target](std::shared_ptr<Operation> operation) { target->add(std::move(operation)); }, token);
+    std::function<void(std::shared_ptr<Operation>)> add = [target](std::shared_ptr<Operation> operation) { target->add(std::move(operation)); };
+    auto records = co_await fetchRecords(std::move(recordIDs), batchSize, policy, std::move(onProgress), std::move(add), token);
+    co_return records;
 }
 
 namespace {
