@@ -1,6 +1,7 @@
 #include "LumaveilKit/Catalog/CatalogMediaCache.h"
 #include "LumaveilKit/Catalog/CatalogService.h"
 #include "LumaveilKit/Catalog/CatalogTrendingService.h"
+#include "LumaveilKit/Catalog/CuratedListService.h"
 #include "LumaveilKit/Catalog/DownloadManager.h"
 #include "LumaveilKit/Cloud/CloudKitError.h"
 #include "LumaveilKit/Records/CatalogStructureRecords.h"
@@ -568,4 +569,28 @@ TEST(DownloadManagerTest, CancelLeavesNoFilesAndACorruptedAssetFailsTheChecksum)
     EXPECT_EQ(caseOf(error), CloudKitError::Case::invalidAsset);
     EXPECT_EQ(countDelivered(), 0);
     EXPECT_FALSE(manager.downloads.value().contains("lv-b"));
+}
+
+TEST(CuratedListServiceTest, EditsOfOneListObjectSaveInTurn)
+{
+    Store store;
+    CuratedListService service(store.manager);
+    auto list = await(service.createCuratedList("picks", "Picks"));
+    await(service.addLumaveil("lv-1", list));
+    await(service.addLumaveil("lv-2", list));
+    await(service.addLumaveil("lv-1", list)); // already there: nothing saved
+    await(service.addLumaveil("lv-1", list));
+    await(service.updateTitle(list, "Staff picks"));
+    auto fetched = await(service.fetchCuratedList("picks"));
+    ASSERT_TRUE(fetched);
+    EXPECT_EQ(fetched->title(), "Staff picks");
+    ASSERT_EQ(fetched->lumaveils().size(), 2u);
+    EXPECT_EQ(fetched->lumaveils()[1].recordID.recordName, "lv-2");
+    await(service.removeLumaveil("lv-1", list));
+    await(service.removeLumaveil("lv-9", list));
+    EXPECT_FALSE(CuratedListService::contains("lv-1", *await(service.fetchCuratedList("picks"))));
+    EXPECT_FALSE(await(service.fetchCuratedList("nothing")));
+    EXPECT_EQ(await(service.fetchCuratedLists()).size(), 1u);
+    await(service.deleteCuratedList(list));
+    EXPECT_TRUE(await(service.fetchCuratedLists()).empty());
 }

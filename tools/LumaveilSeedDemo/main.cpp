@@ -1,0 +1,235 @@
+// Demo catalog for the embedded record store.
+//   LumaveilSeedDemo [--root DIR] --list        the demo entries, one "<id> <ffmpeg source>" a line
+//   LumaveilSeedDemo [--root DIR] --is-empty    exit 0 when the store holds no catalog records, else 3
+//   LumaveilSeedDemo [--root DIR] --media DIR   writes the records; DIR holds <id>.mp4, <id>-thumb.jpg and
+//                                               <id>-preview.mp4 for every entry. Does nothing when the
+//                                               store already holds catalog records.
+#include "LumaveilKit/Cloud/CloudKitManager.h"
+#include "LumaveilKit/Records/CatalogStructureRecords.h"
+#include "LumaveilKit/Records/CatalogVocabularies.h"
+#include "LumaveilKit/Records/LumaveilRecord.h"
+#include "Platform/Cloud/EmbeddedCloudContainer.h"
+#include "Platform/Cloud/EmbeddedCloudDatabase.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+
+using namespace lumaveil;
+using platform::RecordID;
+
+namespace {
+
+struct Entry {
+    const char* id;
+    const char* title;
+    LumaveilCategory category;
+    const char* keywords;
+    const char* colors;
+    const char* motion;
+    const char* source;
+};
+
+const Entry entries[] = {
+    {"demo-test-pattern", "Test Pattern", LumaveilCategory::technology, "test pattern signal", "blue yellow", "medium", "testsrc2"},
+    {"demo-mandelbrot", "Mandelbrot Dive", LumaveilCategory::abstract, "fractal mandelbrot dive", "purple blue", "slow", "mandelbrot"},
+    {"demo-life", "Game of Life", LumaveilCategory::scifi, "life cells automaton", "green black", "dynamic", "life=mold=10:ratio=0.5:death_color=#102010:life_color=#60ff60"},
+    {"demo-cellauto", "Cellular Rule", LumaveilCategory::abstract, "cellular automaton rule", "white black", "dynamic", "cellauto=rule=110"},
+    {"demo-gradients", "Soft Gradients", LumaveilCategory::abstract, "gradient soft colour", "pink orange", "slow", "gradients=speed=0.02"},
+    {"demo-sunset", "Sunset Bands", LumaveilCategory::landscape, "sunset sky horizon", "orange red", "slow", "gradients=c0=orange:c1=purple:speed=0.01"},
+    {"demo-ocean", "Ocean Calm", LumaveilCategory::landscape, "ocean water calm", "blue teal", "static", "gradients=c0=navy:c1=teal:speed=0.005"},
+    {"demo-arcade", "Arcade Grid", LumaveilCategory::gaming, "arcade grid retro", "magenta cyan", "dynamic", "testsrc"},
+    {"demo-bars", "Colour Bars", LumaveilCategory::moviesTv, "bars broadcast colour", "red green blue", "static", "smptehdbars"},
+    {"demo-rainbow", "Rainbow Sweep", LumaveilCategory::music, "rainbow sweep hue", "red yellow green", "medium", "rgbtestsrc"},
+    {"demo-nebula", "Nebula Drift", LumaveilCategory::scifi, "nebula space drift", "purple black", "slow", "mandelbrot=start_scale=0.5:end_scale=0.2"},
+    {"demo-pixels", "Pixel Rain", LumaveilCategory::gaming, "pixel rain noise", "green black", "dynamic", "cellauto=rule=30"},
+};
+
+struct Options {
+    QString root = platform::EmbeddedCloudContainer::defaultRootPath(CloudKitManager::containerIdentifier);
+    QString media;
+    bool list = false;
+    bool isEmpty = false;
+};
+
+void save(platform::EmbeddedCloudDatabase& database, std::vector<platform::RecordPtr> records)
+{
+    platform::ModifyRecordsOperation operation;
+    operation.recordsToSave = std::move(records);
+    operation.savePolicy = platform::ModifyRecordsOperation::SavePolicy::allKeys;
+    std::exception_ptr failure;
+    operation.modifyRecordsResultBlock = [&](std::exception_ptr error) { failure = error; };
+    database.run(operation);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+bool hasRecords(platform::EmbeddedCloudDatabase& database)
+{
+    for (const QString& type : {LumaveilRecord::recordType, CatalogRecord::recordType, CatalogPageRecord::recordType, CategoryRecord::recordType}) {
+        platform::QueryOperation query{platform::Query(type)};
+        query.resultsLimit = 1;
+        bool found = false;
+        std::exception_ptr failure;
+        query.recordMatchedBlock = [&](const RecordID&, const platform::RecordResult&) { found = true; };
+        query.queryResultBlock = [&](const std::optional<platform::QueryCursor>&, std::exception_ptr error) { failure = error; };
+        database.run(query);
+        if (failure)
+            std::rethrow_exception(failure);
+        if (found)
+            return true;
+    }
+    return false;
+}
+
+std::optional<QString> sha256(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&file);
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+platform::Reference ref(const RecordID& id)
+{
+    return platform::Reference{id};
+}
+
+int seed(platform::EmbeddedCloudDatabase& database, const QString& media)
+{
+    std::vector<platform::RecordPtr> records;
+    ReferenceList all;
+    for (const Entry& e : entries) {
+        const QString id = QString::fromLatin1(e.id);
+        const QString video = media + "/" + id + ".mp4", thumb = media + "/" + id + "-thumb.jpg", preview = media + "/" + id + "-preview.mp4";
+        for (const QString& file : {video, thumb, preview}) {
+            if (QFileInfo(file).size() <= 0) {
+                std::fprintf(stderr, "❌ Missing demo media %s\n", qPrintable(file));
+                return 1;
+            }
+        }
+        ThumbnailRecord thumbnail(platform::makeRecord(ThumbnailRecord::recordType, RecordID(id + "-thumbnail")));
+        thumbnail.setImage(CloudAsset{thumb});
+        AssetRecord asset(platform::makeRecord(AssetRecord::recordType, RecordID(id + "-asset")));
+        asset.setResource(CloudAsset{video});
+        AssetRecord clip(platform::makeRecord(AssetRecord::recordType, RecordID(id + "-preview")));
+        clip.setResource(CloudAsset{preview});
+        LumaveilRecord lumaveil(platform::makeRecord(LumaveilRecord::recordType, RecordID(id)));
+        lumaveil.setTitle(QString::fromUtf8(e.title));
+        lumaveil.setThumbnail(ref(thumbnail.recordID()));
+        lumaveil.setAsset(ref(asset.recordID()));
+        lumaveil.setPreview(ref(clip.recordID()));
+        lumaveil.setCategoryIdentifier(lumaveil::id(e.category));
+        lumaveil.setKeywords(QString::fromLatin1(e.keywords).split(' '));
+        lumaveil.setColors(QString::fromLatin1(e.colors).split(' '));
+        lumaveil.setMotionLevel(QString::fromLatin1(e.motion));
+        lumaveil.setResolutionTier(QStringLiteral("HD"));
+        lumaveil.setWidth(1280);
+        lumaveil.setHeight(720);
+        lumaveil.setAspectRatio(1280.0 / 720.0);
+        lumaveil.setDuration(3);
+        lumaveil.setFileSize(QFileInfo(video).size());
+        lumaveil.setChecksum(sha256(video).value_or(QString()));
+        lumaveil.setPopularityScore(int(records.size() % 7));
+        lumaveil.setType(QStringLiteral("video"));
+        records.insert(records.end(), {thumbnail.record(), asset.record(), clip.record(), lumaveil.record()});
+        all.push_back(ref(lumaveil.recordID()));
+    }
+    for (LumaveilCategory category : allCases<LumaveilCategory>()) {
+        CategoryRecord record(platform::makeRecord(CategoryRecord::recordType, RecordID("category-" + id(category))));
+        record.setIdentifier(id(category));
+        record.setName(name(category));
+        record.setSymbol(symbol(category));
+        records.push_back(record.record());
+    }
+    int order = 0;
+    for (LumaveilResolution tier : allCases<LumaveilResolution>()) {
+        ResolutionRecord record(platform::makeRecord(ResolutionRecord::recordType, RecordID("resolution-" + rawValue(tier))));
+        record.setIdentifier(rawValue(tier));
+        record.setName(Resolution::shortName(tier));
+        record.setSymbol(Resolution::symbol(tier));
+        record.setMinWidth(Resolution::minDimensions(tier).width);
+        record.setMinHeight(Resolution::minDimensions(tier).height);
+        record.setDisplayOrder(order++);
+        records.push_back(record.record());
+    }
+    auto shelf = [&](const QString& id, const QString& title, const QString& style, ReferenceList lumaveils) {
+        ShelfSectionRecord record(platform::makeRecord(ShelfSectionRecord::recordType, RecordID(id)));
+        record.setIdentifier(id);
+        record.setTitle(title);
+        record.setStyle(style);
+        record.setLumaveils(std::move(lumaveils));
+        records.push_back(record.record());
+        return ref(record.recordID());
+    };
+    const auto featured = shelf("shelf-featured", "Featured", "hero", ReferenceList(all.begin(), all.begin() + 4));
+    const auto fresh = shelf("shelf-new", "New and Noteworthy", "grid", ReferenceList(all.begin() + 4, all.end()));
+    const auto abstract = shelf("shelf-abstract", "Abstract Motion", "row", {all[1], all[3], all[4]});
+    CatalogPageRecord page(platform::makeRecord(CatalogPageRecord::recordType, RecordID("page-discover")));
+    page.setIdentifier("discover");
+    page.setTitle("Discover");
+    page.setSymbol("sparkles");
+    page.setLocalizedTitleKey("discover.title");
+    page.setSections({featured, fresh, abstract});
+    page.setMatchingInterests({"abstract", "sci-fi", "nature"});
+    records.push_back(page.record());
+    CatalogRecord catalog(platform::makeRecord(CatalogRecord::recordType, RecordID("main_discover_v2")));
+    catalog.setIdentifier("main_discover_v2");
+    catalog.setPages({ref(page.recordID())});
+    records.push_back(catalog.record());
+    save(database, std::move(records));
+    std::printf("✅ Demo catalog written: %d lumaveils\n", int(std::size(entries)));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    Options options;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == "--root" && i + 1 < args.size())
+            options.root = args[++i];
+        else if (args[i] == "--media" && i + 1 < args.size())
+            options.media = args[++i];
+        else if (args[i] == "--list")
+            options.list = true;
+        else if (args[i] == "--is-empty")
+            options.isEmpty = true;
+        else {
+            std::fprintf(stderr, "usage: LumaveilSeedDemo [--root DIR] (--list | --is-empty | --media DIR)\n");
+            return 2;
+        }
+    }
+    if (options.list) {
+        for (const Entry& e : entries)
+            std::printf("%s %s\n", e.id, e.source);
+        return 0;
+    }
+    try {
+        platform::EmbeddedCloudDatabase database(options.root, [] { return std::optional<QString>(QStringLiteral("_demoCatalog")); });
+        if (hasRecords(database)) {
+            if (options.isEmpty)
+                return 3;
+            std::printf("ℹ️ The record store already holds a catalog; nothing seeded\n");
+            return 0;
+        }
+        if (options.isEmpty)
+            return 0;
+        if (options.media.isEmpty()) {
+            std::fprintf(stderr, "LumaveilSeedDemo: --media DIR is required\n");
+            return 2;
+        }
+        return seed(database, options.media);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "❌ Seeding failed: %s\n", error.what());
+        return 1;
+    }
+}
