@@ -1,42 +1,12 @@
 #include "Platform/Cloud/CloudAccountSettings.h"
 
-#include "TovraniFoundation/AppLogger.h"
+#include "Platform/Defaults/UserDefaults.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QLockFile>
 #include <QRandomGenerator>
-#include <QSaveFile>
-#include <QStandardPaths>
 
 namespace platform {
 
 namespace {
-
-QJsonObject readSettings(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QJsonParseError error;
-    const auto document = QJsonDocument::fromJson(file.read(64 * 1024), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        tovrani::logWarn(QStringLiteral("Cloud account settings at %1 are damaged; starting afresh").arg(path));
-        return {};
-    }
-    return document.object();
-}
-
-void writeSettings(const QString& path, const QJsonObject& settings)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(settings).toJson()) < 0 || !file.commit())
-        tovrani::logError(QStringLiteral("Could not write cloud account settings to %1").arg(path));
-}
 
 QString newUserRecordName()
 {
@@ -48,47 +18,46 @@ QString newUserRecordName()
 
 } // namespace
 
-FileCloudAccountSettings::FileCloudAccountSettings(QString path)
-    : m_path(std::move(path))
+DefaultsCloudAccountSettings::DefaultsCloudAccountSettings(std::shared_ptr<UserDefaults> suite)
+    : m_suite(std::move(suite))
 {
+    connect(m_suite.get(), &UserDefaults::valueChanged, this, [this](const QString& key) {
+        if (key == noAccountKey || key == userRecordNameKey)
+            Q_EMIT accountChanged();
+    });
 }
 
-QString FileCloudAccountSettings::defaultPath()
+std::shared_ptr<DefaultsCloudAccountSettings> DefaultsCloudAccountSettings::standard()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/lumaveil/cloud-account.json");
+    return std::make_shared<DefaultsCloudAccountSettings>(std::make_shared<UserDefaults>(QStringLiteral("com.tovrani.Lumaveil")));
 }
 
-QString FileCloudAccountSettings::userRecordName()
+QString DefaultsCloudAccountSettings::userRecordName()
 {
-    const auto existing = readSettings(m_path).value(QStringLiteral("userRecordName")).toString();
-    if (!existing.isEmpty())
-        return existing;
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
-    QLockFile lock(m_path + QStringLiteral(".lock"));
-    lock.lock();
-    auto settings = readSettings(m_path);
-    auto name = settings.value(QStringLiteral("userRecordName")).toString();
-    if (name.isEmpty()) {
-        name = newUserRecordName();
-        settings.insert(QStringLiteral("userRecordName"), name);
-        writeSettings(m_path, settings);
-    }
-    return name;
+    const QString stored = m_suite->value(userRecordNameKey).toString();
+    if (!stored.isEmpty())
+        return stored;
+    // Under the suite's lock, so two processes cannot make two names.
+    return m_suite
+        ->update(userRecordNameKey,
+            [](QVariant& value) {
+                if (value.toString().isEmpty()) {
+                    value = newUserRecordName();
+                    return true;
+                }
+                return false;
+            })
+        .toString();
 }
 
-bool FileCloudAccountSettings::isSignedOut() const
+bool DefaultsCloudAccountSettings::isSignedOut() const
 {
-    return readSettings(m_path).value(QStringLiteral("noAccount")).toBool(false);
+    return m_suite->value(noAccountKey).toBool();
 }
 
-void FileCloudAccountSettings::setSignedOut(bool signedOut)
+void DefaultsCloudAccountSettings::setSignedOut(bool signedOut)
 {
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
-    QLockFile lock(m_path + QStringLiteral(".lock"));
-    lock.lock();
-    auto settings = readSettings(m_path);
-    settings.insert(QStringLiteral("noAccount"), signedOut);
-    writeSettings(m_path, settings);
+    m_suite->setValue(noAccountKey, signedOut);
 }
 
 } // namespace platform

@@ -1,39 +1,48 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 
-#include <functional>
 #include <memory>
-#include <optional>
 
 namespace platform {
 
+class UserDefaults;
+
 // Where the embedded service keeps its local account: the user record name (made once) and whether the
-// account is signed out.
-class CloudAccountSettings {
+// account is signed out. Any thread may read it.
+class CloudAccountSettings : public QObject {
+    Q_OBJECT
 public:
-    virtual ~CloudAccountSettings() = default;
+    using QObject::QObject;
     // The stored user record name; made and stored on first use.
     virtual QString userRecordName() = 0;
     virtual bool isSignedOut() const = 0;
     virtual void setSignedOut(bool signedOut) = 0;
+
+Q_SIGNALS:
+    // The account changed here or in another process.
+    void accountChanged();
 };
 
-// A JSON settings file, {"userRecordName": "_…", "noAccount": false}, replaced atomically; a lock file
-// keeps two processes from making two names.
-class FileCloudAccountSettings : public CloudAccountSettings {
+// The account in a settings suite: "com.tovrani.lumaveil.cloud.userRecordName" (text "_" + 32 hex digits)
+// and "com.tovrani.lumaveil.cloud.noAccount" (Boolean).
+class DefaultsCloudAccountSettings : public CloudAccountSettings {
+    Q_OBJECT
 public:
-    explicit FileCloudAccountSettings(QString path);
-    // $XDG_CONFIG_HOME/lumaveil/cloud-account.json
-    static QString defaultPath();
+    static inline const QString userRecordNameKey = QStringLiteral("com.tovrani.lumaveil.cloud.userRecordName");
+    static inline const QString noAccountKey = QStringLiteral("com.tovrani.lumaveil.cloud.noAccount");
+
+    explicit DefaultsCloudAccountSettings(std::shared_ptr<UserDefaults> suite);
+    // The main application's standard suite.
+    static std::shared_ptr<DefaultsCloudAccountSettings> standard();
 
     QString userRecordName() override;
     bool isSignedOut() const override;
     void setSignedOut(bool signedOut) override;
-    const QString& path() const { return m_path; }
 
 private:
-    QString m_path;
+    std::shared_ptr<UserDefaults> m_suite;
 };
 
 } // namespace platform

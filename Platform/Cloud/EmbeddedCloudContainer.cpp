@@ -10,6 +10,7 @@ EmbeddedCloudContainer::EmbeddedCloudContainer(QString identifier, QString rootP
     : m_identifier(std::move(identifier))
     , m_settings(std::move(settings))
 {
+    connect(m_settings.get(), &CloudAccountSettings::accountChanged, this, &CloudContainer::accountChanged);
     std::weak_ptr<CloudAccountSettings> weakSettings = m_settings;
     m_database = std::make_shared<EmbeddedCloudDatabase>(std::move(rootPath), [weakSettings]() -> std::optional<QString> {
         auto settings = weakSettings.lock();
@@ -41,13 +42,12 @@ void EmbeddedCloudContainer::setSignedOut(bool signedOut)
     if (m_settings->isSignedOut() == signedOut)
         return;
     m_settings->setSignedOut(signedOut);
-    Q_EMIT accountChanged();
 }
 
 std::shared_ptr<CloudContainer> CloudContainer::make(const QString& identifier)
 {
     return std::make_shared<EmbeddedCloudContainer>(identifier, EmbeddedCloudContainer::defaultRootPath(identifier),
-        std::make_shared<FileCloudAccountSettings>(FileCloudAccountSettings::defaultPath()));
+        DefaultsCloudAccountSettings::standard());
 }
 
 } // namespace platform

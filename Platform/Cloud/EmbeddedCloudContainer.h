@@ -24,7 +24,7 @@ public:
     tovrani::Task<AccountStatus> accountStatus(OperationConfiguration configuration = {}) override;
     tovrani::Task<RecordID> userRecordID(OperationConfiguration configuration = {}) override;
 
-    // Signs the local account out ("no account") or back in, and announces the change.
+    // Signs the local account out ("no account") or back in; the settings announce the change.
     void setSignedOut(bool signedOut);
     CloudAccountSettings& accountSettings() { return *m_settings; }
 

@@ -5,6 +5,7 @@
 #include "Platform/Cloud/CloudError.h"
 #include "Platform/Cloud/EmbeddedCloudContainer.h"
 #include "Platform/Cloud/tests/AwaitTask.h"
+#include "Platform/Defaults/UserDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,11 @@ using cloudtest::waitUntil;
 
 // What a backend's harness gives the suite: the signed-in user's container and another user's
 // container on the same service.
+std::shared_ptr<CloudAccountSettings> settingsIn(const QString& folder)
+{
+    return std::make_shared<DefaultsCloudAccountSettings>(std::make_shared<UserDefaults>(QStringLiteral("com.tovrani.Lumaveil"), folder));
+}
+
 struct EmbeddedHarness {
     QTemporaryDir dir;
     std::shared_ptr<EmbeddedCloudContainer> container;
@@ -37,10 +43,8 @@ struct EmbeddedHarness {
     EmbeddedHarness()
     {
         const QString root = dir.path() + QStringLiteral("/store");
-        container = std::make_shared<EmbeddedCloudContainer>(QStringLiteral("iCloud.test"), root,
-            std::make_shared<FileCloudAccountSettings>(dir.path() + QStringLiteral("/account-a.json")));
-        otherUser = std::make_shared<EmbeddedCloudContainer>(QStringLiteral("iCloud.test"), root,
-            std::make_shared<FileCloudAccountSettings>(dir.path() + QStringLiteral("/account-b.json")));
+        container = std::make_shared<EmbeddedCloudContainer>(QStringLiteral("iCloud.test"), root, settingsIn(dir.path() + "/a"));
+        otherUser = std::make_shared<EmbeddedCloudContainer>(QStringLiteral("iCloud.test"), root, settingsIn(dir.path() + "/b"));
     }
     QString scratchPath() const { return dir.path(); }
 };
@@ -371,7 +375,7 @@ TEST_F(EmbeddedCloudTest, SignedOutAccountReadsButCannotWrite)
     int changes = 0;
     QObject::connect(&container, &CloudContainer::accountChanged, [&] { ++changes; });
     container.setSignedOut(true);
-    EXPECT_EQ(changes, 1);
+    ASSERT_TRUE(waitUntil([&] { return changes >= 1; }));
     EXPECT_EQ(await(container.accountStatus()), AccountStatus::noAccount);
     EXPECT_EQ(awaitFailure(container.userRecordID()).code(), CloudError::Code::notAuthenticated);
     EXPECT_EQ(awaitFailure(db().save(item("new", 1))).code(), CloudError::Code::notAuthenticated);
@@ -379,6 +383,16 @@ TEST_F(EmbeddedCloudTest, SignedOutAccountReadsButCannotWrite)
 
     container.setSignedOut(false);
     EXPECT_EQ(await(container.userRecordID()).recordName, name);
+}
+
+TEST_F(EmbeddedCloudTest, SigningOutElsewhereIsAnnounced)
+{
+    int changes = 0;
+    QObject::connect(harness.container.get(), &CloudContainer::accountChanged, [&] { ++changes; });
+    UserDefaults elsewhere(QStringLiteral("com.tovrani.Lumaveil"), harness.dir.path() + "/a");
+    elsewhere.setValue(DefaultsCloudAccountSettings::noAccountKey, true);
+    ASSERT_TRUE(waitUntil([&] { return changes >= 1; }));
+    EXPECT_EQ(await(harness.container->accountStatus()), AccountStatus::noAccount);
 }
 
 TEST_F(EmbeddedCloudTest, DamagedStoredFieldsFailTheReadNotTheProcess)
