@@ -495,6 +495,8 @@ tovrani::Task<> LumaveilEditor::runThumbnailsExport(platform::MediaAssetRef asse
                     trace(QStringLiteral("✅ Small preview video exported: preview_small.mov"));
             });
         co_await std::move(awaited10);
+        if (alive.expired())
+            co_return;
         setProgress(0.75f);
         auto awaited11 = thumbnailPreviewEncoder.exportThumbnailPreview(asset, thumbnail.timestamp, QDir(folder).filePath(QStringLiteral("preview_large.mov")),
             largeThumbnailSize, true, [](const EncodingEvent& event) {
@@ -567,18 +569,26 @@ tovrani::Task<> LumaveilEditor::create()
     try {
         auto awaited12 = encodeVideo(output);
         co_await std::move(awaited12);
+        if (alive.expired())
+            co_return;
         auto awaited13 = createAsset(output);
         co_await std::move(awaited13);
+        if (alive.expired())
+            co_return;
 
         bool previewsMade = false;
         if (shouldPublish && draft->thumbnail) {
             try {
                 auto awaited14 = generateThumbnailPreview(false, smallThumbnailSize);
                 const QString small = co_await std::move(awaited14);
+                if (alive.expired())
+                    co_return;
                 previews.push_back(small);
                 trace(QStringLiteral("🎬 Small thumbnail preview generated at: ") + small);
                 auto awaited15 = generateThumbnailPreview(true, largeThumbnailSize);
                 const QString large = co_await std::move(awaited15);
+                if (alive.expired())
+                    co_return;
                 previews.push_back(large);
                 trace(QStringLiteral("🎬 Large thumbnail preview generated at: ") + large);
                 if (draft->thumbnail) {
@@ -614,6 +624,8 @@ tovrani::Task<> LumaveilEditor::create()
                 const QString largePreview = draft->thumbnail->largePreviewURL->toLocalFile();
                 auto awaited17 = offMain([largePreview] { return VideoQualityAnalyzer::analyzeMotion(largePreview); });
                 const double motion = co_await std::move(awaited17);
+                if (alive.expired())
+                    co_return;
                 double bpp = 0;
                 if (info.fileSize >= 1 && info.duration > 0) {
                     const qint64 bitrate = qint64(double(info.fileSize) * 8 / info.duration);
@@ -621,7 +633,7 @@ tovrani::Task<> LumaveilEditor::create()
                         bpp = double(bitrate) / double(info.width * info.height);
                 }
                 const qint64 score = VideoQualityAnalyzer::qualityScore(info.width, info.height, bpp, motion);
-                if (score <= 59) {
+                if (!passesQualityGate(score)) {
                     auto awaited18 = showWarning(QStringLiteral("Video quality too low to publish"),
                         QStringLiteral("Your Lumaveil was saved locally but could not be submitted. The quality of the encoded video is too low (score: %1/100). Try using a higher quality source.").arg(score));
                     co_await std::move(awaited18);
@@ -686,7 +698,10 @@ tovrani::Task<> LumaveilEditor::createAsset(QString encodedPath)
         f.sourceChecksum = sha256Hex(source->path());
         return f;
     });
+    std::weak_ptr<bool> alive = m_alive;
     const Facts facts = co_await std::move(awaited19);
+    if (alive.expired())
+        co_return;
     const qint64 width = facts.track.naturalWidth;
     const qint64 height = facts.track.naturalHeight;
     const qint64 bitrate = qint64(facts.track.estimatedDataRate);
@@ -889,6 +904,7 @@ void LumaveilEditor::updateAudioMuting()
 
 tovrani::Task<> LumaveilEditor::encodeVideo(QString outputPath)
 {
+    std::weak_ptr<bool> alive = m_alive;
     trace(QStringLiteral("🔍 encodeVideo called - outputURL: ") + outputPath);
     auto asset = currentTrimmedAsset ? currentTrimmedAsset : sourceAsset;
     if (!asset)
@@ -901,12 +917,16 @@ tovrani::Task<> LumaveilEditor::encodeVideo(QString outputPath)
     try {
         auto awaited29 = exportWithEncoder(asset, outputPath);
         co_await std::move(awaited29);
+        if (alive.expired())
+            co_return;
         trace("🔍 exportWithEncoder completed successfully");
     } catch (...) {
         auto error = errorFrom(std::current_exception());
         trace(QStringLiteral("🔍 exportWithEncoder failed: ") + describe(error));
-        exportState.error = error;
-        exportState.isExporting = false;
+        if (!alive.expired()) {
+            exportState.error = error;
+            exportState.isExporting = false;
+        }
         throw;
     }
 }
@@ -927,8 +947,12 @@ tovrani::Task<> LumaveilEditor::exportWithEncoder(platform::MediaAssetRef asset,
                     handle.resume();
             });
         }
-        bool await_ready() const { return done; }
-        void await_suspend(std::coroutine_handle<> handle) { waiter = handle; }
+    };
+    // Awaiters are copied by the task's await_transform, so the state lives behind a shared pointer.
+    struct OutcomeAwaiter {
+        std::shared_ptr<Outcome> outcome;
+        bool await_ready() const { return outcome->done; }
+        void await_suspend(std::coroutine_handle<> handle) { outcome->waiter = handle; }
         void await_resume() const {}
     };
     auto outcome = std::make_shared<Outcome>();
@@ -957,7 +981,8 @@ tovrani::Task<> LumaveilEditor::exportWithEncoder(platform::MediaAssetRef asset,
             break;
         }
     });
-    co_await *outcome;
+    OutcomeAwaiter awaiter{outcome};
+    co_await awaiter;
     if (outcome->failure)
         throw CreateAndPublishError::exportFailed(outcome->failure);
 }

@@ -112,6 +112,8 @@ public:
     tovrani::Task<> create();
     tovrani::Task<> createAsset(QString encodedPath);
     static QString sha256Hex(const QString& path);
+    // The publish gate's rule: scores above 59 pass.
+    static bool passesQualityGate(qint64 score) { return score > 59; }
 
     // Trims.
     std::optional<platform::MediaTimeRange> currentTrimRange() const;

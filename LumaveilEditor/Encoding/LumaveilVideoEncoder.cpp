@@ -251,6 +251,7 @@ LumaveilVideoEncoder::Plan LumaveilVideoEncoder::planFor(const platform::VideoTr
 
 tovrani::Task<qint64> LumaveilVideoEncoder::calculateAdaptiveBitrate(platform::VideoTrackInfo track, platform::MediaAssetRef asset)
 {
+    std::weak_ptr<bool> alive = m_alive;
     const double p = parameters.compressionPercentage / 100.0;
     const double r = track.estimatedDataRate;
     logDebug(QStringLiteral("VideoTrack.estimatedDataRate = ") + QString::number(r, 'g', 9));
@@ -265,11 +266,15 @@ tovrani::Task<qint64> LumaveilVideoEncoder::calculateAdaptiveBitrate(platform::V
         auto awaited4 = offMain([asset] { return asset->loadDuration(); });
         seconds = co_await std::move(awaited4);
     } catch (const std::exception& error) {
+        if (alive.expired())
+            co_return 0;
         logError(QStringLiteral("Error reading video track bitrate: ") + QString::fromUtf8(error.what()));
         const double e = sourceAsset.duration > 0 ? double(sourceAsset.fileSize) * 8 / sourceAsset.duration : 10'000'000.0;
         sourceAsset.bitrate = e;
         co_return qint64(p * (e * 0.9));
     }
+    if (alive.expired())
+        co_return 0;
     if (seconds > 0) {
         const double e = double(sourceAsset.fileSize) * 8 / seconds;
         logInfo(QStringLiteral("Using file size estimate: %1Mbps -> target: %2Mbps").arg(qint64(e / 1'000'000)).arg(qint64(p * e) / 1'000'000));
@@ -282,6 +287,7 @@ tovrani::Task<qint64> LumaveilVideoEncoder::calculateAdaptiveBitrate(platform::V
 
 tovrani::Task<> LumaveilVideoEncoder::analyzeInputVideo(platform::MediaAssetRef asset)
 {
+    std::weak_ptr<bool> alive = m_alive;
     std::pair<platform::VideoTrackInfo, double> loaded;
     try {
         auto awaited5 = offMain([asset] {
@@ -291,7 +297,11 @@ tovrani::Task<> LumaveilVideoEncoder::analyzeInputVideo(platform::MediaAssetRef 
             return std::pair{*track, asset->loadDuration()};
         });
         loaded = co_await std::move(awaited5);
+        if (alive.expired())
+            throw tovrani::CancellationError();
     } catch (const DomainError&) {
+        throw;
+    } catch (const tovrani::CancellationError&) {
         throw;
     } catch (const std::exception&) {
         throw DomainError(QStringLiteral("LumaveilEncoder"), 2,
@@ -302,6 +312,8 @@ tovrani::Task<> LumaveilVideoEncoder::analyzeInputVideo(platform::MediaAssetRef 
     const QString codec = track.codecTag;
     auto awaited6 = calculateAdaptiveBitrate(track, asset);
     const qint64 target = co_await std::move(awaited6);
+    if (alive.expired())
+        throw tovrani::CancellationError();
     const qint64 estimate = estimateBytes(target, seconds, parameters.includeAudio && sourceAsset.hasAudio, codec);
 
     outputInfo.width = plan.outputWidth;

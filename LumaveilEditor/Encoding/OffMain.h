@@ -57,7 +57,9 @@ struct WorkAwaiter {
             } catch (...) {
                 box->failure = std::current_exception();
             }
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [resume] { resume(false); }, Qt::QueuedConnection);
+            // Work that outlives the application has no one left to resume.
+            if (auto* app = QCoreApplication::instance(); app && !QCoreApplication::closingDown())
+                QMetaObject::invokeMethod(app, [resume] { resume(false); }, Qt::QueuedConnection);
         });
     }
     bool await_resume() const { return state->timedOut; }

@@ -48,8 +48,9 @@ long long ThumbnailPreviewEncoder::previewBitRate(double sourceRate, bool isLarg
 tovrani::Task<platform::MediaTimeRange> ThumbnailPreviewEncoder::previewTimeRange(platform::MediaAssetRef source, double thumbnailTime, bool isLargePreview)
 {
     auto awaited1 = offMain([source] { return source->loadDuration(); });
+    const double length = isLargePreview ? largePreviewDuration : smallPreviewDuration;
     const double total = co_await std::move(awaited1);
-    co_return previewWindow(total, thumbnailTime, isLargePreview ? largePreviewDuration : smallPreviewDuration);
+    co_return previewWindow(total, thumbnailTime, length);
 }
 
 tovrani::Task<std::pair<platform::MediaAssetRef, ThumbnailPreviewEncoder::VideoComposition>>

@@ -22,12 +22,17 @@ TEST(OffMainTests, returnsTheWorkersResultOrItsFailureOrNothingAfterTheTimeOut)
     };
     EXPECT_TRUE(tovrani::waitFor(failed(offMain([]() -> int { throw std::runtime_error("broken"); }))));
     EXPECT_EQ(tovrani::waitFor(offMainWithin(std::chrono::milliseconds(5000), [] { return 7; })), std::optional<int>(7));
-    std::atomic<bool> release{false};
-    auto late = tovrani::waitFor(offMainWithin(std::chrono::milliseconds(50), [&release] {
-        while (!release)
-            std::this_thread::yield();
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    auto late = tovrani::waitFor(offMainWithin(std::chrono::milliseconds(50), [release, finished] {
+        while (!*release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        *finished = true;
         return 1;
     }));
-    release = true;
+    *release = true;
     EXPECT_FALSE(late);
+    // The abandoned work still ends, and its late result goes nowhere.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return finished->load(); }, 5000));
+    QTest::qWait(0);
 }

@@ -104,6 +104,8 @@ void EncoderSession::drain()
         if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
             return;
         ffmpeg::check(result, "Unable to receive an encoded frame");
+        if (m_packet->duration <= 0)
+            m_packet->duration = llround(timeBase.den / av_q2d(m_context->framerate));
         m_onPacket(m_packet.get());
         av_packet_unref(m_packet.get());
     }

@@ -1,0 +1,255 @@
+#include "LumaveilEditor/LumaveilEditor.h"
+
+#include "MediaFixtures.h"
+
+#include "LumaveilKit/Catalog/VideoQualityAnalyzer.h"
+
+#include <QFile>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace lumaveil;
+using platform::MediaAsset;
+
+namespace {
+
+struct Alert {
+    QString message;
+    QString text;
+};
+
+// An editor whose dialogs record what they would show.
+struct EditorFixture {
+    LumaveilEditor editor;
+    std::vector<Alert> alerts;
+    std::vector<std::pair<LumaveilDraft, bool>> created;
+
+    EditorFixture()
+    {
+        editor.videoEncoder.setEncoderPreset(QStringLiteral("ultrafast"));
+        editor.thumbnailPreviewEncoder.setEncoderPreset(QStringLiteral("ultrafast"));
+        editor.dialogs.showWarning = [this](QString message, QString text) -> tovrani::Task<> {
+            alerts.push_back({message, text});
+            co_return;
+        };
+        editor.onDidCreate = [this](const LumaveilDraft& draft, bool publish) { created.emplace_back(draft, publish); };
+    }
+
+    bool load(const QString& path)
+    {
+        editor.loadVideo(path);
+        return QTest::qWaitFor([&] { return editor.currentAsset.value() && editor.currentAsset.value()->path() == path && editor.canBeginTrimming; }, 30000);
+    }
+    bool trim(platform::MediaTimeRange range)
+    {
+        editor.ensureKeyframesAfterTrimming(range);
+        return QTest::qWaitFor([&] { return !editor.isTrimming && editor.hasBeenTrimmed && editor.canBeginTrimming; }, 30000);
+    }
+    // Runs create() to its end; the error it threw, if any.
+    ErrorRef create()
+    {
+        auto failure = std::make_shared<ErrorRef>();
+        auto done = std::make_shared<bool>(false);
+        tovrani::spawn([](LumaveilEditor& editor, std::shared_ptr<ErrorRef> failure, std::shared_ptr<bool> done) -> tovrani::Task<> {
+            try {
+                auto run = editor.create();
+                co_await std::move(run);
+            } catch (...) {
+                *failure = errorFrom(std::current_exception());
+            }
+            *done = true;
+        }(editor, failure, done));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return *done; }, 120000));
+        return *failure;
+    }
+};
+
+} // namespace
+
+TEST(EditorTests, twoFastLoadsShowOnlyTheSecond)
+{
+    EditorFixture f;
+    const QString first = fixtures::h264SmallAudio();
+    const QString second = fixtures::h264Small(3);
+    f.editor.loadVideo(first);
+    f.editor.loadVideo(second);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.editor.currentAsset.value() != nullptr && f.editor.canBeginTrimming; }, 30000));
+    QTest::qWait(0);
+    EXPECT_EQ(f.editor.currentAsset.value()->path(), second);
+    EXPECT_EQ(f.editor.editorPlayer.asset()->path(), second);
+    EXPECT_EQ(f.editor.videoEncoder.sourceAsset.fileName.value(), QFileInfo(second).fileName());
+}
+
+TEST(EditorTests, aRefusedFileLeavesTheVideoOnScreenAsTheOneToEncode)
+{
+    EditorFixture f;
+    const QString good = fixtures::h264Small(3);
+    ASSERT_TRUE(f.load(good));
+    QFile bogus(fixtures::path(QStringLiteral("not-a-movie.mp4")));
+    ASSERT_TRUE(bogus.open(QIODevice::WriteOnly));
+    bogus.write("hello");
+    bogus.close();
+    f.editor.loadVideo(bogus.fileName());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.alerts.empty(); }, 30000));
+    EXPECT_EQ(f.alerts[0].message, QStringLiteral("Video format not supported"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.editor.videoEncoder.sourceAsset.isAnalyzed && f.editor.videoEncoder.sourceAsset.fileName.value() == QFileInfo(good).fileName(); }, 30000));
+    EXPECT_EQ(f.editor.currentAsset.value()->path(), good);
+    EXPECT_EQ(f.editor.currentExportAsset()->path(), good);
+    EXPECT_FALSE(f.editor.videoEncoder.sourceAsset.analysisError.value());
+}
+
+TEST(EditorTests, aSecondTrimCutsTheFirstAndAKeptThumbnailMovesIntoTheTrimmedTimeline)
+{
+    EditorFixture f;
+    ASSERT_TRUE(f.load(fixtures::h264Small(3)));
+    auto thumbnails = f.editor.generateThumbnails(1.0);
+    tovrani::waitFor(std::move(thumbnails));
+    ASSERT_TRUE(f.editor.draft->thumbnail);
+
+    ASSERT_TRUE(f.trim({0.5, 2.0}));
+    ASSERT_TRUE(f.editor.currentTrimmedAsset);
+    EXPECT_EQ(f.editor.currentTrimmedAsset->sourceRange(), (platform::MediaTimeRange{0.5, 2.0}));
+    EXPECT_EQ(f.editor.currentAsset.value(), f.editor.currentTrimmedAsset);
+    // The kept images show the source's 1.0 s, which the trimmed clip shows at 0.5 s.
+    EXPECT_DOUBLE_EQ(f.editor.draft->thumbnail->timestamp, 0.5);
+    EXPECT_FALSE(f.editor.videoEncoder.isPassthrough);
+    EXPECT_NEAR(f.editor.videoEncoder.sourceAsset.duration.value(), 2.0, 0.05);
+
+    // The player's range is in the trimmed clip's timeline: 0.5 s to 1.5 s of it.
+    auto& view = f.editor.editorPlayer.playerView;
+    f.editor.beginTrimming();
+    ASSERT_TRUE(view.isTrimming());
+    view.finishTrimming(EditorPlayerView::TrimResult::okButton, std::pair{0.5, 1.5});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.editor.currentTrimmedAsset->sourceRange()->start == 1.0; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.editor.isTrimming; }, 30000));
+    EXPECT_EQ(f.editor.currentTrimmedAsset->sourceRange(), (platform::MediaTimeRange{1.0, 1.0}));
+    EXPECT_DOUBLE_EQ(f.editor.draft->thumbnail->timestamp, 0.0);
+
+    f.editor.resetToOriginal();
+    EXPECT_FALSE(f.editor.hasBeenTrimmed);
+    EXPECT_EQ(f.editor.currentAsset.value(), f.editor.sourceAsset);
+}
+
+TEST(EditorTests, cancelledTrimAndTrimsDuringCreateChangeNothing)
+{
+    EditorFixture f;
+    ASSERT_TRUE(f.load(fixtures::h264Small(3)));
+    const QUuid revision = f.editor.assetRevision;
+    f.editor.beginTrimming();
+    f.editor.editorPlayer.playerView.finishTrimming(EditorPlayerView::TrimResult::cancelButton);
+    QTest::qWait(0);
+    EXPECT_EQ(f.editor.assetRevision, revision);
+    f.editor.isCreating = true;
+    f.editor.ensureKeyframesAfterTrimming({0, 1});
+    f.editor.clearCurrentAsset();
+    EXPECT_EQ(f.editor.assetRevision, revision);
+    EXPECT_TRUE(f.editor.currentAsset.value());
+}
+
+TEST(EditorTests, createChecksRunInOrderBeforeAnythingChanges)
+{
+    EditorFixture f;
+    struct Case {
+        bool trimming;
+        QString title;
+        bool loaded;
+        bool publish;
+        bool category;
+        QString expected;
+    };
+    ASSERT_TRUE(f.load(fixtures::h264Small(3)));
+    auto shown = f.editor.currentAsset.value();
+    for (const Case& c : {Case{true, QString(), true, false, false, QStringLiteral("Please wait for video trimming to finish")},
+             Case{false, QString(), true, false, false, QStringLiteral("Please enter a title for your lumaveil")},
+             Case{false, QStringLiteral("T"), false, false, false, QStringLiteral("No video loaded")},
+             Case{false, QStringLiteral("T"), true, true, false, QStringLiteral("Please select a category")},
+             Case{false, QStringLiteral("T"), true, true, true, QStringLiteral("Please set a thumbnail")}}) {
+        f.editor.isTrimming = c.trimming;
+        LumaveilDraft draft;
+        draft.title = c.title;
+        if (c.category)
+            draft.category = LumaveilCategory::scifi;
+        f.editor.draft = draft;
+        f.editor.currentAsset = c.loaded ? shown : nullptr;
+        f.editor.shouldPublish = c.publish;
+        auto error = f.create();
+        ASSERT_TRUE(error) << c.expected.toStdString();
+        EXPECT_EQ(error->localizedDescription(), c.expected);
+        EXPECT_FALSE(f.editor.isCreating);
+        EXPECT_EQ(f.editor.exportState.operation.value(), ExportOperation::export_);
+    }
+}
+
+TEST(EditorTests, createHandsOffTheDraftWithChecksumsAndClearsTheEditor)
+{
+    EditorFixture f;
+    const QString source = fixtures::h264Small(3);
+    ASSERT_TRUE(f.load(source));
+    LumaveilDraft draft;
+    draft.title = QStringLiteral(" ");
+    f.editor.draft = draft;
+    EXPECT_FALSE(f.create());
+    ASSERT_EQ(f.created.size(), 1u);
+    const auto& [made, publish] = f.created[0];
+    EXPECT_FALSE(publish);
+    ASSERT_TRUE(made.asset);
+    auto video = made.asset->getAsset<VideoAsset>();
+    ASSERT_TRUE(video);
+    EXPECT_EQ(video->info().width, 320);
+    EXPECT_EQ(video->info().height, 180);
+    EXPECT_EQ(video->info().fileSize, QFileInfo(video->url().toLocalFile()).size());
+    EXPECT_EQ(video->checksum(), LumaveilEditor::sha256Hex(video->url().toLocalFile()));
+    EXPECT_EQ(video->sourceChecksum(), LumaveilEditor::sha256Hex(source));
+    EXPECT_EQ(video->checksum().size(), 64);
+    // Temporary movies live in the editor's private folder.
+    const QFileInfo folder(QFileInfo(video->url().toLocalFile()).path());
+    EXPECT_EQ(folder.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeGroup | QFile::ExeOther), QFile::Permissions());
+    EXPECT_FALSE(f.editor.currentAsset.value());
+    EXPECT_FALSE(f.editor.isCreating);
+    EXPECT_FALSE(f.editor.exportState.isExporting);
+}
+
+TEST(EditorTests, aSourceBelow1080pIsSavedButNotPublished)
+{
+    EditorFixture f;
+    const QString source = fixtures::clip(QStringLiteral("h264_1920x1079.mp4"), fixtures::source(QStringLiteral("1920x1079"), 10, 0.4, false)
+        << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset") << QStringLiteral("ultrafast")
+        << QStringLiteral("-pix_fmt") << QStringLiteral("yuv444p"));
+    ASSERT_TRUE(f.load(source));
+    auto thumbnails = f.editor.generateThumbnails(0.1);
+    tovrani::waitFor(std::move(thumbnails));
+    LumaveilDraft draft = f.editor.draft.value();
+    draft.title = QStringLiteral("Low");
+    draft.category = LumaveilCategory::abstract;
+    f.editor.draft = draft;
+    f.editor.shouldPublish = true;
+    EXPECT_FALSE(f.create());
+    ASSERT_EQ(f.alerts.size(), 1u);
+    EXPECT_EQ(f.alerts[0].message, QStringLiteral("Resolution too low to publish"));
+    EXPECT_EQ(f.alerts[0].text, QStringLiteral("Your Lumaveil was saved locally but could not be submitted. A minimum of 1080p is required. Try using a higher resolution source."));
+    ASSERT_EQ(f.created.size(), 1u);
+    EXPECT_FALSE(f.created[0].second);
+    ASSERT_TRUE(f.created[0].first.thumbnail);
+    EXPECT_TRUE(f.created[0].first.thumbnail->largePreviewURL);
+}
+
+TEST(EditorTests, qualityScoreAndTheGateBoundary)
+{
+    // At 1920 × 1080 and motion 0.5 the reference is 3.05 bits per pixel.
+    EXPECT_EQ(VideoQualityAnalyzer::qualityScore(1920, 1080, 3.05, 0.5), 100);
+    EXPECT_EQ(VideoQualityAnalyzer::qualityScore(1920, 1080, 6.1, 0.5), 217);
+    EXPECT_EQ(VideoQualityAnalyzer::qualityScore(1920, 1080, 0.4575, 0.5), 0);
+    EXPECT_EQ(VideoQualityAnalyzer::qualityScore(3840, 2160, 0.55, 0), 100);
+    EXPECT_EQ(VideoQualityAnalyzer::qualityScore(1280, 720, 3.05, 0.5), 44);
+    EXPECT_EQ(VideoQualityAnalyzer::qualityScore(1920, 1080, 0, 0.5), 0);
+    EXPECT_EQ(VideoQualityAnalyzer::qualityScore(1920, 1080, std::nan(""), 0.5), 0);
+    // The gate lets scores above 59 through: 60 passes, 59 fails.
+    const double reference = 3.05;
+    const auto bppFor = [&](double score) { return reference * 0.15 + score / 100 * (reference - reference * 0.15); };
+    EXPECT_EQ(VideoQualityAnalyzer::qualityScore(1920, 1080, bppFor(60.0001), 0.5), 60);
+    EXPECT_EQ(VideoQualityAnalyzer::qualityScore(1920, 1080, bppFor(59.5), 0.5), 59);
+    EXPECT_TRUE(LumaveilEditor::passesQualityGate(60));
+    EXPECT_FALSE(LumaveilEditor::passesQualityGate(59));
+    EXPECT_DOUBLE_EQ(VideoQualityAnalyzer::motionFactor(fixtures::path(QStringLiteral("absent.mp4"))), 0.5);
+}
