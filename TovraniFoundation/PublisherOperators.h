@@ -69,6 +69,22 @@ private:
 template<typename F, typename T>
 using TransformResult = std::invoke_result_t<F, const T&>;
 
+// The completion handler of each of `count` inputs that share `state` (a group and a `finished` count):
+// a failure ends the group at once; a finish ends it when the last input has finished.
+template<typename State, typename Completion>
+auto finishAfterAll(std::shared_ptr<State> state, Completion onCompletion, std::size_t count)
+{
+    return [state = std::move(state), onCompletion = std::move(onCompletion), count](std::exception_ptr failure) {
+        if (!failure) {
+            std::lock_guard lock(state->group.mutex());
+            if (++state->finished < count)
+                return;
+        }
+        if (state->group.end())
+            onCompletion(failure);
+    };
+}
+
 } // namespace detail
 
 // Combine-latest of any number of publishers of one output type: the first array comes once every input
@@ -113,15 +129,7 @@ Publisher<std::vector<T>> combineLatestMany(const std::vector<Publisher<T>>& pub
                     if (combined)
                         onValue(*combined);
                 },
-                [state, onCompletion, count = publishers.size()](std::exception_ptr failure) {
-                    if (!failure) {
-                        std::lock_guard lock(state->group.mutex());
-                        if (++state->finished < count)
-                            return;
-                    }
-                    if (state->group.end())
-                        onCompletion(failure);
-                }));
+                detail::finishAfterAll(state, onCompletion, publishers.size())));
         }
         return Cancellable([state] { state->group.end(); });
     });
@@ -169,15 +177,7 @@ Publisher<std::tuple<Ts...>> combineLatest(const Publisher<Ts>&... publishers)
                     if (combined)
                         onValue(*combined);
                 },
-                [state, onCompletion](std::exception_ptr failure) {
-                    if (!failure) {
-                        std::lock_guard lock(state->group.mutex());
-                        if (++state->finished < sizeof...(Ts))
-                            return;
-                    }
-                    if (state->group.end())
-                        onCompletion(failure);
-                }));
+                detail::finishAfterAll(state, onCompletion, sizeof...(Ts))));
         };
         [&]<std::size_t... I>(std::index_sequence<I...>) {
             (subscribe(std::integral_constant<std::size_t, I>{}), ...);
@@ -228,15 +228,7 @@ Publisher<T> merge(const std::vector<Publisher<T>>& publishers)
                     if (!state->group.hasEnded())
                         onValue(value);
                 },
-                [state, onCompletion, count = publishers.size()](std::exception_ptr failure) {
-                    if (!failure) {
-                        std::lock_guard lock(state->group.mutex());
-                        if (++state->finished < count)
-                            return;
-                    }
-                    if (state->group.end())
-                        onCompletion(failure);
-                }));
+                detail::finishAfterAll(state, onCompletion, publishers.size())));
         }
         return Cancellable([state] { state->group.end(); });
     });

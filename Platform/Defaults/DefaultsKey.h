@@ -115,23 +115,28 @@ struct DefaultsBridge<std::map<QString, double>> {
     }
 };
 
-// An optional value: none is stored as no entry.
-template<typename T>
-struct DefaultsBridge<std::optional<T>> {
+namespace detail {
+// An optional value over the bridge of its wrapped type: none is stored as no entry.
+template<typename T, typename Inner>
+struct OptionalBridge {
     static std::optional<QVariant> serialize(const std::optional<T>& value)
     {
         if (!value)
             return std::nullopt;
-        return DefaultsBridge<T>::serialize(*value);
+        return Inner::serialize(*value);
     }
     static std::optional<std::optional<T>> deserialize(const QVariant& stored)
     {
-        auto value = DefaultsBridge<T>::deserialize(stored);
+        auto value = Inner::deserialize(stored);
         if (!value)
             return std::nullopt;
         return std::optional<T>(std::move(*value));
     }
 };
+} // namespace detail
+
+template<typename T>
+struct DefaultsBridge<std::optional<T>> : detail::OptionalBridge<T, DefaultsBridge<T>> {};
 
 // Stores a JSON-codable value (nlohmann to_json/from_json) as its JSON text with sorted keys.
 template<typename T>
@@ -158,19 +163,7 @@ struct JsonTextBridge {
 };
 
 template<typename T>
-struct JsonTextBridge<std::optional<T>> {
-    static std::optional<QVariant> serialize(const std::optional<T>& value)
-    {
-        return value ? JsonTextBridge<T>::serialize(*value) : std::nullopt;
-    }
-    static std::optional<std::optional<T>> deserialize(const QVariant& stored)
-    {
-        auto value = JsonTextBridge<T>::deserialize(stored);
-        if (!value)
-            return std::nullopt;
-        return std::optional<T>(std::move(*value));
-    }
-};
+struct JsonTextBridge<std::optional<T>> : detail::OptionalBridge<T, JsonTextBridge<T>> {};
 
 template<typename T>
 struct KeyChange {
