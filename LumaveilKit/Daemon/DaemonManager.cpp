@@ -164,11 +164,13 @@ tovrani::Task<> DaemonManager::awaitInstall(std::shared_ptr<InstallRun> run)
 
 tovrani::Task<> DaemonManager::reinstall()
 {
-    if (!m_installRun) {
-        m_installRun = std::make_shared<InstallRun>();
-        tovrani::spawn(runInstall(m_installRun), QStringLiteral("Daemon install"));
+    // The run may finish (and clear m_installRun) before spawn() returns: await our own reference.
+    std::shared_ptr<InstallRun> run = m_installRun;
+    if (!run) {
+        run = m_installRun = std::make_shared<InstallRun>();
+        tovrani::spawn(runInstall(run), QStringLiteral("Daemon install"));
     }
-    return awaitInstall(m_installRun);
+    return awaitInstall(run);
 }
 
 tovrani::Task<> DaemonManager::runInstall(std::shared_ptr<InstallRun> run)

@@ -165,6 +165,23 @@ TEST(DaemonManager, InstallOutcomeDependsOnlyOnTheFinalStatus)
     }
 }
 
+TEST(DaemonManager, ReinstallThatFinishesBeforeReturningStillReportsItsOutcome)
+{
+    // With an approved-pending service nothing waits: the whole install runs inside reinstall().
+    DaemonFixture fixture;
+    fixture.service->currentStatus = ServiceStatus::requiresApproval;
+    fixture.service->statusAfterRegister = ServiceStatus::requiresApproval;
+    auto manager = fixture.create();
+    ASSERT_TRUE(waitUntil([&] { return settled(*manager); }));
+    EXPECT_EQ(waitForFailure(manager->reinstall()), std::nullopt);
+    EXPECT_EQ(fixture.service->registerCount, 1);
+    EXPECT_FALSE(manager->hasInstallTask());
+
+    fixture.service->statusAfterRegister = ServiceStatus::notFound;
+    EXPECT_EQ(waitForFailure(manager->reinstall()), QStringLiteral("Daemon installation failed. Final status: notFound"));
+    EXPECT_FALSE(manager->hasInstallTask());
+}
+
 TEST(DaemonManager, FailedUninstallLeavesTheStatus)
 {
     DaemonFixture fixture;
