@@ -34,10 +34,7 @@ PreviewWindowVisibility& PreviewPlayerView::visibility()
 void PreviewPlayerView::itemChange(ItemChange change, const ItemChangeData& value)
 {
     QQuickItem::itemChange(change, value);
-    if (change == ItemSceneChange)
-        visibility().attach(this);
-    else if (change == ItemVisibleHasChanged)
-        visibility().evaluate();
+    visibility().itemChanged(this, change);
 }
 
 void PreviewPlayerView::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)

@@ -63,6 +63,14 @@ bool PreviewWindowVisibility::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
+void PreviewWindowVisibility::itemChanged(QQuickItem* view, QQuickItem::ItemChange change)
+{
+    if (change == QQuickItem::ItemSceneChange)
+        attach(view);
+    else if (change == QQuickItem::ItemVisibleHasChanged)
+        evaluate();
+}
+
 void PreviewWindowVisibility::evaluate()
 {
     auto visible = [this] {

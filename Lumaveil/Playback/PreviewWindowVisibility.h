@@ -3,11 +3,11 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
+#include <QQuickItem>
 
 #include <functional>
 #include <vector>
 
-class QQuickItem;
 class QWindow;
 
 namespace lumaveil {
@@ -28,6 +28,9 @@ public:
     // Recomputes the answer; the owner calls it whenever the item is hidden or shown.
     void evaluate();
     bool isVisible() const { return m_isVisible; }
+    // For the owner's itemChange(): a move to another window attaches again, a change of the item's
+    // own visibility evaluates.
+    void itemChanged(QQuickItem* view, QQuickItem::ItemChange change);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

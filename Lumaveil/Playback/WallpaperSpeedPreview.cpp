@@ -45,10 +45,7 @@ PreviewWindowVisibility& WallpaperSpeedPreviewView::visibility()
 void WallpaperSpeedPreviewView::itemChange(ItemChange change, const ItemChangeData& value)
 {
     QQuickItem::itemChange(change, value);
-    if (change == ItemSceneChange)
-        visibility().attach(this);
-    else if (change == ItemVisibleHasChanged)
-        visibility().evaluate();
+    visibility().itemChanged(this, change);
 }
 
 void WallpaperSpeedPreviewView::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)

@@ -15,6 +15,7 @@
 
 #include <coroutine>
 #include <exception>
+#include <functional>
 
 #include <cerrno>
 #include <cstdio>
@@ -96,6 +97,25 @@ std::optional<std::vector<plist_t>> choiceDictionaries(plist_t content)
             return std::nullopt;
     }
     return result;
+}
+
+// `walk` applied to every element of an array or every value of a dictionary, united with what `own`
+// finds in the dictionary itself; anything else holds nothing.
+AerialIDSet uniteOverTree(plist_t value, AerialIDSet (*walk)(plist_t), const std::function<AerialIDSet(plist_t)>& own = {})
+{
+    AerialIDSet ids;
+    if (isArray(value)) {
+        for (plist_t element : elements(value))
+            ids = unite(std::move(ids), walk(element));
+        return ids;
+    }
+    if (!isDictionary(value))
+        return ids;
+    if (own)
+        ids = own(value);
+    for (const auto& [key, child] : entries(value))
+        ids = unite(std::move(ids), walk(child));
+    return ids;
 }
 
 plist_t newSlot(plist_t content, const QDateTime& timestamp)
@@ -298,63 +318,36 @@ AerialIDSet WallpaperManager::aerialIDsInEntry(plist_t entry)
 
 AerialIDSet WallpaperManager::foreignProviders(plist_t value)
 {
-    AerialIDSet providers;
-    if (isArray(value)) {
-        for (plist_t element : elements(value))
-            providers = unite(std::move(providers), foreignProviders(element));
-        return providers;
-    }
-    if (!isDictionary(value))
-        return providers;
-    if (const auto choices = choiceDictionaries(dictionaryItem(value, "Content"))) {
-        for (plist_t choice : *choices) {
-            if (dictionarySize(choice) == 0)
-                continue;
-            const auto provider = stringValue(item(choice, "Provider"));
-            if (provider && *provider != QLatin1String(aerialsProvider) && *provider != QLatin1String("default"))
-                providers.insert(*provider);
+    return uniteOverTree(value, &WallpaperManager::foreignProviders, [](plist_t dictionary) {
+        AerialIDSet providers;
+        if (const auto choices = choiceDictionaries(dictionaryItem(dictionary, "Content"))) {
+            for (plist_t choice : *choices) {
+                if (dictionarySize(choice) == 0)
+                    continue;
+                const auto provider = stringValue(item(choice, "Provider"));
+                if (provider && *provider != QLatin1String(aerialsProvider) && *provider != QLatin1String("default"))
+                    providers.insert(*provider);
+            }
         }
-    }
-    for (const char* key : {"Linked", "Desktop", "Idle"}) {
-        if (plist_t nested = dictionaryItem(value, key))
-            providers = unite(std::move(providers), foreignProviders(nested));
-    }
-    for (const auto& [key, child] : entries(value))
-        providers = unite(std::move(providers), foreignProviders(child));
-    return providers;
+        for (const char* key : {"Linked", "Desktop", "Idle"}) {
+            if (plist_t nested = dictionaryItem(dictionary, key))
+                providers = unite(std::move(providers), foreignProviders(nested));
+        }
+        return providers;
+    });
 }
 
 AerialIDSet WallpaperManager::referencedAerialIDs(plist_t value)
 {
-    AerialIDSet ids;
-    if (isArray(value)) {
-        for (plist_t element : elements(value))
-            ids = unite(std::move(ids), referencedAerialIDs(element));
-        return ids;
-    }
-    if (!isDictionary(value))
-        return ids;
-    ids = aerialIDsInContainer(value);
-    for (const auto& [key, child] : entries(value))
-        ids = unite(std::move(ids), referencedAerialIDs(child));
-    return ids;
+    return uniteOverTree(value, &WallpaperManager::referencedAerialIDs, &WallpaperManager::aerialIDsInContainer);
 }
 
 AerialIDSet WallpaperManager::legacySpaceAerialIDs(plist_t value)
 {
-    AerialIDSet ids;
-    if (isArray(value)) {
-        for (plist_t element : elements(value))
-            ids = unite(std::move(ids), legacySpaceAerialIDs(element));
-        return ids;
-    }
-    if (!isDictionary(value))
-        return ids;
-    if (item(value, "Type"))
+    // A dictionary with a "Type" is an entry; any other is searched for entries.
+    if (isDictionary(value) && item(value, "Type"))
         return aerialIDsInEntry(value);
-    for (const auto& [key, child] : entries(value))
-        ids = unite(std::move(ids), legacySpaceAerialIDs(child));
-    return ids;
+    return uniteOverTree(value, &WallpaperManager::legacySpaceAerialIDs);
 }
 
 // MARK: Reading the store
