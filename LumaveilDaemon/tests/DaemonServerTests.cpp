@@ -18,7 +18,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using namespace lumaveil;
@@ -43,6 +46,23 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 10000)
         QThread::msleep(5);
     }
     return true;
+}
+
+// The socket file appears when it is bound, a moment before the daemon listens: wait for a connection.
+bool acceptsConnections(const QString& socketPath)
+{
+    const QByteArray path = QFile::encodeName(socketPath);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (size_t(path.size()) >= sizeof(address.sun_path))
+        return false;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+    ::close(fd);
+    return connected;
 }
 
 mode_t modeOf(const QString& path)
@@ -82,13 +102,18 @@ public:
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(daemonPath(), QStringList{QStringLiteral("--socket"), socketPath(), QStringLiteral("--system-root"), systemRoot()}
                                         + policyArguments);
-        started = process.waitForStarted() && waitUntil([this] { return QFileInfo::exists(socketPath()); });
+        started = process.waitForStarted() && waitUntil([this] { return acceptsConnections(socketPath()); }, 30000);
     }
     ~RunningDaemon()
     {
+        if (process.state() == QProcess::NotRunning)
+            return;
         ::kill(pid_t(process.processId()), SIGCONT);
         process.terminate();
-        process.waitForFinished(5000);
+        if (!process.waitForFinished(10000)) {
+            process.kill();
+            process.waitForFinished(10000);
+        }
     }
 
     QString socketPath() const { return dir.filePath(QStringLiteral("daemon.sock")); }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDir>
 #include <QGuiApplication>
 #include <QQuickItem>
@@ -63,8 +65,10 @@ TEST(PreviewWindowVisibilityTest, FlipsExactlyOnceForEachWayOfHiding)
         c.hide(f);
         QTRY_COMPARE(f.answers, (std::vector<bool>{true, false}));
         c.show(f);
-        QTRY_COMPARE(f.answers, (std::vector<bool>{true, false, true}));
-        // Without a window manager the virtual display may map a restored window more than once.
+        // Without a window manager the virtual display may map a restored window more than once, so
+        // a restored window is checked only for the flips up to its first reappearance.
+        const std::vector<bool> shownAgain{true, false, true};
+        QTRY_VERIFY(f.answers.size() >= 3 && std::equal(shownAgain.begin(), shownAgain.end(), f.answers.begin()));
         if (std::string_view(c.name) != "minimise") {
             QCoreApplication::processEvents();
             EXPECT_EQ(f.answers.size(), 3u);

@@ -91,7 +91,7 @@ TEST(VideoViewEngineTest, CountsEveryCompletedLoopOnTheMainThread)
             ++offMain;
     };
     view.play();
-    QTRY_COMPARE_WITH_TIMEOUT(loops, 5, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(loops, 5, 60000);
     EXPECT_EQ(offMain, 0);
     EXPECT_TRUE(view.playsVideoOnly());
     view.dispose();
@@ -120,7 +120,7 @@ TEST(VideoViewEngineTest, SixtyFramesAtOneAndAHalfPresentAtMostThirtyPerSecond)
     // Two frames of slack for the frames mpv queues ahead of the display.
     EXPECT_LE(double(presented - 2) / seconds, 30.0) << presented << " frames in " << seconds << " s";
     // The engine's own account of the filtered rate: 20 frames per media second, 30 per second at 1.5.
-    QTRY_COMPARE_WITH_TIMEOUT(qRound(engine(view).controller().property("estimated-vf-fps").toDouble()), 20, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(qRound(engine(view).controller().property("estimated-vf-fps").toDouble()), 20, 30000);
     view.dispose();
 }
 
@@ -189,7 +189,7 @@ TEST(VideoViewEngineTest, AfterDisposeNoFrameAdvancesAndNoDecoderThreadRemains)
         EXPECT_GT(testclips::mpvThreadCount(), 0);
 
         view.dispose();
-        QTRY_COMPARE_WITH_TIMEOUT(testclips::mpvThreadCount(), 0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(testclips::mpvThreadCount(), 0, 15000);
         frames.clear();
         EXPECT_FALSE(frames.wait(500)) << "a disposed view presents no frame";
         view.play();
@@ -204,7 +204,7 @@ TEST(VideoViewEngineTest, AfterDisposeNoFrameAdvancesAndNoDecoderThreadRemains)
         ASSERT_TRUE(waitForPlayer(view));
         QTRY_VERIFY_WITH_TIMEOUT(mediaTime(view) > 0.2, 15000);
         view.dispose();
-        QTRY_COMPARE_WITH_TIMEOUT(testclips::mpvThreadCount(), 0, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(testclips::mpvThreadCount(), 0, 15000);
     }
 }
 

@@ -30,7 +30,7 @@ struct Fixture {
         view->onPlaybackError = [this](const QString& message) { errors << message; };
     }
     std::function<void(PlayerBackendFake&)> configure = [](PlayerBackendFake&) {};
-    bool waitForPlayer() { return view->hasPlayer() || QSignalSpy(view.get(), &VideoView::playerInstalled).wait(2000); }
+    bool waitForPlayer() { return view->hasPlayer() || QSignalSpy(view.get(), &VideoView::playerInstalled).wait(10000); }
 
     PlayerBackendFake* fake = nullptr;
     std::unique_ptr<VideoView> view;

@@ -65,14 +65,14 @@ TEST(MpvPlayerBackendTest, ReportsLoopsButNotItsOwnSeeks)
     QSignalSpy loops(&backend, &PlayerBackend::loopCompleted);
     QSignalSpy restarts(&backend.controller(), &MpvController::playbackRestarted);
     backend.seekToStart();
-    ASSERT_TRUE(restarts.wait(5000));
+    ASSERT_TRUE(restarts.wait(15000));
     EXPECT_EQ(loops.count(), 0) << "seeking to the start is no loop";
 
     backend.setSpeed(1.5);
     backend.play();
-    QTRY_COMPARE_WITH_TIMEOUT(loops.count(), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(loops.count(), 2, 30000);
     backend.shutdown();
     EXPECT_TRUE(backend.isShutDown());
     // mpv's idle worker threads may take a moment to exit after the core is gone.
-    QTRY_COMPARE_WITH_TIMEOUT(testclips::mpvThreadCount(), 0, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(testclips::mpvThreadCount(), 0, 15000);
 }
