@@ -61,10 +61,18 @@ struct DeadlineAwaiter {
     }
 };
 
+template<typename T>
+tovrani::Task<T> awaitDeadline(std::shared_ptr<DeadlineState<T>> state)
+{
+    DeadlineAwaiter<T> awaiter{std::move(state)};
+    co_return co_await awaiter;
+}
+
 } // namespace detail
 
 // Awaits `task` for at most `timeout` on `clock`; past it, throws the error `onTimeout` makes while the
-// task runs on unobserved and its late result is discarded.
+// task runs on unobserved and its late result is discarded. Not a coroutine itself: the timer's closure
+// is built in plain code.
 template<typename T>
 tovrani::Task<T> withDeadline(tovrani::Task<T> task, tovrani::Clock& clock, tovrani::Milliseconds timeout,
                               std::function<std::exception_ptr()> onTimeout)
@@ -77,7 +85,7 @@ tovrani::Task<T> withDeadline(tovrani::Task<T> task, tovrani::Clock& clock, tovr
         }
     });
     detail::runUnderDeadline(std::move(task), state);
-    co_return co_await detail::DeadlineAwaiter<T>{state};
+    return detail::awaitDeadline<T>(std::move(state));
 }
 
 } // namespace lumaveil

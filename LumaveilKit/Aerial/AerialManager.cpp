@@ -119,14 +119,16 @@ void AerialManager::writeServiceRefreshMarker(const QString& text)
 template<typename T>
 tovrani::Task<T> AerialManager::runGated(tovrani::CancellationToken token, std::function<tovrani::Task<T>()> body)
 {
-    auto lease = co_await m_operationGate.acquire(*m_clock, m_gateTimeout);
+    auto acquiring = m_operationGate.acquire(*m_clock, m_gateTimeout);
+    auto lease = co_await std::move(acquiring);
     m_token = token;
     setDiagnosticStep(Step::validation);
     std::exception_ptr failure;
     std::optional<T> result;
     try {
         token.throwIfCancelled();
-        result = co_await body();
+        auto running = body();
+        result = co_await std::move(running);
     } catch (const std::exception& error) {
         if (!token.isCancelled())
             recordRecoveryFailure(error);
@@ -143,18 +145,18 @@ tovrani::Task<T> AerialManager::runGated(tovrani::CancellationToken token, std::
 
 tovrani::Task<bool> AerialManager::setCustomAerials(Definitions definitions, tovrani::CancellationToken token)
 {
-    co_return co_await runGated<bool>(token, [this, definitions]() { return setCustomAerialsUnlocked(definitions); });
+    return runGated<bool>(token, [this, definitions]() { return setCustomAerialsUnlocked(definitions); });
 }
 
 tovrani::Task<bool> AerialManager::stageCustomAerials(Definitions definitions, tovrani::CancellationToken token)
 {
-    co_return co_await runGated<bool>(token, [this, definitions]() { return stageCustomAerialsUnlocked(definitions); });
+    return runGated<bool>(token, [this, definitions]() { return stageCustomAerialsUnlocked(definitions); });
 }
 
 tovrani::Task<AerialReconciliationResult> AerialManager::selectCustomAerials(AerialSelection selection, bool allowEscalation,
                                                                              tovrani::CancellationToken token)
 {
-    co_return co_await runGated<AerialReconciliationResult>(
+    return runGated<AerialReconciliationResult>(
         token, [this, selection, allowEscalation]() { return selectCustomAerialsUnlocked(selection, allowEscalation); });
 }
 
@@ -164,7 +166,7 @@ tovrani::Task<AerialReconciliationResult> AerialManager::validateAndRepair(Defin
                                                                            std::optional<QUuid> recoveryRequestID,
                                                                            tovrani::CancellationToken token)
 {
-    co_return co_await runGated<AerialReconciliationResult>(token, [=, this]() {
+    return runGated<AerialReconciliationResult>(token, [=, this]() {
         return validateAndRepairUnlocked(stagedAerials, screenWallpapers, reason, playbackActive, lockScreenEnabled,
                                          recoveryRequestID);
     });
@@ -190,8 +192,10 @@ tovrani::Task<bool> AerialManager::setCustomAerialsUnlocked(Definitions definiti
     CustomAerialDefinition::validateAll(definitions);
     log::info(QStringLiteral("Requested custom aerial update for ") + aerialModeName(m_mode) + QStringLiteral(" mode: ")
               + describeDefinitions(definitions));
-    const bool assetsChanged = co_await stageCustomAerialsUnlocked(definitions);
-    const auto selection = co_await selectCustomAerialsUnlocked(screenWallpapers(definitions), true);
+    auto awaited1 = stageCustomAerialsUnlocked(definitions);
+    const bool assetsChanged = co_await std::move(awaited1);
+    auto awaited2 = selectCustomAerialsUnlocked(screenWallpapers(definitions), true);
+    const auto selection = co_await std::move(awaited2);
     co_return assetsChanged || selection.selectionChanged;
 }
 
@@ -202,11 +206,16 @@ tovrani::Task<bool> AerialManager::stageCustomAerialsUnlocked(Definitions defini
     log::info(QStringLiteral("Staging %1 custom aerial assets for %2 mode: %3")
                   .arg(definitions.size())
                   .arg(aerialModeName(m_mode), describeDefinitions(definitions)));
-    if (m_mode == AerialSystemMode::legacy)
-        co_return co_await stageLegacyAerials(std::move(definitions));
-    if (shouldUseHardenedModernStaging())
-        co_return co_await stageCustomAerialsModernHardened(std::move(definitions));
-    co_return co_await stageCustomAerialsModernCompatibility(std::move(definitions));
+    if (m_mode == AerialSystemMode::legacy) {
+        auto awaited3 = stageLegacyAerials(std::move(definitions));
+        co_return co_await std::move(awaited3);
+    }
+    if (shouldUseHardenedModernStaging()) {
+        auto awaited4 = stageCustomAerialsModernHardened(std::move(definitions));
+        co_return co_await std::move(awaited4);
+    }
+    auto awaited5 = stageCustomAerialsModernCompatibility(std::move(definitions));
+    co_return co_await std::move(awaited5);
 }
 
 tovrani::Task<bool> AerialManager::stageLegacyAerials(Definitions definitions)
@@ -215,16 +224,19 @@ tovrani::Task<bool> AerialManager::stageLegacyAerials(Definitions definitions)
     const QString marker = m_paths.legacyAssetRefreshMarkerPath;
     if (!staged) {
         if (!hasLegacyWritePermissions()) {
-            const bool repaired = co_await requestLegacyPermissionRepair();
+            auto awaited6 = requestLegacyPermissionRepair();
+            const bool repaired = co_await std::move(awaited6);
             if (!repaired)
                 throw AerialError::daemonUnavailable();
         }
-        co_return co_await stageCompatibilityAssets(std::move(definitions), m_paths.legacyManifestPath, marker);
+        auto awaited7 = stageCompatibilityAssets(std::move(definitions), m_paths.legacyManifestPath, marker);
+        co_return co_await std::move(awaited7);
     }
     if (!AerialFiles::exists(marker))
         co_return false;
     throwIfCancelled();
-    co_await refreshLegacyStagedAssets();
+    auto awaited8 = refreshLegacyStagedAssets();
+    co_await std::move(awaited8);
     throwIfCancelled();
     AerialFiles::remove(marker);
     co_return true;
@@ -234,11 +246,14 @@ tovrani::Task<AerialReconciliationResult> AerialManager::selectCustomAerialsUnlo
 {
     setDiagnosticStep(Step::selectionWrite);
     if (selection.empty()) {
-        co_await m_wallpaperStore->resetToDefaults();
+        auto awaited9 = m_wallpaperStore->resetToDefaults();
+        co_await std::move(awaited9);
         m_lastWallpaperWriteDate = m_clock->currentDateTime();
         setDiagnosticStep(Step::serviceRefresh);
-        if (isModernSystem())
-            co_await restartWallpaperServices(true);
+        if (isModernSystem()) {
+            auto awaited10 = restartWallpaperServices(true);
+            co_await std::move(awaited10);
+        }
         else
             killProcess(QLatin1String(agentProcessName));
         co_return AerialReconciliationResult{.selectionChanged = true,
@@ -250,7 +265,8 @@ tovrani::Task<AerialReconciliationResult> AerialManager::selectCustomAerialsUnlo
         log::info(QStringLiteral("Wallpaper selection already matches desired displays: ") + describeSelection(selection));
         co_return AerialReconciliationResult{.message = QStringLiteral("Wallpaper selection already matched")};
     }
-    co_await writeSelectionAndRefresh(selection);
+    auto awaited11 = writeSelectionAndRefresh(selection);
+    co_await std::move(awaited11);
     if (m_wallpaperStore->isConfiguredForAerials(selection)) {
         m_ambiguousRepairAttempted = false;
         m_repairBudget = {};
@@ -260,7 +276,8 @@ tovrani::Task<AerialReconciliationResult> AerialManager::selectCustomAerialsUnlo
     if (allowEscalation && isSystemSettingsRunning()) {
         log::warning(QStringLiteral("Wallpaper selection did not validate; escalating by quitting System Settings"));
         terminateSystemSettings();
-        co_await writeSelectionAndRefresh(selection);
+        auto awaited12 = writeSelectionAndRefresh(selection);
+        co_await std::move(awaited12);
         if (m_wallpaperStore->isConfiguredForAerials(selection))
             co_return AerialReconciliationResult{.selectionChanged = true,
                                                  .repaired = true,
@@ -281,12 +298,15 @@ tovrani::Task<AerialReconciliationResult> AerialManager::selectCustomAerialsUnlo
 tovrani::Task<> AerialManager::writeSelectionAndRefresh(AerialSelection selection)
 {
     setDiagnosticStep(Step::selectionWrite);
-    co_await m_wallpaperStore->setWallpapersForDisplays(selection);
+    auto awaited13 = m_wallpaperStore->setWallpapersForDisplays(selection);
+    co_await std::move(awaited13);
     m_lastWallpaperWriteDate = m_clock->currentDateTime();
     log::info(QStringLiteral("Wallpaper state after selection write: ") + m_wallpaperStore->configurationSummary(selection));
     setDiagnosticStep(Step::serviceRefresh);
-    if (isModernSystem())
-        co_await restartWallpaperServices(true);
+    if (isModernSystem()) {
+        auto awaited14 = restartWallpaperServices(true);
+        co_await std::move(awaited14);
+    }
     else
         killProcess(QLatin1String(agentProcessName));
     co_await sleep(tovrani::Milliseconds(750));
@@ -380,14 +400,16 @@ tovrani::Task<AerialReconciliationResult> AerialManager::validateAndRepairUnlock
     if (screenWallpapers.empty()) {
         if (!playbackActive)
             co_return paused("Playback inactive; reconciliation skipped");
-        const bool staged = co_await stageCustomAerialsUnlocked(stagedAerials);
+        auto awaited15 = stageCustomAerialsUnlocked(stagedAerials);
+        const bool staged = co_await std::move(awaited15);
         co_return AerialReconciliationResult{.assetsChanged = staged, .repaired = staged,
                                              .message = QStringLiteral("No desired wallpaper selection")};
     }
     if (!playbackActive)
         co_return paused("Playback inactive; reconciliation skipped");
     if (m_wallpaperStore->isConfiguredForAerials(screenWallpapers)) {
-        const bool staged = co_await stageCustomAerialsUnlocked(stagedAerials);
+        auto awaited16 = stageCustomAerialsUnlocked(stagedAerials);
+        const bool staged = co_await std::move(awaited16);
         m_ambiguousRepairAttempted = false;
         m_repairBudget = {};
         co_return AerialReconciliationResult{.assetsChanged = staged, .repaired = staged,
@@ -409,14 +431,16 @@ tovrani::Task<AerialReconciliationResult> AerialManager::validateAndRepairUnlock
                   .arg(validManifestIDs.size())
                   .arg(boolText(recentWrite()), boolText(m_ambiguousRepairAttempted)));
     if (classification.kind() == WallpaperExternalChangeClassification::Kind::expectedState) {
-        const bool staged = co_await stageCustomAerialsUnlocked(stagedAerials);
+        auto awaited17 = stageCustomAerialsUnlocked(stagedAerials);
+        const bool staged = co_await std::move(awaited17);
         m_ambiguousRepairAttempted = false;
         m_repairBudget = {};
         co_return AerialReconciliationResult{.assetsChanged = staged, .repaired = staged,
                                              .message = QStringLiteral("Desired wallpaper state became valid during classification")};
     }
-    co_return co_await repairExternalWallpaperChange(std::move(stagedAerials), std::move(screenWallpapers), std::move(known),
+    auto awaited18 = repairExternalWallpaperChange(std::move(stagedAerials), std::move(screenWallpapers), std::move(known),
                                                      reason, classification, classification.message(), recoveryRequestID);
+    co_return co_await std::move(awaited18);
 }
 
 tovrani::Task<AerialReconciliationResult> AerialManager::repairExternalWallpaperChange(
@@ -437,8 +461,10 @@ tovrani::Task<AerialReconciliationResult> AerialManager::repairExternalWallpaper
     log::info(QStringLiteral("Repairing external wallpaper change (") + kind + QStringLiteral(", ") + reconcileReasonText(reason)
               + QStringLiteral("): ") + message);
     m_ambiguousRepairAttempted = true;
-    const bool staged = co_await stageCustomAerialsUnlocked(stagedAerials);
-    const auto selection = co_await selectCustomAerialsUnlocked(screenWallpapers, true);
+    auto awaited19 = stageCustomAerialsUnlocked(stagedAerials);
+    const bool staged = co_await std::move(awaited19);
+    auto awaited20 = selectCustomAerialsUnlocked(screenWallpapers, true);
+    const auto selection = co_await std::move(awaited20);
     if (m_wallpaperStore->isConfiguredForAerials(screenWallpapers)) {
         m_ambiguousRepairAttempted = false;
         m_repairBudget = {};

@@ -163,7 +163,8 @@ tovrani::Task<AerialManager::ModernManifestContext> AerialManager::recoverModern
         log::info(QStringLiteral("Recovering missing or invalid aerial catalog from Apple's advertised archive: ") + recoveryURL.path());
         std::exception_ptr fetchError;
         try {
-            catalog = co_await ModernAerialCatalogDownload::fetchManifest(recoveryURL, m_catalogSettings, m_token, m_clock);
+            auto awaited28 = ModernAerialCatalogDownload::fetchManifest(recoveryURL, m_catalogSettings, m_token, m_clock);
+            catalog = co_await std::move(awaited28);
         } catch (...) {
             fetchError = std::current_exception();
         }
@@ -211,8 +212,10 @@ tovrani::Task<AerialManager::ModernManifestUpdate> AerialManager::prepareModernM
     } catch (...) {
         contextError = std::current_exception();
     }
-    if (!context)
-        context = co_await recoverModernCatalog(contextError, observedLocal);
+    if (!context) {
+        auto awaited29 = recoverModernCatalog(contextError, observedLocal);
+        context = co_await std::move(awaited29);
+    }
 
     const auto& decision = context->decision;
     if (decision.base != Editor::CatalogBase::local)

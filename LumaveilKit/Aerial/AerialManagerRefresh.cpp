@@ -23,16 +23,17 @@ tovrani::Task<bool> AerialManager::callDaemon(bool killIdleassetsd)
         throw AerialError::daemonUnavailable();
     auto call = killIdleassetsd ? client->killIdleassetsd() : client->fixLegacyFilePermissions();
     // A daemon that never answers must not hold the gate for good.
-    co_return co_await withDeadline<bool>(std::move(call), *m_clock, m_daemonCallTimeout, [] {
-        return std::make_exception_ptr(AerialError::daemonUnavailable());
-    });
+    std::function<std::exception_ptr()> onTimeout = [] { return std::make_exception_ptr(AerialError::daemonUnavailable()); };
+    auto bounded = withDeadline<bool>(std::move(call), *m_clock, m_daemonCallTimeout, std::move(onTimeout));
+    co_return co_await std::move(bounded);
 }
 
 tovrani::Task<bool> AerialManager::requestLegacyPermissionRepair()
 {
     if (!m_daemonClient())
         throw AerialError::daemonUnavailable();
-    co_return co_await callDaemon(false);
+    auto awaited30 = callDaemon(false);
+    co_return co_await std::move(awaited30);
 }
 
 tovrani::Task<> AerialManager::refreshLegacyStagedAssets()
@@ -44,7 +45,8 @@ tovrani::Task<> AerialManager::refreshLegacyStagedAssets()
             log::warning(QStringLiteral("Could not remove Aerial.sqlite: ") + log::describe(error));
         }
     }
-    co_await refreshServicesForStagedAssets();
+    auto awaited31 = refreshServicesForStagedAssets();
+    co_await std::move(awaited31);
 }
 
 tovrani::Task<> AerialManager::refreshServicesForStagedAssets()
@@ -57,7 +59,8 @@ tovrani::Task<> AerialManager::refreshServicesForStagedAssets()
             log::warning(QStringLiteral("DaemonClient not available for killing idleassetsd"));
             throw AerialError::daemonUnavailable();
         }
-        const bool killed = co_await callDaemon(true);
+        auto awaited32 = callDaemon(true);
+        const bool killed = co_await std::move(awaited32);
         if (!killed) {
             log::warning(QStringLiteral("Failed to kill idleassetsd via daemon"));
             throw AerialError::daemonUnavailable();
@@ -75,10 +78,14 @@ tovrani::Task<> AerialManager::refreshServicesForStagedAssets()
         throwIfCancelled();
         co_await sleep(500ms);
     }
-    if (isModernSystem())
-        co_await restartWallpaperServices(true);
-    else if (AerialFiles::exists(m_paths.serviceRefreshMarkerPath))
-        co_await restartWallpaperServices(false);
+    if (isModernSystem()) {
+        auto awaited33 = restartWallpaperServices(true);
+        co_await std::move(awaited33);
+    }
+    else if (AerialFiles::exists(m_paths.serviceRefreshMarkerPath)) {
+        auto awaited34 = restartWallpaperServices(false);
+        co_await std::move(awaited34);
+    }
     else
         killProcess(QLatin1String(agentProcessName));
     log::info(QStringLiteral("Refreshed and observed services reload for staged assets in modern mode"));
@@ -168,23 +175,30 @@ tovrani::Task<> AerialManager::restartWallpaperServices(bool includingAerialsExt
     const auto a0 = processIdentifiers(agent);
     if (includingAerialsExtension) {
         killProcess(extension);
-        co_await waitForProcessExit(e0, extension, 5s);
+        auto awaited35 = waitForProcessExit(e0, extension, 5s);
+        co_await std::move(awaited35);
     }
     killProcess(agent);
-    co_await waitForProcessExit(a0, agent, 5s);
+    auto awaited36 = waitForProcessExit(a0, agent, 5s);
+    co_await std::move(awaited36);
     auto excluded = e0;
     if (includingAerialsExtension) {
         const auto e1 = processIdentifiers(extension);
         if (!e1.empty()) {
             excluded.insert(e1.begin(), e1.end());
             killProcess(extension);
-            co_await waitForProcessExit(e1, extension, 5s);
+            auto awaited37 = waitForProcessExit(e1, extension, 5s);
+            co_await std::move(awaited37);
         }
     }
-    if (!a0.empty())
-        co_await waitForProcessRelaunch(agent, a0, 8s);
-    if (includingAerialsExtension && !e0.empty() && !a0.empty())
-        co_await waitForProcessRelaunch(extension, excluded, 8s);
+    if (!a0.empty()) {
+        auto awaited38 = waitForProcessRelaunch(agent, a0, 8s);
+        co_await std::move(awaited38);
+    }
+    if (includingAerialsExtension && !e0.empty() && !a0.empty()) {
+        auto awaited39 = waitForProcessRelaunch(extension, excluded, 8s);
+        co_await std::move(awaited39);
+    }
 }
 
 } // namespace lumaveil

@@ -350,7 +350,8 @@ tovrani::Task<bool> AerialManager::stageCompatibilityAssets(Definitions definiti
         obsolete.push_back(video);
         obsolete.push_back(thumbnail);
     }
-    co_await AerialStagingTransaction::apply(std::move(media), prepared.data, manifestPath, std::move(obsolete), markerPath, *this);
+    auto awaited21 = AerialStagingTransaction::apply(std::move(media), prepared.data, manifestPath, std::move(obsolete), markerPath, *this);
+    co_await std::move(awaited21);
     log::info(QStringLiteral("Staged %1 manifest and media with %2 custom aerials").arg(aerialModeName(m_mode)).arg(definitions.size()));
     co_return true;
 }
@@ -403,12 +404,14 @@ tovrani::Task<bool> AerialManager::stageCustomAerialsModernHardened(Definitions 
             throw AerialError::invalidManifest(
                 QStringLiteral("Apple's installed aerial catalog metadata is unavailable; refusing an unverified macOS 27 update"));
         log::warning(QStringLiteral("Apple's installed aerial catalog metadata is unavailable; using the compatibility staging path"));
-        co_return co_await stageCustomAerialsModernCompatibility(std::move(definitions));
+        auto awaited22 = stageCustomAerialsModernCompatibility(std::move(definitions));
+        co_return co_await std::move(awaited22);
     }
     if (areAerialAssetsStaged(definitions, m_paths.modernManifestPath, true)) {
         if (AerialFiles::exists(m_paths.serviceRefreshMarkerPath)) {
             log::warning(QStringLiteral("Modern assets are staged but a previous service refresh did not complete; retrying refresh"));
-            co_await refreshServicesForStagedAssets();
+            auto awaited23 = refreshServicesForStagedAssets();
+            co_await std::move(awaited23);
             clearServiceRefreshMarker();
             co_return true;
         }
@@ -420,7 +423,8 @@ tovrani::Task<bool> AerialManager::stageCustomAerialsModernHardened(Definitions 
         AerialFiles::makeDirectories(folder);
         log::info(QStringLiteral("Ensured modern aerial directory exists: ") + folder + QStringLiteral(" existed=") + boolText(existed));
     }
-    const ModernManifestUpdate update = co_await prepareModernManifestUpdate(definitions);
+    auto awaited24 = prepareModernManifestUpdate(definitions);
+    const ModernManifestUpdate update = co_await std::move(awaited24);
 
     std::vector<ModernAerialFileInstaller::PreparedReplacement> prepared;
     try {
@@ -442,7 +446,8 @@ tovrani::Task<bool> AerialManager::stageCustomAerialsModernHardened(Definitions 
                 obsolete.insert(id);
         }
         cleanupModernAerialFiles(obsolete);
-        co_await refreshServicesForStagedAssets();
+        auto awaited25 = refreshServicesForStagedAssets();
+        co_await std::move(awaited25);
         clearServiceRefreshMarker();
     } catch (...) {
         ModernAerialFileInstaller::discardPreparedReplacements(prepared);
@@ -460,14 +465,16 @@ tovrani::Task<bool> AerialManager::stageCustomAerialsModernCompatibility(Definit
         if (!AerialFiles::exists(marker))
             co_return false;
         throwIfCancelled();
-        co_await refreshServicesForStagedAssets();
+        auto awaited26 = refreshServicesForStagedAssets();
+        co_await std::move(awaited26);
         throwIfCancelled();
         AerialFiles::remove(marker);
         co_return true;
     }
     AerialFiles::makeDirectories(m_paths.modernVideosPath);
     AerialFiles::makeDirectories(m_paths.modernThumbnailsPath);
-    co_return co_await stageCompatibilityAssets(std::move(definitions), m_paths.modernManifestPath, marker);
+    auto awaited27 = stageCompatibilityAssets(std::move(definitions), m_paths.modernManifestPath, marker);
+    co_return co_await std::move(awaited27);
 }
 
 void AerialManager::clearServiceRefreshMarker()

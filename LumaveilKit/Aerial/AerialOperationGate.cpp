@@ -9,17 +9,19 @@ namespace {
 
 tovrani::Task<AerialOperationGate::Lease> leaseOf(tovrani::AsyncGate& gate)
 {
-    co_return co_await gate.acquire();
+    auto awaited45 = gate.acquire();
+    co_return co_await std::move(awaited45);
 }
 
 } // namespace
 
 tovrani::Task<AerialOperationGate::Lease> AerialOperationGate::acquire(tovrani::Clock& clock, tovrani::Milliseconds timeout)
 {
-    co_return co_await withDeadline<Lease>(leaseOf(m_gate), clock, timeout, [] {
+    std::function<std::exception_ptr()> onTimeout = [] {
         return std::make_exception_ptr(AerialError::invalidManifest(
             QStringLiteral("An earlier aerial operation is still running; waiting gave up")));
-    });
+    };
+    return withDeadline<Lease>(leaseOf(m_gate), clock, timeout, std::move(onTimeout));
 }
 
 } // namespace lumaveil

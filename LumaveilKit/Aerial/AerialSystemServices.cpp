@@ -12,10 +12,15 @@ QUrl WallpaperManagerStore::storeDirectoryURL() const { return m_manager->storeD
 
 tovrani::Task<> WallpaperManagerStore::setWallpapersForDisplays(DisplayAerialSelection selection)
 {
-    co_await m_manager->setWallpapersForDisplays(std::move(selection));
+    auto awaited42 = m_manager->setWallpapersForDisplays(std::move(selection));
+    co_await std::move(awaited42);
 }
 
-tovrani::Task<> WallpaperManagerStore::resetToDefaults() { co_await m_manager->resetToDefaults(); }
+tovrani::Task<> WallpaperManagerStore::resetToDefaults()
+{
+    auto resetting = m_manager->resetToDefaults();
+    co_await std::move(resetting);
+}
 
 bool WallpaperManagerStore::isConfiguredForAerials(const DisplayAerialSelection& expected) const
 {
@@ -43,8 +48,16 @@ namespace {
 class SharedDaemonClientCalls final : public AerialDaemonCalls {
 public:
     explicit SharedDaemonClientCalls(std::shared_ptr<DaemonClient> client) : m_client(std::move(client)) {}
-    tovrani::Task<bool> killIdleassetsd() override { co_return co_await m_client->killIdleassetsd(); }
-    tovrani::Task<bool> fixLegacyFilePermissions() override { co_return co_await m_client->fixLegacyFilePermissions(); }
+    tovrani::Task<bool> killIdleassetsd() override
+    {
+        auto call = m_client->killIdleassetsd();
+        co_return co_await std::move(call);
+    }
+    tovrani::Task<bool> fixLegacyFilePermissions() override
+    {
+        auto call = m_client->fixLegacyFilePermissions();
+        co_return co_await std::move(call);
+    }
 
 private:
     std::shared_ptr<DaemonClient> m_client;

@@ -187,110 +187,131 @@ QByteArray ModernAerialCatalogRecovery::extractManifest(const QByteArray& archiv
     return *manifest;
 }
 
-tovrani::Task<QByteArray> ModernAerialCatalogDownload::fetchManifest(QUrl url, AerialCatalogSettings settings,
-                                                                    tovrani::CancellationToken token,
-                                                                    tovrani::Clock* clock)
-{
-    ModernAerialCatalogRecovery::validateArchiveURL(url, settings.allowedArchiveHost);
-    tovrani::Clock& timeClock = clock ? *clock : tovrani::Clock::system();
+namespace {
 
-    QUrl requestURL = url;
-    if (settings.connectionOverride) {
-        requestURL.setScheme(settings.connectionOverride->scheme());
-        requestURL.setHost(settings.connectionOverride->host());
-        requestURL.setPort(settings.connectionOverride->port());
-    }
+struct DeleteLater {
+    void operator()(QObject* object) const { object->deleteLater(); }
+};
 
-    auto network = std::make_unique<QNetworkAccessManager>();
-    network->setCookieJar(nullptr);
-    network->setCache(nullptr);
-    QNetworkRequest request(requestURL);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
-
+// One transfer. Everything with closures is set up here, in plain code, and the coroutine below only
+// waits; the reply's own signals never abort it directly (that confuses its state machine), stops are
+// queued instead. The coroutine resumes inside the reply's finished signal, so the manager and its reply
+// are deleted later, from the event loop.
+struct Fetch {
     enum class Outcome { running, badResponse, tooLarge, timedOut, cancelled };
-    struct State {
-        Outcome outcome = Outcome::running;
-        QByteArray body;
-        bool headChecked = false;
-    };
-    auto state = std::make_shared<State>();
-    QNetworkReply* reply = network->get(request);
 
-    auto checkHead = [state, reply, requestURL] {
-        if (state->headChecked || state->outcome != Outcome::running)
+    std::unique_ptr<QNetworkAccessManager, DeleteLater> network{new QNetworkAccessManager};
+    QPointer<QNetworkReply> reply;
+    QUrl requestURL;
+    Outcome outcome = Outcome::running;
+    QByteArray body;
+    bool headChecked = false;
+    tovrani::TimerHandle timeout;
+
+    void stop()
+    {
+        if (reply)
+            QMetaObject::invokeMethod(reply.data(), &QNetworkReply::abort, Qt::QueuedConnection);
+    }
+    void checkHead()
+    {
+        if (headChecked || outcome != Outcome::running || !reply)
             return;
-        state->headChecked = true;
+        headChecked = true;
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         const bool ok = status.isValid() && status.toInt() == 200 && reply->url() == requestURL
             && (!length.isValid() || length.toLongLong() <= ModernAerialCatalogRecovery::archiveSizeLimit);
         if (!ok) {
-            state->outcome = Outcome::badResponse;
-            reply->abort();
+            outcome = Outcome::badResponse;
+            stop();
         }
-    };
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, checkHead);
-    QObject::connect(reply, &QIODevice::readyRead, reply, [state, reply, checkHead] {
-        checkHead();
-        if (state->outcome != Outcome::running)
-            return;
-        const QByteArray chunk = reply->readAll();
-        if (state->body.size() + chunk.size() > ModernAerialCatalogRecovery::archiveSizeLimit) {
-            state->outcome = Outcome::tooLarge;
-            reply->abort();
+    }
+    void append(const QByteArray& chunk)
+    {
+        if (body.size() + chunk.size() > ModernAerialCatalogRecovery::archiveSizeLimit) {
+            outcome = Outcome::tooLarge;
+            stop();
             return;
         }
-        state->body.append(chunk);
+        body.append(chunk);
+    }
+};
+
+std::shared_ptr<Fetch> startFetch(const QUrl& url, const AerialCatalogSettings& settings, const tovrani::CancellationToken& token,
+                                  tovrani::Clock& clock)
+{
+    auto fetch = std::make_shared<Fetch>();
+    fetch->requestURL = url;
+    if (settings.connectionOverride) {
+        fetch->requestURL.setScheme(settings.connectionOverride->scheme());
+        fetch->requestURL.setHost(settings.connectionOverride->host());
+        fetch->requestURL.setPort(settings.connectionOverride->port());
+    }
+    fetch->network->setCookieJar(nullptr);
+    fetch->network->setCache(nullptr);
+    QNetworkRequest request(fetch->requestURL);
+    // No redirection is ever followed: the redirection response itself is the answer, and it is refused.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setMaximumRedirectsAllowed(0);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
+    fetch->reply = fetch->network->get(request);
+    std::weak_ptr<Fetch> weak = fetch;
+    QObject::connect(fetch->reply.data(), &QIODevice::readyRead, fetch->reply.data(), [weak] {
+        auto fetch = weak.lock();
+        if (!fetch || !fetch->reply)
+            return;
+        fetch->checkHead();
+        if (fetch->outcome == Fetch::Outcome::running)
+            fetch->append(fetch->reply->readAll());
     });
-    tovrani::TimerHandle timeout = timeClock.schedule(settings.timeout, [state, reply] {
-        if (state->outcome == Outcome::running && reply->isRunning()) {
-            state->outcome = Outcome::timedOut;
-            reply->abort();
+    fetch->timeout = clock.schedule(settings.timeout, [weak] {
+        auto fetch = weak.lock();
+        if (fetch && fetch->outcome == Fetch::Outcome::running && fetch->reply && fetch->reply->isRunning()) {
+            fetch->outcome = Fetch::Outcome::timedOut;
+            fetch->stop();
         }
     });
-    QPointer<QNetworkReply> guardedReply(reply);
-    token.onCancel([state, guardedReply] {
-        tovrani::runOnMain([state, guardedReply] {
-            if (guardedReply && state->outcome == Outcome::running && guardedReply->isRunning()) {
-                state->outcome = Outcome::cancelled;
-                guardedReply->abort();
+    token.onCancel([weak] {
+        tovrani::runOnMain([weak] {
+            auto fetch = weak.lock();
+            if (fetch && fetch->outcome == Fetch::Outcome::running && fetch->reply && fetch->reply->isRunning()) {
+                fetch->outcome = Fetch::Outcome::cancelled;
+                fetch->stop();
             }
         });
     });
+    return fetch;
+}
 
-    if (reply->isRunning())
-        co_await qCoro(reply).waitForFinished();
-    timeout.cancel();
-    if (state->outcome == Outcome::running) {
-        checkHead();
-        if (state->outcome == Outcome::running) {
-            const QByteArray rest = reply->readAll();
-            if (state->body.size() + rest.size() > ModernAerialCatalogRecovery::archiveSizeLimit)
-                state->outcome = Outcome::tooLarge;
-            else
-                state->body.append(rest);
-        }
+QByteArray finishFetch(Fetch& fetch, const tovrani::CancellationToken& token)
+{
+    fetch.timeout.cancel();
+    QNetworkReply* reply = fetch.reply.data();
+    if (fetch.outcome == Fetch::Outcome::running && reply) {
+        fetch.checkHead();
+        if (fetch.outcome == Fetch::Outcome::running)
+            fetch.append(reply->readAll());
     }
-    const auto networkError = reply->error();
-    const QString errorText = reply->errorString();
-    const bool hasHTTPStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-    reply->deleteLater();
-
-    switch (state->outcome) {
-    case Outcome::badResponse:
+    const auto networkError = reply ? reply->error() : QNetworkReply::UnknownNetworkError;
+    const QString errorText = reply ? reply->errorString() : QString();
+    const bool hasHTTPStatus = reply && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    if (reply)
+        reply->deleteLater();
+    switch (fetch.outcome) {
+    case Fetch::Outcome::badResponse:
         throw responseRefusal();
-    case Outcome::tooLarge:
+    case Fetch::Outcome::tooLarge:
         throw AerialError::invalidManifest(QStringLiteral("Apple's aerial catalog archive exceeded its size limit"));
-    case Outcome::timedOut:
+    case Fetch::Outcome::timedOut:
         throw AerialNetworkError(AerialNetworkError::timedOutCode, QStringLiteral("The request timed out."));
-    case Outcome::cancelled:
+    case Fetch::Outcome::cancelled:
         throw tovrani::CancellationError();
-    case Outcome::running:
+    case Fetch::Outcome::running:
         break;
     }
     if (networkError != QNetworkReply::NoError) {
@@ -303,7 +324,27 @@ tovrani::Task<QByteArray> ModernAerialCatalogDownload::fetchManifest(QUrl url, A
         throw AerialNetworkError(code, errorText);
     }
     token.throwIfCancelled();
-    co_return ModernAerialCatalogRecovery::extractManifest(state->body);
+    return ModernAerialCatalogRecovery::extractManifest(fetch.body);
+}
+
+tovrani::Task<QByteArray> awaitFetch(std::shared_ptr<Fetch> fetch, tovrani::CancellationToken token)
+{
+    if (fetch->reply && fetch->reply->isRunning()) {
+        auto finished = qCoro(fetch->reply.data()).waitForFinished();
+        co_await std::move(finished);
+    }
+    co_return finishFetch(*fetch, token);
+}
+
+} // namespace
+
+tovrani::Task<QByteArray> ModernAerialCatalogDownload::fetchManifest(QUrl url, AerialCatalogSettings settings,
+                                                                    tovrani::CancellationToken token,
+                                                                    tovrani::Clock* clock)
+{
+    ModernAerialCatalogRecovery::validateArchiveURL(url, settings.allowedArchiveHost);
+    auto fetch = startFetch(url, settings, token, clock ? *clock : tovrani::Clock::system());
+    return awaitFetch(std::move(fetch), std::move(token));
 }
 
 } // namespace lumaveil

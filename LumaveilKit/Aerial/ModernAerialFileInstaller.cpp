@@ -162,10 +162,14 @@ tovrani::Task<> AerialStagingTransaction::apply(std::vector<MediaFile> mediaFile
             co_return;
         }
         manager.throwIfCancelled();
-        if (manager.mode() == AerialSystemMode::legacy)
-            co_await manager.refreshLegacyStagedAssets();
-        else
-            co_await manager.refreshServicesForStagedAssets();
+        if (manager.mode() == AerialSystemMode::legacy) {
+            auto awaited40 = manager.refreshLegacyStagedAssets();
+            co_await std::move(awaited40);
+        }
+        else {
+            auto awaited41 = manager.refreshServicesForStagedAssets();
+            co_await std::move(awaited41);
+        }
         manager.throwIfCancelled();
         AerialFiles::remove(markerPath);
     } catch (...) {

@@ -150,9 +150,16 @@ public:
     bool permissionReply = true;
     int kills = 0;
     int permissionRepairs = 0;
+    std::function<void()> onKill;
+    // A daemon that never answers: the call waits this long on this clock.
+    tovrani::FakeClock* hangClock = nullptr;
     tovrani::Task<bool> killIdleassetsd() override
     {
         ++kills;
+        if (onKill)
+            onKill();
+        if (hangClock)
+            co_await tovrani::sleep(*hangClock, std::chrono::hours(1));
         co_return killReply;
     }
     tovrani::Task<bool> fixLegacyFilePermissions() override
@@ -169,8 +176,12 @@ public:
     platform::FakeProcessControl table;
     QStringList relaunched{QStringLiteral("WallpaperAgent"), QStringLiteral("WallpaperAerialsExtension")};
 
+    std::function<void(const QString& name)> onKill;
+
     platform::ProcessResult run(const QString& program, const QStringList& arguments) override
     {
+        if (program == QLatin1String(platform::killallPath) && onKill && !arguments.isEmpty())
+            onKill(arguments.last());
         const bool wasRunning = !arguments.isEmpty() && table.isRunning(arguments.last());
         auto result = table.run(program, arguments);
         if (program == QLatin1String(platform::killallPath) && wasRunning && relaunched.contains(arguments.last()))

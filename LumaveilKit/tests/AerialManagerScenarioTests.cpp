@@ -1,0 +1,341 @@
+#include "AerialTestSupport.h"
+
+#include "LumaveilKit/Aerial/AerialError.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <utime.h>
+
+namespace lumaveil {
+namespace {
+
+using test::AerialWorld;
+using test::drive;
+using Step = AerialRecoveryFailureDiagnostics::Step;
+using namespace std::chrono_literals;
+
+const QString resourcePath = QStringLiteral(
+    "/itunes-assets/Aerials126/v4/82/2e/34/822e344c-f5d2-878c-3d56-508d5b09ed61/resources-2-0-0.tar");
+
+using PlainJSON = nlohmann::json;
+PlainJSON plain(const QByteArray& data) { return PlainJSON::parse(data.constBegin(), data.constEnd()); }
+
+QStringList customIDs(const QByteArray& manifest)
+{
+    QStringList ids;
+    const PlainJSON json = plain(manifest);
+    for (const auto& asset : json["assets"]) {
+        for (const auto& category : asset["categories"]) {
+            if (category.get<std::string>() == std::string(AerialConstants::customCategoryID))
+                ids << QString::fromStdString(asset["id"].get<std::string>());
+        }
+    }
+    return ids;
+}
+
+// The system side of a modern store on 27: preferences, the aerial extension and an installed catalog.
+void installModernSystem(AerialWorld& world, const AerialManager& manager)
+{
+    const auto& paths = manager.paths();
+    test::writeFile(paths.aerialPreferencesPath,
+                    QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>remoteResourceURL</key>"
+                                   "<string>https://aerials.example.com%1</string></dict></plist>\n")
+                        .arg(resourcePath)
+                        .toUtf8());
+    test::writeFile(paths.aerialsExtensionExecutablePath,
+                    QByteArray("\x7f" "ELF...") + '\0' + "https://aerials.example.com" + resourcePath.toUtf8() + '\0' + "...");
+    test::writeFile(paths.aerialsExtensionManifestPath, test::systemCatalog());
+    test::writeFile(paths.modernManifestPath, test::systemCatalog());
+    test::writeFile(paths.modernManifestSourcePath, resourcePath.toUtf8() + "\n");
+    world.processes.table.addProcess(QStringLiteral("WallpaperAerialsExtension"));
+}
+
+// The idleassetsd store as the system lays it out.
+void installLegacyStore(const AerialManager& manager)
+{
+    test::writeFile(manager.paths().legacyManifestPath, test::systemCatalog());
+    QDir().mkpath(manager.paths().legacyVideosPath);
+    QDir().mkpath(manager.paths().legacySnapshotsPath);
+}
+
+TEST(AerialStagingScenario, LegacyModeStagesTwoLumaveilsUnderItsMarker)
+{
+    AerialWorld world;
+    auto manager = world.manager(AerialSystemMode::legacy);
+    const auto& paths = manager->paths();
+    installLegacyStore(*manager);
+    test::writeFile(paths.legacyAerialDatabasePath, "sqlite");
+    bool markerDuringRefresh = false;
+    world.daemon->onKill = [&] { markerDuringRefresh = QFile::exists(paths.legacyAssetRefreshMarkerPath); };
+    const auto a = world.lumaveil(QStringLiteral("aaa"), QStringLiteral("S1"));
+    const auto b = world.lumaveil(QStringLiteral("bbb"), QStringLiteral("S2"));
+
+    EXPECT_TRUE(drive(manager->setCustomAerials({a, b}), world.clock));
+    EXPECT_EQ(test::readFile(paths.legacyVideosPath + QStringLiteral("/aaa.mov")), QByteArray("video of aaa"));
+    EXPECT_EQ(test::readFile(paths.legacySnapshotsPath + QStringLiteral("/asset-preview-bbb.jpg")), QByteArray("thumbnail of bbb"));
+    EXPECT_EQ(customIDs(test::readFile(paths.legacyManifestPath)), (QStringList{"aaa", "bbb"}));
+    EXPECT_TRUE(markerDuringRefresh);
+    EXPECT_FALSE(QFile::exists(paths.legacyAssetRefreshMarkerPath));
+    EXPECT_FALSE(QFile::exists(paths.legacyAerialDatabasePath));
+    EXPECT_EQ(world.daemon->permissionRepairs, 1) << "a temporary folder is not world-writable root:admin";
+    EXPECT_EQ(world.daemon->kills, 1);
+    EXPECT_EQ(world.store->current, (DisplayAerialSelection{{QStringLiteral("S1"), QStringLiteral("aaa")}, {QStringLiteral("S2"), QStringLiteral("bbb")}}));
+    EXPECT_TRUE(test::temporaryFilesUnder(world.system.directory.path()).isEmpty());
+    EXPECT_FALSE(QFile::exists(paths.failureRecordPath));
+
+    // Already staged and selected: nothing changes.
+    EXPECT_FALSE(drive(manager->setCustomAerials({a, b}), world.clock));
+    EXPECT_EQ(world.daemon->kills, 1);
+
+    // A marker left by an interrupted run finishes the refresh only.
+    test::writeFile(paths.legacyAssetRefreshMarkerPath, "pending");
+    EXPECT_TRUE(drive(manager->stageCustomAerials({a, b}), world.clock));
+    EXPECT_EQ(world.daemon->kills, 2);
+    EXPECT_FALSE(QFile::exists(paths.legacyAssetRefreshMarkerPath));
+
+    // Dropping one lumaveil removes its media.
+    EXPECT_TRUE(drive(manager->stageCustomAerials({b}), world.clock));
+    EXPECT_FALSE(QFile::exists(paths.legacyVideosPath + QStringLiteral("/aaa.mov")));
+    EXPECT_TRUE(QFile::exists(paths.legacyVideosPath + QStringLiteral("/bbb.mov")));
+}
+
+TEST(AerialStagingScenario, LegacyModeWithoutTheHelperFailsAndRecordsNothing)
+{
+    AerialWorld world;
+    world.daemonPresent = false;
+    auto manager = world.manager(AerialSystemMode::legacy);
+    installLegacyStore(*manager);
+    try {
+        drive(manager->stageCustomAerials({world.lumaveil(QStringLiteral("aaa"), QStringLiteral("S"))}), world.clock);
+        ADD_FAILURE() << "staged without the helper";
+    } catch (const AerialError& error) {
+        EXPECT_EQ(error.kind(), AerialError::Kind::daemonUnavailable);
+    }
+    EXPECT_FALSE(QFile::exists(manager->paths().failureRecordPath));
+    EXPECT_FALSE(manager->operationGate().isLocked());
+}
+
+TEST(AerialStagingScenario, AHelperThatNeverAnswersHitsItsDeadline)
+{
+    AerialWorld world;
+    world.daemon->hangClock = &world.clock;
+    auto manager = world.manager(AerialSystemMode::legacy);
+    installLegacyStore(*manager);
+    EXPECT_THROW(drive(manager->stageCustomAerials({world.lumaveil(QStringLiteral("aaa"), QStringLiteral("S"))}), world.clock, 1s),
+                 AerialError);
+    EXPECT_FALSE(manager->operationGate().isLocked());
+    EXPECT_TRUE(QFile::exists(manager->paths().legacyAssetRefreshMarkerPath)) << "the next run repeats the refresh";
+}
+
+TEST(AerialStagingScenario, ModernCompatibilityRouteBefore27)
+{
+    AerialWorld world(QStringLiteral("26.0"));
+    auto manager = world.manager(AerialSystemMode::modern);
+    const auto& paths = manager->paths();
+    test::writeFile(paths.modernManifestPath, test::systemCatalog());
+    bool markerDuringRefresh = false;
+    world.processes.onKill = [&](const QString&) { markerDuringRefresh = QFile::exists(paths.modernAssetRefreshMarkerPath); };
+    const auto a = world.lumaveil(QStringLiteral("aaa"), QStringLiteral("S1"));
+    const auto b = world.lumaveil(QStringLiteral("bbb"), QStringLiteral("S2"));
+
+    EXPECT_TRUE(drive(manager->stageCustomAerials({a, b}), world.clock));
+    EXPECT_TRUE(markerDuringRefresh);
+    EXPECT_FALSE(QFile::exists(paths.modernAssetRefreshMarkerPath));
+    EXPECT_EQ(test::readFile(paths.modernVideosPath + QStringLiteral("/bbb.mov")), QByteArray("video of bbb"));
+    EXPECT_EQ(test::readFile(paths.modernThumbnailsPath + QStringLiteral("/aaa.png")), QByteArray("thumbnail of aaa"));
+    const QByteArray manifest = test::readFile(paths.modernManifestPath);
+    EXPECT_EQ(customIDs(manifest), (QStringList{"aaa", "bbb"}));
+    EXPECT_EQ(plain(manifest)["assets"][0]["systemOnlyKey"]["kept"], 1) << "system entries keep their unknown keys";
+    EXPECT_FALSE(plain(manifest)["assets"][0].contains("variant"));
+    EXPECT_EQ(world.processes.killCount(QStringLiteral("WallpaperAgent")), 1);
+    EXPECT_FALSE(drive(manager->stageCustomAerials({a, b}), world.clock));
+    EXPECT_EQ(world.processes.killCount(QStringLiteral("WallpaperAgent")), 1);
+}
+
+TEST(AerialStagingScenario, AnUpdatedVideoForTheSameIDIsRestaged)
+{
+    AerialWorld world(QStringLiteral("26.0"));
+    auto manager = world.manager(AerialSystemMode::modern);
+    test::writeFile(manager->paths().modernManifestPath, test::systemCatalog());
+    auto a = world.lumaveil(QStringLiteral("aaa"), QStringLiteral("S1"));
+    EXPECT_TRUE(drive(manager->stageCustomAerials({a}), world.clock));
+
+    // Touched but identical: still staged, and no copy is made.
+    const QString source = a.videoURL.toLocalFile();
+    const QString staged = manager->paths().modernVideosPath + QStringLiteral("/aaa.mov");
+    struct utimbuf later {std::time(nullptr) + 100, std::time(nullptr) + 100};
+    ::utime(QFile::encodeName(source).constData(), &later);
+    EXPECT_FALSE(drive(manager->stageCustomAerials({a}), world.clock));
+
+    a = world.lumaveil(QStringLiteral("aaa"), QStringLiteral("S1"), "a new cut of the video");
+    ::utime(QFile::encodeName(source).constData(), &later);
+    EXPECT_TRUE(drive(manager->stageCustomAerials({a}), world.clock));
+    EXPECT_EQ(test::readFile(staged), QByteArray("a new cut of the video"));
+}
+
+TEST(AerialStagingScenario, ModernHardenedRouteOn27)
+{
+    AerialWorld world(QStringLiteral("27.0.0"));
+    auto manager = world.manager(AerialSystemMode::modern);
+    installModernSystem(world, *manager);
+    const auto& paths = manager->paths();
+    bool markerDuringRefresh = false;
+    world.processes.onKill = [&](const QString&) { markerDuringRefresh = QFile::exists(paths.serviceRefreshMarkerPath); };
+    const auto a = world.lumaveil(QStringLiteral("aaa"), QStringLiteral("S1"));
+    const auto b = world.lumaveil(QStringLiteral("bbb"), QStringLiteral("S2"));
+
+    EXPECT_TRUE(manager->shouldUseHardenedModernStaging());
+    EXPECT_TRUE(drive(manager->stageCustomAerials({a, b}), world.clock));
+    const QByteArray manifest = test::readFile(paths.modernManifestPath);
+    EXPECT_EQ(customIDs(manifest), (QStringList{"aaa", "bbb"}));
+    EXPECT_EQ(plain(manifest)["assets"][0]["variant"]["hdr"], true);
+    EXPECT_EQ(plain(manifest)["systemTopLevel"], "kept");
+    EXPECT_EQ(test::readFile(paths.modernManifestSourcePath).trimmed(), resourcePath.toUtf8());
+    EXPECT_TRUE(markerDuringRefresh);
+    EXPECT_FALSE(QFile::exists(paths.serviceRefreshMarkerPath));
+    EXPECT_EQ(world.processes.killCount(QStringLiteral("WallpaperAerialsExtension")), 2) << "stopped, and stopped again after it came back";
+    EXPECT_EQ(world.processes.killCount(QStringLiteral("WallpaperAgent")), 1);
+    EXPECT_TRUE(test::temporaryFilesUnder(world.system.directory.path()).isEmpty());
+
+    EXPECT_FALSE(drive(manager->stageCustomAerials({a, b}), world.clock));
+
+    // An interrupted refresh is retried without touching media or catalog.
+    test::writeFile(paths.serviceRefreshMarkerPath, resourcePath.toUtf8());
+    const QByteArray before = test::readFile(paths.modernManifestPath);
+    EXPECT_TRUE(drive(manager->stageCustomAerials({a, b}), world.clock));
+    EXPECT_FALSE(QFile::exists(paths.serviceRefreshMarkerPath));
+    EXPECT_EQ(test::readFile(paths.modernManifestPath), before);
+
+    // An empty list removes every earlier custom aerial.
+    EXPECT_TRUE(drive(manager->stageCustomAerials({}), world.clock));
+    EXPECT_TRUE(customIDs(test::readFile(paths.modernManifestPath)).isEmpty());
+    EXPECT_FALSE(QFile::exists(paths.modernVideosPath + QStringLiteral("/aaa.mov")));
+}
+
+TEST(AerialStagingScenario, ACatalogRewrittenMidStagingFailsAndLeavesNoTemporaryFile)
+{
+    AerialWorld world(QStringLiteral("27.0.0"));
+    auto manager = world.manager(AerialSystemMode::modern);
+    installModernSystem(world, *manager);
+    const auto& paths = manager->paths();
+    const QByteArray rewritten = test::systemCatalog(QStringLiteral("SYS-NEW"));
+    world.onStep = [&](Step step) {
+        if (step == Step::mediaPreparation)
+            test::writeFile(paths.modernManifestPath, rewritten);
+    };
+    try {
+        drive(manager->stageCustomAerials({world.lumaveil(QStringLiteral("aaa"), QStringLiteral("S1"))}), world.clock);
+        ADD_FAILURE() << "staging went through";
+    } catch (const AerialError& error) {
+        EXPECT_EQ(error.message(),
+                  QStringLiteral("Apple updated entries.json while Lumaveil was preparing media; retrying with the new catalog"));
+    }
+    EXPECT_TRUE(test::temporaryFilesUnder(world.system.directory.path()).isEmpty());
+    EXPECT_EQ(test::readFile(paths.modernManifestPath), rewritten);
+    EXPECT_FALSE(QFile::exists(paths.modernVideosPath + QStringLiteral("/aaa.mov")));
+    EXPECT_FALSE(QFile::exists(paths.serviceRefreshMarkerPath));
+    const auto record = AerialRecoveryFailureDiagnostics::readValidatedRecord(paths.failureRecordPath);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->step, Step::mediaPreparation);
+    EXPECT_EQ(record->expectedResourcePath, resourcePath);
+    EXPECT_EQ(record->bundledResourcePath, resourcePath);
+    EXPECT_EQ(record->installedResourcePath, resourcePath) << "stored trimmed";
+}
+
+TEST(AerialStagingScenario, CommitChecksTheGenerationBeforeWritingTheCatalog)
+{
+    AerialWorld world(QStringLiteral("27.0.0"));
+    auto manager = world.manager(AerialSystemMode::modern);
+    installModernSystem(world, *manager);
+    AerialManager::ModernManifestUpdate update;
+    update.data = test::systemCatalog(QStringLiteral("SYS-2"));
+    update.expectedSource = resourcePath;
+    update.bundledSource = QStringLiteral("/other/resources-1-0-0.tar");
+    update.shouldWriteSource = true;
+    const QByteArray before = test::readFile(manager->paths().modernManifestPath);
+    try {
+        manager->commitModernManifestUpdate(update);
+        ADD_FAILURE() << "committed";
+    } catch (const AerialError& error) {
+        EXPECT_EQ(error.message(), QStringLiteral("Apple's aerial generation changed while Lumaveil was committing the catalog"));
+    }
+    EXPECT_EQ(test::readFile(manager->paths().modernManifestPath), before);
+}
+
+TEST(AerialReconciliationScenario, RevertingStoreIsRepairedTwiceThenPausedUntilANewRequest)
+{
+    AerialWorld world(QStringLiteral("26.0"));
+    auto manager = world.manager(AerialSystemMode::modern);
+    test::writeFile(manager->paths().modernManifestPath, test::systemCatalog());
+    world.store->revertsWrites = true;
+    const auto a = world.lumaveil(QStringLiteral("aaa"), QStringLiteral("S1"));
+    const AerialSelection selection{{QStringLiteral("S1"), QStringLiteral("aaa")}};
+    const auto request = QUuid::createUuid();
+    auto reconcile = [&](std::optional<QUuid> id) {
+        return drive(manager->validateAndRepair({a}, selection, AerialReconcileReason::fileChanged, true, true, id), world.clock);
+    };
+    const QString detail = world.store->classification.message();
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        const auto result = reconcile(request);
+        EXPECT_FALSE(result.repaired);
+        EXPECT_FALSE(result.pausedForUserIntent);
+        EXPECT_EQ(result.message, detail + QStringLiteral("; Wallpaper selection did not validate after refresh"));
+        EXPECT_EQ(world.store->writes, attempt);
+        EXPECT_EQ(manager->repairBudget().attemptCount, attempt);
+    }
+    const auto paused = reconcile(request);
+    EXPECT_TRUE(paused.pausedForUserIntent);
+    EXPECT_EQ(paused.message, QStringLiteral("Automatic wallpaper repair paused after two attempts; reapply the wallpaper or re-enable "
+                                             "Lock Screen Support to retry"));
+    EXPECT_EQ(world.store->writes, 2);
+    EXPECT_EQ(AerialRecoveryFailureDiagnostics::readValidatedRecord(manager->paths().failureRecordPath)->errorKind,
+              QStringLiteral("invalidIndex"));
+
+    world.store->revertsWrites = false;
+    const auto repaired = reconcile(QUuid::createUuid());
+    EXPECT_TRUE(repaired.repaired);
+    EXPECT_EQ(repaired.message, detail);
+    EXPECT_EQ(world.store->writes, 3);
+    EXPECT_EQ(manager->repairBudget(), AerialRepairBudget{});
+
+    const auto valid = reconcile(request);
+    EXPECT_EQ(valid.message, QStringLiteral("Desired wallpaper state already valid"));
+    const auto off = drive(manager->validateAndRepair({a}, selection, AerialReconcileReason::settingsChanged, true, false, request),
+                           world.clock);
+    EXPECT_TRUE(off.pausedForUserIntent);
+    EXPECT_EQ(off.message, QStringLiteral("Lock Screen Support disabled; reconciliation skipped"));
+}
+
+TEST(AerialReconciliationScenario, EscalationQuitsSystemSettingsOnce)
+{
+    AerialWorld world(QStringLiteral("26.0"));
+    auto manager = world.manager(AerialSystemMode::modern);
+    test::writeFile(manager->paths().modernManifestPath, test::systemCatalog());
+    world.applications.add({4242, QStringLiteral("com.apple.SystemSettings"), QStringLiteral("System Settings")});
+    world.applications.setRefusesTermination(4242);
+    world.store->revertsWrites = true;
+    const AerialSelection selection{{QStringLiteral("S1"), QStringLiteral("aaa")}};
+    const auto result = drive(manager->selectCustomAerials(selection, true), world.clock);
+    EXPECT_EQ(result.message, QStringLiteral("Wallpaper selection still failed after System Settings escalation"));
+    EXPECT_TRUE(result.escalatedSystemSettings);
+    EXPECT_EQ(world.store->writes, 2);
+    EXPECT_EQ(world.applications.terminated(), QList<int>{4242});
+    EXPECT_EQ(world.applications.forceTerminated(), QList<int>{4242});
+    EXPECT_EQ(manager->diagnosticStep(), Step::selectionVerification);
+}
+
+TEST(AerialReconciliationScenario, ACancelledCallerStillWaitsItsTurnThenFailsWithoutTouchingTheStore)
+{
+    AerialWorld world(QStringLiteral("26.0"));
+    auto manager = world.manager(AerialSystemMode::modern);
+    tovrani::CancellationToken token;
+    token.cancel();
+    EXPECT_THROW(drive(manager->selectCustomAerials({{QStringLiteral("S"), QStringLiteral("a")}}, true, token), world.clock),
+                 tovrani::CancellationError);
+    EXPECT_EQ(world.store->writes, 0);
+    EXPECT_FALSE(QFile::exists(manager->paths().failureRecordPath));
+}
+
+} // namespace
+} // namespace lumaveil
