@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <exception>
 
 int main(int argc, char** argv)
 {
@@ -16,6 +17,10 @@ int main(int argc, char** argv)
         lumaveil::DaemonServer::shared().start(options);
     } catch (const tovrani::Error& error) {
         tovrani::logCritical(QStringLiteral("LumaveilDaemon could not start: ") + error.localizedDescription());
+        std::fprintf(stderr, "LumaveilDaemon: %s\n", error.what());
+        return 1;
+    } catch (const std::exception& error) {
+        tovrani::logCritical(QStringLiteral("LumaveilDaemon could not start: ") + QString::fromUtf8(error.what()));
         std::fprintf(stderr, "LumaveilDaemon: %s\n", error.what());
         return 1;
     }
