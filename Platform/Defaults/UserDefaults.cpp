@@ -75,8 +75,9 @@ UserDefaults::~UserDefaults() = default;
 
 QString UserDefaults::defaultDirectory()
 {
+    // A relative XDG_CONFIG_HOME is invalid and ignored: it would give each program a folder of its own.
     QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (base.isEmpty())
+    if (base.isEmpty() || QDir::isRelativePath(base))
         base = QDir::homePath() + QStringLiteral("/.config");
     return base + QStringLiteral("/lumaveil");
 }

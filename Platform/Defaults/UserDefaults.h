@@ -41,7 +41,7 @@ public:
     explicit UserDefaults(const QString& suiteName, const QString& directory = {}, QObject* parent = nullptr);
     ~UserDefaults() override;
 
-    // $XDG_CONFIG_HOME/lumaveil (~/.config/lumaveil when the variable is unset).
+    // $XDG_CONFIG_HOME/lumaveil (~/.config/lumaveil when the variable is unset or not absolute).
     static QString defaultDirectory();
 
     const QString& suiteName() const { return m_suiteName; }

@@ -3,6 +3,7 @@
 #include "Platform/Defaults/UserDefaults.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -288,4 +289,30 @@ TEST(PropertyList, DamagedBinaryListsFailCleanly)
         }
     }
     EXPECT_EQ(platform::PropertyList::parse(valid).toMap().value("text").toString(), "a string of some length");
+}
+
+// Both programs must find the same file whatever their working folders, so only an absolute
+// XDG_CONFIG_HOME counts.
+TEST(UserDefaultsDirectory, IgnoresAnEmptyOrRelativeConfigHome)
+{
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    const bool wasSet = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    const QString fallback = QDir::homePath() + "/.config/lumaveil";
+    const struct {
+        const char* value;
+        QString expected;
+    } cases[] = {
+        {"/tmp/cfg", "/tmp/cfg/lumaveil"},
+        {"", fallback},
+        {"relative/cfg", fallback},
+        {"./cfg", fallback},
+    };
+    for (const auto& c : cases) {
+        qputenv("XDG_CONFIG_HOME", c.value);
+        EXPECT_EQ(UserDefaults::defaultDirectory(), c.expected) << c.value;
+    }
+    if (wasSet)
+        qputenv("XDG_CONFIG_HOME", saved);
+    else
+        qunsetenv("XDG_CONFIG_HOME");
 }
