@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Platform/System/TerminationRequests.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace lumaveil {
+
+// Start-up of the agent and the main application's requests that it quit.
+class AppDelegate : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr const char* fixtureOptionPrefix = "--video-fixture";
+    static constexpr const char* fixtureMessage = "Video fixture options are available only in Debug builds.\n";
+
+    // Exit status 2 when an argument after the program path begins with "--video-fixture".
+    static std::optional<int> fixtureExitStatus(const QStringList& arguments);
+    // Strictly decimal 32-bit identifiers of a comma-separated text; other pieces are skipped.
+    static std::vector<qint32> parseProcessIdentifiers(const QString& text);
+
+    explicit AppDelegate(QObject* parent = nullptr);
+
+    // Crash reporting, analytics, the launch line and settings, then the agent's services.
+    void applicationDidFinishLaunching();
+    // Listens for termination requests from `mainExecutable` (the main application).
+    void subscribeToTerminationRequests(const QString& mainExecutable);
+    // Returns whether the agent (process `ownPid`) quits; the quit itself is queued.
+    bool handleTerminationRequest(const QVariant& object, qint64 ownPid);
+
+Q_SIGNALS:
+    void terminationRequested();
+
+private:
+    std::unique_ptr<platform::TerminationRequests> m_terminationRequests;
+};
+
+} // namespace lumaveil

@@ -1,0 +1,44 @@
+#include "LumaveilWallpaper/PerformanceMonitor.h"
+
+#include "Platform/System/ProcessResourceUsage.h"
+
+#include <algorithm>
+
+namespace lumaveil {
+
+PerformanceMonitor::PerformanceMonitor()
+    : m_readings{&platform::ProcessResourceUsage::uptimeSeconds, &platform::ProcessResourceUsage::cpuTimeSeconds,
+                 &platform::ProcessResourceUsage::residentBytes}
+{
+}
+
+PerformanceMonitor::Sample PerformanceMonitor::sample()
+{
+    const double now = m_readings.uptime();
+    const double cpuTime = m_readings.cpuTime().value_or(0.0);
+    const std::optional<std::uint64_t> memory = m_readings.memory();
+    std::optional<double> percent;
+    if (m_previousSample && now - m_previousSample->timestamp > 0)
+        percent = std::max(0.0, cpuTime - m_previousSample->cpuTime) / (now - m_previousSample->timestamp) * 100.0;
+    m_previousSample = RawSample{now, cpuTime, memory};
+    return {percent, memory};
+}
+
+QString PerformanceMonitor::cpuText(std::optional<double> percent)
+{
+    if (!percent)
+        return QStringLiteral("CPU: --");
+    return QStringLiteral("CPU: ") + QString::asprintf(*percent >= 100 ? "%.0f%%" : "%.1f%%", *percent);
+}
+
+QString PerformanceMonitor::memoryText(std::optional<std::uint64_t> bytes)
+{
+    if (!bytes)
+        return QStringLiteral("Memory: --");
+    const double megabytes = double(*bytes) / 1e6;
+    if (megabytes >= 1000)
+        return QStringLiteral("Memory: %1 GB").arg(megabytes / 1000, 0, 'f', 1);
+    return QStringLiteral("Memory: %1 MB").arg(megabytes, 0, 'f', 1);
+}
+
+} // namespace lumaveil

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "Lumaveil/Playback/PlayerManager.h"
+#include "LumaveilKit/Aerial/AerialManager.h"
+#include "LumaveilKit/Daemon/DaemonManager.h"
+#include "LumaveilKit/Wallpaper/WallpaperFileMonitor.h"
+#include "LumaveilWallpaper/DesiredWallpaperState.h"
+#include "LumaveilWallpaper/DisplayPlayer.h"
+#include "LumaveilWallpaper/PlayerModel.h"
+#include "Platform/System/SleepMonitor.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace lumaveil {
+
+// What the coordinator is made of; the shared instance uses the process's services, tests their own.
+struct PlayerCoordinatorEnvironment {
+    using Resolver = std::function<tovrani::Task<QUrl>(PlaylistItem)>;
+    using PlayerFactory = std::function<std::unique_ptr<DisplayPlayer>(const platform::ScreenRef&, std::shared_ptr<PlayerModel>, bool)>;
+    using AerialReconciler = std::function<tovrani::Task<AerialReconciliationResult>(
+        std::vector<CustomAerialDefinition>, AerialSelection, AerialReconcileReason, bool, bool, std::optional<QUuid>)>;
+
+    PlayerManager* playerManager = nullptr;
+    platform::ScreenProvider* screens = nullptr;
+    platform::UserDefaults* suite = nullptr;
+    tovrani::Clock* clock = nullptr;
+    platform::SleepMonitor* sleepMonitor = nullptr;
+    Resolver resolveVideoURL;
+    PlayerFactory makePlayer;
+    // The chosen aerial manager's validate-and-repair; chosen on first use.
+    AerialReconciler reconcileAerials;
+    std::function<bool()> isLegacyAerialMode;
+    // The daemon manager when the daemon is used on this system.
+    std::function<std::shared_ptr<DaemonManaging>()> daemonManager;
+    std::function<QList<QUrl>()> monitoredWallpaperURLs;
+};
+
+// Keeps one player per display that has something to play, in step with the stored configuration and
+// the screens, and keeps the system's lock-screen aerials in step with what plays. Main thread only.
+class PlayerCoordinator : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr tovrani::Milliseconds observerDebounce{100};
+    static constexpr tovrani::Milliseconds reconcileDelay{50};
+    static constexpr tovrani::Milliseconds wallpaperUpdateDelay{1000};
+    static constexpr tovrani::Milliseconds wallpaperValidationDelay{250};
+    static constexpr tovrani::Milliseconds wallpaperMonitorDebounce{1000};
+
+    using Models = std::map<QUuid, std::shared_ptr<PlayerModel>, UuidLess>;
+    using Players = std::map<QUuid, std::unique_ptr<DisplayPlayer>, UuidLess>;
+
+    explicit PlayerCoordinator(PlayerCoordinatorEnvironment environment, QObject* parent = nullptr);
+    ~PlayerCoordinator() override;
+
+    static PlayerCoordinator& shared();
+    static PlayerCoordinatorEnvironment systemEnvironment();
+
+    const Players& players() const { return m_players; }
+    const Models& playerModels() const { return m_playerModels; }
+    const DesiredWallpaperState& desiredWallpaperState() const { return m_desiredWallpaperState; }
+    bool isReconcilingWallpaper() const { return m_isReconcilingWallpaper; }
+    std::optional<QUuid> wallpaperRecoveryRequestID() const { return m_wallpaperRecoveryRequestID; }
+    // Completed reconciliations (each one that adjusted the players).
+    int reconcileCount() const { return m_reconcileCount; }
+
+    // Returns false when cancelled (then nothing was published).
+    tovrani::Task<bool> updatePlayerModels(tovrani::CancellationToken token);
+    void scheduleReconcile();
+    tovrani::Task<> reconcile(tovrani::CancellationToken token);
+    void createNewPlayer(const std::shared_ptr<PlayerModel>& model);
+
+    // Lock-screen and system wallpaper upkeep.
+    void scheduleSystemWallpaperUpdate(std::vector<std::shared_ptr<PlayerModel>> models);
+    tovrani::Task<> updateSystemWallpaper(std::vector<std::shared_ptr<PlayerModel>> models, tovrani::CancellationToken token);
+    tovrani::Task<DesiredWallpaperState> buildDesiredWallpaperState(std::vector<std::shared_ptr<PlayerModel>> models,
+                                                                    PlayerConfiguration configuration);
+    void setupWallpaperMonitor();
+    void scheduleWallpaperValidation(AerialReconcileReason reason);
+    tovrani::Task<> validateSystemWallpaper(AerialReconcileReason reason);
+    tovrani::Task<> runWallpaperReconciliation(std::vector<CustomAerialDefinition> stagedAerials, AerialSelection screenWallpapers,
+                                               AerialReconcileReason reason, std::optional<QUuid> recoveryRequestID, QString logPrefix);
+    void triggerSnapshotCaptureOnAllPlayers();
+
+    // In individual mode every model; in mirrored mode the main screen's, else the first by UUID text.
+    static std::set<QUuid, UuidLess> primarySet(DisplayMode mode, const std::vector<QUuid>& modelIDs, std::optional<QUuid> mainScreenID);
+
+Q_SIGNALS:
+    void reconciled();
+
+private:
+    void setupObservers();
+    std::optional<QUuid> mainScreenID() const;
+    std::vector<std::shared_ptr<PlayerModel>> currentModels() const;
+    bool aerialCreationEnabled() const;
+
+    PlayerCoordinatorEnvironment m_env;
+    Models m_playerModels;
+    Players m_players;
+    std::optional<tovrani::CancellationToken> m_reconcileTask;
+    std::optional<tovrani::CancellationToken> m_wallpaperUpdateTask;
+    std::optional<tovrani::CancellationToken> m_wallpaperValidationTask;
+    bool m_isReconcilingWallpaper = false;
+    std::optional<AerialReconcileReason> m_pendingWallpaperValidationReason;
+    std::optional<QUuid> m_wallpaperRecoveryRequestID;
+    std::optional<QUuid> m_lastWallpaperPlaybackRequestID;
+    DesiredWallpaperState m_desiredWallpaperState;
+    std::unique_ptr<WallpaperFileMonitor> m_wallpaperMonitor;
+    std::vector<tovrani::Cancellable> m_cancellables;
+    int m_reconcileCount = 0;
+};
+
+} // namespace lumaveil

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "Lumaveil/Playback/PlaybackState.h"
+#include "Lumaveil/Playback/PlaylistItem.h"
+#include "Lumaveil/Playback/VideoView.h"
+#include "Platform/Defaults/DefaultsKey.h"
+#include "Platform/Media/PlayerBackend.h"
+#include "TovraniFoundation/Concurrency/Clock.h"
+#include "TovraniFoundation/Publisher.h"
+
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QWindow>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace lumaveil {
+
+// The content of a wallpaper window: one looping video at a time (mpv draws it in a child window of its own),
+// switched with a 0.4 s overlap, with play, pause and stop, the primary player's loop signal and a frame
+// capture for the desktop picture. Main thread only.
+class PlayerView : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int transitionDurationMs = 400;
+    // Makes the engine for a video that draws into the native window `surface`.
+    using BackendFactory = std::function<std::unique_ptr<platform::PlayerBackend>(WId surface)>;
+
+    PlayerView(QString id, bool capturesSnapshots, QWindow* host, BackendFactory makeBackend, platform::UserDefaults& suite,
+               tovrani::Clock& clock = tovrani::Clock::system());
+    ~PlayerView() override;
+
+    tovrani::Published<std::optional<QImage>> snapshotImage;
+    tovrani::Published<PlaybackState> actualPlaybackState{PlaybackState::stopped};
+    tovrani::Published<bool> actualIsPaused{false};
+
+    void setPlaybackState(PlaybackState state);
+    void setPaused(bool paused);
+    void setPlaybackSpeed(double speed);
+    void setPrimaryPlayer(bool isPrimary);
+    void setItem(const std::optional<PlaylistItem>& item);
+    tovrani::Task<> captureSnapshot();
+    void clear();
+    void dispose();
+
+    VideoView* contentView() const { return m_content ? m_content->video : nullptr; }
+    const std::optional<PlaylistItem>& item() const { return m_item; }
+    PlaybackState playbackState() const { return m_playbackState; }
+    bool isPaused() const { return m_isPaused; }
+    double playbackSpeed() const { return m_playbackSpeed; }
+    bool isDisposed() const { return m_isDisposed; }
+
+    std::function<void()> onLoopCompleted;
+
+private:
+    struct Content {
+        VideoView* video = nullptr;
+    };
+    void loadContent();
+    void applyPlaybackStateToContent();
+    std::shared_ptr<Content> makeContentView(const PlaylistItem& item);
+    void transition(std::shared_ptr<Content> next);
+    static void disposeContent(const std::shared_ptr<Content>& content);
+    void logInfo(const QString& message) const;
+    void logWarn(const QString& message) const;
+
+    QString m_id;
+    bool m_capturesSnapshots;
+    QPointer<QWindow> m_host;
+    BackendFactory m_makeBackend;
+    platform::DefaultsKey<bool> m_enableAerialCreation;
+    tovrani::Clock& m_clock;
+    std::shared_ptr<Content> m_content;
+    std::vector<std::shared_ptr<Content>> m_outgoing;
+    std::optional<PlaylistItem> m_item;
+    PlaybackState m_playbackState = PlaybackState::stopped;
+    bool m_isPaused = false;
+    double m_playbackSpeed = 1.0;
+    bool m_isDisposed = false;
+};
+
+} // namespace lumaveil

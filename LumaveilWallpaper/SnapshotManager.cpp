@@ -1,0 +1,111 @@
+#include "LumaveilWallpaper/SnapshotManager.h"
+
+#include "LumaveilWallpaper/AgentText.h"
+#include "TovraniFoundation/AppLogger.h"
+#include "TovraniFoundation/FileURL.h"
+#include "TovraniFoundation/SimpleError.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QSaveFile>
+#include <QThreadPool>
+
+namespace lumaveil {
+
+SnapshotManager::SnapshotManager(std::optional<QString> snapshotsDir, std::unique_ptr<platform::DesktopPictureService> desktopPicture, QObject* parent)
+    : QObject(parent), m_snapshotsDir(std::move(snapshotsDir)), m_desktopPicture(std::move(desktopPicture))
+{
+}
+
+SnapshotManager& SnapshotManager::shared()
+{
+    static SnapshotManager* instance = new SnapshotManager(setupSnapshotsDirectory(), platform::DesktopPictureService::makeDefault());
+    return *instance;
+}
+
+std::optional<QString> SnapshotManager::setupSnapshotsDirectory()
+{
+    QUrl folder;
+    try {
+        folder = tovrani::FileURL::makeUserAppSupportDirectory(QStringLiteral("Snapshots"));
+    } catch (const std::exception& error) {
+        tovrani::logWarn(QStringLiteral("Error setting up snapshot directory: ") + AgentText::describe(error));
+        return std::nullopt;
+    }
+    try {
+        tovrani::FileURL::removeAllFiles(folder);
+    } catch (const std::exception&) {
+    }
+    return folder.toLocalFile();
+}
+
+void SnapshotManager::applySnapshot(const QImage& image, const platform::ScreenRef& screen)
+{
+    tovrani::logInfo(QStringLiteral("Applying snapshot for screen ") + screen->name());
+    if (!screen->uuid())
+        throw tovrani::SimpleError::error(QStringLiteral("Screen ") + screen->name() + QStringLiteral(" missing id"));
+    const QUuid uuid = *screen->uuid();
+    const quint64 request = ++m_nextRequest;
+    m_latestRequest[uuid] = request;
+    QPointer<SnapshotManager> self(this);
+    QThreadPool::globalInstance()->start([self, this, image, uuid, screen, request] {
+        QUrl url;
+        try {
+            url = saveSnapshot(image, uuid);
+        } catch (const std::exception& error) {
+            tovrani::logWarn(QStringLiteral("Failed to save snapshot: ") + AgentText::describe(error));
+            return;
+        }
+        QMetaObject::invokeMethod(qApp, [self, url, uuid, screen, request] {
+            if (!self)
+                return;
+            // A newer frame of this screen already went up: this one is stale.
+            if (self->m_latestApplied.count(uuid) && self->m_latestApplied[uuid] > request) {
+                QFile::remove(url.toLocalFile());
+                return;
+            }
+            self->m_latestApplied[uuid] = request;
+            self->applyWallpaper(url, screen);
+            auto& files = self->m_files[uuid];
+            files.push_back(url.toLocalFile());
+            while (files.size() > keptFilesPerScreen) {
+                QFile::remove(files.front());
+                files.pop_front();
+            }
+        }, Qt::QueuedConnection);
+    });
+}
+
+QUrl SnapshotManager::saveSnapshot(const QImage& image, const QUuid&) const
+{
+    if (!m_snapshotsDir)
+        throw tovrani::SimpleError::error(QStringLiteral("Snapshot directory not initialized"));
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    if (image.isNull() || !image.save(&buffer, "PNG") || data.isEmpty())
+        throw tovrani::SimpleError::error(QStringLiteral("Failed to convert CGImage to PNG data"));
+    const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".png");
+    const QString path = QDir(*m_snapshotsDir).filePath(name);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+        throw tovrani::SimpleError::error(file.errorString());
+    tovrani::logInfo(QStringLiteral("Saved snapshot ") + name);
+    return QUrl::fromLocalFile(path);
+}
+
+void SnapshotManager::applyWallpaper(const QUrl& url, const platform::ScreenRef& screen)
+{
+    tovrani::logInfo(QStringLiteral("Setting Desktop Picture to ") + url.toString() + QStringLiteral(" for ") + screen->name());
+    try {
+        if (m_desktopPicture)
+            m_desktopPicture->setDesktopImage(url, screen->uuid().value_or(QUuid()), screen->name());
+        Q_EMIT wallpaperApplied(url, screen->uuid().value_or(QUuid()));
+    } catch (const std::exception& error) {
+        tovrani::logWarn(QStringLiteral("Error setting desktop picture: ") + AgentText::describe(error));
+    }
+}
+
+} // namespace lumaveil

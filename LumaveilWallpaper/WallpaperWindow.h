@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Platform/Screens/Screen.h"
+
+#include <QPointer>
+#include <QPropertyAnimation>
+#include <QWindow>
+
+#include <functional>
+
+namespace lumaveil {
+
+// The borderless, click-through window at desktop level that covers one screen on every workspace and
+// follows that screen's frame. Created hidden at opacity 0; shown and hidden by its fades.
+class WallpaperWindow : public QWindow {
+    Q_OBJECT
+
+public:
+    static constexpr int fadeDurationMs = 400;
+
+    explicit WallpaperWindow(platform::ScreenRef screen);
+
+    const platform::ScreenRef& assignedScreen() const { return m_assignedScreen; }
+    void assign(platform::ScreenRef screen);
+    void updateFrame();
+
+    // Shows a hidden window and animates its opacity to 1; nothing when shown at opacity 1.
+    void fadeIn(int durationMs = fadeDurationMs);
+    // Only when shown above opacity 0: animates to 0, then hides and calls `completion`.
+    void fadeOut(int durationMs = fadeDurationMs, std::function<void()> completion = {});
+    // Hides at once (no animation).
+    void orderOut();
+
+    // Shown at an opacity above 0.
+    bool isOnScreen() const { return isVisible() && opacity() > 0; }
+
+private:
+    void animateOpacity(qreal target, int durationMs, std::function<void()> completion);
+
+    platform::ScreenRef m_assignedScreen;
+    QPointer<QPropertyAnimation> m_animation;
+};
+
+} // namespace lumaveil

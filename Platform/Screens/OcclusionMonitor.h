@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QRect>
+#include <QTimer>
+
+#include <memory>
+
+namespace platform {
+
+// Tells whether an area of the desktop is covered by other windows. A display counts as covered when one
+// normal, non-hidden window of the current workspace covers most of it.
+class OcclusionMonitor : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    virtual bool isCovered(const QRect& area) const = 0;
+
+    // The process's monitor over the X11 window manager's client list (never covers anything without one).
+    static OcclusionMonitor& system();
+
+    // More than half of `area` lies inside `window`.
+    static bool covers(const QRect& window, const QRect& area);
+
+Q_SIGNALS:
+    // The covering windows changed; callers re-ask isCovered().
+    void changed();
+};
+
+// Reads _NET_CLIENT_LIST_STACKING, _NET_CURRENT_DESKTOP and each client's type, state, workspace and
+// geometry, twice a second, over its own X connection.
+class X11OcclusionMonitor : public OcclusionMonitor {
+    Q_OBJECT
+
+public:
+    explicit X11OcclusionMonitor(QObject* parent = nullptr);
+    ~X11OcclusionMonitor() override;
+
+    bool isCovered(const QRect& area) const override;
+    // The covering windows as read last, in root coordinates.
+    const QList<QRect>& coveringWindows() const { return m_windows; }
+    void refresh();
+
+private:
+    struct Connection;
+    std::unique_ptr<Connection> m_connection;
+    QTimer m_timer;
+    QList<QRect> m_windows;
+};
+
+// Covering windows set by a test.
+class FakeOcclusionMonitor : public OcclusionMonitor {
+    Q_OBJECT
+
+public:
+    using OcclusionMonitor::OcclusionMonitor;
+    bool isCovered(const QRect& area) const override;
+    void setWindows(QList<QRect> windows)
+    {
+        m_windows = std::move(windows);
+        Q_EMIT changed();
+    }
+
+private:
+    QList<QRect> m_windows;
+};
+
+} // namespace platform
