@@ -24,6 +24,15 @@ QString describe(const std::exception& error)
     return QString::fromUtf8(error.what());
 }
 
+// The process-wide client; a cleared one fails the call instead of crashing it.
+std::shared_ptr<DaemonClient> sharedClient()
+{
+    auto client = DaemonClient::shared();
+    if (!client)
+        throw tovrani::Error(QStringLiteral("No daemon client"));
+    return client;
+}
+
 } // namespace
 
 QString daemonStatusRawValue(DaemonStatus status)
@@ -122,10 +131,7 @@ tovrani::Task<> DaemonManager::updateStatus()
     case platform::ServiceStatus::enabled:
         next = DaemonStatus::connected;
         try {
-            auto client = DaemonClient::shared();
-            if (!client)
-                throw tovrani::Error(QStringLiteral("No daemon client"));
-            co_await client->ping();
+            co_await sharedClient()->ping();
         } catch (const std::exception&) {
             next = DaemonStatus::insecure;
         }
@@ -237,12 +243,12 @@ tovrani::Task<> DaemonManager::uninstall()
 
 tovrani::Task<bool> DaemonManager::fixLegacyFilePermissions()
 {
-    co_return co_await DaemonClient::shared()->fixLegacyFilePermissions();
+    co_return co_await sharedClient()->fixLegacyFilePermissions();
 }
 
 tovrani::Task<bool> DaemonManager::killIdleassetsd()
 {
-    co_return co_await DaemonClient::shared()->killIdleassetsd();
+    co_return co_await sharedClient()->killIdleassetsd();
 }
 
 } // namespace lumaveil

@@ -214,5 +214,20 @@ TEST(DaemonManager, IdentifierNamesTheServiceAndTheSharedClient)
     EXPECT_EQ(real.client().endpoint().socketPath, QStringLiteral("/run/lumaveil/com.example.OtherDaemon.sock"));
     EXPECT_EQ(real.client().endpoint().requiredPeerUid, 0u);
     EXPECT_EQ(daemonStatusFromRawValue(QStringLiteral("requiresApproval")), DaemonStatus::requiresApproval);
+
+    // Without a shared client the forwarded operations fail instead of crashing.
+    DaemonClient::setShared(nullptr);
+    auto noClient = [](tovrani::Task<bool> task) -> tovrani::Task<std::optional<QString>> {
+        try {
+            co_await task;
+        } catch (const tovrani::Error& error) {
+            co_return error.localizedDescription();
+        }
+        co_return std::nullopt;
+    };
+    auto fixFailure = noClient(manager->fixLegacyFilePermissions());
+    EXPECT_EQ(tovrani::waitFor(fixFailure), QStringLiteral("No daemon client"));
+    auto killFailure = noClient(manager->killIdleassetsd());
+    EXPECT_EQ(tovrani::waitFor(killFailure), QStringLiteral("No daemon client"));
     EXPECT_FALSE(daemonStatusFromRawValue(QStringLiteral("Connected")));
 }
