@@ -2,6 +2,7 @@
 #include "LumaveilKit/Catalog/CatalogService.h"
 #include "LumaveilKit/Catalog/CatalogTrendingService.h"
 #include "LumaveilKit/Catalog/CuratedListService.h"
+#include "LumaveilKit/Catalog/VideoQualityAnalyzer.h"
 #include "LumaveilKit/Catalog/DownloadManager.h"
 #include "LumaveilKit/Cloud/CloudKitError.h"
 #include "LumaveilKit/Records/CatalogStructureRecords.h"
@@ -17,6 +18,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <qcoro/qcorosignal.h>
@@ -593,4 +596,39 @@ TEST(CuratedListServiceTest, EditsOfOneListObjectSaveInTurn)
     EXPECT_EQ(await(service.fetchCuratedLists()).size(), 1u);
     await(service.deleteCuratedList(list));
     EXPECT_TRUE(await(service.fetchCuratedLists()).empty());
+}
+
+// ---- motion of generated clips
+
+namespace {
+
+QString generatedClip(const QString& dir, const QString& name, const QString& filter)
+{
+    const QString path = dir + "/" + name + ".mp4";
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "color=black:size=128x72:rate=1:duration=8",
+                                            "-vf", filter, "-c:v", "libx264", "-g", "1", "-pix_fmt", "yuv420p", path});
+    ffmpeg.waitForFinished(60000);
+    return ffmpeg.exitCode() == 0 ? path : QString();
+}
+
+} // namespace
+
+TEST(VideoQualityAnalyzerClips, StillClipHasNoMotionAndAFlashingClipHasFull)
+{
+    QTemporaryDir dir;
+    const QString still = generatedClip(dir.path(), "still", "format=yuv420p");
+    const QString flashing = generatedClip(dir.path(), "flashing", "geq=lum='if(mod(N,2),255,0)':cb=128:cr=128");
+    ASSERT_FALSE(still.isEmpty());
+    ASSERT_FALSE(flashing.isEmpty());
+    EXPECT_DOUBLE_EQ(VideoQualityAnalyzer::motionFactor(still), 0.0);
+    EXPECT_DOUBLE_EQ(VideoQualityAnalyzer::motionFactor(flashing), 1.0);
+    const QString text = writeFile(dir.filePath("not-a-video.mp4"), "text");
+    EXPECT_DOUBLE_EQ(VideoQualityAnalyzer::motionFactor(text), 0.5);
+    // Images of different sizes compare at the smaller size, capped at 64.
+    QImage grey(200, 50, QImage::Format_RGB32), darker(80, 120, QImage::Format_RGB32);
+    grey.fill(qRgb(30, 30, 30));
+    darker.fill(qRgb(15, 15, 15));
+    EXPECT_NEAR(*VideoQualityAnalyzer::frameDifference(grey, darker), 15.0, 0.01);
+    EXPECT_FALSE(VideoQualityAnalyzer::frameDifference(QImage(), darker));
 }
