@@ -22,6 +22,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <qcoro/qcorosignal.h>
 
 using namespace lumaveil;
@@ -631,4 +633,108 @@ TEST(VideoQualityAnalyzerClips, StillClipHasNoMotionAndAFlashingClipHasFull)
     darker.fill(qRgb(15, 15, 15));
     EXPECT_NEAR(*VideoQualityAnalyzer::frameDifference(grey, darker), 15.0, 0.01);
     EXPECT_FALSE(VideoQualityAnalyzer::frameDifference(QImage(), darker));
+}
+
+TEST(CatalogStructure, QueriesFollowCursorsAndMissingRecordsAreNormal)
+{
+    Store store;
+    std::vector<platform::RecordPtr> records;
+    for (int i = 0; i < 450; ++i) {
+        CategoryRecord c(platform::makeRecord(CategoryRecord::recordType, RecordID(QStringLiteral("cat-%1").arg(i))));
+        c.setIdentifier(QStringLiteral("c%1").arg(i));
+        records.push_back(c.record());
+    }
+    LumaveilRecord kept(platform::makeRecord(LumaveilRecord::recordType, RecordID("kept")));
+    ShelfSectionRecord section(platform::makeRecord(ShelfSectionRecord::recordType, RecordID("shelf")));
+    section.setLumaveils({platform::Reference{RecordID("kept")}, platform::Reference{RecordID("deleted")}});
+    ShelfSectionRecord empty(platform::makeRecord(ShelfSectionRecord::recordType, RecordID("empty-shelf")));
+    records.insert(records.end(), {kept.record(), section.record(), empty.record()});
+    store.save(records);
+    CatalogService service(store.manager);
+    // More than one response of the store (400 at most): every category arrives.
+    EXPECT_EQ(await(service.fetchCategories()).size(), 450u);
+    EXPECT_FALSE(await(service.fetchCatalog("main_discover_v2")));
+    EXPECT_FALSE(service.isLoading.value());
+    auto lumaveils = await(service.fetchShelfSectionLumaveils("shelf"));
+    ASSERT_EQ(lumaveils.size(), 1u);
+    EXPECT_EQ(nameOf(lumaveils[0]), "kept");
+    EXPECT_TRUE(await(service.fetchShelfSectionLumaveils("empty-shelf")).empty());
+    store.database().faultInjector().failNextOperations(CloudError::Code::networkFailure);
+    try {
+        await(service.fetchCatalog("main_discover_v2"));
+        ADD_FAILURE();
+    } catch (const CloudKitError& error) {
+        EXPECT_EQ(error.errorCase(), CloudKitError::Case::networkUnavailable);
+    }
+}
+
+TEST(CatalogStructure, FetchDataTakesOnlySuccessfulResponses)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        QTcpSocket* socket = server.nextPendingConnection();
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+            const QByteArray request = socket->readAll();
+            const bool missing = request.contains("GET /missing");
+            const QByteArray body = missing ? "not here" : "payload";
+            socket->write((missing ? QByteArray("HTTP/1.1 404 Not Found\r\n") : QByteArray("HTTP/1.1 200 OK\r\n")) + "Content-Length: "
+                + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+            socket->disconnectFromHost();
+        });
+    });
+    Store store;
+    CatalogService service(store.manager);
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort());
+    EXPECT_EQ(await(service.fetchData(QUrl(base + "/media"))), "payload");
+    EXPECT_THROW(await(service.fetchData(QUrl(base + "/missing"))), CloudKitError);
+}
+
+TEST(CatalogMediaCacheTest, OneOfTwoWaitersCancelledTheOtherGetsTheFile)
+{
+    QTemporaryDir dir;
+    CatalogMediaCache cache;
+    CountingLoader loader;
+    const QString target = dir.filePath("clip.mov");
+    std::vector<QString> urls;
+    std::vector<std::exception_ptr> errors;
+    tovrani::CancellationToken leaving;
+    auto first = collect(cache.file(target, {}, loader.loader(), leaving), &urls, &errors);
+    auto second = collect(cache.file(target, {}, loader.loader()), &urls, &errors);
+    ASSERT_TRUE(waitUntil([&] { return loader.calls == 1; }));
+    leaving.cancel();
+    ASSERT_TRUE(waitUntil([&] { return errors.size() == 1; }));
+    EXPECT_EQ(cache.requestCount(), 1u);
+    *loader.release = true;
+    ASSERT_TRUE(waitUntil([&] { return urls.size() == 1; }));
+    EXPECT_EQ(urls.front(), target);
+    EXPECT_EQ(loader.calls, 1);
+}
+
+TEST(DownloadManagerTest, CancelDownloadByIdentifierPublishesCancelledOnce)
+{
+    Store store;
+    QTemporaryDir source;
+    seedDownloadable(store, "lv-c", QByteArray(5000, 'c'), source.path());
+    DownloadManager manager([] { return DownloadProfileContext(); }, store.manager);
+    store.database().faultInjector().setDelay(std::chrono::milliseconds(40));
+    std::optional<DownloadResult> result;
+    std::exception_ptr error;
+    bool done = false;
+    auto running = collectDownload(manager.download("lv-c", {}), &result, &error, &done);
+    auto operation = manager.downloads.value().at("lv-c");
+    std::vector<DownloadOperation::State> states;
+    auto watch = operation->state.publisher().sink([&](DownloadOperation::State s) { states.push_back(s); });
+    manager.cancelDownload("lv-c");
+    manager.cancelDownload("lv-c");
+    manager.cancelDownload("unknown");
+    EXPECT_EQ(std::count(states.begin(), states.end(), DownloadOperation::State::cancelled), 1);
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    store.database().faultInjector().reset();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(caseOf(error), CloudKitError::Case::cancelled);
+    EXPECT_EQ(operation->state.value(), DownloadOperation::State::cancelled);
+    EXPECT_TRUE(manager.downloads.value().empty());
+    EXPECT_EQ(DownloadOperation::stateFromRawValue("completed"), DownloadOperation::State::completed);
+    EXPECT_FALSE(DownloadOperation::stateFromRawValue("Completed"));
 }
