@@ -18,6 +18,19 @@ inline tovrani::JSON jsonNumber(double value)
     return tovrani::JSON(value);
 }
 
+// A number that a JSON document can hold. A stored property list may carry a NaN or an infinity, which
+// no JSON text can: such a value is unreadable, like a value of the wrong type, so the reader's leniency
+// applies and the record stays encodable (a record that cannot be encoded would be dropped on the next
+// write).
+inline double decodeFiniteNumber(const tovrani::KeyedDecodingContainer& container, const char* key)
+{
+    const double value = container.decode<double>(key);
+    if (!std::isfinite(value))
+        throw tovrani::DecodingError(tovrani::DecodingError::Kind::dataCorrupted, {tovrani::CodingKey::member(key)},
+                                     QStringLiteral("Number %1 is not representable in JSON.").arg(value));
+    return value;
+}
+
 // A date as seconds since 2001-01-01 00:00:00 UTC.
 inline tovrani::JSON jsonDate(const QDateTime& date)
 {

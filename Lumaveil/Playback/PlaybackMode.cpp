@@ -105,7 +105,7 @@ void from_json(const tovrani::JSON& json, PlaybackMode& mode)
     if (type == QLatin1String("loops"))
         mode = PlaybackMode::loops(c.decode<std::int64_t>("value"));
     else if (type == QLatin1String("duration"))
-        mode = PlaybackMode::duration(c.decode<double>("value"));
+        mode = PlaybackMode::duration(decodeFiniteNumber(c, "value"));
     else
         mode = PlaybackMode::loops(1);
 }

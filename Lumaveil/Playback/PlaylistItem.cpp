@@ -51,7 +51,8 @@ void from_json(const tovrani::JSON& json, PlaylistItem& item)
     result.type = c.decode<LumaveilType>("type");
     result.appVersion = c.decode<QString>("appVersion");
     result.checksum = c.decodeIfPresent<QString>("checksum");
-    result.duration = c.decodeIfPresent<double>("duration");
+    if (c.decodeIfPresent<double>("duration"))
+        result.duration = decodeFiniteNumber(c, "duration");
     item = std::move(result);
 }
 

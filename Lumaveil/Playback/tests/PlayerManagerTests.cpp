@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace lumaveil;
 using platform::FakeScreenProvider;
 using platform::ScreenRef;
@@ -406,4 +408,39 @@ TEST(PlayerManager, Commands)
              EXPECT_EQ(w.manager->configuration()->mirrored.index, 1);
          }},
     });
+}
+
+// A property list can hold a NaN where the stored form has a number; JSON cannot. Such a number reads
+// as unreadable (field leniency), so the next command still stores the rest instead of dropping the
+// whole configuration as unencodable.
+TEST(PlayerManager, NonFiniteStoredNumbersDoNotCostTheConfigurationOnTheNextCommand)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    World w;
+    const QString display = u1.toString(QUuid::WithoutBraces).toUpper();
+    QVariantMap stored = w.suite.value("playerConfiguration").toMap();
+    QVariantMap mirrored = stored.value("mirrored").toMap();
+    QVariantMap kept = mirrored;
+    kept["items"] = QVariantList{QVariantMap{{"lumaveilId", "a"}, {"title", "A"}, {"url", "file:///v/a.mov"},
+                                             {"thumbnailUrl", "file:///t/a.png"}, {"type", "video"}, {"appVersion", "1"}}};
+    kept["playbackMode"] = QVariantMap{{"type", "duration"}, {"value", nan}};
+    QVariantMap badItem = kept["items"].toList().first().toMap();
+    badItem["duration"] = inf;
+    QVariantMap lost = mirrored;
+    lost["items"] = QVariantList{badItem};
+    stored["mirrored"] = kept;
+    stored["individual"] = QVariantMap{{display, lost}};
+    w.suite.setValue("playerConfiguration", stored);
+
+    const PlayerConfiguration read = w.key.value();
+    ASSERT_EQ(read.mirrored.items.size(), 1u);
+    EXPECT_EQ(read.mirrored.playbackMode, PlaybackMode::loops(1));
+    EXPECT_TRUE(read.individual.empty()); // its only item is unreadable, so the queue is
+
+    w.manager->setPlaybackState(PlaybackState::playing);
+    const QVariantMap after = w.suite.persistentDomain().value("playerConfiguration").toMap();
+    ASSERT_FALSE(after.isEmpty());
+    EXPECT_EQ(after.value("playbackState").toString(), "playing");
+    EXPECT_EQ(w.stored().mirrored.items.size(), 1u);
 }
