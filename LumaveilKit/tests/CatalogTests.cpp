@@ -738,3 +738,43 @@ TEST(DownloadManagerTest, CancelDownloadByIdentifierPublishesCancelledOnce)
     EXPECT_EQ(DownloadOperation::stateFromRawValue("completed"), DownloadOperation::State::completed);
     EXPECT_FALSE(DownloadOperation::stateFromRawValue("Completed"));
 }
+
+TEST(DemoCatalog, SeededStoreServesTheDiscoverCatalogAndDownloads)
+{
+    const QString script = QStringLiteral(LUMAVEIL_SOURCE_DIR "/scripts/seed-demo-catalog");
+    const QString build = QStringLiteral(LUMAVEIL_BUILD_DIR);
+    if (!QFileInfo(build + "/libexec/lumaveil/LumaveilSeedDemo").isExecutable())
+        GTEST_SKIP() << "the seeding program is not built";
+    Store store;
+    store.database(); // open the store before the seeder writes to it, as the product would
+    auto seed = [&] {
+        QProcess process;
+        process.start(script, {build, store.dir.path()});
+        process.waitForFinished(180000);
+        return process.exitCode();
+    };
+    ASSERT_EQ(seed(), 0);
+    CatalogService service(store.manager);
+    auto catalog = await(service.fetchCatalog("main_discover_v2"));
+    ASSERT_TRUE(catalog);
+    ASSERT_EQ(catalog->pages().size(), 1u);
+    auto pages = await(service.fetchCatalogPages());
+    ASSERT_EQ(pages.size(), 1u);
+    ASSERT_FALSE(pages[0].sections().empty());
+    EXPECT_EQ(await(service.fetchShelfSectionLumaveils(pages[0].sections()[0].recordID.recordName)).size(), 4u);
+    EXPECT_EQ(await(service.fetchCategories()).size(), 12u);
+    auto all = await(service.fetchLumaveilsPage(std::nullopt, 60, {}, {}, {}, {}, {}, {}, {}));
+    EXPECT_EQ(all.records.size(), 12u);
+    std::set<QString> categories;
+    for (const auto& r : all.records)
+        categories.insert(r.categoryIdentifier().value_or(QString()));
+    EXPECT_GE(categories.size(), 5u);
+    // Seeding again changes nothing.
+    ASSERT_EQ(seed(), 0);
+    EXPECT_EQ(await(service.fetchLumaveilsPage(std::nullopt, 60, {}, {}, {}, {}, {}, {}, {})).records.size(), 12u);
+
+    DownloadManager downloads([] { return DownloadProfileContext(); }, store.manager);
+    auto result = await(downloads.download(nameOf(all.records.front()), {}), 60000);
+    EXPECT_GT(QFileInfo(result.assetURL).size(), 0);
+    EXPECT_TRUE(result.previewURL);
+}
