@@ -40,7 +40,6 @@ struct MovieWriter::State {
     bool closing = false;
     std::optional<QString> failure;
     std::chrono::milliseconds idleTimeout{30000};
-    bool idleDeadlineArmed = true;
 
     void run();
     void fail(QString message)
@@ -213,10 +212,6 @@ void MovieWriter::State::run()
         }
         if (waitingFor >= 0) {
             // A stream that neither delivers nor ends within the idle deadline fails the movie.
-            if (!idleDeadlineArmed) {
-                changed.wait(lock);
-                continue;
-            }
             const auto& idle = streams[size_t(waitingFor)];
             const qint64 before = qint64(idle.queue.size());
             const bool progressed = changed.wait_for(lock, idleTimeout, [&] {
@@ -257,10 +252,6 @@ void MovieWriter::finish()
         s.changed.notify_all();
     }
     // The thread ends when every stream is finished and drained, or on failure.
-    {
-        std::unique_lock lock(s.mutex);
-        s.changed.notify_all();
-    }
     if (s.thread.joinable())
         s.thread.join();
     std::optional<QString> failure;
