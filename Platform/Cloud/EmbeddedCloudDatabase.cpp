@@ -3,10 +3,12 @@
 #include "Platform/Cloud/RecordCoding.h"
 
 #include "TovraniFoundation/AppLogger.h"
+#include "TovraniFoundation/Concurrency/MainThread.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -613,7 +615,14 @@ EmbeddedCloudDatabase::~EmbeddedCloudDatabase()
 void EmbeddedCloudDatabase::add(std::shared_ptr<Operation> operation)
 {
     auto self = std::static_pointer_cast<EmbeddedCloudDatabase>(shared_from_this());
-    m_worker.start([self, operation] { self->run(*operation); });
+    m_worker.start([self, operation]() mutable {
+        auto database = std::move(self);
+        database->run(*operation);
+        // The database must never end on its own worker thread (its pool would wait for itself), so the
+        // last reference is let go on the main thread.
+        if (QCoreApplication::instance())
+            tovrani::runOnMain([database = std::move(database)]() mutable { database.reset(); });
+    });
 }
 
 void EmbeddedCloudDatabase::run(Operation& operation)

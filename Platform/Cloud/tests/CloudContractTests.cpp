@@ -395,6 +395,20 @@ TEST_F(EmbeddedCloudTest, SigningOutElsewhereIsAnnounced)
     EXPECT_EQ(await(harness.container->accountStatus()), AccountStatus::noAccount);
 }
 
+TEST(EmbeddedCloudLifetimeTest, LastOwnerLettingGoDuringAnOperationDoesNotHang)
+{
+    QTemporaryDir dir;
+    auto database = std::make_shared<EmbeddedCloudDatabase>(dir.path(), [] { return std::optional<QString>("_me"); });
+    std::weak_ptr<EmbeddedCloudDatabase> watch = database;
+    database->faultInjector().setDelay(std::chrono::milliseconds(50));
+    auto operation = std::make_shared<FetchRecordsOperation>(std::vector<RecordID>{RecordID("x")});
+    std::atomic<bool> finished = false;
+    operation->fetchRecordsResultBlock = [&](std::exception_ptr) { finished = true; };
+    database->add(operation);
+    database.reset();
+    ASSERT_TRUE(waitUntil([&] { return finished.load() && watch.expired(); }));
+}
+
 TEST_F(EmbeddedCloudTest, DamagedStoredFieldsFailTheReadNotTheProcess)
 {
     await(db().save(item("good", 1)));
