@@ -18,13 +18,20 @@ ProcessResult SystemProcessControl::run(const QString& program, const QStringLis
     process.setArguments(arguments);
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.start(QIODevice::ReadOnly);
-    if (!process.waitForStarted(-1)) {
+    if (!process.waitForStarted(m_deadlineMs)) {
         result.errorText = process.errorString();
         return result;
     }
     result.started = true;
     process.closeWriteChannel();
-    process.waitForFinished(-1);
+    if (!process.waitForFinished(m_deadlineMs)) {
+        process.kill();
+        process.waitForFinished(-1);
+        result.timedOut = true;
+        result.crashed = true;
+        result.errorText = QStringLiteral("%1 did not finish within %2 s").arg(program).arg(m_deadlineMs / 1000.0);
+        return result;
+    }
     result.standardOutput = process.readAllStandardOutput();
     result.crashed = process.exitStatus() == QProcess::CrashExit;
     result.exitStatus = result.crashed ? -1 : process.exitCode();

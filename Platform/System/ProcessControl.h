@@ -18,6 +18,7 @@ inline constexpr const char* pgrepPath = "/usr/bin/pgrep";
 struct ProcessResult {
     bool started = false;      // false: the program could not be launched (see errorText)
     bool crashed = false;      // ended by a signal
+    bool timedOut = false;     // killed at the deadline
     int exitStatus = -1;       // valid when started and not crashed
     QString errorText;
     QByteArray standardOutput;
@@ -42,9 +43,15 @@ public:
     static ProcessControl& system();
 };
 
+// A child that has not exited by `deadlineMs` is killed and reported as timed out, so one hung tool
+// cannot stall its caller.
 class SystemProcessControl final : public ProcessControl {
 public:
+    explicit SystemProcessControl(int deadlineMs = 30000) : m_deadlineMs(deadlineMs) {}
     ProcessResult run(const QString& program, const QStringList& arguments) override;
+
+private:
+    int m_deadlineMs;
 };
 
 // A process table in memory that answers killall and pgrep as the real tools do for exact names

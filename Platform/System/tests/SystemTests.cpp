@@ -127,6 +127,18 @@ TEST(ProcessControl, RealKillallReportsItsExitStatus)
     EXPECT_TRUE(process.state() == QProcess::NotRunning || process.waitForFinished(10000));
 }
 
+TEST(ProcessControl, AHungChildIsKilledAtItsDeadline)
+{
+    platform::SystemProcessControl control(200);
+    const auto hung = control.run(QStringLiteral("/bin/sleep"), {QStringLiteral("30")});
+    EXPECT_TRUE(hung.started);
+    EXPECT_TRUE(hung.timedOut);
+    EXPECT_FALSE(hung.succeeded());
+    const auto quick = control.run(QStringLiteral("/bin/true"), {});
+    EXPECT_TRUE(quick.succeeded());
+    EXPECT_FALSE(quick.timedOut);
+}
+
 TEST(ProcessControl, FakeAnswersLikeTheRealTools)
 {
     FakeProcessControl control;
