@@ -253,3 +253,68 @@ TEST(EditorTests, qualityScoreAndTheGateBoundary)
     EXPECT_FALSE(LumaveilEditor::passesQualityGate(59));
     EXPECT_DOUBLE_EQ(VideoQualityAnalyzer::motionFactor(fixtures::path(QStringLiteral("absent.mp4"))), 0.5);
 }
+
+TEST(EditorTests, failedPreviewClipsKeepTheDraftFromBeingSubmitted)
+{
+    EditorFixture f;
+    ASSERT_TRUE(f.load(fixtures::h264Full()));
+    auto thumbnails = f.editor.generateThumbnails(0.2);
+    tovrani::waitFor(std::move(thumbnails));
+    LumaveilDraft draft = f.editor.draft.value();
+    draft.title = QStringLiteral("Full HD");
+    draft.category = LumaveilCategory::landscape;
+    f.editor.draft = draft;
+    f.editor.shouldPublish = true;
+    // A preset the encoder does not know makes both preview clips fail.
+    f.editor.thumbnailPreviewEncoder.setEncoderPreset(QStringLiteral("no-such-preset"));
+    EXPECT_FALSE(f.create());
+    ASSERT_EQ(f.created.size(), 1u);
+    EXPECT_FALSE(f.created[0].second);
+    EXPECT_TRUE(f.alerts.empty());
+    EXPECT_FALSE(f.created[0].first.thumbnail->largePreviewURL);
+}
+
+TEST(EditorTests, folderExportWritesBothThumbnailsBothPreviewsAndTheDescription)
+{
+    EditorFixture f;
+    ASSERT_TRUE(f.load(fixtures::h264Small(1)));
+    auto thumbnails = f.editor.generateThumbnails(0.0);
+    tovrani::waitFor(std::move(thumbnails));
+    ASSERT_TRUE(f.editor.draft->thumbnail);
+    QTemporaryDir picked;
+    QString revealed;
+    f.editor.dialogs.chooseFolder = [&](QString, QString) { return std::optional<QString>(picked.path()); };
+    f.editor.dialogs.revealFolder = [&](QString folder) { revealed = folder; };
+    f.editor.exportThumbnails();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !revealed.isEmpty() || f.editor.exportState.error.value(); }, 60000));
+    ASSERT_FALSE(f.editor.exportState.error.value());
+    EXPECT_EQ(f.editor.exportState.progress.value(), 1.0f);
+    const QDir folder(revealed);
+    EXPECT_TRUE(folder.dirName().startsWith(QStringLiteral("lumaveil_thumbnails_")));
+    EXPECT_EQ(folder.entryList(QDir::Files, QDir::Name), (QStringList{"info.txt", "preview_large.mov", "preview_small.mov",
+        "thumbnail_large.heic", "thumbnail_small.heic"}));
+    QFile info(folder.filePath(QStringLiteral("info.txt")));
+    ASSERT_TRUE(info.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(info.readAll()).split(u'\n');
+    ASSERT_EQ(lines.size(), 10);
+    EXPECT_EQ(lines[0], QStringLiteral("Lumaveil Thumbnails Export"));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Generated: ")) && lines[1].endsWith(QStringLiteral(" +0000")));
+    EXPECT_EQ(lines[3], QStringLiteral("Thumbnail Timestamp: 0.0 seconds"));
+    EXPECT_EQ(lines[9], QStringLiteral("- preview_large.mov: 1920×1200 10-second HEVC video"));
+    EXPECT_EQ(fixtures::stream(folder.filePath(QStringLiteral("preview_large.mov")), QStringLiteral("video"))[QStringLiteral("width")].toInt(), 1920);
+}
+
+TEST(EditorTests, exportsWithoutAVideoOrAThumbnailAskNothing)
+{
+    EditorFixture f;
+    bool asked = false;
+    f.editor.dialogs.chooseFolder = [&](QString, QString) { asked = true; return std::optional<QString>(); };
+    f.editor.dialogs.choosePreviewSize = [&] { asked = true; return EditorDialogs::PreviewSize::cancel; };
+    f.editor.exportThumbnails();
+    f.editor.exportThumbnailPreview();
+    ASSERT_TRUE(f.load(fixtures::h264Small(1)));
+    f.editor.exportThumbnails();
+    f.editor.exportThumbnailPreview();
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(f.editor.exportState.operation.value(), ExportOperation::export_);
+}
