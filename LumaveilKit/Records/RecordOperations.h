@@ -67,8 +67,8 @@ template<CKTyped T>
 tovrani::Task<> processAllRecords(platform::CloudDatabase& database, std::optional<platform::Predicate> filter,
     std::optional<QStringList> desiredKeys, std::optional<int> resultsLimit, std::function<void(const T&)> onRecord)
 {
-    co_await processAllRecords(database, T::recordType, std::move(filter), std::move(desiredKeys), resultsLimit,
-        [onRecord](const RecordPtr& record) { onRecord(T(record)); });
+    std::function<void(const RecordPtr&)> deliver = [onRecord](const RecordPtr& record) { onRecord(T(record)); };
+    co_await processAllRecords(database, T::recordType, std::move(filter), std::move(desiredKeys), resultsLimit, std::move(deliver));
 }
 
 // The batched fetch by identifiers with batches of min(batchLimit, resultsLimit or defaultBatchSize).

@@ -415,9 +415,15 @@ void startFetch(FetchRun& run, std::vector<RecordID> ids, int batchSize, ManualS
 {
     auto body = [](FetchRun& r, std::vector<RecordID> ids, int size, ManualService& s, std::vector<double>* p,
                     tovrani::CancellationToken t) -> tovrani::Task<> {
+        // Named locals: g++ 12 mishandles non-trivial temporaries inside a co_await expression.
+        std::function<void(double)> onProgress = [p](double f) {
+            if (p)
+                p->push_back(f);
+        };
+        auto adder = s.adder();
         try {
-            r.records = co_await fetchRecords(std::move(ids), size, CloudKitRequestPolicy::assetTransfer,
-                [p](double f) { if (p) p->push_back(f); }, s.adder(), t);
+            r.records = co_await fetchRecords(std::move(ids), size, CloudKitRequestPolicy::assetTransfer, std::move(onProgress),
+                std::move(adder), t);
         } catch (...) {
             r.error = std::current_exception();
         }
