@@ -10,6 +10,7 @@
 #include "TovraniFoundation/AppLogger.h"
 
 #include <QStringList>
+#include <algorithm>
 
 namespace lumaveil {
 
@@ -249,13 +250,8 @@ tovrani::Task<AerialReconciliationResult> AerialManager::selectCustomAerialsUnlo
         auto awaited9 = m_wallpaperStore->resetToDefaults();
         co_await std::move(awaited9);
         m_lastWallpaperWriteDate = m_clock->currentDateTime();
-        setDiagnosticStep(Step::serviceRefresh);
-        if (isModernSystem()) {
-            auto awaited10 = restartWallpaperServices(true);
-            co_await std::move(awaited10);
-        }
-        else
-            killProcess(QLatin1String(agentProcessName));
+        auto awaited10 = refreshServicesAfterSelectionChange();
+        co_await std::move(awaited10);
         co_return AerialReconciliationResult{.selectionChanged = true,
                                              .message = QStringLiteral("Reset custom aerial wallpaper selection")};
     }
@@ -302,34 +298,40 @@ tovrani::Task<> AerialManager::writeSelectionAndRefresh(AerialSelection selectio
     co_await std::move(awaited13);
     m_lastWallpaperWriteDate = m_clock->currentDateTime();
     log::info(QStringLiteral("Wallpaper state after selection write: ") + m_wallpaperStore->configurationSummary(selection));
+    auto awaited14 = refreshServicesAfterSelectionChange();
+    co_await std::move(awaited14);
+    co_await sleep(tovrani::Milliseconds(750));
+}
+
+tovrani::Task<> AerialManager::refreshServicesAfterSelectionChange()
+{
     setDiagnosticStep(Step::serviceRefresh);
     if (isModernSystem()) {
-        auto awaited14 = restartWallpaperServices(true);
-        co_await std::move(awaited14);
+        auto restart = restartWallpaperServices(true);
+        co_await std::move(restart);
     }
     else
         killProcess(QLatin1String(agentProcessName));
-    co_await sleep(tovrani::Milliseconds(750));
+}
+
+bool AerialManager::isSystemSettings(const platform::RunningApplication& application)
+{
+    return application.bundleIdentifier == QStringLiteral("com.apple.SystemSettings")
+        || application.bundleIdentifier == QStringLiteral("com.apple.systempreferences")
+        || application.localizedName == QStringLiteral("System Settings");
 }
 
 bool AerialManager::isSystemSettingsRunning() const
 {
-    for (const auto& application : m_runningApplications->runningApplications()) {
-        if (application.bundleIdentifier == QStringLiteral("com.apple.SystemSettings")
-            || application.bundleIdentifier == QStringLiteral("com.apple.systempreferences")
-            || application.localizedName == QStringLiteral("System Settings"))
-            return true;
-    }
-    return false;
+    const auto applications = m_runningApplications->runningApplications();
+    return std::any_of(applications.begin(), applications.end(), isSystemSettings);
 }
 
 void AerialManager::terminateSystemSettings()
 {
     QList<platform::RunningApplication> matching;
     for (const auto& application : m_runningApplications->runningApplications()) {
-        if (application.bundleIdentifier == QStringLiteral("com.apple.SystemSettings")
-            || application.bundleIdentifier == QStringLiteral("com.apple.systempreferences")
-            || application.localizedName == QStringLiteral("System Settings"))
+        if (isSystemSettings(application))
             matching << application;
     }
     if (matching.isEmpty()) {

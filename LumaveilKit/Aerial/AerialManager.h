@@ -187,6 +187,8 @@ private:
     tovrani::Task<bool> stageLegacyAerials(Definitions definitions);
     tovrani::Task<AerialReconciliationResult> selectCustomAerialsUnlocked(AerialSelection selection, bool allowEscalation);
     tovrani::Task<> writeSelectionAndRefresh(AerialSelection selection);
+    // After a write or reset: the full restart on 27 and later, a stop of the agent before.
+    tovrani::Task<> refreshServicesAfterSelectionChange();
     tovrani::Task<AerialReconciliationResult> validateAndRepairUnlocked(Definitions stagedAerials, AerialSelection screenWallpapers,
                                                                         AerialReconcileReason reason, bool playbackActive,
                                                                         bool lockScreenEnabled, std::optional<QUuid> recoveryRequestID);
@@ -199,6 +201,7 @@ private:
     tovrani::Task<bool> callDaemon(bool killIdleassetsd);
     void recordRecoveryFailure(const std::exception& error);
     bool isSystemSettingsRunning() const;
+    static bool isSystemSettings(const platform::RunningApplication& application);
     void terminateSystemSettings();
     void setDiagnosticStep(Step step);
     tovrani::Task<> sleep(tovrani::Milliseconds delay);

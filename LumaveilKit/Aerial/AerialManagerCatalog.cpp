@@ -228,24 +228,8 @@ tovrani::Task<AerialManager::ModernManifestUpdate> AerialManager::prepareModernM
     for (size_t k = 0; k < definitions.size(); ++k)
         customAssets.push_back(modernCustomAsset(definitions[k], std::int64_t(k)));
     std::optional<AerialCategory> category;
-    if (!definitions.empty()) {
-        const QString thumbnail = customAssets.front().previewImage;
-        AerialCategory custom;
-        custom.id = customID();
-        custom.preferredOrder = isModernSystem() ? 1 : 0;
-        custom.previewImage = thumbnail;
-        custom.localizedNameKey = QLatin1String(AerialConstants::customCategoryName);
-        custom.representativeAssetID = definitions.front().lumaveilId;
-        custom.localizedDescriptionKey = QLatin1String(AerialConstants::customCategoryDescription);
-        AerialSubcategory sub;
-        sub.previewImage = thumbnail;
-        sub.representativeAssetID = custom.representativeAssetID;
-        sub.id = QLatin1String(AerialConstants::customSubcategoryID);
-        sub.localizedNameKey = custom.localizedNameKey;
-        sub.localizedDescriptionKey = custom.localizedDescriptionKey;
-        custom.subcategories.push_back(sub);
-        category = custom;
-    }
+    if (!definitions.empty())
+        category = AerialCategory::lumaveil(isModernSystem() ? 1 : 0, customAssets.front().previewImage, definitions.front().lumaveilId);
     const QByteArray data = Editor::updatedManifest(context->baseData, customAssets, category, customID());
     const auto summary = Editor::summary(data, customID());
     AerialIdentifierSet desired;

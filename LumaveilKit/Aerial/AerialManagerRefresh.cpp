@@ -101,6 +101,14 @@ void AerialManager::killProcess(const QString& name)
         log::warning(QStringLiteral("Could not launch killall for ") + name + QStringLiteral(": ") + result.errorText);
         return;
     }
+    if (result.timedOut) {
+        // A hung killall is a failed stop, never a confirmed absence.
+        const QString message = QStringLiteral("Could not terminate %1: killall did not finish in time").arg(name);
+        if (modern)
+            throw AerialError::invalidManifest(message);
+        log::warning(message + QStringLiteral(" (") + result.errorText + QStringLiteral("); preserving pre-macOS 27 behavior"));
+        return;
+    }
     const int status = result.crashed ? -1 : result.exitStatus;
     if (status == 0 || status == 1) {
         log::info(QStringLiteral("Terminated or confirmed absent: %1 (status: %2)").arg(name).arg(status));
@@ -117,6 +125,11 @@ std::set<int> AerialManager::processIdentifiers(const QString& name) const
     if (!result.started) {
         log::warning(QStringLiteral("Could not inspect process ") + name + QStringLiteral(": ") + result.errorText);
         return {};
+    }
+    // A hung pgrep says nothing about the process: reading it as "not running" would end an exit wait early.
+    if (result.timedOut) {
+        log::warning(QStringLiteral("Could not inspect process ") + name + QStringLiteral(": ") + result.errorText);
+        throw AerialError::invalidManifest(QStringLiteral("Could not inspect process %1: pgrep did not finish in time").arg(name));
     }
     if (result.crashed || result.exitStatus != 0)
         return {};

@@ -255,20 +255,7 @@ AerialManager::CompatibilityManifest AerialManager::prepareCompatibilityManifest
         categories = root["categories"];
         auto existing = std::find_if(categories.begin(), categories.end(), isCustomCategory);
         if (existing == categories.end()) {
-            AerialCategory category;
-            category.id = QLatin1String(AerialConstants::customCategoryID);
-            category.preferredOrder = order;
-            category.previewImage = thumbnailURL;
-            category.localizedNameKey = QLatin1String(AerialConstants::customCategoryName);
-            category.representativeAssetID = first.lumaveilId;
-            category.localizedDescriptionKey = QLatin1String(AerialConstants::customCategoryDescription);
-            AerialSubcategory sub;
-            sub.previewImage = thumbnailURL;
-            sub.representativeAssetID = first.lumaveilId;
-            sub.id = QLatin1String(AerialConstants::customSubcategoryID);
-            sub.localizedNameKey = category.localizedNameKey;
-            sub.localizedDescriptionKey = category.localizedDescriptionKey;
-            category.subcategories.push_back(sub);
+            const auto category = AerialCategory::lumaveil(order, thumbnailURL, first.lumaveilId);
             categories.push_back(category.toJSON());
             log::info(QStringLiteral("Added Lumaveil category with representativeAssetID=") + first.lumaveilId);
         } else {

@@ -218,6 +218,25 @@ OrderedJSON AerialSubcategory::toJSON() const
     return json;
 }
 
+AerialCategory AerialCategory::lumaveil(std::int64_t preferredOrder, const QString& previewImage, const QString& representativeAssetID)
+{
+    AerialCategory category;
+    category.id = QLatin1String(AerialConstants::customCategoryID);
+    category.preferredOrder = preferredOrder;
+    category.previewImage = previewImage;
+    category.localizedNameKey = QLatin1String(AerialConstants::customCategoryName);
+    category.representativeAssetID = representativeAssetID;
+    category.localizedDescriptionKey = QLatin1String(AerialConstants::customCategoryDescription);
+    AerialSubcategory sub;
+    sub.previewImage = previewImage;
+    sub.representativeAssetID = representativeAssetID;
+    sub.id = QLatin1String(AerialConstants::customSubcategoryID);
+    sub.localizedNameKey = category.localizedNameKey;
+    sub.localizedDescriptionKey = category.localizedDescriptionKey;
+    category.subcategories.push_back(sub);
+    return category;
+}
+
 AerialCategory AerialCategory::fromJSON(const OrderedJSON& json)
 {
     requireObject(json, "categories");

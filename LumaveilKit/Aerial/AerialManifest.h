@@ -77,6 +77,8 @@ struct AerialCategory {
 
     bool operator==(const AerialCategory&) const = default;
     bool isCustom() const { return id == QLatin1String(AerialConstants::customCategoryID); }
+    // The product's own category with its one subcategory, both showing `previewImage`.
+    static AerialCategory lumaveil(std::int64_t preferredOrder, const QString& previewImage, const QString& representativeAssetID);
     static AerialCategory fromJSON(const OrderedJSON& json);
     OrderedJSON toJSON() const;
 };

@@ -213,6 +213,45 @@ TEST(AerialStagingScenario, ModernHardenedRouteOn27)
     EXPECT_FALSE(QFile::exists(paths.modernVideosPath + QStringLiteral("/aaa.mov")));
 }
 
+// killall or pgrep killed at its deadline: a failed refresh on 27 (the marker stays for the retry),
+// a warning before 27 where a failed stop never ends the refresh.
+TEST(AerialStagingScenario, ATimedOutProcessToolFailsTheRefreshOn27)
+{
+    struct Case {
+        const char* version;
+        const char* hangingProgram;
+        const char* error; // empty: the staging succeeds
+    };
+    const Case cases[] = {
+        {"27.0.0", platform::killallPath, "Could not terminate WallpaperAerialsExtension: killall did not finish in time"},
+        {"27.0.0", platform::pgrepPath, "Could not inspect process WallpaperAerialsExtension: pgrep did not finish in time"},
+        {"26.0", platform::killallPath, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.version) + " " + c.hangingProgram);
+        AerialWorld world(QString::fromLatin1(c.version));
+        auto manager = world.manager(AerialSystemMode::modern);
+        if (manager->shouldUseHardenedModernStaging())
+            installModernSystem(world, *manager);
+        else
+            test::writeFile(manager->paths().modernManifestPath, test::systemCatalog());
+        world.processes.hangingProgram = QString::fromLatin1(c.hangingProgram);
+        const auto a = world.lumaveil(QStringLiteral("aaa"), QStringLiteral("S1"));
+        if (*c.error == '\0') {
+            EXPECT_TRUE(drive(manager->stageCustomAerials({a}), world.clock));
+            continue;
+        }
+        try {
+            drive(manager->stageCustomAerials({a}), world.clock);
+            ADD_FAILURE() << "a hung tool was taken for a completed refresh";
+        } catch (const AerialError& error) {
+            EXPECT_EQ(error.localizedDescription(), QStringLiteral("Invalid manifest: ") + QString::fromLatin1(c.error));
+        }
+        EXPECT_TRUE(QFile::exists(manager->paths().serviceRefreshMarkerPath)) << "the next run repeats the refresh";
+        EXPECT_FALSE(manager->operationGate().isLocked());
+    }
+}
+
 TEST(AerialStagingScenario, ACatalogRewrittenMidStagingFailsAndLeavesNoTemporaryFile)
 {
     AerialWorld world(QStringLiteral("27.0.0"));

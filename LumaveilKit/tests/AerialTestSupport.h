@@ -177,9 +177,17 @@ public:
     QStringList relaunched{QStringLiteral("WallpaperAgent"), QStringLiteral("WallpaperAerialsExtension")};
 
     std::function<void(const QString& name)> onKill;
+    // A tool that hangs and is killed at its deadline, as SystemProcessControl reports it.
+    QString hangingProgram;
 
     platform::ProcessResult run(const QString& program, const QStringList& arguments) override
     {
+        if (program == hangingProgram) {
+            platform::ProcessResult hung;
+            hung.started = hung.crashed = hung.timedOut = true;
+            hung.errorText = program + QStringLiteral(" did not finish within 30 s");
+            return hung;
+        }
         if (program == QLatin1String(platform::killallPath) && onKill && !arguments.isEmpty())
             onKill(arguments.last());
         const bool wasRunning = !arguments.isEmpty() && table.isRunning(arguments.last());
