@@ -198,6 +198,17 @@ std::optional<Diagnostics::Record> Diagnostics::readValidatedRecord(const QStrin
     }
 }
 
+QString Diagnostics::defaultFilePath(const platform::SystemRoot& root)
+{
+    return root.resolve(QStringLiteral(
+        "~/Library/Application Support/com.tovrani.Lumaveil/Diagnostics/native-wallpaper-last-failure.json"));
+}
+
+std::optional<QByteArray> Diagnostics::loadLastFailure()
+{
+    return loadLastFailure(defaultFilePath(platform::SystemRoot::fromEnvironment()));
+}
+
 std::optional<QByteArray> Diagnostics::loadLastFailure(const QString& filePath)
 {
     const auto record = readValidatedRecord(filePath);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/System/SystemRoot.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -57,6 +59,10 @@ public:
     static std::optional<Record> readValidatedRecord(const QString& filePath);
     // The validated record of `filePath` re-encoded, or nothing.
     static std::optional<QByteArray> loadLastFailure(const QString& filePath);
+    // The same for the failure file of the process's system root (what the diagnostics export reads).
+    static std::optional<QByteArray> loadLastFailure();
+    // "native-wallpaper-last-failure.json" in the product's Diagnostics folder of the user's Library.
+    static QString defaultFilePath(const platform::SystemRoot& root);
     // Pretty-printed JSON with sorted keys and ISO 8601 dates.
     static QByteArray encode(const Record& record);
     static std::optional<QString> sanitizedResourcePath(const std::optional<QString>& path);

@@ -2,6 +2,7 @@
 
 #include "LumaveilKit/Aerial/AerialError.h"
 #include "LumaveilKit/Aerial/AerialFiles.h"
+#include "LumaveilKit/Aerial/AerialRecoveryFailureDiagnostics.h"
 
 #include <QStringList>
 #include <QTextBoundaryFinder>
@@ -57,8 +58,7 @@ AerialStorePaths::AerialStorePaths(const platform::SystemRoot& root)
         QStringLiteral("/System/Library/ExtensionKit/Extensions/WallpaperAerialsExtension.appex/Contents"));
     aerialsExtensionExecutablePath = extension + QStringLiteral("/MacOS/WallpaperAerialsExtension");
     aerialsExtensionManifestPath = extension + QStringLiteral("/Resources/entries.json");
-    failureRecordPath = root.resolve(QStringLiteral(
-        "~/Library/Application Support/com.tovrani.Lumaveil/Diagnostics/native-wallpaper-last-failure.json"));
+    failureRecordPath = AerialRecoveryFailureDiagnostics::defaultFilePath(root);
 }
 
 std::pair<QString, QString> AerialStorePaths::stagedMedia(const QString& lumaveilId, bool modernStore) const

@@ -3,6 +3,7 @@
 #include "LumaveilKit/Aerial/AerialError.h"
 #include "LumaveilKit/Aerial/AerialOperationGate.h"
 #include "LumaveilKit/Aerial/AerialRecoveryFailureDiagnostics.h"
+#include "LumaveilKit/Aerial/AerialStore.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,30 @@ TEST(AerialDiagnostics, RecordIsPrivateSortedAndKeepsNoMessage)
   "step": "catalogDownload"
 })"));
     EXPECT_EQ(Diagnostics::loadLastFailure(file.path), stored);
+}
+
+// What a manager records under the process's system root is what the diagnostics export reads back.
+TEST(AerialDiagnostics, TheDefaultFailureFileIsReadWithoutAPath)
+{
+    QTemporaryDir root;
+    const QByteArray previous = qgetenv("LUMAVEIL_SYSTEM_ROOT");
+    const bool hadPrevious = qEnvironmentVariableIsSet("LUMAVEIL_SYSTEM_ROOT");
+    qputenv("LUMAVEIL_SYSTEM_ROOT", QFile::encodeName(root.path()));
+    const platform::SystemRoot system = platform::SystemRoot::fromEnvironment();
+    const QString path = Diagnostics::defaultFilePath(system);
+    EXPECT_EQ(path, system.resolve(QStringLiteral("~/Library/Application Support/com.tovrani.Lumaveil/Diagnostics/"
+                                                  "native-wallpaper-last-failure.json")));
+    EXPECT_EQ(AerialStorePaths(system).failureRecordPath, path);
+    EXPECT_FALSE(Diagnostics::loadLastFailure());
+    Diagnostics::recordFailure(AerialError::invalidIndex(), Step::selectionVerification, std::nullopt, std::nullopt, std::nullopt,
+                               1, firstDate, path);
+    const auto loaded = Diagnostics::loadLastFailure();
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(*loaded, test::readFile(path));
+    if (hadPrevious)
+        qputenv("LUMAVEIL_SYSTEM_ROOT", previous);
+    else
+        qunsetenv("LUMAVEIL_SYSTEM_ROOT");
 }
 
 TEST(AerialDiagnostics, SameFailureKeepsTheFirstRecordAndCancellationsAreSkipped)
