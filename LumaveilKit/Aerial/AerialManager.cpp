@@ -233,14 +233,8 @@ tovrani::Task<bool> AerialManager::stageLegacyAerials(Definitions definitions)
         auto awaited7 = stageCompatibilityAssets(std::move(definitions), m_paths.legacyManifestPath, marker);
         co_return co_await std::move(awaited7);
     }
-    if (!AerialFiles::exists(marker))
-        co_return false;
-    throwIfCancelled();
-    auto awaited8 = refreshLegacyStagedAssets();
-    co_await std::move(awaited8);
-    throwIfCancelled();
-    AerialFiles::remove(marker);
-    co_return true;
+    auto awaited8 = completePendingAssetRefresh(marker);
+    co_return co_await std::move(awaited8);
 }
 
 tovrani::Task<AerialReconciliationResult> AerialManager::selectCustomAerialsUnlocked(AerialSelection selection, bool allowEscalation)

@@ -167,6 +167,11 @@ public:
     // Service refresh and process control.
     tovrani::Task<> refreshServicesForStagedAssets();
     tovrani::Task<> refreshLegacyStagedAssets();
+    // The refresh of this manager's store: through the helper daemon (legacy) or the wallpaper processes (modern).
+    tovrani::Task<> refreshStagedAssets();
+    // Finishes the refresh that an asset refresh marker left by an earlier staging still owes, then removes
+    // the marker. False when there is no marker.
+    tovrani::Task<bool> completePendingAssetRefresh(QString markerPath);
     void killProcess(const QString& name);
     std::set<int> processIdentifiers(const QString& name) const;
     tovrani::Task<> waitForProcessExit(std::set<int> identifiers, QString name, tovrani::Milliseconds timeout);

@@ -49,6 +49,29 @@ tovrani::Task<> AerialManager::refreshLegacyStagedAssets()
     co_await std::move(awaited31);
 }
 
+tovrani::Task<> AerialManager::refreshStagedAssets()
+{
+    if (m_mode == AerialSystemMode::legacy) {
+        auto legacy = refreshLegacyStagedAssets();
+        co_await std::move(legacy);
+    } else {
+        auto modern = refreshServicesForStagedAssets();
+        co_await std::move(modern);
+    }
+}
+
+tovrani::Task<bool> AerialManager::completePendingAssetRefresh(QString markerPath)
+{
+    if (!AerialFiles::exists(markerPath))
+        co_return false;
+    throwIfCancelled();
+    auto refresh = refreshStagedAssets();
+    co_await std::move(refresh);
+    throwIfCancelled();
+    AerialFiles::remove(markerPath);
+    co_return true;
+}
+
 tovrani::Task<> AerialManager::refreshServicesForStagedAssets()
 {
     setDiagnosticStep(Step::serviceRefresh);

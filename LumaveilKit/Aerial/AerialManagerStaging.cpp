@@ -449,14 +449,8 @@ tovrani::Task<bool> AerialManager::stageCustomAerialsModernCompatibility(Definit
 {
     const QString marker = m_paths.modernAssetRefreshMarkerPath;
     if (areAerialAssetsStaged(definitions, m_paths.modernManifestPath, true)) {
-        if (!AerialFiles::exists(marker))
-            co_return false;
-        throwIfCancelled();
-        auto awaited26 = refreshServicesForStagedAssets();
-        co_await std::move(awaited26);
-        throwIfCancelled();
-        AerialFiles::remove(marker);
-        co_return true;
+        auto awaited26 = completePendingAssetRefresh(marker);
+        co_return co_await std::move(awaited26);
     }
     AerialFiles::makeDirectories(m_paths.modernVideosPath);
     AerialFiles::makeDirectories(m_paths.modernThumbnailsPath);

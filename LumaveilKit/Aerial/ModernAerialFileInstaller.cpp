@@ -162,14 +162,8 @@ tovrani::Task<> AerialStagingTransaction::apply(std::vector<MediaFile> mediaFile
             co_return;
         }
         manager.throwIfCancelled();
-        if (manager.mode() == AerialSystemMode::legacy) {
-            auto awaited40 = manager.refreshLegacyStagedAssets();
-            co_await std::move(awaited40);
-        }
-        else {
-            auto awaited41 = manager.refreshServicesForStagedAssets();
-            co_await std::move(awaited41);
-        }
+        auto refresh = manager.refreshStagedAssets();
+        co_await std::move(refresh);
         manager.throwIfCancelled();
         AerialFiles::remove(markerPath);
     } catch (...) {
