@@ -91,16 +91,19 @@ tovrani::Task<> CacheManager::prepareCachedFile(PlaylistItem item, QString desti
 
     const QUrl sourceURL = item.url;
     const QUrl temporaryURL = QUrl::fromLocalFile(temporary);
-    std::exception_ptr failure;
-    co_await QtConcurrent::run([sourceURL, temporaryURL, token, &failure] {
+    // The worker reports through shared state, and the future is a named local: GCC 12 mishandles
+    // temporaries and references that live across a co_await.
+    auto failure = std::make_shared<std::exception_ptr>();
+    QFuture<void> copying = QtConcurrent::run([sourceURL, temporaryURL, token, failure] {
         try {
             VideoPlaybackPreparation::prepare(sourceURL, temporaryURL, token);
         } catch (...) {
-            failure = std::current_exception();
+            *failure = std::current_exception();
         }
     });
-    if (failure)
-        std::rethrow_exception(failure);
+    co_await copying;
+    if (*failure)
+        std::rethrow_exception(*failure);
     if (token.isCancelled())
         throw tovrani::CancellationError();
     if (!QFile::rename(temporary, destination)) {

@@ -1,0 +1,246 @@
+#include "AgentTestSupport.h"
+
+#include "LumaveilWallpaper/AppDelegate.h"
+#include "LumaveilWallpaper/CacheManager.h"
+#include "LumaveilWallpaper/PerformanceMonitor.h"
+#include "LumaveilWallpaper/SnapshotManager.h"
+#include "Platform/System/TerminationRequests.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace lumaveil;
+using namespace agenttest;
+
+namespace {
+
+// Runs a task to its end on the event loop; rethrows its error (QCoro::waitFor hangs on a throwing task).
+template<typename T>
+T run(tovrani::Task<T> task)
+{
+    std::optional<T> result;
+    std::exception_ptr failure;
+    bool done = false;
+    auto body = [](tovrani::Task<T> inner, std::optional<T>* out, std::exception_ptr* error, bool* finished) -> tovrani::Task<> {
+        try {
+            *out = co_await std::move(inner);
+        } catch (...) {
+            *error = std::current_exception();
+        }
+        *finished = true;
+    };
+    auto runner = body(std::move(task), &result, &failure, &done);
+    for (int i = 0; i < 10000 && !done; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (failure)
+        std::rethrow_exception(failure);
+    if (!result)
+        throw std::runtime_error("the task did not finish");
+    return *result;
+}
+
+QString write(const QString& path, const QByteArray& data)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(data);
+    return path;
+}
+
+QStringList cacheFiles(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+} // namespace
+
+TEST(CacheManagerTest, CopiesOnceAndAnswersWithTheCopyAfterTheLibraryFileIsGone)
+{
+    QTemporaryDir dir;
+    const QString library = write(dir.filePath("library/clip.mov"), "video-v1");
+    CacheManager cache(dir.filePath("cache"));
+    const QUrl first = run(cache.cachedURL(item("0F8E1C2A-1111-4222-8333-444455556666", library)));
+    QFile::remove(library);
+    const QUrl second = run(cache.cachedURL(item("0F8E1C2A-1111-4222-8333-444455556666", library)));
+    EXPECT_EQ(first, second);
+    QFile copy(first.toLocalFile());
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), QByteArray("video-v1"));
+    EXPECT_EQ(cacheFiles(dir.filePath("cache")).size(), 1);
+}
+
+TEST(CacheManagerTest, AMissingLibraryFileIsAssetNotFoundAndWritesNothing)
+{
+    QTemporaryDir dir;
+    CacheManager cache(dir.filePath("cache"));
+    try {
+        run(cache.cachedURL(item("ABC", dir.filePath("nowhere.mov"))));
+        FAIL() << "no error";
+    } catch (const CacheError& error) {
+        EXPECT_EQ(error.kind(), CacheError::Kind::assetNotFound);
+        EXPECT_EQ(error.localizedDescription(), QStringLiteral("Asset not found: ") + dir.filePath("nowhere.mov"));
+    }
+    EXPECT_TRUE(cacheFiles(dir.filePath("cache")).isEmpty());
+}
+
+TEST(CacheManagerTest, HostileIdentifiersStayInsideTheCacheFolderAndANewVersionMakesANewCopy)
+{
+    QTemporaryDir dir;
+    const QString library = write(dir.filePath("library/clip.mov"), "video");
+    const QString folder = QDir(dir.filePath("cache")).absolutePath();
+    CacheManager cache(folder);
+    for (const QString id : {QStringLiteral("../../escape"), QStringLiteral("/etc/passwd"), QStringLiteral("a/b"), QStringLiteral(".."),
+                             QStringLiteral(""), QStringLiteral("x_temp_y")}) {
+        const QUrl url = run(cache.cachedURL(item(id, library)));
+        EXPECT_EQ(QFileInfo(url.toLocalFile()).absolutePath(), folder) << id.toStdString();
+        EXPECT_TRUE(CacheManager::cacheFileName(item(id)).startsWith(QLatin1String("id-"))) << id.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath("escape.mov")));
+
+    PlaylistItem v1 = item("LUMA-1", library);
+    PlaylistItem v2 = v1;
+    v2.checksum = QStringLiteral("abc123");
+    EXPECT_NE(run(cache.cachedURL(v1)), run(cache.cachedURL(v2)));
+}
+
+TEST(CacheManagerTest, LeftoverTemporaryCopiesAreRemovedAtStart)
+{
+    QTemporaryDir dir;
+    write(dir.filePath("cache/LUMA-1_temp_0F8E1C2A-1111-4222-8333-444455556666.mov"), "half");
+    write(dir.filePath("cache/LUMA-2.mov"), "kept");
+    CacheManager cache(dir.filePath("cache"));
+    EXPECT_EQ(cacheFiles(dir.filePath("cache")), QStringList{QStringLiteral("LUMA-2.mov")});
+}
+
+TEST(CacheManagerTest, TwoConcurrentResolvesEndWithOneFileAndTheSameURL)
+{
+    QTemporaryDir dir;
+    const QString library = write(dir.filePath("library/clip.mov"), QByteArray(4 << 20, 'v'));
+    CacheManager cache(dir.filePath("cache"));
+    std::optional<QUrl> a;
+    std::optional<QUrl> b;
+    auto resolve = [&cache, library](std::optional<QUrl>* out) -> tovrani::Task<> { *out = co_await cache.cachedURL(item("LUMA-1", library)); };
+    tovrani::spawn(resolve(&a));
+    tovrani::spawn(resolve(&b));
+    QTRY_VERIFY_WITH_TIMEOUT(a && b, 10000);
+    EXPECT_EQ(*a, *b);
+    EXPECT_EQ(cacheFiles(dir.filePath("cache")).size(), 1);
+}
+
+TEST(SnapshotManagerTest, KeepsTheLastTwoFilesOfAScreenAndEndsAtTheNewestFrame)
+{
+    QTemporaryDir dir;
+    const QString root = dir.filePath("root");
+    auto recorder = std::make_unique<platform::RecordedDesktopPicture>(platform::SystemRoot(root, QStringLiteral("/home/ana")));
+    const QString record = recorder->recordPath(QUuid("{D0000000-0000-4000-8000-000000000004}"));
+    SnapshotManager manager(dir.filePath("snapshots"), std::move(recorder));
+    QDir().mkpath(dir.filePath("snapshots"));
+    const auto screen = platform::FakeScreenProvider::makeScreen("Display", QUuid("{D0000000-0000-4000-8000-000000000004}"));
+    QSignalSpy applied(&manager, &SnapshotManager::wallpaperApplied);
+    for (int i = 0; i < 5; ++i) {
+        QImage image(64, 36, QImage::Format_RGB32);
+        image.fill(QColor(i * 40, 0, 0));
+        manager.applySnapshot(image, screen);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!applied.isEmpty() && applied.last().at(0).toUrl().isValid()
+                                 && QFile::exists(record), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(QDir(dir.filePath("snapshots")).entryList(QDir::Files).size() <= 2, 10000);
+    QFile recorded(record);
+    ASSERT_TRUE(recorded.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(recorded.readAll()), applied.last().at(0).toUrl().toString());
+
+    const auto nameless = platform::FakeScreenProvider::makeScreen("Nameless", std::nullopt);
+    try {
+        manager.applySnapshot(QImage(4, 4, QImage::Format_RGB32), nameless);
+        FAIL() << "no error";
+    } catch (const tovrani::Error& error) {
+        EXPECT_EQ(error.localizedDescription(), QStringLiteral("Screen Nameless missing id"));
+    }
+}
+
+TEST(TerminationRequestTest, IdentifiersAreStrictDecimalPieces)
+{
+    struct Case {
+        const char* text;
+        std::vector<qint32> expected;
+    };
+    const std::vector<Case> cases = {
+        {"123,abc,,456", {123, 456}},
+        {" 456", {}},
+        {"+456", {456}},
+        {"-7,7", {-7, 7}},
+        {"2147483648,2147483647", {2147483647}},
+        {"456,456", {456, 456}},
+        {"", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AppDelegate::parseProcessIdentifiers(QString::fromLatin1(c.text)), c.expected) << c.text;
+
+    AppDelegate delegate;
+    EXPECT_TRUE(delegate.handleTerminationRequest(QStringLiteral("123,abc,,456"), 456));
+    EXPECT_FALSE(delegate.handleTerminationRequest(QStringLiteral("123,abc,,456"), 789));
+    EXPECT_FALSE(delegate.handleTerminationRequest(QVariant(456), 456)) << "a number is not a request";
+    EXPECT_FALSE(delegate.handleTerminationRequest(QVariant(), 456));
+}
+
+TEST(TerminationRequestTest, OnlyTheMainApplicationsProcessIsHeard)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        GTEST_SKIP() << "no session bus";
+    const QString self = QCoreApplication::applicationFilePath();
+    platform::TerminationRequests allowed(self);
+    platform::TerminationRequests other(QStringLiteral("/usr/bin/true"));
+    QSignalSpy heard(&allowed, &platform::TerminationRequests::requestReceived);
+    QSignalSpy ignored(&other, &platform::TerminationRequests::requestReceived);
+    ASSERT_TRUE(platform::TerminationRequests::send(QStringLiteral("1,2")));
+    ASSERT_TRUE(platform::TerminationRequests::send(QStringLiteral("3")));
+    // Bus replies come in order, so once the second request is heard the first one's check is done.
+    QTRY_COMPARE_WITH_TIMEOUT(heard.count(), 2, 5000);
+    EXPECT_EQ(heard.first().at(0).toString(), QStringLiteral("1,2"));
+    EXPECT_TRUE(ignored.isEmpty()) << "a sender that is not the allowed executable";
+    EXPECT_EQ(platform::TerminationRequests::mainApplicationExecutable(QStringLiteral("/opt/x/libexec/lumaveil/LumaveilWallpaper")),
+              QStringLiteral("/opt/x/bin/Lumaveil"));
+}
+
+TEST(AgentProgramTest, FixtureOptionsEndTheProgramWithStatusTwo)
+{
+    const QString agent = QString::fromLocal8Bit(qgetenv("LUMAVEIL_BUILD_DIR")) + QStringLiteral("/libexec/lumaveil/LumaveilWallpaper");
+    if (!QFile::exists(agent))
+        GTEST_SKIP() << "the agent is not built";
+    for (const char* argument : {"--video-fixture", "--video-fixture=clip", "--video-fixtures"}) {
+        QProcess process;
+        process.start(agent, {QString::fromLatin1(argument)});
+        ASSERT_TRUE(process.waitForFinished(10000));
+        EXPECT_EQ(process.exitCode(), 2) << argument;
+        EXPECT_EQ(process.readAllStandardError(), QByteArray("Video fixture options are available only in Debug builds.\n")) << argument;
+    }
+    EXPECT_EQ(AppDelegate::fixtureExitStatus({QStringLiteral("--video-fixture"), QStringLiteral("--video")}), std::nullopt)
+        << "the program path is not examined";
+    EXPECT_EQ(AppDelegate::fixtureExitStatus({QStringLiteral("agent"), QStringLiteral("-video-fixture")}), std::nullopt);
+}
+
+TEST(PerformanceMonitorTest, CpuFigureNeedsTwoSamplesAndIsFormattedByMagnitude)
+{
+    double now = 10;
+    double cpu = 1;
+    PerformanceMonitor monitor({[&now] { return now; }, [&cpu] { return std::optional<double>(cpu); },
+                                [] { return std::optional<std::uint64_t>(84'300'000); }});
+    auto [first, memory] = monitor.sample();
+    EXPECT_FALSE(first);
+    EXPECT_EQ(PerformanceMonitor::memoryText(memory), QStringLiteral("Memory: 84.3 MB"));
+    now = 11;
+    cpu = 1.042;
+    EXPECT_EQ(PerformanceMonitor::cpuText(monitor.sample().first), QStringLiteral("CPU: 4.2%"));
+    now = 12;
+    cpu = 2.342;
+    EXPECT_EQ(PerformanceMonitor::cpuText(monitor.sample().first), QStringLiteral("CPU: 130%"));
+    EXPECT_EQ(PerformanceMonitor::cpuText(std::nullopt), QStringLiteral("CPU: --"));
+    EXPECT_EQ(PerformanceMonitor::memoryText(std::nullopt), QStringLiteral("Memory: --"));
+}
