@@ -1,17 +1,12 @@
 #include "LumaveilKit/Records/LumaveilStats.h"
 
+#include "LumaveilKit/Records/JsonMembers.h"
+
 namespace lumaveil {
 
 namespace {
 
-template<typename Json>
-std::int64_t integerMember(const Json& json, const char* key)
-{
-    const auto& member = json.at(key);
-    if (!member.is_number_integer())
-        throw Json::type_error::create(302, std::string("member \"") + key + "\" is not an integer", &member);
-    return member.template get<std::int64_t>();
-}
+using detail::integerMember;
 
 template<typename Json>
 void decode(const Json& json, LumaveilStats& stats)

@@ -1,8 +1,12 @@
 #include "LumaveilKit/Records/VideoInfo.h"
 
+#include "LumaveilKit/Records/JsonMembers.h"
+
 namespace lumaveil {
 
 namespace {
+
+using detail::integerMember;
 
 template<typename Json>
 void encode(Json& json, const VideoInfo& info)
@@ -13,15 +17,6 @@ void encode(Json& json, const VideoInfo& info)
     json["duration"] = info.duration;
     json["fileSize"] = info.fileSize;
     json["bitrate"] = info.bitrate;
-}
-
-template<typename Json>
-std::int64_t integerMember(const Json& json, const char* key)
-{
-    const auto& member = json.at(key);
-    if (!member.is_number_integer())
-        throw Json::type_error::create(302, std::string("member \"") + key + "\" is not an integer", &member);
-    return member.template get<std::int64_t>();
 }
 
 template<typename Json>
