@@ -113,8 +113,9 @@ std::vector<LumaveilRecord> paginate(CatalogService& service, std::optional<QStr
     do {
         auto page = await(service.fetchLumaveilsPage(cursor, limit, prefixes, cats, {}, formats, {}, {}, sort));
         EXPECT_LE(int(page.records.size()), limit);
-        if (!page.cursor)
+        if (!page.cursor) {
             EXPECT_FALSE(page.records.empty() && count > 0) << "an empty final page";
+        }
         if (prefixes && prefixes->size() > 1) {
             // Merged pages follow the client-side order.
             auto sorted = CatalogService::sortedRecords(page.records, sort);
@@ -162,8 +163,9 @@ TEST_F(CatalogServiceTest, FilteredPagesSatisfyTheirFiltersInOrderWithWorkingCur
         EXPECT_GE(r.aspectRatio().value_or(0), 2.2);
         EXPECT_FALSE(seen.contains(nameOf(r)));
         seen.insert(nameOf(r));
-        if (k > 0)
+        if (k > 0) {
             EXPECT_GE(records[k - 1].popularityScore(), r.popularityScore());
+        }
     }
     // Unfiltered, newest first, across many pages.
     auto everything = paginate(service, std::nullopt, 60, {}, {}, {}, &pages);

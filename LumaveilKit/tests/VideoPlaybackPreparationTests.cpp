@@ -79,8 +79,9 @@ TEST(VideoPlaybackPreparationTest, CopiesOrFailsWithoutLosingAnything)
         }
         EXPECT_EQ(outcome, c.outcome);
 
-        if (!c.sourceMissing)
+        if (!c.sourceMissing) {
             EXPECT_EQ(readAll(source), video) << "the source is never touched";
+        }
         if (c.destinationExists)
             EXPECT_EQ(readAll(destination), "existing");
         else if (c.outcome == Outcome::copied)

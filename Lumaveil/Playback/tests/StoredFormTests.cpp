@@ -184,8 +184,9 @@ TEST(StoredForms, StrictValuesFailWithTheirDecodingErrors)
                 ADD_FAILURE() << "decoded";
             } catch (const DecodingError& error) {
                 EXPECT_EQ(error.kind(), kind);
-                if (text)
+                if (text) {
                     EXPECT_EQ(error.debugDescription(), QString::fromUtf8(text));
+                }
             }
         };
     };
