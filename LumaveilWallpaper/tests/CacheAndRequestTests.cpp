@@ -211,7 +211,7 @@ TEST(TerminationRequestTest, OnlyTheMainApplicationsProcessIsHeard)
 
 TEST(AgentProgramTest, FixtureOptionsEndTheProgramWithStatusTwo)
 {
-    const QString agent = QString::fromLocal8Bit(qgetenv("LUMAVEIL_BUILD_DIR")) + QStringLiteral("/libexec/lumaveil/LumaveilWallpaper");
+    const QString agent = QStringLiteral(LUMAVEIL_AGENT_PATH);
     if (!QFile::exists(agent))
         GTEST_SKIP() << "the agent is not built";
     for (const char* argument : {"--video-fixture", "--video-fixture=clip", "--video-fixtures"}) {
