@@ -16,7 +16,7 @@ StatusItem& StatusItem::shared()
 {
     static StatusItem* instance = new StatusItem(
         PlayerManager::shared(),
-        platform::LoginItem(QStringLiteral("com.tovrani.LumaveilWallpaper"), QStringLiteral("Lumaveil Wallpaper"), QCoreApplication::applicationFilePath()));
+        platform::LoginItem(QStringLiteral("com.tovrani.Lumaveil.Wallpaper"), QStringLiteral("Lumaveil Wallpaper"), QCoreApplication::applicationFilePath()));
     return *instance;
 }
 

@@ -95,7 +95,7 @@ TEST(CacheManagerTest, HostileIdentifiersStayInsideTheCacheFolderAndANewVersionM
     const QString library = write(dir.filePath("library/clip.mov"), "video");
     const QString folder = QDir(dir.filePath("cache")).absolutePath();
     CacheManager cache(folder);
-    for (const QString id : {QStringLiteral("../../escape"), QStringLiteral("/etc/passwd"), QStringLiteral("a/b"), QStringLiteral(".."),
+    for (const QString& id : {QStringLiteral("../../escape"), QStringLiteral("/etc/passwd"), QStringLiteral("a/b"), QStringLiteral(".."),
                              QStringLiteral(""), QStringLiteral("x_temp_y")}) {
         const QUrl url = run(cache.cachedURL(item(id, library)));
         EXPECT_EQ(QFileInfo(url.toLocalFile()).absolutePath(), folder) << id.toStdString();

@@ -62,10 +62,10 @@ TEST(SettingsSuite, OptionalAndTextKeys)
     EXPECT_EQ(clientInfo.value(), std::nullopt);
 
     error.set(QStringLiteral("failed"));
-    clientInfo.set(tovrani::BundleInfo(QStringLiteral("com.tovrani.LumaveilWallpaper"), QStringLiteral("1.0.0"), QStringLiteral("42")));
+    clientInfo.set(tovrani::BundleInfo(QStringLiteral("com.tovrani.Lumaveil.Wallpaper"), QStringLiteral("1.0.0"), QStringLiteral("42")));
     error.set(std::nullopt);
     EXPECT_FALSE(s.suite.persistentDomain().contains("error"));
-    EXPECT_EQ(s.suite.value("clientInfo").toString(), R"({"build":"42","id":"com.tovrani.LumaveilWallpaper","version":"1.0.0"})");
+    EXPECT_EQ(s.suite.value("clientInfo").toString(), R"({"build":"42","id":"com.tovrani.Lumaveil.Wallpaper","version":"1.0.0"})");
     EXPECT_EQ(clientInfo.value()->build, QStringLiteral("42"));
 }
 
