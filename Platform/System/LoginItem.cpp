@@ -37,7 +37,7 @@ void LoginItem::registerItem() const
 {
     const QString path = entryPath();
     QDir().mkpath(QFileInfo(path).absolutePath());
-    // Exec takes the path quoted, with the characters the specification reserves escaped.
+    // Exec takes the path quoted, with the characters the desktop-entry format reserves escaped.
     QString quoted = m_executable;
     quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""))
         .replace(QLatin1Char('`'), QLatin1String("\\`")).replace(QLatin1Char('$'), QLatin1String("\\$"));
