@@ -2,6 +2,9 @@
 
 #include <QApplication>
 
+// From Xlib; declared here so its macros stay out of the Qt code.
+extern "C" int XInitThreads(void);
+
 int main(int argc, char* argv[])
 {
     QStringList arguments;
@@ -10,6 +13,9 @@ int main(int argc, char* argv[])
     if (const auto status = lumaveil::AppDelegate::fixtureExitStatus(arguments))
         return *status;
 
+    // mpv's video outputs talk to the X server from their own threads; Xlib must be made thread-safe
+    // before any connection is opened, or a second video view aborts the process.
+    XInitThreads();
     QApplication application(argc, argv);
     // An accessory: no windows that take focus, and closing none of them ends the agent.
     application.setQuitOnLastWindowClosed(false);
