@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iostream>
+
 #include <unistd.h>
 
 using namespace lumaveil;
@@ -20,7 +23,15 @@ using namespace agenttest;
 
 namespace {
 
-constexpr int timeoutMs = 30000;
+constexpr int timeoutMs = 20000;
+
+// Polls `condition` (running the event loop) until it holds or the deadline passes. QTRY_* only returns
+// from the function on a timeout, which gtest would count as a pass.
+template<typename Condition>
+bool eventually(Condition condition, int deadlineMs = timeoutMs)
+{
+    return QTest::qWaitFor(condition, deadlineMs);
+}
 
 const char* xorgConfig = R"(Section "Device"
     Identifier "dummy"
@@ -62,6 +73,7 @@ struct AgentEndToEnd : ::testing::Test {
     QString display;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     std::unique_ptr<platform::UserDefaults> suite;
+    QByteArray agentOutput;
 
     void SetUp() override
     {
@@ -70,33 +82,49 @@ struct AgentEndToEnd : ::testing::Test {
             GTEST_SKIP() << "needs root, Xorg with the dummy driver and ffmpeg";
         if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
             GTEST_SKIP() << "needs a session bus";
-        int number = 71;
-        while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)) || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
-            ++number;
-        display = QStringLiteral(":%1").arg(number);
         QFile config(dir.filePath("xorg.conf"));
         ASSERT_TRUE(config.open(QIODevice::WriteOnly));
         config.write(xorgConfig);
         config.close();
-        xorg.start(xorgPath, {display, QStringLiteral("-config"), config.fileName(), QStringLiteral("-noreset"), QStringLiteral("-nolisten"),
-                              QStringLiteral("tcp"), QStringLiteral("-logfile"), dir.filePath("xorg.log")});
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)), timeoutMs);
+        // Xorg picks a free display itself and writes its number to stdout (another session may be starting
+        // servers at the same time, so a number chosen here could be taken by the time Xorg locks it).
+        xorg.start(xorgPath, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-config"), config.fileName(), QStringLiteral("-noreset"),
+                              QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-logfile"), dir.filePath("xorg.log")});
+        ASSERT_TRUE(xorg.waitForStarted(timeoutMs));
+        QByteArray announced;
+        ASSERT_TRUE(eventually([&] {
+            announced += xorg.readAllStandardOutput();
+            return announced.contains('\n') || xorg.state() == QProcess::NotRunning;
+        }));
+        bool isNumber = false;
+        const int number = announced.trimmed().toInt(&isNumber);
+        ASSERT_TRUE(isNumber && xorg.state() == QProcess::Running) << announced.toStdString();
+        display = QStringLiteral(":%1").arg(number);
+        ASSERT_TRUE(eventually([&] { return QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)); }));
         env.insert(QStringLiteral("DISPLAY"), display);
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
         int status = -1;
-        QTRY_VERIFY_WITH_TIMEOUT((runTool(QStringLiteral("xrandr"), {QStringLiteral("-q")}, env, &status), status == 0), timeoutMs);
-        runTool(QStringLiteral("xrandr"), {"--output", "DUMMY0", "--mode", "1920x1080"}, env);
-        runTool(QStringLiteral("xrandr"), {"--addmode", "DUMMY1", "1920x1080"}, env);
-        runTool(QStringLiteral("xrandr"), {"--output", "DUMMY1", "--mode", "1920x1080", "--right-of", "DUMMY0"}, env);
+        ASSERT_TRUE(eventually([&] { return runTool(QStringLiteral("xrandr"), {QStringLiteral("-q")}, env, &status), status == 0; }));
+        // The monitors are set up before the agent starts, so it sees both screens at launch.
+        for (const QStringList& arguments : {QStringList{"--output", "DUMMY0", "--mode", "1920x1080"}, QStringList{"--addmode", "DUMMY1", "1920x1080"},
+                                             QStringList{"--output", "DUMMY1", "--mode", "1920x1080", "--right-of", "DUMMY0"}}) {
+            runTool(QStringLiteral("xrandr"), arguments, env, &status);
+            ASSERT_EQ(status, 0) << arguments.join(' ').toStdString();
+        }
+        ASSERT_TRUE(runTool(QStringLiteral("xrandr"), {QStringLiteral("--listmonitors")}, env).contains("DUMMY1 1920/"));
 
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath("config"));
         env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath("data"));
         env.insert(QStringLiteral("LUMAVEIL_SYSTEM_ROOT"), dir.filePath("system"));
+        // The dummy driver has no usable OpenGL; mpv's failed "gpu" start would take the agent's X connection down.
+        env.insert(QStringLiteral("LUMAVEIL_VIDEO_OUTPUT"), QStringLiteral("x11"));
         suite = std::make_unique<platform::UserDefaults>(QString::fromLatin1(SharedSettings::suiteName), dir.filePath("config/lumaveil"));
     }
 
     void TearDown() override
     {
+        if (HasFailure())
+            std::cerr << "Agent output:\n" << agentOutput.right(20000).toStdString() << std::endl;
         for (QProcess* process : {&agent, &xorg}) {
             if (process->state() != QProcess::NotRunning) {
                 process->terminate();
@@ -138,17 +166,28 @@ struct AgentEndToEnd : ::testing::Test {
         return windows;
     }
 
-    bool isMapped(const QString& window) const
+    QByteArray windowInfo(const QString& window) const { return runTool(QStringLiteral("xwininfo"), {"-id", window}, env); }
+
+    bool anyWindowMapped() const
     {
-        return runTool(QStringLiteral("xwininfo"), {"-id", window}, env).contains("IsViewable");
+        const QStringList windows = wallpaperWindows();
+        return std::any_of(windows.begin(), windows.end(), [this](const QString& w) { return windowInfo(w).contains("IsViewable"); });
+    }
+
+    // True when the monitor at `x` shows a picture that is not black and changes between two grabs.
+    bool showsChangingVideo(int x) const
+    {
+        const QByteArray first = grab(x);
+        if (first.isEmpty() || first.count('\0') >= first.size() * 9 / 10)
+            return false;
+        const QByteArray second = grab(x);
+        return !second.isEmpty() && second != first;
     }
 };
 
 } // namespace
 
-// Not yet reliable: it stalls before its first check on this machine (see the notes); run with
-// --gtest_also_run_disabled_tests.
-TEST_F(AgentEndToEnd, DISABLED_PlaysAdvancesPausesAndQuitsOnTheMainApplicationsRequest)
+TEST_F(AgentEndToEnd, PlaysAdvancesPausesAndQuitsOnTheMainApplicationsRequest)
 {
     const QList<QUuid> uuids = platform::displayUUIDs({{QStringLiteral("DUMMY0"), {}, {}, {}}, {QStringLiteral("DUMMY1"), {}, {}, {}}});
     PlayerConfiguration configuration;
@@ -171,38 +210,48 @@ TEST_F(AgentEndToEnd, DISABLED_PlaysAdvancesPausesAndQuitsOnTheMainApplicationsR
     ASSERT_TRUE(QFile::link(QCoreApplication::applicationFilePath(), dir.filePath("tree/bin/Lumaveil")));
     agent.setProcessEnvironment(env);
     agent.setProcessChannelMode(QProcess::MergedChannels);
-    QByteArray output;
+    QByteArray& output = agentOutput;
     QObject::connect(&agent, &QProcess::readyRead, &agent, [this, &output] { output += agent.readAll(); });
     agent.start(dir.filePath("tree/libexec/lumaveil/LumaveilWallpaper"));
     ASSERT_TRUE(agent.waitForStarted(timeoutMs));
 
-    // One desktop-type window per monitor.
-    QTRY_COMPARE_WITH_TIMEOUT(wallpaperWindows().size(), 2, timeoutMs);
-    for (const QString& window : wallpaperWindows())
-        EXPECT_TRUE(runTool(QStringLiteral("xprop"), {"-id", window, "_NET_WM_WINDOW_TYPE"}, env).contains("_NET_WM_WINDOW_TYPE_DESKTOP"));
+    // One desktop-type window per monitor, each covering its monitor. A window can be replaced while the agent
+    // settles (moving a window to another screen recreates it), so the whole set is checked at once.
+    QStringList origins;
+    const auto windowsSettled = [&] {
+        origins.clear();
+        const QStringList windows = wallpaperWindows();
+        for (const QString& window : windows) {
+            const QByteArray info = windowInfo(window);
+            if (!info.contains("IsViewable") || !info.contains("Width: 1920") || !info.contains("Height: 1080")
+                || !runTool(QStringLiteral("xprop"), {"-id", window, "_NET_WM_WINDOW_TYPE"}, env).contains("_NET_WM_WINDOW_TYPE_DESKTOP"))
+                return false;
+            origins << QString::fromLatin1(info.mid(info.indexOf("Absolute upper-left X:")).split('\n').first().split(':').last().trimmed());
+        }
+        origins.sort();
+        return origins == QStringList({"0", "1920"});
+    };
+    ASSERT_TRUE(eventually(windowsSettled)) << origins.join(' ').toStdString() << "\n"
+                                            << runTool(QStringLiteral("xwininfo"), {"-root", "-tree"}, env).toStdString();
 
     // Frames change on both monitors.
-    for (int x : {0, 1920}) {
-        QByteArray first;
-        QTRY_VERIFY_WITH_TIMEOUT((first = grab(x)).count('\0') < first.size() * 9 / 10, timeoutMs);
-        QTRY_VERIFY_WITH_TIMEOUT(grab(x) != first, timeoutMs);
-    }
+    for (int x : {0, 1920})
+        ASSERT_TRUE(eventually([&] { return showsChangingVideo(x); })) << "monitor at x=" << x;
 
     // The left queue advances after one loop; the right one (100 loops) does not yet.
-    QTRY_VERIFY_WITH_TIMEOUT(key.value().individual.at(uuids[0]).index == 1, timeoutMs);
+    ASSERT_TRUE(eventually([&] { return key.value().individual.at(uuids[0]).index == 1; }));
     EXPECT_EQ(key.value().individual.at(uuids[1]).index, 0);
 
     // Stopped: the windows fade out and go.
     configuration = key.value();
     configuration.playbackState = PlaybackState::stopped;
     key.set(configuration);
-    QTRY_VERIFY_WITH_TIMEOUT(std::none_of(wallpaperWindows().begin(), wallpaperWindows().end(), [this](const QString& w) { return isMapped(w); }),
-                             timeoutMs);
+    ASSERT_TRUE(eventually([&] { return !anyWindowMapped(); }));
 
     // A request for another process is ignored; one naming the agent ends it.
     ASSERT_TRUE(platform::TerminationRequests::send(QStringLiteral("1,%1x").arg(agent.processId())));
     ASSERT_TRUE(platform::TerminationRequests::send(QStringLiteral("999999999")));
-    QTRY_COMPARE_WITH_TIMEOUT(output.count("Received termination request in"), 2, timeoutMs);
+    ASSERT_TRUE(eventually([&] { return output.count("Received termination request in") == 2; }));
     EXPECT_EQ(agent.state(), QProcess::Running);
     ASSERT_TRUE(platform::TerminationRequests::send(QStringLiteral("12,%1").arg(agent.processId())));
     ASSERT_TRUE(agent.waitForFinished(timeoutMs));
