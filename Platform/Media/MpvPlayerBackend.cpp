@@ -7,7 +7,32 @@
 
 #include <QFileInfo>
 
+#include <atomic>
+
 namespace platform {
+
+namespace {
+
+// Once the first output of a native host's list has failed in this process, later players skip it:
+// on an X server without usable OpenGL a second failed "gpu" start can break the process's X connection.
+std::atomic<bool> firstNativeOutputFailed{false};
+
+QByteArray nativeOutputFor(const QByteArray& outputs)
+{
+    const qsizetype comma = outputs.indexOf(',');
+    if (comma < 0 || !firstNativeOutputFailed.load())
+        return outputs;
+    return outputs.mid(comma + 1);
+}
+
+void rememberNativeOutput(const QByteArray& outputs, const QByteArray& currentOutput)
+{
+    const qsizetype comma = outputs.indexOf(',');
+    if (comma >= 0 && !currentOutput.isEmpty() && currentOutput != outputs.left(comma))
+        firstNativeOutputFailed.store(true);
+}
+
+} // namespace
 
 MpvController::Options MpvPlayerBackend::optionsFor(const Configuration& configuration)
 {
@@ -41,7 +66,7 @@ MpvController::Options MpvPlayerBackend::optionsFor(const Configuration& configu
     };
     switch (configuration.host) {
     case Host::NativeWindow:
-        options.append(std::pair<QByteArray, QByteArray>{"vo", configuration.nativeVideoOutput});
+        options.append(std::pair<QByteArray, QByteArray>{"vo", nativeOutputFor(configuration.nativeVideoOutput)});
         options.append(std::pair<QByteArray, QByteArray>{"wid", QByteArray::number(qulonglong(configuration.windowId))});
         options.append(std::pair<QByteArray, QByteArray>{"hwdec", configuration.hardwareDecoding});
         options.append(std::pair<QByteArray, QByteArray>{"force-window", "yes"});
@@ -65,6 +90,8 @@ MpvPlayerBackend::MpvPlayerBackend(Configuration configuration, QObject* parent)
     : PlayerBackend(parent), m_configuration(std::move(configuration)), m_controller(optionsFor(m_configuration))
 {
     connect(&m_controller, &MpvController::fileLoaded, this, [this] {
+        if (m_configuration.host == Host::NativeWindow)
+            rememberNativeOutput(m_configuration.nativeVideoOutput, m_controller.property("current-vo").toByteArray());
         if (m_loading)
             std::exchange(m_loading, std::nullopt)->finish(QString());
     });
