@@ -42,7 +42,12 @@ void VideoRenderItem::releaseEngine()
 void VideoRenderItem::notePresentedFrame()
 {
     ++m_presentedFrames;
-    QMetaObject::invokeMethod(this, &VideoRenderItem::framePresented, Qt::QueuedConnection);
+    // Rendered on the render thread; a notice still queued when the engine is released is dropped, so a
+    // released item never reports a frame.
+    QMetaObject::invokeMethod(this, [this] {
+        if (!m_isReleased)
+            Q_EMIT framePresented();
+    }, Qt::QueuedConnection);
 }
 
 void VideoRenderItem::noteContextReady()
