@@ -12,19 +12,6 @@ namespace lumaveil {
 
 namespace {
 
-QString statusName(DaemonStatus status)
-{
-    switch (status) {
-    case DaemonStatus::loading: return QStringLiteral("loading");
-    case DaemonStatus::notRegistered: return QStringLiteral("notRegistered");
-    case DaemonStatus::insecure: return QStringLiteral("insecure");
-    case DaemonStatus::requiresApproval: return QStringLiteral("requiresApproval");
-    case DaemonStatus::notFound: return QStringLiteral("notFound");
-    case DaemonStatus::connected: return QStringLiteral("connected");
-    }
-    return QString();
-}
-
 platform::DefaultsKey<bool> boolKey(platform::UserDefaults& suite, const char* name, bool fallback)
 {
     return platform::DefaultsKey<bool>(QString::fromLatin1(name), fallback, suite);
@@ -95,7 +82,7 @@ void DaemonCoordinator::initializeDaemon()
         tovrani::logError(QStringLiteral("Failed to create daemon manager"));
         return;
     }
-    tovrani::logInfo(QStringLiteral("Daemon manager created successfully, initial status: ") + statusName(m_daemonManager->status()));
+    tovrani::logInfo(QStringLiteral("Daemon manager created successfully, initial status: ") + daemonStatusRawValue(m_daemonManager->status()));
     QPointer<DaemonCoordinator> self(this);
     m_cancellables.push_back(m_daemonManager->statusPublisher().sink([self](const DaemonStatus& status) {
         if (self)
@@ -105,13 +92,13 @@ void DaemonCoordinator::initializeDaemon()
     boolKey(*m_env.suite, "daemonConnected", false).set(connected);
     tovrani::logInfo(QStringLiteral("Set initial daemon connection status to ") + AgentText::boolText(connected));
     auto run = [](QPointer<DaemonCoordinator> self, std::shared_ptr<DaemonManaging> manager) -> tovrani::Task<> {
-        tovrani::logInfo(QStringLiteral("About to call manager.updateStatus(), current status: ") + statusName(manager->status()));
+        tovrani::logInfo(QStringLiteral("About to call manager.updateStatus(), current status: ") + daemonStatusRawValue(manager->status()));
         co_await manager->updateStatus();
-        tovrani::logInfo(QStringLiteral("Initial status update completed, new status: ") + statusName(manager->status()));
+        tovrani::logInfo(QStringLiteral("Initial status update completed, new status: ") + daemonStatusRawValue(manager->status()));
         if (manager->status() == DaemonStatus::connected) {
             tovrani::logInfo(QStringLiteral("Status is connected, no polling needed"));
         } else {
-            tovrani::logInfo(QStringLiteral("Status is not connected (") + statusName(manager->status()) + QStringLiteral("), starting polling"));
+            tovrani::logInfo(QStringLiteral("Status is not connected (") + daemonStatusRawValue(manager->status()) + QStringLiteral("), starting polling"));
             if (self)
                 self->startStatusPolling();
         }
@@ -143,7 +130,7 @@ void DaemonCoordinator::logCurrentState()
     tovrani::logInfo(QStringLiteral("shouldInitializeDaemon: ") + AgentText::boolText(shouldInitializeDaemon()));
     tovrani::logInfo(QStringLiteral("hasDaemonManager: ") + AgentText::boolText(m_daemonManager != nullptr));
     if (m_daemonManager)
-        tovrani::logInfo(QStringLiteral("daemonStatus: ") + statusName(m_daemonManager->status()));
+        tovrani::logInfo(QStringLiteral("daemonStatus: ") + daemonStatusRawValue(m_daemonManager->status()));
     tovrani::logInfo(QStringLiteral("========================================"));
 }
 
@@ -166,7 +153,7 @@ void DaemonCoordinator::startStatusPolling()
             if (token.isCancelled())
                 co_return;
             co_await manager->updateStatus();
-            tovrani::logInfo(QStringLiteral("Polled daemon status: ") + statusName(manager->status()));
+            tovrani::logInfo(QStringLiteral("Polled daemon status: ") + daemonStatusRawValue(manager->status()));
         }
     };
     tovrani::spawn(run(m_daemonManager, m_env.clock, token), QStringLiteral("Daemon polling"));

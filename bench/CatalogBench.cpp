@@ -7,6 +7,8 @@
 #include "LumaveilKit/Records/CatalogStructureRecords.h"
 #include "Platform/Cloud/EmbeddedCloudDatabase.h"
 
+#include "bench/RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -168,17 +170,6 @@ void plainFileCopy(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * videoBytes);
 }
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs)
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> times;
-};
 
 } // namespace
 

@@ -4,6 +4,8 @@
 
 #include "Platform/Cloud/EmbeddedCloudDatabase.h"
 
+#include "bench/RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -87,18 +89,6 @@ void keywordPrefixPage(benchmark::State& state)
 {
     runPage(state, Predicate::anyBeginsWith("keywords", "aurora1"));
 }
-
-// Keeps each run's time per iteration to print the growth ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs)
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> times;
-};
 
 } // namespace
 

@@ -192,8 +192,7 @@ tovrani::Task<DownloadResult> DownloadManager::download(QString lumaveilID, std:
     }
     if (payload) {
         operation->state = DownloadOperation::State::completed;
-        co_return DownloadResult{payload->record, payload->thumbnailURL, payload->assetURL, payload->largeThumbnailURL,
-            payload->previewURL, payload->largePreviewURL, context, operation};
+        co_return DownloadResult{*payload, context, operation};
     }
     const CloudKitError error = CloudKitError::from(failure);
     operation->state = error.isCancelled() ? DownloadOperation::State::cancelled : DownloadOperation::State::failed;

@@ -42,13 +42,7 @@ struct DownloadedLumaveilPayload {
     std::optional<QString> largePreviewURL;
 };
 
-struct DownloadResult {
-    platform::RecordPtr record;
-    QString thumbnailURL;
-    QString assetURL;
-    std::optional<QString> largeThumbnailURL;
-    std::optional<QString> previewURL;
-    std::optional<QString> largePreviewURL;
+struct DownloadResult : DownloadedLumaveilPayload {
     DownloadProfileContext profileContext;
     std::shared_ptr<DownloadOperation> operation;
 };

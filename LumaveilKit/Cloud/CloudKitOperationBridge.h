@@ -61,24 +61,7 @@ public:
     }
 
     // The task-cancellation handler.
-    void cancel()
-    {
-        std::shared_ptr<platform::Operation> operation;
-        Continuation continuation;
-        Result result = std::make_exception_ptr(CloudKitError(CloudKitError::Case::cancelled));
-        {
-            std::lock_guard lock(m_mutex);
-            if (m_terminalResult)
-                return;
-            m_terminalResult = result;
-            operation = std::exchange(m_operation, nullptr);
-            continuation = std::exchange(m_continuation, nullptr);
-        }
-        if (operation)
-            operation->cancel();
-        if (continuation)
-            deliver(continuation, result);
-    }
+    void cancel() { finish(std::make_exception_ptr(CloudKitError(CloudKitError::Case::cancelled)), true); }
 
     bool hasTerminalResult() const
     {
