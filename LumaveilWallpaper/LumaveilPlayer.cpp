@@ -38,11 +38,6 @@ LumaveilPlayerEnvironment LumaveilPlayer::systemEnvironment()
         configuration.host = platform::MpvPlayerBackend::Host::NativeWindow;
         configuration.windowId = quintptr(surface);
         configuration.isSilent = true;
-        // mpv's video output list. On an X server without usable OpenGL (the dummy driver) the failed "gpu"
-        // start followed by the "x11" fallback raised X errors in-process and once took the agent's X connection
-        // down, so such hosts name "x11" alone here.
-        if (const QByteArray output = qgetenv("LUMAVEIL_VIDEO_OUTPUT"); !output.isEmpty())
-            configuration.nativeVideoOutput = output;
         return std::make_unique<platform::MpvPlayerBackend>(configuration);
     };
     env.applySnapshot = [](const QImage& image, const platform::ScreenRef& screen) { SnapshotManager::shared().applySnapshot(image, screen); };

@@ -116,8 +116,6 @@ struct AgentEndToEnd : ::testing::Test {
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath("config"));
         env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath("data"));
         env.insert(QStringLiteral("LUMAVEIL_SYSTEM_ROOT"), dir.filePath("system"));
-        // The dummy driver has no usable OpenGL; mpv's failed "gpu" start would take the agent's X connection down.
-        env.insert(QStringLiteral("LUMAVEIL_VIDEO_OUTPUT"), QStringLiteral("x11"));
         suite = std::make_unique<platform::UserDefaults>(QString::fromLatin1(SharedSettings::suiteName), dir.filePath("config/lumaveil"));
     }
 

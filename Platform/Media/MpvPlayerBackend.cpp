@@ -1,5 +1,6 @@
 #include "Platform/Media/MpvPlayerBackend.h"
 
+#include "Platform/Media/NativeOutputProbe.h"
 #include "Platform/Media/VideoRenderItem.h"
 #include "TovraniFoundation/AppLogger.h"
 
@@ -7,34 +8,10 @@
 
 #include <QFileInfo>
 
-#include <atomic>
-
 namespace platform {
 
-namespace {
 
-// Once the first output of a native host's list has failed in this process, later players skip it:
-// on an X server without usable OpenGL a second failed "gpu" start can break the process's X connection.
-std::atomic<bool> firstNativeOutputFailed{false};
-
-QByteArray nativeOutputFor(const QByteArray& outputs)
-{
-    const qsizetype comma = outputs.indexOf(',');
-    if (comma < 0 || !firstNativeOutputFailed.load())
-        return outputs;
-    return outputs.mid(comma + 1);
-}
-
-void rememberNativeOutput(const QByteArray& outputs, const QByteArray& currentOutput)
-{
-    const qsizetype comma = outputs.indexOf(',');
-    if (comma >= 0 && !currentOutput.isEmpty() && currentOutput != outputs.left(comma))
-        firstNativeOutputFailed.store(true);
-}
-
-} // namespace
-
-MpvController::Options MpvPlayerBackend::optionsFor(const Configuration& configuration)
+MpvController::Options MpvPlayerBackend::optionsFor(const Configuration& configuration, NativeOutputProbe::Turn outputTurn)
 {
     MpvController::Options options{
         {"terminal", "no"},
@@ -66,10 +43,11 @@ MpvController::Options MpvPlayerBackend::optionsFor(const Configuration& configu
     };
     switch (configuration.host) {
     case Host::NativeWindow:
-        options.append(std::pair<QByteArray, QByteArray>{"vo", nativeOutputFor(configuration.nativeVideoOutput)});
+        options.append(std::pair<QByteArray, QByteArray>{"vo", NativeOutputProbe::shared().outputsFor(configuration.nativeVideoOutput)});
         options.append(std::pair<QByteArray, QByteArray>{"wid", QByteArray::number(qulonglong(configuration.windowId))});
         options.append(std::pair<QByteArray, QByteArray>{"hwdec", configuration.hardwareDecoding});
-        options.append(std::pair<QByteArray, QByteArray>{"force-window", "yes"});
+        // A host that waits for another one's output probe creates its output only when it loads.
+        options.append(std::pair<QByteArray, QByteArray>{"force-window", outputTurn == NativeOutputProbe::Turn::Wait ? "no" : "yes"});
         break;
     case Host::RenderItem:
         options.append(std::pair<QByteArray, QByteArray>{"vo", "libmpv"});
@@ -87,19 +65,61 @@ MpvController::Options MpvPlayerBackend::optionsFor(const Configuration& configu
 }
 
 MpvPlayerBackend::MpvPlayerBackend(Configuration configuration, QObject* parent)
-    : PlayerBackend(parent), m_configuration(std::move(configuration)), m_controller(optionsFor(m_configuration))
+    : PlayerBackend(parent)
+    , m_configuration(std::move(configuration))
+    , m_outputTurn(m_configuration.host == Host::NativeWindow
+                       ? NativeOutputProbe::shared().join(this, m_configuration.nativeVideoOutput)
+                       : NativeOutputProbe::Turn::Start)
+    , m_controller(optionsFor(m_configuration, m_outputTurn))
 {
     connect(&m_controller, &MpvController::fileLoaded, this, [this] {
         if (m_configuration.host == Host::NativeWindow)
-            rememberNativeOutput(m_configuration.nativeVideoOutput, m_controller.property("current-vo").toByteArray());
+            reportNativeOutput(m_controller.property("current-vo").toByteArray(), true);
         if (m_loading)
             std::exchange(m_loading, std::nullopt)->finish(QString());
     });
     connect(&m_controller, &MpvController::fileEnded, this, &MpvPlayerBackend::onFileEnded);
     connect(&m_controller, &MpvController::seekStarted, this, &MpvPlayerBackend::onSeekStarted);
     connect(&m_controller, &MpvController::playbackRestarted, this, &MpvPlayerBackend::onPlaybackRestarted);
+    connect(&m_controller, &MpvController::propertyChanged, this, [this](const QString& name, const QVariant& value) {
+        if (name == QLatin1String("current-vo"))
+            reportNativeOutput(value.toByteArray(), false);
+    });
+    if (m_outputTurn == NativeOutputProbe::Turn::Probe)
+        m_controller.observeProperty("current-vo");
     if (m_configuration.host == Host::RenderItem)
         m_renderItem = new VideoRenderItem(m_controller.handle());
+}
+
+void MpvPlayerBackend::reportNativeOutput(const QByteArray& currentOutput, bool isFinal)
+{
+    NativeOutputProbe& probe = NativeOutputProbe::shared();
+    probe.report(this, m_configuration.nativeVideoOutput, currentOutput);
+    // A probe that loaded (or failed) without any output has no answer: the next host tries.
+    if (isFinal && currentOutput.isEmpty())
+        probe.leave(this);
+}
+
+tovrani::Task<> MpvPlayerBackend::startNativeOutput()
+{
+    QPointer<MpvPlayerBackend> self(this);
+    NativeOutputProbe& probe = NativeOutputProbe::shared();
+    for (;;) {
+        m_outputTurn = probe.join(this, m_configuration.nativeVideoOutput);
+        if (m_outputTurn != NativeOutputProbe::Turn::Wait)
+            break;
+        const PlayerBackendCompletion<bool> answer = probe.wait(this);
+        co_await answer.wait();
+        if (!self)
+            throw tovrani::CancellationError();
+        if (m_controller.isTerminated())
+            throw MpvError(QStringLiteral("The video player was shut down."));
+    }
+    m_controller.setProperty("vo", QString::fromLatin1(probe.outputsFor(m_configuration.nativeVideoOutput)));
+    if (m_outputTurn == NativeOutputProbe::Turn::Probe)
+        m_controller.observeProperty("current-vo");
+    m_controller.setProperty("force-window", true);
+    m_isWaitingForOutput = false;
 }
 
 MpvPlayerBackend::~MpvPlayerBackend()
@@ -126,6 +146,12 @@ tovrani::Task<MediaTrackInfo> MpvPlayerBackend::load(QString path)
     }
     if (m_controller.isTerminated())
         throw MpvError(QStringLiteral("The video player was shut down."));
+    if (m_isWaitingForOutput) {
+        tovrani::Task<> started = startNativeOutput();
+        co_await std::move(started);
+        if (!self)
+            throw tovrani::CancellationError();
+    }
     m_path = path;
     m_hasVideo = false;
     m_loadError.clear();
@@ -249,6 +275,8 @@ void MpvPlayerBackend::onPlaybackRestarted()
 
 void MpvPlayerBackend::onFileEnded(int reason, const QString& errorText)
 {
+    if (reason == MPV_END_FILE_REASON_ERROR && m_configuration.host == Host::NativeWindow)
+        reportNativeOutput(m_controller.property("current-vo").toByteArray(), true);
     if (!m_loading || reason != MPV_END_FILE_REASON_ERROR)
         return;
     std::exchange(m_loading, std::nullopt)->finish(errorText.isEmpty() ? QStringLiteral("unknown error") : errorText);
@@ -256,6 +284,8 @@ void MpvPlayerBackend::onFileEnded(int reason, const QString& errorText)
 
 void MpvPlayerBackend::shutdown()
 {
+    if (m_configuration.host == Host::NativeWindow)
+        NativeOutputProbe::shared().leave(this);
     if (m_controller.isTerminated())
         return;
     m_isPlaying = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Media/MpvController.h"
+#include "Platform/Media/NativeOutputProbe.h"
 #include "Platform/Media/PlayerBackend.h"
 #include "Platform/Media/PlayerBackendCompletion.h"
 
@@ -56,12 +57,17 @@ public:
     QString videoFilter() const { return m_videoFilter; }
 
 private:
-    static MpvController::Options optionsFor(const Configuration& configuration);
+    static MpvController::Options optionsFor(const Configuration& configuration, NativeOutputProbe::Turn outputTurn);
+    // Native hosts that waited for another host's output probe pick their output before the first load.
+    tovrani::Task<> startNativeOutput();
+    void reportNativeOutput(const QByteArray& currentOutput, bool isFinal);
     void onSeekStarted();
     void onPlaybackRestarted();
     void onFileEnded(int reason, const QString& errorText);
 
     Configuration m_configuration;
+    NativeOutputProbe::Turn m_outputTurn;
+    bool m_isWaitingForOutput = m_outputTurn == NativeOutputProbe::Turn::Wait;
     MpvController m_controller;
     QPointer<VideoRenderItem> m_renderItem;
     std::optional<PlayerBackendCompletion<QString>> m_loading;
