@@ -1,6 +1,7 @@
 #include "LumaveilWallpaper/LumaveilPlayer.h"
 
 #include "LumaveilWallpaper/AgentText.h"
+#include "LumaveilWallpaper/LockedScreenOcclusion.h"
 #include "LumaveilWallpaper/SnapshotManager.h"
 #include "Platform/Media/MpvPlayerBackend.h"
 #include "TovraniFoundation/AppLogger.h"
@@ -32,7 +33,7 @@ LumaveilPlayerEnvironment LumaveilPlayer::systemEnvironment()
     env.suite = &SharedSettings::suite();
     env.clock = &tovrani::Clock::system();
     env.sleepMonitor = &platform::SleepMonitor::system();
-    env.occlusionMonitor = &platform::OcclusionMonitor::system();
+    env.occlusionMonitor = &LockedScreenOcclusion::system();
     env.makeBackend = [](WId surface) -> std::unique_ptr<platform::PlayerBackend> {
         platform::MpvPlayerBackend::Configuration configuration;
         configuration.host = platform::MpvPlayerBackend::Host::NativeWindow;

@@ -1,5 +1,6 @@
 #include "AgentTestSupport.h"
 
+#include "LumaveilWallpaper/LockedScreenOcclusion.h"
 #include "LumaveilWallpaper/LumaveilPlayer.h"
 #include "Platform/Media/PlayerBackendFake.h"
 
@@ -19,6 +20,8 @@ struct PlayerFixture : ::testing::Test {
     tovrani::FakeClock clock;
     platform::FakeSleepMonitor sleepMonitor;
     platform::FakeOcclusionMonitor occlusion;
+    platform::FakeScreenLockMonitor screenLock;
+    LockedScreenOcclusion covering{occlusion, screenLock};
     std::vector<QPointer<platform::PlayerBackendFake>> backends;
     std::unique_ptr<LumaveilPlayer> player;
 
@@ -31,7 +34,7 @@ struct PlayerFixture : ::testing::Test {
         env.suite = &suite;
         env.clock = &clock;
         env.sleepMonitor = &sleepMonitor;
-        env.occlusionMonitor = &occlusion;
+        env.occlusionMonitor = &covering;
         env.makeBackend = [this](WId) -> std::unique_ptr<platform::PlayerBackend> {
             auto backend = std::make_unique<platform::PlayerBackendFake>();
             backend->info.videoTrackCount = 1;
@@ -156,20 +159,31 @@ TEST_F(PlayerFixture, AStaleQueueIsResyncedToItsPlaylistKeepingTheCurrentItem)
 
 TEST_F(PlayerFixture, CoveringPausesHalfASecondLaterAndUncoveringResumesAtOnce)
 {
-    start(mirrored(PlaybackMode::loops(5)));
-    advance(clock, 500); // the window fades in
-    ASSERT_TRUE(player->window().isVisible());
-    ASSERT_FALSE(player->playerView().isPaused());
-    occlusion.setWindows({QRect(0, 0, 600, 360)});
-    advance(clock, 400);
-    EXPECT_FALSE(player->playerView().isPaused());
-    advance(clock, 200);
-    EXPECT_TRUE(player->playerView().isPaused());
-    EXPECT_FALSE(backends.back()->playing);
-    occlusion.setWindows({});
-    pump();
-    EXPECT_FALSE(player->playerView().isPaused());
-    EXPECT_TRUE(backends.back()->playing);
+    struct Case {
+        const char* name;
+        std::function<void(bool)> cover;
+    };
+    const Case cases[] = {
+        {"a window over most of the display", [this](bool on) { occlusion.setWindows(on ? QList<QRect>{QRect(0, 0, 600, 360)} : QList<QRect>{}); }},
+        {"the lock screen", [this](bool on) { screenLock.lock(on); }},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        start(mirrored(PlaybackMode::loops(5)));
+        advance(clock, 500); // the window fades in
+        ASSERT_TRUE(player->window().isVisible());
+        ASSERT_FALSE(player->playerView().isPaused());
+        test.cover(true);
+        advance(clock, 400);
+        EXPECT_FALSE(player->playerView().isPaused());
+        advance(clock, 200);
+        EXPECT_TRUE(player->playerView().isPaused());
+        EXPECT_FALSE(backends.back()->playing);
+        test.cover(false);
+        pump();
+        EXPECT_FALSE(player->playerView().isPaused());
+        EXPECT_TRUE(backends.back()->playing);
+    }
 }
 
 TEST_F(PlayerFixture, SleepPausesAndStopsTheTimerUntilWake)
