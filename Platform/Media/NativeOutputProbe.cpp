@@ -1,7 +1,5 @@
 #include "Platform/Media/NativeOutputProbe.h"
 
-#include <algorithm>
-
 namespace platform {
 
 namespace {
@@ -38,9 +36,7 @@ QByteArray NativeOutputProbe::outputsFor(const QByteArray& outputs) const
 
 PlayerBackendCompletion<bool> NativeOutputProbe::wait(const void* host)
 {
-    const auto found = std::find_if(m_waiters.begin(), m_waiters.end(), [host](const auto& waiter) { return waiter.first == host; });
-    if (found != m_waiters.end())
-        return found->second;
+    // One completion per call: each one has a single waiter.
     PlayerBackendCompletion<bool> completion;
     if (m_isKnown || !m_prober || m_prober == host)
         completion.finish(m_isKnown);

@@ -31,7 +31,7 @@ public:
     PlayerBackendCompletion<bool> wait(const void* host);
     // `host`, configured with `outputs`, runs on `currentOutput`; an empty output is no answer.
     void report(const void* host, const QByteArray& outputs, const QByteArray& currentOutput);
-    // `host` stopped or went away: a waiter of its own is dropped; if it was probing, the next waiter probes.
+    // `host` stopped or went away: its waits are dropped; if it was probing, the next waiter probes.
     void leave(const void* host);
 
     bool isProbing(const void* host) const { return host && m_prober == host; }
