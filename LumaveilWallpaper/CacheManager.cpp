@@ -73,7 +73,8 @@ tovrani::Task<QUrl> CacheManager::cachedURL(PlaylistItem item, tovrani::Cancella
         co_return QUrl::fromLocalFile(destination);
     }
     tovrani::logInfo(QStringLiteral("[CacheManager]: Preparing ") + item.title + QStringLiteral(" from Library assets"));
-    co_await prepareCachedFile(item, destination, token);
+    auto preparation = prepareCachedFile(item, destination, token);
+    co_await std::move(preparation);
     co_return QUrl::fromLocalFile(destination);
 }
 

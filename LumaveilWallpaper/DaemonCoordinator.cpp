@@ -93,7 +93,8 @@ void DaemonCoordinator::initializeDaemon()
     tovrani::logInfo(QStringLiteral("Set initial daemon connection status to ") + AgentText::boolText(connected));
     auto run = [](QPointer<DaemonCoordinator> self, std::shared_ptr<DaemonManaging> manager) -> tovrani::Task<> {
         tovrani::logInfo(QStringLiteral("About to call manager.updateStatus(), current status: ") + daemonStatusRawValue(manager->status()));
-        co_await manager->updateStatus();
+        auto update = manager->updateStatus();
+        co_await std::move(update);
         tovrani::logInfo(QStringLiteral("Initial status update completed, new status: ") + daemonStatusRawValue(manager->status()));
         if (manager->status() == DaemonStatus::connected) {
             tovrani::logInfo(QStringLiteral("Status is connected, no polling needed"));
@@ -146,13 +147,15 @@ void DaemonCoordinator::startStatusPolling()
     auto run = [](std::shared_ptr<DaemonManaging> manager, tovrani::Clock* clock, tovrani::CancellationToken token) -> tovrani::Task<> {
         while (!token.isCancelled()) {
             try {
-                co_await tovrani::sleep(*clock, pollInterval, token);
+                auto pause = tovrani::sleep(*clock, pollInterval, token);
+                co_await std::move(pause);
             } catch (const tovrani::CancellationError&) {
                 co_return;
             }
             if (token.isCancelled())
                 co_return;
-            co_await manager->updateStatus();
+            auto update = manager->updateStatus();
+            co_await std::move(update);
             tovrani::logInfo(QStringLiteral("Polled daemon status: ") + daemonStatusRawValue(manager->status()));
         }
     };

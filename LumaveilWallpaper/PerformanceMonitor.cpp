@@ -2,7 +2,10 @@
 
 #include "Platform/System/ProcessResourceUsage.h"
 
+#include <QLocale>
+
 #include <algorithm>
+#include <limits>
 
 namespace lumaveil {
 
@@ -35,10 +38,20 @@ QString PerformanceMonitor::memoryText(std::optional<std::uint64_t> bytes)
 {
     if (!bytes)
         return QStringLiteral("Memory: --");
-    const double megabytes = double(*bytes) / 1e6;
-    if (megabytes >= 1000)
-        return QStringLiteral("Memory: %1 GB").arg(megabytes / 1000, 0, 'f', 1);
-    return QStringLiteral("Memory: %1 MB").arg(megabytes, 0, 'f', 1);
+    // Memory counts in binary units; megabytes show one decimal, gigabytes two, without trailing zeros.
+    constexpr double bytesPerMegabyte = 1024.0 * 1024.0;
+    constexpr double bytesPerGigabyte = bytesPerMegabyte * 1024.0;
+    const double value = double(std::min<std::uint64_t>(*bytes, std::uint64_t(std::numeric_limits<std::int64_t>::max())));
+    const bool inGigabytes = value >= bytesPerGigabyte;
+    QString number = QLocale().toString(value / (inGigabytes ? bytesPerGigabyte : bytesPerMegabyte), 'f', inGigabytes ? 2 : 1);
+    const QString decimalPoint = QLocale().decimalPoint();
+    if (number.contains(decimalPoint)) {
+        while (number.endsWith(QLatin1Char('0')))
+            number.chop(1);
+        if (number.endsWith(decimalPoint))
+            number.chop(1);
+    }
+    return QStringLiteral("Memory: ") + number + (inGigabytes ? QStringLiteral(" GB") : QStringLiteral(" MB"));
 }
 
 } // namespace lumaveil

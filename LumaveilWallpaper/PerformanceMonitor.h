@@ -33,7 +33,7 @@ public:
 
     // "CPU: --", "CPU: 4.2%", "CPU: 130%".
     static QString cpuText(std::optional<double> percent);
-    // "Memory: --", "Memory: 84.3 MB", "Memory: 1.2 GB".
+    // "Memory: --", "Memory: 80.4 MB", "Memory: 1.25 GB" (1 MB = 1024 × 1024 bytes).
     static QString memoryText(std::optional<std::uint64_t> bytes);
 
 private:

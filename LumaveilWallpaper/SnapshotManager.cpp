@@ -1,6 +1,7 @@
 #include "LumaveilWallpaper/SnapshotManager.h"
 
 #include "LumaveilWallpaper/AgentText.h"
+#include "Platform/Screens/ScreenProvider.h"
 #include "TovraniFoundation/AppLogger.h"
 #include "TovraniFoundation/FileURL.h"
 #include "TovraniFoundation/SimpleError.h"
@@ -48,19 +49,21 @@ void SnapshotManager::applySnapshot(const QImage& image, const platform::ScreenR
         throw tovrani::SimpleError::error(QStringLiteral("Screen ") + screen->name() + QStringLiteral(" missing id"));
     const QUuid uuid = *screen->uuid();
     const quint64 request = ++m_nextRequest;
-    m_latestRequest[uuid] = request;
     QPointer<SnapshotManager> self(this);
-    QThreadPool::globalInstance()->start([self, this, image, uuid, screen, request] {
+    // The work item holds its own copy of the folder, so it never reaches into a manager that is gone.
+    QThreadPool::globalInstance()->start([self, folder = m_snapshotsDir, image, uuid, screen, request] {
         QUrl url;
         try {
-            url = saveSnapshot(image, uuid);
+            url = writeSnapshot(folder, image);
         } catch (const std::exception& error) {
             tovrani::logWarn(QStringLiteral("Failed to save snapshot: ") + AgentText::describe(error));
             return;
         }
         QMetaObject::invokeMethod(qApp, [self, url, uuid, screen, request] {
-            if (!self)
+            if (!self) {
+                QFile::remove(url.toLocalFile());
                 return;
+            }
             // A newer frame of this screen already went up: this one is stale.
             if (self->m_latestApplied.count(uuid) && self->m_latestApplied[uuid] > request) {
                 QFile::remove(url.toLocalFile());
@@ -80,7 +83,12 @@ void SnapshotManager::applySnapshot(const QImage& image, const platform::ScreenR
 
 QUrl SnapshotManager::saveSnapshot(const QImage& image, const QUuid&) const
 {
-    if (!m_snapshotsDir)
+    return writeSnapshot(m_snapshotsDir, image);
+}
+
+QUrl SnapshotManager::writeSnapshot(const std::optional<QString>& snapshotsDir, const QImage& image)
+{
+    if (!snapshotsDir)
         throw tovrani::SimpleError::error(QStringLiteral("Snapshot directory not initialized"));
     QByteArray data;
     QBuffer buffer(&data);
@@ -88,7 +96,7 @@ QUrl SnapshotManager::saveSnapshot(const QImage& image, const QUuid&) const
     if (image.isNull() || !image.save(&buffer, "PNG") || data.isEmpty())
         throw tovrani::SimpleError::error(QStringLiteral("Failed to convert CGImage to PNG data"));
     const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".png");
-    const QString path = QDir(*m_snapshotsDir).filePath(name);
+    const QString path = QDir(*snapshotsDir).filePath(name);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
         throw tovrani::SimpleError::error(file.errorString());
@@ -106,6 +114,23 @@ void SnapshotManager::applyWallpaper(const QUrl& url, const platform::ScreenRef&
     } catch (const std::exception& error) {
         tovrani::logWarn(QStringLiteral("Error setting desktop picture: ") + AgentText::describe(error));
     }
+}
+
+void DesktopPicture::setOnAllScreens(const QUrl& url, const QList<platform::ScreenRef>& screens, platform::DesktopPictureService& desktopPicture)
+{
+    for (const platform::ScreenRef& screen : screens) {
+        tovrani::logInfo(QStringLiteral("Set desktop image for screen ") + screen->name());
+        desktopPicture.setDesktopImage(url, screen->uuid().value_or(QUuid()), screen->name());
+    }
+}
+
+void DesktopPicture::setOnAllScreens(const QUrl& url)
+{
+    const QList<platform::ScreenRef> screens = platform::ScreenProvider::system().screens();
+    if (screens.isEmpty())
+        return;
+    const auto desktopPicture = platform::DesktopPictureService::makeDefault();
+    setOnAllScreens(url, screens, *desktopPicture);
 }
 
 } // namespace lumaveil

@@ -46,12 +46,24 @@ Q_SIGNALS:
     void wallpaperApplied(const QUrl& url, const QUuid& screenUUID);
 
 private:
+    static QUrl writeSnapshot(const std::optional<QString>& snapshotsDir, const QImage& image);
+
     std::optional<QString> m_snapshotsDir;
     std::unique_ptr<platform::DesktopPictureService> m_desktopPicture;
-    std::map<QUuid, quint64> m_latestRequest;
     std::map<QUuid, quint64> m_latestApplied;
     std::map<QUuid, std::deque<QString>> m_files;
     quint64 m_nextRequest = 0;
 };
+
+// One picture for every screen at once.
+namespace DesktopPicture {
+
+// Screen by screen in the given order; the first refusal is thrown and the screens after it keep their
+// pictures. No screens: nothing happens.
+void setOnAllScreens(const QUrl& url, const QList<platform::ScreenRef>& screens, platform::DesktopPictureService& desktopPicture);
+// The system's screens and desktop.
+void setOnAllScreens(const QUrl& url);
+
+} // namespace DesktopPicture
 
 } // namespace lumaveil

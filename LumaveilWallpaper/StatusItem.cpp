@@ -40,8 +40,9 @@ StatusItem::StatusItem(PlayerManager& playerManager, platform::LoginItem loginIt
         self->m_iconState = configuration.playbackState;
         self->m_item.setIcon(dropIcon(configuration.playbackState == PlaybackState::playing));
     }));
-    if (QSystemTrayIcon::isSystemTrayAvailable())
-        m_item.show();
+    // Shown even while no tray is there: Qt puts the icon up when a tray appears later (a panel that
+    // starts after the agent at login).
+    m_item.show();
 }
 
 QIcon StatusItem::dropIcon(bool filled)

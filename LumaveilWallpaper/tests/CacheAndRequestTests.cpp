@@ -4,10 +4,13 @@
 #include "LumaveilWallpaper/CacheManager.h"
 #include "LumaveilWallpaper/PerformanceMonitor.h"
 #include "LumaveilWallpaper/SnapshotManager.h"
+#include "Platform/Log/LogSink.h"
 #include "Platform/System/TerminationRequests.h"
+#include "TovraniFoundation/SimpleError.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
@@ -133,6 +136,18 @@ TEST(CacheManagerTest, TwoConcurrentResolvesEndWithOneFileAndTheSameURL)
     EXPECT_EQ(cacheFiles(dir.filePath("cache")).size(), 1);
 }
 
+TEST(CacheManagerTest, ACancelledResolveThrowsTheCancellationAndLeavesNoFile)
+{
+    QTemporaryDir dir;
+    const QString library = write(dir.filePath("library/clip.mov"), QByteArray(4 << 20, 'v'));
+    CacheManager cache(dir.filePath("cache"));
+    tovrani::CancellationToken token;
+    auto resolving = cache.cachedURL(item("LUMA-1", library), token);
+    token.cancel();
+    EXPECT_THROW(run(std::move(resolving)), tovrani::CancellationError);
+    EXPECT_TRUE(cacheFiles(dir.filePath("cache")).isEmpty());
+}
+
 TEST(SnapshotManagerTest, KeepsTheLastTwoFilesOfAScreenAndEndsAtTheNewestFrame)
 {
     QTemporaryDir dir;
@@ -162,6 +177,60 @@ TEST(SnapshotManagerTest, KeepsTheLastTwoFilesOfAScreenAndEndsAtTheNewestFrame)
     } catch (const tovrani::Error& error) {
         EXPECT_EQ(error.localizedDescription(), QStringLiteral("Screen Nameless missing id"));
     }
+}
+
+TEST(SnapshotManagerTest, WithoutASnapshotsFolderEverySaveFailsAndTheDesktopIsLeftAlone)
+{
+    QTemporaryDir dir;
+    auto recorder = std::make_unique<platform::RecordedDesktopPicture>(platform::SystemRoot(dir.path(), QStringLiteral("/home/ana")));
+    const QUuid display("{D0000000-0000-4000-8000-000000000005}");
+    const QString record = recorder->recordPath(display);
+    SnapshotManager manager(std::nullopt, std::move(recorder));
+    QSignalSpy applied(&manager, &SnapshotManager::wallpaperApplied);
+    platform::ScopedLogCapture capture;
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    manager.applySnapshot(image, platform::FakeScreenProvider::makeScreen("Display", display));
+    const auto failures = [&capture] {
+        int n = 0;
+        for (const platform::LogRecord& record : capture.records())
+            n += record.message.contains(QLatin1String("Failed to save snapshot: Snapshot directory not initialized")) ? 1 : 0;
+        return n;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(failures(), 1, 5000);
+    pump();
+    EXPECT_TRUE(applied.isEmpty());
+    EXPECT_FALSE(QFile::exists(record));
+}
+
+TEST(DesktopPictureTest, OnePictureGoesToEveryScreenInOrderUntilTheFirstRefusal)
+{
+    struct ScriptedDesktop : platform::DesktopPictureService {
+        QStringList screens;
+        QString refused;
+        void setDesktopImage(const QUrl&, const QUuid&, const QString& screenName) override
+        {
+            if (screenName == refused)
+                throw tovrani::SimpleError::error(QStringLiteral("refused"));
+            screens.append(screenName);
+        }
+    };
+    const QList<platform::ScreenRef> screens = {platform::FakeScreenProvider::makeScreen("A", QUuid::createUuid()),
+                                                platform::FakeScreenProvider::makeScreen("B", QUuid::createUuid()),
+                                                platform::FakeScreenProvider::makeScreen("C", QUuid::createUuid())};
+    const QUrl picture = QUrl::fromLocalFile(QStringLiteral("/pictures/frame.png"));
+    ScriptedDesktop desktop;
+    DesktopPicture::setOnAllScreens(picture, screens, desktop);
+    EXPECT_EQ(desktop.screens, (QStringList{"A", "B", "C"}));
+
+    ScriptedDesktop refusing;
+    refusing.refused = QStringLiteral("B");
+    EXPECT_THROW(DesktopPicture::setOnAllScreens(picture, screens, refusing), tovrani::Error);
+    EXPECT_EQ(refusing.screens, QStringList{"A"}) << "the screens after the refusal keep their pictures";
+
+    ScriptedDesktop untouched;
+    EXPECT_NO_THROW(DesktopPicture::setOnAllScreens(picture, {}, untouched));
+    EXPECT_TRUE(untouched.screens.isEmpty());
 }
 
 TEST(TerminationRequestTest, IdentifiersAreStrictDecimalPieces)
@@ -234,7 +303,7 @@ TEST(PerformanceMonitorTest, CpuFigureNeedsTwoSamplesAndIsFormattedByMagnitude)
                                 [] { return std::optional<std::uint64_t>(84'300'000); }});
     auto [first, memory] = monitor.sample();
     EXPECT_FALSE(first);
-    EXPECT_EQ(PerformanceMonitor::memoryText(memory), QStringLiteral("Memory: 84.3 MB"));
+    EXPECT_EQ(memory, std::optional<std::uint64_t>(84'300'000));
     now = 11;
     cpu = 1.042;
     EXPECT_EQ(PerformanceMonitor::cpuText(monitor.sample().first), QStringLiteral("CPU: 4.2%"));
@@ -243,4 +312,23 @@ TEST(PerformanceMonitorTest, CpuFigureNeedsTwoSamplesAndIsFormattedByMagnitude)
     EXPECT_EQ(PerformanceMonitor::cpuText(monitor.sample().first), QStringLiteral("CPU: 130%"));
     EXPECT_EQ(PerformanceMonitor::cpuText(std::nullopt), QStringLiteral("CPU: --"));
     EXPECT_EQ(PerformanceMonitor::memoryText(std::nullopt), QStringLiteral("Memory: --"));
+}
+
+TEST(PerformanceMonitorTest, MemoryIsShownInBinaryMegabytesOrGigabytes)
+{
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    constexpr std::uint64_t megabyte = 1024 * 1024;
+    const std::vector<std::pair<std::uint64_t, const char*>> cases = {
+        {84'300'000, "Memory: 80.4 MB"},
+        {100 * megabyte, "Memory: 100 MB"},
+        {1023 * megabyte + megabyte / 2, "Memory: 1,023.5 MB"},
+        {1024 * megabyte, "Memory: 1 GB"},
+        {1536 * megabyte, "Memory: 1.5 GB"},
+        {1280 * megabyte + megabyte * 5 / 100, "Memory: 1.25 GB"},
+        {std::numeric_limits<std::uint64_t>::max(), "Memory: 8,589,934,592 GB"},
+    };
+    for (const auto& [bytes, text] : cases)
+        EXPECT_EQ(PerformanceMonitor::memoryText(bytes), QString::fromLatin1(text)) << bytes;
+    QLocale::setDefault(previous);
 }
