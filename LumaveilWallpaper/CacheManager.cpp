@@ -107,12 +107,13 @@ tovrani::Task<> CacheManager::prepareCachedFile(PlaylistItem item, QString desti
         std::rethrow_exception(*failure);
     if (token.isCancelled())
         throw tovrani::CancellationError();
-    if (!QFile::rename(temporary, destination)) {
+    QFile copy(temporary);
+    if (!copy.rename(destination)) {
         if (QFileInfo::exists(destination)) {
             tovrani::logInfo(QStringLiteral("[CacheManager]: Cache file already exists, skipping move"));
             co_return;
         }
-        throw CacheError::preparationFailed(QStringLiteral("could not move the copy into the cache"));
+        throw CacheError::preparationFailed(QStringLiteral("could not move the copy into the cache: ") + copy.errorString());
     }
 }
 
