@@ -8,6 +8,7 @@
 #include "Platform/System/TerminationRequests.h"
 #include "TovraniFoundation/SimpleError.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
@@ -16,6 +17,12 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
 
 using namespace lumaveil;
 using namespace agenttest;
@@ -59,6 +66,34 @@ QString write(const QString& path, const QByteArray& data)
 QStringList cacheFiles(const QString& folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+// A named pipe as a library file: a copy from it stays under way until the test feeds it.
+QString makePipe(const QString& path)
+{
+    ::mkfifo(QFile::encodeName(path).constData(), 0600);
+    return path;
+}
+
+// Waits until a copy has the pipe open, runs `whileCopying`, then writes `data` and closes the pipe,
+// which ends the copy. False when no copy opened the pipe.
+bool feed(const QString& path, const QByteArray& data, const std::function<void()>& whileCopying = {})
+{
+    QDeadlineTimer deadline(10000);
+    int fd = -1;
+    while (fd < 0 && !deadline.hasExpired()) {
+        fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    if (fd < 0)
+        return false;
+    if (whileCopying)
+        whileCopying();
+    ::fcntl(fd, F_SETFL, 0);
+    const bool written = ::write(fd, data.constData(), size_t(data.size())) == data.size();
+    ::close(fd);
+    return written;
 }
 
 } // namespace
@@ -123,27 +158,40 @@ TEST(CacheManagerTest, LeftoverTemporaryCopiesAreRemovedAtStart)
 
 TEST(CacheManagerTest, TwoConcurrentResolvesEndWithOneFileAndTheSameURL)
 {
+    // Two library files for one lumaveil id, each a pipe, so both copies are under way before either ends.
     QTemporaryDir dir;
-    const QString library = write(dir.filePath("library/clip.mov"), QByteArray(4 << 20, 'v'));
+    const QString first = makePipe(dir.filePath("first.mov"));
+    const QString second = makePipe(dir.filePath("second.mov"));
     CacheManager cache(dir.filePath("cache"));
     std::optional<QUrl> a;
     std::optional<QUrl> b;
-    auto resolve = [&cache, library](std::optional<QUrl>* out) -> tovrani::Task<> { *out = co_await cache.cachedURL(item("LUMA-1", library)); };
-    tovrani::spawn(resolve(&a));
-    tovrani::spawn(resolve(&b));
-    QTRY_VERIFY_WITH_TIMEOUT(a && b, 10000);
+    auto resolve = [&cache](QString library, std::optional<QUrl>* out) -> tovrani::Task<> { *out = co_await cache.cachedURL(item("LUMA-1", library)); };
+    platform::ScopedLogCapture capture;
+    tovrani::spawn(resolve(first, &a));
+    tovrani::spawn(resolve(second, &b));
+    ASSERT_TRUE(feed(first, "first copy"));
+    QTRY_VERIFY_WITH_TIMEOUT(a.has_value(), 10000);
+    ASSERT_TRUE(feed(second, "second copy"));
+    QTRY_VERIFY_WITH_TIMEOUT(b.has_value(), 10000);
     EXPECT_EQ(*a, *b);
-    EXPECT_EQ(cacheFiles(dir.filePath("cache")).size(), 1);
+    EXPECT_EQ(cacheFiles(dir.filePath("cache")).size(), 1) << "no temporary copy is left";
+    QFile copy(a->toLocalFile());
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), QByteArray("first copy")) << "the first finished copy decides";
+    int skippedMoves = 0;
+    for (const platform::LogRecord& record : capture.records())
+        skippedMoves += record.message.contains(QLatin1String("[CacheManager]: Cache file already exists, skipping move")) ? 1 : 0;
+    EXPECT_EQ(skippedMoves, 1);
 }
 
 TEST(CacheManagerTest, ACancelledResolveThrowsTheCancellationAndLeavesNoFile)
 {
     QTemporaryDir dir;
-    const QString library = write(dir.filePath("library/clip.mov"), QByteArray(4 << 20, 'v'));
+    const QString library = makePipe(dir.filePath("clip.mov"));
     CacheManager cache(dir.filePath("cache"));
     tovrani::CancellationToken token;
     auto resolving = cache.cachedURL(item("LUMA-1", library), token);
-    token.cancel();
+    ASSERT_TRUE(feed(library, "video", [&token] { token.cancel(); })) << "cancelled while the copy runs";
     EXPECT_THROW(run(std::move(resolving)), tovrani::CancellationError);
     EXPECT_TRUE(cacheFiles(dir.filePath("cache")).isEmpty());
 }
