@@ -134,8 +134,7 @@ tovrani::Task<bool> PlayerCoordinator::updatePlayerModels(tovrani::CancellationT
         try {
             resolved = co_await m_env.resolveVideoURL(item);
         } catch (const std::exception& error) {
-            if (!token.isCancelled())
-                tovrani::logError(QStringLiteral("Failed to resolve cache URL for ") + item.title + QStringLiteral(": ") + AgentText::describe(error));
+            tovrani::logError(QStringLiteral("Failed to resolve cache URL for ") + item.title + QStringLiteral(": ") + AgentText::describe(error));
         }
         if (token.isCancelled())
             co_return false;

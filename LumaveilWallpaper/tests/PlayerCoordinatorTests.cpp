@@ -1,6 +1,8 @@
 #include "AgentTestSupport.h"
 
+#include "LumaveilWallpaper/AgentText.h"
 #include "LumaveilWallpaper/PlayerCoordinator.h"
+#include "Platform/Log/LogSink.h"
 #include "TovraniFoundation/SimpleError.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +14,32 @@ namespace {
 
 const QUuid displayA("{A0000000-0000-4000-8000-000000000001}");
 const QUuid displayB("{B0000000-0000-4000-8000-000000000002}");
+const QUuid displayC("{C0000000-0000-4000-8000-000000000003}");
+
+// A helper-daemon manager whose status the test sets.
+struct FakeDaemon : DaemonManaging {
+    tovrani::Published<DaemonStatus> current{DaemonStatus::notRegistered};
+    int statusUpdates = 0;
+    DaemonStatus status() const override { return current.value(); }
+    tovrani::Publisher<DaemonStatus> statusPublisher() const override { return current.publisher(); }
+    tovrani::Task<> reinstall() override { co_return; }
+    tovrani::Task<> updateStatus() override
+    {
+        ++statusUpdates;
+        co_return;
+    }
+    tovrani::Task<> uninstall() override { co_return; }
+    tovrani::Task<bool> fixLegacyFilePermissions() override { co_return true; }
+    tovrani::Task<bool> killIdleassetsd() override { co_return true; }
+};
+
+int countLines(const platform::ScopedLogCapture& capture, const QString& prefix)
+{
+    int count = 0;
+    for (const platform::LogRecord& record : capture.records())
+        count += record.message.contains(prefix) ? 1 : 0;
+    return count;
+}
 
 struct CoordinatorFixture : ::testing::Test {
     QTemporaryDir dir;
@@ -27,6 +55,14 @@ struct CoordinatorFixture : ::testing::Test {
     int aerialInFlight = 0;
     int maxAerialInFlight = 0;
     std::vector<AerialReconcileReason> aerialReasons;
+    struct AerialCall {
+        std::vector<CustomAerialDefinition> staged;
+        AerialSelection selection;
+        std::optional<QUuid> recoveryRequestID;
+    };
+    std::vector<AerialCall> aerialArgs;
+    bool legacy = false;
+    std::shared_ptr<DaemonManaging> daemon;
     std::optional<tovrani::FakeClock*> aerialDelayClock;
     std::unique_ptr<PlayerCoordinator> coordinator;
 
@@ -49,6 +85,8 @@ struct CoordinatorFixture : ::testing::Test {
             ++resolves;
             if (item.lumaveilId == QLatin1String("missing"))
                 throw tovrani::SimpleError::error(QStringLiteral("Asset not found"));
+            if (item.lumaveilId.startsWith(QLatin1String("slow")))
+                co_await tovrani::sleep(clock, tovrani::Milliseconds(500));
             co_return QUrl::fromLocalFile(QStringLiteral("/cache/") + item.lumaveilId + QStringLiteral(".mov"));
         };
         env.makePlayer = [this](const platform::ScreenRef& screen, std::shared_ptr<PlayerModel>, bool primary) -> std::unique_ptr<DisplayPlayer> {
@@ -56,16 +94,18 @@ struct CoordinatorFixture : ::testing::Test {
             made[*screen->uuid()] = player.get();
             return player;
         };
-        env.reconcileAerials = [this](std::vector<CustomAerialDefinition>, AerialSelection, AerialReconcileReason reason, bool, bool,
-                                      std::optional<QUuid>) -> tovrani::Task<AerialReconciliationResult> {
+        env.reconcileAerials = [this](std::vector<CustomAerialDefinition> staged, AerialSelection selection, AerialReconcileReason reason, bool,
+                                      bool, std::optional<QUuid> recovery) -> tovrani::Task<AerialReconciliationResult> {
             ++aerialCalls;
             aerialReasons.push_back(reason);
+            aerialArgs.push_back({std::move(staged), std::move(selection), recovery});
             maxAerialInFlight = std::max(maxAerialInFlight, ++aerialInFlight);
             co_await tovrani::sleep(clock, tovrani::Milliseconds(2000));
             --aerialInFlight;
             co_return AerialReconciliationResult{};
         };
-        env.isLegacyAerialMode = [] { return false; };
+        env.isLegacyAerialMode = [this] { return legacy; };
+        env.daemonManager = [this] { return daemon; };
         coordinator = std::make_unique<PlayerCoordinator>(env);
     }
 
@@ -99,6 +139,27 @@ TEST_F(CoordinatorFixture, ABurstOfTwentyConfigurationWritesLeadsToExactlyOneRec
     advance(clock, 400);
     EXPECT_EQ(coordinator->reconcileCount(), settled + 1);
     EXPECT_EQ(log->created, 2) << "players survive configuration changes";
+
+    // A wake asks at once: only the 50 ms delay, no debounce.
+    sleepMonitor.wake();
+    advance(clock, 60);
+    EXPECT_EQ(coordinator->reconcileCount(), settled + 2);
+}
+
+TEST_F(CoordinatorFixture, ARequestWhileAnItemResolvesCancelsThatPassBeforeItPublishes)
+{
+    save(mirrored({item("slow")}));
+    start();
+    advance(clock, 200); // the pass started at 150 ms waits for its resolution until 650 ms
+    ASSERT_EQ(coordinator->reconcileCount(), 0);
+    save(mirrored({item("fast")}));
+    advance(clock, 1000);
+    EXPECT_EQ(coordinator->reconcileCount(), 1) << "the cancelled pass adjusts nothing";
+    ASSERT_EQ(coordinator->playerModels().size(), 2u);
+    for (const auto& [id, model] : coordinator->playerModels())
+        EXPECT_EQ(model->originalContent.value().lumaveilId, QStringLiteral("fast")) << "the cancelled pass published nothing";
+    EXPECT_EQ(log->created, 2);
+    EXPECT_EQ(log->destroyed, 0);
 }
 
 TEST_F(CoordinatorFixture, AScreenAddedOrRemovedCreatesOrDestroysExactlyItsPlayer)
@@ -143,8 +204,11 @@ TEST_F(CoordinatorFixture, ModelsFollowQueuesAndUnresolvableItems)
     outOfRange.individual[displayB].index = 1;
     PlayerConfiguration unresolvable = individual;
     unresolvable.individual[displayB] = queue({item("missing")});
+    PlayerConfiguration mirroredDisabled = mirrored({item("one")});
+    mirroredDisabled.mirrored.isDisabled = true;
     const std::vector<Case> cases = {
         {"mirrored: every display", mirrored({item("one")}), {displayA, displayB}},
+        {"mirrored: the queue's own disabled flag is not consulted", mirroredDisabled, {displayA, displayB}},
         {"individual: a display without a queue has none", individual, {displayA}},
         {"individual: index equal to the item count", outOfRange, {displayA}},
         {"individual: an item that cannot be resolved", unresolvable, {displayA}},
@@ -158,6 +222,8 @@ TEST_F(CoordinatorFixture, ModelsFollowQueuesAndUnresolvableItems)
             models.insert(id);
         EXPECT_EQ(models, c.expectedModels) << c.name;
         EXPECT_EQ(coordinator->players().size(), c.expectedModels.size()) << c.name;
+        for (const auto& [id, model] : coordinator->playerModels())
+            EXPECT_FALSE(model->isIndividuallyDisabled.value()) << c.name;
     }
 }
 
@@ -204,10 +270,17 @@ TEST_F(CoordinatorFixture, DisablingADisplayUpdatesItsModelAtOnce)
     start();
     advance(clock, 300);
     ASSERT_EQ(coordinator->playerModels().count(displayA), 1u);
+    platform::ScopedLogCapture capture;
     individual.individual[displayA].isDisabled = true;
     save(individual);
     pump();
     EXPECT_TRUE(coordinator->playerModels().at(displayA)->isIndividuallyDisabled.value()) << "before any reconciliation";
+    advance(clock, 300);
+    individual.playbackRequestID = QUuid::createUuid(); // a new configuration with the same flags
+    save(individual);
+    advance(clock, 300);
+    EXPECT_EQ(countLines(capture, QStringLiteral("🚫 Fast-path: updating isDisabled=true for screen A0000000-0000-4000-8000-000000000001")), 1)
+        << "an identical configuration logs nothing";
 }
 
 TEST_F(CoordinatorFixture, LockScreenUpkeepFoldsRequestsAndKeepsOneAerialCallInFlight)
@@ -258,4 +331,99 @@ TEST_F(CoordinatorFixture, AerialCreationOffKeepsTheAerialManagerOutAndTurningIt
     aerialCreation.set(false);
     advance(clock, 50);
     EXPECT_EQ(log->captures, before + 2);
+}
+
+TEST_F(CoordinatorFixture, TheDesiredStateSelectsEveryVisibleDisplayAndStagesEachQueuedLumaveilOnce)
+{
+    screens.setScreens({platform::FakeScreenProvider::makeScreen("A", displayA), platform::FakeScreenProvider::makeScreen("B", displayB),
+                        platform::FakeScreenProvider::makeScreen("C", displayC)});
+    struct Case {
+        const char* name;
+        PlayerConfiguration configuration;
+        AerialSelection selection;
+        QStringList staged;
+    };
+    const QString a = AgentText::uuidText(displayA);
+    const QString b = AgentText::uuidText(displayB);
+    const QString c = AgentText::uuidText(displayC);
+    PlayerConfiguration disabled;
+    disabled.mode = DisplayMode::individual;
+    disabled.playbackState = PlaybackState::playing;
+    disabled.individual[displayA] = queue({item("one"), item("two")});
+    disabled.individual[displayB] = queue({item("three")});
+    disabled.individual[displayB].isDisabled = true;
+    PlayerConfiguration shared = disabled;
+    shared.individual[displayB] = queue({item("one"), item("missing")});
+    const std::vector<Case> cases = {
+        {"mirrored on three displays", mirrored({item("two"), item("one"), item("three"), item("one")}), {{a, "two"}, {b, "two"}, {c, "two"}},
+         {"one", "three", "two"}},
+        {"individual with a disabled queue", disabled, {{a, "one"}}, {"one", "two"}},
+        {"one lumaveil on two displays; an unresolvable queued item", shared, {{a, "one"}, {b, "one"}}, {"one", "two"}},
+    };
+    for (const Case& testCase : cases) {
+        aerialArgs.clear();
+        save(testCase.configuration);
+        start();
+        advance(clock, 1500);
+        ASSERT_EQ(aerialArgs.size(), 1u) << testCase.name;
+        const AerialCall& call = aerialArgs.front();
+        EXPECT_EQ(call.selection, testCase.selection) << testCase.name;
+        QStringList staged;
+        for (const CustomAerialDefinition& definition : call.staged) {
+            staged << definition.lumaveilId;
+            EXPECT_EQ(definition.screenID, a) << testCase.name << ": the first model's display";
+            EXPECT_EQ(definition.videoURL, QUrl::fromLocalFile(QStringLiteral("/cache/") + definition.lumaveilId + QStringLiteral(".mov")))
+                << testCase.name << ": the cache copy";
+        }
+        EXPECT_EQ(staged, testCase.staged) << testCase.name;
+        EXPECT_EQ(coordinator->desiredWallpaperState().stagedAerials, call.staged) << testCase.name;
+        advance(clock, 2500);
+        coordinator.reset();
+    }
+}
+
+TEST_F(CoordinatorFixture, APlayRequestWhileTheDesiredStateIsBuiltDropsThatUpdateAndTheNextCarriesItsID)
+{
+    PlayerConfiguration configuration = mirrored({item("one"), item("slow-two")});
+    configuration.playbackRequestID = QUuid::createUuid();
+    save(configuration);
+    start();
+    advance(clock, 1300); // the full update started at about 1150 ms resolves the queued item until about 1650 ms
+    ASSERT_TRUE(aerialArgs.empty());
+    const QUuid playRequest = QUuid::createUuid();
+    configuration.playbackRequestID = playRequest;
+    save(configuration);
+    advance(clock, 3000);
+    ASSERT_EQ(aerialArgs.size(), 1u) << "the update built for the old request never reaches the aerial manager";
+    EXPECT_EQ(aerialArgs.front().recoveryRequestID, playRequest);
+    EXPECT_EQ(coordinator->desiredWallpaperState().recoveryRequestID, playRequest);
+}
+
+TEST_F(CoordinatorFixture, LegacyModeWithoutAConnectedDaemonStoresTheDesiredStateButOnlyAValidationReconciles)
+{
+    legacy = true;
+    auto fake = std::make_shared<FakeDaemon>();
+    save(mirrored({item("one")}));
+    for (const bool hasManager : {false, true}) {
+        daemon = hasManager ? fake : nullptr;
+        aerialCalls = 0;
+        platform::ScopedLogCapture capture;
+        start();
+        advance(clock, 1500);
+        EXPECT_EQ(aerialCalls, 0) << hasManager;
+        EXPECT_EQ(countLines(capture, QStringLiteral("Legacy Aerial mode but daemon status was not connected, aborting")), 1) << hasManager;
+        EXPECT_FALSE(coordinator->desiredWallpaperState().isEmpty()) << hasManager;
+        coordinator->scheduleWallpaperValidation(AerialReconcileReason::fileChanged);
+        advance(clock, 300);
+        EXPECT_EQ(aerialCalls, 1) << hasManager << ": the validation does not ask for the daemon";
+        advance(clock, 2500);
+        coordinator.reset();
+    }
+    EXPECT_GE(fake->statusUpdates, 1) << "the status is refreshed before it is read";
+
+    fake->current = DaemonStatus::connected;
+    aerialCalls = 0;
+    start();
+    advance(clock, 1500);
+    EXPECT_EQ(aerialCalls, 1);
 }
