@@ -227,6 +227,26 @@ TEST(SnapshotManagerTest, KeepsTheLastTwoFilesOfAScreenAndEndsAtTheNewestFrame)
     }
 }
 
+TEST(SnapshotManagerTest, SettingUpTheFolderEmptiesWhatAnEarlierRunLeft)
+{
+    QTemporaryDir dir;
+    const QByteArray previous = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path()));
+    const std::optional<QString> folder = SnapshotManager::setupSnapshotsDirectory();
+    ASSERT_TRUE(folder);
+    EXPECT_TRUE(folder->startsWith(dir.path()));
+    write(QDir(*folder).filePath("old.png"), "png");
+    write(QDir(*folder).filePath(".hidden"), "x");
+    write(QDir(*folder).filePath("sub/inner.png"), "png");
+    EXPECT_EQ(SnapshotManager::setupSnapshotsDirectory(), folder);
+    EXPECT_TRUE(QDir(*folder).exists());
+    EXPECT_TRUE(QDir(*folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    if (previous.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", previous);
+}
+
 TEST(SnapshotManagerTest, WithoutASnapshotsFolderEverySaveFailsAndTheDesktopIsLeftAlone)
 {
     QTemporaryDir dir;
