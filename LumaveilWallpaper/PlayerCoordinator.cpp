@@ -48,9 +48,10 @@ PlayerCoordinatorEnvironment PlayerCoordinator::systemEnvironment()
         return **chosen;
     };
     env.reconcileAerials = [manager](std::vector<CustomAerialDefinition> staged, AerialSelection selection, AerialReconcileReason reason,
-                                     bool playbackActive, bool lockScreenEnabled, std::optional<QUuid> recovery)
+                                     bool playbackActive, bool lockScreenEnabled, std::optional<QUuid> recovery, tovrani::CancellationToken token)
         -> tovrani::Task<AerialReconciliationResult> {
-        co_return co_await manager().validateAndRepair(std::move(staged), std::move(selection), reason, playbackActive, lockScreenEnabled, recovery);
+        co_return co_await manager().validateAndRepair(std::move(staged), std::move(selection), reason, playbackActive, lockScreenEnabled, recovery,
+                                                       token);
     };
     env.isLegacyAerialMode = [manager] { return manager().mode() == AerialSystemMode::legacy; };
     env.daemonManager = [] { return DaemonCoordinator::shared().daemonManager(); };
@@ -385,7 +386,7 @@ tovrani::Task<> PlayerCoordinator::updateSystemWallpaper(std::vector<std::shared
         }
     }
     co_await runWallpaperReconciliation(state.stagedAerials, state.screenWallpapers, AerialReconcileReason::playerStateChanged,
-                                        state.recoveryRequestID, QStringLiteral("Wallpaper reconcile"));
+                                        state.recoveryRequestID, QStringLiteral("Wallpaper reconcile"), token);
 }
 
 tovrani::Task<DesiredWallpaperState> PlayerCoordinator::buildDesiredWallpaperState(std::vector<std::shared_ptr<PlayerModel>> models,
@@ -463,23 +464,24 @@ void PlayerCoordinator::scheduleWallpaperValidation(AerialReconcileReason reason
         }
         if (token.isCancelled() || !self)
             co_return;
-        co_await self->validateSystemWallpaper(reason);
+        co_await self->validateSystemWallpaper(reason, token);
     };
     tovrani::spawn(run(QPointer<PlayerCoordinator>(this), m_env.clock, token, reason), QStringLiteral("Wallpaper validation"));
 }
 
-tovrani::Task<> PlayerCoordinator::validateSystemWallpaper(AerialReconcileReason reason)
+tovrani::Task<> PlayerCoordinator::validateSystemWallpaper(AerialReconcileReason reason, tovrani::CancellationToken token)
 {
     if (!aerialCreationEnabled() || m_env.playerManager->configuration().value().playbackState != PlaybackState::playing
         || m_desiredWallpaperState.isEmpty())
         co_return;
     const DesiredWallpaperState state = m_desiredWallpaperState;
     co_await runWallpaperReconciliation(state.stagedAerials, state.screenWallpapers, reason, state.recoveryRequestID,
-                                        QStringLiteral("Wallpaper validation"));
+                                        QStringLiteral("Wallpaper validation"), token);
 }
 
 tovrani::Task<> PlayerCoordinator::runWallpaperReconciliation(std::vector<CustomAerialDefinition> stagedAerials, AerialSelection screenWallpapers,
-                                                              AerialReconcileReason reason, std::optional<QUuid> recoveryRequestID, QString logPrefix)
+                                                              AerialReconcileReason reason, std::optional<QUuid> recoveryRequestID, QString logPrefix,
+                                                              tovrani::CancellationToken token)
 {
     if (m_isReconcilingWallpaper) {
         m_pendingWallpaperValidationReason = reason;
@@ -491,7 +493,7 @@ tovrani::Task<> PlayerCoordinator::runWallpaperReconciliation(std::vector<Custom
     const bool lockScreenEnabled = aerialCreationEnabled();
     try {
         const AerialReconciliationResult result = co_await m_env.reconcileAerials(std::move(stagedAerials), std::move(screenWallpapers), reason,
-                                                                                   true, lockScreenEnabled, recoveryRequestID);
+                                                                                   true, lockScreenEnabled, recoveryRequestID, token);
         tovrani::logInfo(logPrefix + QStringLiteral(" result: assetsChanged=") + AgentText::boolText(result.assetsChanged) + QStringLiteral(", selectionChanged=")
                          + AgentText::boolText(result.selectionChanged) + QStringLiteral(", repaired=") + AgentText::boolText(result.repaired)
                          + QStringLiteral(", escalatedSystemSettings=") + AgentText::boolText(result.escalatedSystemSettings) + QStringLiteral(", paused=")

@@ -23,8 +23,9 @@ namespace lumaveil {
 struct PlayerCoordinatorEnvironment {
     using Resolver = std::function<tovrani::Task<QUrl>(PlaylistItem)>;
     using PlayerFactory = std::function<std::unique_ptr<DisplayPlayer>(const platform::ScreenRef&, std::shared_ptr<PlayerModel>, bool)>;
+    // The last argument is the cancellation of the update or validation that asks.
     using AerialReconciler = std::function<tovrani::Task<AerialReconciliationResult>(
-        std::vector<CustomAerialDefinition>, AerialSelection, AerialReconcileReason, bool, bool, std::optional<QUuid>)>;
+        std::vector<CustomAerialDefinition>, AerialSelection, AerialReconcileReason, bool, bool, std::optional<QUuid>, tovrani::CancellationToken)>;
 
     PlayerManager* playerManager = nullptr;
     platform::ScreenProvider* screens = nullptr;
@@ -83,9 +84,11 @@ public:
                                                                     PlayerConfiguration configuration);
     void setupWallpaperMonitor();
     void scheduleWallpaperValidation(AerialReconcileReason reason);
-    tovrani::Task<> validateSystemWallpaper(AerialReconcileReason reason);
+    tovrani::Task<> validateSystemWallpaper(AerialReconcileReason reason, tovrani::CancellationToken token = {});
+    // `token` reaches the aerial manager's operation, so a replaced update or validation stops there too.
     tovrani::Task<> runWallpaperReconciliation(std::vector<CustomAerialDefinition> stagedAerials, AerialSelection screenWallpapers,
-                                               AerialReconcileReason reason, std::optional<QUuid> recoveryRequestID, QString logPrefix);
+                                               AerialReconcileReason reason, std::optional<QUuid> recoveryRequestID, QString logPrefix,
+                                               tovrani::CancellationToken token = {});
     void triggerSnapshotCaptureOnAllPlayers();
 
     // In individual mode every model; in mirrored mode the main screen's, else the first by UUID text.

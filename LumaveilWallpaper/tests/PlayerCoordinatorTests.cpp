@@ -62,6 +62,8 @@ struct CoordinatorFixture : ::testing::Test {
     };
     std::vector<AerialCall> aerialArgs;
     bool legacy = false;
+    // Whether the fake aerial call ends early when the asking update or validation is cancelled.
+    bool aerialStopsWhenCancelled = false;
     std::shared_ptr<DaemonManaging> daemon;
     std::optional<tovrani::FakeClock*> aerialDelayClock;
     std::unique_ptr<PlayerCoordinator> coordinator;
@@ -95,12 +97,17 @@ struct CoordinatorFixture : ::testing::Test {
             return player;
         };
         env.reconcileAerials = [this](std::vector<CustomAerialDefinition> staged, AerialSelection selection, AerialReconcileReason reason, bool,
-                                      bool, std::optional<QUuid> recovery) -> tovrani::Task<AerialReconciliationResult> {
+                                      bool, std::optional<QUuid> recovery, tovrani::CancellationToken token) -> tovrani::Task<AerialReconciliationResult> {
             ++aerialCalls;
             aerialReasons.push_back(reason);
             aerialArgs.push_back({std::move(staged), std::move(selection), recovery});
             maxAerialInFlight = std::max(maxAerialInFlight, ++aerialInFlight);
-            co_await tovrani::sleep(clock, tovrani::Milliseconds(2000));
+            try {
+                co_await tovrani::sleep(clock, tovrani::Milliseconds(2000), aerialStopsWhenCancelled ? token : tovrani::CancellationToken());
+            } catch (const tovrani::CancellationError&) {
+                --aerialInFlight;
+                throw;
+            }
             --aerialInFlight;
             co_return AerialReconciliationResult{};
         };
@@ -308,6 +315,25 @@ TEST_F(CoordinatorFixture, LockScreenUpkeepFoldsRequestsAndKeepsOneAerialCallInF
     EXPECT_EQ(aerialReasons.back(), AerialReconcileReason::playerStateChanged) << "the later request's reason";
     advance(clock, 3000);
     EXPECT_EQ(aerialCalls, 2);
+}
+
+TEST_F(CoordinatorFixture, AReplacedFullUpdateStopsItsAerialCallAndTheNewOneReconcilesItself)
+{
+    aerialStopsWhenCancelled = true;
+    save(mirrored({item("one")}));
+    start();
+    advance(clock, 1300); // the first full update's aerial call runs from about 1150 ms
+    ASSERT_EQ(aerialCalls, 1);
+    platform::ScopedLogCapture capture;
+    coordinator->scheduleSystemWallpaperUpdate(std::vector<std::shared_ptr<PlayerModel>>{coordinator->playerModels().begin()->second});
+    pump();
+    EXPECT_FALSE(coordinator->isReconcilingWallpaper()) << "the replaced update's call ends at once";
+    EXPECT_EQ(countLines(capture, QStringLiteral("⚠️ Wallpaper reconcile failed: The operation was cancelled.")), 1);
+    advance(clock, 1100);
+    EXPECT_EQ(aerialCalls, 2) << "the new update reaches the aerial manager itself";
+    EXPECT_EQ(aerialReasons.back(), AerialReconcileReason::playerStateChanged);
+    EXPECT_EQ(countLines(capture, QStringLiteral("coalesced while another wallpaper reconciliation is running")), 0);
+    EXPECT_EQ(maxAerialInFlight, 1);
 }
 
 TEST_F(CoordinatorFixture, AerialCreationOffKeepsTheAerialManagerOutAndTurningItOffAsksEveryPlayerForAFrame)
