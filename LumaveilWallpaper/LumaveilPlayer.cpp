@@ -8,7 +8,9 @@
 
 #include <QPointer>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace lumaveil {
 
@@ -375,7 +377,14 @@ void LumaveilPlayer::scheduleAdvanceTimer()
     const PlaybackMode mode = advanceInterval();
     if (!mode.isDuration())
         return;
-    const auto interval = tovrani::Milliseconds(qint64(std::llround(mode.effectiveDurationSeconds() * 1000)));
+    const double seconds = mode.effectiveDurationSeconds();
+    // An endless duration never advances on its own.
+    if (!std::isfinite(seconds))
+        return;
+    // A timer waits at least 1 ms (a zero interval would fire on every turn of the event loop) and at most
+    // what a Qt timer holds, about 24.8 days.
+    const double intervalMs = std::clamp(seconds * 1000, 1.0, double(std::numeric_limits<int>::max()));
+    const auto interval = tovrani::Milliseconds(qint64(std::llround(intervalMs)));
     QPointer<LumaveilPlayer> self(this);
     auto tick = std::make_shared<std::function<void()>>();
     *tick = [self, interval, weakTick = std::weak_ptr<std::function<void()>>(tick)] {

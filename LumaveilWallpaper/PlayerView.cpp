@@ -171,6 +171,10 @@ void PlayerView::transition(std::shared_ptr<Content> next)
     logInfo(QStringLiteral("Transitioning to new media view"));
     // Native video windows cannot blend: the old video stays for the length of the transition, then goes.
     if (std::shared_ptr<Content> old = m_content) {
+        // Only the current video counts loops: a loop of the outgoing one must not advance the new item.
+        old->video->isPrimaryPlayer = false;
+        old->video->onLoopCompleted = nullptr;
+        old->video->updateLoopCountObservation();
         m_outgoing.push_back(old);
         QPointer<PlayerView> self(this);
         m_clock.schedule(tovrani::Milliseconds(transitionDurationMs), [self, old] {

@@ -45,9 +45,21 @@ void WallpaperWindow::updateFrame()
     setGeometry(target);
 }
 
+qreal WallpaperWindow::targetOpacity() const
+{
+    return isFading() ? m_animation->endValue().toReal() : opacity();
+}
+
+bool WallpaperWindow::isFading() const
+{
+    return m_animation && m_animation->state() == QAbstractAnimation::Running;
+}
+
+// Both fades judge the opacity a running fade is heading for: a fade out asked for just after a fade in
+// began (still at 0) must still happen, and so must a fade in asked for just after a fade out began.
 void WallpaperWindow::fadeIn(int durationMs)
 {
-    if (isVisible() && opacity() >= 1)
+    if (isVisible() && targetOpacity() >= 1)
         return;
     if (!isVisible()) {
         show();
@@ -60,7 +72,7 @@ void WallpaperWindow::fadeIn(int durationMs)
 
 void WallpaperWindow::fadeOut(int durationMs, std::function<void()> completion)
 {
-    if (!isVisible() || opacity() <= 0)
+    if (!isVisible() || targetOpacity() <= 0)
         return;
     QPointer<WallpaperWindow> self(this);
     animateOpacity(0, durationMs, [self, completion] {

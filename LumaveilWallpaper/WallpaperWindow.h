@@ -33,6 +33,9 @@ public:
 
     // Shown at an opacity above 0.
     bool isOnScreen() const { return isVisible() && opacity() > 0; }
+    // The opacity the window is fading to, else its opacity now.
+    qreal targetOpacity() const;
+    bool isFading() const;
 
 private:
     void animateOpacity(qreal target, int durationMs, std::function<void()> completion);

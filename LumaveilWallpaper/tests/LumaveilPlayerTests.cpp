@@ -2,9 +2,13 @@
 
 #include "LumaveilWallpaper/LockedScreenOcclusion.h"
 #include "LumaveilWallpaper/LumaveilPlayer.h"
+#include "Platform/Log/LogSink.h"
 #include "Platform/Media/PlayerBackendFake.h"
 
+#include <QTest>
+
 #include <gtest/gtest.h>
+
 
 using namespace lumaveil;
 using namespace agenttest;
@@ -23,7 +27,18 @@ struct PlayerFixture : ::testing::Test {
     platform::FakeScreenLockMonitor screenLock;
     LockedScreenOcclusion covering{occlusion, screenLock};
     std::vector<QPointer<platform::PlayerBackendFake>> backends;
+    std::vector<QString> appliedSnapshots;
+    std::shared_ptr<PlayerModel> model;
     std::unique_ptr<LumaveilPlayer> player;
+
+    void setAerialCreation(bool enabled) { platform::DefaultsKey<bool>(QStringLiteral("enableAerialCreation"), true, suite).set(enabled); }
+
+    static QImage redFrame()
+    {
+        QImage frame(4, 4, QImage::Format_RGB32);
+        frame.fill(Qt::red);
+        return frame;
+    }
 
     void start(const PlayerConfiguration& configuration, bool primary = true)
     {
@@ -40,12 +55,14 @@ struct PlayerFixture : ::testing::Test {
             backend->info.videoTrackCount = 1;
             backend->info.durationSeconds = 2;
             backend->info.nominalFrameRate = 24;
+            backend->frame = redFrame();
             backends.push_back(backend.get());
             return backend;
         };
+        env.applySnapshot = [this](const QImage&, const platform::ScreenRef& screen) { appliedSnapshots.push_back(screen->name()); };
         const PlayerQueue& q = configuration.mode == DisplayMode::mirrored ? configuration.mirrored : configuration.individual.at(display);
         const PlaylistItem current = q.items.at(size_t(q.index));
-        auto model = std::make_shared<PlayerModel>(display, QStringLiteral("Display"), QRect(0, 0, 640, 360), current,
+        model = std::make_shared<PlayerModel>(display, QStringLiteral("Display"), QRect(0, 0, 640, 360), current,
                                                    QUrl::fromLocalFile(QStringLiteral("/cache/x.mov")), current.thumbnailUrl,
                                                    configuration.playbackState, false);
         player = std::make_unique<LumaveilPlayer>(platform::FakeScreenProvider::makeScreen("Display", display, QRect(0, 0, 640, 360)), model,
@@ -183,6 +200,14 @@ TEST_F(PlayerFixture, CoveringPausesHalfASecondLaterAndUncoveringResumesAtOnce)
         pump();
         EXPECT_FALSE(player->playerView().isPaused());
         EXPECT_TRUE(backends.back()->playing);
+
+        // Uncovered within the half second: no pause at all.
+        test.cover(true);
+        advance(clock, 300);
+        test.cover(false);
+        advance(clock, 600);
+        EXPECT_FALSE(player->playerView().isPaused());
+        EXPECT_TRUE(backends.back()->playing);
     }
 }
 
@@ -196,4 +221,376 @@ TEST_F(PlayerFixture, SleepPausesAndStopsTheTimerUntilWake)
     sleepMonitor.wake();
     EXPECT_FALSE(player->playerView().isPaused());
     EXPECT_TRUE(player->hasAdvanceTimer());
+}
+
+TEST_F(PlayerFixture, OnlyAPrimaryPlayerInDurationModeRunsATimer)
+{
+    constexpr int hourMs = 3600 * 1000;
+    struct Case {
+        const char* name;
+        PlaybackMode mode;
+        bool primary;
+        bool runsTimer;
+        int waitMs;
+        std::int64_t index;
+    };
+    const Case cases[] = {
+        {"duration(30)", PlaybackMode::duration(30), true, true, 30000, 1},
+        {"duration(0) plays the shortest offered duration", PlaybackMode::duration(0), true, true, 30000, 1},
+        {"a duration longer than any timer waits", PlaybackMode::duration(1e300), true, true, hourMs, 0},
+        {"loops", PlaybackMode::loops(3), true, false, hourMs, 0},
+        {"not primary", PlaybackMode::duration(30), false, false, hourMs, 0},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        start(mirrored(test.mode), test.primary);
+        EXPECT_EQ(player->hasAdvanceTimer(), test.runsTimer);
+        clock.advance(tovrani::Milliseconds(test.waitMs));
+        pump();
+        EXPECT_EQ(storedIndex(), test.index);
+        player.reset();
+    }
+}
+
+TEST_F(PlayerFixture, WhileStoppedOcclusionLeavesTheViewPausedAndTheWindowFadesOut)
+{
+    start(mirrored(PlaybackMode::loops(5)));
+    advance(clock, 500);
+    ASSERT_TRUE(player->window().isVisible());
+    ASSERT_TRUE(backends.back()->playing);
+
+    PlayerConfiguration stopped = configurationKey.value();
+    stopped.playbackState = PlaybackState::stopped;
+    configurationKey.set(stopped);
+    model->globalPlaybackState = PlaybackState::stopped;
+    pump();
+    EXPECT_TRUE(player->playerView().isPaused());
+    EXPECT_FALSE(backends.back()->playing);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !player->window().isVisible(); }, 2000)) << "the window fades out";
+
+    platform::ScopedLogCapture log;
+    occlusion.setWindows({QRect(0, 0, 600, 360)});
+    advance(clock, 600);
+    occlusion.setWindows({});
+    advance(clock, 600);
+    EXPECT_TRUE(player->playerView().isPaused());
+    EXPECT_FALSE(backends.back()->playing) << "uncovering a stopped player must not resume it";
+    EXPECT_TRUE(std::any_of(log.records().begin(), log.records().end(), [](const platform::LogRecord& r) {
+        return r.message.contains(QStringLiteral("Player is not in playing state, skipping pause update"));
+    }));
+}
+
+TEST_F(PlayerFixture, OnlyAPlayerMadeWithoutAerialCreationHandsFramesToTheDesktopPicture)
+{
+    // Made while aerial creation is on: never, also once it is turned off and a frame is asked for.
+    setAerialCreation(true);
+    start(mirrored(PlaybackMode::loops(5)));
+    advance(clock, 1500);
+    setAerialCreation(false);
+    tovrani::spawn(player->captureSnapshot());
+    advance(clock, 1500);
+    EXPECT_TRUE(player->playerView().snapshotImage.value().has_value()) << "the view still captures";
+    EXPECT_TRUE(appliedSnapshots.empty());
+    player.reset();
+
+    // Made while it is off: the frame after the first item, then every requested one.
+    start(mirrored(PlaybackMode::loops(5)));
+    advance(clock, 1500);
+    EXPECT_EQ(appliedSnapshots, std::vector<QString>{QStringLiteral("Display")});
+    backends.back()->frame = redFrame(); // the fake hands its frame out once
+    tovrani::spawn(player->captureSnapshot());
+    advance(clock, 1500);
+    EXPECT_EQ(appliedSnapshots.size(), 2u);
+}
+
+TEST_F(PlayerFixture, DestroyTearsDownOnceAndLaterEventsDoNothing)
+{
+    start(mirrored(PlaybackMode::loops(1)));
+    advance(clock, 500);
+    ASSERT_TRUE(player->window().isVisible());
+    const QPointer<platform::PlayerBackendFake> backend = backends.back();
+    platform::ScopedLogCapture log;
+    player->destroy();
+    player->destroy();
+    const auto records = log.records();
+    EXPECT_EQ(std::count_if(records.begin(), records.end(),
+                            [](const platform::LogRecord& r) { return r.message.contains(QStringLiteral("🗑️ Destroying player for screen: Display")); }),
+              1);
+    EXPECT_FALSE(player->window().isVisible());
+    EXPECT_EQ(player->window().opacity(), 0);
+    EXPECT_TRUE(player->playerView().isDisposed());
+    EXPECT_TRUE(!backend || backend->shutDown);
+
+    model->globalPlaybackState = PlaybackState::playing;
+    model->isIndividuallyDisabled = false;
+    sleepMonitor.wake();
+    if (backend)
+        backend->completeLoop();
+    advance(clock, 1000);
+    EXPECT_FALSE(player->window().isVisible());
+    EXPECT_EQ(storedIndex(), 0);
+}
+
+namespace {
+
+struct PlayerViewFixture : ::testing::Test {
+    QTemporaryDir dir;
+    platform::UserDefaults suite{QString::fromLatin1(SharedSettings::suiteName), dir.path()};
+    tovrani::FakeClock clock;
+    QWindow host;
+    std::vector<QPointer<platform::PlayerBackendFake>> backends;
+    std::vector<QColor> colours;
+    int loops = 0;
+    std::unique_ptr<PlayerView> view;
+
+    void SetUp() override
+    {
+        view = std::make_unique<PlayerView>(QStringLiteral("ABC"), true, &host,
+                                            [this](WId) -> std::unique_ptr<platform::PlayerBackend> {
+                                                auto backend = std::make_unique<platform::PlayerBackendFake>();
+                                                backend->info.videoTrackCount = 1;
+                                                backend->info.durationSeconds = 2;
+                                                backend->info.nominalFrameRate = 24;
+                                                // Each video shows its own colour, so a frame tells which video it came from.
+                                                colours.push_back(QColor::fromHsv(int(colours.size()) * 60 % 360, 255, 255));
+                                                backend->frame = QImage(4, 4, QImage::Format_RGB32);
+                                                backend->frame.fill(colours.back());
+                                                backends.push_back(backend.get());
+                                                return backend;
+                                            },
+                                            suite, clock);
+        view->onLoopCompleted = [this] { ++loops; };
+    }
+
+    void setAerialCreation(bool enabled) { platform::DefaultsKey<bool>(QStringLiteral("enableAerialCreation"), true, suite).set(enabled); }
+
+    // Sets the item and lets its player be built.
+    void load(const std::optional<PlaylistItem>& next)
+    {
+        view->setItem(next);
+        pump();
+    }
+
+    static int count(const platform::ScopedLogCapture& log, const QString& text)
+    {
+        const auto records = log.records();
+        return int(std::count_if(records.begin(), records.end(), [&text](const platform::LogRecord& r) { return r.message.contains(text); }));
+    }
+
+    static int plays(const platform::PlayerBackendFake& backend) { return int(backend.calls.count(QStringLiteral("play"))); }
+};
+
+} // namespace
+
+TEST_F(PlayerViewFixture, PlayPauseAndStopReachTheVideoAndRepeatsOnlySkipWhereTheyShould)
+{
+    load(item("a"));
+    auto& backend = *backends.back();
+    ASSERT_TRUE(view->contentView()->hasPlayer());
+
+    view->setPlaybackState(PlaybackState::playing);
+    EXPECT_TRUE(backend.playing);
+    view->setPaused(true);
+    EXPECT_FALSE(backend.playing);
+    {
+        platform::ScopedLogCapture log;
+        view->setPaused(true);
+        EXPECT_EQ(count(log, QStringLiteral("Skipping pause update: already true")), 1);
+        EXPECT_EQ(backend.calls.count(QStringLiteral("pause")), 1) << "a repeated pause does not reach the video";
+    }
+
+    // Playing again, even while already playing, clears the pause and plays once more.
+    const int before = plays(backend);
+    view->setPlaybackState(PlaybackState::playing);
+    EXPECT_FALSE(view->isPaused());
+    EXPECT_TRUE(view->actualPlaybackState.value() == PlaybackState::playing);
+    EXPECT_FALSE(view->actualIsPaused.value());
+    view->setPlaybackState(PlaybackState::playing);
+    EXPECT_EQ(plays(backend), before + 2);
+
+    view->setPlaybackState(PlaybackState::stopped);
+    EXPECT_FALSE(backend.playing);
+    EXPECT_EQ(backend.seekCount, 1) << "stopping goes back to the start";
+    {
+        platform::ScopedLogCapture log;
+        view->setPlaybackState(PlaybackState::stopped);
+        EXPECT_EQ(count(log, QStringLiteral("Skipping playback update: already stopped")), 1);
+        EXPECT_EQ(backend.seekCount, 1);
+    }
+}
+
+TEST_F(PlayerViewFixture, SetItemSkipsTheLoadedItemAndNoneClearsTheView)
+{
+    load(item("a"));
+    ASSERT_EQ(backends.size(), 1u);
+    {
+        platform::ScopedLogCapture log;
+        load(item("a"));
+        EXPECT_EQ(backends.size(), 1u);
+        EXPECT_EQ(count(log, QStringLiteral("Skipping update: Item already loaded (a)")), 1);
+    }
+    platform::ScopedLogCapture log;
+    load(std::nullopt);
+    EXPECT_EQ(count(log, QStringLiteral("setItem unknown")), 1);
+    EXPECT_EQ(view->contentView(), nullptr);
+    EXPECT_FALSE(view->item().has_value());
+    EXPECT_TRUE(!backends.front() || backends.front()->shutDown);
+}
+
+TEST_F(PlayerViewFixture, ANewItemKeepsThePrimaryLoopSignalAndTheOldVideoGoesAfterTheTransition)
+{
+    load(item("a"));
+    view->setPrimaryPlayer(true);
+    backends.back()->completeLoop();
+    EXPECT_EQ(loops, 1);
+
+    load(item("b"));
+    ASSERT_EQ(backends.size(), 2u);
+    QPointer<platform::PlayerBackendFake> first = backends.front();
+    EXPECT_TRUE(view->contentView()->isPrimaryPlayer) << "the new video takes the primary flag of the old one";
+    backends.back()->completeLoop();
+    EXPECT_EQ(loops, 2);
+    ASSERT_TRUE(first);
+    first->completeLoop();
+    EXPECT_EQ(loops, 2) << "the outgoing video no longer counts loops";
+
+    advance(clock, PlayerView::transitionDurationMs - 50);
+    EXPECT_TRUE(first && !first->shutDown) << "the old video stays for the transition";
+    advance(clock, 100);
+    EXPECT_TRUE(!first || first->shutDown);
+
+    view->setPrimaryPlayer(false);
+    backends.back()->completeLoop();
+    EXPECT_EQ(loops, 2) << "a view that is not primary reports no loops";
+}
+
+TEST_F(PlayerViewFixture, FramesAreCapturedOnlyWithoutAerialCreationAndOnlyFromTheCurrentVideo)
+{
+    // Aerial creation on: nothing at all.
+    load(item("a"));
+    {
+        platform::ScopedLogCapture log;
+        tovrani::spawn(view->captureSnapshot());
+        advance(clock, 2000);
+        EXPECT_FALSE(view->snapshotImage.value().has_value());
+        EXPECT_EQ(count(log, QStringLiteral("Failed to capture snapshot")), 0);
+    }
+
+    setAerialCreation(false);
+    load(std::nullopt);
+    {
+        platform::ScopedLogCapture log;
+        tovrani::spawn(view->captureSnapshot());
+        pump();
+        EXPECT_EQ(count(log, QStringLiteral("Failed to capture snapshot: No content view")), 1);
+    }
+
+    // A new item is captured 1 s later; an item replaced before its capture is dropped.
+    load(item("b"));
+    advance(clock, 500);
+    load(item("c"));
+    advance(clock, 600);
+    EXPECT_FALSE(view->snapshotImage.value().has_value()) << "b's capture was dropped";
+    advance(clock, 500);
+    ASSERT_TRUE(view->snapshotImage.value().has_value());
+    EXPECT_EQ(view->snapshotImage.value()->pixel(0, 0), colours.back().rgb()) << "the frame is c's";
+
+    // A failing grab leaves the last frame.
+    const QImage last = *view->snapshotImage.value();
+    backends.back()->frame = QImage();
+    platform::ScopedLogCapture log;
+    tovrani::spawn(view->captureSnapshot());
+    advance(clock, 1100);
+    EXPECT_EQ(count(log, QStringLiteral("Failed to capture snapshot: ")), 1);
+    EXPECT_EQ(*view->snapshotImage.value(), last);
+}
+
+TEST_F(PlayerViewFixture, ADisposedViewIgnoresEveryCommand)
+{
+    setAerialCreation(false);
+    load(item("a"));
+    view->setPlaybackState(PlaybackState::playing);
+    view->dispose();
+    EXPECT_TRUE(view->actualPlaybackState.value() == PlaybackState::stopped);
+    EXPECT_EQ(view->contentView(), nullptr);
+
+    load(item("b"));
+    view->setPlaybackState(PlaybackState::playing);
+    view->setPaused(true);
+    view->setPlaybackSpeed(1.5);
+    view->setPrimaryPlayer(true);
+    tovrani::spawn(view->captureSnapshot());
+    advance(clock, 1500);
+    EXPECT_EQ(backends.size(), 1u);
+    EXPECT_EQ(view->contentView(), nullptr);
+    EXPECT_TRUE(view->playbackState() == PlaybackState::stopped);
+    EXPECT_FALSE(view->isPaused());
+    EXPECT_EQ(view->playbackSpeed(), 1.0);
+    EXPECT_FALSE(view->snapshotImage.value().has_value());
+}
+
+TEST(WallpaperWindowTest, TheWindowFollowsItsScreenAndOnlyARealChangeMovesIt)
+{
+    const auto left = platform::FakeScreenProvider::makeScreen("Left", display, QRect(0, 0, 640, 360));
+    const auto right = platform::FakeScreenProvider::makeScreen("Right", display, QRect(640, 0, 800, 600));
+    WallpaperWindow window(left);
+    EXPECT_EQ(window.geometry(), QRect(0, 0, 640, 360));
+    EXPECT_FALSE(window.isVisible());
+    {
+        platform::ScopedLogCapture log;
+        window.updateFrame();
+        window.assign(left);
+        const auto records = log.records();
+        EXPECT_FALSE(std::any_of(records.begin(), records.end(), [](const platform::LogRecord& r) { return r.message.contains(QStringLiteral("Updating frame")); }));
+    }
+    platform::ScopedLogCapture log;
+    window.assign(right);
+    EXPECT_EQ(window.geometry(), QRect(640, 0, 800, 600));
+    const auto records = log.records();
+    EXPECT_TRUE(std::any_of(records.begin(), records.end(), [](const platform::LogRecord& r) {
+        return r.message.contains(QStringLiteral("Updating frame from (0, 0, 640, 360) to (640, 0, 800, 600)"));
+    }));
+}
+
+TEST(WallpaperWindowTest, FadesShowAndHideTheWindowAndTheLaterFadeWins)
+{
+    WallpaperWindow window(platform::FakeScreenProvider::makeScreen("Display", display, QRect(0, 0, 640, 360)));
+    int completions = 0;
+    const auto count = [&completions] { ++completions; };
+    window.fadeOut(50, count);
+    EXPECT_EQ(completions, 0) << "a hidden window does not fade out";
+
+    window.fadeIn(50);
+    EXPECT_TRUE(window.isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&window] { return !window.isFading(); }, 2000));
+    EXPECT_EQ(window.opacity(), 1);
+
+    window.fadeOut(50, count);
+    ASSERT_TRUE(QTest::qWaitFor([&completions] { return completions == 1; }, 2000));
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.opacity(), 0);
+
+    // Asked for while the other fade has only just begun, so the opacity has not moved yet.
+    struct Case {
+        const char* name;
+        std::function<void()> fades;
+        bool endsVisible;
+    };
+    const Case cases[] = {
+        {"out right after in", [&] { window.fadeIn(300); window.fadeOut(50, count); }, false},
+        {"in right after out", [&] { window.fadeOut(300, count); window.fadeIn(50); }, true},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        // Start each case from the opposite state.
+        if (test.endsVisible)
+            window.fadeIn(1);
+        else
+            window.orderOut(), window.setOpacity(0);
+        ASSERT_TRUE(QTest::qWaitFor([&window] { return !window.isFading(); }, 2000));
+        test.fades();
+        ASSERT_TRUE(QTest::qWaitFor([&window] { return !window.isFading(); }, 2000));
+        EXPECT_EQ(window.isVisible(), test.endsVisible);
+        EXPECT_EQ(window.opacity(), test.endsVisible ? 1 : 0);
+    }
 }
