@@ -356,7 +356,8 @@ void LumaveilPlayer::setupSnapshotObserver()
 tovrani::Task<> LumaveilPlayer::captureSnapshot()
 {
     logInfo(QStringLiteral("Triggering manual snapshot capture on PlayerView"));
-    co_await m_playerView->captureSnapshot();
+    auto capture = m_playerView->captureSnapshot();
+    co_await std::move(capture);
 }
 
 PlaybackMode LumaveilPlayer::advanceInterval() const

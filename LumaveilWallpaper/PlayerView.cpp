@@ -208,10 +208,13 @@ tovrani::Task<> PlayerView::captureSnapshot()
     QPointer<PlayerView> self(this);
     std::shared_ptr<Content> content = m_content;
     try {
-        co_await tovrani::sleep(m_clock, snapshotDelay);
+        // Awaited tasks are named: g++ 12 mishandles temporaries of a co_await expression.
+        auto delay = tovrani::sleep(m_clock, snapshotDelay);
+        co_await std::move(delay);
         if (!self || self->m_isDisposed || self->m_content != content || !content->video)
             co_return;
-        QImage image = co_await content->video->getSnapshot();
+        auto grab = content->video->getSnapshot();
+        QImage image = co_await std::move(grab);
         if (!self || self->m_isDisposed || self->m_content != content)
             co_return;
         snapshotImage = image;
