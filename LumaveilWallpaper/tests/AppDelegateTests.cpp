@@ -1,0 +1,44 @@
+#include "AgentTestSupport.h"
+
+#include "LumaveilWallpaper/AppDelegate.h"
+#include "Platform/Log/LogSink.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace lumaveil;
+using namespace agenttest;
+
+TEST(AppDelegateTest, ATerminationRequestLogsWhatItSawAndQuitsOnlyAfterTheHandlerReturned)
+{
+    struct Case {
+        const char* name;
+        QVariant object;
+        qint64 ownPid;
+        QStringList lines;
+        bool terminates;
+    };
+    const std::vector<Case> cases = {
+        {"names this agent", QStringLiteral("123,abc,,456"), 456,
+         {QStringLiteral("Received termination request in 456"), QStringLiteral("Terminating client on request by main app")}, true},
+        {"names other processes", QStringLiteral("123,abc,,456"), 789, {QStringLiteral("Received termination request in 789")}, false},
+        {"no valid identifier", QStringLiteral(" 456"), 456, {QStringLiteral("Received termination request in 456")}, false},
+        {"a number, not a text", QVariant(456), 456, {QStringLiteral("Client invalid notification message: 456 (int)")}, false},
+        {"no object", QVariant(), 456, {QStringLiteral("Client invalid notification message: nil")}, false},
+    };
+    for (const Case& c : cases) {
+        AppDelegate delegate;
+        QSignalSpy quits(&delegate, &AppDelegate::terminationRequested);
+        platform::ScopedLogCapture capture;
+        EXPECT_EQ(delegate.handleTerminationRequest(c.object, c.ownPid), c.terminates) << c.name;
+        // A record holds the whole line (category, icon, source location) ending in the message.
+        const QList<platform::LogRecord> records = capture.records();
+        ASSERT_EQ(records.size(), c.lines.size()) << c.name;
+        for (qsizetype i = 0; i < records.size(); ++i)
+            EXPECT_TRUE(records[i].message.endsWith(c.lines[i])) << c.name << ": " << records[i].message.toStdString();
+        EXPECT_EQ(quits.count(), 0) << c.name << ": the quit is queued, not run by the handler";
+        pump();
+        EXPECT_EQ(quits.count(), c.terminates ? 1 : 0) << c.name;
+    }
+}
