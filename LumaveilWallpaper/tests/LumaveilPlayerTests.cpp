@@ -155,23 +155,85 @@ TEST_F(PlayerFixture, TheLastItemStaysWithoutLoopingAndADisabledQueueIsNeverRewr
     individual.individual[display] = queue({item("a"), item("b")});
     individual.individual[display].isDisabled = true;
     start(individual);
+    advance(clock, 500);
     completeLoops(2);
     EXPECT_EQ(storedIndex(), 0);
+    EXPECT_TRUE(player->playerView().isPaused()) << "a disabled display pauses";
+    player.reset();
+
+    // The mirrored queue's flag pauses nothing and stops no advance.
+    PlayerConfiguration disabledMirror = mirrored(PlaybackMode::loops(1));
+    disabledMirror.mirrored.isDisabled = true;
+    start(disabledMirror);
+    advance(clock, 500);
+    EXPECT_FALSE(player->playerView().isPaused());
+    completeLoops(1);
+    EXPECT_EQ(storedIndex(), 1);
+}
+
+TEST_F(PlayerFixture, TheLoopCountRestartsWhenTheAdvanceIsScheduledAgain)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> restart;
+    };
+    const Case cases[] = {
+        {"a new item",
+         [this] {
+             model->originalContent = item("other");
+             model->resolvedVideoURL = QUrl::fromLocalFile(QStringLiteral("/cache/other.mov"));
+             for (int i = 0; i < 20 && backends.size() < 2; ++i)
+                 pump();
+             pump();
+         }},
+        {"wake", [this] { sleepMonitor.sleep(); sleepMonitor.wake(); }},
+        {"a primary change", [this] { player->scheduleAdvanceTimer(); }},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        start(mirrored(PlaybackMode::loops(3)));
+        completeLoops(2);
+        test.restart();
+        completeLoops(2);
+        EXPECT_EQ(storedIndex(), 0);
+        completeLoops(1);
+        EXPECT_EQ(storedIndex(), 1);
+        player.reset();
+    }
 }
 
 TEST_F(PlayerFixture, AStaleQueueIsResyncedToItsPlaylistKeepingTheCurrentItem)
 {
     Playlist playlist = Playlist::make(QStringLiteral("Five"), {item("p0"), item("p1"), item("p2"), item("p3"), item("p4")});
-    SharedSettings::makePlaylistsKey(suite).set(PlaylistsStore({playlist}));
-    PlayerConfiguration c = mirrored(PlaybackMode::loops(1), 0);
-    c.mirrored = queue({item("p0"), item("p2"), item("p4")});
-    c.mirrored.sourcePlaylistId = playlist.id;
-    c.mirrored.index = 1; // p2
-    start(c);
-    completeLoops(1);
-    const PlayerConfiguration stored = configurationKey.value();
-    EXPECT_EQ(stored.mirrored.items.size(), 5u);
-    EXPECT_EQ(stored.mirrored.index, 3) << "p2 sits at 2 in the playlist, then one step on";
+    Playlist shrunk = Playlist::make(QStringLiteral("Three"), {item("s0"), item("s1"), item("s2")});
+    SharedSettings::makePlaylistsKey(suite).set(PlaylistsStore({playlist, shrunk}));
+    struct Case {
+        const char* name;
+        std::vector<PlaylistItem> items;
+        QUuid source;
+        std::int64_t index;
+        size_t storedCount;
+        std::int64_t storedIndex;
+    };
+    const Case cases[] = {
+        {"3 items from a playlist that now has 5: re-synced, p2 sits at 2, then one step on",
+         {item("p0"), item("p2"), item("p4")}, playlist.id, 1, 5, 3},
+        {"5 items from a playlist that now has 3: left alone",
+         {item("s0"), item("s1"), item("s2"), item("x3"), item("x4")}, shrunk.id, 1, 5, 2},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        PlayerConfiguration c = mirrored(PlaybackMode::loops(1), 0);
+        c.mirrored = queue(test.items);
+        c.mirrored.sourcePlaylistId = test.source;
+        c.mirrored.index = test.index;
+        start(c);
+        completeLoops(1);
+        const PlayerConfiguration stored = configurationKey.value();
+        EXPECT_EQ(stored.mirrored.items.size(), test.storedCount);
+        EXPECT_EQ(stored.mirrored.index, test.storedIndex);
+        player.reset();
+    }
 }
 
 TEST_F(PlayerFixture, CoveringPausesHalfASecondLaterAndUncoveringResumesAtOnce)
