@@ -41,7 +41,8 @@ tovrani::Task<MediaTrackInfo> PlayerBackendFake::load(QString path)
         throw tovrani::CancellationError();
     if (!loadFailure.isEmpty())
         throw MpvError(loadFailure);
-    co_return info;
+    const MediaTrackInfo loaded = info;
+    co_return loaded;
 }
 
 tovrani::Task<> PlayerBackendFake::prepareFrameRateCap()
@@ -113,7 +114,8 @@ tovrani::Task<QImage> PlayerBackendFake::snapshot()
 {
     if (shutDown || frame.isNull())
         throw MpvError(QStringLiteral("No video is loaded."));
-    co_return frame;
+    QImage grabbed = frame;
+    co_return grabbed;
 }
 
 } // namespace platform
