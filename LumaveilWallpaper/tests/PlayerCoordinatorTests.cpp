@@ -87,8 +87,10 @@ struct CoordinatorFixture : ::testing::Test {
             ++resolves;
             if (item.lumaveilId == QLatin1String("missing"))
                 throw tovrani::SimpleError::error(QStringLiteral("Asset not found"));
-            if (item.lumaveilId.startsWith(QLatin1String("slow")))
-                co_await tovrani::sleep(clock, tovrani::Milliseconds(500));
+            if (item.lumaveilId.startsWith(QLatin1String("slow"))) {
+                auto copying = tovrani::sleep(clock, tovrani::Milliseconds(500), tovrani::CancellationToken());
+                co_await std::move(copying);
+            }
             co_return QUrl::fromLocalFile(QStringLiteral("/cache/") + item.lumaveilId + QStringLiteral(".mov"));
         };
         env.makePlayer = [this](const platform::ScreenRef& screen, std::shared_ptr<PlayerModel>, bool primary) -> std::unique_ptr<DisplayPlayer> {
@@ -98,22 +100,33 @@ struct CoordinatorFixture : ::testing::Test {
         };
         env.reconcileAerials = [this](std::vector<CustomAerialDefinition> staged, AerialSelection selection, AerialReconcileReason reason, bool,
                                       bool, std::optional<QUuid> recovery, tovrani::CancellationToken token) -> tovrani::Task<AerialReconciliationResult> {
-            ++aerialCalls;
-            aerialReasons.push_back(reason);
-            aerialArgs.push_back({std::move(staged), std::move(selection), recovery});
-            maxAerialInFlight = std::max(maxAerialInFlight, ++aerialInFlight);
+            // The closure goes with the coordinator; the frame keeps its own pointer to the fixture.
+            CoordinatorFixture* fixture = this;
+            ++fixture->aerialCalls;
+            fixture->aerialReasons.push_back(reason);
+            fixture->aerialArgs.push_back({std::move(staged), std::move(selection), recovery});
+            fixture->maxAerialInFlight = std::max(fixture->maxAerialInFlight, ++fixture->aerialInFlight);
             try {
-                co_await tovrani::sleep(clock, tovrani::Milliseconds(2000), aerialStopsWhenCancelled ? token : tovrani::CancellationToken());
+                const tovrani::CancellationToken stop = fixture->aerialStopsWhenCancelled ? token : tovrani::CancellationToken();
+                auto running = tovrani::sleep(fixture->clock, tovrani::Milliseconds(2000), stop);
+                co_await std::move(running);
             } catch (const tovrani::CancellationError&) {
-                --aerialInFlight;
+                --fixture->aerialInFlight;
                 throw;
             }
-            --aerialInFlight;
+            --fixture->aerialInFlight;
             co_return AerialReconciliationResult{};
         };
         env.isLegacyAerialMode = [this] { return legacy; };
         env.daemonManager = [this] { return daemon; };
         coordinator = std::make_unique<PlayerCoordinator>(env);
+    }
+
+    // A call cancelled by the coordinator's end resumes from the event loop: let it run while the fixture exists.
+    void TearDown() override
+    {
+        coordinator.reset();
+        pump();
     }
 
     void save(const PlayerConfiguration& configuration) { manager->save(configuration); }
