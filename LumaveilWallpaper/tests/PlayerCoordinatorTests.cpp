@@ -198,14 +198,14 @@ TEST_F(CoordinatorFixture, AScreenAddedOrRemovedCreatesOrDestroysExactlyItsPlaye
     EXPECT_EQ(log->created, 2);
     EXPECT_EQ(log->destroyed, 0);
 
-    FakePlayer* playerB = made[displayB];
+    platform::ScopedLogCapture capture;
     screens.setScreens({platform::FakeScreenProvider::makeScreen("A", displayA)});
     advance(clock, 300);
     EXPECT_EQ(coordinator->players().size(), 1u);
     EXPECT_EQ(log->created, 2);
     EXPECT_EQ(log->destroyed, 1);
     EXPECT_EQ(coordinator->players().count(displayA), 1u);
-    (void)playerB;
+    EXPECT_EQ(countLines(capture, QStringLiteral("🗑️ Destroying player for screen B0000000-0000-4000-8000-000000000002")), 1);
 }
 
 TEST_F(CoordinatorFixture, ModelsFollowQueuesAndUnresolvableItems)
@@ -354,7 +354,12 @@ TEST_F(CoordinatorFixture, AerialCreationOffKeepsTheAerialManagerOutAndTurningIt
     const platform::DefaultsKey<bool> aerialCreation(QStringLiteral("enableAerialCreation"), true, suite);
     aerialCreation.set(false);
     save(mirrored({item("one")}));
-    start();
+    {
+        platform::ScopedLogCapture capture;
+        start();
+        EXPECT_EQ(countLines(capture, QStringLiteral("Aerial creation setting changed: true -> false")), 1) << "the initial delivery";
+        EXPECT_EQ(countLines(capture, QStringLiteral("Triggering snapshot capture on all 0 players")), 1);
+    }
     advance(clock, 2000);
     coordinator->scheduleWallpaperValidation(AerialReconcileReason::fileChanged);
     advance(clock, 2000);
