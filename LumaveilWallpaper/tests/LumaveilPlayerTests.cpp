@@ -337,7 +337,8 @@ TEST_F(PlayerFixture, WhileStoppedOcclusionLeavesTheViewPausedAndTheWindowFadesO
     advance(clock, 600);
     EXPECT_TRUE(player->playerView().isPaused());
     EXPECT_FALSE(backends.back()->playing) << "uncovering a stopped player must not resume it";
-    EXPECT_TRUE(std::any_of(log.records().begin(), log.records().end(), [](const platform::LogRecord& r) {
+    const auto records = log.records();
+    EXPECT_TRUE(std::any_of(records.begin(), records.end(), [](const platform::LogRecord& r) {
         return r.message.contains(QStringLiteral("Player is not in playing state, skipping pause update"));
     }));
 }
