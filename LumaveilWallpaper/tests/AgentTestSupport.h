@@ -2,6 +2,7 @@
 
 #include "Lumaveil/Playback/PlayerManager.h"
 #include "Lumaveil/Playback/SharedSettings.h"
+#include "LumaveilKit/Daemon/DaemonManager.h"
 #include "LumaveilWallpaper/DisplayPlayer.h"
 #include "Platform/Screens/FakeScreenProvider.h"
 
@@ -9,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <optional>
 
 namespace agenttest {
 
@@ -46,6 +48,28 @@ inline void advance(tovrani::FakeClock& clock, int ms)
         pump();
     }
 }
+
+// A helper-daemon manager whose status the test sets; a status check counts and, when `reported` is set,
+// reports that status at once.
+struct FakeDaemonManager : lumaveil::DaemonManaging {
+    tovrani::Published<lumaveil::DaemonStatus> current{lumaveil::DaemonStatus::notRegistered};
+    std::optional<lumaveil::DaemonStatus> reported;
+    int updates = 0;
+
+    lumaveil::DaemonStatus status() const override { return current.value(); }
+    tovrani::Publisher<lumaveil::DaemonStatus> statusPublisher() const override { return current.publisher(); }
+    tovrani::Task<> reinstall() override { co_return; }
+    tovrani::Task<> updateStatus() override
+    {
+        ++updates;
+        if (reported)
+            current = *reported;
+        co_return;
+    }
+    tovrani::Task<> uninstall() override { co_return; }
+    tovrani::Task<bool> fixLegacyFilePermissions() override { co_return true; }
+    tovrani::Task<bool> killIdleassetsd() override { co_return true; }
+};
 
 // A display player that records what the coordinator asks of it.
 struct FakePlayer : lumaveil::DisplayPlayer {

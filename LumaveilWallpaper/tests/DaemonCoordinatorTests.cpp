@@ -10,31 +10,16 @@ using namespace agenttest;
 
 namespace {
 
-// A daemon manager whose status checks report a scripted status at once.
-struct FakeDaemonManager : DaemonManaging {
-    tovrani::Published<DaemonStatus> current{DaemonStatus::loading};
-    DaemonStatus reported = DaemonStatus::requiresApproval;
-    int updates = 0;
-
-    DaemonStatus status() const override { return current.value(); }
-    tovrani::Publisher<DaemonStatus> statusPublisher() const override { return current.publisher(); }
-    tovrani::Task<> reinstall() override { co_return; }
-    tovrani::Task<> updateStatus() override
-    {
-        ++updates;
-        current = reported;
-        co_return;
-    }
-    tovrani::Task<> uninstall() override { co_return; }
-    tovrani::Task<bool> fixLegacyFilePermissions() override { co_return true; }
-    tovrani::Task<bool> killIdleassetsd() override { co_return true; }
-};
-
 struct CoordinatorWorld {
     QTemporaryDir dir;
     platform::UserDefaults suite{QString::fromLatin1(SharedSettings::suiteName), dir.path()};
     tovrani::FakeClock clock;
-    std::shared_ptr<FakeDaemonManager> manager = std::make_shared<FakeDaemonManager>();
+    std::shared_ptr<FakeDaemonManager> manager = [] {
+        auto manager = std::make_shared<FakeDaemonManager>();
+        manager->current = DaemonStatus::loading;
+        manager->reported = DaemonStatus::requiresApproval;
+        return manager;
+    }();
     int managersMade = 0;
     bool modernSystem = false;
     std::unique_ptr<DaemonCoordinator> coordinator;

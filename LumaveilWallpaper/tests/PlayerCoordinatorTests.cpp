@@ -16,23 +16,6 @@ const QUuid displayA("{A0000000-0000-4000-8000-000000000001}");
 const QUuid displayB("{B0000000-0000-4000-8000-000000000002}");
 const QUuid displayC("{C0000000-0000-4000-8000-000000000003}");
 
-// A helper-daemon manager whose status the test sets.
-struct FakeDaemon : DaemonManaging {
-    tovrani::Published<DaemonStatus> current{DaemonStatus::notRegistered};
-    int statusUpdates = 0;
-    DaemonStatus status() const override { return current.value(); }
-    tovrani::Publisher<DaemonStatus> statusPublisher() const override { return current.publisher(); }
-    tovrani::Task<> reinstall() override { co_return; }
-    tovrani::Task<> updateStatus() override
-    {
-        ++statusUpdates;
-        co_return;
-    }
-    tovrani::Task<> uninstall() override { co_return; }
-    tovrani::Task<bool> fixLegacyFilePermissions() override { co_return true; }
-    tovrani::Task<bool> killIdleassetsd() override { co_return true; }
-};
-
 int countLines(const platform::ScopedLogCapture& capture, const QString& prefix)
 {
     int count = 0;
@@ -446,7 +429,7 @@ TEST_F(CoordinatorFixture, APlayRequestWhileTheDesiredStateIsBuiltDropsThatUpdat
 TEST_F(CoordinatorFixture, LegacyModeWithoutAConnectedDaemonStoresTheDesiredStateButOnlyAValidationReconciles)
 {
     legacy = true;
-    auto fake = std::make_shared<FakeDaemon>();
+    auto fake = std::make_shared<FakeDaemonManager>();
     save(mirrored({item("one")}));
     for (const bool hasManager : {false, true}) {
         daemon = hasManager ? fake : nullptr;
@@ -463,7 +446,7 @@ TEST_F(CoordinatorFixture, LegacyModeWithoutAConnectedDaemonStoresTheDesiredStat
         advance(clock, 2500);
         coordinator.reset();
     }
-    EXPECT_GE(fake->statusUpdates, 1) << "the status is refreshed before it is read";
+    EXPECT_GE(fake->updates, 1) << "the status is refreshed before it is read";
 
     fake->current = DaemonStatus::connected;
     aerialCalls = 0;
