@@ -7,6 +7,7 @@
 #include "TovraniFoundation/SimpleError.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
@@ -59,7 +60,7 @@ void SnapshotManager::applySnapshot(const QImage& image, const platform::ScreenR
             tovrani::logWarn(QStringLiteral("Failed to save snapshot: ") + AgentText::describe(error));
             return;
         }
-        QMetaObject::invokeMethod(qApp, [self, url, uuid, screen, request] {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, url, uuid, screen, request] {
             if (!self) {
                 QFile::remove(url.toLocalFile());
                 return;

@@ -82,7 +82,7 @@ void StatusItem::setupMenu()
     runAtLogin->setCheckable(true);
     runAtLogin->setChecked(m_loginItem.isEnabled());
     m_menu.addSeparator();
-    QAction* quit = m_menu.addAction(QStringLiteral("Quit Lumaveil Wallpaper"), qApp, &QCoreApplication::quit);
+    QAction* quit = m_menu.addAction(QStringLiteral("Quit Lumaveil Wallpaper"), QCoreApplication::instance(), &QCoreApplication::quit);
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 }
 

@@ -2,6 +2,7 @@
 #include "Platform/Defaults/PropertyList.h"
 #include "Platform/Defaults/UserDefaults.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -183,7 +184,7 @@ TEST_F(UserDefaultsTest, AnnouncesChangesOnTheMainThreadIncludingOtherWriters)
     QSignalSpy spy(&observer, &UserDefaults::valueChanged);
     std::vector<UserDefaults::Change> seen;
     auto subscription = observer.changes().sink([&seen](const UserDefaults::Change& c) {
-        EXPECT_TRUE(QThread::currentThread() == qApp->thread());
+        EXPECT_TRUE(QThread::currentThread() == QCoreApplication::instance()->thread());
         seen.push_back(c);
     });
 
@@ -253,11 +254,11 @@ TEST_F(UserDefaultsTest, AnyThreadMayUseTheSuiteAndNoticesArriveOnTheMainThread)
         suite->setValue("fromWorker", 1);
     });
     maker.join();
-    EXPECT_EQ(suite->thread(), qApp->thread());
+    EXPECT_EQ(suite->thread(), QCoreApplication::instance()->thread());
     bool onMain = false;
     int seen = 0;
     auto subscription = suite->changes().sink([&](const UserDefaults::Change&) {
-        onMain = QThread::currentThread() == qApp->thread();
+        onMain = QThread::currentThread() == QCoreApplication::instance()->thread();
         ++seen;
     });
     std::thread writer([&] { suite->update("fromWorker", [](QVariant& v) { v = v.toInt() + 1; return true; }); });
