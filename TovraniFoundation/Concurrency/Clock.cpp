@@ -6,6 +6,9 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <algorithm>
+#include <limits>
+
 namespace tovrani {
 
 void TimerHandle::cancel() const
@@ -37,10 +40,7 @@ public:
 protected:
     void scheduleGuarded(Milliseconds delay, std::function<void()> guardedAction) override
     {
-        auto start = [delay, guardedAction = std::move(guardedAction)] {
-            QTimer::singleShot(delay.count() < 0 ? Milliseconds(0) : delay, Qt::PreciseTimer,
-                               QCoreApplication::instance(), guardedAction);
-        };
+        auto start = [delay, guardedAction = std::move(guardedAction)] { startTimer(delay, guardedAction); };
         if (isMainThread())
             start();
         else
@@ -48,6 +48,18 @@ protected:
     }
 
 private:
+    // A Qt timer holds at most INT_MAX ms (about 24.8 days); a longer delay waits in steps.
+    static void startTimer(Milliseconds delay, std::function<void()> action)
+    {
+        constexpr Milliseconds longest(std::numeric_limits<int>::max());
+        if (delay > longest) {
+            QTimer::singleShot(longest, Qt::PreciseTimer, QCoreApplication::instance(),
+                               [rest = delay - longest, action] { startTimer(rest, action); });
+            return;
+        }
+        QTimer::singleShot(std::max(delay, Milliseconds(0)), Qt::PreciseTimer, QCoreApplication::instance(), action);
+    }
+
     QElapsedTimer m_elapsed;
 };
 
