@@ -1,8 +1,7 @@
 #include "LumaveilWallpaper/PerformanceMonitor.h"
 
 #include "Platform/System/ProcessResourceUsage.h"
-
-#include <QLocale>
+#include "TovraniFoundation/Formatters.h"
 
 #include <algorithm>
 #include <limits>
@@ -38,20 +37,10 @@ QString PerformanceMonitor::memoryText(std::optional<std::uint64_t> bytes)
 {
     if (!bytes)
         return QStringLiteral("Memory: --");
-    // Memory counts in binary units; megabytes show one decimal, gigabytes two, without trailing zeros.
-    constexpr double bytesPerMegabyte = 1024.0 * 1024.0;
-    constexpr double bytesPerGigabyte = bytesPerMegabyte * 1024.0;
-    const double value = double(std::min<std::uint64_t>(*bytes, std::uint64_t(std::numeric_limits<std::int64_t>::max())));
-    const bool inGigabytes = value >= bytesPerGigabyte;
-    QString number = QLocale().toString(value / (inGigabytes ? bytesPerGigabyte : bytesPerMegabyte), 'f', inGigabytes ? 2 : 1);
-    const QString decimalPoint = QLocale().decimalPoint();
-    if (number.contains(decimalPoint)) {
-        while (number.endsWith(QLatin1Char('0')))
-            number.chop(1);
-        if (number.endsWith(decimalPoint))
-            number.chop(1);
-    }
-    return QStringLiteral("Memory: ") + number + (inGigabytes ? QStringLiteral(" GB") : QStringLiteral(" MB"));
+    // Megabytes or gigabytes, counted in multiples of 1024.
+    const auto count = std::int64_t(std::min<std::uint64_t>(*bytes, std::numeric_limits<std::int64_t>::max()));
+    using Unit = tovrani::ByteCountFormatter::Unit;
+    return QStringLiteral("Memory: ") + tovrani::ByteCountFormatter::memoryBytes().string(count, Unit::MB, Unit::GB);
 }
 
 } // namespace lumaveil

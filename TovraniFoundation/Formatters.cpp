@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <charconv>
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -214,22 +215,27 @@ const DateComponentsFormatter& DateComponentsFormatter::daysHoursMinutes()
 
 QString ByteCountFormatter::string(std::int64_t byteCount) const
 {
-    if (byteCount == 0)
+    return string(byteCount, Unit::bytes, Unit::EB);
+}
+
+QString ByteCountFormatter::string(std::int64_t byteCount, Unit smallest, Unit largest) const
+{
+    if (byteCount == 0 && smallest == Unit::bytes)
         return QStringLiteral("Zero KB");
     const double base = m_style == CountStyle::memory ? 1024.0 : 1000.0;
     const double magnitude = std::abs(double(byteCount));
     const QString sign = byteCount < 0 ? QLocale().negativeSign() : QString();
-    if (magnitude < base)
+    if (smallest == Unit::bytes && (magnitude < base || largest == Unit::bytes))
         return sign + grouped(std::to_string(std::abs(byteCount)), QLocale().groupSeparator()) + (magnitude == 1 ? QStringLiteral(" byte") : QStringLiteral(" bytes"));
-    static const char* const units[] = {"KB", "MB", "GB", "TB", "PB", "EB"};
-    int unit = 0;
-    double scaled = magnitude / base;
-    while (unit < 5 && scaled >= base) {
+    static const char* const units[] = {"bytes", "KB", "MB", "GB", "TB", "PB", "EB"};
+    int unit = std::max(int(smallest), int(Unit::KB));
+    double scaled = magnitude / std::pow(base, unit);
+    while (unit < int(largest) && scaled >= base) {
         scaled /= base;
         ++unit;
     }
     // Whole kilobytes; one fraction digit for megabytes; two beyond.
-    const int fractionDigits = unit == 0 ? 0 : unit == 1 ? 1 : 2;
+    const int fractionDigits = unit == int(Unit::KB) ? 0 : unit == int(Unit::MB) ? 1 : 2;
     auto [whole, fraction] = roundedDigits(scaled, fractionDigits, 0);
     QString text = sign + grouped(whole, QLocale().groupSeparator());
     if (!fraction.empty())

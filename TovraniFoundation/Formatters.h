@@ -75,10 +75,14 @@ public:
 class ByteCountFormatter {
 public:
     enum class CountStyle { file, memory };
+    enum class Unit { bytes, KB, MB, GB, TB, PB, EB };
     explicit ByteCountFormatter(CountStyle style) : m_style(style) {}
     CountStyle countStyle() const { return m_style; }
     // "Zero KB", "1 byte", "999 bytes", "2 KB", "1.5 MB", "1.23 GB".
     QString string(std::int64_t byteCount) const;
+    // The count in units from `smallest` to `largest` only: the largest unit that keeps it at 1 or more,
+    // else `smallest` ("0.5 MB", "3,072 GB").
+    QString string(std::int64_t byteCount, Unit smallest, Unit largest) const;
 
     static const ByteCountFormatter& memoryBytes();
     static const ByteCountFormatter& fileBytes();

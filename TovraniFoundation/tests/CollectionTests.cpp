@@ -188,6 +188,14 @@ TEST_F(FormattersTest, DurationsDatesAndByteCounts)
     };
     for (const auto& [formatter, count, text] : bytes)
         EXPECT_EQ(formatter.string(count), QString::fromLatin1(text)) << count;
+
+    // Limited units: below the smallest stays in it, above the largest grows in it.
+    using Unit = ByteCountFormatter::Unit;
+    const auto& memory = ByteCountFormatter::memoryBytes();
+    EXPECT_EQ(memory.string(512 * 1024, Unit::MB, Unit::GB), QStringLiteral("0.5 MB"));
+    EXPECT_EQ(memory.string(0, Unit::MB, Unit::GB), QStringLiteral("0 MB"));
+    EXPECT_EQ(memory.string(3LL << 40, Unit::MB, Unit::GB), QStringLiteral("3,072 GB"));
+    EXPECT_EQ(memory.string(1536, Unit::bytes, Unit::bytes), QStringLiteral("1,536 bytes"));
 }
 
 TEST(EmailPredicateTest, MatchesWholeAddressesOnly)
