@@ -119,7 +119,6 @@ tovrani::Task<> MpvPlayerBackend::startNativeOutput()
     if (m_outputTurn == NativeOutputProbe::Turn::Probe)
         m_controller.observeProperty("current-vo");
     m_controller.setProperty("force-window", true);
-    m_isWaitingForOutput = false;
 }
 
 MpvPlayerBackend::~MpvPlayerBackend()
@@ -146,7 +145,7 @@ tovrani::Task<MediaTrackInfo> MpvPlayerBackend::load(QString path)
     }
     if (m_controller.isTerminated())
         throw MpvError(QStringLiteral("The video player was shut down."));
-    if (m_isWaitingForOutput) {
+    if (m_outputTurn == NativeOutputProbe::Turn::Wait) {
         tovrani::Task<> started = startNativeOutput();
         co_await std::move(started);
         if (!self)

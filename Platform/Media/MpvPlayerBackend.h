@@ -66,8 +66,8 @@ private:
     void onFileEnded(int reason, const QString& errorText);
 
     Configuration m_configuration;
+    // A host that waits for another one's output probe (Turn::Wait) picks its output on its first load.
     NativeOutputProbe::Turn m_outputTurn;
-    bool m_isWaitingForOutput = m_outputTurn == NativeOutputProbe::Turn::Wait;
     MpvController m_controller;
     QPointer<VideoRenderItem> m_renderItem;
     std::optional<PlayerBackendCompletion<QString>> m_loading;
