@@ -565,6 +565,21 @@ std::exception_ptr fromStoreFailure(const SQLite::Exception& error)
     return std::make_exception_ptr(internal);
 }
 
+// The error an operation ends with when its work on the store throws; call it inside a catch block.
+// Anything else passes on.
+std::exception_ptr storeWorkFailure()
+{
+    try {
+        throw;
+    } catch (const SQLite::Exception& error) {
+        return fromStoreFailure(error);
+    } catch (const RecordCodingError& error) {
+        return cloudError(Code::internalError, error.localizedDescription());
+    } catch (const CloudError&) {
+        return std::current_exception();
+    }
+}
+
 void finishOperation(Operation& operation, std::exception_ptr error)
 {
     if (auto* fetch = dynamic_cast<FetchRecordsOperation*>(&operation)) {
@@ -655,11 +670,8 @@ void EmbeddedCloudDatabase::run(Operation& operation)
     try {
         if (!m_store)
             m_store = std::make_unique<Store>(m_rootPath);
-    } catch (const SQLite::Exception& error) {
-        finishOperation(operation, fromStoreFailure(error));
-        return;
-    } catch (const CloudError& error) {
-        finishOperation(operation, std::make_exception_ptr(error));
+    } catch (...) {
+        finishOperation(operation, storeWorkFailure());
         return;
     }
     const std::optional<QString> user = m_currentUser ? m_currentUser() : std::nullopt;
@@ -688,11 +700,8 @@ void EmbeddedCloudDatabase::run(Operation& operation)
                 if (fetch->perRecordResultBlock)
                     fetch->perRecordResultBlock(id, result);
             }
-        } catch (const SQLite::Exception& error) {
-            finishOperation(operation, fromStoreFailure(error));
-            return;
-        } catch (const RecordCodingError& error) {
-            finishOperation(operation, cloudError(Code::internalError, error.localizedDescription()));
+        } catch (...) {
+            finishOperation(operation, storeWorkFailure());
             return;
         }
         finishOperation(operation, failures.empty() ? nullptr : partialFailure(std::move(failures)));
@@ -722,14 +731,8 @@ void EmbeddedCloudDatabase::run(Operation& operation)
         std::vector<StoredRow> rows;
         try {
             rows = m_store->query(*q, zone.value_or(RecordZoneID::defaultZone()), pageSize + 1, offset);
-        } catch (const SQLite::Exception& error) {
-            finishOperation(operation, fromStoreFailure(error));
-            return;
-        } catch (const CloudError& error) {
-            finishOperation(operation, std::make_exception_ptr(error));
-            return;
-        } catch (const RecordCodingError& error) {
-            finishOperation(operation, cloudError(Code::internalError, error.localizedDescription()));
+        } catch (...) {
+            finishOperation(operation, storeWorkFailure());
             return;
         }
         const bool hasMore = int(rows.size()) > pageSize;
