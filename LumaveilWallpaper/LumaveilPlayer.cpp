@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace lumaveil {
 
@@ -382,9 +381,10 @@ void LumaveilPlayer::scheduleAdvanceTimer()
     // An endless duration never advances on its own.
     if (!std::isfinite(seconds))
         return;
-    // A timer waits at least 1 ms (a zero interval would fire on every turn of the event loop) and at most
-    // what a Qt timer holds, about 24.8 days.
-    const double intervalMs = std::clamp(seconds * 1000, 1.0, double(std::numeric_limits<int>::max()));
+    // A timer waits at least 1 ms (a zero interval would fire on every turn of the event loop); the upper
+    // bound only keeps the count of milliseconds representable.
+    constexpr double longestMs = 1e18;
+    const double intervalMs = std::clamp(seconds * 1000, 1.0, longestMs);
     const auto interval = tovrani::Milliseconds(qint64(std::llround(intervalMs)));
     QPointer<LumaveilPlayer> self(this);
     auto tick = std::make_shared<std::function<void()>>();
