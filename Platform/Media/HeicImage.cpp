@@ -30,7 +30,7 @@ heif_error appendToBuffer(heif_context*, const void* data, size_t size, void* us
 }
 } // namespace
 
-std::optional<QByteArray> encode(const QImage& source, double quality)
+std::optional<QByteArray> encode(const QImage& source, double quality, Thumbnail thumbnail)
 {
     if (source.isNull())
         return std::nullopt;
@@ -55,10 +55,25 @@ std::optional<QByteArray> encode(const QImage& source, double quality)
 
     heif_encoding_options* options = heif_encoding_options_alloc();
     options->save_alpha_channel = 0;
-    const heif_error encoded = heif_context_encode_image(context.get(), image.get(), encoder.get(), options, nullptr);
-    heif_encoding_options_free(options);
-    if (encoded.code != heif_error_Ok)
+    heif_image_handle* rawPrimary = nullptr;
+    const heif_error encoded = heif_context_encode_image(context.get(), image.get(), encoder.get(), options, &rawPrimary);
+    std::unique_ptr<heif_image_handle, HandleFreer> primary(rawPrimary);
+    if (encoded.code != heif_error_Ok) {
+        heif_encoding_options_free(options);
         return std::nullopt;
+    }
+    if (thumbnail == Thumbnail::embed && std::max(rgb.width(), rgb.height()) > thumbnailMaxPixelSize) {
+        heif_image_handle* rawThumbnail = nullptr;
+        const heif_error thumbnailed = heif_context_encode_thumbnail(context.get(), image.get(), primary.get(), encoder.get(),
+                                                                     options, thumbnailMaxPixelSize, &rawThumbnail);
+        if (rawThumbnail)
+            heif_image_handle_release(rawThumbnail);
+        if (thumbnailed.code != heif_error_Ok) {
+            heif_encoding_options_free(options);
+            return std::nullopt;
+        }
+    }
+    heif_encoding_options_free(options);
     QByteArray data;
     heif_writer writer{1, &appendToBuffer};
     if (heif_context_write(context.get(), &writer, &data).code != heif_error_Ok || data.isEmpty())
@@ -66,21 +81,56 @@ std::optional<QByteArray> encode(const QImage& source, double quality)
     return data;
 }
 
-QImage decode(const QByteArray& data)
+namespace {
+using ContextPointer = std::unique_ptr<heif_context, ContextFreer>;
+using HandlePointer = std::unique_ptr<heif_image_handle, HandleFreer>;
+
+HandlePointer primaryHandle(heif_context* context, const QByteArray& data)
 {
-    std::unique_ptr<heif_context, ContextFreer> context(heif_context_alloc());
-    if (heif_context_read_from_memory_without_copy(context.get(), data.constData(), size_t(data.size()), nullptr).code != heif_error_Ok)
-        return {};
+    if (data.isEmpty()
+        || heif_context_read_from_memory_without_copy(context, data.constData(), size_t(data.size()), nullptr).code != heif_error_Ok)
+        return nullptr;
     heif_image_handle* rawHandle = nullptr;
-    if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok)
+    if (heif_context_get_primary_image_handle(context, &rawHandle).code != heif_error_Ok)
+        return nullptr;
+    return HandlePointer(rawHandle);
+}
+
+HandlePointer firstThumbnail(const heif_image_handle* primary)
+{
+    heif_item_id id = 0;
+    if (heif_image_handle_get_list_of_thumbnail_IDs(primary, &id, 1) != 1)
+        return nullptr;
+    heif_image_handle* rawThumbnail = nullptr;
+    if (heif_image_handle_get_thumbnail(primary, id, &rawThumbnail).code != heif_error_Ok)
+        return nullptr;
+    return HandlePointer(rawThumbnail);
+}
+} // namespace
+
+int thumbnailCount(const QByteArray& data)
+{
+    ContextPointer context(heif_context_alloc());
+    const HandlePointer primary = primaryHandle(context.get(), data);
+    return primary ? heif_image_handle_get_number_of_thumbnails(primary.get()) : 0;
+}
+
+QImage decode(const QByteArray& data, Decoded which)
+{
+    ContextPointer context(heif_context_alloc());
+    HandlePointer handle = primaryHandle(context.get(), data);
+    if (handle && which == Decoded::thumbnail)
+        handle = firstThumbnail(handle.get());
+    if (!handle)
         return {};
-    std::unique_ptr<heif_image_handle, HandleFreer> handle(rawHandle);
     heif_image* rawImage = nullptr;
     if (heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr).code != heif_error_Ok)
         return {};
     std::unique_ptr<heif_image, ImageFreer> image(rawImage);
     int stride = 0;
     const uint8_t* plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+    if (!plane)
+        return {};
     const int width = heif_image_get_width(image.get(), heif_channel_interleaved);
     const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
     QImage result(width, height, QImage::Format_RGB888);
