@@ -87,6 +87,10 @@ function(lumaveil_program target)
     # Exported symbols give crash reports function names.
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${dir}" ENABLE_EXPORTS ON)
     lumaveil_bundle_info(${target} ID "${ARG_ID}" NAME "${ARG_NAME}")
+    # share/lumaveil/bundles/<id>.json names the program of an identifier, relative to the install root.
+    file(RELATIVE_PATH rel_dir "${PROJECT_BINARY_DIR}" "${dir}")
+    file(GENERATE OUTPUT "${PROJECT_BINARY_DIR}/share/lumaveil/bundles/${ARG_ID}.json"
+        CONTENT "{\"id\":\"${ARG_ID}\",\"version\":\"${PROJECT_VERSION}\",\"build\":\"${LUMAVEIL_BUILD_NUMBER}\",\"executable\":\"${rel_dir}/$<TARGET_FILE_NAME:${target}>\"}\n")
 endfunction()
 
 # lumaveil_qml_module(<target> URI <uri> [DEPENDS <qml library> ...])
