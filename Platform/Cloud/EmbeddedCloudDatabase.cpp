@@ -262,6 +262,18 @@ public:
         QDir().mkpath(m_downloadsPath);
     }
 
+    // The stored schema version; a value that is not a whole number is a damaged store.
+    static int storedSchemaVersion(const SQLite::Column& column)
+    {
+        const QString text = QString::fromUtf8(column.getText());
+        bool isNumber = false;
+        const int value = text.toInt(&isNumber);
+        if (!isNumber)
+            throw CloudError(Code::internalError,
+                QStringLiteral("The cloud store is damaged: its schema version \"%1\" is not readable.").arg(text));
+        return value;
+    }
+
     static SQLite::Database openDatabase(const QString& root)
     {
         QDir().mkpath(root);
@@ -293,7 +305,7 @@ public:
                 SQLite::Statement insert(db, "INSERT INTO meta (key, value) VALUES ('schemaVersion', ?)");
                 insert.bind(1, std::to_string(schemaVersion));
                 insert.exec();
-            } else if (std::stoi(version.getColumn(0).getString()) > schemaVersion) {
+            } else if (storedSchemaVersion(version.getColumn(0)) > schemaVersion) {
                 throw CloudError(Code::incompatibleVersion, QStringLiteral("The cloud store was made by a newer version."));
             }
             db.exec("COMMIT");
@@ -577,6 +589,8 @@ std::exception_ptr storeWorkFailure()
         return cloudError(Code::internalError, error.localizedDescription());
     } catch (const CloudError&) {
         return std::current_exception();
+    } catch (const std::exception& other) {
+        return cloudError(Code::internalError, QStringLiteral("The cloud store failed: %1").arg(QString::fromUtf8(other.what())));
     }
 }
 
@@ -632,7 +646,16 @@ void EmbeddedCloudDatabase::add(std::shared_ptr<Operation> operation)
     auto self = std::static_pointer_cast<EmbeddedCloudDatabase>(shared_from_this());
     m_worker.start([self, operation]() mutable {
         auto database = std::move(self);
-        database->run(*operation);
+        // Nothing thrown may leave the worker thread: that would end the process.
+        try {
+            database->run(*operation);
+        } catch (const std::exception& error) {
+            tovrani::logError(QStringLiteral("A cloud operation failed unexpectedly: %1").arg(QString::fromUtf8(error.what())));
+            finishOperation(*operation, cloudError(Code::internalError, QString::fromUtf8(error.what())));
+        } catch (...) {
+            tovrani::logError(QStringLiteral("A cloud operation failed unexpectedly"));
+            finishOperation(*operation, cloudError(Code::internalError));
+        }
         // The database must never end on its own worker thread (its pool would wait for itself), so the
         // last reference is let go on the main thread.
         if (QCoreApplication::instance())

@@ -420,6 +420,46 @@ TEST_F(EmbeddedCloudTest, DamagedStoredFieldsFailTheReadNotTheProcess)
     EXPECT_EQ(awaitFailure(db().record(RecordID("good"))).code(), CloudError::Code::internalError);
 }
 
+TEST(EmbeddedCloudDamageTest, UnreadableSchemaVersionIsAStoreErrorWithItsText)
+{
+    struct Case {
+        const char* stored;
+        CloudError::Code code;
+        const char* textPart;
+    };
+    const Case cases[] = {
+        {"'abc'", CloudError::Code::internalError, "\"abc\""},
+        {"''", CloudError::Code::internalError, "\"\""},
+        {"'1x'", CloudError::Code::internalError, "\"1x\""},
+        {"'99999999999999999999'", CloudError::Code::internalError, "99999999999999999999"},
+        {"x'ff'", CloudError::Code::internalError, "not readable"},
+        {"'2'", CloudError::Code::incompatibleVersion, "newer version"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        QTemporaryDir dir;
+        auto user = [] { return std::optional<QString>("_me"); };
+        {
+            auto database = std::make_shared<EmbeddedCloudDatabase>(dir.path(), user);
+            await(database->save(item("kept", 1)));
+        }
+        {
+            SQLite::Database raw((dir.path() + "/records.sqlite").toStdString(), SQLite::OPEN_READWRITE);
+            raw.exec(std::string("UPDATE meta SET value = ") + c.stored + " WHERE key = 'schemaVersion'");
+        }
+        auto database = std::make_shared<EmbeddedCloudDatabase>(dir.path(), user);
+        std::optional<CloudError> failure;
+        try {
+            await(database->record(RecordID("kept")));
+        } catch (const CloudError& error) {
+            failure = error;
+        }
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(failure->code(), c.code);
+        EXPECT_TRUE(failure->localizedDescription().contains(QString::fromUtf8(c.textPart))) << failure->localizedDescription().toStdString();
+    }
+}
+
 namespace {
 constexpr int recordsPerWriter = 150;
 }
