@@ -3,6 +3,7 @@
 #include "LumaveilKit/Cloud/CloudKitBatchedFetch.h"
 #include "LumaveilKit/Cloud/CloudKitError.h"
 #include "LumaveilKit/Cloud/CloudKitRequestPolicy.h"
+#include "LumaveilKit/Profile/ProfileManager.h"
 #include "LumaveilKit/Records/CatalogStructureRecords.h"
 #include "LumaveilKit/Records/LumaveilRecord.h"
 #include "LumaveilKit/Records/RecordOperations.h"
@@ -98,6 +99,17 @@ std::optional<DownloadOperation::State> DownloadOperation::stateFromRawValue(con
 
 DownloadManager::DownloadManager(ProfileContextProvider profileContextProvider, CloudKitManager& manager, QObject* parent)
     : QObject(parent), m_manager(manager), m_profileContextProvider(std::move(profileContextProvider))
+{
+}
+
+DownloadManager::DownloadManager(ProfileManager& profileManager, CloudKitManager& manager, QObject* parent)
+    : DownloadManager(
+          [profiles = QPointer<ProfileManager>(&profileManager)] {
+              if (!profiles)
+                  return DownloadProfileContext{};
+              return DownloadProfileContext{profiles->currentAccountSession(), profiles->activeIdentity()};
+          },
+          manager, parent)
 {
 }
 

@@ -17,6 +17,8 @@
 
 namespace lumaveil {
 
+class ProfileManager;
+
 class DownloadOperation {
 public:
     enum class State { pending, downloading, completed, cancelled, failed };
@@ -54,6 +56,8 @@ public:
     using Downloads = std::map<QString, std::shared_ptr<DownloadOperation>>;
 
     explicit DownloadManager(ProfileContextProvider profileContextProvider, CloudKitManager& manager = CloudKitManager::shared(), QObject* parent = nullptr);
+    // The profile manager's account session and active identity at each download's start.
+    explicit DownloadManager(ProfileManager& profileManager, CloudKitManager& manager = CloudKitManager::shared(), QObject* parent = nullptr);
 
     CloudKitManager& manager() const { return m_manager; }
     tovrani::Published<Downloads> downloads{Downloads()};
