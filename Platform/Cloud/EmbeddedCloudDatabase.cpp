@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
@@ -68,34 +69,37 @@ std::string utf8(const QString& text)
     return text.toStdString();
 }
 
+// One term of a query's order: a column or a field's value (whose key is bound), and its direction.
+struct SortTerm {
+    QString expression;
+    std::optional<Bound> keyBind;
+    bool ascending = true;
+};
+
 // Builds the WHERE and ORDER BY of a query from the predicate tree; every value becomes a parameter.
 class QueryCompiler {
 public:
     QString where(const Predicate& predicate) { return compile(predicate); }
 
-    QString orderBy(const std::vector<SortDescriptor>& sorts)
+    // The order of a query: its sorts, then the record name in the first sort's direction, so every row
+    // has one place in the order and a page ends at a key that the next page can seek past.
+    static std::vector<SortTerm> sortTerms(const std::vector<SortDescriptor>& sorts)
     {
-        QStringList parts;
+        std::vector<SortTerm> terms;
         for (const auto& sort : sorts) {
-            QString expression;
             if (sort.key == QLatin1String("creationDate"))
-                expression = QStringLiteral("r.created");
+                terms.push_back({QStringLiteral("r.created"), std::nullopt, sort.ascending});
             else if (sort.key == QLatin1String("modificationDate"))
-                expression = QStringLiteral("r.modified");
-            else {
-                expression = QStringLiteral("(SELECT f.value FROM field_values f WHERE f.record_id = r.id AND f.key = ? AND f.position = -1 LIMIT 1)");
-                m_sortBinds.push_back(utf8(sort.key));
-            }
-            parts << expression + (sort.ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
+                terms.push_back({QStringLiteral("r.modified"), std::nullopt, sort.ascending});
+            else
+                terms.push_back({QStringLiteral("(SELECT f.value FROM field_values f WHERE f.record_id = r.id AND f.key = ? AND f.position = -1 LIMIT 1)"),
+                    utf8(sort.key), sort.ascending});
         }
-        // The tie-break follows the first sort's direction, so an index on (type, date) serves the whole
-        // order and a page stops after its last row instead of sorting every match.
-        parts << (sorts.empty() || sorts.front().ascending ? QStringLiteral("r.id ASC") : QStringLiteral("r.id DESC"));
-        return parts.join(QStringLiteral(", "));
+        terms.push_back({QStringLiteral("r.name"), std::nullopt, sorts.empty() || sorts.front().ascending});
+        return terms;
     }
 
     std::vector<Bound> whereBinds;
-    const std::vector<Bound>& sortBinds() const { return m_sortBinds; }
 
 private:
     static bool isSystemDateKey(const QString& key)
@@ -213,9 +217,68 @@ private:
         }
         return QStringLiteral("0");
     }
-
-    std::vector<Bound> m_sortBinds;
 };
+
+// Term `i` and those after it: past the key in term i, or equal there and past it in the rest. Binds are
+// appended in text order.
+QString rowsAfter(const std::vector<SortTerm>& terms, const std::vector<std::optional<Bound>>& last, size_t i, std::vector<Bound>& binds)
+{
+    const SortTerm& t = terms[i];
+    auto expression = [&] {
+        if (t.keyBind)
+            binds.push_back(*t.keyBind);
+        return t.expression;
+    };
+    QString past;
+    if (!last[i]) {
+        past = t.ascending ? expression() + QStringLiteral(" IS NOT NULL") : QStringLiteral("0");
+    } else if (t.ascending) {
+        past = expression() + QStringLiteral(" > ?");
+        binds.push_back(*last[i]);
+    } else {
+        past = QStringLiteral("(") + expression() + QStringLiteral(" < ?");
+        binds.push_back(*last[i]);
+        past += QStringLiteral(" OR ") + expression() + QStringLiteral(" IS NULL)");
+    }
+    if (i + 1 == terms.size())
+        return past;
+    QString equal;
+    if (!last[i]) {
+        equal = expression() + QStringLiteral(" IS NULL");
+    } else {
+        equal = expression() + QStringLiteral(" = ?");
+        binds.push_back(*last[i]);
+    }
+    const QString rest = rowsAfter(terms, last, i + 1, binds);
+    return QStringLiteral("(%1 OR (%2 AND %3))").arg(past, equal, rest);
+}
+
+// The rows after a page's last row in the order of `terms`: `last` holds that row's value of each term
+// (none for a missing field, which sorts first).
+QString keysetCondition(const std::vector<SortTerm>& terms, const std::vector<std::optional<Bound>>& last, std::vector<Bound>& binds)
+{
+    auto term = [&](size_t i) {
+        if (terms[i].keyBind)
+            binds.push_back(*terms[i].keyBind);
+        return terms[i].expression;
+    };
+    // Columns that are never null, all in one direction: one row-value comparison, which an index serves.
+    bool plain = true;
+    for (size_t i = 0; i < terms.size(); ++i)
+        plain = plain && !terms[i].keyBind && terms[i].ascending == terms.front().ascending && last[i].has_value();
+    if (plain) {
+        QStringList columns;
+        QStringList marks;
+        for (size_t i = 0; i < terms.size(); ++i) {
+            columns << term(i);
+            marks << QStringLiteral("?");
+            binds.push_back(*last[i]);
+        }
+        return QStringLiteral("(%1) %2 (%3)").arg(columns.join(QStringLiteral(", ")), terms.front().ascending ? QStringLiteral(">") : QStringLiteral("<"),
+            marks.join(QStringLiteral(", ")));
+    }
+    return rowsAfter(terms, last, 0, binds);
+}
 
 struct StoredRow {
     std::int64_t id = 0;
@@ -227,8 +290,10 @@ struct StoredRow {
     QString modifier;
     QString changeTag;
     std::map<QString, FieldValue> fields; // asset values hold stored file names
+    std::vector<std::optional<Bound>> sortValues; // a query's row: its value of each sort term
 };
 
+constexpr int columnCount = 11;
 const char* rowColumns = "r.id, r.zone, r.owner, r.name, r.type, r.created, r.modified, r.creator, r.modifier, r.change_tag, r.fields";
 
 StoredRow readRow(SQLite::Statement& statement)
@@ -246,6 +311,68 @@ StoredRow readRow(SQLite::Statement& statement)
     const auto blob = statement.getColumn(10);
     row.fields = RecordCoding::decodeFields(QByteArray(static_cast<const char*>(blob.getBlob()), blob.getBytes()));
     return row;
+}
+
+// A page cursor's token: the last row's sort values, record name last ({"i": text}, {"d": text},
+// {"s": text} or null each).
+QByteArray encodeCursorToken(const std::vector<std::optional<Bound>>& values)
+{
+    QJsonArray after;
+    for (const auto& value : values) {
+        if (!value) {
+            after.append(QJsonValue::Null);
+            continue;
+        }
+        std::visit(
+            [&](const auto& v) {
+                using V = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<V, std::int64_t>)
+                    after.append(QJsonObject{{QStringLiteral("i"), QString::number(v)}});
+                else if constexpr (std::is_same_v<V, double>)
+                    after.append(QJsonObject{{QStringLiteral("d"), QString::number(v, 'g', 17)}});
+                else
+                    after.append(QJsonObject{{QStringLiteral("s"), QString::fromStdString(v)}});
+            },
+            *value);
+    }
+    return QJsonDocument(QJsonObject{{QStringLiteral("after"), after}}).toJson(QJsonDocument::Compact);
+}
+
+std::optional<std::vector<std::optional<Bound>>> decodeCursorToken(const QByteArray& token)
+{
+    const QJsonValue after = QJsonDocument::fromJson(token).object().value(QStringLiteral("after"));
+    if (!after.isArray() || after.toArray().isEmpty())
+        return std::nullopt;
+    std::vector<std::optional<Bound>> values;
+    for (const QJsonValue& element : after.toArray()) {
+        if (element.isNull()) {
+            values.push_back(std::nullopt);
+            continue;
+        }
+        const QJsonObject object = element.toObject();
+        bool isNumber = false;
+        if (object.size() != 1)
+            return std::nullopt;
+        if (const QJsonValue i = object.value(QStringLiteral("i")); i.isString()) {
+            const qint64 value = i.toString().toLongLong(&isNumber);
+            if (!isNumber)
+                return std::nullopt;
+            values.push_back(Bound(std::int64_t(value)));
+        } else if (const QJsonValue d = object.value(QStringLiteral("d")); d.isString()) {
+            const double value = d.toString().toDouble(&isNumber);
+            if (!isNumber)
+                return std::nullopt;
+            values.push_back(Bound(value));
+        } else if (const QJsonValue text = object.value(QStringLiteral("s")); text.isString()) {
+            values.push_back(Bound(utf8(text.toString())));
+        } else {
+            return std::nullopt;
+        }
+    }
+    // The last value is the record name.
+    if (!values.back() || !std::holds_alternative<std::string>(*values.back()))
+        return std::nullopt;
+    return values;
 }
 
 } // namespace
@@ -292,8 +419,10 @@ public:
                     created REAL NOT NULL, modified REAL NOT NULL, creator TEXT NOT NULL, modifier TEXT NOT NULL,
                     change_tag TEXT NOT NULL, fields BLOB NOT NULL,
                     UNIQUE (zone, owner, name));
-                CREATE INDEX IF NOT EXISTS records_by_created ON records (type, created);
-                CREATE INDEX IF NOT EXISTS records_by_modified ON records (type, modified);
+                DROP INDEX IF EXISTS records_by_created;
+                DROP INDEX IF EXISTS records_by_modified;
+                CREATE INDEX IF NOT EXISTS records_by_created_name ON records (type, created, name);
+                CREATE INDEX IF NOT EXISTS records_by_modified_name ON records (type, modified, name);
                 CREATE TABLE IF NOT EXISTS field_values (
                     record_id INTEGER NOT NULL REFERENCES records (id) ON DELETE CASCADE,
                     key TEXT NOT NULL, position INTEGER NOT NULL, kind INTEGER NOT NULL, value);
@@ -378,24 +507,59 @@ public:
         return value;
     }
 
-    std::vector<StoredRow> query(const Query& query, const RecordZoneID& zone, int limit, std::int64_t offset)
+    // One page in the query's order; with `after` (the last row's sort values, record name last) the page
+    // starts past that row, wherever rows were added or removed meanwhile.
+    std::vector<StoredRow> query(const Query& query, const RecordZoneID& zone, int limit, const std::optional<std::vector<std::optional<Bound>>>& after)
     {
         QueryCompiler compiler;
         const QString where = compiler.where(query.predicate);
-        const QString order = compiler.orderBy(query.sortDescriptors);
-        const QString sql = QStringLiteral("SELECT %1 FROM records r WHERE r.type = ? AND r.zone = ? AND r.owner = ? AND (%2) ORDER BY %3 LIMIT ? OFFSET ?")
-                                .arg(QString::fromLatin1(rowColumns), where, order);
-        SQLite::Statement statement(m_db, utf8(sql));
-        std::vector<Bound> binds{utf8(query.recordType), utf8(zone.zoneName), utf8(zone.ownerName)};
+        const std::vector<SortTerm> terms = QueryCompiler::sortTerms(query.sortDescriptors);
+        if (after && after->size() != terms.size())
+            throw CloudError(Code::invalidArguments, QStringLiteral("The query cursor is not valid."));
+        std::vector<Bound> binds;
+        QStringList selected{QString::fromLatin1(rowColumns)};
+        QStringList order;
+        const size_t sortedColumns = terms.size() - 1; // the last term is the name, already a row column
+        for (size_t i = 0; i < terms.size(); ++i) {
+            const QString direction = terms[i].ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
+            if (i == sortedColumns) {
+                order << terms[i].expression + direction;
+                break;
+            }
+            selected << terms[i].expression + QStringLiteral(" AS sort_%1").arg(i);
+            if (terms[i].keyBind)
+                binds.push_back(*terms[i].keyBind);
+            order << QStringLiteral("sort_%1").arg(i) + direction;
+        }
+        binds.insert(binds.end(), {utf8(query.recordType), utf8(zone.zoneName), utf8(zone.ownerName)});
         binds.insert(binds.end(), compiler.whereBinds.begin(), compiler.whereBinds.end());
-        binds.insert(binds.end(), compiler.sortBinds().begin(), compiler.sortBinds().end());
+        QString keyset;
+        if (after)
+            keyset = QStringLiteral(" AND ") + keysetCondition(terms, *after, binds);
+        const QString sql = QStringLiteral("SELECT %1 FROM records r WHERE r.type = ? AND r.zone = ? AND r.owner = ? AND (%2)%3 ORDER BY %4 LIMIT ?")
+                                .arg(selected.join(QStringLiteral(", ")), where, keyset, order.join(QStringLiteral(", ")));
         binds.push_back(std::int64_t(limit));
-        binds.push_back(offset);
+        SQLite::Statement statement(m_db, utf8(sql));
         bindAll(statement, binds);
         std::vector<StoredRow> rows;
-        while (statement.executeStep())
-            rows.push_back(readRow(statement));
+        while (statement.executeStep()) {
+            StoredRow row = readRow(statement);
+            for (size_t i = 0; i < sortedColumns; ++i)
+                row.sortValues.push_back(sortValue(statement.getColumn(int(columnCount + i))));
+            row.sortValues.push_back(Bound(utf8(row.recordID.recordName)));
+            rows.push_back(std::move(row));
+        }
         return rows;
+    }
+
+    static std::optional<Bound> sortValue(const SQLite::Column& column)
+    {
+        switch (column.getType()) {
+        case SQLITE_NULL: return std::nullopt;
+        case SQLITE_INTEGER: return Bound(column.getInt64());
+        case SQLITE_FLOAT: return Bound(column.getDouble());
+        default: return Bound(column.getString());
+        }
     }
 
     // Modify ------------------------------------------------------------------------------------------
@@ -735,13 +899,12 @@ void EmbeddedCloudDatabase::run(Operation& operation)
     if (auto* query = dynamic_cast<QueryOperation*>(&operation)) {
         std::shared_ptr<const Query> q = query->query;
         std::optional<RecordZoneID> zone = query->zoneID;
-        std::int64_t offset = 0;
+        std::optional<std::vector<std::optional<Bound>>> after;
         if (query->cursor) {
             q = query->cursor->query();
             zone = query->cursor->zoneID();
-            const auto token = QJsonDocument::fromJson(query->cursor->token()).object();
-            offset = token.value(QStringLiteral("offset")).toInteger(-1);
-            if (!q || offset < 0) {
+            after = decodeCursorToken(query->cursor->token());
+            if (!q || !after) {
                 finishOperation(operation, cloudError(Code::invalidArguments, QStringLiteral("The query cursor is not valid.")));
                 return;
             }
@@ -753,7 +916,7 @@ void EmbeddedCloudDatabase::run(Operation& operation)
         const int pageSize = query->resultsLimit <= 0 ? maximumPageSize : std::min(query->resultsLimit, maximumPageSize);
         std::vector<StoredRow> rows;
         try {
-            rows = m_store->query(*q, zone.value_or(RecordZoneID::defaultZone()), pageSize + 1, offset);
+            rows = m_store->query(*q, zone.value_or(RecordZoneID::defaultZone()), pageSize + 1, after);
         } catch (...) {
             finishOperation(operation, storeWorkFailure());
             return;
@@ -776,8 +939,7 @@ void EmbeddedCloudDatabase::run(Operation& operation)
         }
         std::optional<QueryCursor> next;
         if (hasMore) {
-            QJsonObject token{{QStringLiteral("offset"), qint64(offset + std::int64_t(rows.size()))}};
-            next = QueryCursor(q, zone, QJsonDocument(token).toJson(QJsonDocument::Compact));
+            next = QueryCursor(q, zone, encodeCursorToken(rows.back().sortValues));
         }
         if (query->queryResultBlock)
             query->queryResultBlock(next, nullptr);

@@ -199,6 +199,59 @@ TYPED_TEST(CloudContractTest, CursorPagesFollowTheSortOrder)
         EXPECT_EQ(ranks[i], std::int64_t(24 - i));
 }
 
+TYPED_TEST(CloudContractTest, CursorPagesNeitherRepeatNorSkipWhenRecordsChangeBetweenPages)
+{
+    struct Case {
+        std::vector<SortDescriptor> sorts;
+        std::int64_t frontRank; // a rank that sorts before every stored one
+    };
+    const Case cases[] = {
+        {{SortDescriptor{"rank", false}}, 100},
+        {{SortDescriptor{"rank", true}}, -100},
+        {{SortDescriptor{"creationDate", false}}, 0},
+        {{SortDescriptor{"category", true}, SortDescriptor{"rank", false}}, 100},
+        {{}, 0},
+    };
+    int caseNumber = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(caseNumber);
+        const QString type = QStringLiteral("Keyset%1").arg(caseNumber++);
+        auto record = [&](const QString& name, std::optional<std::int64_t> rank) {
+            auto r = makeRecord(type, RecordID(type + name));
+            if (rank) // ties and missing values both need the record name to order them
+                r->setValue("rank", FieldValue(*rank));
+            r->setValue("category", FieldValue(rank && *rank % 2 ? QStringLiteral("b") : QStringLiteral("a")));
+            return r;
+        };
+        for (int i = 0; i < 25; ++i)
+            await(this->db().save(record(QStringLiteral("p%1").arg(i, 2, 10, QLatin1Char('0')), i < 20 ? std::optional<std::int64_t>(i % 5) : std::nullopt)));
+        const Query query{type, Predicate::truePredicate(), c.sorts};
+        std::vector<std::string> expected;
+        for (const auto& [id, result] : await(this->db().records(query)).matchResults)
+            expected.push_back(id.recordName.mid(type.size()).toStdString());
+        ASSERT_EQ(expected.size(), 25u);
+
+        auto page = await(this->db().records(query, std::nullopt, std::nullopt, 10));
+        std::vector<std::string> seen;
+        for (const auto& [id, result] : page.matchResults)
+            seen.push_back(id.recordName.mid(type.size()).toStdString());
+        // Between pages: a record already shown goes away and two arrive that sort before the page's end
+        // (the newest first; unsorted pages follow the record names).
+        await(this->db().deleteRecord(RecordID(type + QString::fromStdString(seen.front()))));
+        await(this->db().save(record(QStringLiteral("new-a"), c.frontRank)));
+        await(this->db().save(record(QStringLiteral("new-b"), c.frontRank)));
+        while (page.cursor) {
+            page = await(this->db().records(*page.cursor, std::nullopt, 10));
+            for (const auto& [id, result] : page.matchResults)
+                seen.push_back(id.recordName.mid(type.size()).toStdString());
+        }
+        EXPECT_EQ(seen, expected);
+    }
+    // A cursor whose token this store did not make is refused, not read as a position.
+    const QueryCursor forged(std::make_shared<const Query>(Query{QStringLiteral("Keyset0")}), std::nullopt, R"({"offset":10})");
+    EXPECT_EQ(awaitFailure(this->db().records(forged)).code(), CloudError::Code::invalidArguments);
+}
+
 TYPED_TEST(CloudContractTest, DesiredKeysLimitTheFields)
 {
     this->saveAll({item("k", 4, {"a"})});
