@@ -7,13 +7,30 @@
 
 #include <optional>
 
+namespace platform {
+class ScreenLockMonitor;
+class SleepMonitor;
+} // namespace platform
+
 namespace tovrani {
 
-// Process-wide system notices.
+// Process-wide system notices. Each subscription makes its own connection to the monitor behind it;
+// values arrive on the monitor's thread (the main thread). None of them fails or finishes.
 namespace SystemPublisher {
 
-// One empty value for every change of the screens' parameters; never fails, never finishes.
+// The machine woke from sleep (logind's PrepareForSleep(false)).
+Publisher<Void> didWake();
+// One empty value for every change of the screens' parameters.
 Publisher<Void> screenParametersDidChange();
+// True when the session's screen is locked, false when it is unlocked.
+Publisher<bool> screenLocked();
+// The screens may have changed: screenParametersDidChange() merged with didWake().
+Publisher<Void> screensChanged();
+
+// The same over given sources.
+Publisher<Void> didWake(platform::SleepMonitor& monitor);
+Publisher<bool> screenLocked(platform::ScreenLockMonitor& monitor);
+Publisher<Void> screensChanged(platform::ScreenProvider& screens, platform::SleepMonitor& monitor);
 
 } // namespace SystemPublisher
 

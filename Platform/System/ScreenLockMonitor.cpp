@@ -10,9 +10,10 @@ ScreenLockMonitor& ScreenLockMonitor::system()
     return *monitor;
 }
 
-SessionScreenLockMonitor::SessionScreenLockMonitor(QObject* parent) : ScreenLockMonitor(parent)
+SessionScreenLockMonitor::SessionScreenLockMonitor(QObject* parent) : SessionScreenLockMonitor(QDBusConnection::sessionBus(), parent) {}
+
+SessionScreenLockMonitor::SessionScreenLockMonitor(QDBusConnection bus, QObject* parent) : ScreenLockMonitor(parent)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
     for (const QString& service : {QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("org.gnome.ScreenSaver")}) {
         const QString path = service == QLatin1String("org.gnome.ScreenSaver") ? QStringLiteral("/org/gnome/ScreenSaver")
                                                                                 : QStringLiteral("/org/freedesktop/ScreenSaver");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDBusConnection>
 #include <QObject>
 
 namespace platform {
@@ -36,6 +37,7 @@ class SessionScreenLockMonitor : public ScreenLockMonitor {
 
 public:
     explicit SessionScreenLockMonitor(QObject* parent = nullptr);
+    explicit SessionScreenLockMonitor(QDBusConnection bus, QObject* parent = nullptr);
 
 private Q_SLOTS:
     void activeChanged(bool active) { setLocked(active); }

@@ -10,9 +10,11 @@ SleepMonitor& SleepMonitor::system()
     return *monitor;
 }
 
-LogindSleepMonitor::LogindSleepMonitor(QObject* parent) : SleepMonitor(parent)
+LogindSleepMonitor::LogindSleepMonitor(QObject* parent) : LogindSleepMonitor(QDBusConnection::systemBus(), parent) {}
+
+LogindSleepMonitor::LogindSleepMonitor(QDBusConnection bus, QObject* parent) : SleepMonitor(parent)
 {
-    QDBusConnection::systemBus().connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+    bus.connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
                                          QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"),
                                          this, SLOT(prepareForSleep(bool)));
 }

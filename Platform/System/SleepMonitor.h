@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDBusConnection>
 #include <QObject>
 
 namespace platform {
@@ -24,6 +25,8 @@ class LogindSleepMonitor : public SleepMonitor {
 
 public:
     explicit LogindSleepMonitor(QObject* parent = nullptr);
+    // Over another bus (a private one in tests); logind's name on it is the sender.
+    explicit LogindSleepMonitor(QDBusConnection bus, QObject* parent = nullptr);
 
 private Q_SLOTS:
     void prepareForSleep(bool start);

@@ -1,0 +1,156 @@
+#include "TovraniCore/System/DeviceInfo.h"
+#include "TovraniCore/SystemPublisher.h"
+
+#include "Platform/Screens/FakeScreenProvider.h"
+#include "Platform/System/MachineIdentity.h"
+#include "Platform/System/ScreenLockMonitor.h"
+#include "Platform/System/SleepMonitor.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tovrani;
+
+namespace {
+
+// A dbus-daemon of the test's own, with one connection for the code under test and one for the
+// fake services that send on it.
+class PrivateBus : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
+        if (!m_daemon.waitForStarted())
+            GTEST_SKIP() << "no dbus-daemon";
+        ASSERT_TRUE(QTest::qWaitFor([this] { return m_daemon.canReadLine(); }, 10000));
+        const QString address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+        m_name = QStringLiteral("syskit-test-%1").arg(++counter);
+        observer.emplace(QDBusConnection::connectToBus(address, m_name + QStringLiteral("-observer")));
+        sender.emplace(QDBusConnection::connectToBus(address, m_name + QStringLiteral("-sender")));
+        ASSERT_TRUE(observer->isConnected());
+        ASSERT_TRUE(sender->isConnected());
+    }
+    void TearDown() override
+    {
+        observer.reset();
+        sender.reset();
+        QDBusConnection::disconnectFromBus(m_name + QStringLiteral("-observer"));
+        QDBusConnection::disconnectFromBus(m_name + QStringLiteral("-sender"));
+        m_daemon.kill();
+        m_daemon.waitForFinished();
+    }
+
+    void send(const char* path, const char* interface, const char* member, const QVariant& argument)
+    {
+        QDBusMessage signal = QDBusMessage::createSignal(QString::fromLatin1(path), QString::fromLatin1(interface), QString::fromLatin1(member));
+        signal << argument;
+        ASSERT_TRUE(sender->send(signal));
+    }
+
+    std::optional<QDBusConnection> observer;
+    std::optional<QDBusConnection> sender;
+
+private:
+    static inline int counter = 0;
+    QProcess m_daemon;
+    QString m_name;
+};
+
+using SystemPublisherTest = PrivateBus;
+
+} // namespace
+
+TEST_F(SystemPublisherTest, LogindWakeGivesDidWakeAndScreensChangedOnce)
+{
+    // The fake logind owns logind's name, so the monitor takes its signals.
+    ASSERT_TRUE(sender->registerService(QStringLiteral("org.freedesktop.login1")));
+    platform::LogindSleepMonitor monitor(*observer);
+    platform::FakeScreenProvider screens;
+    int wakes = 0;
+    int screenChanges = 0;
+    const Cancellable wakeSubscription = SystemPublisher::didWake(monitor).sink([&wakes](const Void&) { ++wakes; });
+    const Cancellable screensSubscription = SystemPublisher::screensChanged(screens, monitor).sink([&screenChanges](const Void&) { ++screenChanges; });
+    QSignalSpy sleeps(&monitor, &platform::SleepMonitor::willSleep);
+
+    send("/org/freedesktop/login1", "org.freedesktop.login1.Manager", "PrepareForSleep", false);
+    QTRY_COMPARE_WITH_TIMEOUT(wakes, 1, 5000);
+    // Going to sleep again is no wake; its arrival shows the wake was not delivered twice.
+    send("/org/freedesktop/login1", "org.freedesktop.login1.Manager", "PrepareForSleep", true);
+    ASSERT_TRUE(sleeps.wait(5000));
+    EXPECT_EQ(wakes, 1);
+    EXPECT_EQ(screenChanges, 1);
+
+    screens.changeParameters();
+    EXPECT_EQ(screenChanges, 2) << "a screen-parameter change counts too";
+    EXPECT_EQ(wakes, 1);
+}
+
+TEST_F(SystemPublisherTest, ScreensaverActiveChangedGivesScreenLocked)
+{
+    platform::SessionScreenLockMonitor monitor(*observer);
+    std::vector<bool> values;
+    Cancellable subscription = SystemPublisher::screenLocked(monitor).sink([&values](const bool& isLocked) { values.push_back(isLocked); });
+    EXPECT_TRUE(values.empty()) << "nothing while no notice is posted";
+
+    send("/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver", "ActiveChanged", true);
+    send("/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver", "ActiveChanged", false);
+    QTRY_COMPARE_WITH_TIMEOUT(values.size(), size_t(2), 5000);
+    EXPECT_EQ(values, (std::vector<bool>{true, false}));
+
+    subscription.cancel();
+    QSignalSpy changes(&monitor, &platform::ScreenLockMonitor::lockedChanged);
+    send("/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver", "ActiveChanged", true);
+    ASSERT_TRUE(changes.wait(5000));
+    EXPECT_EQ(values.size(), 2u) << "a cancelled subscription receives nothing";
+}
+
+TEST(DeviceInfoTest, TheUuidIsDerivedAndNotTheRawMachineId)
+{
+    QFile machineID(QStringLiteral("/etc/machine-id"));
+    if (!machineID.open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "no machine id";
+    const QByteArray raw = machineID.readAll().trimmed().toLower();
+    const auto info = DeviceInfo::current();
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->uuid.size(), 36);
+    EXPECT_EQ(info->uuid, info->uuid.toUpper());
+    EXPECT_NE(info->uuid.toLower().remove(QLatin1Char('-')).toLatin1(), raw);
+    EXPECT_EQ(DeviceInfo::current(), info) << "the same machine gives the same record";
+    EXPECT_FALSE(info->osVersion.isEmpty());
+}
+
+TEST(DeviceInfoTest, OperatingSystemVersionComesFromOsReleaseAndTheKernel)
+{
+    struct Case {
+        QByteArray osRelease;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nNAME=\"Debian GNU/Linux\"\nVERSION_ID=\"12\"\n", QStringLiteral("Debian GNU/Linux 12 (6.1.0-18-amd64)")},
+        {"NAME=Fedora\nVERSION_ID=40\n", QStringLiteral("Fedora 40 (6.1.0-18-amd64)")},
+        {"NAME='Arch \\'Linux\\''\n", QStringLiteral("Arch 'Linux' (6.1.0-18-amd64)")},
+        {"", QStringLiteral("(6.1.0-18-amd64)")},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.osRelease.toStdString());
+        EXPECT_EQ(platform::MachineIdentity::operatingSystemVersion(test.osRelease, QStringLiteral("6.1.0-18-amd64")), test.expected);
+    }
+}
+
+TEST(DeviceInfoTest, CodesComparesAndDescribesItself)
+{
+    const DeviceInfo info{QStringLiteral("0C2B5F0E-6B7A-4D5E-9C7B-2E0F9A1B3C4D"), QStringLiteral("Debian GNU/Linux 12 (6.1.0)"), QStringLiteral("")};
+    EXPECT_EQ(info.debugDescription(), QStringLiteral("DeviceInfo:\nUUID: 0C2B5F0E-6B7A-4D5E-9C7B-2E0F9A1B3C4D\nOS Version: Debian GNU/Linux 12 (6.1.0)\nModel: "));
+    const JSON json = info;
+    EXPECT_EQ(json.dump(), R"j({"uuid":"0C2B5F0E-6B7A-4D5E-9C7B-2E0F9A1B3C4D","osVersion":"Debian GNU/Linux 12 (6.1.0)","model":""})j");
+    EXPECT_EQ(json.get<DeviceInfo>(), info);
+    EXPECT_EQ(qHash(json.get<DeviceInfo>()), qHash(info));
+    EXPECT_THROW((void)JSON::parse(R"({"uuid":"a","osVersion":"b"})").get<DeviceInfo>(), DecodingError);
+}
