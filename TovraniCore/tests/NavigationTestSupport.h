@@ -1,0 +1,71 @@
+#pragma once
+
+// Routes and helpers shared by the navigation tests.
+
+#include "Platform/Log/LogSink.h"
+#include "TovraniCore/Navigation/Navigator.h"
+#include "TovraniCore/Navigation/Route.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace navtest {
+
+// A route type of its own: "A", "B", ... by name.
+struct Page {
+    QString name;
+    bool operator==(const Page&) const = default;
+};
+inline QString routeDescription(const Page& page) { return QStringLiteral("page(") + page.name + QLatin1Char(')'); }
+inline size_t qHash(const Page& page, size_t seed = 0) { return ::qHash(page.name, seed); }
+
+inline tovrani::Route page(const char* name) { return tovrani::Route(Page{QString::fromLatin1(name)}); }
+inline tovrani::Routes pages(std::initializer_list<const char*> names)
+{
+    tovrani::Routes routes;
+    for (const char* name : names)
+        routes.append(page(name));
+    return routes;
+}
+
+// Every list a navigator publishes after the subscription's replay.
+class Publications {
+public:
+    explicit Publications(const tovrani::Navigator& navigator)
+        : m_subscription(navigator.routesPublisher().dropFirst().sink([this](const tovrani::Routes& r) { lists.push_back(r); }))
+    {
+    }
+    std::vector<tovrani::Routes> lists;
+
+private:
+    tovrani::Cancellable m_subscription;
+};
+
+// The lines logged from a source file, each in full ("<emoji> [File.cpp:12] function message").
+inline QStringList linesFrom(const platform::ScopedLogCapture& capture, const QString& fileSuffix)
+{
+    QStringList out;
+    for (const auto& record : capture.records())
+        if (record.file.endsWith(fileSuffix))
+            out << record.message;
+    return out;
+}
+
+// Whether `lines` are exactly the expected messages, in order (each line ends with its message).
+inline ::testing::AssertionResult linesEndWith(const QStringList& lines, const QStringList& expected)
+{
+    if (lines.size() != expected.size())
+        return ::testing::AssertionFailure() << lines.size() << " lines instead of " << expected.size() << ":\n"
+                                             << lines.join(QLatin1Char('\n')).toStdString();
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        if (!lines[i].endsWith(QLatin1Char(' ') + expected[i]) && lines[i] != expected[i])
+            return ::testing::AssertionFailure() << "line " << i << ": " << lines[i].toStdString() << "\nexpected: "
+                                                 << expected[i].toStdString();
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace navtest
