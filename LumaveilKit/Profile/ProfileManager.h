@@ -27,6 +27,18 @@ namespace lumaveil {
 
 class CloudKitManager;
 
+// An error of the profile edit operations, in the "ProfileManager" domain.
+class ProfileManagerError : public tovrani::Error {
+public:
+    ProfileManagerError(int code, QString description) : tovrani::Error(std::move(description)), m_code(code) {}
+    QString domain() const { return QStringLiteral("ProfileManager"); }
+    int code() const { return m_code; }
+    QString typeName() const override { return QStringLiteral("ProfileManagerError"); }
+
+private:
+    int m_code;
+};
+
 class ProfileManager : public QObject {
     Q_OBJECT
 public:
@@ -173,12 +185,10 @@ private:
     struct WriteTail;
 
     UserProfileIdentity makeIdentity(const QString& userRecordName) const;
-    tovrani::Task<UserProfileIdentity> runLookup(std::shared_ptr<IdentityLookup> lookup);
-    tovrani::Task<> runWrite(std::shared_ptr<WriteTail> previous, std::shared_ptr<WriteTail> mine, tovrani::Milliseconds deadline,
-        std::function<tovrani::Task<bool>()> operation);
-    tovrani::Task<platform::RecordPtr> fetchTrusted(QString userRecordName, std::uint64_t generation);
-    tovrani::Task<platform::RecordPtr> recreateProfile(QString userRecordName, std::uint64_t generation, platform::RecordPtr templateRecord);
-    tovrani::Task<> waitBeforeRetry(const platform::CloudError& error, int& transientWaits, tovrani::Milliseconds deadline, std::exception_ptr failure);
+    static tovrani::Task<> runLookup(std::shared_ptr<UserProfileCloudStore> store, std::shared_ptr<IdentityLookup> lookup);
+    // The profile record fetched and trusted, or created again from `templateRecord` when it is missing.
+    tovrani::Task<platform::RecordPtr> fetchOrCreate(QString userRecordName, std::uint64_t generation, platform::RecordPtr templateRecord);
+    std::function<void()> generationCheck(std::uint64_t generation) const;
     void resetPublishedState();
 
     std::shared_ptr<UserProfileCloudStore> m_store;

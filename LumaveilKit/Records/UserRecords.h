@@ -4,6 +4,8 @@
 
 #include "LumaveilKit/Records/CKModel.h"
 
+#include <QUrl>
+
 namespace lumaveil {
 
 // One lumaveil a user published for review (record type "Submission").
@@ -68,6 +70,10 @@ public:
 
     // The user's record name, from the profile's own name.
     QString userId() const;
+    // The stored website when it is a trimmed absolute http or https address with a host.
+    std::optional<QUrl> websiteURL() const;
+    // The trimmed text of an absolute http or https address with a host, or nothing.
+    static std::optional<QString> validWebsite(const QString& text);
     // The profile of a user's record, in the default zone whatever the zone of `userRecordID`.
     static RecordID profileID(const RecordID& userRecordID);
     using CKModel::recordID;
