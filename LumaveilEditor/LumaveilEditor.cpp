@@ -1,7 +1,7 @@
 #include "LumaveilEditor/LumaveilEditor.h"
 
 #include "LumaveilEditor/Encoding/MediaJobs.h"
-#include "LumaveilEditor/Encoding/OffMain.h"
+#include "TovraniFoundation/Concurrency/OffMain.h"
 #include "LumaveilEditor/Thumbnails/VideoThumbnailGenerator.h"
 
 #include "LumaveilKit/Catalog/VideoQualityAnalyzer.h"
@@ -622,7 +622,7 @@ tovrani::Task<> LumaveilEditor::create()
                 publish = false;
             } else {
                 const QString largePreview = draft->thumbnail->largePreviewURL->toLocalFile();
-                auto awaited17 = offMain([largePreview] { return VideoQualityAnalyzer::analyzeMotion(largePreview); });
+                auto awaited17 = tovrani::offMain([largePreview] { return VideoQualityAnalyzer::analyzeMotion(largePreview); });
                 const double motion = co_await std::move(awaited17);
                 if (alive.expired())
                     co_return;
@@ -678,7 +678,7 @@ tovrani::Task<> LumaveilEditor::createAsset(QString encodedPath)
         QString checksum;
         QString sourceChecksum;
     };
-    auto awaited19 = offMain([encodedPath, source] {
+    auto awaited19 = tovrani::offMain([encodedPath, source] {
         auto encoded = platform::MediaAsset::fromFile(encodedPath);
         auto track = encoded->loadVideoTrack();
         if (!track)
@@ -771,7 +771,7 @@ tovrani::Task<> LumaveilEditor::performTrim(platform::MediaTimeRange range, QUui
     const bool startNeeds = co_await std::move(awaited22);
     double duration = 0;
     try {
-        auto awaited23 = offMain([trimmed] { return trimmed->loadDuration(); });
+        auto awaited23 = tovrani::offMain([trimmed] { return trimmed->loadDuration(); });
         duration = co_await std::move(awaited23);
     } catch (const std::exception&) {
     }
@@ -818,7 +818,7 @@ tovrani::Task<platform::MediaAssetRef> LumaveilEditor::createTrimmedComposition(
 {
     double duration = 0;
     try {
-        auto awaited27 = offMain([from] { return from->loadDuration(); });
+        auto awaited27 = tovrani::offMain([from] { return from->loadDuration(); });
         duration = co_await std::move(awaited27);
     } catch (const std::exception& error) {
         logError(QStringLiteral("Failed to create trimmed composition: ") + QString::fromUtf8(error.what()));
@@ -832,7 +832,7 @@ tovrani::Task<platform::MediaAssetRef> LumaveilEditor::createTrimmedComposition(
 tovrani::Task<bool> LumaveilEditor::checkKeyframeAtTime(double seconds, platform::MediaAssetRef asset)
 {
     try {
-        auto awaited28 = offMain([seconds, asset] {
+        auto awaited28 = tovrani::offMain([seconds, asset] {
             const double duration = asset->loadDuration();
             const double probe = seconds == duration ? std::max(0.0, duration - 0.1) : seconds;
             return platform::startsWithNonKeyFrame(*asset, probe);
@@ -1004,7 +1004,7 @@ tovrani::Task<> LumaveilEditor::verifyKeyframes(platform::MediaAssetRef asset, Q
     const bool startNeeds = co_await std::move(awaited30);
     double duration = 0;
     try {
-        auto awaited31 = offMain([asset] { return asset->loadDuration(); });
+        auto awaited31 = tovrani::offMain([asset] { return asset->loadDuration(); });
         duration = co_await std::move(awaited31);
     } catch (const std::exception&) {
     }
@@ -1024,7 +1024,7 @@ tovrani::Task<platform::MediaAssetRef> LumaveilEditor::ensureKeyframesAtStartAnd
     const QString output = temporaryMoviePath();
     const QString preset = QStringLiteral("slow");
     try {
-        auto awaited34 = offMain([asset, output, preset] {
+        auto awaited34 = tovrani::offMain([asset, output, preset] {
             auto track = asset->loadVideoTrack();
             if (!track)
                 throw platform::MediaError(QStringLiteral("No video track found"));

@@ -1,6 +1,6 @@
 #include "LumaveilEditor/Editor/EditorPlayer.h"
 
-#include "LumaveilEditor/Encoding/OffMain.h"
+#include "TovraniFoundation/Concurrency/OffMain.h"
 
 #include "TovraniFoundation/AppLogger.h"
 
@@ -45,7 +45,7 @@ void EditorPlayer::setupPlayer()
     tovrani::spawn([](std::shared_ptr<EditorPlayerItem> item) -> tovrani::Task<> {
         try {
             auto asset = item->asset;
-            auto awaited1 = offMain([asset] { return asset->loadDuration(); });
+            auto awaited1 = tovrani::offMain([asset] { return asset->loadDuration(); });
             const double duration = co_await std::move(awaited1);
             item->duration = duration;
             item->status = EditorPlayerItem::Status::readyToPlay;

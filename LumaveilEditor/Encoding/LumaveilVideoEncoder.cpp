@@ -2,7 +2,7 @@
 
 #include "LumaveilEditor/Encoding/CodecFacts.h"
 #include "LumaveilEditor/Encoding/MediaJobs.h"
-#include "LumaveilEditor/Encoding/OffMain.h"
+#include "TovraniFoundation/Concurrency/OffMain.h"
 
 #include "Platform/Media/AudioPcmReader.h"
 #include "Platform/Media/MediaError.h"
@@ -132,7 +132,7 @@ tovrani::Task<> LumaveilVideoEncoder::updateForTrimmedAsset(platform::MediaAsset
     double seconds = 0;
     bool flag = false;
     try {
-        auto awaited1 = offMain([asset] {
+        auto awaited1 = tovrani::offMain([asset] {
             const double duration = asset->loadDuration();
             bool copyable = false;
             if (!asset->isComposition()) {
@@ -180,7 +180,7 @@ tovrani::Task<> LumaveilVideoEncoder::analyzeSourceAsset(platform::MediaAssetRef
     ErrorRef failure;
     std::optional<SourceFacts> facts;
     try {
-        auto awaited2 = offMainWithin(m_analysisTimeout, [asset] {
+        auto awaited2 = tovrani::offMainWithin(m_analysisTimeout, [asset] {
             SourceFacts f;
             if (!asset->isComposition()) {
                 QFileInfo info(asset->path());
@@ -263,7 +263,7 @@ tovrani::Task<qint64> LumaveilVideoEncoder::calculateAdaptiveBitrate(platform::V
     }
     double seconds = 0;
     try {
-        auto awaited4 = offMain([asset] { return asset->loadDuration(); });
+        auto awaited4 = tovrani::offMain([asset] { return asset->loadDuration(); });
         seconds = co_await std::move(awaited4);
     } catch (const std::exception& error) {
         if (alive.expired())
@@ -290,7 +290,7 @@ tovrani::Task<> LumaveilVideoEncoder::analyzeInputVideo(platform::MediaAssetRef 
     std::weak_ptr<bool> alive = m_alive;
     std::pair<platform::VideoTrackInfo, double> loaded;
     try {
-        auto awaited5 = offMain([asset] {
+        auto awaited5 = tovrani::offMain([asset] {
             auto track = asset->loadVideoTrack();
             if (!track)
                 throw DomainError(QStringLiteral("LumaveilEncoder"), 1, QStringLiteral("No video track found"));
@@ -380,7 +380,7 @@ tovrani::Task<> LumaveilVideoEncoder::runJob(platform::MediaAssetRef asset, QStr
 
     std::optional<platform::VideoTrackInfo> track;
     try {
-        auto awaited7 = offMain([asset] { return asset->loadVideoTrack(); });
+        auto awaited7 = tovrani::offMain([asset] { return asset->loadVideoTrack(); });
         track = co_await std::move(awaited7);
     } catch (...) {
         if (alive.expired())
@@ -428,7 +428,7 @@ tovrani::Task<> LumaveilVideoEncoder::runJob(platform::MediaAssetRef asset, QStr
         job.audioIdleTimeout = m_audioIdleTimeout;
         ErrorRef failure;
         try {
-            auto awaited9 = offMain([job, reportProgress] { runPassthrough(job, reportProgress); });
+            auto awaited9 = tovrani::offMain([job, reportProgress] { runPassthrough(job, reportProgress); });
             co_await std::move(awaited9);
         } catch (...) {
             failure = errorFrom(std::current_exception());
@@ -481,7 +481,7 @@ tovrani::Task<> LumaveilVideoEncoder::runJob(platform::MediaAssetRef asset, QStr
     ReencodeResult result;
     ErrorRef failure;
     try {
-        auto awaited10 = offMain([job, reportProgress, onWriting] { return runReencode(job, reportProgress, onWriting); });
+        auto awaited10 = tovrani::offMain([job, reportProgress, onWriting] { return runReencode(job, reportProgress, onWriting); });
         result = co_await std::move(awaited10);
     } catch (...) {
         failure = errorFrom(std::current_exception());

@@ -1,7 +1,7 @@
 #include "LumaveilEditor/Thumbnails/ThumbnailPreviewEncoder.h"
 
 #include "LumaveilEditor/Encoding/CodecFacts.h"
-#include "LumaveilEditor/Encoding/OffMain.h"
+#include "TovraniFoundation/Concurrency/OffMain.h"
 
 #include "Platform/Media/EncoderSession.h"
 #include "Platform/Media/FrameReader.h"
@@ -47,7 +47,7 @@ long long ThumbnailPreviewEncoder::previewBitRate(double sourceRate, bool isLarg
 
 tovrani::Task<platform::MediaTimeRange> ThumbnailPreviewEncoder::previewTimeRange(platform::MediaAssetRef source, double thumbnailTime, bool isLargePreview)
 {
-    auto awaited1 = offMain([source] { return source->loadDuration(); });
+    auto awaited1 = tovrani::offMain([source] { return source->loadDuration(); });
     const double length = isLargePreview ? largePreviewDuration : smallPreviewDuration;
     const double total = co_await std::move(awaited1);
     co_return previewWindow(total, thumbnailTime, length);
@@ -56,7 +56,7 @@ tovrani::Task<platform::MediaTimeRange> ThumbnailPreviewEncoder::previewTimeRang
 tovrani::Task<std::pair<platform::MediaAssetRef, ThumbnailPreviewEncoder::VideoComposition>>
 ThumbnailPreviewEncoder::createPreviewComposition(platform::MediaAssetRef source, platform::MediaTimeRange range, bool isLargePreview)
 {
-    auto awaited2 = offMain([source] { return source->loadVideoTrack(); });
+    auto awaited2 = tovrani::offMain([source] { return source->loadVideoTrack(); });
     auto track = co_await std::move(awaited2);
     if (!track)
         throw previewError(QStringLiteral("No video track found"));
@@ -86,7 +86,7 @@ tovrani::Task<> ThumbnailPreviewEncoder::exportPreview(QSize size, bool isLargeP
                 onEvent(EncodingEvent::progress(fraction));
         });
     };
-    auto awaited3 = offMain([clip, path, video, size, isLargePreview, preset, report] {
+    auto awaited3 = tovrani::offMain([clip, path, video, size, isLargePreview, preset, report] {
         auto track = clip->loadVideoTrack();
         if (!track)
             throw previewError(QStringLiteral("No video track in composition"));

@@ -1,10 +1,6 @@
 #include "LumaveilKit/Records/DominantColorExtractor.h"
 
-#include <QFuture>
-#include <QPromise>
-#include <QThreadPool>
-
-#include <qcoro/qcorofuture.h>
+#include "TovraniFoundation/Concurrency/OffMain.h"
 
 #include <algorithm>
 #include <cmath>
@@ -253,20 +249,6 @@ std::vector<DominantColor> DominantColorExtractor::cluster(const std::vector<Dom
 
 namespace {
 
-template<typename T>
-tovrani::Task<T> offThread(std::function<T()> work)
-{
-    auto promise = std::make_shared<QPromise<T>>();
-    promise->start();
-    auto future = promise->future();
-    QThreadPool::globalInstance()->start([promise, work] {
-        promise->addResult(work());
-        promise->finish();
-    });
-    T result = co_await future;
-    co_return result;
-}
-
 QStringList namesOf(const std::vector<DominantColor>& colors)
 {
     QStringList names;
@@ -284,8 +266,7 @@ tovrani::Task<std::vector<DominantColor>> DominantColorExtractor::extract(QImage
 {
     // Locals, not temporaries, inside the co_await: g++ 12 mishandles temporaries there.
     const DominantColorExtractor copy(m_config);
-    std::function<std::vector<DominantColor>()> work = [copy, image] { return copy.extractNow(image); };
-    auto task = offThread<std::vector<DominantColor>>(std::move(work));
+    auto task = tovrani::offMain([copy, image] { return copy.extractNow(image); });
     auto colors = co_await std::move(task);
     co_return colors;
 }
@@ -293,8 +274,7 @@ tovrani::Task<std::vector<DominantColor>> DominantColorExtractor::extract(QImage
 tovrani::Task<std::vector<DominantColor>> DominantColorExtractor::extract(QByteArray imageBytes) const
 {
     const DominantColorExtractor copy(m_config);
-    std::function<std::vector<DominantColor>()> work = [copy, imageBytes] { return copy.extractNow(QImage::fromData(imageBytes)); };
-    auto task = offThread<std::vector<DominantColor>>(std::move(work));
+    auto task = tovrani::offMain([copy, imageBytes] { return copy.extractNow(QImage::fromData(imageBytes)); });
     auto colors = co_await std::move(task);
     co_return colors;
 }

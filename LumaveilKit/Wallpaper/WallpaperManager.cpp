@@ -5,13 +5,12 @@
 #include "Platform/System/SystemVersion.h"
 
 #include "TovraniFoundation/AppLogger.h"
-#include "TovraniFoundation/Concurrency/MainThread.h"
+#include "TovraniFoundation/Concurrency/OffMain.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
-#include <QThreadPool>
 
 #include <coroutine>
 #include <exception>
@@ -31,35 +30,6 @@ namespace {
 constexpr platform::OperatingSystemVersion modernVersion{27, 0, 0};
 
 QString systemErrorText() { return QString::fromLocal8Bit(std::strerror(errno)); }
-
-// Runs `work` on the global thread pool and resumes the awaiting coroutine on the main thread.
-template<typename Result>
-struct BackgroundWork {
-    explicit BackgroundWork(std::function<Result()> function) : work(std::move(function)) {}
-
-    std::function<Result()> work;
-    std::optional<Result> result;
-    std::exception_ptr failure;
-
-    bool await_ready() const { return false; }
-    void await_suspend(std::coroutine_handle<> handle)
-    {
-        QThreadPool::globalInstance()->start([this, handle] {
-            try {
-                result = work();
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            tovrani::runOnMain([handle] { handle.resume(); });
-        });
-    }
-    Result await_resume()
-    {
-        if (failure)
-            std::rethrow_exception(failure);
-        return std::move(*result);
-    }
-};
 
 AerialIDSet unite(AerialIDSet a, const AerialIDSet& b)
 {
@@ -549,23 +519,22 @@ void WallpaperManager::writeDefaults()
 
 tovrani::Task<bool> WallpaperManager::setWallpaperForAllSpacesAndDisplays(QString aerialID)
 {
-    BackgroundWork<bool> work([this, aerialID] { return writeWallpaperForAllSpacesAndDisplays(aerialID); });
-    co_return co_await work;
+    auto writing = tovrani::offMain([this, aerialID] { return writeWallpaperForAllSpacesAndDisplays(aerialID); });
+    const bool written = co_await std::move(writing);
+    co_return written;
 }
 
 tovrani::Task<bool> WallpaperManager::setWallpapersForDisplays(DisplayAerialSelection selection)
 {
-    BackgroundWork<bool> work([this, selection] { return writeWallpapersForDisplays(selection); });
-    co_return co_await work;
+    auto writing = tovrani::offMain([this, selection] { return writeWallpapersForDisplays(selection); });
+    const bool written = co_await std::move(writing);
+    co_return written;
 }
 
 tovrani::Task<> WallpaperManager::resetToDefaults()
 {
-    BackgroundWork<bool> work([this] {
-        writeDefaults();
-        return true;
-    });
-    co_await work;
+    auto writing = tovrani::offMain([this] { writeDefaults(); });
+    co_await std::move(writing);
 }
 
 void WallpaperManager::restartWallpaperAgent()

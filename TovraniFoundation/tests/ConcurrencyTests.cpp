@@ -1,5 +1,7 @@
 #include "TovraniFoundation/Concurrency/AsyncGate.h"
 #include "TovraniFoundation/Concurrency/Clock.h"
+#include "TovraniFoundation/Concurrency/MainThread.h"
+#include "TovraniFoundation/Concurrency/OffMain.h"
 #include "TovraniFoundation/Concurrency/Task.h"
 #include "TovraniFoundation/Error.h"
 #include "TovraniFoundation/Publisher.h"
@@ -8,7 +10,11 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QThread>
 #include <QTimer>
+
+#include <future>
+#include <stdexcept>
 
 using namespace tovrani;
 using namespace std::chrono_literals;
@@ -73,23 +79,29 @@ TEST(DebouncerTest, FiresOncePerBurstOnFakeTime)
     EXPECT_EQ(fired, 1);
 }
 
+// A coroutine function, not a temporary capturing lambda: the lambda would be gone while its frame still
+// reads the captures.
+Task<> sleepUntilCancelled(FakeClock& clock, CancellationToken token, bool& cancelled, bool& finished)
+{
+    try {
+        co_await sleep(clock, 1h, token);
+    } catch (const CancellationError&) {
+        cancelled = true;
+    }
+    finished = true;
+}
+
 TEST(SleepTest, CancellationEndsTheSleepWithCancellationError)
 {
     FakeClock clock;
     CancellationToken token;
     bool cancelled = false;
     bool finished = false;
-    spawn([&]() -> Task<> {
-        try {
-            co_await sleep(clock, 1h, token);
-        } catch (const CancellationError&) {
-            cancelled = true;
-        }
-        finished = true;
-    }());
+    spawn(sleepUntilCancelled(clock, token, cancelled, finished));
     EXPECT_FALSE(finished);
     token.cancel();
     processEventsUntil([&] { return finished; });
+    EXPECT_TRUE(finished);
     EXPECT_TRUE(cancelled);
 }
 
@@ -144,4 +156,78 @@ TEST(WaitForTest, ReturnsTheResultAndRethrowsTheTaskError)
     EXPECT_THROW(tovrani::waitFor(failing()), CancellationError);
     auto nothing = []() -> Task<> { co_return; };
     tovrani::waitFor(nothing());
+}
+
+namespace {
+
+struct OffMainOutcome {
+    bool ranOffMain = false;
+    bool resumedOnMain = false;
+    int value = 0;
+    QString failure;
+};
+
+Task<OffMainOutcome> awaitOffMain(bool shouldThrow)
+{
+    OffMainOutcome outcome;
+    try {
+        auto work = offMain([shouldThrow] {
+            if (shouldThrow)
+                throw std::runtime_error("broken");
+            return std::pair(!isMainThread(), 42);
+        });
+        const auto result = co_await std::move(work);
+        outcome.ranOffMain = result.first;
+        outcome.value = result.second;
+    } catch (const std::runtime_error& error) {
+        outcome.failure = QString::fromUtf8(error.what());
+    }
+    outcome.resumedOnMain = isMainThread();
+    co_return outcome;
+}
+
+Task<bool> voidWorkThrows()
+{
+    try {
+        auto work = offMain([] { throw CancellationError(); });
+        co_await std::move(work);
+    } catch (const CancellationError&) {
+        co_return true;
+    }
+    co_return false;
+}
+
+} // namespace
+
+TEST(OffMainTest, CarriesTheResultOrTheExceptionBackToTheMainThread)
+{
+    const auto done = tovrani::waitFor(awaitOffMain(false));
+    EXPECT_TRUE(done.ranOffMain);
+    EXPECT_TRUE(done.resumedOnMain);
+    EXPECT_EQ(done.value, 42);
+    EXPECT_TRUE(done.failure.isEmpty());
+
+    const auto failed = tovrani::waitFor(awaitOffMain(true));
+    EXPECT_TRUE(failed.resumedOnMain);
+    EXPECT_EQ(failed.failure, QStringLiteral("broken"));
+    EXPECT_TRUE(tovrani::waitFor(voidWorkThrows()));
+}
+
+TEST(OffMainTest, WithinATimeOutStopsWaitingAndTheWorkEndsUnobserved)
+{
+    EXPECT_EQ(tovrani::waitFor(offMainWithin(5000ms, [] { return 7; })), std::optional<int>(7));
+    auto release = std::make_shared<std::promise<void>>();
+    auto released = release->get_future().share();
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    const auto late = tovrani::waitFor(offMainWithin(50ms, [released, finished] {
+        released.wait();
+        *finished = true;
+        return 1;
+    }));
+    EXPECT_FALSE(late);
+    release->set_value();
+    processEventsUntil([&] { return finished->load(); }, 5000);
+    EXPECT_TRUE(finished->load());
+    // Its late result is delivered to nobody.
+    QCoreApplication::processEvents();
 }

@@ -14,7 +14,7 @@
 #include <optional>
 #include <type_traits>
 
-namespace lumaveil {
+namespace tovrani {
 
 namespace detail {
 
@@ -67,10 +67,11 @@ struct WorkAwaiter {
 
 } // namespace detail
 
-// Runs blocking media work on the thread pool and resumes the awaiting coroutine (on the main thread)
-// with the result, or rethrows what the work threw.
+// Runs blocking work on the global thread pool and resumes the awaiting coroutine on the main thread with
+// the result; whatever the work throws is rethrown there. This is the one way work leaves the main thread:
+// nothing thrown on a pool thread may escape it (that ends the process).
 template<typename F, typename R = std::invoke_result_t<F>>
-tovrani::Task<R> offMain(F work)
+Task<R> offMain(F work)
 {
     auto box = std::make_shared<detail::WorkBox<R>>();
     // A named awaiter: GCC 12 mishandles the lifetime of temporary aggregates in co_await.
@@ -85,7 +86,7 @@ tovrani::Task<R> offMain(F work)
 // As offMain, but stops waiting after `timeout` and returns nothing; the work then finishes unobserved.
 template<typename F, typename R = std::invoke_result_t<F>>
     requires(!std::is_void_v<R>)
-tovrani::Task<std::optional<R>> offMainWithin(std::chrono::milliseconds timeout, F work)
+Task<std::optional<R>> offMainWithin(std::chrono::milliseconds timeout, F work)
 {
     auto box = std::make_shared<detail::WorkBox<R>>();
     detail::WorkAwaiter<F, R> awaiter{box, std::move(work), timeout};
@@ -97,4 +98,4 @@ tovrani::Task<std::optional<R>> offMainWithin(std::chrono::milliseconds timeout,
     co_return std::move(box->value);
 }
 
-} // namespace lumaveil
+} // namespace tovrani
