@@ -24,14 +24,25 @@ using platform::SortDescriptor;
 
 namespace {
 
-// Sets the flag for as long as it lives.
+// Counts one call in flight for as long as it lives; the flag is set while any call is.
 class LoadingScope {
 public:
-    explicit LoadingScope(tovrani::Published<bool>& flag) : m_flag(flag) { m_flag = true; }
-    ~LoadingScope() { m_flag = false; }
+    LoadingScope(tovrani::Published<bool>& flag, int& callsInFlight) : m_flag(flag), m_callsInFlight(callsInFlight)
+    {
+        if (m_callsInFlight++ == 0)
+            m_flag = true;
+    }
+    ~LoadingScope()
+    {
+        if (--m_callsInFlight == 0)
+            m_flag = false;
+    }
+    LoadingScope(const LoadingScope&) = delete;
+    LoadingScope& operator=(const LoadingScope&) = delete;
 
 private:
     tovrani::Published<bool>& m_flag;
+    int& m_callsInFlight;
 };
 
 CloudKitError mapped(std::exception_ptr error)
@@ -92,7 +103,7 @@ tovrani::Task<std::vector<platform::RecordPtr>> CatalogService::queryAll(Query q
 
 tovrani::Task<std::optional<CatalogRecord>> CatalogService::fetchCatalog(QString identifier)
 {
-    LoadingScope loading(isLoading);
+    LoadingScope loading(isLoading, m_callsInFlight);
     auto database = m_manager.databasePointer();
     try {
         auto record = co_await CloudKitRequests::record(*database, platform::RecordID(identifier), CloudKitRequestPolicy::standard);
@@ -108,13 +119,13 @@ tovrani::Task<std::optional<CatalogRecord>> CatalogService::fetchCatalog(QString
 
 tovrani::Task<std::vector<CatalogPageRecord>> CatalogService::fetchCatalogPages()
 {
-    LoadingScope loading(isLoading);
+    LoadingScope loading(isLoading, m_callsInFlight);
     co_return wrapped<CatalogPageRecord>(co_await queryAll(Query(CatalogPageRecord::recordType)));
 }
 
 tovrani::Task<std::vector<LumaveilRecord>> CatalogService::fetchShelfSectionLumaveils(QString identifier)
 {
-    LoadingScope loading(isLoading);
+    LoadingScope loading(isLoading, m_callsInFlight);
     auto database = m_manager.databasePointer();
     try {
         ShelfSectionRecord section(co_await CloudKitRequests::record(*database, platform::RecordID(identifier), CloudKitRequestPolicy::standard));
@@ -137,7 +148,7 @@ tovrani::Task<std::vector<LumaveilRecord>> CatalogService::fetchShelfSectionLuma
 
 tovrani::Task<std::vector<LumaveilRecord>> CatalogService::searchLumaveils(QString keyword)
 {
-    LoadingScope loading(isLoading);
+    LoadingScope loading(isLoading, m_callsInFlight);
     std::vector<SortDescriptor> sorts(1, SortDescriptor{creationDateKey, false});
     Query query(LumaveilRecord::recordType, Predicate::anyBeginsWith(keywordsKey, keyword.toLower()), std::move(sorts));
     co_return wrapped<LumaveilRecord>(co_await queryAll(std::move(query)));
@@ -165,13 +176,13 @@ tovrani::Task<QByteArray> CatalogService::fetchData(QUrl url)
 
 tovrani::Task<std::vector<CategoryRecord>> CatalogService::fetchCategories()
 {
-    LoadingScope loading(isLoading);
+    LoadingScope loading(isLoading, m_callsInFlight);
     co_return wrapped<CategoryRecord>(co_await queryAll(Query(CategoryRecord::recordType)));
 }
 
 tovrani::Task<std::vector<ResolutionRecord>> CatalogService::fetchResolutions()
 {
-    LoadingScope loading(isLoading);
+    LoadingScope loading(isLoading, m_callsInFlight);
     std::vector<SortDescriptor> sorts(1, SortDescriptor{displayOrderKey, true});
     Query query(ResolutionRecord::recordType, Predicate::truePredicate(), std::move(sorts));
     co_return wrapped<ResolutionRecord>(co_await queryAll(std::move(query)));
@@ -183,7 +194,7 @@ tovrani::Task<LumaveilPage> CatalogService::fetchLumaveilsPage(std::optional<Lum
     std::optional<QStringList> colorIdentifiers, std::optional<QStringList> motionLevels,
     std::optional<SortDescriptor> sortDescriptor, tovrani::CancellationToken token)
 {
-    LoadingScope loading(isLoading);
+    LoadingScope loading(isLoading, m_callsInFlight);
     const QStringList prefixes = normalizedKeywordPrefixes(keywordPrefixes);
     auto filters = filterPredicates(categories, resolutions, formats, colorIdentifiers, motionLevels);
     try {

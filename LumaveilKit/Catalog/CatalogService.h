@@ -97,6 +97,7 @@ private:
     tovrani::Task<std::vector<platform::RecordPtr>> queryAll(platform::Query query);
 
     CloudKitManager& m_manager;
+    int m_callsInFlight = 0; // isLoading holds while any is running
 };
 
 } // namespace lumaveil

@@ -174,6 +174,33 @@ TEST_F(CatalogServiceTest, FilteredPagesSatisfyTheirFiltersInOrderWithWorkingCur
     EXPECT_FALSE(service.isLoading.value());
 }
 
+namespace {
+// Awaits `task` and notes whether the service still reports loading the moment it is done.
+tovrani::Task<> noteLoadingAfter(tovrani::Task<std::optional<CatalogRecord>> task, CatalogService& service, std::optional<bool>& loading)
+{
+    co_await std::move(task);
+    loading = service.isLoading.value();
+}
+} // namespace
+
+TEST_F(CatalogServiceTest, LoadingHoldsUntilTheLastOfOverlappingCallsEnds)
+{
+    CatalogService service(store->manager);
+    // The store runs one operation at a time: the second call's ends a full delay after the first's.
+    store->database().faultInjector().setDelay(std::chrono::milliseconds(1000));
+    std::optional<bool> loadingAfterFirst;
+    std::optional<bool> loadingAfterSecond;
+    tovrani::spawn(noteLoadingAfter(service.fetchCatalog(QStringLiteral("first")), service, loadingAfterFirst));
+    tovrani::spawn(noteLoadingAfter(service.fetchCatalog(QStringLiteral("second")), service, loadingAfterSecond));
+    EXPECT_TRUE(service.isLoading.value());
+    const bool finished = waitUntil([&] { return loadingAfterSecond.has_value(); }, 20000);
+    store->database().faultInjector().reset();
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(loadingAfterFirst, std::optional<bool>(true));
+    EXPECT_EQ(loadingAfterSecond, std::optional<bool>(false));
+    EXPECT_FALSE(service.isLoading.value());
+}
+
 TEST_F(CatalogServiceTest, MergedPrefixPaginationNeverRepeatsAnIdentifierAndEndsWithoutCursor)
 {
     CatalogService service(store->manager);
