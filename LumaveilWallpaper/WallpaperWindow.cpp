@@ -1,6 +1,7 @@
 #include "LumaveilWallpaper/WallpaperWindow.h"
 
-#include "Platform/Screens/DesktopWindow.h"
+#include "TovraniCore/Windows/WindowFade.h"
+#include "TovraniCore/Windows/WindowLevel.h"
 #include "TovraniFoundation/AppLogger.h"
 
 #include <QDebug>
@@ -21,7 +22,7 @@ WallpaperWindow::WallpaperWindow(platform::ScreenRef screen) : m_assignedScreen(
     setTitle(QStringLiteral("Lumaveil Wallpaper"));
     setOpacity(0);
     create();
-    platform::makeDesktopWindow(*this);
+    tovrani::setLevel(*this, tovrani::WindowLevel::desktop);
     updateFrame();
 }
 
@@ -47,63 +48,31 @@ void WallpaperWindow::updateFrame()
 
 qreal WallpaperWindow::targetOpacity() const
 {
-    return isFading() ? m_animation->endValue().toReal() : opacity();
+    return tovrani::WindowFade::targetOpacity(*this);
 }
 
 bool WallpaperWindow::isFading() const
 {
-    return m_animation && m_animation->state() == QAbstractAnimation::Running;
+    return tovrani::WindowFade::isFading(*this);
 }
 
-// Both fades judge the opacity a running fade is heading for: a fade out asked for just after a fade in
-// began (still at 0) must still happen, and so must a fade in asked for just after a fade out began.
 void WallpaperWindow::fadeIn(int durationMs)
 {
-    if (isVisible() && targetOpacity() >= 1)
-        return;
-    if (!isVisible()) {
-        show();
-        // Showing rewrites the window manager hints; put the desktop ones back.
-        platform::makeDesktopWindow(*this);
+    const bool wasHidden = !isVisible();
+    tovrani::WindowFade::fadeIn(*this, durationMs / 1000.0);
+    if (wasHidden && isVisible())
         setGeometry(m_assignedScreen ? m_assignedScreen->geometry() : geometry());
-    }
-    animateOpacity(1, durationMs, {});
 }
 
 void WallpaperWindow::fadeOut(int durationMs, std::function<void()> completion)
 {
-    if (!isVisible() || targetOpacity() <= 0)
-        return;
-    QPointer<WallpaperWindow> self(this);
-    animateOpacity(0, durationMs, [self, completion] {
-        if (!self || self->opacity() > 0)
-            return;
-        self->hide();
-        if (completion)
-            completion();
-    });
+    tovrani::WindowFade::fadeOut(*this, durationMs / 1000.0, tovrani::MediaTiming::easeInEaseOut, std::move(completion));
 }
 
 void WallpaperWindow::orderOut()
 {
-    if (m_animation)
-        m_animation->stop();
+    tovrani::WindowFade::stop(*this);
     hide();
-}
-
-void WallpaperWindow::animateOpacity(qreal target, int durationMs, std::function<void()> completion)
-{
-    if (m_animation)
-        m_animation->stop();
-    auto* animation = new QPropertyAnimation(this, "opacity", this);
-    animation->setDuration(durationMs);
-    animation->setStartValue(opacity());
-    animation->setEndValue(target);
-    animation->setEasingCurve(QEasingCurve::InOutQuad);
-    if (completion)
-        connect(animation, &QPropertyAnimation::finished, this, [completion] { completion(); });
-    m_animation = animation;
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 } // namespace lumaveil

@@ -2,8 +2,6 @@
 
 #include "Platform/Screens/Screen.h"
 
-#include <QPointer>
-#include <QPropertyAnimation>
 #include <QWindow>
 
 #include <functional>
@@ -24,9 +22,9 @@ public:
     void assign(platform::ScreenRef screen);
     void updateFrame();
 
-    // Shows a hidden window and animates its opacity to 1; nothing when shown at opacity 1.
+    // The kit's window fades (the later of two fades wins); showing puts the desktop level back and
+    // the window on its screen's frame.
     void fadeIn(int durationMs = fadeDurationMs);
-    // Only when shown above opacity 0: animates to 0, then hides and calls `completion`.
     void fadeOut(int durationMs = fadeDurationMs, std::function<void()> completion = {});
     // Hides at once (no animation).
     void orderOut();
@@ -38,10 +36,7 @@ public:
     bool isFading() const;
 
 private:
-    void animateOpacity(qreal target, int durationMs, std::function<void()> completion);
-
     platform::ScreenRef m_assignedScreen;
-    QPointer<QPropertyAnimation> m_animation;
 };
 
 } // namespace lumaveil
