@@ -6,6 +6,8 @@
 #include "TovraniCore/Navigation/Navigator.h"
 #include "TovraniCore/Navigation/Route.h"
 
+#include <QAnimationDriver>
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 
@@ -67,5 +69,24 @@ inline ::testing::AssertionResult linesEndWith(const QStringList& lines, const Q
                                                  << expected[i].toStdString();
     return ::testing::AssertionSuccess();
 }
+
+// Drives every Qt animation of the process by hand while it is installed: time passes only in step().
+class ManualAnimationDriver : public QAnimationDriver {
+public:
+    ManualAnimationDriver() { install(); }
+    ~ManualAnimationDriver() override { uninstall(); }
+    qint64 elapsed() const override { return m_elapsedMs; }
+    // Lets queued work and animation starts run, then moves time on by `ms` and ticks every animation.
+    void step(int ms)
+    {
+        QCoreApplication::processEvents();
+        m_elapsedMs += ms;
+        advance();
+        QCoreApplication::processEvents();
+    }
+
+private:
+    qint64 m_elapsedMs = 0;
+};
 
 } // namespace navtest
