@@ -9,6 +9,7 @@
 #include "LumaveilKit/Records/RecordOperations.h"
 #include "Platform/Cloud/CloudError.h"
 #include "TovraniFoundation/Concurrency/MainThread.h"
+#include "TovraniFoundation/Concurrency/OffMain.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -280,11 +281,20 @@ tovrani::Task<DownloadedLumaveilPayload> DownloadManager::fetchPayload(QString l
             payload.previewURL = assetFile(records, AssetRecord::recordType, *previewID, QStringLiteral("resource"));
         if (largePreviewID)
             payload.largePreviewURL = assetFile(records, AssetRecord::recordType, *largePreviewID, QStringLiteral("resource"));
+        // Nothing unverified enters the library: a record without a checksum is an invalid asset.
         const QString expected = LumaveilRecord(record).checksum().trimmed().toLower();
-        if (!expected.isEmpty() && sha256(payload.assetURL) != expected) {
+        if (expected.isEmpty()) {
+            std::printf("❌ The lumaveil %s has no checksum to verify its video against\n", qPrintable(lumaveilID));
+            throw CloudKitError(CloudKitError::Case::invalidAsset);
+        }
+        // About a second per 400 MB: hashed off the main thread.
+        auto hashing = tovrani::offMain([path = payload.assetURL] { return sha256(path); });
+        const std::optional<QString> actual = co_await std::move(hashing);
+        if (actual != expected) {
             std::printf("❌ The downloaded video of %s does not match its checksum\n", qPrintable(lumaveilID));
             throw CloudKitError(CloudKitError::Case::invalidAsset);
         }
+        token.throwIfCancelled();
         co_return payload;
     } catch (...) {
         removeDelivered();

@@ -488,7 +488,7 @@ QString writeFile(const QString& path, const QByteArray& bytes)
 }
 
 // A lumaveil with thumbnail, video and preview records whose files come from `dir`.
-void seedDownloadable(Store& store, const QString& id, const QByteArray& video, const QString& dir)
+void seedDownloadable(Store& store, const QString& id, const QByteArray& video, const QString& dir, bool hasChecksum = true)
 {
     ThumbnailRecord thumb(platform::makeRecord(ThumbnailRecord::recordType, RecordID(id + "-thumb")));
     thumb.setImage(CloudAsset{writeFile(dir + "/" + id + "-thumb.jpg", "jpeg")});
@@ -500,7 +500,8 @@ void seedDownloadable(Store& store, const QString& id, const QByteArray& video, 
     lumaveil.setThumbnail(platform::Reference{thumb.recordID()});
     lumaveil.setAsset(platform::Reference{asset.recordID()});
     lumaveil.setPreview(platform::Reference{preview.recordID()});
-    lumaveil.setChecksum(QString::fromLatin1(QCryptographicHash::hash(video, QCryptographicHash::Sha256).toHex()));
+    if (hasChecksum)
+        lumaveil.setChecksum(QString::fromLatin1(QCryptographicHash::hash(video, QCryptographicHash::Sha256).toHex()));
     store.save({thumb.record(), asset.record(), preview.record(), lumaveil.record()});
 }
 
@@ -603,6 +604,28 @@ TEST(DownloadManagerTest, CancelLeavesNoFilesAndACorruptedAssetFailsTheChecksum)
     EXPECT_EQ(caseOf(error), CloudKitError::Case::invalidAsset);
     EXPECT_EQ(countDelivered(), 0);
     EXPECT_FALSE(manager.downloads.value().contains("lv-b"));
+}
+
+TEST(DownloadManagerTest, ALumaveilWithoutAChecksumIsAnInvalidAssetAndLeavesNoFiles)
+{
+    Store store;
+    QTemporaryDir source;
+    seedDownloadable(store, "lv-unverified", QByteArray(1000, 'u'), source.path(), false);
+    DownloadManager manager([] { return DownloadProfileContext{}; }, store.manager);
+    std::optional<DownloadResult> result;
+    std::exception_ptr error;
+    bool done = false;
+    auto running = collectDownload(manager.download("lv-unverified", {}), &result, &error, &done);
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    ASSERT_TRUE(error);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(caseOf(error), CloudKitError::Case::invalidAsset);
+    QDirIterator left(store.dir.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (left.hasNext()) {
+        const QString path = left.next();
+        EXPECT_TRUE(path.contains("/Assets/") || !(path.endsWith(".mov") || path.endsWith(".jpg"))) << qPrintable(path);
+    }
+    EXPECT_FALSE(manager.downloads.value().contains("lv-unverified"));
 }
 
 TEST(CuratedListServiceTest, EditsOfOneListObjectSaveInTurn)
