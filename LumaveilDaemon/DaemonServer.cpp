@@ -9,7 +9,15 @@
 #include "TovraniFoundation/AppLogger.h"
 #include "TovraniFoundation/Error.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <systemd/sd-daemon.h>
+
+#include <cerrno>
+#include <pwd.h>
+#include <unistd.h>
+#include <vector>
 
 namespace lumaveil {
 
@@ -57,6 +65,27 @@ DaemonServerOptions DaemonServerOptions::fromArguments(const QStringList& argume
     return options;
 }
 
+std::optional<platform::SystemRoot> DaemonServerOptions::fixedSystemRootFromEnvironment()
+{
+    const QString root = qEnvironmentVariable("LUMAVEIL_SYSTEM_ROOT");
+    if (root.isEmpty())
+        return std::nullopt;
+    return platform::SystemRoot(root);
+}
+
+std::optional<QString> DaemonServerOptions::homeFromPasswordDatabase(uid_t uid)
+{
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size_t(size > 0 ? size : 16384));
+    passwd entry {};
+    passwd* found = nullptr;
+    while (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == ERANGE && buffer.size() < (1u << 20))
+        buffer.resize(buffer.size() * 2);
+    if (!found || !found->pw_dir || !*found->pw_dir)
+        return std::nullopt;
+    return QFile::decodeName(found->pw_dir);
+}
+
 DaemonServer& DaemonServer::shared()
 {
     static DaemonServer server;
@@ -75,6 +104,11 @@ void DaemonServer::start(const DaemonServerOptions& options)
 {
     tovrani::logInfo(QStringLiteral("Starting LumaveilDaemon service"));
     m_systemRoot = options.systemRoot;
+    m_homeOfUser = options.homeOfUser;
+    if (m_systemRoot)
+        tovrani::logInfo(QStringLiteral("Serving the system root ") + m_systemRoot->rootPath());
+    else
+        tovrani::logInfo(QStringLiteral("Serving each caller's own system root"));
     auto server = std::make_unique<platform::IpcServer>(options.peerPolicy);
     server->setErrorHandler([](const platform::IpcError& error) {
         tovrani::logError(QStringLiteral("XPC Server error: ") + error.localizedDescription());
@@ -116,7 +150,14 @@ void DaemonServer::registerRoutes()
 
 bool DaemonServer::fixLegacyFilePermissions(const platform::PeerCredentials& peer) const
 {
-    return LegacyStorePermissions(m_systemRoot, peer.uid, peer.gid).repair();
+    if (m_systemRoot)
+        return LegacyStorePermissions(*m_systemRoot, peer.uid, peer.gid).repair();
+    const std::optional<QString> home = m_homeOfUser ? m_homeOfUser(peer.uid) : std::nullopt;
+    if (!home || !QDir::isAbsolutePath(*home)) {
+        tovrani::logError(QStringLiteral("Failed to set permissions: uid %1 has no home folder").arg(peer.uid));
+        return false;
+    }
+    return LegacyStorePermissions::inHomeOf(*home, peer.uid, peer.gid).repair();
 }
 
 bool DaemonServer::killIdleassetsd() const

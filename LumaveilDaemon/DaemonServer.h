@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -20,13 +21,20 @@ struct DaemonServerOptions {
     // A socket the service manager already listens on (socket activation).
     std::optional<int> listeningDescriptor;
     platform::IpcPeerPolicy peerPolicy;
-    platform::SystemRoot systemRoot = platform::SystemRoot::fromEnvironment();
+    // One system root for every caller (--system-root, or $LUMAVEIL_SYSTEM_ROOT). Without it each call
+    // is served in the calling user's own system root: the documented default under their home folder.
+    std::optional<platform::SystemRoot> systemRoot = fixedSystemRootFromEnvironment();
+    // The home folder of a user (the password database); none for an unknown user.
+    std::function<std::optional<QString>(uid_t)> homeOfUser = homeFromPasswordDatabase;
 
     // Reads --socket PATH, --allow-uid UID, --allow-executable PATH (both repeatable) and
     // --system-root PATH. Without them: the socket handed over by systemd, else
     // /run/lumaveil/com.tovrani.LumaveilDaemon.sock; regular login users; the agent installed next to
     // the daemon (`executableFolder`/LumaveilWallpaper). Throws tovrani::Error on a malformed argument.
     static DaemonServerOptions fromArguments(const QStringList& arguments, const QString& executableFolder);
+
+    static std::optional<platform::SystemRoot> fixedSystemRootFromEnvironment();
+    static std::optional<QString> homeFromPasswordDatabase(uid_t uid);
 };
 
 // The privileged helper: serves the three routes of Routes on its socket.
@@ -49,7 +57,8 @@ public:
 
 private:
     platform::ProcessControl& m_processControl;
-    platform::SystemRoot m_systemRoot = platform::SystemRoot::fromEnvironment();
+    std::optional<platform::SystemRoot> m_systemRoot = DaemonServerOptions::fixedSystemRootFromEnvironment();
+    std::function<std::optional<QString>(uid_t)> m_homeOfUser = DaemonServerOptions::homeFromPasswordDatabase;
     std::unique_ptr<platform::IpcServer> m_server;
 };
 

@@ -2,6 +2,7 @@
 
 #include "TovraniFoundation/AppLogger.h"
 
+#include <QDir>
 #include <QFile>
 #include <QStringList>
 
@@ -94,6 +95,14 @@ LegacyStorePermissions::LegacyStorePermissions(platform::SystemRoot systemRoot, 
 {
 }
 
+LegacyStorePermissions LegacyStorePermissions::inHomeOf(const QString& homePath, uid_t ownerUid, gid_t ownerGid)
+{
+    const QString home = QDir::cleanPath(homePath);
+    LegacyStorePermissions permissions(platform::SystemRoot(home + QLatin1Char('/') + QLatin1String(systemRootBelowHome), home), ownerUid, ownerGid);
+    permissions.m_homePath = home;
+    return permissions;
+}
+
 bool LegacyStorePermissions::repair() const
 {
     const QString store = storePath();
@@ -102,11 +111,33 @@ bool LegacyStorePermissions::repair() const
         return false;
     };
 
-    // The system root itself is configuration and trusted; nothing below it is followed.
-    Descriptor root(::open(QFile::encodeName(m_systemRoot.rootPath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // A configured system root, or the user's home folder, is trusted as given; nothing below it is
+    // followed. Between a home folder and the user's system root every folder must be the user's own, so
+    // no one can point the helper at another user's tree.
+    const QString trusted = m_homePath.isEmpty() ? m_systemRoot.rootPath() : m_homePath;
+    Descriptor root(::open(QFile::encodeName(trusted).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!root.isOpen())
-        return fail(m_systemRoot.rootPath(), reason(errno));
+        return fail(trusted, reason(errno));
     Descriptor current = std::move(root);
+    if (!m_homePath.isEmpty()) {
+        for (const QByteArray& component : QByteArray(systemRootBelowHome).split('/')) {
+            Opened next = openEntry(current.get(), component.constData(), Kind::directory);
+            if (next.missing) {
+                tovrani::logInfo(QStringLiteral("Successfully fixed all legacy file permissions"));
+                return true;
+            }
+            if (next.failure.isEmpty()) {
+                struct stat info {};
+                if (::fstat(next.descriptor.get(), &info) != 0)
+                    next.failure = reason(errno);
+                else if (info.st_uid != m_ownerUid)
+                    next.failure = QStringLiteral("%1 belongs to uid %2, not to the caller").arg(QString::fromUtf8(component)).arg(info.st_uid);
+            }
+            if (!next.failure.isEmpty())
+                return fail(m_systemRoot.rootPath(), next.failure);
+            current = std::move(next.descriptor);
+        }
+    }
     for (const char* component : {"Library", "Application Support"}) {
         Opened next = openEntry(current.get(), component, Kind::directory);
         if (next.missing) {

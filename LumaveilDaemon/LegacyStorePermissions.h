@@ -16,7 +16,13 @@ class LegacyStorePermissions {
 public:
     static constexpr const char* storeSystemPath = "/Library/Application Support/com.apple.idleassetsd";
 
+    // A system root that is configuration: it is opened as given.
     LegacyStorePermissions(platform::SystemRoot systemRoot, uid_t ownerUid, gid_t ownerGid);
+    // The user's own system root, the documented default under their home folder
+    // (~/.local/share/lumaveil/system). The user controls that path, so below the home folder every
+    // component is walked without following links and must belong to the user.
+    static LegacyStorePermissions inHomeOf(const QString& homePath, uid_t ownerUid, gid_t ownerGid);
+    static constexpr const char* systemRootBelowHome = ".local/share/lumaveil/system";
 
     // True when every existing entry now has the owner and mode; false at the first failure.
     bool repair() const;
@@ -25,6 +31,7 @@ public:
 
 private:
     platform::SystemRoot m_systemRoot;
+    QString m_homePath; // set for a user's own system root
     uid_t m_ownerUid;
     gid_t m_ownerGid;
 };

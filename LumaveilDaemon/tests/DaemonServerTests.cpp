@@ -289,4 +289,52 @@ TEST(DaemonServer, MalformedArgumentsAreRefused)
     EXPECT_TRUE(defaults.peerPolicy.allowsRegularUsers);
     EXPECT_TRUE(defaults.peerPolicy.allowedUids.empty());
     EXPECT_EQ(defaults.peerPolicy.allowedExecutables, QStringList{QStringLiteral("/opt/libexec/lumaveil/LumaveilWallpaper")});
+    if (qEnvironmentVariableIsEmpty("LUMAVEIL_SYSTEM_ROOT"))
+        EXPECT_FALSE(defaults.systemRoot) << "the installed helper serves each caller's own root";
+    const auto rooted = DaemonServerOptions::fromArguments({QStringLiteral("LumaveilDaemon"), QStringLiteral("--system-root"), QStringLiteral("/r")}, QStringLiteral("/x"));
+    ASSERT_TRUE(rooted.systemRoot);
+    EXPECT_EQ(rooted.systemRoot->rootPath(), QStringLiteral("/r"));
+}
+
+TEST(DaemonServer, WithoutASystemRootEachCallIsServedInTheCallersOwnSystemRoot)
+{
+    QTemporaryDir dir;
+    QString currentHome;
+    DaemonServerOptions options;
+    options.socketPath = dir.filePath(QStringLiteral("daemon.sock"));
+    options.systemRoot = std::nullopt;
+    options.homeOfUser = [&](uid_t uid) { return uid == getuid() ? std::optional<QString>(currentHome) : std::nullopt; };
+    DaemonServer server;
+    server.start(options);
+    const platform::PeerCredentials peer{getpid(), getuid(), getgid(), QCoreApplication::applicationFilePath()};
+    auto storeIn = [](const QString& home) {
+        return home + QStringLiteral("/.local/share/lumaveil/system/Library/Application Support/com.apple.idleassetsd");
+    };
+
+    // Resolved for each call: two homes, each repaired in turn.
+    for (const char* name : {"ana", "ben"}) {
+        currentHome = dir.filePath(QString::fromLatin1(name));
+        makeStore(storeIn(currentHome), true);
+        EXPECT_TRUE(server.fixLegacyFilePermissions(peer)) << name;
+        EXPECT_EQ(modeOf(storeIn(currentHome)), mode_t(0755)) << name;
+        EXPECT_EQ(modeOf(storeIn(currentHome) + QStringLiteral("/Customer/entries.json")), mode_t(0644)) << name;
+    }
+    // No store yet: nothing to do, nothing made.
+    currentHome = dir.filePath(QStringLiteral("new"));
+    QDir().mkpath(currentHome);
+    EXPECT_TRUE(server.fixLegacyFilePermissions(peer));
+    EXPECT_FALSE(QFileInfo::exists(currentHome + QStringLiteral("/.local")));
+
+    // A caller whose system root is a link to someone else's tree is refused and that tree left alone.
+    const QString victim = storeIn(dir.filePath(QStringLiteral("ana")));
+    chmod(QFile::encodeName(victim).constData(), 0700);
+    currentHome = dir.filePath(QStringLiteral("mallory"));
+    QDir().mkpath(currentHome + QStringLiteral("/.local/share/lumaveil"));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("ana/.local/share/lumaveil/system")), currentHome + QStringLiteral("/.local/share/lumaveil/system")));
+    EXPECT_FALSE(server.fixLegacyFilePermissions(peer));
+    EXPECT_EQ(modeOf(victim), mode_t(0700));
+
+    // A caller without a home folder is refused.
+    const platform::PeerCredentials stranger{getpid(), getuid() + 1, getgid(), QString()};
+    EXPECT_FALSE(server.fixLegacyFilePermissions(stranger));
 }
