@@ -1,0 +1,108 @@
+#include "Testing/QuickTest.h"
+
+#include <QQmlComponent>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace tovrani {
+
+QuickHarness::QuickHarness()
+    : m_engine(std::make_unique<QQmlEngine>())
+{
+}
+
+QuickHarness::~QuickHarness()
+{
+    // The root goes before its window and engine.
+    delete m_root;
+    m_root = nullptr;
+    m_ownWindow.reset();
+    m_engine.reset();
+}
+
+QObject* QuickHarness::loadModule(const QString& uri, const QString& typeName, const QVariantMap& properties, QSize size)
+{
+    // Qt 6.4 has no loadFromModule: a one-line document instantiates the type.
+    const QByteArray qml = QStringLiteral("import %1\n%2 {}\n").arg(uri, typeName).toUtf8();
+    QQmlComponent component(m_engine.get());
+    component.setData(qml, QUrl(QStringLiteral("qrc:/testing/%1.qml").arg(typeName)));
+    return finish(component, properties, size);
+}
+
+QObject* QuickHarness::loadUrl(const QUrl& url, const QVariantMap& properties, QSize size)
+{
+    QQmlComponent component(m_engine.get(), url);
+    return finish(component, properties, size);
+}
+
+QObject* QuickHarness::loadData(const QByteArray& qml, const QVariantMap& properties, QSize size)
+{
+    QQmlComponent component(m_engine.get());
+    component.setData(qml, QUrl(QStringLiteral("qrc:/testing/Inline.qml")));
+    return finish(component, properties, size);
+}
+
+QObject* QuickHarness::finish(QQmlComponent& component, const QVariantMap& properties, QSize size)
+{
+    if (component.isLoading())
+        QTest::qWaitFor([&] { return !component.isLoading(); }, 5000);
+    if (component.isError()) {
+        m_errors = component.errorString();
+        return nullptr;
+    }
+    QObject* object = component.createWithInitialProperties(properties);
+    if (!object) {
+        m_errors = component.errorString();
+        return nullptr;
+    }
+    m_root = object;
+    if (auto* window = qobject_cast<QQuickWindow*>(object)) {
+        m_window = window;
+    } else if (auto* item = qobject_cast<QQuickItem*>(object)) {
+        m_ownWindow = std::make_unique<QQuickWindow>();
+        m_window = m_ownWindow.get();
+        item->setParentItem(m_window->contentItem());
+        item->setSize(size);
+    } else {
+        return object;
+    }
+    m_window->resize(size);
+    m_window->show();
+    QTest::qWaitForWindowExposed(m_window, 5000);
+    return object;
+}
+
+QQuickItem* QuickHarness::item(const QString& objectName) const { return find<QQuickItem>(objectName); }
+
+bool QuickHarness::waitForFrame(int timeoutMs)
+{
+    if (!m_window)
+        return false;
+    if (!m_window->isExposed() && !QTest::qWaitForWindowExposed(m_window, timeoutMs))
+        return false;
+    QSignalSpy swapped(m_window, &QQuickWindow::frameSwapped);
+    m_window->update();
+    return swapped.wait(timeoutMs);
+}
+
+QImage QuickHarness::grab()
+{
+    if (!m_window)
+        return {};
+    waitForFrame();
+    return m_window->grabWindow();
+}
+
+bool QuickHarness::isShown(const QQuickItem* item)
+{
+    if (!item || !item->window() || item->width() <= 0 || item->height() <= 0)
+        return false;
+    for (const QQuickItem* node = item; node; node = node->parentItem()) {
+        if (!node->isVisible() || node->opacity() <= 0)
+            return false;
+    }
+    const QRectF inWindow = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    return inWindow.intersects(QRectF(QPointF(0, 0), item->window()->size()));
+}
+
+} // namespace tovrani

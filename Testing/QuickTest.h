@@ -1,0 +1,65 @@
+#pragma once
+
+// Helpers for gtest-based Qt Quick tests: load a component (from a module, a file or inline text) into a
+// window of a given size, wait until it has been drawn, and grab what it shows.
+
+#include <QImage>
+#include <QObject>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QString>
+#include <QUrl>
+#include <QVariantMap>
+
+#include <memory>
+
+namespace tovrani {
+
+class QuickHarness {
+public:
+    QuickHarness();
+    ~QuickHarness();
+
+    QQmlEngine& engine() { return *m_engine; }
+
+    // Creates the component with the given initial properties; the root is shown in a window of the
+    // given size (an item is placed in a new window; a Window root is resized and shown). Null on errors,
+    // which errors() then lists.
+    QObject* loadModule(const QString& uri, const QString& typeName, const QVariantMap& properties = {}, QSize size = {1280, 800});
+    QObject* loadUrl(const QUrl& url, const QVariantMap& properties = {}, QSize size = {1280, 800});
+    QObject* loadData(const QByteArray& qml, const QVariantMap& properties = {}, QSize size = {1280, 800});
+
+    QObject* root() const { return m_root; }
+    QQuickItem* rootItem() const { return qobject_cast<QQuickItem*>(m_root); }
+    QQuickWindow* window() const { return m_window; }
+    QString errors() const { return m_errors; }
+
+    // The first object below the root (the root included) with this objectName.
+    QQuickItem* item(const QString& objectName) const;
+    template <typename T = QObject> T* find(const QString& objectName) const
+    {
+        if (m_root && m_root->objectName() == objectName)
+            return qobject_cast<T*>(m_root);
+        return m_root ? m_root->findChild<T*>(objectName) : nullptr;
+    }
+
+    // Waits until the window has been exposed and drawn at least once more; false on time-out.
+    bool waitForFrame(int timeoutMs = 5000);
+    // The window's contents after the next frame.
+    QImage grab();
+
+    // Whether an item is shown: visible, with a size, inside the window, and all its ancestors visible.
+    static bool isShown(const QQuickItem* item);
+
+private:
+    QObject* finish(class QQmlComponent& component, const QVariantMap& properties, QSize size);
+
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<QQuickWindow> m_ownWindow;
+    QObject* m_root = nullptr;
+    QQuickWindow* m_window = nullptr;
+    QString m_errors;
+};
+
+} // namespace tovrani
