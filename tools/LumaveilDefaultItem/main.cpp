@@ -8,6 +8,7 @@
 
 #include "Platform/Media/EncoderSession.h"
 #include "Platform/Media/HeicImage.h"
+#include "Platform/Media/MediaAsset.h"
 #include "Platform/Media/MovieWriter.h"
 
 #include <QCoreApplication>
@@ -222,9 +223,9 @@ int main(int argc, char** argv)
                 throw std::runtime_error("HEIC encoding failed");
             FileInstall::writeIntoPlace(*heic, path);
         });
-        manifest.duration = videoSeconds;
+        manifest.duration = platform::MediaAsset::fromFile(video)->loadDuration();
         manifest.fileSize = QFileInfo(video).size();
-        manifest.bitrate = std::llround(double(manifest.fileSize) * 8 / videoSeconds);
+        manifest.bitrate = std::llround(double(manifest.fileSize) * 8 / manifest.duration);
         manifest.checksum = sha256(video);
         manifest.sourceChecksum = QString::fromLatin1(QCryptographicHash::hash(sourceDescription, QCryptographicHash::Sha256).toHex());
         tovrani::JSON json = manifest;

@@ -106,6 +106,7 @@ struct LibraryWorld {
         return std::make_unique<Library>(*store, services);
     }
     QString root() const { return store->rootUrl(); }
+    PlayerConfigurationKey playerConfigurationKey() { return SharedSettings::makePlayerConfigurationKey(sharedSuite); }
 };
 
 class LocalContainer : public platform::CloudContainer {
