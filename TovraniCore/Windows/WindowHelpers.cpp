@@ -1,0 +1,105 @@
+#include "TovraniCore/Windows/WindowHelpers.h"
+
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QPointer>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QUrl>
+#include <QUuid>
+
+namespace tovrani {
+
+namespace {
+
+const QString fillName = QStringLiteral("tovraniEmbedFill");
+
+} // namespace
+
+void presentSheet(QQuickWindow* window, QQuickItem* content, const std::optional<QString>&, QSizeF size, SheetPresenter& presenter)
+{
+    if (!window || !content)
+        return;
+    if (auto* view = dynamic_cast<SheetView*>(content)) {
+        QPointer<SheetPresenter> guardedPresenter(&presenter);
+        QPointer<QQuickItem> guardedContent(content);
+        view->dismissAction = [guardedPresenter, guardedContent] {
+            if (guardedPresenter && guardedContent)
+                guardedPresenter->dismiss(guardedContent);
+        };
+    }
+    presenter.present(window->contentItem(), content, size);
+}
+
+void embed(QQuickItem* child, QQuickItem* container, Ordering ordering, QQuickItem* sibling)
+{
+    if (!child || !container || child->parentItem() == container)
+        return;
+    dislodgeFromParent(child);
+    child->setParentItem(container);
+    if (sibling && sibling->parentItem() == container && sibling != child) {
+        if (ordering == Ordering::above)
+            child->stackAfter(sibling);
+        else
+            child->stackBefore(sibling);
+    } else if (ordering == Ordering::below) {
+        const QList<QQuickItem*> children = container->childItems();
+        if (!children.isEmpty() && children.first() != child)
+            child->stackBefore(children.first());
+    }
+    // The fill lives in a helper object of the child: removing it cuts exactly these connections.
+    auto* fill = new QObject(child);
+    fill->setObjectName(fillName);
+    QPointer<QQuickItem> guardedChild(child);
+    QPointer<QQuickItem> guardedContainer(container);
+    const auto follow = [guardedChild, guardedContainer] {
+        if (guardedChild && guardedContainer) {
+            guardedChild->setPosition(QPointF(0, 0));
+            guardedChild->setSize(guardedContainer->size());
+        }
+    };
+    QObject::connect(container, &QQuickItem::widthChanged, fill, follow);
+    QObject::connect(container, &QQuickItem::heightChanged, fill, follow);
+    follow();
+}
+
+void dislodgeFromParent(QQuickItem* child)
+{
+    if (!child || !child->parentItem())
+        return;
+    delete child->findChild<QObject*>(fillName, Qt::FindDirectChildrenOnly);
+    child->setParentItem(nullptr);
+}
+
+void showItemsInFileManager(const QString& path, QDBusConnection bus, std::function<void(bool)> finished)
+{
+    if (path.isEmpty() || !bus.isConnected()) {
+        if (finished)
+            finished(false);
+        return;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+                                                       QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << QStringList{QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded)}
+         << QUuid::createUuid().toString(QUuid::WithoutBraces);
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [finished](QDBusPendingCallWatcher* done) {
+        if (finished)
+            finished(!done->isError());
+        done->deleteLater();
+    });
+}
+
+void showInFileManager(const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    showItemsInFileManager(path, QDBusConnection::sessionBus(), [path](bool isShown) {
+        if (!isShown)
+            QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+    });
+}
+
+} // namespace tovrani
