@@ -7,7 +7,9 @@
 #include <QFileInfo>
 #include <QUuid>
 
+#include <cerrno>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -270,10 +272,12 @@ void MovieWriter::finish()
         QFile::remove(s.temporaryPath);
         throw MediaError(*failure);
     }
-    QFile::remove(s.path);
-    if (!QFile::rename(s.temporaryPath, s.path)) {
+    // rename(2) replaces an older output in one step: there is never a moment without a movie at the
+    // path, and a failed move keeps the old one.
+    if (::rename(QFile::encodeName(s.temporaryPath).constData(), QFile::encodeName(s.path).constData()) != 0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
         QFile::remove(s.temporaryPath);
-        throw MediaError(QStringLiteral("Unable to move the movie into place at ") + s.path);
+        throw MediaError(QStringLiteral("Unable to move the movie into place at ") + s.path + QStringLiteral(": ") + reason);
     }
 }
 
