@@ -51,7 +51,8 @@ CacheManager& CacheManager::shared()
 
 bool CacheManager::isRecordName(const QString& identifier)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9_-]{0,127}$"));
+    // The whole text: "$" alone would also match before a trailing newline.
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9][A-Za-z0-9_-]{0,127}")));
     return pattern.match(identifier).hasMatch() && !identifier.contains(QLatin1String(tempMarker));
 }
 

@@ -316,7 +316,8 @@ QByteArray AerialManifest::encode() const { return serializeJSON(toJSON()); }
 
 bool CustomAerialDefinition::isSafeIdentifier(const QString& identifier)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9._-]{0,127}$"));
+    // The whole text: "$" alone would also match before a trailing newline.
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9][A-Za-z0-9._-]{0,127}")));
     return pattern.match(identifier).hasMatch();
 }
 

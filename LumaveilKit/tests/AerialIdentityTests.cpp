@@ -53,7 +53,8 @@ TEST(AerialIdentity, SelectionsAndTextForms)
 TEST(AerialIdentity, UnsafeLumaveilIDsAreRefusedBeforeTheyReachAPath)
 {
     for (const QString& id : {QStringLiteral("../../etc/passwd"), QStringLiteral(".."), QStringLiteral("a/b"), QStringLiteral(""),
-                              QStringLiteral(".hidden"), QStringLiteral("with space"), QString(129, QLatin1Char('x'))}) {
+                              QStringLiteral(".hidden"), QStringLiteral("with space"), QString(129, QLatin1Char('x')),
+                              QStringLiteral("trailing-newline\n"), QStringLiteral("inner\nline")}) {
         EXPECT_FALSE(CustomAerialDefinition::isSafeIdentifier(id)) << id.toStdString();
         try {
             CustomAerialDefinition{.lumaveilId = id}.validate();
