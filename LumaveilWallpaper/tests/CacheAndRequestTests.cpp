@@ -134,7 +134,7 @@ TEST(CacheManagerTest, HostileIdentifiersStayInsideTheCacheFolderAndANewVersionM
     const QString folder = QDir(dir.filePath("cache")).absolutePath();
     CacheManager cache(folder);
     for (const QString& id : {QStringLiteral("../../escape"), QStringLiteral("/etc/passwd"), QStringLiteral("a/b"), QStringLiteral(".."),
-                             QStringLiteral(""), QStringLiteral("x_temp_y")}) {
+                             QStringLiteral(""), QStringLiteral("x_temp_y"), QStringLiteral("LUMA-1\n")}) {
         const QUrl url = run(cache.cachedURL(item(id, library)));
         EXPECT_EQ(QFileInfo(url.toLocalFile()).absolutePath(), folder) << id.toStdString();
         EXPECT_TRUE(CacheManager::cacheFileName(item(id)).startsWith(QLatin1String("id-"))) << id.toStdString();
@@ -336,11 +336,23 @@ TEST(TerminationRequestTest, OnlyTheMainApplicationsProcessIsHeard)
     platform::TerminationRequests other(QStringLiteral("/usr/bin/true"));
     QSignalSpy heard(&allowed, &platform::TerminationRequests::requestReceived);
     QSignalSpy ignored(&other, &platform::TerminationRequests::requestReceived);
+    platform::ScopedLogCapture capture;
     ASSERT_TRUE(platform::TerminationRequests::send(QStringLiteral("1,2")));
     ASSERT_TRUE(platform::TerminationRequests::send(QStringLiteral("3")));
-    // Bus replies come in order, so once the second request is heard the first one's check is done.
+    // Each request's sender check is its own bus call, and the agent acts on every request alone, so the
+    // order they are heard in is not promised.
     QTRY_COMPARE_WITH_TIMEOUT(heard.count(), 2, 5000);
-    EXPECT_EQ(heard.first().at(0).toString(), QStringLiteral("1,2"));
+    QStringList texts{heard.at(0).at(0).toString(), heard.at(1).at(0).toString()};
+    texts.sort();
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("1,2"), QStringLiteral("3")}));
+    // The other listener rejects both once its checks are answered.
+    auto rejections = [&capture] {
+        int count = 0;
+        for (const platform::LogRecord& record : capture.records())
+            count += record.message.contains(QLatin1String("Ignoring termination request from process")) ? 1 : 0;
+        return count;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(rejections(), 2, 5000);
     EXPECT_TRUE(ignored.isEmpty()) << "a sender that is not the allowed executable";
     EXPECT_EQ(platform::TerminationRequests::mainApplicationExecutable(QStringLiteral("/opt/x/libexec/lumaveil/LumaveilWallpaper")),
               QStringLiteral("/opt/x/bin/Lumaveil"));
