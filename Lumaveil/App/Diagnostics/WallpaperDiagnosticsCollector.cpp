@@ -1,0 +1,1182 @@
+#include "Lumaveil/App/Diagnostics/WallpaperDiagnosticsCollector.h"
+
+#include "LumaveilKit/Aerial/AerialRecoveryFailureDiagnostics.h"
+#include "Platform/Defaults/PropertyList.h"
+#include "Platform/System/SystemVersion.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSet>
+#include <QUrl>
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <plist/plist.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <grp.h>
+#include <map>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace lumaveil {
+
+using JSON = WallpaperDiagnosticsCollector::JSON;
+
+namespace {
+
+const QString wallpaperFolder = QStringLiteral("/Library/Application Support/com.apple.wallpaper");
+const QStringList surfaceKeys = {QStringLiteral("Linked"), QStringLiteral("Desktop"), QStringLiteral("Idle")};
+
+std::string s(const QString& text) { return text.toStdString(); }
+
+JSON stringArray(QStringList values)
+{
+    JSON array = JSON::array();
+    for (const QString& value : values)
+        array.push_back(s(value));
+    return array;
+}
+
+QStringList uniqueSorted(const QStringList& values)
+{
+    QStringList result = QSet<QString>(values.begin(), values.end()).values();
+    std::sort(result.begin(), result.end());
+    return result;
+}
+
+QString fileName(const QString& path) { return QFileInfo(path).fileName(); }
+
+QString openErrorText(const QString& path, int error)
+{
+    const QString name = fileName(path);
+    if (error == ENOENT || error == ENOTDIR)
+        return QStringLiteral("The file “%1” couldn’t be opened because there is no such file.").arg(name);
+    if (error == EACCES || error == EPERM)
+        return QStringLiteral("The file “%1” couldn’t be opened because you don’t have permission to view it.").arg(name);
+    return QStringLiteral("The file “%1” couldn’t be opened: %2").arg(name, QString::fromLocal8Bit(std::strerror(error)));
+}
+
+// Reads a whole file; on failure returns none and sets `error` to the reason.
+std::optional<QByteArray> readWholeFile(const QString& path, QString& error)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = openErrorText(path, errno);
+        return std::nullopt;
+    }
+    QByteArray bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            error = openErrorText(path, errno);
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        bytes.append(buffer, qsizetype(n));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+const QString badFormat = QStringLiteral("The data couldn’t be read because it isn’t in the correct format.");
+
+std::optional<JSON> parseJSON(const QByteArray& bytes, QString& error)
+{
+    try {
+        return JSON::parse(bytes.constData(), bytes.constData() + bytes.size());
+    } catch (const std::exception&) {
+        error = badFormat;
+        return std::nullopt;
+    }
+}
+
+std::optional<QVariant> parsePropertyList(const QByteArray& bytes, QString& error)
+{
+    try {
+        return platform::PropertyList::parse(bytes);
+    } catch (const tovrani::Error& e) {
+        error = e.localizedDescription();
+    } catch (const std::exception&) {
+        error = badFormat;
+    }
+    return std::nullopt;
+}
+
+JSON failure(const char* statusKey, const QString& error)
+{
+    return JSON{{statusKey, "failed"}, {"error", s(error)}};
+}
+
+std::optional<QString> userName(uid_t uid)
+{
+    struct passwd entry {};
+    struct passwd* result = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &result) != 0 || !result)
+        return std::nullopt;
+    return QString::fromLocal8Bit(result->pw_name);
+}
+
+std::optional<QString> groupName(gid_t gid)
+{
+    struct group entry {};
+    struct group* result = nullptr;
+    char buffer[4096];
+    if (::getgrgid_r(gid, &entry, buffer, sizeof buffer, &result) != 0 || !result)
+        return std::nullopt;
+    return QString::fromLocal8Bit(result->gr_name);
+}
+
+// --- JSON manifest helpers -------------------------------------------------------------------------
+
+const JSON* member(const JSON& object, const char* key)
+{
+    if (!object.is_object())
+        return nullptr;
+    const auto it = object.find(key);
+    return it == object.end() ? nullptr : &*it;
+}
+
+QString textMember(const JSON& object, const char* key)
+{
+    const JSON* value = member(object, key);
+    return value && value->is_string() ? QString::fromStdString(value->get<std::string>()) : QString();
+}
+
+std::optional<QString> optionalTextMember(const JSON& object, const char* key)
+{
+    const JSON* value = member(object, key);
+    if (!value || !value->is_string())
+        return std::nullopt;
+    return QString::fromStdString(value->get<std::string>());
+}
+
+// A list whose every element is an object, else empty.
+std::vector<JSON> objectList(const JSON& manifest, const char* key)
+{
+    const JSON* value = member(manifest, key);
+    if (!value || !value->is_array())
+        return {};
+    for (const JSON& element : *value) {
+        if (!element.is_object())
+            return {};
+    }
+    return std::vector<JSON>(value->begin(), value->end());
+}
+
+bool isProductAsset(const JSON& asset)
+{
+    const JSON* categories = member(asset, "categories");
+    if (!categories || !categories->is_array())
+        return false;
+    bool found = false;
+    for (const JSON& category : *categories) {
+        if (!category.is_string())
+            return false;
+        if (category.get<std::string>() == s(WallpaperDiagnosticsCollector::productCategoryIdentifier))
+            found = true;
+    }
+    return found;
+}
+
+JSON assetSummary(const JSON& asset)
+{
+    return JSON{
+        {"id", s(textMember(asset, "id"))},
+        {"localizedNameKey", s(textMember(asset, "localizedNameKey"))},
+        {"previewImage", WallpaperDiagnosticsCollector::urlFacts(textMember(asset, "previewImage"))},
+        {"shotID", s(textMember(asset, "shotID"))},
+        {"videoURL", WallpaperDiagnosticsCollector::urlFacts(textMember(asset, "url-4K-SDR-240FPS"))},
+    };
+}
+
+JSON selectionAssetSummary(const JSON& asset, bool selected)
+{
+    return JSON{
+        {"id", s(textMember(asset, "id"))},
+        {"isLumaveilAsset", isProductAsset(asset)},
+        {"localizedNameKey", s(textMember(asset, "localizedNameKey"))},
+        {"previewImage", WallpaperDiagnosticsCollector::urlFacts(textMember(asset, "previewImage"))},
+        {"selected", selected},
+        {"videoURL", WallpaperDiagnosticsCollector::urlFacts(textMember(asset, "url-4K-SDR-240FPS"))},
+    };
+}
+
+bool hasMissingMedia(const JSON& summary)
+{
+    for (const char* key : {"videoURL", "previewImage"}) {
+        const JSON* facts = member(summary, key);
+        const JSON* file = facts ? member(*facts, "file") : nullptr;
+        const JSON* exists = file ? member(*file, "exists") : nullptr;
+        if (exists && exists->is_boolean() && !exists->get<bool>())
+            return true;
+    }
+    return false;
+}
+
+// --- property-list index helpers -------------------------------------------------------------------
+
+bool isMap(const QVariant& value) { return value.typeId() == QMetaType::QVariantMap; }
+
+QString typeName(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QVariantMap: return QStringLiteral("Dictionary");
+    case QMetaType::QVariantList: return QStringLiteral("Array");
+    case QMetaType::QString: return QStringLiteral("String");
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::ULongLong: return QStringLiteral("Int");
+    case QMetaType::Double: return QStringLiteral("Double");
+    case QMetaType::Bool: return QStringLiteral("Bool");
+    case QMetaType::QByteArray: return QStringLiteral("Data");
+    case QMetaType::QDateTime: return QStringLiteral("Date");
+    default: return QString::fromUtf8(value.typeName());
+    }
+}
+
+QString describe(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QByteArray: return QStringLiteral("%1 bytes").arg(value.toByteArray().size());
+    case QMetaType::QDateTime: return WallpaperDiagnosticsCollector::isoDate(value.toDateTime());
+    case QMetaType::Bool: return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QMetaType::QVariantList: return QStringLiteral("%1 elements").arg(value.toList().size());
+    default: return value.toString();
+    }
+}
+
+QList<QVariantMap> choicesIn(const QVariant& surface)
+{
+    if (!isMap(surface))
+        return {};
+    const QVariant content = surface.toMap().value(QStringLiteral("Content"));
+    if (!isMap(content))
+        return {};
+    const QVariant choices = content.toMap().value(QStringLiteral("Choices"));
+    if (choices.typeId() != QMetaType::QVariantList)
+        return {};
+    QList<QVariantMap> result;
+    for (const QVariant& choice : choices.toList()) {
+        if (!isMap(choice))
+            return {};
+        result << choice.toMap();
+    }
+    return result;
+}
+
+QString providerOf(const QVariantMap& choice)
+{
+    const QVariant provider = choice.value(QStringLiteral("Provider"));
+    return provider.typeId() == QMetaType::QString ? provider.toString() : QString();
+}
+
+std::optional<QString> aerialAssetID(const QVariantMap& choice)
+{
+    const QVariant provider = choice.value(QStringLiteral("Provider"));
+    if (provider.typeId() != QMetaType::QString || provider.toString() != WallpaperDiagnosticsCollector::aerialProvider)
+        return std::nullopt;
+    const QVariant configuration = choice.value(QStringLiteral("Configuration"));
+    if (configuration.typeId() != QMetaType::QByteArray)
+        return std::nullopt;
+    QString ignored;
+    const auto parsed = parsePropertyList(configuration.toByteArray(), ignored);
+    if (!parsed || !isMap(*parsed))
+        return std::nullopt;
+    const QVariant assetID = parsed->toMap().value(QStringLiteral("assetID"));
+    if (assetID.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return assetID.toString();
+}
+
+JSON surfaceSummary(const std::optional<QVariant>& value)
+{
+    if (!value)
+        return JSON{{"present", false}};
+    if (!isMap(*value))
+        return JSON{{"present", true}, {"type", s(typeName(*value))}, {"value", s(describe(*value))}};
+    const QVariantMap configuration = value->toMap();
+    JSON surfaces = JSON::object();
+    QStringList allProviders;
+    QStringList allAssetIDs;
+    int total = 0;
+    for (const QString& key : surfaceKeys) {
+        const QVariant surface = configuration.value(key);
+        const auto choices = choicesIn(surface);
+        QStringList providers;
+        QStringList assetIDs;
+        int invalid = 0;
+        for (const QVariantMap& choice : choices) {
+            const QString provider = providerOf(choice);
+            if (choice.value(QStringLiteral("Provider")).typeId() == QMetaType::QString)
+                providers << provider;
+            const auto assetID = aerialAssetID(choice);
+            if (assetID)
+                assetIDs << *assetID;
+            else if (provider == WallpaperDiagnosticsCollector::aerialProvider)
+                ++invalid;
+        }
+        surfaces[s(key)] = JSON{
+            {"aerialAssetIDs", stringArray(uniqueSorted(assetIDs))},
+            {"choiceCount", choices.size()},
+            {"invalidAerialConfigurationCount", invalid},
+            {"present", isMap(surface)},
+            {"providers", stringArray(providers)},
+        };
+        allProviders << providers;
+        allAssetIDs << assetIDs;
+        total += int(choices.size());
+    }
+    const QVariant type = configuration.value(QStringLiteral("Type"));
+    return JSON{
+        {"aerialAssetIDs", stringArray(uniqueSorted(allAssetIDs))},
+        {"choiceCount", total},
+        {"present", true},
+        {"providers", stringArray(uniqueSorted(allProviders))},
+        {"surfaces", surfaces},
+        {"type", type.typeId() == QMetaType::QString ? s(type.toString()) : std::string()},
+    };
+}
+
+std::optional<QVariant> entry(const QVariantMap& map, const QString& key)
+{
+    const auto it = map.find(key);
+    if (it == map.end())
+        return std::nullopt;
+    return *it;
+}
+
+QVariantMap mapOrEmpty(const QVariantMap& map, const QString& key)
+{
+    const QVariant value = map.value(key);
+    return isMap(value) ? value.toMap() : QVariantMap();
+}
+
+JSON spaceSummary(const QVariant& value)
+{
+    if (!isMap(value))
+        return JSON{{"type", s(typeName(value))}};
+    const QVariantMap space = value.toMap();
+    const QVariantMap displays = mapOrEmpty(space, QStringLiteral("Displays"));
+    JSON displaySummaries = JSON::object();
+    for (auto it = displays.begin(); it != displays.end(); ++it)
+        displaySummaries[s(it.key())] = surfaceSummary(it.value());
+    QStringList displayIDs = displays.keys();
+    QStringList keys = space.keys();
+    std::sort(displayIDs.begin(), displayIDs.end());
+    std::sort(keys.begin(), keys.end());
+    return JSON{
+        {"default", surfaceSummary(entry(space, QStringLiteral("Default")))},
+        {"displayCount", displays.size()},
+        {"displayIDs", stringArray(displayIDs)},
+        {"displays", displaySummaries},
+        {"keys", stringArray(keys)},
+    };
+}
+
+struct SelectionReference {
+    QString assetID;
+    int choiceIndex = 0;
+    QString location;
+    QString surface;
+};
+
+void appendReferences(const std::optional<QVariant>& configuration, const QString& location, QList<SelectionReference>& out)
+{
+    if (!configuration || !isMap(*configuration))
+        return;
+    const QVariantMap map = configuration->toMap();
+    for (const QString& key : surfaceKeys) {
+        const auto choices = choicesIn(map.value(key));
+        for (int i = 0; i < choices.size(); ++i) {
+            if (const auto assetID = aerialAssetID(choices.at(i)))
+                out << SelectionReference{*assetID, i, location + QLatin1Char('.') + key, key};
+        }
+    }
+}
+
+QList<SelectionReference> selectedReferences(const QVariantMap& index)
+{
+    QList<SelectionReference> references;
+    appendReferences(entry(index, QStringLiteral("AllSpacesAndDisplays")), QStringLiteral("AllSpacesAndDisplays"), references);
+    appendReferences(entry(index, QStringLiteral("SystemDefault")), QStringLiteral("SystemDefault"), references);
+    const QVariantMap displays = mapOrEmpty(index, QStringLiteral("Displays"));
+    for (auto it = displays.begin(); it != displays.end(); ++it) // QVariantMap iterates in ascending key order
+        appendReferences(it.value(), QStringLiteral("Displays.") + it.key(), references);
+    const QVariantMap spaces = mapOrEmpty(index, QStringLiteral("Spaces"));
+    for (auto it = spaces.begin(); it != spaces.end(); ++it) {
+        if (!isMap(it.value()))
+            continue;
+        const QVariantMap space = it.value().toMap();
+        const QString prefix = QStringLiteral("Spaces.") + it.key();
+        appendReferences(entry(space, QStringLiteral("Default")), prefix + QStringLiteral(".Default"), references);
+        const QVariantMap spaceDisplays = mapOrEmpty(space, QStringLiteral("Displays"));
+        for (auto d = spaceDisplays.begin(); d != spaceDisplays.end(); ++d)
+            appendReferences(d.value(), prefix + QStringLiteral(".Displays.") + d.key(), references);
+    }
+    return references;
+}
+
+// --- XML property lists (libplist) -----------------------------------------------------------------
+
+plist_t toPlist(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QVariantMap: {
+        plist_t dict = plist_new_dict();
+        const QVariantMap map = value.toMap();
+        for (auto it = map.begin(); it != map.end(); ++it)
+            plist_dict_set_item(dict, it.key().toUtf8().constData(), toPlist(it.value()));
+        return dict;
+    }
+    case QMetaType::QVariantList: {
+        plist_t array = plist_new_array();
+        for (const QVariant& element : value.toList())
+            plist_array_append_item(array, toPlist(element));
+        return array;
+    }
+    case QMetaType::QString: return plist_new_string(value.toString().toUtf8().constData());
+    case QMetaType::Bool: return plist_new_bool(value.toBool() ? 1 : 0);
+    case QMetaType::Double: return plist_new_real(value.toDouble());
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        return plist_new_data(bytes.constData(), uint64_t(bytes.size()));
+    }
+    case QMetaType::QDateTime: {
+        static const QDateTime epoch(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+        const qint64 ms = epoch.msecsTo(value.toDateTime());
+        const qint64 seconds = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+        return plist_new_date(int32_t(seconds), int32_t((ms - seconds * 1000) * 1000));
+    }
+    default: return plist_new_uint(uint64_t(value.toLongLong()));
+    }
+}
+
+QByteArray toXMLPropertyList(const QVariant& value)
+{
+    plist_t root = toPlist(value);
+    char* xml = nullptr;
+    uint32_t length = 0;
+    plist_to_xml(root, &xml, &length);
+    QByteArray bytes(xml ? xml : "", xml ? qsizetype(length) : 0);
+    if (xml)
+        plist_to_xml_free(xml);
+    plist_free(root);
+    return bytes;
+}
+
+void writeAtomically(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw WallpaperDiagnosticsError(QStringLiteral("Unable to write %1: %2").arg(path, file.errorString()), QStringLiteral("NSCocoaErrorDomain"));
+}
+
+void makeFolder(const QString& path)
+{
+    if (!QDir().mkpath(path))
+        throw WallpaperDiagnosticsError(QStringLiteral("Unable to create the folder %1").arg(path), QStringLiteral("NSCocoaErrorDomain"));
+}
+
+// Copies a regular file of at most the size limit; never follows a symbolic link. Throws its reason.
+void copyRegularFile(const QString& source, const QString& destination)
+{
+    const QByteArray native = QFile::encodeName(source);
+    struct stat link {};
+    if (::lstat(native.constData(), &link) != 0)
+        throw WallpaperDiagnosticsError(openErrorText(source, errno));
+    if (!S_ISREG(link.st_mode))
+        throw WallpaperDiagnosticsError(QStringLiteral("Not copied: “%1” is not a regular file.").arg(fileName(source)));
+    if (link.st_size > WallpaperDiagnosticsCollector::maximumRawCopySize)
+        throw WallpaperDiagnosticsError(QStringLiteral("Not copied: “%1” is %2 bytes, over the limit of %3 bytes.")
+                                            .arg(fileName(source)).arg(link.st_size).arg(WallpaperDiagnosticsCollector::maximumRawCopySize));
+    const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        throw WallpaperDiagnosticsError(openErrorText(source, errno));
+    struct stat opened {};
+    QByteArray bytes;
+    bool ok = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_size <= WallpaperDiagnosticsCollector::maximumRawCopySize;
+    int readError = 0;
+    char buffer[65536];
+    while (ok) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            readError = errno;
+            ok = false;
+            break;
+        }
+        if (n == 0)
+            break;
+        bytes.append(buffer, qsizetype(n));
+        if (bytes.size() > WallpaperDiagnosticsCollector::maximumRawCopySize)
+            ok = false;
+    }
+    ::close(fd);
+    if (!ok)
+        throw WallpaperDiagnosticsError(readError ? openErrorText(source, readError)
+                                                  : QStringLiteral("Not copied: “%1” changed while it was read.").arg(fileName(source)));
+    QFile::remove(destination);
+    writeAtomically(destination, bytes);
+}
+
+QString userNameOfProcess()
+{
+    return userName(::getuid()).value_or(qEnvironmentVariable("USER"));
+}
+
+QString passwdHome()
+{
+    struct passwd entry {};
+    struct passwd* result = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(::getuid(), &entry, buffer, sizeof buffer, &result) == 0 && result && result->pw_dir)
+        return QString::fromLocal8Bit(result->pw_dir);
+    return QDir::homePath();
+}
+
+QString folderPath(const QString& path) { return QFileInfo(path).path(); }
+
+} // namespace
+
+// --- public operations -------------------------------------------------------------------------------
+
+QString WallpaperDiagnosticsCollector::isoDate(const QDateTime& date)
+{
+    return date.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ"));
+}
+
+WallpaperDiagnosticsCollector::Inputs WallpaperDiagnosticsCollector::Inputs::current()
+{
+    Inputs inputs;
+    inputs.systemRoot = platform::SystemRoot::fromEnvironment();
+    inputs.userName = userNameOfProcess();
+    inputs.homeDirectory = passwdHome();
+    inputs.nsHomeDirectory = QDir::homePath();
+    inputs.app = tovrani::Bundle::main().info();
+    inputs.processes = currentProcesses();
+    inputs.lastNativeRecoveryFailure = AerialRecoveryFailureDiagnostics::loadLastFailure();
+    inputs.now = QDateTime::currentDateTimeUtc();
+    return inputs;
+}
+
+QList<WallpaperDiagnosticsCollector::DiagnosticRoot> WallpaperDiagnosticsCollector::wallpaperRoots(const Inputs& inputs)
+{
+    const QString homeSystemPath = QDir::cleanPath(inputs.homeDirectory + wallpaperFolder);
+    const QString usersSystemPath = QDir::cleanPath(QStringLiteral("/Users/") + inputs.userName + wallpaperFolder);
+    QList<DiagnosticRoot> roots{{QStringLiteral("home-directory"), inputs.systemRoot.resolve(homeSystemPath), true}};
+    if (homeSystemPath != usersSystemPath)
+        roots << DiagnosticRoot{QStringLiteral("users-username"), inputs.systemRoot.resolve(usersSystemPath), false};
+    return roots;
+}
+
+JSON WallpaperDiagnosticsCollector::fileFacts(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat info {};
+    const bool exists = ::stat(native.constData(), &info) == 0;
+    JSON facts{
+        {"path", s(path)},
+        {"exists", exists},
+        {"isDirectory", exists && S_ISDIR(info.st_mode)},
+        {"isReadable", exists && ::access(native.constData(), R_OK) == 0},
+    };
+    if (!exists)
+        return facts;
+    if (!S_ISDIR(info.st_mode))
+        facts["sizeBytes"] = qint64(info.st_size);
+    facts["modifiedAt"] = s(isoDate(QDateTime::fromSecsSinceEpoch(info.st_mtim.tv_sec, Qt::UTC)));
+    facts["posixPermissions"] = s(QString::number(quint16(info.st_mode & 07777), 8));
+    if (const auto owner = userName(info.st_uid))
+        facts["owner"] = s(*owner);
+    if (const auto group = groupName(info.st_gid))
+        facts["group"] = s(*group);
+    return facts;
+}
+
+JSON WallpaperDiagnosticsCollector::appInfo(const tovrani::BundleInfo& app)
+{
+    return JSON{
+        {"build", s(app.build.value_or(QString()))},
+        {"bundleIdentifier", s(app.id.value_or(QString()))},
+        {"shortVersion", s(app.version.value_or(QString()))},
+    };
+}
+
+JSON WallpaperDiagnosticsCollector::systemInfo(const Inputs& inputs)
+{
+    const QString usersHome = QStringLiteral("/Users/") + inputs.userName;
+    const auto version = platform::SystemVersion::running(inputs.systemRoot);
+    QString build;
+    QString ignored;
+    if (const auto bytes = readWholeFile(platform::SystemVersion::plistPath(inputs.systemRoot), ignored)) {
+        if (const auto parsed = parsePropertyList(*bytes, ignored); parsed && isMap(*parsed)) {
+            const QVariant value = parsed->toMap().value(QStringLiteral("ProductBuildVersion"));
+            if (value.typeId() == QMetaType::QString)
+                build = value.toString();
+        }
+    }
+    return JSON{
+        {"homeDirectoryForCurrentUser", s(inputs.homeDirectory)},
+        {"homeDirectoryMatchesNSHomeDirectory", inputs.homeDirectory == inputs.nsHomeDirectory},
+        {"homeDirectoryMatchesNSUserNamePath", inputs.homeDirectory == usersHome},
+        {"isTahoeOrNewer", version >= platform::OperatingSystemVersion{26, 0, 0}},
+        {"nsHomeDirectory", s(inputs.nsHomeDirectory)},
+        {"operatingSystemBuild", s(build)},
+        {"operatingSystemVersion", s(QStringLiteral("%1.%2.%3").arg(version.majorVersion).arg(version.minorVersion).arg(version.patchVersion))},
+        {"userName", s(inputs.userName)},
+        {"usersUsernameHome", s(usersHome)},
+    };
+}
+
+JSON WallpaperDiagnosticsCollector::settingsInfo(const PlayerConfiguration& configuration, bool daemonConnected,
+                                                 bool enableAerialCreation, bool forceLegacyAerials)
+{
+    return JSON{
+        {"daemonConnected", daemonConnected},
+        {"displayMode", configuration.mode == DisplayMode::mirrored ? "mirrored" : "individual"},
+        {"enableAerialCreation", enableAerialCreation},
+        {"forceLegacyAerials", forceLegacyAerials},
+        {"individualQueueCount", configuration.individual.size()},
+        {"mirroredQueueCount", configuration.mirrored.items.size()},
+        {"playbackState", configuration.playbackState == PlaybackState::stopped ? "stopped" : "playing"},
+    };
+}
+
+JSON WallpaperDiagnosticsCollector::screensInfo(const QList<platform::ScreenRef>& screens, const platform::ScreenRef& mainScreen)
+{
+    const auto rectText = [](const QRect& r) {
+        return s(QStringLiteral("{{%1, %2}, {%3, %4}}").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()));
+    };
+    JSON array = JSON::array();
+    for (const platform::ScreenRef& screen : screens) {
+        QString name = screen->name();
+        QRect visible = screen->geometry();
+        if (QScreen* qscreen = screen->qscreen()) {
+            const QString product = QStringList{qscreen->manufacturer(), qscreen->model()}.join(QLatin1Char(' ')).trimmed();
+            name = product.isEmpty() ? qscreen->name() : product;
+            visible = qscreen->availableGeometry();
+        }
+        array.push_back(JSON{
+            {"frame", rectText(screen->geometry())},
+            {"isMain", mainScreen && mainScreen.get() == screen.get()},
+            {"localizedName", s(name)},
+            {"uuid", screen->uuid() ? s(screen->uuid()->toString(QUuid::WithoutBraces).toUpper()) : std::string()},
+            {"visibleFrame", rectText(visible)},
+        });
+    }
+    return array;
+}
+
+JSON WallpaperDiagnosticsCollector::runningWallpaperProcesses(const QList<ProcessFacts>& processes)
+{
+    JSON array = JSON::array();
+    for (const ProcessFacts& process : processes) {
+        const bool matches = process.name.contains(QLatin1String("wallpaper"), Qt::CaseInsensitive)
+            || process.bundleIdentifier.contains(QLatin1String("wallpaper"), Qt::CaseInsensitive);
+        if (!matches)
+            continue;
+        array.push_back(JSON{
+            {"build", s(process.build)},
+            {"bundleIdentifier", s(process.bundleIdentifier)},
+            {"bundleURL", s(process.bundlePath)},
+            {"executableURL", s(process.executablePath)},
+            {"launchDate", process.launchDate ? s(isoDate(*process.launchDate)) : std::string()},
+            {"name", s(process.name)},
+            {"processIdentifier", process.processIdentifier},
+            {"shortVersion", s(process.shortVersion)},
+            {"versionSource", "running application bundle on disk; may differ if replaced after launch"},
+        });
+    }
+    return array;
+}
+
+std::optional<QString> WallpaperDiagnosticsCollector::resourcePath(const QString& urlString)
+{
+    static const QRegularExpression catalogPath(QStringLiteral("^/(?:[A-Za-z0-9._-]+/)*resources-[A-Za-z0-9._-]+\\.tar$"));
+    const QString trimmed = urlString.trimmed();
+    if (trimmed.size() > 4096)
+        return std::nullopt;
+    const QUrl url(trimmed, QUrl::StrictMode);
+    if (!url.isValid())
+        return std::nullopt;
+    const QString path = url.path(QUrl::FullyDecoded);
+    if (!catalogPath.match(path).hasMatch())
+        return std::nullopt;
+    return path;
+}
+
+QStringList WallpaperDiagnosticsCollector::embeddedResourcePaths(const QByteArray& bytes)
+{
+    static const QRegularExpression embedded(QStringLiteral("https://[^\\x00\\s\"']+/resources-[A-Za-z0-9._-]+\\.tar"));
+    if (!embedded.isValid())
+        return {};
+    const QString text = QString::fromUtf8(bytes);
+    QStringList paths;
+    auto it = embedded.globalMatch(text);
+    while (it.hasNext()) {
+        if (const auto path = resourcePath(it.next().captured(0)))
+            paths << *path;
+    }
+    return uniqueSorted(paths);
+}
+
+JSON WallpaperDiagnosticsCollector::urlFacts(const QString& text)
+{
+    JSON facts{{"raw", s(text)}};
+    const QUrl url(text, QUrl::StrictMode);
+    if (text.isEmpty() || !url.isValid() || url.isRelative() && url.path().isEmpty()) {
+        facts["isValidURL"] = false;
+        return facts;
+    }
+    facts["isValidURL"] = true;
+    facts["isFileURL"] = url.isLocalFile();
+    if (url.isLocalFile()) {
+        facts["path"] = s(url.toLocalFile());
+        facts["file"] = fileFacts(url.toLocalFile());
+    }
+    return facts;
+}
+
+JSON WallpaperDiagnosticsCollector::aerialGenerationInfo(const Inputs& inputs)
+{
+    const QString preferences = inputs.systemRoot.resolve(inputs.homeDirectory + QStringLiteral("/Library/Preferences/com.apple.wallpaper.aerial.plist"));
+    const QString executable = inputs.systemRoot.resolve(QStringLiteral(
+        "/System/Library/ExtensionKit/Extensions/WallpaperAerialsExtension.appex/Contents/MacOS/WallpaperAerialsExtension"));
+    QString remote;
+    QString ignored;
+    if (const auto bytes = readWholeFile(preferences, ignored)) {
+        if (const auto parsed = parsePropertyList(*bytes, ignored); parsed && isMap(*parsed)) {
+            const QVariant value = parsed->toMap().value(QStringLiteral("remoteResourceURL"));
+            if (value.typeId() == QMetaType::QString)
+                remote = resourcePath(value.toString()).value_or(QString());
+        }
+    }
+    QStringList embedded;
+    QFile file(executable);
+    if (file.open(QIODevice::ReadOnly)) {
+        if (uchar* mapped = file.map(0, file.size()))
+            embedded = embeddedResourcePaths(QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), file.size()));
+        else
+            embedded = embeddedResourcePaths(file.readAll());
+    }
+    return JSON{
+        {"embeddedResourcePaths", stringArray(embedded)},
+        {"extensionExecutable", fileFacts(executable)},
+        {"preferencesFile", fileFacts(preferences)},
+        {"remoteResourcePath", s(remote)},
+    };
+}
+
+JSON WallpaperDiagnosticsCollector::registrationFileInfo(const QString& path)
+{
+    JSON facts = fileFacts(path);
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return facts;
+    QByteArray bytes;
+    char buffer[4097];
+    bool failed = false;
+    while (bytes.size() < 4097) {
+        const ssize_t n = ::read(fd, buffer, size_t(4097 - bytes.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            failed = true;
+            break;
+        }
+        if (n == 0)
+            break;
+        bytes.append(buffer, qsizetype(n));
+    }
+    ::close(fd);
+    if (failed || bytes.isEmpty() || bytes.size() >= 4097)
+        return facts;
+    const QString text = QString::fromUtf8(bytes);
+    if (text.toUtf8() != bytes)
+        return facts;
+    if (const auto resource = resourcePath(text))
+        facts["resourcePath"] = s(*resource);
+    return facts;
+}
+
+JSON WallpaperDiagnosticsCollector::manifestSummary(const QString& path)
+{
+    QString error;
+    const auto bytes = readWholeFile(path, error);
+    if (!bytes)
+        return failure("decodeStatus", error);
+    const auto manifest = parseJSON(*bytes, error);
+    if (!manifest)
+        return failure("decodeStatus", error);
+    if (!manifest->is_object())
+        return failure("decodeStatus", QStringLiteral("Root JSON object is not a dictionary"));
+    const auto assets = objectList(*manifest, "assets");
+    const auto categories = objectList(*manifest, "categories");
+    QStringList assetIDs;
+    JSON productAssets = JSON::array();
+    for (const JSON& asset : assets) {
+        if (const auto id = optionalTextMember(asset, "id"))
+            assetIDs << *id;
+        if (isProductAsset(asset))
+            productAssets.push_back(assetSummary(asset));
+    }
+    std::map<QString, int> counts;
+    for (const QString& id : assetIDs)
+        ++counts[id];
+    QStringList duplicates;
+    for (const auto& [id, count] : counts) {
+        if (count >= 2)
+            duplicates << id;
+    }
+    bool categoryPresent = false;
+    QString representative;
+    for (const JSON& category : categories) {
+        if (textMember(category, "id") == productCategoryIdentifier && optionalTextMember(category, "id")) {
+            categoryPresent = true;
+            representative = textMember(category, "representativeAssetID");
+            break;
+        }
+    }
+    return JSON{
+        {"assetCount", assets.size()},
+        {"categoryCount", categories.size()},
+        {"decodeStatus", "success"},
+        {"duplicateAssetIDs", stringArray(duplicates)},
+        {"lumaveilAssetCount", productAssets.size()},
+        {"lumaveilAssets", productAssets},
+        {"lumaveilCategoryPresent", categoryPresent},
+        {"lumaveilRepresentativeAssetExists", !representative.isEmpty() && assetIDs.contains(representative)},
+        {"lumaveilRepresentativeAssetID", s(representative)},
+    };
+}
+
+JSON WallpaperDiagnosticsCollector::indexSummary(const QString& path)
+{
+    QString error;
+    const auto bytes = readWholeFile(path, error);
+    if (!bytes)
+        return failure("decodeStatus", error);
+    const auto parsed = parsePropertyList(*bytes, error);
+    if (!parsed)
+        return failure("decodeStatus", error);
+    if (!isMap(*parsed))
+        return failure("decodeStatus", QStringLiteral("Root plist object is not a dictionary"));
+    const QVariantMap index = parsed->toMap();
+    const QVariantMap displays = mapOrEmpty(index, QStringLiteral("Displays"));
+    const QVariantMap spaces = mapOrEmpty(index, QStringLiteral("Spaces"));
+    JSON displaySummaries = JSON::object();
+    for (auto it = displays.begin(); it != displays.end(); ++it)
+        displaySummaries[s(it.key())] = surfaceSummary(it.value());
+    JSON spaceSummaries = JSON::object();
+    for (auto it = spaces.begin(); it != spaces.end(); ++it)
+        spaceSummaries[s(it.key())] = spaceSummary(it.value());
+    QStringList keys = index.keys();
+    std::sort(keys.begin(), keys.end());
+    return JSON{
+        {"allSpacesAndDisplays", surfaceSummary(entry(index, QStringLiteral("AllSpacesAndDisplays")))},
+        {"decodeStatus", "success"},
+        {"displayCount", displays.size()},
+        {"displays", displaySummaries},
+        {"spaceCount", spaces.size()},
+        {"spaces", spaceSummaries},
+        {"systemDefault", surfaceSummary(entry(index, QStringLiteral("SystemDefault")))},
+        {"topLevelKeys", stringArray(keys)},
+    };
+}
+
+JSON WallpaperDiagnosticsCollector::consistencySummary(const QString& manifestPath, const QString& indexPath)
+{
+    QString error;
+    const auto manifestBytes = readWholeFile(manifestPath, error);
+    if (!manifestBytes)
+        return failure("status", error);
+    const auto manifest = parseJSON(*manifestBytes, error);
+    if (!manifest)
+        return failure("status", error);
+    if (!manifest->is_object())
+        return failure("status", QStringLiteral("Manifest root JSON object is not a dictionary"));
+    const auto indexBytes = readWholeFile(indexPath, error);
+    if (!indexBytes)
+        return failure("status", error);
+    const auto parsed = parsePropertyList(*indexBytes, error);
+    if (!parsed)
+        return failure("status", error);
+    if (!isMap(*parsed))
+        return failure("status", QStringLiteral("Index plist root object is not a dictionary"));
+
+    std::map<QString, JSON> assetsByID;
+    QSet<QString> productIDs;
+    for (const JSON& asset : objectList(*manifest, "assets")) {
+        const auto id = optionalTextMember(asset, "id");
+        if (!id)
+            continue;
+        assetsByID[*id] = asset;
+        if (isProductAsset(asset))
+            productIDs.insert(*id);
+    }
+    const auto references = selectedReferences(parsed->toMap());
+    QSet<QString> selectedIDs;
+    JSON referenceArray = JSON::array();
+    for (const SelectionReference& reference : references) {
+        selectedIDs.insert(reference.assetID);
+        referenceArray.push_back(JSON{{"assetID", s(reference.assetID)},
+                                      {"choiceIndex", reference.choiceIndex},
+                                      {"location", s(reference.location)},
+                                      {"surface", s(reference.surface)}});
+    }
+    const auto sorted = [](const QSet<QString>& set) {
+        QStringList list = set.values();
+        std::sort(list.begin(), list.end());
+        return list;
+    };
+    QStringList missingFromManifest;
+    QStringList selectedProduct;
+    for (const QString& id : sorted(selectedIDs)) {
+        if (!assetsByID.count(id))
+            missingFromManifest << id;
+        if (productIDs.contains(id))
+            selectedProduct << id;
+    }
+    JSON selectedAssets = JSON::array();
+    QStringList selectedMissingMedia;
+    for (const QString& id : sorted(selectedIDs)) {
+        const auto it = assetsByID.find(id);
+        if (it == assetsByID.end()) {
+            selectedAssets.push_back(JSON{{"existsInManifest", false}, {"id", s(id)}});
+            continue;
+        }
+        JSON summary = selectionAssetSummary(it->second, true);
+        if (hasMissingMedia(summary))
+            selectedMissingMedia << QString::fromStdString(summary["id"].get<std::string>());
+        selectedAssets.push_back(std::move(summary));
+    }
+    JSON productAssets = JSON::array();
+    QStringList productMissingMedia;
+    for (const QString& id : sorted(productIDs)) {
+        JSON summary = selectionAssetSummary(assetsByID.at(id), selectedIDs.contains(id));
+        if (hasMissingMedia(summary))
+            productMissingMedia << QString::fromStdString(summary["id"].get<std::string>());
+        productAssets.push_back(std::move(summary));
+    }
+    std::sort(selectedMissingMedia.begin(), selectedMissingMedia.end());
+    std::sort(productMissingMedia.begin(), productMissingMedia.end());
+    return JSON{
+        {"manifestLumaveilAssetIDs", stringArray(sorted(productIDs))},
+        {"manifestLumaveilAssetIDsWithMissingMedia", stringArray(productMissingMedia)},
+        {"manifestLumaveilAssetNotSelected", !productIDs.isEmpty() && selectedProduct.isEmpty()},
+        {"manifestLumaveilAssets", productAssets},
+        {"manifestLumaveilMediaMissing", !productMissingMedia.isEmpty()},
+        {"selectedAssetIDs", stringArray(sorted(selectedIDs))},
+        {"selectedAssetIDsMissingFromManifest", stringArray(missingFromManifest)},
+        {"selectedAssetIDsWithMissingMedia", stringArray(selectedMissingMedia)},
+        {"selectedAssetMediaMissing", !selectedMissingMedia.isEmpty()},
+        {"selectedAssetMissingFromManifest", !missingFromManifest.isEmpty()},
+        {"selectedAssets", selectedAssets},
+        {"selectedLumaveilAssetIDs", stringArray(selectedProduct)},
+        {"selectedReferences", referenceArray},
+        {"status", "success"},
+    };
+}
+
+void WallpaperDiagnosticsCollector::writeJSON(const JSON& object, const QString& path)
+{
+    const std::string text = object.dump(2, ' ', false, JSON::error_handler_t::replace);
+    writeAtomically(path, QByteArray(text.data(), qsizetype(text.size())));
+}
+
+JSON WallpaperDiagnosticsCollector::collectReport(const QString& reportFolder, const Inputs& inputs)
+{
+    JSON root{
+        {"schemaVersion", 2},
+        {"createdAt", s(isoDate(inputs.now.isValid() ? inputs.now : QDateTime::currentDateTimeUtc()))},
+        {"app", appInfo(inputs.app)},
+        {"system", systemInfo(inputs)},
+        {"aerialGeneration", aerialGenerationInfo(inputs)},
+        {"settings", inputs.settings},
+        {"screens", inputs.screens},
+        {"runningWallpaperProcesses", runningWallpaperProcesses(inputs.processes)},
+    };
+    if (inputs.lastNativeRecoveryFailure) {
+        QString ignored;
+        if (const auto failure = parseJSON(*inputs.lastNativeRecoveryFailure, ignored); failure && failure->is_object())
+            root["lastNativeRecoveryFailure"] = *failure;
+    }
+    const QString raw = reportFolder + QStringLiteral("/raw");
+    const QString parsed = reportFolder + QStringLiteral("/parsed");
+    makeFolder(raw);
+    makeFolder(parsed);
+
+    JSON entries = JSON::array();
+    for (const DiagnosticRoot& wallpaperRoot : wallpaperRoots(inputs)) {
+        const QString rawFolder = raw + QLatin1Char('/') + wallpaperRoot.label;
+        const QString parsedFolder = parsed + QLatin1Char('/') + wallpaperRoot.label;
+        makeFolder(rawFolder);
+        makeFolder(parsedFolder);
+        const QString manifest = wallpaperRoot.rootPath + QStringLiteral("/aerials/manifest/entries.json");
+        const QString index = wallpaperRoot.rootPath + QStringLiteral("/Store/Index.plist");
+        const QString manifestSource = folderPath(manifest) + QStringLiteral("/manifest.source");
+        const QString marker = folderPath(manifest) + QStringLiteral("/.lumaveil-service-refresh-required");
+        const JSON registration{{"manifestSource", registrationFileInfo(manifestSource)},
+                                {"serviceRefreshRequired", registrationFileInfo(marker)}};
+
+        JSON copyErrors = JSON::object();
+        const auto attempt = [&copyErrors](const char* file, const std::function<void()>& step) {
+            try {
+                step();
+            } catch (const tovrani::Error& error) {
+                copyErrors[file] = s(error.localizedDescription());
+            } catch (const std::exception& error) {
+                copyErrors[file] = error.what();
+            }
+        };
+        const auto exists = [](const QString& path) {
+            struct stat info {};
+            return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+        };
+        if (exists(manifest))
+            attempt("entries.json", [&] { copyRegularFile(manifest, rawFolder + QStringLiteral("/entries.json")); });
+        if (exists(index))
+            attempt("Index.plist", [&] { copyRegularFile(index, rawFolder + QStringLiteral("/Index.plist")); });
+        writeJSON(registration, parsedFolder + QStringLiteral("/registration.json"));
+        if (exists(index)) {
+            attempt("Index.xml.plist", [&] {
+                QString error;
+                const auto bytes = readWholeFile(index, error);
+                if (!bytes)
+                    throw WallpaperDiagnosticsError(error);
+                const auto value = parsePropertyList(*bytes, error);
+                if (!value)
+                    throw WallpaperDiagnosticsError(error);
+                writeAtomically(parsedFolder + QStringLiteral("/Index.xml.plist"), toXMLPropertyList(*value));
+            });
+        }
+
+        JSON entry{
+            {"label", s(wallpaperRoot.label)},
+            {"rootPath", s(wallpaperRoot.rootPath)},
+            {"isRealHomeRoot", wallpaperRoot.isRealHomeRoot},
+            {"files", JSON{{"entries", fileFacts(manifest)},
+                           {"index", fileFacts(index)},
+                           {"manifestSource", fileFacts(manifestSource)},
+                           {"serviceRefreshRequired", fileFacts(marker)}}},
+            {"registration", registration},
+            {"manifest", manifestSummary(manifest)},
+            {"index", indexSummary(index)},
+            {"consistency", consistencySummary(manifest, index)},
+        };
+        if (!copyErrors.empty())
+            entry["copyErrors"] = copyErrors;
+        entries.push_back(std::move(entry));
+    }
+    root["wallpaperRoots"] = entries;
+    return root;
+}
+
+namespace {
+
+[[noreturn]] void throwArchiveError(struct archive* archive, const QString& fallback)
+{
+    const char* text = archive ? archive_error_string(archive) : nullptr;
+    const int code = archive ? archive_errno(archive) : 0;
+    throw WallpaperDiagnosticsError(text ? QString::fromLocal8Bit(text) : fallback, QStringLiteral("WallpaperDiagnosticsCollector"), code);
+}
+
+void addEntry(struct archive* archive, const QString& diskPath, const QString& entryName)
+{
+    const QByteArray native = QFile::encodeName(diskPath);
+    struct stat info {};
+    if (::lstat(native.constData(), &info) != 0)
+        throw WallpaperDiagnosticsError(openErrorText(diskPath, errno));
+    struct archive_entry* entry = archive_entry_new();
+    archive_entry_copy_stat(entry, &info);
+    const bool isFolder = S_ISDIR(info.st_mode);
+    const QByteArray name = (isFolder ? entryName + QLatin1Char('/') : entryName).toUtf8();
+    archive_entry_set_pathname_utf8(entry, name.constData());
+    if (!isFolder && !S_ISREG(info.st_mode)) {
+        // Only folders and regular files go into the report's zip.
+        archive_entry_free(entry);
+        return;
+    }
+    if (archive_write_header(archive, entry) != ARCHIVE_OK) {
+        archive_entry_free(entry);
+        throwArchiveError(archive, QStringLiteral("Unable to add %1").arg(entryName));
+    }
+    archive_entry_free(entry);
+    if (isFolder) {
+        const QStringList children = QDir(diskPath).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+        for (const QString& child : children)
+            addEntry(archive, diskPath + QLatin1Char('/') + child, entryName + QLatin1Char('/') + child);
+        return;
+    }
+    const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        throw WallpaperDiagnosticsError(openErrorText(diskPath, errno));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            throw WallpaperDiagnosticsError(openErrorText(diskPath, error));
+        }
+        if (n == 0)
+            break;
+        if (archive_write_data(archive, buffer, size_t(n)) < 0) {
+            ::close(fd);
+            throwArchiveError(archive, QStringLiteral("Unable to write %1").arg(entryName));
+        }
+    }
+    ::close(fd);
+}
+
+} // namespace
+
+void WallpaperDiagnosticsCollector::zipDirectory(const QString& folder, const QString& zipPath)
+{
+    const QFileInfo target(zipPath);
+    const QString temporary = target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".partial");
+    struct archive* archive = archive_write_new();
+    if (!archive)
+        throw WallpaperDiagnosticsError(QStringLiteral("Unable to start the zip packer"), QStringLiteral("WallpaperDiagnosticsCollector"), -1);
+    const auto cleanup = [&] {
+        archive_write_free(archive);
+        QFile::remove(temporary);
+    };
+    try {
+        if (archive_write_set_format_zip(archive) != ARCHIVE_OK
+            || archive_write_open_filename(archive, QFile::encodeName(temporary).constData()) != ARCHIVE_OK)
+            throwArchiveError(archive, QStringLiteral("Unable to create %1").arg(zipPath));
+        addEntry(archive, QDir::cleanPath(folder), QFileInfo(QDir::cleanPath(folder)).fileName());
+        if (archive_write_close(archive) != ARCHIVE_OK)
+            throwArchiveError(archive, QStringLiteral("Unable to finish %1").arg(zipPath));
+    } catch (...) {
+        cleanup();
+        throw;
+    }
+    archive_write_free(archive);
+    if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(zipPath).constData()) != 0) {
+        const int error = errno;
+        QFile::remove(temporary);
+        throw WallpaperDiagnosticsError(openErrorText(zipPath, error));
+    }
+}
+
+} // namespace lumaveil
