@@ -1,0 +1,35 @@
+#pragma once
+
+// The application-level alerts: what each one says and offers.
+
+#include "Platform/Cloud/CloudContainer.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace lumaveil {
+
+struct AppAlert {
+    enum class Style { informational, warning };
+    Style style = Style::warning;
+    QString message;
+    QString informativeText;
+    QStringList buttons{QStringLiteral("OK")};
+
+    bool operator==(const AppAlert&) const = default;
+};
+
+namespace AppAlerts {
+
+// The cloud account cannot write its profile; the text follows the account status. Only "OK": there is
+// no account settings pane to open.
+AppAlert cloudAccountUnavailable(platform::AccountStatus status);
+QString cloudAccountInformativeText(int status);
+// A gallery link whose lumaveil could not be fetched.
+AppAlert galleryWallpaperUnavailable();
+// The extra debug logging switch was turned on or off.
+AppAlert extraDebugLogging(bool enabled);
+
+} // namespace AppAlerts
+
+} // namespace lumaveil

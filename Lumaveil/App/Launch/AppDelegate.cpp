@@ -1,0 +1,206 @@
+#include "Lumaveil/App/Launch/AppDelegate.h"
+
+#include "Lumaveil/App/Launch/LaunchSettings.h"
+#include "Lumaveil/App/Menus/MenuManager.h"
+#include "Lumaveil/App/Root/AppNavigationModel.h"
+#include "Lumaveil/App/Root/AppShell.h"
+#include "Lumaveil/App/Routing/OnboardingManager.h"
+#include "Lumaveil/App/Routing/Router.h"
+#include "Lumaveil/App/Window/LumaveilWindowController.h"
+#include "Lumaveil/Store/MainSettings.h"
+
+#include "Analytics/Analytics.h"
+#include "Analytics/Diagnostics.h"
+#include "LumaveilKit/Cloud/CloudKitRequestPolicy.h"
+#include "LumaveilKit/Records/LumaveilRecord.h"
+#include "TovraniFoundation/AppLogger.h"
+#include "TovraniFoundation/Bundle.h"
+#include "TovraniFoundation/Error.h"
+
+#include <QGuiApplication>
+#include <QQuickWindow>
+
+namespace lumaveil {
+
+using tovrani::logInfo;
+using tovrani::logWarn;
+
+namespace {
+
+class GalleryWallpaperOpenError : public tovrani::Error {
+public:
+    GalleryWallpaperOpenError() : Error(QStringLiteral("The record is not a lumaveil.")) {}
+    QString typeName() const override { return QStringLiteral("GalleryWallpaperOpenError.unexpectedRecordType"); }
+};
+
+} // namespace
+
+AppDelegate::AppDelegate(QQmlEngine& engine, Services services, QObject* parent)
+    : QObject(parent)
+    , m_engine(engine)
+    , m_services(std::move(services))
+{
+}
+
+AppDelegate::~AppDelegate()
+{
+    if (m_galleryWallpaperTask)
+        m_galleryWallpaperTask->cancel();
+    m_windowController.reset();
+    if (AppShell::shared() == m_shell)
+        AppShell::setShared(nullptr);
+}
+
+QString AppDelegate::launchLine()
+{
+    return QStringLiteral("Lumaveil ") + tovrani::Bundle::main().info().fullVersion() + QStringLiteral(" launched.");
+}
+
+std::optional<GalleryWallpaperLink> AppDelegate::firstGalleryLink(const QStringList& urls)
+{
+    for (const QString& url : urls) {
+        if (auto link = GalleryWallpaperLink::fromString(url))
+            return link;
+    }
+    return std::nullopt;
+}
+
+void AppDelegate::applicationWillFinishLaunching()
+{
+    MainSettings& settings = *m_services.settings;
+    LaunchSettings launch(settings.suite());
+    m_menus = new MenuManager({
+        .showAbout = {},
+        .checkForUpdates = {},
+        .canCheckForUpdates = [] { return false; },
+        .createNewLumaveil = [this] { createNewLumaveil(); },
+    }, this);
+    m_help = new HelpMenuActions({
+        .websiteURL = [&settings] { return LaunchSettings(settings.suite()).websiteURL(); },
+        .openURL = m_services.openURL,
+        .reportProblem = [this] { m_services.router->navigate(BrowserRoute::feedback()); },
+        .isExtraDebugLoggingEnabled = [&settings] { return LaunchSettings(settings.suite()).extraDebugLoggingEnabled(); },
+        .setExtraDebugLoggingEnabled = [&settings](bool enabled) { LaunchSettings(settings.suite()).setExtraDebugLoggingEnabled(enabled); },
+        .showAlert = m_services.presentAlert,
+    }, this);
+    m_navigation = new AppNavigationModel(*m_services.router, *m_services.onboardingManager, settings.suite(), m_services.completeOnboarding, this);
+    m_shell = new AppShell(*m_services.router, *m_navigation, *m_menus, *m_help, this);
+    AppShell::setShared(m_shell);
+}
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    MainSettings& settings = *m_services.settings;
+    const LaunchSettings launch(settings.suite());
+    // 1. Crash reports.
+    tovrani::Diagnostics::start(launch.crashReportEndpoint(), false);
+    // 2. Analytics.
+    tovrani::AnalyticsClientConfiguration analytics;
+    analytics.apiKey = launch.analyticsAPIKey();
+    analytics.serverUrl = launch.analyticsServerURL();
+    analytics.flushQueueSize = 30;
+    analytics.flushInterval = tovrani::Milliseconds(30000);
+    tovrani::Analytics::configure(analytics);
+    // 3. The services are the ones handed in. 4. The launch line.
+    logInfo(launchLine());
+    // 6. The main window.
+    m_windowController = std::make_unique<LumaveilWindowController>(m_engine, *m_services.router, settings);
+    m_windowController->showWindow();
+    // 7. A link that came before the window.
+    if (auto link = std::exchange(m_pendingGalleryWallpaperLink, std::nullopt))
+        openGalleryWallpaper(*link);
+    // 8. The feature-request board has no client here: its project key is kept and nothing is sent.
+    // 9.
+    tovrani::Analytics::track(tovrani::AnalyticsEvent::appLaunched);
+    // 10.
+    if (m_services.cloudAccountCheck)
+        tovrani::spawn(runCloudAccountCheck(), QStringLiteral("Cloud account check"));
+}
+
+tovrani::Task<> AppDelegate::runCloudAccountCheck()
+{
+    QPointer<AppDelegate> self(this);
+    auto check = m_services.cloudAccountCheck();
+    const auto [canWrite, status] = co_await std::move(check);
+    if (!self || canWrite)
+        co_return;
+    self->showCloudAccountAlert(status);
+}
+
+void AppDelegate::open(const QStringList& urls)
+{
+    const auto link = firstGalleryLink(urls);
+    if (!link)
+        return;
+    if (!m_windowController) {
+        m_pendingGalleryWallpaperLink = link;
+        return;
+    }
+    openGalleryWallpaper(*link);
+}
+
+void AppDelegate::activate(const QStringList& urls)
+{
+    if (m_windowController)
+        m_windowController->showWindow();
+    open(urls);
+}
+
+void AppDelegate::openGalleryWallpaper(const GalleryWallpaperLink& link)
+{
+    if (m_windowController)
+        m_windowController->showWindow();
+    if (m_galleryWallpaperTask)
+        m_galleryWallpaperTask->cancel();
+    tovrani::CancellationToken token;
+    m_galleryWallpaperTask = token;
+    tovrani::spawn(runGalleryWallpaperTask(link, token), QStringLiteral("Gallery wallpaper"));
+}
+
+tovrani::Task<> AppDelegate::runGalleryWallpaperTask(GalleryWallpaperLink link, tovrani::CancellationToken token)
+{
+    QPointer<AppDelegate> self(this);
+    bool failed = false;
+    try {
+        std::shared_ptr<platform::CloudDatabase> database = m_services.database ? m_services.database() : nullptr;
+        if (!database)
+            throw tovrani::Error(QStringLiteral("No cloud database."));
+        auto fetch = CloudKitRequests::record(*database, platform::RecordID(link.recordName), CloudKitRequestPolicy::standard);
+        platform::RecordPtr record = co_await std::move(fetch);
+        token.throwIfCancelled();
+        if (!self)
+            co_return;
+        if (!record || record->recordType() != LumaveilRecord::recordType)
+            throw GalleryWallpaperOpenError();
+        self->m_services.router->navigate(BrowserRoute::lumaveilDetail(LumaveilRecord(record)));
+    } catch (const tovrani::CancellationError&) {
+    } catch (const std::exception& error) {
+        failed = !token.isCancelled();
+        if (failed)
+            logWarn(QStringLiteral("Gallery wallpaper %1 could not be opened: %2").arg(link.recordName, QString::fromUtf8(error.what())));
+    }
+    if (!self)
+        co_return;
+    if (failed)
+        self->showGalleryWallpaperUnavailableAlert();
+    Q_EMIT self->galleryWallpaperTaskFinished();
+}
+
+void AppDelegate::createNewLumaveil()
+{
+    m_services.router->navigate(BrowserRoute::editor());
+}
+
+void AppDelegate::showCloudAccountAlert(platform::AccountStatus status)
+{
+    if (m_services.presentAlert)
+        m_services.presentAlert(AppAlerts::cloudAccountUnavailable(status));
+}
+
+void AppDelegate::showGalleryWallpaperUnavailableAlert()
+{
+    if (m_services.presentAlert)
+        m_services.presentAlert(AppAlerts::galleryWallpaperUnavailable());
+}
+
+} // namespace lumaveil

@@ -1,0 +1,50 @@
+#pragma once
+
+// One main application per user. The first start holds a lock and listens on a local socket; a later
+// start hands its links to it over that socket and ends. Both sides accept only a peer of the same user.
+
+#include <QLocalServer>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+namespace lumaveil {
+
+class SingleInstance : public QObject {
+    Q_OBJECT
+public:
+    // The folder holds the lock and the socket; it is made private to the user.
+    explicit SingleInstance(QString folder = defaultFolder(), QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    // "$XDG_RUNTIME_DIR/lumaveil" (Qt's private runtime folder when the variable is unset).
+    static QString defaultFolder();
+    QString socketPath() const;
+
+    // Takes the instance lock and listens. False when another instance holds the lock (or the folder
+    // cannot be used); then handOff() delivers to that instance.
+    bool becomePrimary();
+    // Sends the arguments to the running instance and waits for its answer. False when no instance of
+    // this user took them within the time-out.
+    bool handOff(const QStringList& arguments, int timeoutMs = 5000);
+
+    // The arguments of another start that are links (an absolute URL with a scheme).
+    static QStringList linkArguments(const QStringList& arguments);
+
+    static constexpr qint64 maxMessageBytes = 64 * 1024;
+
+Q_SIGNALS:
+    // Another start of this user asked to be shown, with its links (maybe none).
+    void activationRequested(const QStringList& urls);
+
+private:
+    void acceptConnections();
+    void readMessage(class QLocalSocket* socket);
+    bool prepareFolder() const;
+
+    QString m_folder;
+    int m_lockFd = -1;
+    QLocalServer m_server;
+};
+
+} // namespace lumaveil

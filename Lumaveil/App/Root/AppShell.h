@@ -1,0 +1,65 @@
+#pragma once
+
+// What the main window's QML reaches of the application: the router, the navigation view's state, the
+// menu commands. The application (or a test) installs one before the window is made.
+
+#include "Lumaveil/App/Menus/MenuManager.h"
+#include "Lumaveil/App/Root/AppNavigationModel.h"
+#include "Lumaveil/App/Root/ContentViewModel.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+class QJSEngine;
+class QQmlEngine;
+
+namespace lumaveil {
+
+class AppNavigationModel;
+class ContentViewModel;
+class HelpMenuActions;
+class MainSettings;
+class MenuManager;
+class Router;
+
+class AppShell : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(QObject* router READ routerObject CONSTANT)
+    Q_PROPERTY(lumaveil::AppNavigationModel* navigation READ navigation CONSTANT)
+    Q_PROPERTY(lumaveil::MenuManager* menus READ menus CONSTANT)
+    Q_PROPERTY(lumaveil::HelpMenuActions* help READ help CONSTANT)
+
+public:
+    AppShell(Router& router, AppNavigationModel& navigation, MenuManager& menus, HelpMenuActions& help, QObject* parent = nullptr);
+    ~AppShell() override;
+
+    static AppShell* shared();
+    static void setShared(AppShell* shell);
+    static AppShell* create(QQmlEngine* engine, QJSEngine* scriptEngine);
+
+    Router& router() const { return m_router; }
+    QObject* routerObject() const;
+    AppNavigationModel* navigation() const { return &m_navigation; }
+    MenuManager* menus() const { return &m_menus; }
+    HelpMenuActions* help() const { return &m_help; }
+
+    // The detail column's stack for a view made on `context`'s engine; it lives as long as the view.
+    Q_INVOKABLE lumaveil::ContentViewModel* makeContentViewModel(QObject* context);
+
+    // Shows an application-level alert in the main window.
+    void presentAlert(const AppAlert& alert);
+
+Q_SIGNALS:
+    void alertRequested(const QString& message, const QString& informativeText, const QStringList& buttons, bool isWarning);
+
+private:
+    Router& m_router;
+    AppNavigationModel& m_navigation;
+    MenuManager& m_menus;
+    HelpMenuActions& m_help;
+};
+
+} // namespace lumaveil

@@ -1,0 +1,124 @@
+#include "Lumaveil/App/Root/BrowserDestination.h"
+
+namespace lumaveil {
+
+BrowserDestination::BrowserDestination(BrowserRoute route, QObject* parent)
+    : QObject(parent)
+    , m_route(std::move(route))
+{
+}
+
+void BrowserDestination::setVisible(bool visible)
+{
+    if (m_isVisible == visible)
+        return;
+    m_isVisible = visible;
+    Q_EMIT isVisibleChanged();
+}
+
+QString BrowserDestination::pageKind(const BrowserRoute& route)
+{
+    using Kind = BrowserRoute::Kind;
+    switch (route.kind()) {
+    case Kind::discover:
+        return QStringLiteral("discover");
+    case Kind::browse:
+    case Kind::browseSectionQuery:
+    case Kind::newest:
+    case Kind::browseCategory:
+    case Kind::search:
+        return QStringLiteral("browse");
+    case Kind::editor:
+        return QStringLiteral("editor");
+    case Kind::library:
+        return QStringLiteral("library");
+    case Kind::feedback:
+        return QStringLiteral("feedback");
+    case Kind::settings:
+        return QStringLiteral("settings");
+    case Kind::lumaveilDetail:
+    case Kind::lumaveilDetailSequence:
+        return QStringLiteral("lumaveilDetail");
+    case Kind::userProfile:
+        return QStringLiteral("userProfile");
+    case Kind::playlists:
+        return QStringLiteral("playlists");
+    case Kind::playlistDetail:
+        return QStringLiteral("playlistDetail");
+    }
+    return {};
+}
+
+QString BrowserDestination::categoryIdentifier(LumaveilCategory category)
+{
+    switch (category) {
+    case LumaveilCategory::scifi:
+        return QStringLiteral("sci-fi");
+    case LumaveilCategory::moviesTv:
+        return QStringLiteral("movies-tv");
+    default:
+        return rawValue(category).toLower();
+    }
+}
+
+std::set<LumaveilCategory> BrowserDestination::categories(const QString& identifier)
+{
+    std::set<LumaveilCategory> selection;
+    for (const LumaveilCategory category : allCases<LumaveilCategory>()) {
+        if (categoryIdentifier(category) == identifier)
+            selection.insert(category);
+    }
+    return selection;
+}
+
+std::optional<BrowseOptions> BrowserDestination::browseOptions(const BrowserRoute& route, MainSettings& settings)
+{
+    using Kind = BrowserRoute::Kind;
+    BrowseOptions options;
+    switch (route.kind()) {
+    case Kind::browse:
+        options.persistsFilters = true;
+        options.selectedCategories = settings.browseSelectedCategories().value();
+        options.selectedResolutions = settings.browseSelectedResolutions().value();
+        options.selectedFormats = settings.browseSelectedFormats().value();
+        options.selectedColors = settings.browseSelectedColors().value();
+        options.selectedMotionLevels = settings.browseSelectedMotionLevels().value();
+        options.sortOption = settings.browseSortOption().value();
+        return options;
+    case Kind::browseSectionQuery:
+        options.sectionQuery = *route.query();
+        return options;
+    case Kind::newest:
+        options.sortOption = BrowseSortOption::mostRecent;
+        return options;
+    case Kind::browseCategory:
+        options.selectedCategories = categories(*route.text());
+        options.sortOption = BrowseSortOption::mostRecent;
+        return options;
+    case Kind::search:
+        options.searchQuery = *route.text();
+        options.sortOption = BrowseSortOption::mostRecent;
+        return options;
+    default:
+        return std::nullopt;
+    }
+}
+
+QString BrowserDestination::sequenceIdentifier(const std::vector<LumaveilRecord>& lumaveils, const QString& selectedLumaveilID)
+{
+    QStringList names;
+    for (const LumaveilRecord& record : lumaveils)
+        names.append(record.recordID().recordName);
+    return QStringLiteral("lumaveilSequence:") + selectedLumaveilID + QLatin1Char(':') + names.join(QLatin1Char(','));
+}
+
+QString BrowserDestination::identity(const BrowserRoute& route)
+{
+    if (route.kind() == BrowserRoute::Kind::lumaveilDetail)
+        return QStringLiteral("lumaveil:") + route.record()->recordID().recordName;
+    if (route.kind() == BrowserRoute::Kind::lumaveilDetailSequence)
+        return sequenceIdentifier(route.sequence()->lumaveils(), route.sequence()->selectedLumaveilID());
+    return route.id();
+}
+
+} // namespace lumaveil

@@ -1,0 +1,75 @@
+#pragma once
+
+// The page of one route: which page shows it, what the page is given, and the page's identity.
+
+#include "Lumaveil/App/Routing/BrowserRoute.h"
+#include "Lumaveil/Store/MainSettings.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+#include <set>
+
+namespace lumaveil {
+
+// What a Browse page starts with.
+struct BrowseOptions {
+    std::optional<QString> searchQuery;
+    std::optional<BrowseSectionQuery> sectionQuery;
+    bool persistsFilters = false;
+    std::set<LumaveilCategory> selectedCategories;
+    std::set<LumaveilResolution> selectedResolutions;
+    std::set<LumaveilFormat> selectedFormats;
+    std::set<QString> selectedColors;
+    std::set<MotionLevel> selectedMotionLevels;
+    std::optional<BrowseSortOption> sortOption;
+
+    bool operator==(const BrowseOptions&) const = default;
+};
+
+class BrowserDestination : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made for a route")
+    Q_PROPERTY(QString pageKind READ pageKind CONSTANT)
+    Q_PROPERTY(QString routeID READ routeID CONSTANT)
+    Q_PROPERTY(QString title READ title CONSTANT)
+    Q_PROPERTY(QString identity READ identity CONSTANT)
+    Q_PROPERTY(bool isVisible READ isVisible WRITE setVisible NOTIFY isVisibleChanged)
+
+public:
+    explicit BrowserDestination(BrowserRoute route, QObject* parent = nullptr);
+
+    const BrowserRoute& route() const { return m_route; }
+    QString pageKind() const { return pageKind(m_route); }
+    QString routeID() const { return m_route.id(); }
+    QString title() const { return m_route.title(); }
+    QString identity() const { return identity(m_route); }
+    // True while the page is on screen (it then drives the titlebar).
+    bool isVisible() const { return m_isVisible; }
+    void setVisible(bool visible);
+
+    // "discover", "browse", "editor", "library", "feedback", "settings", "lumaveilDetail", "userProfile",
+    // "playlists" or "playlistDetail".
+    static QString pageKind(const BrowserRoute& route);
+    // The options of a Browse page for the Browse-like routes; none for the others.
+    static std::optional<BrowseOptions> browseOptions(const BrowserRoute& route, MainSettings& settings);
+    // The categories whose identifier is exactly `identifier`.
+    static std::set<LumaveilCategory> categories(const QString& identifier);
+    static QString categoryIdentifier(LumaveilCategory category);
+    // "lumaveilSequence:<selected>:<name>,<name>,…"
+    static QString sequenceIdentifier(const std::vector<LumaveilRecord>& lumaveils, const QString& selectedLumaveilID);
+    // Detail pages: "lumaveil:<record name>" or the sequence identifier; other pages: their route id.
+    static QString identity(const BrowserRoute& route);
+
+Q_SIGNALS:
+    void isVisibleChanged();
+
+private:
+    BrowserRoute m_route;
+    bool m_isVisible = false;
+};
+
+} // namespace lumaveil

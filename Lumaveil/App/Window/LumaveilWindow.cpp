@@ -1,0 +1,12 @@
+#include "Lumaveil/App/Window/LumaveilWindow.h"
+
+namespace lumaveil {
+
+void LumaveilTitlebarScrollEdgeEffectFix::install() {}
+
+void LumaveilWindow::installTitlebarScrollEdgeRefresh(QQuickWindow&)
+{
+    LumaveilTitlebarScrollEdgeEffectFix::install();
+}
+
+} // namespace lumaveil

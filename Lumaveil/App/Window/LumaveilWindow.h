@@ -1,0 +1,18 @@
+#pragma once
+
+// The main window's titlebar upkeep. The desktop draws the titlebar here, so there is nothing to patch:
+// both calls exist for the window's set-up order and do nothing.
+
+class QQuickWindow;
+
+namespace lumaveil {
+
+namespace LumaveilTitlebarScrollEdgeEffectFix {
+void install();
+} // namespace LumaveilTitlebarScrollEdgeEffectFix
+
+namespace LumaveilWindow {
+void installTitlebarScrollEdgeRefresh(QQuickWindow& window);
+} // namespace LumaveilWindow
+
+} // namespace lumaveil

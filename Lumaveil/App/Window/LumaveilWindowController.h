@@ -1,0 +1,61 @@
+#pragma once
+
+// Owns the main window: creates it from the QML module, restores and saves its frame, holds its minimum
+// size and turns a horizontal swipe into one step back.
+
+#include <QObject>
+#include <QQuickWindow>
+#include <QPointer>
+#include <QRectF>
+#include <QSize>
+
+#include <optional>
+
+class QQmlEngine;
+
+namespace lumaveil {
+
+class MainSettings;
+class Router;
+
+class LumaveilWindowController : public QObject {
+    Q_OBJECT
+public:
+    static constexpr QSize minSize{980, 612};
+
+    // The window is made at once (hidden) from "Lumaveil.App/MainWindow" on the given engine.
+    LumaveilWindowController(QQmlEngine& engine, Router& router, MainSettings& settings, QObject* parent = nullptr);
+    ~LumaveilWindowController() override;
+
+    QQuickWindow* window() const { return m_window; }
+    bool savesWindowFrame() const { return m_savesWindowFrame; }
+    void setSavesWindowFrame(bool saves) { m_savesWindowFrame = saves; }
+
+    // Restores the saved frame, then shows, raises and activates the window.
+    void showWindow();
+    void restoreWindowFrame();
+    void saveWindowFrame();
+
+    // The size a resize may reach: each side at least the minimum.
+    static QSize windowWillResize(QSize proposed);
+    // A horizontal swipe: a negative delta goes back one page.
+    void swipe(double deltaX);
+
+    // The frame to open with: the saved one grown to the minimum size when it meets an available area
+    // of one of the screens, else none (the centred default).
+    static std::optional<QRectF> restorableFrame(const std::optional<QRectF>& saved, const QList<QRectF>& availableAreas);
+
+Q_SIGNALS:
+    void windowClosed();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    Router& m_router;
+    MainSettings& m_settings;
+    QPointer<QQuickWindow> m_window;
+    bool m_savesWindowFrame = true;
+};
+
+} // namespace lumaveil

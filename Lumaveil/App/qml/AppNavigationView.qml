@@ -1,0 +1,119 @@
+// The sidebar and the page area, with everything that belongs to the window as a whole stacked over and
+// behind them: the now-playing row, the publish form, the status banner, the inspector panel, the
+// aurora, notices, the onboarding overlay and the card-promotion shield.
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tovrani.Core
+import Lumaveil.App
+
+Item {
+    id: root
+    objectName: "appNavigationView"
+
+    readonly property AppNavigationModel navigation: AppShell.navigation
+    readonly property QtObject router: AppShell.router
+
+    // Behind everything: the soft aurora, kept clear of the sidebar.
+    AuroraBackground {
+        objectName: "auroraBackground"
+        anchors.fill: parent
+        leadingInset: root.navigation.auroraLeadingInset
+    }
+
+    // The opaque panel behind the trailing inspector pane of the Library and Editor pages.
+    Rectangle {
+        objectName: "inspectorBackground"
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.right: parent.right
+        width: root.navigation.inspectorWidth
+        visible: width > 0
+        color: Theme.windowBackgroundColor
+    }
+
+    RowLayout {
+        id: split
+        objectName: "navigationSplitView"
+        anchors.fill: parent
+        spacing: 0
+
+        Loader {
+            id: sidebar
+            objectName: "sidebarColumn"
+            Layout.preferredWidth: root.navigation.sidebarWidth
+            Layout.fillHeight: true
+            visible: root.navigation.showSidebar
+            source: Qt.resolvedUrl("SidebarMenu.qml")
+        }
+
+        Rectangle {
+            objectName: "sidebarDivider"
+            Layout.preferredWidth: 1
+            Layout.fillHeight: true
+            visible: root.navigation.showSidebar
+            color: Theme.separatorColor
+        }
+
+        ContentView {
+            objectName: "contentView"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+        }
+    }
+
+    ToolButton {
+        objectName: "toggleSidebarButton"
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.leftMargin: root.navigation.showSidebar ? root.navigation.sidebarWidth - width - 4 : 4
+        anchors.topMargin: 4
+        text: "\u25EB"
+        font.pixelSize: 16
+        Accessible.name: root.navigation.showSidebar ? "Hide Sidebar" : "Show Sidebar"
+        ToolTip.visible: hovered
+        ToolTip.text: Accessible.name
+        onClicked: root.navigation.showSidebar = !root.navigation.showSidebar
+    }
+
+    NowPlayingRow {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        navigation: root.navigation
+    }
+
+    // The publish form of the router's pending item, centred over the window.
+    Item {
+        objectName: "publishLumaveilOverlay"
+        anchors.fill: parent
+        visible: root.navigation.isPublishing
+    }
+
+    // The transient status banner.
+    Item {
+        objectName: "statusOverlay"
+        anchors.centerIn: parent
+    }
+
+    // Remote notices.
+    Item {
+        objectName: "noticeOverlay"
+        anchors.fill: parent
+        visible: root.navigation.showNotice
+    }
+
+    Loader {
+        objectName: "onboardingOverlayLoader"
+        anchors.fill: parent
+        active: root.navigation.showOnboarding
+        sourceComponent: OnboardingOverlay {
+            navigation: root.navigation
+        }
+    }
+
+    CardPromotionInteractionShield {
+        anchors.fill: parent
+        visible: root.navigation.isPresentingModalOverlay
+    }
+}

@@ -1,0 +1,33 @@
+// The page of one route. Pages that have not landed yet show an empty page titled by the route.
+import QtQuick
+import Tovrani.Core
+import Lumaveil.App
+
+Item {
+    id: page
+    objectName: destination.routeID
+
+    required property BrowserDestination destination
+
+    // Only the page on screen drives the titlebar.
+    onVisibleChanged: destination.isVisible = visible
+    Component.onCompleted: destination.isVisible = visible
+    Component.onDestruction: destination.isVisible = false
+
+    Loader {
+        anchors.fill: parent
+        sourceComponent: page.destination.pageKind === "editor" ? editorPage : placeholderPage
+    }
+
+    Component {
+        id: editorPage
+        EditorView {}
+    }
+
+    Component {
+        id: placeholderPage
+        RoutePlaceholderPage {
+            title: page.destination.title
+        }
+    }
+}

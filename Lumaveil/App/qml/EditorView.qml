@@ -1,0 +1,39 @@
+// The editor page: the asset pane takes the free space, the 270-point inspector sits on the trailing side
+// behind a divider.
+import QtQuick
+import QtQuick.Layouts
+import Tovrani.Core
+import Lumaveil.App
+
+RowLayout {
+    objectName: "editorView"
+    spacing: 0
+
+    // The editor's asset pane.
+    Item {
+        objectName: "editorAssetView"
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+        property real toolbarTrailingInset: 270
+    }
+
+    InspectorView {
+        objectName: "editorInspector"
+        Layout.preferredWidth: 270
+        Layout.minimumWidth: 270
+        Layout.maximumWidth: 270
+        Layout.fillHeight: true
+        Accessible.role: Accessible.Grouping
+        Accessible.name: "Inspector"
+
+        Rectangle {
+            objectName: "inspectorDivider"
+            anchors.left: parent.left
+            anchors.top: parent.top
+            anchors.bottom: parent.bottom
+            width: 1
+            color: Theme.separatorColor
+            enabled: false
+        }
+    }
+}

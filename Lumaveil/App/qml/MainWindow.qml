@@ -1,0 +1,42 @@
+// The main window: the menu bar over the navigation view.
+import QtQuick
+import QtQuick.Controls
+import Tovrani.Core
+import Lumaveil.App
+
+ApplicationWindow {
+    id: window
+    objectName: "mainWindow"
+    title: "Lumaveil"
+    width: 980
+    height: 612
+    minimumWidth: 980
+    minimumHeight: 612
+    color: Theme.windowBackgroundColor
+    palette.window: Theme.windowBackgroundColor
+    palette.windowText: Theme.labelColor
+    palette.text: Theme.labelColor
+    palette.base: Theme.controlBackgroundColor
+    palette.button: Theme.controlColor
+    palette.buttonText: Theme.labelColor
+    palette.highlight: Theme.controlAccentColor
+
+    menuBar: MainMenuBar {
+        window: window
+    }
+
+    AppRootView {
+        anchors.fill: parent
+    }
+
+    AppAlertDialog {
+        id: alert
+    }
+
+    Connections {
+        target: AppShell
+        function onAlertRequested(message, informativeText, buttons, isWarning) {
+            alert.present(message, informativeText, buttons, isWarning)
+        }
+    }
+}
