@@ -29,7 +29,7 @@ struct CatalogThumbnail {
 };
 
 class LumaveilThumbnailStore : public QObject {
-    Q_OBJECT
+    // No signals: a plain QObject for QPointer.
 public:
     static constexpr int countLimit = 400;
     static constexpr qint64 totalCostLimit = 268'435'456;
