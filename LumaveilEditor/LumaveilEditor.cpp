@@ -247,8 +247,10 @@ tovrani::Task<> LumaveilEditor::waitForPlayerReady()
         if (editorPlayer.canBeginTrimming())
             co_return;
         try {
-            co_await tovrani::sleep(m_clock, std::chrono::milliseconds(100));
-        } catch (const std::exception&) {
+            auto pause = tovrani::sleep(m_clock, std::chrono::milliseconds(100));
+            co_await std::move(pause);
+        } catch (const std::exception& error) {
+            logWarn(QStringLiteral("Waiting for the player was interrupted: ") + tovrani::AppLogger::errorText(error));
         }
     }
     logWarn("Player did not become ready for trimming within timeout (10 seconds)");
@@ -769,14 +771,19 @@ tovrani::Task<> LumaveilEditor::performTrim(platform::MediaTimeRange range, QUui
     auto trimmed = co_await std::move(awaited21);
     auto awaited22 = checkKeyframeAtTime(0, trimmed);
     const bool startNeeds = co_await std::move(awaited22);
-    double duration = 0;
+    std::optional<double> duration;
     try {
         auto awaited23 = tovrani::offMain([trimmed] { return trimmed->loadDuration(); });
         duration = co_await std::move(awaited23);
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        // Without a duration the end cannot be checked; it is not taken for the start.
+        logWarn(QStringLiteral("Could not load the trimmed clip's duration: ") + tovrani::AppLogger::errorText(error));
     }
-    auto awaited24 = checkKeyframeAtTime(duration, trimmed);
-    const bool endNeeds = co_await std::move(awaited24);
+    bool endNeeds = false;
+    if (duration) {
+        auto awaited24 = checkKeyframeAtTime(*duration, trimmed);
+        endNeeds = co_await std::move(awaited24);
+    }
     if (alive.expired() || !isCurrentRevision(revision))
         co_return;
     auto finalAsset = trimmed;
@@ -1002,14 +1009,18 @@ tovrani::Task<> LumaveilEditor::verifyKeyframes(platform::MediaAssetRef asset, Q
     std::weak_ptr<bool> alive = m_alive;
     auto awaited30 = checkKeyframeAtTime(0, asset);
     const bool startNeeds = co_await std::move(awaited30);
-    double duration = 0;
+    std::optional<double> duration;
     try {
         auto awaited31 = tovrani::offMain([asset] { return asset->loadDuration(); });
         duration = co_await std::move(awaited31);
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        logWarn(QStringLiteral("Could not load the clip's duration to check its last key frame: ") + tovrani::AppLogger::errorText(error));
     }
-    auto awaited32 = checkKeyframeAtTime(duration, asset);
-    const bool endNeeds = co_await std::move(awaited32);
+    bool endNeeds = false;
+    if (duration) {
+        auto awaited32 = checkKeyframeAtTime(*duration, asset);
+        endNeeds = co_await std::move(awaited32);
+    }
     if (alive.expired() || sourceAsset != asset || !isCurrentRevision(revision) || !(startNeeds || endNeeds))
         co_return;
     auto awaited33 = ensureKeyframesAtStartAndEnd(asset, revision);

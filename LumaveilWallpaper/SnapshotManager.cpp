@@ -38,7 +38,8 @@ std::optional<QString> SnapshotManager::setupSnapshotsDirectory()
     }
     try {
         tovrani::FileURL::removeAllFiles(folder);
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        tovrani::logWarn(QStringLiteral("Could not empty the snapshot directory: ") + AgentText::describe(error));
     }
     return folder.toLocalFile();
 }

@@ -139,7 +139,9 @@ tovrani::Task<> LumaveilVideoEncoder::updateForTrimmedAsset(platform::MediaAsset
                 try {
                     if (auto track = asset->loadVideoTrack())
                         copyable = CodecFacts::detectHasTSCL(track->codecTag, track->codecConfiguration);
-                } catch (const std::exception&) {
+                } catch (const std::exception& error) {
+                    // Not copyable then: the clip is re-encoded.
+                    logWarn(QStringLiteral("Could not read the video track to check for temporal layers: ") + tovrani::AppLogger::errorText(error));
                 }
             }
             return std::pair{duration, copyable};

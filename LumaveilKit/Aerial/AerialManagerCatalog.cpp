@@ -5,6 +5,7 @@
 #include "LumaveilKit/Aerial/AerialError.h"
 #include "LumaveilKit/Aerial/AerialFiles.h"
 #include "LumaveilKit/Aerial/AerialLog.h"
+#include "TovraniFoundation/AppLogger.h"
 
 #include <QStringList>
 
@@ -202,7 +203,8 @@ tovrani::Task<AerialManager::ModernManifestUpdate> AerialManager::prepareModernM
     if (observedLocal) {
         try {
             previous = Editor::summary(*observedLocal, customID()).lumaveilAssetIDs;
-        } catch (const std::exception&) {
+        } catch (const std::exception& error) {
+            tovrani::logWarn(QStringLiteral("The local modern manifest is unreadable; no earlier lumaveil assets are known: ") + tovrani::AppLogger::errorText(error));
         }
     }
     std::optional<ModernManifestContext> context;

@@ -2,6 +2,7 @@
 
 #include "LumaveilKit/Aerial/AerialError.h"
 #include "LumaveilKit/Aerial/AerialFiles.h"
+#include "TovraniFoundation/AppLogger.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -254,7 +255,8 @@ void Diagnostics::recordFailure(const std::exception& error, Step step, const st
     try {
         AerialFiles::makeDirectories(QFileInfo(filePath).path(), 0700);
         AerialFiles::writeAtomically(filePath, encode(record), 0600);
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        tovrani::logWarn(QStringLiteral("Could not keep the aerial recovery failure record: ") + tovrani::AppLogger::errorText(error));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "LumaveilKit/Aerial/ModernAerialManifestEditor.h"
 
 #include "LumaveilKit/Aerial/AerialError.h"
+#include "TovraniFoundation/AppLogger.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -245,7 +246,8 @@ Editor::CatalogDecision Editor::decideCatalogBase(const std::optional<QByteArray
         try {
             summary(*localData, customCategoryID);
             localUsable = true;
-        } catch (const std::exception&) {
+        } catch (const std::exception& error) {
+            tovrani::logWarn(QStringLiteral("The local modern manifest is not usable: ") + tovrani::AppLogger::errorText(error));
         }
     }
     const bool bundledIsExpected = b && *b == e;

@@ -1,6 +1,7 @@
 #include "LumaveilKit/Catalog/VideoQualityAnalyzer.h"
 
 #include "Platform/Media/FrameReader.h"
+#include "TovraniFoundation/AppLogger.h"
 
 #include <QPainter>
 
@@ -103,7 +104,8 @@ double motionFactor(const QString& videoPath)
         const double seconds = duration * (i + 0.5) * 0.125;
         try {
             images.push_back(platform::grabFrame(*asset, std::round(seconds * 600) / 600, sampleSize, sampleSize));
-        } catch (const std::exception&) {
+        } catch (const std::exception& error) {
+            tovrani::logWarn(QStringLiteral("Motion sample at %1 s could not be read: ").arg(seconds) + tovrani::AppLogger::errorText(error));
         }
     }
     if (images.size() < 2)

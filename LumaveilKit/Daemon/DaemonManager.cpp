@@ -194,8 +194,10 @@ tovrani::Task<> DaemonManager::runInstall(std::shared_ptr<InstallRun> run)
         }
         if (unregistered) {
             try {
-                co_await tovrani::sleep(self->m_clock, tovrani::Milliseconds(500));
-            } catch (const std::exception&) {
+                auto settling = tovrani::sleep(self->m_clock, tovrani::Milliseconds(500));
+                co_await std::move(settling);
+            } catch (const std::exception& error) {
+                tovrani::logWarn(QStringLiteral("The pause after unregistering was interrupted: ") + tovrani::AppLogger::errorText(error));
             }
         }
     }

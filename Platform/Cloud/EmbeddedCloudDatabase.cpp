@@ -570,7 +570,9 @@ public:
     {
         try {
             m_db.exec("ROLLBACK");
-        } catch (const SQLite::Exception&) {
+        } catch (const SQLite::Exception& error) {
+            // SQLite may have ended the transaction itself (a full disk, an I/O error).
+            tovrani::logWarn(QStringLiteral("Cloud store rollback failed: ") + QString::fromUtf8(error.what()));
         }
     }
     void savepoint() { m_db.exec("SAVEPOINT one_record"); }
