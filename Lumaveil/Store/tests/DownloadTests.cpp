@@ -1,0 +1,183 @@
+#include "Lumaveil/Store/CatalogManager.h"
+
+#include "StoreTestSupport.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+using namespace storetest;
+using namespace std::chrono_literals;
+
+namespace {
+
+QStringList leftovers(CatalogWorld& world)
+{
+    QStringList found = filesUnder(world.root(), isTemporaryName);
+    found << filesUnder(world.cloudDir.filePath("Downloads"));
+    return found;
+}
+
+} // namespace
+
+TEST(DownloadTest, ADownloadInstallsItsFilesAndRowAndKeepsTheOutboxEntryUntilTheProfileWrite)
+{
+    CatalogWorld world;
+    CatalogManager& manager = world.makeManager();
+    world.profile.context = {mySession(), me()};
+    world.seedDownloadable("dl-a", QByteArray(5000, 'v'));
+    await(manager.startDownload("dl-a"));
+    const auto row = world.store->lumaveil("dl-a");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->recordID, QStringLiteral("dl-a"));
+    EXPECT_EQ(row->title, QStringLiteral("Title dl-a"));
+    const QString thumbs = world.library->thumbnailsUrl() + "/dl-a";
+    EXPECT_EQ(QFileInfo(world.library->assetURL("dl-a")).size(), 5000);
+    for (const char* suffix : {".heic", "-large.heic", "-preview.mov", "-preview-large.mov"})
+        EXPECT_TRUE(QFileInfo::exists(thumbs + suffix)) << suffix;
+    // The profile write ran while the outbox held the addition, which it cleared afterwards.
+    ASSERT_TRUE(waitUntil([&] { return world.profile.profileWrites.size() == 1; }));
+    EXPECT_EQ(world.profile.pendingDuringWrite, std::vector<bool>{true});
+    EXPECT_FALSE(world.profile.isPending("dl-a"));
+    // Copies of the large thumbnail and previews for the catalog pages, from the installed files.
+    const QString cache = manager.cacheUrl() + QLatin1Char('/');
+    ASSERT_TRUE(waitUntil([&] {
+        return QFileInfo::exists(cache + "dl-a-large-large.heic") && QFileInfo::exists(cache + "dl-a-prev-preview.mov")
+            && QFileInfo::exists(cache + "dl-a-prevlarge-preview-large.mov");
+    }));
+    ASSERT_EQ(world.analytics.events.size(), 1u);
+    EXPECT_EQ(world.analytics.events[0].first, QStringLiteral("lumaveil_downloaded"));
+    EXPECT_EQ(world.analytics.events[0].second.value("category"), QStringLiteral("unknown"));
+    EXPECT_EQ(world.analytics.events[0].second.value("content_type"), QStringLiteral("video"));
+    ASSERT_FALSE(world.analytics.userProperties.empty());
+    EXPECT_EQ(world.analytics.userProperties.back().value("lumaveil_count"), 1);
+    EXPECT_TRUE(leftovers(world).isEmpty()) << qPrintable(leftovers(world).join(", "));
+    EXPECT_TRUE(manager.downloadManager().downloads.value().empty());
+    EXPECT_TRUE(world.alerts.alerts.empty());
+
+    // Downloading it again updates the same row and replaces its files.
+    world.seedDownloadable("dl-a", QByteArray(7000, 'w'), false, QStringLiteral("gaming"));
+    await(manager.startDownload("dl-a"));
+    EXPECT_EQ(world.store->lumaveilCount(), 1);
+    EXPECT_EQ(QFileInfo(world.library->assetURL("dl-a")).size(), 7000);
+    EXPECT_EQ(world.analytics.events.back().second.value("category"), QStringLiteral("gaming"));
+}
+
+TEST(DownloadTest, AnUnknownIdentityIsLookedUpAtZeroOneFourAndFifteenSeconds)
+{
+    struct Case {
+        const char* name;
+        int knownAfterLookups; // 0: never
+        bool accountChanged;
+        int expectedLookups;
+        size_t expectedWrites;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"never known", 0, false, 4, 0, "locally; deferred profile identity remained unavailable"},
+        {"known at the third lookup", 3, false, 3, 1, "Synced downloaded Lumaveil rec-1 to CloudKit profile"},
+        {"account changed", 0, true, 1, 0, "because the iCloud account changed"},
+    };
+    for (const auto& c : cases) {
+        CatalogWorld world;
+        CatalogManager& manager = world.makeManager();
+        world.profile.context = {mySession(), std::nullopt};
+        world.profile.accountChanged = c.accountChanged;
+        world.profile.identity = [&world, c]() -> std::optional<UserProfileIdentity> {
+            if (c.knownAfterLookups && world.profile.identityLookups >= c.knownAfterLookups)
+                return me();
+            return std::nullopt;
+        };
+        world.seedDownloadable("rec-1", "video", false);
+        platform::ScopedLogCapture capture;
+        await(manager.startDownload("rec-1"));
+        EXPECT_FALSE(world.profile.isPending("rec-1")) << c.name << ": nothing enqueued without an identity";
+        const int expectedAt[] = {1, 2, 3, 4};
+        const std::chrono::milliseconds steps[] = {0ms, 1000ms, 4000ms, 15000ms};
+        for (int i = 0; i < 4; ++i) {
+            world.clock.advance(steps[i] - 1ms > 0ms ? steps[i] - 1ms : 0ms);
+            world.clock.advance(steps[i] > 0ms ? 1ms : 0ms);
+            EXPECT_EQ(world.profile.identityLookups, std::min(expectedAt[i], c.expectedLookups)) << c.name << " after step " << i;
+        }
+        world.clock.advance(60s);
+        EXPECT_EQ(world.profile.identityLookups, c.expectedLookups) << c.name;
+        ASSERT_TRUE(waitUntil([&] { return world.profile.profileWrites.size() == c.expectedWrites; })) << c.name;
+        EXPECT_FALSE(world.profile.isPending("rec-1")) << c.name;
+        EXPECT_TRUE(anyContains(messages(capture), QString::fromLatin1(c.warning))) << c.name;
+        EXPECT_TRUE(world.store->lumaveil("rec-1")) << c.name << ": the install stands";
+    }
+}
+
+TEST(DownloadTest, AFailureAtEachInstallStepRollsTheOutboxBackAndLeavesNoFile)
+{
+    struct Case {
+        const char* name;
+        QString blockedSuffix; // a folder in place of this destination; empty: the row write fails
+    };
+    const Case cases[] = {{"row", QString()}, {"video", "Assets/f-1.mov"}, {"thumbnail", "Thumbnails/f-1.heic"},
+        {"large thumbnail", "Thumbnails/f-1-large.heic"}, {"preview", "Thumbnails/f-1-preview.mov"},
+        {"large preview", "Thumbnails/f-1-preview-large.mov"}};
+    for (const auto& c : cases) {
+        CatalogWorld world;
+        CatalogManager& manager = world.makeManager();
+        world.profile.context = {mySession(), me()};
+        // A pending removal of another id is not touched; the enqueued addition is undone.
+        world.seedDownloadable("f-1", "video bytes");
+        if (c.blockedSuffix.isEmpty()) {
+            world.store->database().exec("CREATE TRIGGER refuse BEFORE INSERT ON lumaveils BEGIN SELECT RAISE(ABORT, 'store refused'); END");
+        } else {
+            const QString blocked = world.root() + "/Library/" + c.blockedSuffix;
+            QDir().mkpath(blocked);
+            writeFile(blocked + "/keep", "x");
+        }
+        await(manager.startDownload("f-1"));
+        EXPECT_FALSE(world.profile.isPending("f-1")) << c.name;
+        EXPECT_TRUE(world.profile.profileWrites.empty()) << c.name;
+        ASSERT_EQ(world.alerts.alerts.size(), 1u) << c.name;
+        EXPECT_FALSE(world.alerts.alerts[0].message.isEmpty()) << c.name;
+        EXPECT_TRUE(leftovers(world).isEmpty()) << c.name << ": " << qPrintable(leftovers(world).join(", "));
+        EXPECT_TRUE(manager.downloadManager().downloads.value().empty()) << c.name;
+        EXPECT_TRUE(world.analytics.events.empty()) << c.name;
+    }
+}
+
+TEST(DownloadTest, ACancelledDownloadChangesNothingAndShowsNoAlert)
+{
+    CatalogWorld world;
+    CatalogManager& manager = world.makeManager();
+    world.profile.context = {mySession(), me()};
+    world.seedDownloadable("c-1", QByteArray(2000, 'c'));
+    world.database().faultInjector().setDelay(30ms);
+    platform::ScopedLogCapture capture;
+    bool done = false;
+    auto running = [&]() -> tovrani::Task<> {
+        co_await manager.startDownload("c-1");
+        done = true;
+    }();
+    manager.downloadManager().cancelDownload("c-1");
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    world.database().faultInjector().reset();
+    EXPECT_TRUE(world.alerts.alerts.empty());
+    EXPECT_FALSE(world.store->lumaveil("c-1"));
+    EXPECT_FALSE(world.profile.isPending("c-1"));
+    EXPECT_TRUE(anyContains(messages(capture), QStringLiteral("Download cancelled for Lumaveil c-1")));
+    EXPECT_TRUE(leftovers(world).isEmpty());
+
+    // An unknown item fails with an alert of its error.
+    await(manager.startDownload("missing-item"));
+    ASSERT_EQ(world.alerts.alerts.size(), 1u);
+    EXPECT_TRUE(anyContains(messages(capture), QStringLiteral("Failed to download lumaveil missing-item: ")));
+}
+
+TEST(DownloadTest, DeletingTheDefaultItemMarksItRemovedAndDownloadingItAgainClearsTheMark)
+{
+    CatalogWorld world;
+    CatalogManager& manager = world.makeManager();
+    const QString id = Library::defaultLumaveilIdentifier;
+    world.seedDownloadable(id, "default video", false);
+    await(manager.startDownload(id));
+    ASSERT_TRUE(world.store->lumaveil(id));
+    world.library->deleteLumaveil(id);
+    EXPECT_TRUE(world.settings.removedDefaultLumaveilIds().value().contains(id));
+    await(manager.startDownload(id));
+    EXPECT_FALSE(world.settings.removedDefaultLumaveilIds().value().contains(id));
+    EXPECT_TRUE(QFileInfo::exists(world.library->assetURL(id)));
+}
