@@ -72,6 +72,20 @@ QObject* QuickHarness::finish(QQmlComponent& component, const QVariantMap& prope
     return object;
 }
 
+QQuickItem* QuickHarness::findItem(QQuickItem* from, const QString& objectName)
+{
+    if (!from)
+        return nullptr;
+    if (from->objectName() == objectName)
+        return from;
+    const QList<QQuickItem*> children = from->childItems();
+    for (QQuickItem* child : children) {
+        if (QQuickItem* found = findItem(child, objectName))
+            return found;
+    }
+    return nullptr;
+}
+
 QQuickItem* QuickHarness::item(const QString& objectName) const { return find<QQuickItem>(objectName); }
 
 bool QuickHarness::waitForFrame(int timeoutMs)

@@ -37,12 +37,19 @@ public:
 
     // The first object below the root (the root included) with this objectName.
     QQuickItem* item(const QString& objectName) const;
+    // Searches object children, then the visual item tree (Repeater and Loader items have no object
+    // parent in the tree).
     template <typename T = QObject> T* find(const QString& objectName) const
     {
-        if (m_root && m_root->objectName() == objectName)
+        if (!m_root)
+            return nullptr;
+        if (m_root->objectName() == objectName)
             return qobject_cast<T*>(m_root);
-        return m_root ? m_root->findChild<T*>(objectName) : nullptr;
+        if (T* found = m_root->findChild<T*>(objectName))
+            return found;
+        return qobject_cast<T*>(findItem(m_window ? m_window->contentItem() : rootItem(), objectName));
     }
+    static QQuickItem* findItem(QQuickItem* from, const QString& objectName);
 
     // Waits until the window has been exposed and drawn at least once more; false on time-out.
     bool waitForFrame(int timeoutMs = 5000);

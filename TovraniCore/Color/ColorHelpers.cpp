@@ -48,9 +48,12 @@ HSBA hsbaOf(double r, double g, double b, double a)
     return result;
 }
 
-// Components of hue, saturation and brightness without clamping (so a brightness above 1 stays above).
+// The colour of hue, saturation and brightness; like the platform's constructor it bounds saturation
+// and brightness to 0…1, so a brightness pushed past 1 gives the brightest colour of that hue.
 QColor fromHSB(double h, double s, double v, double a)
 {
+    s = std::clamp(s, 0.0, 1.0);
+    v = std::clamp(v, 0.0, 1.0);
     const double hue6 = (h >= 1.0 ? 0.0 : h) * 6.0;
     const int sector = int(std::floor(hue6)) % 6;
     const double f = hue6 - std::floor(hue6);

@@ -93,6 +93,8 @@ void Theme::update()
             accent = *portalAccent;
         isHighContrast = m_appearance->isHighContrast();
     }
+    if (m_forcedDark)
+        isDark = *m_forcedDark;
     if (!accent.isValid())
         accent = isDark ? QColor(10, 132, 255) : QColor(0, 122, 255);
     if (isDark == m_isDark && accent == m_accent && isHighContrast == m_isHighContrast)
@@ -101,6 +103,12 @@ void Theme::update()
     m_accent = accent;
     m_isHighContrast = isHighContrast;
     Q_EMIT themeChanged();
+}
+
+void Theme::setForcedDark(std::optional<bool> isDark)
+{
+    m_forcedDark = isDark;
+    update();
 }
 
 QColor Theme::onBackground(double alpha) const

@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QVariantList>
 #include <QVariantMap>
+
+#include <optional>
 #include <QtQml/qqmlregistration.h>
 
 class QQmlEngine;
@@ -106,6 +108,9 @@ public:
     static void setShared(Theme* theme);
     static Theme* create(QQmlEngine* engine, QJSEngine* scriptEngine);
 
+    // Fixes light or dark whatever the desktop says (the gallery's and tests' switch); none follows it.
+    void setForcedDark(std::optional<bool> isDark);
+
     bool isDark() const { return m_isDark; }
     bool isHighContrast() const { return m_isHighContrast; }
     bool reduceTransparency() const { return false; }
@@ -179,6 +184,7 @@ private:
     QColor onBackground(double alpha) const;
 
     DesktopAppearance* m_appearance = nullptr;
+    std::optional<bool> m_forcedDark;
     bool m_isDark = false;
     bool m_isHighContrast = false;
     QColor m_accent;

@@ -1,0 +1,18 @@
+#include "tools/LumaveilGallery/GalleryCatalog.h"
+
+namespace lumaveil {
+
+GalleryCatalog::GalleryCatalog(QObject* parent)
+    : QObject(parent)
+{
+}
+
+QVariantList GalleryCatalog::pages()
+{
+    // One entry per QML module; a module's engineer adds its page here.
+    return {
+        QVariantMap{{QStringLiteral("title"), QStringLiteral("Tovrani.Core")}, {QStringLiteral("component"), QStringLiteral("KitPage")}},
+    };
+}
+
+} // namespace lumaveil
