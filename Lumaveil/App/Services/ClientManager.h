@@ -1,0 +1,101 @@
+#pragma once
+// Supervises the wallpaper agent: knows which agent belongs to this installation, watches the running
+// agents, asks stale or foreign ones to quit, launches a new one when none is current (at start-up, and
+// whenever the player configuration says playing while none runs) and stops playback when the agent
+// quits while playing.
+#include "Lumaveil/Playback/PlaybackState.h"
+#include "TovraniCore/System/AppObserver.h"
+#include "TovraniFoundation/Bundle.h"
+#include "TovraniFoundation/Concurrency/Clock.h"
+#include "TovraniFoundation/Concurrency/Task.h"
+#include "TovraniFoundation/Publisher.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace lumaveil {
+
+class Library;
+class PlayerManager;
+
+class ClientManager : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isClientRunning READ isClientRunning NOTIFY isClientRunningChanged)
+
+public:
+    static inline const QString clientBundleIdentifier = QStringLiteral("com.tovrani.Lumaveil.Wallpaper");
+
+    using Client = tovrani::AppObserver::Client;
+    using Clients = tovrani::AppObserver::Clients;
+
+    // What the supervisor works with; tests replace each part.
+    struct Environment {
+        // The installation whose share/lumaveil/bundles/ names the agent; empty: this program's.
+        QString installRoot;
+        // The running agents; none: a new AppObserver for the agent's identifier.
+        const tovrani::Published<Clients>* clients = nullptr;
+        PlayerManager* playerManager = nullptr;
+        // Starts the agent detached; gives its pid, or none with `error` set.
+        std::function<std::optional<qint64>(const QString& executable, QString& error)> launch;
+        // Sends the quit request to the agents with these pids ("12,34").
+        std::function<void(const QString& processIdentifiers)> requestTermination;
+        // Shows a failed launch to the user.
+        std::function<void(const QString& message)> presentError;
+        tovrani::Clock* clock = nullptr;
+    };
+
+    // Ends the process when the installation names no agent.
+    explicit ClientManager(Library* library, QObject* parent = nullptr);
+    ClientManager(Library* library, Environment environment, QObject* parent = nullptr);
+    ~ClientManager() override;
+
+    bool isClientRunning() const { return m_isClientRunning.value(); }
+    const tovrani::Published<bool>& clientRunning() const { return m_isClientRunning; }
+    const QString& clientUrl() const { return m_clientUrl; }
+    const tovrani::BundleInfo& clientInfo() const { return m_clientInfo; }
+    Library* library() const { return m_library; }
+    // Done once the start-up task has finished (initial update, clean-up, launch, subscriptions).
+    bool isStarted() const { return m_started; }
+
+    virtual void setupObservers();
+    virtual tovrani::Task<> initialUpdate();
+    virtual bool isValidClient(const Client& client);
+    virtual void terminateInvalidClients(bool forceAll);
+    virtual void handlePlaybackStateChange(PlaybackState state);
+    virtual tovrani::Task<> ensureClientRunning(bool forceNewInstance);
+    virtual tovrani::Task<> launchClient(bool forceNewInstance);
+
+    // How long a launch counts as in flight while the new agent has not shown up.
+    static constexpr tovrani::Milliseconds launchTimeout{10000};
+
+Q_SIGNALS:
+    void isClientRunningChanged();
+    void started();
+
+private:
+    void handleClientRunningStateChange(bool running);
+    std::optional<tovrani::BundleInfo> getRunningProcessBundleInfo(const Client& client);
+    tovrani::Task<> startUp();
+    tovrani::Task<bool> waitForClient(qint64 processIdentifier);
+    PlayerManager& playerManager() const;
+    bool anyValid(const Clients& clients);
+
+    Library* m_library;
+    Environment m_environment;
+    tovrani::Published<bool> m_isClientRunning{false};
+    QString m_clientUrl;
+    tovrani::BundleInfo m_clientInfo;
+    std::unique_ptr<tovrani::AppObserver> m_ownObserver;
+    const tovrani::Published<Clients>* m_clients = nullptr;
+    bool m_isLaunching = false;
+    bool m_started = false;
+    std::vector<tovrani::Cancellable> m_cancellables;
+    tovrani::Cancellable m_runningSubscription;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+} // namespace lumaveil
