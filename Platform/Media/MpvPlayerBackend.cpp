@@ -1,12 +1,17 @@
 #include "Platform/Media/MpvPlayerBackend.h"
 
+#include "Platform/Media/MediaFormat.h"
 #include "Platform/Media/NativeOutputProbe.h"
 #include "Platform/Media/VideoRenderItem.h"
 #include "TovraniFoundation/AppLogger.h"
 
 #include <mpv/client.h>
 
+#include <QFile>
 #include <QFileInfo>
+#include <QThread>
+
+#include <algorithm>
 
 namespace platform {
 
@@ -40,6 +45,7 @@ MpvController::Options MpvPlayerBackend::optionsFor(const Configuration& configu
         {"keepaspect", "yes"},
         {"panscan", "1.0"},
         {"background", "#000000"},
+        {"vd-lavc-threads", QByteArray::number(decoderThreadCount(QSize(), QThread::idealThreadCount()))},
     };
     switch (configuration.host) {
     case Host::NativeWindow:
@@ -62,6 +68,37 @@ MpvController::Options MpvPlayerBackend::optionsFor(const Configuration& configu
         options.append(std::pair<QByteArray, QByteArray>{"volume", "0"});
     options.append(configuration.extraOptions);
     return options;
+}
+
+int MpvPlayerBackend::decoderThreadCount(QSize videoSize, int processorCount)
+{
+    const qint64 pixels = videoSize.isEmpty() ? qint64(1920) * 1080 : qint64(videoSize.width()) * videoSize.height();
+    int wanted = 8;
+    if (pixels <= qint64(1280) * 720)
+        wanted = 2;
+    else if (pixels <= qint64(1920) * 1080)
+        wanted = 3;
+    else if (pixels <= qint64(2560) * 1440)
+        wanted = 4;
+    else if (pixels <= qint64(3840) * 2160)
+        wanted = 6;
+    return std::clamp(wanted, 1, std::max(1, processorCount));
+}
+
+QSize MpvPlayerBackend::probeVideoSize(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    AVFormatContext* raw = nullptr;
+    if (avformat_open_input(&raw, name.constData(), nullptr, nullptr) < 0)
+        return {};
+    const ffmpeg::Input input(raw);
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        const AVCodecParameters* parameters = input->streams[i]->codecpar;
+        if (parameters->codec_type == AVMEDIA_TYPE_VIDEO && !(input->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC)
+            && parameters->width > 0 && parameters->height > 0)
+            return QSize(parameters->width, parameters->height);
+    }
+    return {};
 }
 
 MpvPlayerBackend::MpvPlayerBackend(Configuration configuration, QObject* parent)
@@ -151,6 +188,8 @@ tovrani::Task<MediaTrackInfo> MpvPlayerBackend::load(QString path)
         if (!self)
             throw tovrani::CancellationError();
     }
+    // Read before the decoder starts; the header read of a local file takes a few milliseconds.
+    m_controller.setProperty("vd-lavc-threads", decoderThreadCount(probeVideoSize(path), QThread::idealThreadCount()));
     m_path = path;
     m_hasVideo = false;
     m_loadError.clear();

@@ -6,6 +6,7 @@
 #include "Platform/Media/PlayerBackendCompletion.h"
 
 #include <QPointer>
+#include <QSize>
 
 #include <vector>
 
@@ -51,6 +52,13 @@ public:
     bool isShutDown() const override { return m_controller.isTerminated(); }
     tovrani::Task<QImage> snapshot() override;
     QQuickItem* videoItem() const override;
+
+    // Decoder threads for a video of `videoSize` on a machine with `processorCount` processors: a few up
+    // to 1080p, more for larger frames, never more than the machine has. An unknown size counts as 1080p.
+    // (Left alone, each decoder starts processors + 1 threads, each with its frame buffers.)
+    static int decoderThreadCount(QSize videoSize, int processorCount);
+    // The coded size of the first video stream from the container header; empty when unknown.
+    static QSize probeVideoSize(const QString& path);
 
     MpvController& controller() { return m_controller; }
     // The video filter chain now in use (empty without a frame-rate cap).

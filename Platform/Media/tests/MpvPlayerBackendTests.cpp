@@ -6,6 +6,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 using namespace platform;
 using testclips::Codec;
@@ -75,4 +76,32 @@ TEST(MpvPlayerBackendTest, ReportsLoopsButNotItsOwnSeeks)
     EXPECT_TRUE(backend.isShutDown());
     // mpv's idle worker threads may take a moment to exit after the core is gone.
     QTRY_COMPARE_WITH_TIMEOUT(testclips::mpvThreadCount(), 0, 15000);
+}
+
+TEST(MpvPlayerBackendTest, DecoderThreadsFollowTheVideoSizeAndTheMachine)
+{
+    struct Case {
+        QSize size;
+        int processors;
+        int threads;
+    };
+    const Case cases[] = {
+        {QSize(320, 180), 16, 2}, {QSize(1280, 720), 16, 2}, {QSize(1920, 1080), 16, 3}, {QSize(), 16, 3},
+        {QSize(2560, 1440), 16, 4}, {QSize(3840, 2160), 16, 6}, {QSize(6144, 3456), 16, 8},
+        {QSize(3840, 2160), 2, 2}, {QSize(1920, 1080), 1, 1}, {QSize(1920, 1080), 0, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MpvPlayerBackend::decoderThreadCount(c.size, c.processors), c.threads)
+            << c.size.width() << "x" << c.size.height() << " on " << c.processors;
+
+    const QString clip = testclips::clip(Codec::h264, 24);
+    ASSERT_FALSE(clip.isEmpty());
+    EXPECT_EQ(MpvPlayerBackend::probeVideoSize(clip), QSize(320, 180));
+    EXPECT_EQ(MpvPlayerBackend::probeVideoSize(testclips::unreadable()), QSize());
+    EXPECT_EQ(MpvPlayerBackend::probeVideoSize(testclips::audioOnly()), QSize());
+
+    // A loaded clip decodes with the count for its size, not processors + 1.
+    MpvPlayerBackend backend(headless());
+    ASSERT_EQ(testclips::failureOf(backend.load(clip)), QString());
+    EXPECT_EQ(backend.controller().property("vd-lavc-threads").toInt(), MpvPlayerBackend::decoderThreadCount(QSize(320, 180), QThread::idealThreadCount()));
 }
