@@ -15,9 +15,19 @@
 #include <QRegularExpression>
 
 #include <cstdio>
+#include <malloc.h>
 #include <limits>
 
 namespace lumaveil {
+
+bool AppDelegate::configureAllocator()
+{
+#if defined(__GLIBC__)
+    return mallopt(M_MMAP_THRESHOLD, mmapThresholdBytes) == 1;
+#else
+    return false;
+#endif
+}
 
 std::optional<int> AppDelegate::fixtureExitStatus(const QStringList& arguments)
 {

@@ -25,6 +25,13 @@ public:
     // Strictly decimal 32-bit identifiers of a comma-separated text; other pieces are skipped.
     static std::vector<qint32> parseProcessIdentifiers(const QString& text);
 
+    // Every item change makes a new mpv core and frees the old one; glibc would then raise its mmap
+    // threshold to the freed frame buffers' size and keep later players' buffers on the heap, resident
+    // after they are freed. A fixed threshold hands large buffers back to the system when freed. Call
+    // before the application starts. False where the allocator has no such setting.
+    static bool configureAllocator();
+    static constexpr int mmapThresholdBytes = 128 * 1024;
+
     explicit AppDelegate(QObject* parent = nullptr);
 
     // Crash reporting, analytics, the launch line and settings, then the agent's services.

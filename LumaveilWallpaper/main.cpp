@@ -16,6 +16,7 @@ int main(int argc, char* argv[])
     // mpv's video outputs talk to the X server from their own threads; Xlib must be made thread-safe
     // before any connection is opened, or a second video view aborts the process.
     XInitThreads();
+    lumaveil::AppDelegate::configureAllocator();
     QApplication application(argc, argv);
     // An accessory: no windows that take focus, and closing none of them ends the agent.
     application.setQuitOnLastWindowClosed(false);

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <malloc.h>
+
 using namespace lumaveil;
 using namespace agenttest;
 
@@ -41,4 +45,24 @@ TEST(AppDelegateTest, ATerminationRequestLogsWhatItSawAndQuitsOnlyAfterTheHandle
         pump();
         EXPECT_EQ(quits.count(), c.terminates ? 1 : 0) << c.name;
     }
+}
+
+TEST(AppDelegateTest, TheAllocatorHandsLargeFreedBuffersBackToTheSystem)
+{
+#if defined(__SANITIZE_ADDRESS__) || !defined(__GLIBC__)
+    GTEST_SKIP() << "only glibc's own allocator has the setting";
+#else
+    ASSERT_TRUE(AppDelegate::configureAllocator());
+    // A freed 8 MiB buffer would raise glibc's dynamic threshold to 8 MiB.
+    void* earlier = std::malloc(8 << 20);
+    ASSERT_NE(earlier, nullptr);
+    std::memset(earlier, 1, 8 << 20);
+    std::free(earlier);
+    const size_t mappingsBefore = mallinfo2().hblks;
+    void* frame = std::malloc(4 << 20);
+    ASSERT_NE(frame, nullptr);
+    const size_t mappingsDuring = mallinfo2().hblks;
+    std::free(frame);
+    EXPECT_EQ(mappingsDuring, mappingsBefore + 1) << "a frame-sized buffer is its own mapping, handed back when freed";
+#endif
 }
