@@ -1,5 +1,6 @@
 #include "TovraniCore/Navigation/Route.h"
 
+#include <QHash>
 #include <QMutex>
 
 #include <cxxabi.h>
@@ -44,6 +45,8 @@ namespace {
 struct Registry {
     QMutex mutex;
     std::unordered_map<int, std::function<Route(const QVariant&)>> converters;
+    std::unordered_map<std::type_index, std::function<QVariant(const Route&)>> toVariant;
+    QHash<QString, std::type_index> names;
 };
 Registry& registry()
 {
@@ -52,10 +55,38 @@ Registry& registry()
 }
 } // namespace
 
-void registerConverter(QMetaType type, std::function<Route(const QVariant&)> convert)
+void registerConverter(QMetaType type, std::type_index index, const QString& name,
+    std::function<Route(const QVariant&)> fromVariant, std::function<QVariant(const Route&)> toVariant)
 {
     QMutexLocker lock(&registry().mutex);
-    registry().converters[type.id()] = std::move(convert);
+    registry().converters[type.id()] = std::move(fromVariant);
+    registry().toVariant.insert_or_assign(index, std::move(toVariant));
+    registry().names.insert(name, index);
+}
+
+QVariant toVariant(const Route& route)
+{
+    if (const QString* text = route.value<QString>())
+        return *text;
+    std::function<QVariant(const Route&)> convert;
+    {
+        QMutexLocker lock(&registry().mutex);
+        const auto it = registry().toVariant.find(route.type());
+        if (it != registry().toVariant.end())
+            convert = it->second;
+    }
+    return convert ? convert(route) : QVariant::fromValue(route);
+}
+
+std::optional<std::type_index> typeNamed(const QString& name)
+{
+    if (name == QLatin1String("QString") || name == QLatin1String("string"))
+        return std::type_index(typeid(QString));
+    QMutexLocker lock(&registry().mutex);
+    const auto it = registry().names.constFind(name);
+    if (it == registry().names.cend())
+        return std::nullopt;
+    return *it;
 }
 
 Route fromVariant(const QVariant& value)

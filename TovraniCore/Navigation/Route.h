@@ -17,6 +17,7 @@
 #include <concepts>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <typeindex>
 #include <typeinfo>
@@ -144,15 +145,23 @@ QString describeRoutes(const Routes& routes);
 
 // Route types that QML may hand over as plain values: registered here, a QVariant holding a T becomes a
 // Route. QVariants that hold a Route pass as they are; strings are routes of their own.
+// Registered types are also known to QML by their unqualified name (NavigationDestination's routeType).
 namespace RouteTypes {
-void registerConverter(QMetaType type, std::function<Route(const QVariant&)> convert);
+void registerConverter(QMetaType type, std::type_index index, const QString& name,
+    std::function<Route(const QVariant&)> fromVariant, std::function<QVariant(const Route&)> toVariant);
 template<typename T>
 void registerType()
 {
-    registerConverter(QMetaType::fromType<T>(), [](const QVariant& value) { return Route(value.value<T>()); });
+    registerConverter(QMetaType::fromType<T>(), std::type_index(typeid(T)), unqualifiedTypeName(typeid(T)),
+        [](const QVariant& value) { return Route(value.value<T>()); },
+        [](const Route& route) { return QVariant::fromValue(*route.value<T>()); });
 }
 // The route a QML value stands for; empty when its type is not a route type.
 Route fromVariant(const QVariant& value);
+// The wrapped value for QML: a registered type's value, a string route's text, else the Route itself.
+QVariant toVariant(const Route& route);
+// The registered type of that unqualified name.
+std::optional<std::type_index> typeNamed(const QString& name);
 } // namespace RouteTypes
 
 } // namespace tovrani

@@ -134,6 +134,10 @@ StackNavigationController::StackNavigationController(RootStackNavigator* navigat
 
 StackNavigationController::~StackNavigationController()
 {
+    // The toolbar outlives the stack: it stops showing this stack's item.
+    if (m_toolbar && m_toolbar->model()->leadingContent()
+        && m_toolbar->model()->leadingContent()->properties.value(QStringLiteral("item")).value<QObject*>() == m_navigationItem)
+        m_toolbar->model()->setLeadingContent(std::nullopt);
     m_cancellables.clear();
     m_wrappers.clear();
 }
@@ -348,6 +352,7 @@ void StackNavigationController::installNavigationItem()
     Toolbar* toolbar = customToolbar(window());
     if (!toolbar)
         return;
+    m_toolbar = toolbar;
     toolbar->setLeadingContent(View::fromUrl(navigationItemViewUrl,
         {{QStringLiteral("item"), QVariant::fromValue<QObject*>(m_navigationItem)}}));
 }

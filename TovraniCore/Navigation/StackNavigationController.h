@@ -24,6 +24,7 @@ class QVariantAnimation;
 namespace tovrani {
 
 class StackNavigationController;
+class Toolbar;
 
 // A black overlay at 55 % that darkens a page while another slides over it.
 class StackShadeItem : public QQuickItem {
@@ -124,6 +125,7 @@ private:
     std::vector<WrapperPointer> m_wrappers;
     QHash<QQuickItem*, Route> m_vcToRouteHashMap;
     int m_animationID = 0;
+    QPointer<Toolbar> m_toolbar;
 };
 
 // Assembles one stack: navigator, router and controller.

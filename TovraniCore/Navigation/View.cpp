@@ -46,6 +46,10 @@ QQuickItem* View::createItem(QQmlEngine* engine, QQmlContext* context) const
     }
     if (!source)
         return nullptr;
+    if (!source->isReady()) {
+        logWarn(QStringLiteral("Could not load a view: ") + source->errorString());
+        return nullptr;
+    }
     QQmlContext* creationContext = context ? context : source->creationContext();
     if (!creationContext && source->engine())
         creationContext = source->engine()->rootContext();

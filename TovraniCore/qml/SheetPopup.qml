@@ -27,6 +27,4 @@ Popup {
         border.color: Theme.separatorColor
     }
 
-    // The page reaches its sheet's dismiss action through the environment.
-    Environment.dismissAction: function() { sheet.close() }
 }

@@ -7,6 +7,7 @@
 #include "TovraniCore/Navigation/Route.h"
 
 #include <QAnimationDriver>
+#include <QVariantAnimation>
 #include <QCoreApplication>
 #include <QString>
 #include <QStringList>
@@ -73,7 +74,19 @@ inline ::testing::AssertionResult linesEndWith(const QStringList& lines, const Q
 // Drives every Qt animation of the process by hand while it is installed: time passes only in step().
 class ManualAnimationDriver : public QAnimationDriver {
 public:
-    ManualAnimationDriver() { install(); }
+    ManualAnimationDriver()
+    {
+        install();
+        // One short animation run aligns the animation timer's time base with this driver, whatever
+        // earlier tests left it at.
+        QVariantAnimation warmUp;
+        warmUp.setDuration(1);
+        warmUp.setStartValue(0.0);
+        warmUp.setEndValue(1.0);
+        warmUp.start();
+        for (int i = 0; i < 10 && warmUp.state() == QAbstractAnimation::Running; ++i)
+            step(1);
+    }
     ~ManualAnimationDriver() override { uninstall(); }
     qint64 elapsed() const override { return m_elapsedMs; }
     // Lets queued work and animation starts run, then moves time on by `ms` and ticks every animation.
@@ -83,6 +96,27 @@ public:
         m_elapsedMs += ms;
         advance();
         QCoreApplication::processEvents();
+    }
+
+protected:
+    // Time counts from the start of each run, as the animation timer expects.
+    void start() override
+    {
+        m_elapsedMs = 0;
+        QAnimationDriver::start();
+    }
+
+public:
+    // Steps 10 ms at a time until `done` holds or `limitMs` have passed; the time it took.
+    template<typename Predicate>
+    int stepUntil(Predicate done, int limitMs = 1000)
+    {
+        int passed = 0;
+        while (!done() && passed < limitMs) {
+            step(10);
+            passed += 10;
+        }
+        return passed;
     }
 
 private:

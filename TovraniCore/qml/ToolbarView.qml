@@ -1,0 +1,87 @@
+import QtQuick
+import QtQuick.Layouts
+import Tovrani.Core
+
+// A window's toolbar: its left and right groups over a translucent bar with a soft shadow and a hairline.
+// Hiding fades only the background; the groups stay.
+Item {
+    id: toolbar
+    objectName: "toolbarView"
+
+    required property ToolbarModel model
+    readonly property real defaultLeadingPadding: Theme.spacingLarge
+
+    Item {
+        id: frame
+        anchors.fill: parent
+        anchors.leftMargin: toolbar.model.leading !== undefined && toolbar.model.leading !== null
+                            ? toolbar.model.leading : toolbar.defaultLeadingPadding
+
+        Item {
+            id: background
+            objectName: "toolbarBackground"
+            anchors.fill: parent
+            opacity: toolbar.model.isHidden ? 0 : 1
+            Behavior on opacity {
+                NumberAnimation { duration: Theme.defaultQuick; easing.type: Easing.BezierSpline; easing.bezierCurve: Theme.easeInOutCurve }
+            }
+
+            // The shadow shows only in a band under the bar.
+            Rectangle {
+                anchors.top: parent.bottom
+                width: parent.width
+                height: 3
+                gradient: Gradient {
+                    GradientStop { position: 0; color: Qt.rgba(0, 0, 0, 0.2) }
+                    GradientStop { position: 1; color: "transparent" }
+                }
+            }
+            Rectangle {
+                objectName: "toolbarMaterial"
+                anchors.fill: parent
+                color: Theme.windowBackgroundColor
+                opacity: 0.92
+            }
+            Rectangle {
+                anchors.bottom: parent.bottom
+                width: parent.width
+                height: 0.5
+                color: Qt.rgba(1, 1, 1, 0.1)
+            }
+        }
+
+        Item {
+            anchors.fill: parent
+            anchors.leftMargin: 12
+            anchors.rightMargin: 12
+            clip: true
+
+            RowLayout {
+                anchors.fill: parent
+                ViewHost {
+                    objectName: "toolbarLeading"
+                    view: toolbar.model.leadingContent
+                    Layout.alignment: Qt.AlignVCenter
+                    Layout.preferredWidth: implicitWidth
+                    Layout.preferredHeight: implicitHeight
+                    opacity: toolbar.model.hasLeadingContent ? 1 : 0
+                    Behavior on opacity {
+                        NumberAnimation { duration: Theme.defaultQuick; easing.type: Easing.BezierSpline; easing.bezierCurve: Theme.easeInOutCurve }
+                    }
+                }
+                Item { Layout.fillWidth: true; Layout.minimumWidth: 0 }
+                ViewHost {
+                    objectName: "toolbarTrailing"
+                    view: toolbar.model.trailingContent
+                    Layout.alignment: Qt.AlignVCenter
+                    Layout.preferredWidth: implicitWidth
+                    Layout.preferredHeight: implicitHeight
+                    opacity: toolbar.model.hasTrailingContent ? 1 : 0
+                    Behavior on opacity {
+                        NumberAnimation { duration: Theme.defaultQuick; easing.type: Easing.BezierSpline; easing.bezierCurve: Theme.easeInOutCurve }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,146 @@
+#include "NavigationTestSupport.h"
+
+#include "Testing/QuickTest.h"
+#include "TovraniCore/Navigation/SplitViewController.h"
+#include "TovraniCore/Navigation/StackNavigationController.h"
+#include "TovraniCore/Navigation/Toolbar.h"
+#include "TovraniCore/Navigation/ViewControllerWrapper.h"
+
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace tovrani;
+using namespace navtest;
+
+namespace {
+
+const QByteArray toolbarWindowQml = R"(
+import QtQuick
+import Tovrani.Core
+ToolbarWindow {
+    Item { objectName: "host"; anchors.fill: parent }
+}
+)";
+
+// A ToolbarWindow whose content is one controller, placed with a filling ViewControllerWrapper.
+class ToolbarWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(harness.loadData(toolbarWindowQml, {}, QSize(1000, 700))) << harness.errors().toStdString();
+        host = harness.item(QStringLiteral("host"));
+        ASSERT_TRUE(host);
+    }
+    void place(QQuickItem* controller)
+    {
+        wrapper = std::make_unique<ViewControllerWrapper>();
+        wrapper->setParentItem(host);
+        wrapper->setSize(host->size());
+        wrapper->setFill(true);
+        wrapper->setViewController(controller);
+    }
+    Toolbar* toolbar() const { return customToolbar(harness.window()); }
+    static QQuickItem* titledPage(const Page& p)
+    {
+        auto* item = new QQuickItem;
+        item->setObjectName(QStringLiteral("page-") + p.name);
+        item->setProperty("title", p.name);
+        return item;
+    }
+
+    QuickHarness harness;
+    QQuickItem* host = nullptr;
+    std::unique_ptr<ViewControllerWrapper> wrapper;
+};
+
+TEST_F(ToolbarWindowTest, TheWindowsToolbarIsItsOwnAndStartsTheContentAsA52PointBar)
+{
+    ASSERT_TRUE(toolbar());
+    auto* bar = harness.item(QStringLiteral("toolbarView"));
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->height(), 52);
+    EXPECT_EQ(bar->width(), 1000);
+    EXPECT_EQ(host->mapToScene(QPointF(0, 0)).y(), 52);
+    toolbar()->setLeadingInset(80);
+    toolbar()->reset();
+    EXPECT_EQ(toolbar()->model()->leading(), 80);
+    EXPECT_FALSE(toolbar()->model()->hasLeadingContent());
+    EXPECT_FALSE(toolbar()->model()->isHidden());
+    EXPECT_EQ(customToolbar(nullptr), nullptr);
+}
+
+TEST_F(ToolbarWindowTest, SplitPanesAreAFixedFirstPaneAndTheToolbarLinesUpWithTheSecond)
+{
+    SplitViewCoordinator coordinator(pages({"A", "B"}), [](NavigationRouter& router) {
+        router.navigationDestination<Page>([](const Page& p) { return titledPage(p); });
+    });
+    place(coordinator.controller());
+    auto* controller = coordinator.controller();
+    QTRY_COMPARE_WITH_TIMEOUT(controller->panes().size(), 2, 5000);
+    const auto panes = controller->panes();
+    QTRY_COMPARE_WITH_TIMEOUT(panes[0]->width(), 200.0, 5000);
+    EXPECT_GE(panes[1]->width(), 200);
+    EXPECT_EQ(controller->pageOf(page("A"))->objectName(), QStringLiteral("page-A"));
+    QTRY_VERIFY_WITH_TIMEOUT(panes[1]->x() >= 200, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(toolbar()->model()->leading(), std::optional<double>(panes[1]->x()), 5000);
+
+    // A pane keeps its limits when it moves; a new list of the same panes reorders them.
+    QQuickItem* paneOfA = panes[0];
+    coordinator.setRoutes(pages({"B", "A"}));
+    QTRY_COMPARE_WITH_TIMEOUT(controller->panes().first(), panes[1], 5000);
+    EXPECT_EQ(controller->panes().last(), paneOfA);
+    EXPECT_EQ(paneOfA->property("maximumThickness").toDouble(), 200);
+
+    // An equal list changes nothing; an empty one removes every pane.
+    coordinator.remove(page("Z"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(controller->panes().size(), 2);
+    coordinator.removeAll();
+    QTRY_COMPARE_WITH_TIMEOUT(controller->panes().size(), 0, 5000);
+}
+
+TEST_F(ToolbarWindowTest, MovingAPaneBuildsANewPageForIt)
+{
+    int builds = 0;
+    SplitViewCoordinator coordinator(pages({"A", "B", "C"}), [&](NavigationRouter& router) {
+        router.navigationDestination<Page>([&](const Page& p) { ++builds; return titledPage(p); });
+    });
+    place(coordinator.controller());
+    QTRY_COMPARE_WITH_TIMEOUT(coordinator.controller()->panes().size(), 3, 5000);
+    QQuickItem* oldA = coordinator.controller()->pageOf(page("A"));
+    coordinator.move(0, 2);
+    QTRY_COMPARE_WITH_TIMEOUT(coordinator.controller()->currentRoutes(), pages({"B", "C", "A"}), 5000);
+    EXPECT_EQ(builds, 4);
+    EXPECT_NE(coordinator.controller()->pageOf(page("A")), oldA);
+    EXPECT_EQ(coordinator.controller()->panes().size(), 3);
+}
+
+TEST_F(ToolbarWindowTest, AStackShowsItsTitleAndABackButtonInTheToolbarThatPops)
+{
+    StackNavigationCoordinator coordinator(pages({"R"}), [](NavigationRouter& router) {
+        router.navigationDestination<Page>([](const Page& p) { return titledPage(p); });
+    });
+    place(coordinator.controller());
+    QTRY_VERIFY_WITH_TIMEOUT(harness.item(QStringLiteral("navigationItemView")), 5000);
+    auto* title = harness.find<QQuickItem>(QStringLiteral("navigationTitle"));
+    ASSERT_TRUE(title);
+    QTRY_COMPARE_WITH_TIMEOUT(title->property("text").toString(), QStringLiteral("R"), 5000);
+    auto* back = harness.find<QQuickItem>(QStringLiteral("navigationBackButton"));
+    ASSERT_TRUE(back);
+    QTRY_VERIFY_WITH_TIMEOUT(!back->isVisible(), 5000);
+
+    coordinator.push(page("A"));
+    QTRY_COMPARE_WITH_TIMEOUT(title->property("text").toString(), QStringLiteral("A"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(back->isVisible() && back->opacity() == 1, 5000);
+    ASSERT_TRUE(harness.waitForFrame());
+    const QPointF centre = back->mapToScene(QPointF(back->width() / 2, back->height() / 2));
+    QTest::mouseClick(harness.window(), Qt::LeftButton, {}, centre.toPoint());
+    QTRY_COMPARE_WITH_TIMEOUT(coordinator.navigator()->routes(), pages({"R"}), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(title->property("text").toString(), QStringLiteral("R"), 5000);
+}
+
+} // namespace
