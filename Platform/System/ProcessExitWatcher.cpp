@@ -5,6 +5,7 @@
 #include <QMetaObject>
 #include <QSocketNotifier>
 
+#include <cerrno>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@ int openPidfd(int pid)
     return int(::syscall(SYS_pidfd_open, pid, 0));
 #else
     (void)pid;
+    errno = ENOSYS;
     return -1;
 #endif
 }
@@ -27,17 +29,20 @@ int openPidfd(int pid)
 ProcessExitWatcher::ProcessExitWatcher(const RunningProcess& process, QObject* parent) : QObject(parent)
 {
     const int fd = process.processIdentifier > 0 ? openPidfd(process.processIdentifier) : -1;
+    const int openError = fd < 0 ? errno : 0;
     // The pid may have been reused between the scan and now: the start time says whether the pidfd
     // refers to the process that was seen.
-    if (fd >= 0 && processStartTime(process.processIdentifier) != process.startTime) {
-        ::close(fd);
-    } else if (fd >= 0) {
+    if (fd >= 0 && processStartTime(process.processIdentifier) == process.startTime) {
         m_fd = fd;
         m_notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
         connect(m_notifier, &QSocketNotifier::activated, this, &ProcessExitWatcher::finish);
         return;
     }
-    QMetaObject::invokeMethod(this, &ProcessExitWatcher::finish, Qt::QueuedConnection);
+    if (fd >= 0)
+        ::close(fd);
+    // Without pidfds (an old kernel, a sandbox) nothing is told: the caller's scan sees the exit.
+    if (fd >= 0 || openError == ESRCH)
+        QMetaObject::invokeMethod(this, &ProcessExitWatcher::finish, Qt::QueuedConnection);
 }
 
 ProcessExitWatcher::~ProcessExitWatcher()

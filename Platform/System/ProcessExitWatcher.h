@@ -19,8 +19,8 @@ public:
     explicit ProcessExitWatcher(const RunningProcess& process, QObject* parent = nullptr);
     ~ProcessExitWatcher() override;
 
-    // When the process could not be watched (it had ended already), exited() follows on the next
-    // event-loop turn.
+    // When the process had ended already, exited() follows on the next event-loop turn; without pidfd
+    // support nothing is watched and nothing told.
     bool isWatching() const { return m_fd >= 0; }
 
 Q_SIGNALS:

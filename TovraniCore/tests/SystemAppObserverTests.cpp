@@ -2,15 +2,18 @@
 
 #include "Platform/Log/LogSink.h"
 #include "Platform/System/InstalledProgram.h"
+#include "Platform/System/ProcessExitWatcher.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSaveFile>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <cmath>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -225,4 +228,22 @@ TEST(InstalledProgramTest, ReadsTheBundleFileAndKeepsTheExecutableInsideTheRoot)
 
     EXPECT_EQ(platform::installRoot(QStringLiteral("/opt/lv/libexec/lumaveil/LumaveilWallpaper")), QStringLiteral("/opt/lv"));
     EXPECT_EQ(platform::installRoot(QStringLiteral("/opt/lv/bin/Lumaveil")), QStringLiteral("/opt/lv"));
+}
+
+TEST(ProcessExitWatcherTest, AReusedPidCountsAsTheWatchedProcessEnded)
+{
+    const int me = int(::getpid());
+    const auto start = platform::processStartTime(me);
+    ASSERT_TRUE(start);
+    // This process under another start time: the pid now belongs to a different process.
+    platform::ProcessExitWatcher reused(platform::RunningProcess{me, QString(), false, *start + 1});
+    QSignalSpy reusedExits(&reused, &platform::ProcessExitWatcher::exited);
+    platform::ProcessExitWatcher alive(platform::RunningProcess{me, QString(), false, *start});
+    QSignalSpy aliveExits(&alive, &platform::ProcessExitWatcher::exited);
+    EXPECT_FALSE(reused.isWatching());
+    EXPECT_TRUE(alive.isWatching());
+    ASSERT_TRUE(reusedExits.wait(5000));
+    EXPECT_EQ(aliveExits.count(), 0);
+    EXPECT_FALSE((platform::RunningProcess{me, QString(), false, *start}.isTerminated()));
+    EXPECT_TRUE((platform::RunningProcess{me, QString(), false, *start + 1}.isTerminated()));
 }
