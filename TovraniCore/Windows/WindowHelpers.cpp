@@ -1,8 +1,9 @@
 #include "TovraniCore/Windows/WindowHelpers.h"
 
+#include "TovraniCore/Links/LinkOpener.h"
+
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QPointer>
 #include <QQuickItem>
@@ -94,12 +95,8 @@ void showItemsInFileManager(const QString& path, QDBusConnection bus, std::funct
 
 void showInFileManager(const QString& path)
 {
-    if (path.isEmpty())
-        return;
-    showItemsInFileManager(path, QDBusConnection::sessionBus(), [path](bool isShown) {
-        if (!isShown)
-            QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
-    });
+    if (!path.isEmpty())
+        LinkOpener::shared()->revealInFolder(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
 }
 
 } // namespace tovrani

@@ -38,7 +38,8 @@ void dislodgeFromParent(QQuickItem* child);
 // Asks the file manager to open with the item selected (org.freedesktop.FileManager1.ShowItems on
 // `bus`) without waiting for it; `finished` then learns whether a file manager answered.
 void showItemsInFileManager(const QString& path, QDBusConnection bus, std::function<void(bool)> finished = {});
-// The same on the session bus; without a file manager, opens the item's folder through the desktop.
+// Reveals an existing item through the application's one link opener (LinkOpener::revealInFolder):
+// the file manager, else the item's folder through the desktop.
 void showInFileManager(const QString& path);
 
 } // namespace tovrani
