@@ -8,9 +8,12 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 using namespace lumaveil;
 
@@ -77,6 +80,36 @@ void plainWrite(benchmark::State& state)
     state.counters["bytes"] = double(bytes.size());
 }
 
+double median(std::vector<qint64> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : double(values[values.size() / 2]);
+}
+
+// The two writes taken in turns on one busy machine, so both see the same load; the medians' ratio.
+double interleavedRatio(int rounds)
+{
+    Filled outboxSide;
+    Filled plainSide;
+    const auto owner = identity(4);
+    const QByteArray bytes = plainSide.bytes();
+    QByteArray other = bytes;
+    other[other.size() / 2] = other[other.size() / 2] == 'A' ? 'B' : 'A';
+    std::vector<qint64> outboxTimes;
+    std::vector<qint64> plainTimes;
+    QElapsedTimer timer;
+    for (int i = 0; i < rounds; ++i) {
+        timer.start();
+        outboxSide.outbox.setPendingFavorite(QStringLiteral("LV-BENCH"), i % 2 == 0, owner);
+        outboxTimes.push_back(timer.nsecsElapsed());
+        timer.start();
+        plainSide.defaults->setValue(ProfileSyncOutbox::defaultStorageKey, i % 2 == 0 ? other : bytes);
+        plainTimes.push_back(timer.nsecsElapsed());
+    }
+    const double plain = median(plainTimes);
+    return plain > 0 ? median(outboxTimes) / plain : 0.0;
+}
+
 } // namespace
 
 BENCHMARK(outboxWrite)->Unit(benchmark::kMicrosecond);
@@ -90,8 +123,9 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double plain = reporter.times["plainWrite"];
     if (plain > 0)
-        std::printf("one outbox write (1,000 pending names in %d scopes) takes %.2fx a plain write of the same bytes (target <= 2.5)\n",
-            scopeCount, reporter.times["outboxWrite"] / plain);
+        std::printf("one outbox write (1,000 pending names in %d scopes) takes %.2fx a plain write of the same bytes\n", scopeCount,
+            reporter.times["outboxWrite"] / plain);
+    std::printf("taken in turns, median of 400 each: %.2fx (target <= 2.5)\n", interleavedRatio(400));
     benchmark::Shutdown();
     return 0;
 }

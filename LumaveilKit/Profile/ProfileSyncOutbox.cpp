@@ -2,9 +2,15 @@
 
 #include "Platform/Defaults/UserDefaults.h"
 #include "TovraniFoundation/AppLogger.h"
-#include "TovraniFoundation/JSONCoder.h"
+#include "TovraniFoundation/Codable.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace lumaveil {
 
@@ -13,17 +19,6 @@ namespace {
 using tovrani::CodingKey;
 using tovrani::CodingPath;
 using tovrani::DecodingError;
-using tovrani::JSON;
-
-std::string utf8(const QString& text)
-{
-    return text.toStdString();
-}
-
-QString text(const std::string& value)
-{
-    return QString::fromStdString(value);
-}
 
 [[noreturn]] void mismatch(CodingPath path, const char* expected)
 {
@@ -31,92 +26,154 @@ QString text(const std::string& value)
         QStringLiteral("Expected to decode %1 but found another value instead.").arg(QLatin1String(expected)));
 }
 
-std::set<QString> readNames(const JSON& value, CodingPath path)
+CodingPath pathTo(CodingPath path, const QString& key)
 {
-    if (!value.is_array())
-        mismatch(path, "Array<String>");
-    std::set<QString> names;
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        if (!value[i].is_string()) {
-            path.push_back(CodingKey::index(i));
-            mismatch(path, "String");
-        }
-        names.insert(text(value[i].get<std::string>()));
-    }
-    return names;
+    path.push_back(CodingKey::member(key.toStdString()));
+    return path;
 }
 
-ProfileSyncOutbox::PendingChanges readChanges(const JSON& value, const CodingPath& path)
+CodingPath pathTo(CodingPath path, qsizetype index)
 {
-    if (!value.is_object())
+    path.push_back(CodingKey::index(std::size_t(index)));
+    return path;
+}
+
+QStringList readStrings(const QJsonValue& value, const CodingPath& path)
+{
+    if (!value.isArray())
+        mismatch(path, "Array<String>");
+    const QJsonArray array = value.toArray();
+    QStringList strings;
+    strings.reserve(array.size());
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        const QJsonValue element = array.at(i);
+        if (!element.isString())
+            mismatch(pathTo(path, i), "String");
+        strings << element.toString();
+    }
+    return strings;
+}
+
+// Written sorted, so the end is the usual place for the next name.
+void readNames(const QJsonValue& value, const CodingPath& path, std::set<QString>& names)
+{
+    if (!value.isArray())
+        mismatch(path, "Array<String>");
+    const QJsonArray array = value.toArray();
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        const QJsonValue element = array.at(i);
+        if (!element.isString())
+            mismatch(pathTo(path, i), "String");
+        names.emplace_hint(names.end(), element.toString());
+    }
+}
+
+ProfileSyncOutbox::PendingChanges readChanges(const QJsonValue& value, const CodingPath& path)
+{
+    if (!value.isObject())
         mismatch(path, "Dictionary<String, Any>");
+    const QJsonObject object = value.toObject();
     ProfileSyncOutbox::PendingChanges changes;
-    auto member = [&](const char* name) -> const JSON* {
-        auto it = value.find(name);
-        if (it == value.end() || it->is_null())
-            return nullptr;
-        return &*it;
+    // Every member is optional; null counts as missing.
+    auto member = [&](const QString& name) -> std::optional<QJsonValue> {
+        auto it = object.constFind(name);
+        if (it == object.constEnd() || it->isNull())
+            return std::nullopt;
+        return *it;
     };
-    auto at = [&](const char* name) {
-        CodingPath p = path;
-        p.push_back(CodingKey::member(name));
-        return p;
-    };
-    if (auto* additions = member("libraryAdditions"))
-        changes.libraryAdditions = readNames(*additions, at("libraryAdditions"));
-    if (auto* removals = member("libraryRemovals"))
-        changes.libraryRemovals = readNames(*removals, at("libraryRemovals"));
-    if (auto* states = member("favoriteStates")) {
-        if (!states->is_object())
-            mismatch(at("favoriteStates"), "Dictionary<String, Bool>");
-        for (auto it = states->begin(); it != states->end(); ++it) {
-            if (!it->is_boolean()) {
-                CodingPath p = at("favoriteStates");
-                p.push_back(CodingKey::member(it.key()));
-                mismatch(p, "Bool");
-            }
-            changes.favoriteStates[text(it.key())] = it->get<bool>();
+    if (auto additions = member(QStringLiteral("libraryAdditions")))
+        readNames(*additions, pathTo(path, QStringLiteral("libraryAdditions")), changes.libraryAdditions);
+    if (auto removals = member(QStringLiteral("libraryRemovals")))
+        readNames(*removals, pathTo(path, QStringLiteral("libraryRemovals")), changes.libraryRemovals);
+    if (auto states = member(QStringLiteral("favoriteStates"))) {
+        const CodingPath statesPath = pathTo(path, QStringLiteral("favoriteStates"));
+        if (!states->isObject())
+            mismatch(statesPath, "Dictionary<String, Bool>");
+        const QJsonObject map = states->toObject();
+        for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
+            if (!it->isBool())
+                mismatch(pathTo(statesPath, it.key()), "Bool");
+            changes.favoriteStates.emplace_hint(changes.favoriteStates.end(), it.key(), it->toBool());
         }
     }
-    if (auto* interests = member("interests")) {
-        if (!interests->is_array())
-            mismatch(at("interests"), "Array<String>");
-        QStringList list;
-        for (std::size_t i = 0; i < interests->size(); ++i) {
-            if (!(*interests)[i].is_string()) {
-                CodingPath p = at("interests");
-                p.push_back(CodingKey::index(i));
-                mismatch(p, "String");
-            }
-            list << text((*interests)[i].get<std::string>());
-        }
-        changes.interests = list;
-    }
+    if (auto interests = member(QStringLiteral("interests")))
+        changes.interests = readStrings(*interests, pathTo(path, QStringLiteral("interests")));
     return changes;
 }
 
-JSON writeChanges(const ProfileSyncOutbox::PendingChanges& changes)
+// Compact JSON text of a string, escaped as JSON requires.
+void appendString(QByteArray& out, const QString& text)
 {
-    JSON object = JSON::object();
-    JSON additions = JSON::array();
-    for (const auto& name : changes.libraryAdditions)
-        additions.push_back(utf8(name));
-    JSON removals = JSON::array();
-    for (const auto& name : changes.libraryRemovals)
-        removals.push_back(utf8(name));
-    JSON states = JSON::object();
-    for (const auto& [name, present] : changes.favoriteStates)
-        states[utf8(name)] = present;
-    object["libraryAdditions"] = std::move(additions);
-    object["libraryRemovals"] = std::move(removals);
-    object["favoriteStates"] = std::move(states);
-    if (changes.interests) {
-        JSON interests = JSON::array();
-        for (const auto& value : *changes.interests)
-            interests.push_back(utf8(value));
-        object["interests"] = std::move(interests);
+    out += '"';
+    const QByteArray utf8 = text.toUtf8();
+    const bool isPlain = std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x20 && c != '"' && c != '\\'; });
+    if (isPlain) {
+        out += utf8;
+        out += '"';
+        return;
     }
-    return object;
+    for (const char c : utf8) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", unsigned(static_cast<unsigned char>(c)));
+                out += escaped;
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += '"';
+}
+
+void appendNames(QByteArray& out, const std::set<QString>& names)
+{
+    out += '[';
+    bool first = true;
+    for (const auto& name : names) {
+        if (!first)
+            out += ',';
+        first = false;
+        appendString(out, name);
+    }
+    out += ']';
+}
+
+// Members in their stored order: the two sets, the states, then the interests when present.
+void appendChanges(QByteArray& out, const ProfileSyncOutbox::PendingChanges& changes)
+{
+    out += "{\"libraryAdditions\":";
+    appendNames(out, changes.libraryAdditions);
+    out += ",\"libraryRemovals\":";
+    appendNames(out, changes.libraryRemovals);
+    out += ",\"favoriteStates\":{";
+    bool first = true;
+    for (const auto& [name, present] : changes.favoriteStates) {
+        if (!first)
+            out += ',';
+        first = false;
+        appendString(out, name);
+        out += present ? ":true" : ":false";
+    }
+    out += '}';
+    if (changes.interests) {
+        out += ",\"interests\":[";
+        for (qsizetype i = 0; i < changes.interests->size(); ++i) {
+            if (i > 0)
+                out += ',';
+            appendString(out, changes.interests->at(i));
+        }
+        out += ']';
+    }
+    out += '}';
 }
 
 std::optional<ProfileSyncOutbox::LibraryIntent> currentIntent(const ProfileSyncOutbox::PendingChanges& changes, const QString& name)
@@ -130,10 +187,13 @@ std::optional<ProfileSyncOutbox::LibraryIntent> currentIntent(const ProfileSyncO
 
 void putScope(ProfileSyncOutbox::State& state, const QString& scope, const ProfileSyncOutbox::PendingChanges& changes)
 {
-    if (changes.isEmpty())
+    if (changes.isEmpty()) {
         state.erase(scope);
-    else
-        state[scope] = changes;
+        return;
+    }
+    ProfileSyncOutbox::PendingChanges& slot = state[scope];
+    if (&slot != &changes)
+        slot = changes;
 }
 
 } // namespace
@@ -155,30 +215,42 @@ ProfileSyncOutbox::ProfileSyncOutbox(std::shared_ptr<platform::UserDefaults> def
 
 std::shared_ptr<platform::UserDefaults> ProfileSyncOutbox::standardDefaults()
 {
-    static const auto suite = std::make_shared<platform::UserDefaults>(QStringLiteral("com.tovrani.Lumaveil"));
-    return suite;
+    // Kept for the life of the process (never destroyed after the application object).
+    static const auto* suite = new std::shared_ptr<platform::UserDefaults>(std::make_shared<platform::UserDefaults>(QStringLiteral("com.tovrani.Lumaveil")));
+    return *suite;
 }
 
 std::optional<QByteArray> ProfileSyncOutbox::encode(const State& state)
 {
-    JSON root = JSON::object();
-    for (const auto& [scope, changes] : state)
-        root[utf8(scope)] = writeChanges(changes);
-    try {
-        return tovrani::writeJSON(root);
-    } catch (const std::exception&) {
-        return std::nullopt;
+    QByteArray out;
+    out.reserve(64 * 1024);
+    out += '{';
+    bool first = true;
+    for (const auto& [scope, changes] : state) {
+        if (!first)
+            out += ',';
+        first = false;
+        appendString(out, scope);
+        out += ':';
+        appendChanges(out, changes);
     }
+    out += '}';
+    return out;
 }
 
 ProfileSyncOutbox::State ProfileSyncOutbox::decode(const QByteArray& bytes)
 {
-    const JSON root = tovrani::JSONDecoder::parse(bytes);
-    if (!root.is_object())
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError)
+        throw DecodingError(DecodingError::Kind::dataCorrupted, {},
+            QStringLiteral("The given data was not valid JSON. ") + error.errorString());
+    if (!document.isObject())
         mismatch({}, "Dictionary<String, Any>");
+    const QJsonObject root = document.object();
     State state;
-    for (auto it = root.begin(); it != root.end(); ++it)
-        state[text(it.key())] = readChanges(*it, {CodingKey::member(it.key())});
+    for (auto it = root.constBegin(); it != root.constEnd(); ++it)
+        state[it.key()] = readChanges(*it, {CodingKey::member(it.key().toStdString())});
     return state;
 }
 
@@ -267,7 +339,7 @@ ProfileSyncOutbox::LibraryIntentRollbackToken ProfileSyncOutbox::enqueueLibraryA
 {
     LibraryIntentRollbackToken token{identity.scope(), lumaveilID, std::nullopt, LibraryIntent::addition};
     modify([&](State& state) {
-        PendingChanges changes = state.contains(token.identityScope) ? state[token.identityScope] : PendingChanges{};
+        PendingChanges& changes = state[token.identityScope];
         token.previousIntent = currentIntent(changes, lumaveilID);
         changes.libraryAdditions.insert(lumaveilID);
         changes.libraryRemovals.erase(lumaveilID);
@@ -281,7 +353,7 @@ ProfileSyncOutbox::LibraryIntentRollbackToken ProfileSyncOutbox::enqueueLibraryR
 {
     LibraryIntentRollbackToken token{identity.scope(), lumaveilID, std::nullopt, LibraryIntent::removal};
     modify([&](State& state) {
-        PendingChanges changes = state.contains(token.identityScope) ? state[token.identityScope] : PendingChanges{};
+        PendingChanges& changes = state[token.identityScope];
         token.previousIntent = currentIntent(changes, lumaveilID);
         changes.libraryRemovals.insert(lumaveilID);
         changes.libraryAdditions.erase(lumaveilID);
@@ -295,7 +367,7 @@ void ProfileSyncOutbox::clearPendingAddition(const QString& lumaveilID, const Us
 {
     modify([&](State& state) {
         const QString scope = identity.scope();
-        PendingChanges changes = state.contains(scope) ? state[scope] : PendingChanges{};
+        PendingChanges& changes = state[scope];
         changes.libraryAdditions.erase(lumaveilID);
         putScope(state, scope, changes);
         return true;
@@ -306,7 +378,7 @@ void ProfileSyncOutbox::clearPendingRemoval(const QString& lumaveilID, const Use
 {
     modify([&](State& state) {
         const QString scope = identity.scope();
-        PendingChanges changes = state.contains(scope) ? state[scope] : PendingChanges{};
+        PendingChanges& changes = state[scope];
         changes.libraryRemovals.erase(lumaveilID);
         putScope(state, scope, changes);
         return true;
@@ -335,7 +407,7 @@ void ProfileSyncOutbox::setPendingFavorite(const QString& lumaveilID, bool prese
 {
     modify([&](State& state) {
         const QString scope = identity.scope();
-        PendingChanges changes = state.contains(scope) ? state[scope] : PendingChanges{};
+        PendingChanges& changes = state[scope];
         changes.favoriteStates[lumaveilID] = present;
         putScope(state, scope, changes);
         return true;
@@ -367,7 +439,7 @@ void ProfileSyncOutbox::setPendingInterests(const std::set<LumaveilInterest>& in
     std::sort(values.begin(), values.end(), [](const QString& a, const QString& b) { return a.toUtf8() < b.toUtf8(); });
     modify([&](State& state) {
         const QString scope = identity.scope();
-        PendingChanges changes = state.contains(scope) ? state[scope] : PendingChanges{};
+        PendingChanges& changes = state[scope];
         changes.interests = values;
         putScope(state, scope, changes);
         return true;

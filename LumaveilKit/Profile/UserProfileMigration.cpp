@@ -42,8 +42,9 @@ UserProfileMigration::~UserProfileMigration() = default;
 
 UserProfileMigration& UserProfileMigration::shared()
 {
-    static UserProfileMigration migration(std::make_shared<LiveUserProfileCloudStore>(CloudKitManager::shared()), ProfileSyncOutbox::standardDefaults());
-    return migration;
+    // Kept for the life of the process, like the CloudKit manager it uses.
+    static auto* migration = new UserProfileMigration(std::make_shared<LiveUserProfileCloudStore>(CloudKitManager::shared()), ProfileSyncOutbox::standardDefaults());
+    return *migration;
 }
 
 bool UserProfileMigration::isCompleted() const
