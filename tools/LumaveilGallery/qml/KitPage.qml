@@ -134,6 +134,118 @@ Rectangle {
                 }
             }
 
+            SectionTitle { text: "Backgrounds, shadows and blending" }
+            Row {
+                objectName: "kitEffects"
+                spacing: Theme.spacingXLarge
+                Layout.preferredHeight: 96
+
+                BackgroundView {
+                    objectName: "kitBackgroundView"
+                    width: 180
+                    height: 28
+                    anchors.verticalCenter: parent.verticalCenter
+                    cornerRadius: 5
+                    roundedCorners: BackgroundView.Corner.All
+                    borderWidth: 0.5
+                    backgroundColor: Theme.isDark ? Qt.rgba(1, 1, 1, 0.05) : Qt.rgba(0, 0, 0, 0.05)
+                    borderColor: Theme.separatorColor
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        x: Theme.spacingSmall
+                        text: "Search"
+                        font: Theme.bodyFont
+                        color: Theme.secondaryLabelColor
+                        textFormat: Text.PlainText
+                    }
+                }
+
+                Item {
+                    width: 160
+                    height: 72
+                    anchors.verticalCenter: parent.verticalCenter
+                    BoxShadow {
+                        objectName: "kitBoxShadow"
+                        anchors.fill: parent
+                        radius: 10
+                        offsetY: 4
+                        shape: Component { Rectangle { radius: Theme.cornerRadiusLarge; color: "black" } }
+                    }
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: Theme.cornerRadiusLarge
+                        color: Qt.rgba(Theme.controlBackgroundColor.r, Theme.controlBackgroundColor.g, Theme.controlBackgroundColor.b, 0.5)
+                        Text {
+                            anchors.centerIn: parent
+                            text: "outer shadow"
+                            font: Theme.bodyFont
+                            color: Theme.labelColor
+                            textFormat: Text.PlainText
+                        }
+                    }
+                }
+
+                Item {
+                    width: 160
+                    height: 72
+                    anchors.verticalCenter: parent.verticalCenter
+                    Rectangle {
+                        id: innerShape
+                        anchors.fill: parent
+                        radius: Theme.cornerRadiusLarge
+                        color: Theme.controlBackgroundColor
+                    }
+                    InnerShadow {
+                        objectName: "kitInnerShadow"
+                        anchors.fill: parent
+                        shape: innerShape
+                        thickness: 4
+                        blur: 6
+                        offset: Qt.size(0, 3)
+                    }
+                    Text {
+                        anchors.centerIn: parent
+                        text: "inner shadow"
+                        font: Theme.bodyFont
+                        color: Theme.labelColor
+                        textFormat: Text.PlainText
+                    }
+                }
+
+                Item {
+                    width: 160
+                    height: 72
+                    anchors.verticalCenter: parent.verticalCenter
+                    Rectangle {
+                        id: blendBackdrop
+                        anchors.fill: parent
+                        radius: Theme.cornerRadiusLarge
+                        gradient: Gradient {
+                            orientation: Gradient.Horizontal
+                            GradientStop { position: 0; color: "#3366cc" }
+                            GradientStop { position: 1; color: "#cc3366" }
+                        }
+                    }
+                    Text {
+                        id: blendSource
+                        anchors.fill: parent
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                        text: "plus lighter"
+                        font: Theme.title2Font
+                        color: "#808080"
+                        textFormat: Text.PlainText
+                    }
+                    BlendEffect {
+                        objectName: "kitPlusLighter"
+                        anchors.fill: parent
+                        sourceItem: blendSource
+                        backdropItem: blendBackdrop
+                        mode: BlendEffect.Mode.PlusLighter
+                    }
+                }
+            }
+
             SectionTitle { text: "Gradient (ease in-out, 8 stops)" }
             Row {
                 objectName: "kitGradient"

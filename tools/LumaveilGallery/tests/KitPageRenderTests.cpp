@@ -32,7 +32,8 @@ TEST_P(KitPageRenderTest, ShowsTheKitsComponentsAt1280x800)
     QuickHarness harness;
     QObject* root = harness.loadModule(QStringLiteral("Lumaveil.Gallery"), QStringLiteral("KitPage"), {}, {1280, 800});
     ASSERT_TRUE(root) << harness.errors().toStdString();
-    for (const char* name : {"kitPage", "kitColours", "kitSymbols", "kitVisualEffectView", "kitGradient", "kitInteractiveView"}) {
+    for (const char* name : {"kitPage", "kitColours", "kitSymbols", "kitVisualEffectView", "kitGradient", "kitInteractiveView", "kitEffects",
+             "kitBackgroundView", "kitBoxShadow", "kitInnerShadow", "kitPlusLighter"}) {
         QQuickItem* item = harness.item(QString::fromLatin1(name));
         ASSERT_TRUE(item) << name;
         EXPECT_TRUE(QuickHarness::isShown(item)) << name;
