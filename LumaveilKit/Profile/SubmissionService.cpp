@@ -89,10 +89,10 @@ tovrani::Task<> SubmissionService::upload(SubmissionRecord submission, QString a
 
     // The media first and the submission last, so a submission never points to missing media.
     std::vector<RecordPtr> records{video, thumbnail, largeThumbnail, preview, largePreview, record};
-    auto database = m_manager.databasePointer();
+    auto cloud = this->database().shared_from_this();
     std::exception_ptr failure;
     try {
-        auto save = RecordOperations::modifyAllRecordsWithProgress(*database, records, platform::QualityOfService::userInitiated, std::move(onProgress));
+        auto save = RecordOperations::modifyAllRecordsWithProgress(*cloud, records, platform::QualityOfService::userInitiated, std::move(onProgress));
         co_await std::move(save);
     } catch (...) {
         failure = std::current_exception();
@@ -103,7 +103,7 @@ tovrani::Task<> SubmissionService::upload(SubmissionRecord submission, QString a
     std::vector<RecordID> ids;
     for (const auto& saved : records)
         ids.push_back(saved->recordID());
-    auto cleaning = runCleanUp(database, std::move(ids));
+    auto cleaning = runCleanUp(cloud, std::move(ids));
     tovrani::spawn(std::move(cleaning), QStringLiteral("Submission clean-up"));
     throw CloudKitError::from(failure);
 }
@@ -177,8 +177,8 @@ tovrani::Task<std::vector<SubmissionRecord>> SubmissionService::fetchUserSubmiss
         co_await tovrani::resumeOnMain();
         Query query(SubmissionRecord::recordType, Predicate::equal(QStringLiteral("author"), FieldValue(referenceTo(user))),
             {platform::SortDescriptor{QStringLiteral("creationDate"), false}});
-        auto database = m_manager.databasePointer();
-        auto run = CloudKitRequests::records(*database, std::move(query), std::nullopt, std::nullopt,
+        auto cloud = this->database().shared_from_this();
+        auto run = CloudKitRequests::records(*cloud, std::move(query), std::nullopt, std::nullopt,
             platform::QueryOperation::maximumResults, CloudKitRequestPolicy::standard);
         const platform::QueryResult result = co_await std::move(run);
         co_await tovrani::resumeOnMain();
@@ -203,9 +203,9 @@ tovrani::Task<> SubmissionService::checkForDuplicates(QString checksum, std::opt
         queries.emplace_back(SubmissionRecord::recordType, Predicate::equal(QStringLiteral("sourceChecksum"), FieldValue(*sourceChecksum)));
         queries.emplace_back(LumaveilRecord::recordType, Predicate::equal(QStringLiteral("sourceChecksum"), FieldValue(*sourceChecksum)));
     }
-    auto database = m_manager.databasePointer();
+    auto cloud = this->database().shared_from_this();
     for (auto& query : queries) {
-        auto run = CloudKitRequests::records(*database, query, std::nullopt, std::nullopt, platform::QueryOperation::maximumResults,
+        auto run = CloudKitRequests::records(*cloud, query, std::nullopt, std::nullopt, platform::QueryOperation::maximumResults,
             CloudKitRequestPolicy::standard);
         const platform::QueryResult result = co_await std::move(run);
         co_await tovrani::resumeOnMain();
