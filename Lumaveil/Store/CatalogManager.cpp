@@ -126,6 +126,21 @@ CatalogManager::CatalogManager(Library& library, DownloadProfileServices& profil
 {
 }
 
+CatalogManager::CatalogManager(Library& library, ProfileManager& profileManager, ProfileSyncOutbox& profileSyncOutbox,
+    Services services, QObject* parent)
+    : CatalogManager(library, std::make_unique<ProfileManagerDownloadServices>(profileManager),
+          std::make_unique<ProfileSyncOutboxIntents>(profileSyncOutbox), std::move(services), parent)
+{
+}
+
+CatalogManager::CatalogManager(Library& library, std::unique_ptr<DownloadProfileServices> profileManager,
+    std::unique_ptr<LibraryIntentOutbox> profileSyncOutbox, Services services, QObject* parent)
+    : CatalogManager(library, *profileManager, *profileSyncOutbox, std::move(services), parent)
+{
+    m_ownedProfileManager = std::move(profileManager);
+    m_ownedProfileSyncOutbox = std::move(profileSyncOutbox);
+}
+
 CatalogManager::CatalogManager(Library& library, DownloadProfileServices& profileManager, LibraryIntentOutbox& profileSyncOutbox,
     Services services, QObject* parent)
     : QObject(parent)

@@ -92,6 +92,9 @@ public:
     CatalogManager(Library& library, DownloadProfileServices& profileManager, LibraryIntentOutbox& profileSyncOutbox, QObject* parent = nullptr);
     CatalogManager(Library& library, DownloadProfileServices& profileManager, LibraryIntentOutbox& profileSyncOutbox,
         Services services, QObject* parent = nullptr);
+    // Over the profile library's manager and outbox, as the application builds it.
+    CatalogManager(Library& library, ProfileManager& profileManager, ProfileSyncOutbox& profileSyncOutbox, Services services,
+        QObject* parent = nullptr);
     ~CatalogManager() override;
 
     // The most recently made instance (cleared when it goes).
@@ -143,6 +146,12 @@ private:
     static tovrani::Task<> runProfileRecovery(QPointer<CatalogManager> manager, QString lumaveilID, UserProfileAccountSession session);
     void copyToCatalogCache(const LumaveilRecord& record, const DownloadResult& result);
 
+    CatalogManager(Library& library, std::unique_ptr<DownloadProfileServices> profileManager,
+        std::unique_ptr<LibraryIntentOutbox> profileSyncOutbox, Services services, QObject* parent);
+
+    // Adapters over the profile library's types, when the manager was made over them.
+    std::unique_ptr<DownloadProfileServices> m_ownedProfileManager;
+    std::unique_ptr<LibraryIntentOutbox> m_ownedProfileSyncOutbox;
     Library& m_library;
     DownloadProfileServices& m_profileManager;
     LibraryIntentOutbox& m_profileSyncOutbox;

@@ -4,6 +4,7 @@
 #include "Lumaveil/Store/RecordMapping.h"
 
 #include "Lumaveil/Playback/PlayerManager.h"
+#include "LumaveilKit/Profile/SubmissionService.h"
 #include "TovraniFoundation/AppLogger.h"
 #include "TovraniFoundation/FileURL.h"
 #include "TovraniFoundation/SimpleError.h"
@@ -413,6 +414,35 @@ tovrani::Task<> Library::publish(Lumaveil row, LibrarySubmissionService& service
     SubmissionRecord submission = makeSubmissionRecord(row);
     auto uploading = service.publish(submission, files[0], files[1], files[2], files[3], files[4], std::move(progress));
     co_await std::move(uploading);
+}
+
+namespace {
+
+class SubmissionServicePublishing : public LibrarySubmissionService {
+public:
+    explicit SubmissionServicePublishing(SubmissionService& service) : m_service(service) {}
+    tovrani::Task<> validateChecksumDoesNotExist(QString checksum, std::optional<QString> sourceChecksum) override
+    {
+        return m_service.validateChecksumDoesNotExist(std::move(checksum), std::move(sourceChecksum));
+    }
+    tovrani::Task<> publish(SubmissionRecord record, QString assetUrl, QString thumbnailUrl, QString largeThumbnailUrl, QString previewUrl,
+        QString largePreviewUrl, std::function<void(double)> onProgress) override
+    {
+        return m_service.publish(std::move(record), std::move(assetUrl), std::move(thumbnailUrl), std::move(largeThumbnailUrl),
+            std::move(previewUrl), std::move(largePreviewUrl), std::move(onProgress));
+    }
+
+private:
+    SubmissionService& m_service;
+};
+
+} // namespace
+
+tovrani::Task<> Library::publish(Lumaveil row, SubmissionService& service, std::function<void(double)> progress)
+{
+    SubmissionServicePublishing publishing(service);
+    auto running = publish(std::move(row), static_cast<LibrarySubmissionService&>(publishing), std::move(progress));
+    co_await std::move(running);
 }
 
 PlaylistItem Library::makePlaylistItem(Lumaveil& row)

@@ -24,6 +24,7 @@
 namespace lumaveil {
 
 class PlayerManager;
+class SubmissionService;
 
 enum class LibraryAssetAvailability { available, downloadable, unavailable };
 
@@ -121,6 +122,8 @@ public:
     void deleteLumaveil(const QString& identifier);
 
     tovrani::Task<> publish(Lumaveil row, LibrarySubmissionService& service, std::function<void(double)> progress);
+    // The same over the profile library's submission service.
+    tovrani::Task<> publish(Lumaveil row, SubmissionService& service, std::function<void(double)> progress);
 
     PlaylistItem makePlaylistItem(Lumaveil& row);
     SubmissionRecord makeSubmissionRecord(Lumaveil& row);

@@ -34,3 +34,35 @@ public:
 };
 
 } // namespace lumaveil
+
+namespace lumaveil {
+
+class ProfileManager;
+class ProfileSyncOutbox;
+class SubmissionService;
+
+// The services above over the profile library's own ProfileManager and ProfileSyncOutbox.
+class ProfileManagerDownloadServices : public DownloadProfileServices {
+public:
+    explicit ProfileManagerDownloadServices(ProfileManager& manager) : m_manager(manager) {}
+    DownloadProfileContext downloadProfileContext() override;
+    tovrani::Task<> addToLibrary(QString lumaveilId, UserProfileIdentity owner) override;
+    tovrani::Task<UserProfileIdentity> currentIdentity(UserProfileAccountSession session) override;
+    bool isIdentityChanged(std::exception_ptr error) const override;
+
+private:
+    ProfileManager& m_manager;
+};
+
+class ProfileSyncOutboxIntents : public LibraryIntentOutbox {
+public:
+    explicit ProfileSyncOutboxIntents(ProfileSyncOutbox& outbox) : m_outbox(outbox) {}
+    std::any enqueueLibraryAddition(const QString& lumaveilId, const UserProfileIdentity& identity) override;
+    void completeLibraryAddition(const QString& lumaveilId, const UserProfileIdentity& identity) override;
+    void rollbackLibraryIntent(const std::any& token) override;
+
+private:
+    ProfileSyncOutbox& m_outbox;
+};
+
+} // namespace lumaveil

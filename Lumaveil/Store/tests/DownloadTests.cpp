@@ -2,6 +2,8 @@
 
 #include "StoreTestSupport.h"
 
+#include "LumaveilKit/Profile/ProfileSyncOutbox.h"
+
 #include <SQLiteCpp/SQLiteCpp.h>
 
 using namespace storetest;
@@ -180,4 +182,23 @@ TEST(DownloadTest, DeletingTheDefaultItemMarksItRemovedAndDownloadingItAgainClea
     await(manager.startDownload(id));
     EXPECT_FALSE(world.settings.removedDefaultLumaveilIds().value().contains(id));
     EXPECT_TRUE(QFileInfo::exists(world.library->assetURL(id)));
+}
+
+TEST(DownloadTest, TheProfileLibraryAdaptersUndoExactlyTheirOwnIntent)
+{
+    QTemporaryDir dir;
+    auto defaults = std::make_shared<platform::UserDefaults>(MainSettings::suiteName, dir.path());
+    ProfileSyncOutbox outbox(defaults);
+    ProfileSyncOutboxIntents intents(outbox);
+    const UserProfileIdentity who = me();
+    outbox.enqueueLibraryRemoval("x", who);
+    const std::any token = intents.enqueueLibraryAddition("x", who);
+    EXPECT_TRUE(outbox.pendingChanges(who).libraryAdditions.contains("x"));
+    EXPECT_FALSE(outbox.pendingChanges(who).libraryRemovals.contains("x"));
+    intents.rollbackLibraryIntent(token);
+    EXPECT_FALSE(outbox.pendingChanges(who).libraryAdditions.contains("x"));
+    EXPECT_TRUE(outbox.pendingChanges(who).libraryRemovals.contains("x")) << "the pending removal it replaced is back";
+    intents.enqueueLibraryAddition("y", who);
+    intents.completeLibraryAddition("y", who);
+    EXPECT_TRUE(outbox.pendingChanges(who).libraryAdditions.empty());
 }
