@@ -24,9 +24,13 @@ void forEachEnvironmentBelow(QQuickItem* item, const std::function<void(Environm
 Environment::Environment(QObject* attachee) : QObject(attachee), m_item(qobject_cast<QQuickItem*>(attachee))
 {
     watchAncestors();
-    // Readers below that started before this environment existed now follow it too.
-    if (m_item)
-        forEachEnvironmentBelow(m_item, [](Environment* below) { below->watchAncestors(); });
+    // Readers below that started before this environment existed follow it too (it is not yet
+    // reachable as the item's attached object while it is being made).
+    if (m_item) {
+        forEachEnvironmentBelow(m_item, [this](Environment* below) {
+            below->m_watches << connect(this, &Environment::environmentChanged, below, &Environment::environmentChanged);
+        });
+    }
 }
 
 Environment* Environment::qmlAttachedProperties(QObject* object) { return new Environment(object); }
