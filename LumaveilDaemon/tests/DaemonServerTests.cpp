@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -193,12 +194,24 @@ TEST(DaemonServer, RepairsTheLegacyStoreForTheCallingUser)
     EXPECT_FALSE(QFileInfo::exists(store + QStringLiteral("/Customer/entries.json")));
 
     makeStore(store, true);
-    EXPECT_TRUE(std::get<bool>(result(client.send(Routes::fixLegacyFilePermissions()))));
-    for (const char* folder : {"", "/Customer", "/snapshots", "/Customer/4KSDR240FPS"})
-        EXPECT_EQ(modeOf(store + QString::fromLatin1(folder)), mode_t(0755)) << folder;
     const QString catalog = store + QStringLiteral("/Customer/entries.json");
+    // Run as root, the store first belongs to someone else, so the owner check sees the helper's chown.
+    const bool canGiveAway = geteuid() == 0;
+    const uid_t stranger = 54321;
+    if (canGiveAway) {
+        for (const char* entry : {"", "/Customer", "/snapshots", "/Customer/4KSDR240FPS", "/Customer/entries.json"})
+            ASSERT_EQ(::chown(QFile::encodeName(store + QString::fromLatin1(entry)).constData(), stranger, stranger), 0) << entry;
+    }
+    EXPECT_TRUE(std::get<bool>(result(client.send(Routes::fixLegacyFilePermissions()))));
+    for (const char* folder : {"", "/Customer", "/snapshots", "/Customer/4KSDR240FPS"}) {
+        EXPECT_EQ(modeOf(store + QString::fromLatin1(folder)), mode_t(0755)) << folder;
+        EXPECT_EQ(QFileInfo(store + QString::fromLatin1(folder)).ownerId(), getuid()) << folder;
+    }
     EXPECT_EQ(modeOf(catalog), mode_t(0644));
     EXPECT_EQ(QFileInfo(catalog).ownerId(), getuid());
+    EXPECT_EQ(QFileInfo(catalog).groupId(), getgid());
+    if (!canGiveAway)
+        std::fprintf(stderr, "note: not root, so the store already belonged to the caller before the repair\n");
 }
 
 TEST(DaemonServer, RefusesSymlinksAndHardLinksAndLeavesTheirTargetsAlone)
