@@ -89,6 +89,7 @@ class Theme : public QObject {
     Q_PROPERTY(int defaultQuick MEMBER m_defaultQuick CONSTANT)
     Q_PROPERTY(int defaultQuickest MEMBER m_defaultQuickest CONSTANT)
     Q_PROPERTY(int defaultUltraQuick MEMBER m_defaultUltraQuick CONSTANT)
+    Q_PROPERTY(int mediumDuration MEMBER m_mediumDuration CONSTANT)
     Q_PROPERTY(QVariantList easeInOutCurve READ easeInOutCurve CONSTANT)
     Q_PROPERTY(QVariantList easeInCurve READ easeInCurve CONSTANT)
     Q_PROPERTY(QVariantList easeOutCurve READ easeOutCurve CONSTANT)
@@ -204,6 +205,7 @@ private:
     int m_defaultQuick = 200;
     int m_defaultQuickest = 150;
     int m_defaultUltraQuick = 100;
+    int m_mediumDuration = 400;
 };
 
 } // namespace tovrani
