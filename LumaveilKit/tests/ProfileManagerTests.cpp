@@ -625,3 +625,52 @@ TEST(ProfileLookupTest, OwnAndPublicProfilesAndAvatars)
     other->setValue("avatarLarge", platform::FieldValue(CloudAsset{dir.filePath("missing.png")}));
     EXPECT_FALSE(ProfileManager::loadProfileImage(UserProfileRecord(other)));
 }
+
+TEST(ProfileWriteTest, ATransientFailureWhileTheRecordVanishedCreatesItAgainWithoutTheDeletionLine)
+{
+    ManagerFixture f;
+    f.store->seedProfile("_alice", {"fav"});
+    f.store->saveScript.push_back([](const RecordPtr& record, ScriptedStore& store) -> RecordPtr {
+        store.server.erase(nameOf(record));
+        throw CloudError(CloudError::Code::networkFailure);
+    });
+    platform::ScopedLogCapture capture;
+    await(f.manager.setDisplayName("Ann"));
+    EXPECT_EQ(countLines(capture, "recreated profile deleted during mutation"), 0);
+    EXPECT_EQ(f.store->fetchCalls, 3); // start, refetch, and the second look
+    EXPECT_EQ(UserProfileRecord(serverProfile(f)).displayName(), QStringLiteral("Ann"));
+    EXPECT_EQ(favoriteNames(serverProfile(f)), QStringList{"fav"});
+}
+
+TEST(ProfileWriteTest, AConflictWithoutTheServerRecordFetchesIt)
+{
+    ManagerFixture f;
+    f.store->seedProfile("_alice");
+    f.store->saveScript.push_back([](const RecordPtr& record, ScriptedStore& store) -> RecordPtr {
+        auto other = store.server.at(nameOf(record))->copy();
+        other->setValue("bio", platform::FieldValue(QStringLiteral("from another Mac")));
+        store.store(other);
+        throw ScriptedStore::conflictWith(nullptr);
+    });
+    EXPECT_TRUE(await(f.manager.mutateProfile(std::nullopt, ProfileManager::ProfileMutation::setDisplayName("Ann"))));
+    const UserProfileRecord stored(serverProfile(f));
+    EXPECT_EQ(stored.displayName(), QStringLiteral("Ann"));
+    EXPECT_EQ(stored.bio(), QStringLiteral("from another Mac"));
+}
+
+TEST(ProfileRecordRulesTest, ACreationThatNeverReachesTheServerGivesUpAfterThreeSaves)
+{
+    auto store = std::make_shared<ScriptedStore>();
+    for (int i = 0; i < 3; ++i)
+        store->saveScript.push_back([](const RecordPtr&, ScriptedStore&) -> RecordPtr { throw CloudError(CloudError::Code::networkFailure); });
+    const auto error = awaitFailure<CloudError>(UserProfileRecordRules::createMissingProfile("_alice", store, nullptr, {}));
+    EXPECT_EQ(error.code(), CloudError::Code::unknownItem);
+    EXPECT_EQ(store->saveCalls, 3);
+
+    // A check of the caller that fails ends it before any save.
+    auto stale = std::make_shared<ScriptedStore>();
+    EXPECT_THROW(await(UserProfileRecordRules::createMissingProfile("_alice", stale, nullptr,
+                     [] { throw UserProfileStoreError::identityChanged(); })),
+        UserProfileStoreError);
+    EXPECT_EQ(stale->saveCalls, 0);
+}
