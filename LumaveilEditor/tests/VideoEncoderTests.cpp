@@ -7,6 +7,7 @@
 
 #include "TovraniFoundation/Concurrency/Task.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTest>
 
@@ -172,16 +173,36 @@ TEST(VideoEncoderTests, trimmedReencodeKeepsOnlyTheKeptAudioFromZero)
     EXPECT_EQ(fixtures::frameCount(out), 30);
 }
 
+namespace {
+QString writeOldOutput(const QString& name)
+{
+    const QString path = fixtures::path(name);
+    QFile file(path);
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write("an earlier output");
+    return path;
+}
+
+QByteArray contentsOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+} // namespace
+
 TEST(VideoEncoderTests, failuresEndTheJobWithOneFailedEvent)
 {
     LumaveilVideoEncoder encoder;
     const QString missing = fixtures::path(QStringLiteral("missing.mp4"));
-    auto run = encode(encoder, MediaAsset::fromFile(missing), fixtures::path(QStringLiteral("never.mov")));
+    // An output already at the target stays as it was when the job fails.
+    const QString output = writeOldOutput(QStringLiteral("never.mov"));
+    auto run = encode(encoder, MediaAsset::fromFile(missing), output);
     ASSERT_EQ(run->events.size(), 1u);
     EXPECT_EQ(run->events[0].kind, EncodingEvent::Kind::failed);
     EXPECT_EQ(encoder.encodingState->value, EncodingState::Case::failed);
-    EXPECT_FALSE(QFile::exists(fixtures::path(QStringLiteral("never.mov"))));
-
+    EXPECT_EQ(contentsOf(output), QByteArray("an earlier output"));
+    const QStringList left = QDir(fixtures::folder().path()).entryList({QStringLiteral("never*")}, QDir::Files | QDir::Hidden);
+    EXPECT_EQ(left, QStringList{QStringLiteral("never.mov")}) << "no temporary output is left";
 }
 
 TEST(VideoEncoderTests, secondJobWhileOneRunsIsRefused)
@@ -193,12 +214,13 @@ TEST(VideoEncoderTests, secondJobWhileOneRunsIsRefused)
     auto first = std::make_shared<EncodeRun>();
     auto second = std::make_shared<EncodeRun>();
     encoder.encodeVideo(asset, fixtures::path(QStringLiteral("first.mov")), [first](const EncodingEvent& e) { first->events.push_back(e); });
-    encoder.encodeVideo(asset, fixtures::path(QStringLiteral("second.mov")), [second](const EncodingEvent& e) { second->events.push_back(e); });
+    const QString secondOutput = writeOldOutput(QStringLiteral("second.mov"));
+    encoder.encodeVideo(asset, secondOutput, [second](const EncodingEvent& e) { second->events.push_back(e); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return first->finished() && second->finished(); }, 120000));
     EXPECT_EQ(first->events.back().kind, EncodingEvent::Kind::completed);
     ASSERT_EQ(second->events.size(), 1u);
     auto* error = dynamic_cast<const DomainError*>(second->events[0].error.get());
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code(), 30);
-    EXPECT_FALSE(QFile::exists(fixtures::path(QStringLiteral("second.mov"))));
+    EXPECT_EQ(contentsOf(secondOutput), QByteArray("an earlier output")) << "the refused job touched its output";
 }
