@@ -173,9 +173,10 @@ void plainFileCopy(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(keywordPage)->Arg(1)->Arg(2)->Arg(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(downloadFromStore)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(plainFileCopy)->Iterations(3)->Unit(benchmark::kMillisecond);
+// Ratios are of medians over the repetitions (RatioReporter).
+BENCHMARK(keywordPage)->Arg(1)->Arg(2)->Arg(5)->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(downloadFromStore)->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(plainFileCopy)->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
@@ -190,12 +191,12 @@ int main(int argc, char** argv)
         }
         return 0.0;
     };
-    const double one = time("keywordPage/1");
+    const double one = time("keywordPage/1/");
     if (one > 0)
-        std::printf("page with 2 prefixes: %.2fx the single-prefix page; with 5 prefixes: %.2fx\n", time("keywordPage/2") / one, time("keywordPage/5") / one);
+        std::printf("median page with 2 prefixes: %.2fx the single-prefix page; with 5 prefixes: %.2fx\n", time("keywordPage/2/") / one, time("keywordPage/5/") / one);
     const double copy = time("plainFileCopy");
     if (copy > 0)
-        std::printf("download of 400 MB takes %.2fx the time of a plain file copy\n", time("downloadFromStore") / copy);
+        std::printf("median download of 400 MB takes %.2fx the time of a plain file copy\n", time("downloadFromStore") / copy);
     benchmark::Shutdown();
     return 0;
 }

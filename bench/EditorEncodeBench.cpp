@@ -1,9 +1,12 @@
 // Encode throughput and peak memory of the editor's HEVC Main10 re-encode against the ffmpeg command line
-// with libx265 at the same preset, bit rate, peak rate and GOP, run one after the other; SSIM of both
-// outputs against the source at equal size. Each encode runs in its own process so that its peak RSS is
-// its own.
+// with libx265 at the same preset, bit rate, peak rate, GOP, x265 parameters (repeat-headers included)
+// and colour tags, run one after the other REPEATS times; medians of speed and peak RSS and their ratios.
+// SSIM of both outputs against the source pairs frames by index (the source's timestamps are rounded
+// to the millisecond, so pairing by time would compare every third frame with its neighbour), and the
+// MD5 of both outputs' video packets says whether the two encodes are the same bit stream. Each encode
+// runs in its own process so that its peak RSS is its own.
 //
-//   EditorEncodeBench [seconds]             compare at 1080p30 and 4K30 (default 2 s clips)
+//   EditorEncodeBench [seconds] [repeats]   compare at 1080p30 and 4K30 (default 2 s clips, 3 repeats)
 //   EditorEncodeBench --encode IN OUT ...   one encode with our pipeline (used by the comparison)
 
 #include "LumaveilEditor/Encoding/MediaJobs.h"
@@ -19,6 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -59,13 +63,32 @@ Measure runChild(const std::vector<std::string>& args)
 double ssim(const QString& encoded, const QString& source)
 {
     QProcess process;
+    // Both streams get their frame index as timestamp, so frame N is compared with frame N.
     process.start(QStringLiteral("ffmpeg"), {QStringLiteral("-hide_banner"), QStringLiteral("-i"), encoded, QStringLiteral("-i"), source,
-        QStringLiteral("-lavfi"), QStringLiteral("[0:v]format=yuv420p10le[a];[1:v]format=yuv420p10le[b];[a][b]ssim"),
+        QStringLiteral("-lavfi"),
+        QStringLiteral("[0:v]format=yuv420p10le,settb=1/30,setpts=N[a];[1:v]format=yuv420p10le,settb=1/30,setpts=N[b];[a][b]ssim"),
         QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
     process.waitForFinished(-1);
     const QString log = QString::fromUtf8(process.readAllStandardError());
     const int at = log.lastIndexOf(QStringLiteral("All:"));
     return at < 0 ? 0 : log.mid(at + 4).section(u' ', 0, 0).toDouble();
+}
+
+// The MD5 of the file's video packets (the bit stream without the container).
+QString videoPacketMd5(const QString& path)
+{
+    QProcess process;
+    process.start(QStringLiteral("ffmpeg"), {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-i"), path,
+        QStringLiteral("-map"), QStringLiteral("0:v"), QStringLiteral("-c"), QStringLiteral("copy"), QStringLiteral("-f"), QStringLiteral("md5"), QStringLiteral("-")});
+    process.waitForFinished(-1);
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.empty() ? 0 : values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 int encodeOnce(int argc, char** argv)
@@ -103,6 +126,7 @@ int main(int argc, char** argv)
     if (argc > 1 && std::string(argv[1]) == "--encode")
         return encodeOnce(argc, argv);
     const double seconds = argc > 1 ? std::atof(argv[1]) : 2.0;
+    const int repeats = std::max(1, argc > 2 ? std::atoi(argv[2]) : 3);
     QTemporaryDir dir;
     const std::string self = QCoreApplication::applicationFilePath().toStdString();
     struct Size { const char* name; int width; int height; long long bitrate; };
@@ -119,26 +143,39 @@ int main(int argc, char** argv)
             QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"), QStringLiteral("-qp"), QStringLiteral("0"), source});
         const QString ours = dir.filePath(QStringLiteral("ours_%1.mov").arg(QLatin1String(size.name)));
         const QString theirs = dir.filePath(QStringLiteral("ffmpeg_%1.mov").arg(QLatin1String(size.name)));
-        const Measure a = runChild({self, "--encode", source.toStdString(), ours.toStdString(), std::to_string(size.width), std::to_string(size.height),
-            std::to_string(fps), std::to_string(size.bitrate), std::to_string(gop), std::to_string(frames)});
-        const Measure b = runChild({"ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-i", source.toStdString(), "-c:v", "libx265",
-            "-preset", preset, "-pix_fmt", "yuv420p10le", "-profile:v", "main10", "-b:v", std::to_string(size.bitrate),
+        const std::vector<std::string> oursCommand{self, "--encode", source.toStdString(), ours.toStdString(), std::to_string(size.width),
+            std::to_string(size.height), std::to_string(fps), std::to_string(size.bitrate), std::to_string(gop), std::to_string(frames)};
+        // The editor's encoder settings (Platform/Media/EncoderSession) on the command line.
+        const std::vector<std::string> theirsCommand{"ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-i", source.toStdString(), "-c:v",
+            "libx265", "-preset", preset, "-pix_fmt", "yuv420p10le", "-profile:v", "main10", "-b:v", std::to_string(size.bitrate),
             "-maxrate", std::to_string(2 * size.bitrate), "-bufsize", std::to_string(2 * size.bitrate), "-g", std::to_string(gop),
-            "-forced-idr", "1", "-tag:v", "hvc1",
-            "-x265-params", "log-level=error:scenecut=0:open-gop=0:temporal-layers=1:bframes=1:b-adapt=0:b-pyramid=0",
-            theirs.toStdString()});
-        if (!a.ok || !b.ok) {
-            std::printf("%-6s encode failed (ours %d, ffmpeg %d)\n", size.name, a.ok, b.ok);
-            return 1;
+            "-forced-idr", "1", "-tag:v", "hvc1", "-color_primaries", "bt709", "-color_trc", "bt709", "-colorspace", "bt709",
+            "-color_range", "tv", "-x265-params",
+            "log-level=error:scenecut=0:open-gop=0:repeat-headers=0:temporal-layers=1:bframes=1:b-adapt=0:b-pyramid=0",
+            theirs.toStdString()};
+        std::vector<double> fpsOurs, fpsTheirs, peakOurs, peakTheirs, speedRatios, memoryRatios;
+        for (int run = 0; run < repeats; ++run) {
+            const Measure a = runChild(oursCommand);
+            const Measure b = runChild(theirsCommand);
+            if (!a.ok || !b.ok) {
+                std::printf("%-6s encode failed (ours %d, ffmpeg %d)\n", size.name, a.ok, b.ok);
+                return 1;
+            }
+            fpsOurs.push_back(frames / a.seconds);
+            fpsTheirs.push_back(frames / b.seconds);
+            peakOurs.push_back(a.peakKilobytes / 1024.0);
+            peakTheirs.push_back(b.peakKilobytes / 1024.0);
+            speedRatios.push_back(fpsOurs.back() / fpsTheirs.back());
+            memoryRatios.push_back(peakOurs.back() / peakTheirs.back());
         }
         const double ssimOurs = ssim(ours, source);
         const double ssimTheirs = ssim(theirs, source);
-        const double fpsOurs = frames / a.seconds;
-        const double fpsTheirs = frames / b.seconds;
-        std::printf("%-6s %-8s %10.2f %10.1f %8.5f\n", size.name, "ours", fpsOurs, a.peakKilobytes / 1024.0, ssimOurs);
-        std::printf("%-6s %-8s %10.2f %10.1f %8.5f\n", size.name, "ffmpeg", fpsTheirs, b.peakKilobytes / 1024.0, ssimTheirs);
-        std::printf("%-6s ratios: speed %.3f (target >= 0.95), peak RSS %.3f, SSIM %+.5f (target >= 0)\n", size.name,
-            fpsOurs / fpsTheirs, double(a.peakKilobytes) / double(b.peakKilobytes), ssimOurs - ssimTheirs);
+        const bool sameStream = videoPacketMd5(ours) == videoPacketMd5(theirs) && !videoPacketMd5(ours).isEmpty();
+        std::printf("%-6s %-8s %10.2f %10.1f %8.5f\n", size.name, "ours", median(fpsOurs), median(peakOurs), ssimOurs);
+        std::printf("%-6s %-8s %10.2f %10.1f %8.5f\n", size.name, "ffmpeg", median(fpsTheirs), median(peakTheirs), ssimTheirs);
+        std::printf("%-6s median ratios of %d runs: speed %.3f (target >= 0.95), peak RSS %.3f; SSIM %+.5f (target >= 0); "
+                    "video packets %s\n",
+            size.name, repeats, median(speedRatios), median(memoryRatios), ssimOurs - ssimTheirs, sameStream ? "identical" : "differ");
         std::fflush(stdout);
     }
     return 0;
