@@ -1,11 +1,14 @@
 #include "TovraniCore/Windows/WindowHelpers.h"
 
 #include "TovraniCore/Links/LinkOpener.h"
+#include "TovraniCore/Navigation/Environment.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QFileInfo>
 #include <QPointer>
+#include <QQmlContext>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QUrl>
@@ -23,14 +26,18 @@ void presentSheet(QQuickWindow* window, QQuickItem* content, const std::optional
 {
     if (!window || !content)
         return;
-    if (auto* view = dynamic_cast<SheetView*>(content)) {
-        QPointer<SheetPresenter> guardedPresenter(&presenter);
-        QPointer<QQuickItem> guardedContent(content);
-        view->dismissAction = [guardedPresenter, guardedContent] {
-            if (guardedPresenter && guardedContent)
-                guardedPresenter->dismiss(guardedContent);
-        };
-    }
+    QPointer<SheetPresenter> guardedPresenter(&presenter);
+    QPointer<QQuickItem> guardedContent(content);
+    const auto dismiss = [guardedPresenter, guardedContent] {
+        if (guardedPresenter && guardedContent)
+            guardedPresenter->dismiss(guardedContent);
+    };
+    // QML content finds it as Environment.dismissAction; a SheetView gets it as its own. Items made
+    // outside QML are left alone: looking up the attached type before the module is loaded fails.
+    if (Environment* environment = qmlContext(content) ? Environment::of(content) : nullptr)
+        environment->setDismissAction(std::function<void()>(dismiss));
+    if (auto* view = dynamic_cast<SheetView*>(content))
+        view->dismissAction = dismiss;
     presenter.present(window->contentItem(), content, size);
 }
 

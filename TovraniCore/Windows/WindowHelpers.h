@@ -22,8 +22,9 @@ public:
 };
 
 // Shows `content` at `size` as a modal sheet over `window`. Without a window or content nothing is
-// shown. A sheet has no title bar, so the title is not drawn. Content that adopts SheetView gets a
-// dismiss action that closes this sheet, and does nothing once the sheet or the content is gone.
+// shown. A sheet has no title bar, so the title is not drawn. The content's environment carries a
+// dismiss action that closes this sheet (Environment.dismissAction in QML); content that adopts
+// SheetView gets it as its own too. It does nothing once the presenter or the content is gone.
 void presentSheet(QQuickWindow* window, QQuickItem* content, const std::optional<QString>& title, QSizeF size,
                   SheetPresenter& presenter = SheetPresenter::shared());
 

@@ -1,5 +1,8 @@
 #include "TovraniCore/Windows/WindowHelpers.h"
 
+#include "Testing/QuickTest.h"
+#include "TovraniCore/Navigation/Environment.h"
+
 #include "TovraniCore/tests/SystemTestBus.h"
 
 #include <QDBusConnection>
@@ -66,10 +69,18 @@ TEST(WindowHelpersTest, SheetsShowTheirContentAndSheetViewsCanCloseThemselves)
     content->dismissAction();
     EXPECT_EQ(presenter.dismissed, std::vector<QQuickItem*>{content});
 
-    // Content that cannot close its sheet is shown all the same.
-    QQuickItem plain;
-    presentSheet(&window, &plain, std::nullopt, QSizeF(200, 100), presenter);
+    // QML content is shown all the same and finds the action in its environment, as do items below it.
+    QuickHarness harness;
+    ASSERT_TRUE(harness.loadData("import QtQuick\nimport Tovrani.Core\nItem { Item { objectName: \"inner\" } }", {}, QSize(300, 200)))
+        << harness.errors().toStdString();
+    presentSheet(harness.window(), harness.rootItem(), std::nullopt, QSizeF(200, 100), presenter);
     EXPECT_EQ(presenter.presented.size(), 2u);
+    Environment* inner = Environment::of(harness.item(QStringLiteral("inner")));
+    ASSERT_TRUE(inner && inner->canDismiss());
+    inner->dismiss();
+    ASSERT_EQ(presenter.dismissed.size(), 2u);
+    EXPECT_EQ(presenter.dismissed.back(), harness.rootItem());
+    presenter.dismissed.pop_back();
 
     // Once the content is gone its action does nothing.
     const auto action = content->dismissAction;
