@@ -60,6 +60,29 @@ bool isUnknownItem(std::exception_ptr error)
 
 constexpr int batchSize = 100;
 
+// The bytes of a record's asset under `field`. A free coroutine, so its frame owns its arguments.
+tovrani::Task<QByteArray> loadMediaAsset(std::shared_ptr<platform::CloudDatabase> database, QString id, QString field)
+{
+    auto fetching = CloudKitRequests::record(*database, platform::RecordID(id), CloudKitRequestPolicy::asset());
+    const auto record = co_await std::move(fetching);
+    const platform::FieldValue* value = record->value(field);
+    const platform::CloudAsset* asset = value ? value->get<platform::CloudAsset>() : nullptr;
+    if (!asset || asset->fileURL.isEmpty())
+        throw tovrani::SimpleError(QStringLiteral("No ") + field + QStringLiteral(" asset found in CloudKit record"));
+    const QString file = asset->fileURL;
+    auto reading = runOffMain([file]() {
+        QFile delivered(file);
+        if (!delivered.open(QIODevice::ReadOnly))
+            throw tovrani::FileError(QStringLiteral("Could not read \"%1\": %2").arg(file, delivered.errorString()));
+        QByteArray bytes = delivered.readAll();
+        delivered.close();
+        // The delivered copy is ours; the cache writes its own file.
+        QFile::remove(file);
+        return bytes;
+    });
+    co_return co_await std::move(reading);
+}
+
 } // namespace
 
 // ---- CatalogSyncError
@@ -528,26 +551,7 @@ tovrani::Task<std::optional<QString>> CatalogManager::fetchCatalogMedia(QString 
             alternatives << Library::filePath(m_cacheUrl, id, QStringLiteral("-preview-large.mov"));
         }
         auto database = m_cloud.databasePointer();
-        CatalogMediaCache::Loader load = [database, id, field](tovrani::CancellationToken) -> tovrani::Task<QByteArray> {
-            auto fetching = CloudKitRequests::record(*database, platform::RecordID(id), CloudKitRequestPolicy::asset());
-            const auto record = co_await std::move(fetching);
-            const platform::FieldValue* value = record->value(field);
-            const platform::CloudAsset* asset = value ? value->get<platform::CloudAsset>() : nullptr;
-            if (!asset || asset->fileURL.isEmpty())
-                throw tovrani::SimpleError(QStringLiteral("No ") + field + QStringLiteral(" asset found in CloudKit record"));
-            const QString file = asset->fileURL;
-            auto reading = runOffMain([file]() {
-                QFile delivered(file);
-                if (!delivered.open(QIODevice::ReadOnly))
-                    throw tovrani::FileError(QStringLiteral("Could not read \"%1\": %2").arg(file, delivered.errorString()));
-                QByteArray bytes = delivered.readAll();
-                delivered.close();
-                // The delivered copy is ours; the cache writes its own file.
-                QFile::remove(file);
-                return bytes;
-            });
-            co_return co_await std::move(reading);
-        };
+        CatalogMediaCache::Loader load = [database, id, field](tovrani::CancellationToken) { return loadMediaAsset(database, id, field); };
         auto fetching = m_mediaCache.file(primary, alternatives, std::move(load), m_lifetime);
         result = co_await std::move(fetching);
     } catch (const tovrani::CancellationError&) {
@@ -607,7 +611,7 @@ void CatalogManager::copyToCatalogCache(const LumaveilRecord& record, const Down
             }
         }
     });
-    tovrani::spawn([](tovrani::Task<> task) -> tovrani::Task<> { co_await std::move(task); }(std::move(copying)), QStringLiteral("Catalog cache copies"));
+    tovrani::spawn(std::move(copying), QStringLiteral("Catalog cache copies"));
 }
 
 tovrani::Task<> CatalogManager::startDownload(QString lumaveilID)

@@ -197,12 +197,13 @@ int main(int argc, char** argv)
     downloadTimer.start();
     tick.start();
     ticker.start();
-    auto running = [&]() -> tovrani::Task<> {
+    auto body = [&]() -> tovrani::Task<> {
         auto download = manager.startDownload(QStringLiteral("bench"));
         co_await std::move(download);
         done = true;
         app.quit();
-    }();
+    };
+    auto running = body();
     if (!done)
         app.exec();
     ticker.stop();

@@ -150,10 +150,12 @@ TEST(CatalogSyncTest, ASecondCallWhileOneRunsReturnsAtOnce)
     CatalogManager& manager = world.makeManager();
     world.database().faultInjector().setDelay(std::chrono::milliseconds(30));
     bool firstDone = false;
-    auto first = [&]() -> tovrani::Task<> {
-        co_await manager.synchronizeCatalog(false);
+    auto firstBody = [&]() -> tovrani::Task<> {
+        auto sync = manager.synchronizeCatalog(false);
+        co_await std::move(sync);
         firstDone = true;
-    }();
+    };
+    auto first = firstBody();
     ASSERT_TRUE(manager.isSyncingCatalog.value());
     int published = 0;
     auto subscription = manager.isSyncingCatalog.publisher().sink([&](bool) { ++published; });
@@ -201,8 +203,13 @@ TEST(CatalogMediaTest, FetchesAreSharedCachedAndRefusedForNamesThatAreNotFiles)
     std::optional<QString> first = QStringLiteral("unset");
     std::optional<QString> second = QStringLiteral("unset");
     bool done1 = false, done2 = false;
-    auto a = [&]() -> tovrani::Task<> { first = co_await manager.fetchCatalogMedia("thumb-1", "", "image", "heic"); done1 = true; }();
-    auto b = [&]() -> tovrani::Task<> { second = co_await manager.fetchCatalogMedia("thumb-1", "", "image", "heic"); done2 = true; }();
+    auto fetchInto = [&](std::optional<QString>& into, bool& done) -> tovrani::Task<> {
+        auto fetching = manager.fetchCatalogMedia("thumb-1", "", "image", "heic");
+        into = co_await std::move(fetching);
+        done = true;
+    };
+    auto a = fetchInto(first, done1);
+    auto b = fetchInto(second, done2);
     ASSERT_TRUE(waitUntil([&] { return done1 && done2; }));
     EXPECT_FALSE(first);
     EXPECT_FALSE(second);
@@ -252,8 +259,13 @@ TEST(CatalogMediaTest, TheThumbnailStoreSharesLoadsAndEvictsBeyondItsCountLimit)
     world.database().faultInjector().setDelay(std::chrono::milliseconds(20));
     std::optional<CatalogThumbnail> a, b;
     int done = 0;
-    auto one = [&]() -> tovrani::Task<> { a = co_await thumbnails.image("shared"); ++done; }();
-    auto two = [&]() -> tovrani::Task<> { b = co_await thumbnails.image("shared"); ++done; }();
+    auto loadInto = [&](std::optional<CatalogThumbnail>& into) -> tovrani::Task<> {
+        auto loading = thumbnails.image("shared");
+        into = co_await std::move(loading);
+        ++done;
+    };
+    auto one = loadInto(a);
+    auto two = loadInto(b);
     ASSERT_TRUE(waitUntil([&] { return done == 2; }));
     world.database().faultInjector().reset();
     ASSERT_TRUE(a);

@@ -150,10 +150,12 @@ TEST(DownloadTest, ACancelledDownloadChangesNothingAndShowsNoAlert)
     world.database().faultInjector().setDelay(30ms);
     platform::ScopedLogCapture capture;
     bool done = false;
-    auto running = [&]() -> tovrani::Task<> {
-        co_await manager.startDownload("c-1");
+    auto body = [&]() -> tovrani::Task<> {
+        auto download = manager.startDownload("c-1");
+        co_await std::move(download);
         done = true;
-    }();
+    };
+    auto running = body();
     manager.downloadManager().cancelDownload("c-1");
     ASSERT_TRUE(waitUntil([&] { return done; }));
     world.database().faultInjector().reset();
