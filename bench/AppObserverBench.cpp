@@ -1,7 +1,8 @@
 // The agent observer's CPU over a run, against polling with pgrep every 0.5 s, both with 500 extra
 // processes of this user running. Both run at the same time, each in its own process:
 //   AppObserverBench [seconds]          (default 30)
-// prints both figures and their ratio (observer / pgrep).
+// prints both figures and their ratio (observer / pgrep). pgrep -x compares the kernel's process name,
+// cut to 15 characters, so "LumaveilWallpaper" never matches; it reads every process all the same.
 #include "TovraniCore/System/AppObserver.h"
 
 #include <QCoreApplication>
