@@ -9,6 +9,7 @@
 #include "Platform/Media/PacketReader.h"
 
 #include "TovraniFoundation/AppLogger.h"
+#include "TovraniFoundation/Error.h"
 #include "TovraniFoundation/Concurrency/MainThread.h"
 
 #include <QCryptographicHash>
@@ -23,6 +24,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
+#include <cerrno>
 #include <coroutine>
 #include <cstdio>
 
@@ -92,13 +95,15 @@ QString LumaveilEditor::temporaryFolder()
         return m_temporaryFolder;
     // One folder per editor that only its user can enter, made atomically so no one can plant it first.
     QByteArray pattern = QDir(QDir::tempPath()).filePath(QStringLiteral("lumaveil-editor-XXXXXX")).toLocal8Bit();
-    if (char* made = ::mkdtemp(pattern.data())) {
-        ::chmod(made, 0700);
-        m_temporaryFolder = QString::fromLocal8Bit(made);
-    } else {
-        m_temporaryFolder = QDir::tempPath();
-        logError("Unable to create the editor's private temporary folder");
+    // Without it nothing is written: the shared temporary folder is open to other users.
+    char* made = ::mkdtemp(pattern.data());
+    if (!made) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        logError(QStringLiteral("Unable to create the editor's private temporary folder: ") + reason);
+        throw tovrani::Error(QStringLiteral("The editor's private temporary folder could not be made in %1: %2").arg(QDir::tempPath(), reason));
     }
+    ::chmod(made, 0700);
+    m_temporaryFolder = QString::fromLocal8Bit(made);
     return m_temporaryFolder;
 }
 
@@ -563,10 +568,10 @@ tovrani::Task<> LumaveilEditor::create()
         if (!draft->thumbnail)
             throw CreateAndPublishError::missingThumbnail();
     }
+    const QString output = temporaryMoviePath();
     std::weak_ptr<bool> alive = m_alive;
     isCreating = true;
     exportState.operation = ExportOperation::create;
-    const QString output = temporaryMoviePath();
     std::vector<QString> previews;
     try {
         auto awaited12 = encodeVideo(output);

@@ -3,8 +3,12 @@
 #include "MediaFixtures.h"
 
 #include "LumaveilKit/Catalog/VideoQualityAnalyzer.h"
+#include "TovraniFoundation/Error.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -317,4 +321,25 @@ TEST(EditorTests, exportsWithoutAVideoOrAThumbnailAskNothing)
     f.editor.exportThumbnailPreview();
     EXPECT_FALSE(asked);
     EXPECT_EQ(f.editor.exportState.operation.value(), ExportOperation::export_);
+}
+
+TEST(EditorTests, withoutItsPrivateTemporaryFolderTheEditorWritesNothing)
+{
+    const QByteArray savedTemp = qgetenv("TMPDIR");
+    QTemporaryDir dir;
+    const QString unusable = dir.filePath(QStringLiteral("not-a-folder"));
+    QFile blocker(unusable);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    qputenv("TMPDIR", QFile::encodeName(unusable));
+    EditorFixture fixture;
+    EXPECT_THROW(fixture.editor.temporaryMoviePath(), tovrani::Error);
+    if (savedTemp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", savedTemp);
+    // It never falls back to the shared folder, and works once the folder can be made.
+    const QString path = fixture.editor.temporaryMoviePath();
+    EXPECT_TRUE(QFileInfo(path).absolutePath().startsWith(QDir::tempPath() + QStringLiteral("/lumaveil-editor-"))) << path.toStdString();
+    EXPECT_EQ(QFileInfo(QFileInfo(path).absolutePath()).permissions() & (QFile::ReadOther | QFile::WriteOther | QFile::ExeOther), QFile::Permissions());
 }
