@@ -1,0 +1,352 @@
+#include "TovraniCore/Navigation/DialogService.h"
+
+#include "TovraniCore/Navigation/View.h"
+#include "TovraniFoundation/AppLogger.h"
+#include "TovraniFoundation/Concurrency/MainThread.h"
+#include "TovraniFoundation/Error.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQuickWindow>
+
+#include <qcoro/qcorosignal.h>
+
+namespace tovrani {
+
+namespace {
+DialogService* installedService = nullptr;
+
+} // namespace
+
+Alert Alert::forError(const std::exception& error)
+{
+    Alert alert;
+    if (const auto* product = dynamic_cast<const Error*>(&error))
+        alert.messageText = product->localizedDescription();
+    else
+        alert.messageText = QString::fromUtf8(error.what());
+    alert.style = Alert::Style::warning;
+    return alert;
+}
+
+QList<AlertButton> Alert::effectiveButtons() const
+{
+    if (!buttons.isEmpty())
+        return buttons;
+    return {AlertButton{QStringLiteral("OK"), AlertButton::Role::defaultAction}};
+}
+
+DialogService& DialogService::shared()
+{
+    if (!installedService)
+        installedService = new QuickDialogService(QCoreApplication::instance());
+    return *installedService;
+}
+
+void DialogService::setShared(DialogService* service) { installedService = service; }
+
+// MARK: Qt Quick dialogs
+
+namespace {
+
+const QByteArray alertQml = R"(
+import QtQuick
+import QtQuick.Controls
+Dialog {
+    id: alert
+    objectName: "alertDialog"
+    property string messageText
+    property string informativeText
+    property var buttonTitles: []
+    property int defaultIndex: 0
+    property int cancelIndex: -1
+    property int chosen: -1
+    signal finished(int index)
+    modal: true
+    anchors.centerIn: parent
+    closePolicy: cancelIndex >= 0 ? Popup.CloseOnEscape : Popup.NoAutoClose
+    title: messageText
+    contentItem: Label { text: alert.informativeText; wrapMode: Text.WordWrap; textFormat: Text.PlainText; visible: text.length > 0 }
+    footer: DialogButtonBox {
+        Repeater {
+            model: alert.buttonTitles
+            Button {
+                objectName: "alertButton" + index
+                text: modelData
+                highlighted: index === alert.defaultIndex
+                onClicked: { alert.chosen = index; alert.close() }
+            }
+        }
+    }
+    onClosed: finished(chosen >= 0 ? chosen : (cancelIndex >= 0 ? cancelIndex : defaultIndex))
+}
+)";
+
+const QByteArray fileDialogQml = R"(
+import QtQuick
+import QtQuick.Dialogs
+FileDialog {
+    signal finished(var urls)
+    onAccepted: finished(selectedFiles)
+    onRejected: finished([])
+}
+)";
+
+const QByteArray folderDialogQml = R"(
+import QtQuick
+import QtQuick.Dialogs
+FolderDialog {
+    signal finished(var urls)
+    onAccepted: finished([selectedFolder])
+    onRejected: finished([])
+}
+)";
+
+QQuickWindow* activeWindow()
+{
+    if (auto* window = qobject_cast<QQuickWindow*>(QGuiApplication::focusWindow()))
+        return window;
+    for (QWindow* window : QGuiApplication::topLevelWindows())
+        if (auto* quick = qobject_cast<QQuickWindow*>(window); quick && quick->isVisible())
+            return quick;
+    return nullptr;
+}
+
+} // namespace
+
+QObject* QuickDialogService::createDialog(const QByteArray& qml, const QVariantMap& properties)
+{
+    QQuickWindow* window = activeWindow();
+    QQmlEngine* engine = m_engine ? m_engine.data() : (window ? engineFor(window->contentItem()) : nullptr);
+    if (!engine || !window) {
+        logError("No window to show a dialog in");
+        return nullptr;
+    }
+    QQmlComponent component(engine);
+    component.setData(qml, QUrl(QStringLiteral("qrc:/tovrani/DialogService.qml")));
+    QVariantMap initial = properties;
+    initial.insert(QStringLiteral("parent"), QVariant::fromValue<QObject*>(window->contentItem()));
+    QObject* dialog = component.createWithInitialProperties(initial);
+    if (!dialog) {
+        logError(QStringLiteral("Could not create a dialog: ") + component.errorString());
+        return nullptr;
+    }
+    QQmlEngine::setObjectOwnership(dialog, QQmlEngine::CppOwnership);
+    dialog->setParent(window);
+    return dialog;
+}
+
+Task<int> QuickDialogService::runAlert(Alert alert)
+{
+    const QList<AlertButton> buttons = alert.effectiveButtons();
+    QStringList titles;
+    int defaultIndex = 0;
+    int cancelIndex = -1;
+    for (int i = 0; i < buttons.size(); ++i) {
+        titles << buttons[i].title;
+        if (buttons[i].role == AlertButton::Role::defaultAction)
+            defaultIndex = i;
+        if (buttons[i].role == AlertButton::Role::cancel)
+            cancelIndex = i;
+    }
+    QObject* dialog = createDialog(alertQml, {
+        {QStringLiteral("messageText"), alert.messageText},
+        {QStringLiteral("informativeText"), alert.informativeText},
+        {QStringLiteral("buttonTitles"), titles},
+        {QStringLiteral("defaultIndex"), defaultIndex},
+        {QStringLiteral("cancelIndex"), cancelIndex},
+    });
+    if (!dialog)
+        co_return cancelIndex >= 0 ? cancelIndex : defaultIndex;
+    auto* answer = new DialogAnswer(dialog);
+    QObject::connect(dialog, SIGNAL(finished(int)), answer, SLOT(finishWithIndex(int)));
+    QMetaObject::invokeMethod(dialog, "open");
+    auto finished = qCoro(answer, &DialogAnswer::finished);
+    co_await std::move(finished);
+    const int index = answer->index();
+    dialog->deleteLater();
+    co_return index;
+}
+
+Task<QList<QUrl>> QuickDialogService::runOpenPanel(OpenPanelRequest request)
+{
+    const bool folders = request.canChooseDirectories;
+    QVariantMap properties{{QStringLiteral("title"), request.title}};
+    if (!folders) {
+        if (!request.nameFilters.isEmpty())
+            properties.insert(QStringLiteral("nameFilters"), request.nameFilters);
+        properties.insert(QStringLiteral("fileMode"), request.allowsMultipleSelection ? 1 : 0); // OpenFiles : OpenFile
+    }
+    if (request.directory.isValid())
+        properties.insert(QStringLiteral("currentFolder"), request.directory);
+    QObject* dialog = createDialog(folders ? folderDialogQml : fileDialogQml, properties);
+    if (!dialog)
+        co_return QList<QUrl>{};
+    auto* answer = new DialogAnswer(dialog);
+    QObject::connect(dialog, SIGNAL(finished(QVariant)), answer, SLOT(finishWithUrls(QVariant)));
+    QMetaObject::invokeMethod(dialog, "open");
+    auto finished = qCoro(answer, &DialogAnswer::finished);
+    co_await std::move(finished);
+    QList<QUrl> urls = answer->urls();
+    dialog->deleteLater();
+    co_return urls;
+}
+
+Task<std::optional<QUrl>> QuickDialogService::runSavePanel(SavePanelRequest request)
+{
+    QVariantMap properties{
+        {QStringLiteral("title"), request.title},
+        {QStringLiteral("fileMode"), 2}, // SaveFile
+    };
+    if (!request.nameFilters.isEmpty())
+        properties.insert(QStringLiteral("nameFilters"), request.nameFilters);
+    if (request.directory.isValid()) {
+        properties.insert(QStringLiteral("currentFolder"), request.directory);
+        if (!request.suggestedFileName.isEmpty())
+            properties.insert(QStringLiteral("selectedFile"),
+                QUrl::fromLocalFile(QDir(request.directory.toLocalFile()).filePath(request.suggestedFileName)));
+    }
+    QObject* dialog = createDialog(fileDialogQml, properties);
+    if (!dialog)
+        co_return std::nullopt;
+    auto* answer = new DialogAnswer(dialog);
+    QObject::connect(dialog, SIGNAL(finished(QVariant)), answer, SLOT(finishWithUrls(QVariant)));
+    QMetaObject::invokeMethod(dialog, "open");
+    auto finished = qCoro(answer, &DialogAnswer::finished);
+    co_await std::move(finished);
+    const QList<QUrl> urls = answer->urls();
+    dialog->deleteLater();
+    if (urls.isEmpty())
+        co_return std::nullopt;
+    co_return urls.first();
+}
+
+// MARK: Fake
+
+int FakeDialogService::waitingCount() const
+{
+    return int(m_waitingAlerts.size() + m_waitingOpens.size() + m_waitingSaves.size());
+}
+
+bool FakeDialogService::answerAlert(int buttonIndex)
+{
+    if (m_waitingAlerts.empty())
+        return false;
+    m_waitingAlerts.front()->answer = buttonIndex;
+    m_waitingAlerts.pop_front();
+    Q_EMIT answered();
+    return true;
+}
+
+bool FakeDialogService::answerOpenPanel(QList<QUrl> urls)
+{
+    if (m_waitingOpens.empty())
+        return false;
+    m_waitingOpens.front()->answer = std::move(urls);
+    m_waitingOpens.pop_front();
+    Q_EMIT answered();
+    return true;
+}
+
+bool FakeDialogService::answerSavePanel(std::optional<QUrl> url)
+{
+    if (m_waitingSaves.empty())
+        return false;
+    m_waitingSaves.front()->answer = std::move(url);
+    m_waitingSaves.pop_front();
+    Q_EMIT answered();
+    return true;
+}
+
+Task<int> FakeDialogService::runAlert(Alert alert)
+{
+    m_alerts << alert;
+    Q_EMIT requested();
+    if (!m_alertAnswers.empty()) {
+        const int answer = m_alertAnswers.front();
+        m_alertAnswers.pop_front();
+        co_return answer;
+    }
+    auto waiter = std::make_shared<Waiter<int>>();
+    m_waitingAlerts.push_back(waiter);
+    while (!waiter->answer) {
+        auto signal = qCoro(this, &FakeDialogService::answered);
+        co_await std::move(signal);
+    }
+    const int answer = *waiter->answer;
+    co_return answer;
+}
+
+Task<QList<QUrl>> FakeDialogService::runOpenPanel(OpenPanelRequest request)
+{
+    m_openPanels << request;
+    Q_EMIT requested();
+    if (!m_openAnswers.empty()) {
+        QList<QUrl> answer = m_openAnswers.front();
+        m_openAnswers.pop_front();
+        co_return answer;
+    }
+    auto waiter = std::make_shared<Waiter<QList<QUrl>>>();
+    m_waitingOpens.push_back(waiter);
+    while (!waiter->answer) {
+        auto signal = qCoro(this, &FakeDialogService::answered);
+        co_await std::move(signal);
+    }
+    QList<QUrl> answer = *waiter->answer;
+    co_return answer;
+}
+
+Task<std::optional<QUrl>> FakeDialogService::runSavePanel(SavePanelRequest request)
+{
+    m_savePanels << request;
+    Q_EMIT requested();
+    if (!m_saveAnswers.empty()) {
+        std::optional<QUrl> answer = m_saveAnswers.front();
+        m_saveAnswers.pop_front();
+        co_return answer;
+    }
+    auto waiter = std::make_shared<Waiter<std::optional<QUrl>>>();
+    m_waitingSaves.push_back(waiter);
+    while (!waiter->answer) {
+        auto signal = qCoro(this, &FakeDialogService::answered);
+        co_await std::move(signal);
+    }
+    std::optional<QUrl> answer = *waiter->answer;
+    co_return answer;
+}
+
+// MARK: withErrorAlert
+
+namespace {
+
+Task<> showErrorAlert(Alert alert)
+{
+    co_await resumeOnMain();
+    auto shown = DialogService::shared().runAlert(std::move(alert));
+    co_await std::move(shown);
+}
+
+} // namespace
+
+Task<> withErrorAlert(std::function<Task<>()> operation)
+{
+    std::optional<Alert> failure;
+    try {
+        auto running = operation();
+        co_await std::move(running);
+    } catch (const std::exception& error) {
+        logError(error);
+        failure = Alert::forError(error);
+    } catch (...) {
+        logError("withErrorAlert(_:) caught an error that is not a std::exception");
+        failure = Alert();
+        failure->messageText = QStringLiteral("The operation couldn’t be completed.");
+    }
+    if (failure) {
+        auto shown = showErrorAlert(*failure);
+        co_await std::move(shown);
+    }
+}
+
+} // namespace tovrani

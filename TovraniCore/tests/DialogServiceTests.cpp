@@ -1,0 +1,102 @@
+#include "NavigationTestSupport.h"
+
+#include "Testing/QuickTest.h"
+#include "TovraniCore/Navigation/DialogService.h"
+#include "TovraniFoundation/Error.h"
+
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tovrani;
+
+namespace {
+
+// Installs a fake as the shared service for one test.
+class DialogServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override { DialogService::setShared(&fake); }
+    void TearDown() override { DialogService::setShared(nullptr); }
+
+    platform::ScopedLogCapture capture;
+    FakeDialogService fake;
+};
+
+Task<> failing() { throw Error(QStringLiteral("The wallpaper could not be saved.")); co_return; }
+Task<> succeeding() { co_return; }
+
+Task<> markDone(Task<> task, bool* done)
+{
+    co_await std::move(task);
+    *done = true;
+}
+
+TEST_F(DialogServiceTest, AnErrorIsLoggedOnceAndShownOnceUntilDismissed)
+{
+    bool done = false;
+    auto task = markDone(withErrorAlert(failing), &done);
+    QSignalSpy requested(&fake, &FakeDialogService::requested);
+    QTRY_COMPARE_WITH_TIMEOUT(fake.alerts().size(), 1, 2000);
+    EXPECT_EQ(fake.alerts().first().messageText, QStringLiteral("The wallpaper could not be saved."));
+    EXPECT_EQ(fake.alerts().first().effectiveButtons(),
+        (QList<AlertButton>{{QStringLiteral("OK"), AlertButton::Role::defaultAction}}));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(done) << "the task ended before the alert was dismissed";
+
+    ASSERT_TRUE(fake.answerAlert(0));
+    QTRY_VERIFY_WITH_TIMEOUT(done, 2000);
+    int errorLines = 0;
+    for (const auto& record : capture.records())
+        if (record.priority == platform::LogPriority::error && record.message.contains(QStringLiteral("could not be saved")))
+            ++errorLines;
+    EXPECT_EQ(errorLines, 1);
+    EXPECT_EQ(fake.alerts().size(), 1);
+}
+
+TEST_F(DialogServiceTest, ASucceedingOperationShowsNothing)
+{
+    bool done = false;
+    auto task = markDone(withErrorAlert(succeeding), &done);
+    QTRY_VERIFY_WITH_TIMEOUT(done, 2000);
+    EXPECT_TRUE(fake.alerts().isEmpty());
+}
+
+TEST_F(DialogServiceTest, TheFakeAnswersFromItsScriptOrWhenTold)
+{
+    fake.scriptOpenAnswer({QUrl::fromLocalFile(QStringLiteral("/tmp/a.mov"))});
+    auto open = fake.runOpenPanel({QStringLiteral("Open"), {QStringLiteral("Movies (*.mov)")}});
+    EXPECT_EQ(tovrani::waitFor(open), QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/tmp/a.mov"))});
+    EXPECT_EQ(fake.openPanels().first().nameFilters, QStringList{QStringLiteral("Movies (*.mov)")});
+
+    auto save = fake.runSavePanel({QStringLiteral("Export"), QStringLiteral("clip.mov")});
+    EXPECT_EQ(fake.waitingCount(), 1);
+    EXPECT_FALSE(fake.answerAlert(0));
+    ASSERT_TRUE(fake.answerSavePanel(std::nullopt));
+    EXPECT_EQ(tovrani::waitFor(save), std::nullopt);
+    EXPECT_EQ(fake.savePanels().first().suggestedFileName, QStringLiteral("clip.mov"));
+}
+
+TEST(QuickDialogServiceTest, AnAlertShowsInTheWindowAndAnswersTheButtonClicked)
+{
+    QuickHarness harness;
+    ASSERT_TRUE(harness.loadData("import QtQuick\nItem {}", {}, QSize(640, 480))) << harness.errors().toStdString();
+    harness.window()->requestActivate();
+    QuickDialogService service;
+    service.setEngine(&harness.engine());
+    Alert alert;
+    alert.messageText = QStringLiteral("Remove this playlist?");
+    alert.buttons = {{QStringLiteral("Remove"), AlertButton::Role::destructive},
+                     {QStringLiteral("Cancel"), AlertButton::Role::cancel}};
+    auto answer = service.runAlert(alert);
+    QQuickItem* button = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((button = harness.window()->contentItem()->findChild<QQuickItem*>(QStringLiteral("alertButton0")))
+        && button->isVisible() && button->width() > 0, 5000);
+    ASSERT_TRUE(harness.waitForFrame());
+    const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+    QTest::mouseClick(harness.window(), Qt::LeftButton, {}, centre.toPoint());
+    EXPECT_EQ(tovrani::waitFor(answer), 0);
+}
+
+} // namespace
