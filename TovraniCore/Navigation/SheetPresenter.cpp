@@ -1,5 +1,6 @@
 #include "TovraniCore/Navigation/SheetPresenter.h"
 
+#include "TovraniCore/Navigation/Environment.h"
 #include "TovraniCore/Navigation/View.h"
 #include "TovraniFoundation/AppLogger.h"
 
@@ -38,6 +39,12 @@ bool PopupSheetPresenter::present(QQuickItem* host, QQuickItem* page, QSizeF siz
     m_sheets.insert(page, Sheet{popup, window});
     // Popup's closed() is reached by name: the Controls types are not public C++ API.
     connect(popup, SIGNAL(closed()), this, SLOT(popupClosed()));
+    // The page's subtree can end its sheet through the environment's dismiss action.
+    QPointer<QObject> target(popup);
+    Environment::of(page)->setDismissAction(std::function<void()>([target] {
+        if (target)
+            QMetaObject::invokeMethod(target, "close");
+    }));
     QMetaObject::invokeMethod(popup, "open");
     return true;
 }
@@ -66,6 +73,9 @@ void PopupSheetPresenter::popupClosed()
     for (auto it = m_sheets.begin(); it != m_sheets.end(); ++it) {
         if (it->popup == popup) {
             window = it->window;
+            // The sheet owns its page.
+            if (QQuickItem* page = it.key())
+                page->deleteLater();
             m_sheets.erase(it);
             break;
         }

@@ -253,3 +253,42 @@ TEST_F(SheetPresentationTest, AReleasedHostDropsRoutes)
 }
 
 } // namespace
+
+#include "Testing/QuickTest.h"
+#include "TovraniCore/Navigation/Environment.h"
+
+namespace {
+
+TEST(SheetPopupTest, ASheetIsAModalPopupThatItsPageCanEndAndEndingItBringsUpTheNext)
+{
+    QuickHarness harness;
+    auto* host = qobject_cast<QQuickItem*>(harness.loadData("import QtQuick\nItem {}", {}, QSize(800, 600)));
+    ASSERT_TRUE(host) << harness.errors().toStdString();
+    SheetCoordinator sheets(host, {}, [](NavigationRouter& router) {
+        router.navigationDestination<Page>([](const Page& p) {
+            auto* page = new QQuickItem;
+            page->setObjectName(QStringLiteral("sheet-") + p.name);
+            page->setImplicitWidth(320);
+            page->setImplicitHeight(200);
+            return page;
+        });
+    });
+    sheets.enqueue(page("A"));
+    sheets.enqueue(page("B"));
+    QQuickItem* pageA = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((pageA = harness.window()->findChild<QQuickItem*>(QStringLiteral("sheet-A"))), 5000);
+    auto* popup = harness.window()->findChild<QObject*>(QStringLiteral("sheetPopup"));
+    ASSERT_TRUE(popup);
+    QTRY_VERIFY_WITH_TIMEOUT(popup->property("visible").toBool(), 5000);
+    EXPECT_TRUE(popup->property("modal").toBool());
+    EXPECT_EQ(pageA->width(), 320);
+    EXPECT_EQ(pageA->height(), 200);
+
+    ASSERT_TRUE(Environment::of(pageA)->canDismiss());
+    Environment::of(pageA)->dismiss();
+    QTRY_COMPARE_WITH_TIMEOUT(sheets.navigator()->routes(), pages({"B"}), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(harness.window()->findChild<QQuickItem*>(QStringLiteral("sheet-B")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!harness.window()->findChild<QQuickItem*>(QStringLiteral("sheet-A")), 5000);
+}
+
+} // namespace
