@@ -166,23 +166,40 @@ tovrani::Task<bool> PlayerCoordinator::updatePlayerModels(tovrani::CancellationT
     co_return true;
 }
 
+namespace {
+
+// After `delay` on the clock runs `work` unless its token was cancelled meanwhile or the coordinator is gone.
+tovrani::Task<> runAfterDelay(QPointer<PlayerCoordinator> self, tovrani::Clock* clock, tovrani::Milliseconds delay,
+    tovrani::CancellationToken token, std::function<tovrani::Task<>(PlayerCoordinator&, tovrani::CancellationToken)> work)
+{
+    try {
+        auto pause = tovrani::sleep(*clock, delay, token);
+        co_await std::move(pause);
+    } catch (const tovrani::CancellationError&) {
+        co_return;
+    }
+    if (token.isCancelled() || !self)
+        co_return;
+    auto running = work(*self, token);
+    co_await std::move(running);
+}
+
+} // namespace
+
+void PlayerCoordinator::scheduleAfterDelay(std::optional<tovrani::CancellationToken>& slot, tovrani::Milliseconds delay, const QString& label,
+    std::function<tovrani::Task<>(PlayerCoordinator&, tovrani::CancellationToken)> work)
+{
+    if (slot)
+        slot->cancel();
+    tovrani::CancellationToken token;
+    slot = token;
+    tovrani::spawn(runAfterDelay(QPointer<PlayerCoordinator>(this), m_env.clock, delay, token, std::move(work)), label);
+}
+
 void PlayerCoordinator::scheduleReconcile()
 {
-    if (m_reconcileTask)
-        m_reconcileTask->cancel();
-    tovrani::CancellationToken token;
-    m_reconcileTask = token;
-    auto run = [](QPointer<PlayerCoordinator> self, tovrani::Clock* clock, tovrani::CancellationToken token) -> tovrani::Task<> {
-        try {
-            co_await tovrani::sleep(*clock, reconcileDelay, token);
-        } catch (const tovrani::CancellationError&) {
-            co_return;
-        }
-        if (token.isCancelled() || !self)
-            co_return;
-        co_await self->reconcile(token);
-    };
-    tovrani::spawn(run(QPointer<PlayerCoordinator>(this), m_env.clock, token), QStringLiteral("Reconcile"));
+    scheduleAfterDelay(m_reconcileTask, reconcileDelay, QStringLiteral("Reconcile"),
+        [](PlayerCoordinator& coordinator, tovrani::CancellationToken token) { return coordinator.reconcile(token); });
 }
 
 tovrani::Task<> PlayerCoordinator::reconcile(tovrani::CancellationToken token)
@@ -322,22 +339,10 @@ void PlayerCoordinator::setupObservers()
 
 void PlayerCoordinator::scheduleSystemWallpaperUpdate(std::vector<std::shared_ptr<PlayerModel>> models)
 {
-    if (m_wallpaperUpdateTask)
-        m_wallpaperUpdateTask->cancel();
-    tovrani::CancellationToken token;
-    m_wallpaperUpdateTask = token;
-    auto run = [](QPointer<PlayerCoordinator> self, tovrani::Clock* clock, tovrani::CancellationToken token,
-                  std::vector<std::shared_ptr<PlayerModel>> models) -> tovrani::Task<> {
-        try {
-            co_await tovrani::sleep(*clock, wallpaperUpdateDelay, token);
-        } catch (const tovrani::CancellationError&) {
-            co_return;
-        }
-        if (token.isCancelled() || !self)
-            co_return;
-        co_await self->updateSystemWallpaper(std::move(models), token);
-    };
-    tovrani::spawn(run(QPointer<PlayerCoordinator>(this), m_env.clock, token, std::move(models)), QStringLiteral("Wallpaper update"));
+    scheduleAfterDelay(m_wallpaperUpdateTask, wallpaperUpdateDelay, QStringLiteral("Wallpaper update"),
+        [models = std::move(models)](PlayerCoordinator& coordinator, tovrani::CancellationToken token) {
+            return coordinator.updateSystemWallpaper(models, token);
+        });
 }
 
 tovrani::Task<> PlayerCoordinator::updateSystemWallpaper(std::vector<std::shared_ptr<PlayerModel>> models, tovrani::CancellationToken token)
@@ -449,24 +454,14 @@ void PlayerCoordinator::setupWallpaperMonitor()
 
 void PlayerCoordinator::scheduleWallpaperValidation(AerialReconcileReason reason)
 {
+    // The superseded validation ends before the line about this one.
     if (m_wallpaperValidationTask)
         m_wallpaperValidationTask->cancel();
     tovrani::logInfo(QStringLiteral("Scheduling wallpaper validation: reason=") + reconcileReasonText(reason)
                      + QStringLiteral(", staged=%1, selectedDisplays=%2, inFlight=").arg(m_desiredWallpaperState.stagedAerials.size()).arg(m_desiredWallpaperState.screenWallpapers.size())
                      + AgentText::boolText(m_isReconcilingWallpaper));
-    tovrani::CancellationToken token;
-    m_wallpaperValidationTask = token;
-    auto run = [](QPointer<PlayerCoordinator> self, tovrani::Clock* clock, tovrani::CancellationToken token, AerialReconcileReason reason) -> tovrani::Task<> {
-        try {
-            co_await tovrani::sleep(*clock, wallpaperValidationDelay, token);
-        } catch (const tovrani::CancellationError&) {
-            co_return;
-        }
-        if (token.isCancelled() || !self)
-            co_return;
-        co_await self->validateSystemWallpaper(reason, token);
-    };
-    tovrani::spawn(run(QPointer<PlayerCoordinator>(this), m_env.clock, token, reason), QStringLiteral("Wallpaper validation"));
+    scheduleAfterDelay(m_wallpaperValidationTask, wallpaperValidationDelay, QStringLiteral("Wallpaper validation"),
+        [reason](PlayerCoordinator& coordinator, tovrani::CancellationToken token) { return coordinator.validateSystemWallpaper(reason, token); });
 }
 
 tovrani::Task<> PlayerCoordinator::validateSystemWallpaper(AerialReconcileReason reason, tovrani::CancellationToken token)

@@ -106,6 +106,10 @@ private:
     PlayerCoordinatorEnvironment m_env;
     Models m_playerModels;
     Players m_players;
+    // Cancels the work `slot` holds and schedules `work` after `delay` under a new token kept there.
+    void scheduleAfterDelay(std::optional<tovrani::CancellationToken>& slot, tovrani::Milliseconds delay, const QString& label,
+        std::function<tovrani::Task<>(PlayerCoordinator&, tovrani::CancellationToken)> work);
+
     std::optional<tovrani::CancellationToken> m_reconcileTask;
     std::optional<tovrani::CancellationToken> m_wallpaperUpdateTask;
     std::optional<tovrani::CancellationToken> m_wallpaperValidationTask;
