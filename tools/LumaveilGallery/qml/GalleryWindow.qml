@@ -4,8 +4,8 @@ import QtQuick.Layouts
 import Tovrani.Core
 import Lumaveil.Gallery
 
-// The gallery: a list of pages (one per QML module) beside the open page.
-Window {
+// The gallery: a list of pages (one per QML module) beside the open page, under the window's toolbar.
+ToolbarWindow {
     id: root
 
     property string initialPage: ""
@@ -14,7 +14,6 @@ Window {
     height: 800
     visible: true
     title: "Lumaveil Gallery"
-    color: Theme.windowBackgroundColor
 
     RowLayout {
         anchors.fill: parent

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Tovrani.Core
+import Lumaveil.Gallery
 
 // Tovrani.Core: the Theme's colours and type, symbols, materials, gradients and pointer interaction.
 Rectangle {
@@ -56,45 +57,120 @@ Rectangle {
                 textFormat: Text.PlainText
             }
 
-            SectionTitle { text: "Colours" }
-            Flow {
-                objectName: "kitColours"
+            RowLayout {
                 Layout.fillWidth: true
-                spacing: Theme.spacing
-                Swatch { label: "accent"; swatchColor: Theme.controlAccentColor }
-                Swatch { label: "accent lighter"; swatchColor: Theme.accentColorLighter }
-                Swatch { label: "accent darker"; swatchColor: Theme.accentColorDarker }
-                Swatch { label: "status accent"; swatchColor: Theme.statusAccentColor }
-                Swatch { label: "label"; swatchColor: Theme.labelColor }
-                Swatch { label: "secondary"; swatchColor: Theme.secondaryLabelColor }
-                Swatch { label: "semi secondary"; swatchColor: Theme.semiSecondary }
-                Swatch { label: "semi tertiary"; swatchColor: Theme.semiTertiary }
-                Swatch { label: "red lighter"; swatchColor: Theme.redColorLighter }
-                Swatch { label: "semi disabled"; swatchColor: Theme.semiDisabledColor }
-                Swatch { label: "control"; swatchColor: Theme.controlBackgroundColor }
-                Swatch { label: "window"; swatchColor: Theme.windowBackgroundColor }
-            }
-
-            SectionTitle { text: "Symbols" }
-            Row {
-                objectName: "kitSymbols"
-                spacing: Theme.spacing
-                Repeater {
-                    model: ["chevron.left", "chevron.right", "play.fill", "pause.fill", "magnifyingglass", "gearshape",
-                        "heart.fill", "star.fill", "trash", "folder", "square.and.arrow.up", "ellipsis", "xmark", "plus",
-                        "speaker.wave.2.fill", "display", "sidebar.left", "arrow.clockwise"]
-                    Icon {
-                        required property string modelData
-                        name: modelData
-                        size: 20
+                spacing: Theme.spacingXLarge
+                ColumnLayout {
+                    // Takes what the navigation column leaves, whatever its rows would like.
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 100
+                    Layout.alignment: Qt.AlignTop
+                    spacing: Theme.spacingLarge
+                    SectionTitle { text: "Colours" }
+                    Flow {
+                        objectName: "kitColours"
+                        Layout.fillWidth: true
+                        spacing: Theme.spacing
+                        Swatch { label: "accent"; swatchColor: Theme.controlAccentColor }
+                        Swatch { label: "accent lighter"; swatchColor: Theme.accentColorLighter }
+                        Swatch { label: "accent darker"; swatchColor: Theme.accentColorDarker }
+                        Swatch { label: "status accent"; swatchColor: Theme.statusAccentColor }
+                        Swatch { label: "label"; swatchColor: Theme.labelColor }
+                        Swatch { label: "secondary"; swatchColor: Theme.secondaryLabelColor }
+                        Swatch { label: "semi secondary"; swatchColor: Theme.semiSecondary }
+                        Swatch { label: "semi tertiary"; swatchColor: Theme.semiTertiary }
+                        Swatch { label: "red lighter"; swatchColor: Theme.redColorLighter }
+                        Swatch { label: "semi disabled"; swatchColor: Theme.semiDisabledColor }
+                        Swatch { label: "control"; swatchColor: Theme.controlBackgroundColor }
+                        Swatch { label: "window"; swatchColor: Theme.windowBackgroundColor }
                     }
+
+                    SectionTitle { text: "Symbols" }
+                    Row {
+                        objectName: "kitSymbols"
+                        spacing: Theme.spacing
+                        Repeater {
+                            model: ["chevron.left", "chevron.right", "play.fill", "pause.fill", "magnifyingglass", "gearshape",
+                                "heart.fill", "star.fill", "trash", "folder", "square.and.arrow.up", "ellipsis", "xmark", "plus",
+                                "speaker.wave.2.fill", "display", "sidebar.left", "arrow.clockwise"]
+                            Icon {
+                                required property string modelData
+                                name: modelData
+                                size: 20
+                            }
+                        }
+                    }
+
+                    SectionTitle { text: "Gradient (ease in-out, 8 stops)" }
+                    Row {
+                        objectName: "kitGradient"
+                        Layout.fillWidth: true
+                        height: 24
+                        Repeater {
+                            model: Theme.gradientStops(Theme.controlAccentColor, Theme.windowBackgroundColor, 8)
+                            Rectangle {
+                                required property var modelData
+                                width: content.width / 8
+                                height: 24
+                                color: modelData.color
+                            }
+                        }
+                    }
+
+                    SectionTitle { text: "Interaction" }
+                    InteractiveView {
+                        id: button
+                        objectName: "kitInteractiveView"
+                        property int taps: 0
+                        implicitWidth: 160
+                        implicitHeight: 32
+                        onTapped: taps += 1
+                        Rectangle {
+                            anchors.fill: parent
+                            radius: Theme.cornerRadius
+                            color: button.isPressed ? Theme.accentColorDarker : button.isHovered ? Theme.accentColorLighter : Theme.controlAccentColor
+                            Behavior on color { ColorAnimation { duration: Theme.defaultQuick; easing.type: Easing.BezierSpline; easing.bezierCurve: Theme.easeInOutCurve } }
+                            Text {
+                                anchors.centerIn: parent
+                                text: button.taps === 0 ? "Tap me" : "Tapped " + button.taps
+                                font: Theme.bodyFont
+                                color: "white"
+                                textFormat: Text.PlainText
+                            }
+                        }
+                    }
+                }
+                ColumnLayout {
+                    Layout.preferredWidth: 480
+                    Layout.maximumWidth: 480
+                    Layout.alignment: Qt.AlignTop
+                    spacing: Theme.spacingLarge
+                    SectionTitle { text: "Navigation" }
+                    Rectangle {
+                        objectName: "kitNavigation"
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: 300
+                        color: Theme.windowBackgroundColor
+                        border.color: Theme.separatorColor
+                        border.width: Theme.borderWidth
+                        KitNavigationDemo { id: navigationDemo }
+                        ViewControllerWrapper {
+                            id: navigationHost
+                            anchors.fill: parent
+                            anchors.margins: Theme.borderWidth
+                            viewController: navigationDemo.splitController
+                            fill: true
+                            Component.onCompleted: navigationDemo.presentSheet(navigationHost)
+                        }
+                    }
+
                 }
             }
 
             SectionTitle { text: "Materials" }
             Rectangle {
                 Layout.fillWidth: true
-                Layout.preferredHeight: 120
+                Layout.preferredHeight: 100
                 radius: Theme.cornerRadius
                 clip: true
                 gradient: Gradient {
@@ -118,8 +194,8 @@ Rectangle {
                             required property var modelData
                             required property int index
                             objectName: index === 0 ? "kitVisualEffectView" : ""
-                            width: 120
-                            height: 80
+                            width: 110
+                            height: 70
                             radius: Theme.cornerRadius
                             material: modelData.material
                             Text {
@@ -246,44 +322,6 @@ Rectangle {
                 }
             }
 
-            SectionTitle { text: "Gradient (ease in-out, 8 stops)" }
-            Row {
-                objectName: "kitGradient"
-                Layout.fillWidth: true
-                height: 24
-                Repeater {
-                    model: Theme.gradientStops(Theme.controlAccentColor, Theme.windowBackgroundColor, 8)
-                    Rectangle {
-                        required property var modelData
-                        width: content.width / 8
-                        height: 24
-                        color: modelData.color
-                    }
-                }
-            }
-
-            SectionTitle { text: "Interaction" }
-            InteractiveView {
-                id: button
-                objectName: "kitInteractiveView"
-                property int taps: 0
-                implicitWidth: 160
-                implicitHeight: 32
-                onTapped: taps += 1
-                Rectangle {
-                    anchors.fill: parent
-                    radius: Theme.cornerRadius
-                    color: button.isPressed ? Theme.accentColorDarker : button.isHovered ? Theme.accentColorLighter : Theme.controlAccentColor
-                    Behavior on color { ColorAnimation { duration: Theme.defaultQuick; easing.type: Easing.BezierSpline; easing.bezierCurve: Theme.easeInOutCurve } }
-                    Text {
-                        anchors.centerIn: parent
-                        text: button.taps === 0 ? "Tap me" : "Tapped " + button.taps
-                        font: Theme.bodyFont
-                        color: "white"
-                        textFormat: Text.PlainText
-                    }
-                }
-            }
         }
     }
 }

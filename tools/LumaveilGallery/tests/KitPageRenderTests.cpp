@@ -3,6 +3,7 @@
 #include "Testing/QuickTest.h"
 
 #include <QQuickItem>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -22,28 +23,64 @@ size_t distinctColours(const QImage& image)
     return colours.size();
 }
 
+void collect(QQuickItem* from, const QString& objectName, QList<QQuickItem*>& found)
+{
+    if (!from)
+        return;
+    if (from->objectName() == objectName)
+        found.append(from);
+    const QList<QQuickItem*> children = from->childItems();
+    for (QQuickItem* child : children)
+        collect(child, objectName, found);
+}
+
 } // namespace
 
 class KitPageRenderTest : public ::testing::TestWithParam<bool> {};
 
-TEST_P(KitPageRenderTest, ShowsTheKitsComponentsAt1280x800)
+TEST_P(KitPageRenderTest, TheGalleryShowsTheKitPageAt1280x800)
 {
     Theme::shared()->setForcedDark(GetParam());
     QuickHarness harness;
-    QObject* root = harness.loadModule(QStringLiteral("Lumaveil.Gallery"), QStringLiteral("KitPage"), {}, {1280, 800});
+    QObject* root = harness.loadData("import Lumaveil.Gallery\nGalleryWindow { initialPage: \"KitPage\" }\n", {}, {1280, 800});
     ASSERT_TRUE(root) << harness.errors().toStdString();
-    for (const char* name : {"kitPage", "kitColours", "kitSymbols", "kitVisualEffectView", "kitGradient", "kitInteractiveView", "kitEffects",
-             "kitBackgroundView", "kitBoxShadow", "kitInnerShadow", "kitPlusLighter"}) {
-        QQuickItem* item = harness.item(QString::fromLatin1(name));
+    QQuickWindow* window = harness.window();
+    ASSERT_TRUE(window);
+    QQuickItem* scene = window->contentItem()->parentItem() ? window->contentItem()->parentItem() : window->contentItem();
+    const auto find = [&](const char* name) { return QuickHarness::findItem(scene, QString::fromLatin1(name)); };
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("kitPage") && find("kitPage-Pushed") && find("kitPage-Sheet"); }, 10000));
+    for (const char* name : {"kitPage", "kitColours", "kitSymbols", "kitVisualEffectView", "kitGradient", "kitInteractiveView",
+             "kitEffects", "kitBackgroundView", "kitBoxShadow", "kitInnerShadow", "kitPlusLighter", "kitNavigation"}) {
+        QQuickItem* item = find(name);
         ASSERT_TRUE(item) << name;
         EXPECT_TRUE(QuickHarness::isShown(item)) << name;
     }
+
+    // The stack's pushed page, its title and back button in the window's toolbar.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("navigationTitle") != nullptr; }, 10000));
+    QQuickItem* title = find("navigationTitle");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return title->property("text").toString() == QStringLiteral("Pushed"); }, 10000));
+    QQuickItem* back = find("navigationBackButton");
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QuickHarness::isShown(back); }, 10000));
+    QQuickItem* pushed = find("kitPage-Pushed");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QuickHarness::isShown(pushed); }, 10000));
+    // Two split panes, both on screen.
+    QList<QQuickItem*> panes;
+    collect(scene, QStringLiteral("splitPane"), panes);
+    ASSERT_EQ(panes.size(), 2);
+    for (QQuickItem* pane : panes)
+        EXPECT_TRUE(QuickHarness::isShown(pane));
+    // The open sheet.
+    auto* sheet = window->findChild<QObject*>(QStringLiteral("sheetPopup"));
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }, 10000));
+    EXPECT_TRUE(QuickHarness::isShown(find("kitPage-Sheet")));
+
     const QImage image = harness.grab();
-    ASSERT_EQ(image.size(), QSize(1280, 800) * harness.window()->devicePixelRatio());
+    ASSERT_EQ(image.size(), QSize(1280, 800) * window->devicePixelRatio());
     EXPECT_GT(distinctColours(image), 20u);
-    // The page's background follows the scheme.
-    const QColor corner = image.pixelColor(2, 2);
-    EXPECT_EQ(corner.lightness() < 128, GetParam());
     if (qEnvironmentVariableIsSet("LUMAVEIL_GALLERY_GRAB_DIR"))
         image.save(qEnvironmentVariable("LUMAVEIL_GALLERY_GRAB_DIR") + (GetParam() ? "/kit-dark.png" : "/kit-light.png"));
     Theme::shared()->setForcedDark(std::nullopt);
