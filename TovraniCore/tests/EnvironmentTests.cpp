@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 using namespace tovrani;
+using navtest::linesFrom;
 
 namespace {
 
@@ -89,6 +90,48 @@ TEST(EnvironmentTest, ADismissActionReachesTheSubtreeFromCppAndQml)
     action.call();
     env->dismiss();
     EXPECT_EQ(dismissals, 2);
+}
+
+} // namespace
+
+#include "TovraniCore/Navigation/NavigationDestination.h"
+
+namespace {
+
+TEST(NavigationDestinationTest, RegistersWithTheRouterInTheEnvironmentEachTimeItAppears)
+{
+    platform::ScopedLogCapture capture;
+    QuickHarness harness;
+    auto* root = qobject_cast<QQuickItem*>(harness.loadData(R"(
+import QtQuick
+import Tovrani.Core
+Item {
+    NavigationDestination {
+        objectName: "destination"
+        visible: false
+        routeType: "QString"
+        component: Component { Item { property var route } }
+    }
+}
+)", {}, QSize(100, 100)));
+    ASSERT_TRUE(root) << harness.errors().toStdString();
+    auto* destination = qobject_cast<NavigationDestination*>(harness.item(QStringLiteral("destination")));
+    ASSERT_TRUE(destination);
+    // No router above: appearing registers nothing.
+    destination->setVisible(true);
+    destination->setVisible(false);
+
+    NavigationRouter router;
+    Environment::of(root)->setNavigationRouter(&router);
+    EXPECT_TRUE(router.view(Route(QStringLiteral("x"))).isEmpty());
+    destination->setVisible(true);
+    destination->setVisible(false);
+    destination->setVisible(true);
+    const View view = router.view(Route(QStringLiteral("x")));
+    EXPECT_EQ(view.component, destination->component());
+    EXPECT_EQ(view.properties.value(QStringLiteral("route")).toString(), QStringLiteral("x"));
+    EXPECT_EQ(view.identity, Route(QStringLiteral("x")));
+    EXPECT_EQ(linesFrom(capture, QStringLiteral("NavigationRouter.cpp")).filter(QStringLiteral("Registered View destination for QString")).size(), 2);
 }
 
 } // namespace
