@@ -70,7 +70,12 @@ class CountingStore : public UserProfileCloudStore {
 public:
     explicit CountingStore(std::shared_ptr<UserProfileCloudStore> inner) : m_inner(std::move(inner)) {}
     bool canWriteUserProfile() const override { return m_inner->canWriteUserProfile(); }
-    tovrani::Task<RecordPtr> fetchRecord(RecordID id) override { return m_inner->fetchRecord(std::move(id)); }
+    tovrani::Task<RecordPtr> fetchRecord(RecordID id) override
+    {
+        if (!id.recordName.startsWith(QStringLiteral("profile-")))
+            ++userRecordFetches;
+        return m_inner->fetchRecord(std::move(id));
+    }
     tovrani::Task<RecordPtr> saveRecord(RecordPtr record) override { return m_inner->saveRecord(std::move(record)); }
     tovrani::Task<RecordID> currentUserRecordID() override
     {
@@ -78,6 +83,8 @@ public:
         return m_inner->currentUserRecordID();
     }
     int userCalls = 0;
+    // Each creation without a template reads the user record once, whatever its retries.
+    int userRecordFetches = 0;
 
 private:
     std::shared_ptr<UserProfileCloudStore> m_inner;
@@ -191,8 +198,8 @@ TEST(ProfileCloudStoreTest, ConcurrentMigrationsRunOnceAndSetTheFlag)
     ASSERT_TRUE(waitUntil([&] { return first->done && second->done; }));
     EXPECT_FALSE(first->error) << qPrintable(first->errorText());
     EXPECT_FALSE(second->error) << qPrintable(second->errorText());
-    // One body: its own lookup and the one before the creating save.
-    EXPECT_EQ(counting->userCalls, 2);
+    // One body, so one creation.
+    EXPECT_EQ(counting->userRecordFetches, 1);
     EXPECT_EQ(countLines(capture, "created missing profile"), 1);
     EXPECT_TRUE(migration.isCompleted());
     EXPECT_TRUE(cloud.alice.suite->value("com.tovrani.lumaveil.userProfileMigrationCompleted").toBool());
