@@ -1,9 +1,11 @@
 # The two commands: `make run` starts the product, `make test` builds and runs every test.
+# `make test-asan` runs the suite under AddressSanitizer and UBSan (CI does), `make test-release` in Release.
 BUILD_DEBUG   ?= build/debug
 BUILD_RELEASE ?= build/release
+BUILD_ASAN    ?= build/asan
 JOBS          ?= $(shell nproc)
 
-.PHONY: run test deps build-debug build-release bench clean
+.PHONY: run test test-asan test-release deps build-debug build-release build-asan bench clean
 
 deps:
 	@scripts/install-deps
@@ -21,6 +23,18 @@ run: build-release
 
 test: build-debug
 	@scripts/run-tests $(BUILD_DEBUG) -j $(JOBS)
+
+build-asan: deps
+	@cmake --preset asan -B $(BUILD_ASAN) -DLUMAVEIL_BUILD_BENCH=OFF >/dev/null
+	@cmake --build $(BUILD_ASAN) -j $(JOBS)
+
+# Memory errors and undefined behaviour fail a test; leaks that libraries (mpv, fontconfig, x265) leave at
+# exit are not reported.
+test-asan: build-asan
+	@ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 scripts/run-tests $(BUILD_ASAN) -j $(JOBS)
+
+test-release: build-release
+	@scripts/run-tests $(BUILD_RELEASE) -j $(JOBS)
 
 bench: build-release
 	@scripts/run-bench $(BUILD_RELEASE)
