@@ -771,6 +771,8 @@ tovrani::Task<> CatalogManager::recoverDownloadedLumaveilProfileSync(QString lum
 
 tovrani::Task<QStringList> CatalogManager::keywordSuggestions(QString text, int limit)
 {
+    if (limit <= 0)
+        co_return QStringList();
     const QString lowered = text.toLower();
     platform::Query query(SearchIndexRecord::recordType, platform::Predicate::anyBeginsWith(QStringLiteral("tokens"), lowered),
         {platform::SortDescriptor{QStringLiteral("count"), false}});

@@ -66,6 +66,22 @@ TEST(LibraryTest, FoldersNamesAndLegacyFallbacks)
     EXPECT_EQ(library.largeThumbnailURL("A"), thumbs + "A_large.heic");
 }
 
+TEST(LibraryTest, AFolderThatCannotBeMadeIsReportedOnceAndStopsTheOthers)
+{
+    LibraryWorld world;
+    writeFile(world.root() + "/blocked/Library", "a file where the library folder belongs");
+    DataStore store(DataStore::StorageOption::custom(world.root() + "/blocked"), QStringLiteral("Lumaveil"));
+    Library::Services services;
+    services.alerts = &world.alerts;
+    services.settings = &world.settings;
+    platform::ScopedLogCapture capture;
+    Library library(store, services);
+    EXPECT_TRUE(anyContains(messages(capture), QStringLiteral("Failed to prepare library directories: ")));
+    EXPECT_EQ(world.alerts.alerts.size(), 1u);
+    EXPECT_FALSE(QFileInfo::exists(library.assetsUrl()));
+    EXPECT_FALSE(QFileInfo::exists(library.cacheDirectory()));
+}
+
 TEST(LibraryTest, IdentifiersThatAreNotFileNamesAreRefusedBeforeAnyFileWork)
 {
     LibraryWorld world;
