@@ -39,9 +39,11 @@ public:
     {
         if (dynamic_cast<platform::QueryOperation*>(operation.get()))
             ++queries;
+        ++operations;
         m_inner->add(std::move(operation));
     }
     std::atomic<int> queries{0};
+    std::atomic<int> operations{0};
 
 private:
     std::shared_ptr<platform::CloudDatabase> m_inner;
@@ -166,6 +168,22 @@ TEST(ProfileCloudStoreTest, AMissingProfileIsMadeFromTheUserRecord)
     const auto stored = await(cloud.alice.database().record(UserProfileRecordRules::profileRecordID(cloud.alice.user())));
     EXPECT_EQ(UserProfileRecord(stored).favorites().size(), 2u);
     EXPECT_TRUE(outbox->pendingChanges(profiles.activeIdentity().value()).isEmpty());
+}
+
+TEST(ProfileCloudStoreTest, WithoutAUserRecordTheListsStartEmptyAndASignedOutSaveSendsNothing)
+{
+    TwoAccounts cloud;
+    const auto created = await(UserProfileRecordRules::createMissingProfile(cloud.alice.user(), cloud.alice.store, nullptr, {}));
+    const UserProfileRecord profile(created);
+    EXPECT_TRUE(profile.library().empty());
+    EXPECT_TRUE(profile.favorites().empty());
+    EXPECT_TRUE(profile.isPublic());
+    EXPECT_EQ(profile.user()->recordID.recordName, cloud.alice.user());
+
+    cloud.alice.manager->canWriteUserProfile = false;
+    const int operations = cloud.alice.container->database->operations;
+    EXPECT_EQ(awaitFailure<CloudKitError>(cloud.alice.store->saveRecord(created)).errorCase(), CloudKitError::Case::accountNotAvailable);
+    EXPECT_EQ(cloud.alice.container->database->operations, operations);
 }
 
 TEST(ProfileCloudStoreTest, AProfileMadeByAnotherAccountIsNeverAdopted)
