@@ -1,0 +1,177 @@
+// The bundled default lumaveil: seeded into the library at launch, started mirrored when nothing playable
+// is configured, and added to a loaded cloud user's profile library when its record exists.
+#include "Lumaveil/App/Services/AppServices.h"
+
+#include "Lumaveil/Playback/PlayerManager.h"
+#include "Lumaveil/Store/BundledDefaultLumaveilSeeder.h"
+#include "Lumaveil/Store/Library.h"
+#include "Lumaveil/Store/MainSettings.h"
+#include "Platform/Cloud/CloudError.h"
+#include "TovraniFoundation/AppLogger.h"
+
+#include <QFileInfo>
+#include <QUrl>
+
+#include <charconv>
+
+namespace lumaveil {
+
+namespace {
+
+QString errorText(const std::exception& error)
+{
+    if (const auto* known = dynamic_cast<const tovrani::Error*>(&error))
+        return known->localizedDescription();
+    return QString::fromUtf8(error.what());
+}
+
+} // namespace
+
+tovrani::Task<> AppServices::seedBundledDefaultLumaveilLocally()
+{
+    auto alive = m_alive;
+    std::optional<QString> failure;
+    try {
+        if (m_dependencies.seedBundledDefault) {
+            auto seed = m_dependencies.seedBundledDefault(*m_library);
+            co_await std::move(seed);
+        } else {
+            BundledDefaultLumaveilSeeder seeder(*m_library);
+            auto seed = seeder.seed();
+            co_await std::move(seed);
+        }
+    } catch (const std::exception& error) {
+        failure = errorText(error);
+    }
+    if (!*alive)
+        co_return;
+    if (failure) {
+        tovrani::logWarn(QStringLiteral("Failed to seed bundled default Lumaveil locally: ") + *failure);
+        co_return;
+    }
+    startBundledDefaultLumaveilIfNeeded();
+}
+
+void AppServices::startBundledDefaultLumaveilIfNeeded()
+{
+    if (m_settings->removedDefaultLumaveilIds().value().count(defaultLumaveilIdentifier))
+        return;
+    if (hasPlayableConfiguredItem())
+        return;
+    const auto item = m_library->playlistItem(defaultLumaveilIdentifier);
+    if (!item || !isPlayableLibraryItem(*item))
+        return;
+    PlayerConfiguration configuration = m_playerManager->configuration().value();
+    configuration.playbackState = PlaybackState::playing;
+    configuration.mode = DisplayMode::mirrored;
+    PlayerQueue queue;
+    queue.items = {*item};
+    queue.index = 0;
+    queue.sourcePlaylistId = std::nullopt;
+    queue.playbackMode = configuration.mirrored.playbackMode;
+    queue.isDisabled = false;
+    queue.isShuffled = false;
+    configuration.mirrored = queue;
+    m_playerManager->setConfiguration(configuration);
+    m_playerManager->save(configuration);
+    tovrani::logInfo(QStringLiteral("Started bundled default Lumaveil in mirrored playback"));
+}
+
+bool AppServices::hasPlayableConfiguredItem()
+{
+    const PlayerConfiguration configuration = m_playerManager->configuration().value();
+    std::vector<PlayerQueue> queues{configuration.mirrored};
+    for (const auto& [display, queue] : configuration.individual)
+        queues.push_back(queue);
+    for (const PlayerQueue& queue : queues) {
+        if (queue.index < 0 || size_t(queue.index) >= queue.items.size())
+            continue;
+        if (isPlayableLibraryItem(queue.items.at(size_t(queue.index))))
+            return true;
+    }
+    return false;
+}
+
+bool AppServices::isPlayableLibraryItem(const PlaylistItem& item)
+{
+    const QString path = item.url.isLocalFile() ? item.url.toLocalFile() : item.url.path();
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return false;
+    try {
+        if (!m_library->lumaveil(item.lumaveilId))
+            return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+    return majorAppVersion(item.appVersion) < 3 || (item.checksum && !item.checksum->isEmpty());
+}
+
+int AppServices::majorAppVersion(const QString& appVersion)
+{
+    const QStringList pieces = appVersion.split(QLatin1Char('.'), Qt::SkipEmptyParts);
+    const QString first = pieces.isEmpty() ? QString() : pieces.first();
+    if (first.isEmpty())
+        return 0;
+    const QByteArray text = first.toUtf8();
+    const char* begin = text.constData();
+    const char* end = begin + text.size();
+    if (*begin == '+')
+        ++begin;
+    int value = 0;
+    const auto [at, error] = std::from_chars(begin, end, value);
+    if (error != std::errc() || at != end)
+        return 0;
+    return value;
+}
+
+tovrani::Task<> AppServices::seedDefaultLumaveilInProfile(UserProfileIdentity identity)
+{
+    auto alive = m_alive;
+    if (!m_cloud->canWriteUserProfile())
+        co_return;
+    if (m_settings->removedDefaultLumaveilIds().value().count(defaultLumaveilIdentifier))
+        co_return;
+    if (m_profile->isInLibrary(defaultLumaveilIdentifier))
+        co_return;
+    auto exists = defaultLumaveilExistsInCurrentCloudKitEnvironment();
+    const bool found = co_await std::move(exists);
+    if (!*alive || !found)
+        co_return;
+    std::optional<QString> failure;
+    try {
+        auto add = m_profile->addLibraryItem(defaultLumaveilIdentifier, identity);
+        co_await std::move(add);
+    } catch (const std::exception& error) {
+        failure = errorText(error);
+    }
+    if (!*alive)
+        co_return;
+    if (failure)
+        tovrani::logWarn(QStringLiteral("Failed to seed default Lumaveil in CloudKit profile library: ") + *failure);
+    else
+        tovrani::logInfo(QStringLiteral("Ensured default Lumaveil exists in CloudKit profile library"));
+}
+
+tovrani::Task<bool> AppServices::defaultLumaveilExistsInCurrentCloudKitEnvironment()
+{
+    std::optional<QString> failure;
+    bool unknownItem = false;
+    try {
+        auto fetch = m_cloud->fetchPublicRecord(defaultLumaveilIdentifier);
+        co_await std::move(fetch);
+    } catch (const platform::CloudError& error) {
+        unknownItem = error.code() == platform::CloudError::Code::unknownItem;
+        failure = error.localizedDescription();
+    } catch (const std::exception& error) {
+        failure = errorText(error);
+    }
+    if (!failure)
+        co_return true;
+    if (unknownItem)
+        tovrani::logInfo(QStringLiteral("Skipping default Lumaveil profile seed because record does not exist in this CloudKit environment"));
+    else
+        tovrani::logWarn(QStringLiteral("Skipping default Lumaveil profile seed because record lookup failed: ") + *failure);
+    co_return false;
+}
+
+} // namespace lumaveil

@@ -1,0 +1,376 @@
+#include "Lumaveil/App/Services/AppServices.h"
+#include "Lumaveil/App/tests/AppTestSupport.h"
+#include "Lumaveil/App/tests/ServicesTestSupport.h"
+
+#include "Lumaveil/App/Routing/OnboardingManager.h"
+#include "Lumaveil/App/Routing/Router.h"
+#include "Lumaveil/Playback/PlayerManager.h"
+#include "Lumaveil/Store/BundledDefaultLumaveilSeeder.h"
+#include "Lumaveil/Store/Library.h"
+#include "Lumaveil/Store/MainSettings.h"
+#include "LumaveilEditor/LumaveilEditor.h"
+#include "LumaveilUI/Grid/StatusOverlay.h"
+#include "Platform/Defaults/UserDefaults.h"
+#include "Platform/Screens/FakeScreenProvider.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace lumaveil;
+using apptest::FakeCloud;
+using apptest::FakeProfile;
+
+namespace {
+
+const QString defaultID = AppServices::defaultLumaveilIdentifier;
+
+struct Event {
+    QString name;
+    std::optional<QVariantMap> properties;
+};
+
+struct ServicesFixture : ::testing::Test {
+    QTemporaryDir dir;
+    QByteArray savedData = qgetenv("XDG_DATA_HOME");
+    platform::UserDefaults mainSuite{MainSettings::suiteName, dir.path() + "/config"};
+    MainSettings settings{mainSuite};
+    platform::UserDefaults sharedSuite{"Z8M4Q2XK7T.group.com.tovrani.Lumaveil", dir.path() + "/config"};
+    platform::FakeScreenProvider screens;
+    PlayerManager players{sharedSuite, false, screens};
+    std::shared_ptr<ProfileSyncOutbox> outbox = std::make_shared<ProfileSyncOutbox>(
+        std::make_shared<platform::UserDefaults>(MainSettings::suiteName, dir.path() + "/outbox"));
+    std::shared_ptr<FakeProfile> profile = std::make_shared<FakeProfile>(outbox);
+    std::shared_ptr<FakeCloud> cloud = std::make_shared<FakeCloud>();
+    std::vector<Event> events;
+    QList<std::optional<QString>> externalIdentities;
+    std::function<tovrani::Task<>(Library&)> seed;
+    std::unique_ptr<AppServices> services;
+
+    ServicesFixture() { qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path() + "/data")); }
+    ~ServicesFixture() override
+    {
+        services.reset();
+        qputenv("XDG_DATA_HOME", savedData);
+    }
+
+    AppServices::Dependencies dependencies()
+    {
+        AppServices::Dependencies d;
+        d.profile = profile;
+        d.cloud = cloud;
+        d.outbox = outbox;
+        d.settings = &settings;
+        d.playerManager = &players;
+        d.superviseAgent = false;
+        d.makeCatalogManager = false;
+        d.seedBundledDefault = seed ? seed : [](Library&) -> tovrani::Task<> { co_return; };
+        d.track = [this](const QString& name, const std::optional<QVariantMap>& properties) { events.push_back({name, properties}); };
+        d.setExternalIdentity = [this](const std::optional<QString>& name) { externalIdentities << name; };
+        return d;
+    }
+
+    // Builds the container and lets both start-up tasks finish.
+    void startServices()
+    {
+        services = std::make_unique<AppServices>(dependencies());
+        QSignalSpy bootstrap(services.get(), &AppServices::cloudUserBootstrapFinished);
+        QSignalSpy seeded(services.get(), &AppServices::bundledDefaultSeedFinished);
+        ASSERT_TRUE(bootstrap.wait(5000));
+        if (seeded.isEmpty())
+            ASSERT_TRUE(seeded.wait(5000));
+    }
+
+    template<typename T>
+    T run(tovrani::Task<T> task)
+    {
+        return tovrani::waitFor(task);
+    }
+
+    int countEvents(const QString& name) const
+    {
+        return int(std::count_if(events.begin(), events.end(), [&](const Event& e) { return e.name == name; }));
+    }
+
+    UserProfileIdentity alice() const { return profile->identity("alice"); }
+
+    // A library row with its files, as a download leaves it.
+    void addLibraryItem(const QString& id, bool withThumbnail = true)
+    {
+        Lumaveil row = Lumaveil::inserted();
+        row.identifier = id;
+        row.title = id;
+        row.appVersion = QStringLiteral("2.0");
+        services->library().dataStore().saveLumaveil(row);
+        QDir().mkpath(QFileInfo(services->library().assetURL(id)).path());
+        QFile(services->library().assetURL(id)).open(QIODevice::WriteOnly);
+        if (withThumbnail) {
+            QDir().mkpath(QFileInfo(services->library().thumbnailURL(id)).path());
+            QFile(services->library().thumbnailURL(id)).open(QIODevice::WriteOnly);
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(ServicesFixture, BuildsInOrderAndRunsNoStartUpTaskBeforeReturning)
+{
+    platform::ScopedLogCapture capture;
+    services = std::make_unique<AppServices>(dependencies());
+    EXPECT_EQ(services->cloudUserBootstrapGeneration(), 0u);
+    EXPECT_TRUE(apptest::messagesContaining(capture, "AppServices: Waiting for CloudKit availability check...").isEmpty());
+    EXPECT_TRUE(profile->calls.isEmpty());
+    EXPECT_EQ(&services->playerManager(), &players);
+    // The router reported its first page.
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].name, "page_viewed");
+    EXPECT_EQ(events[0].properties->value("page"), "discover");
+
+    QSignalSpy bootstrap(services.get(), &AppServices::cloudUserBootstrapFinished);
+    ASSERT_TRUE(bootstrap.wait(5000));
+    EXPECT_EQ(apptest::messagesContaining(capture, "AppServices: Waiting for CloudKit availability check...").size(), 1);
+    EXPECT_EQ(externalIdentities.last(), QString("alice"));
+
+    // An account change reported by the profile reaches the reload.
+    profile->switchAccount(QString("bob"));
+    run(profile->accountChange());
+    EXPECT_EQ(externalIdentities.last(), QString("bob"));
+    EXPECT_EQ(cloud->availabilityChecks, 1);
+}
+
+TEST_F(ServicesFixture, UnavailableCloudUsesTheDeviceInterests)
+{
+    cloud->canWrite = false;
+    settings.interests().set({LumaveilInterest::anime, LumaveilInterest::nature});
+    platform::ScopedLogCapture capture;
+    startServices();
+    EXPECT_EQ(apptest::messagesContaining(capture, "AppServices: CloudKit not available, skipping user data load").size(), 1);
+    EXPECT_FALSE(profile->calls.contains("refreshIdentity"));
+    EXPECT_EQ(externalIdentities, QList<std::optional<QString>>{std::nullopt});
+    EXPECT_EQ(profile->published, (std::set<LumaveilInterest>{LumaveilInterest::anime, LumaveilInterest::nature}));
+}
+
+TEST_F(ServicesFixture, AnAccountChangeDuringTheProfileLoadOutdatesTheRun)
+{
+    startServices();
+    outbox->enqueueLibraryRemoval("gone", profile->identity("alice"));
+    externalIdentities.clear();
+    profile->calls.clear();
+    bool switched = false;
+    profile->hook = [&](const QString& step) {
+        if (step == "loadProfile" && !switched) {
+            switched = true;
+            profile->switchAccount(QString("bob"));
+            tovrani::spawn(services->reloadCloudKitUserDataAfterAccountChange());
+        }
+    };
+    const auto first = run(services->loadAndReplayCurrentCloudKitUser());
+    EXPECT_FALSE(first);
+    QTRY_COMPARE_WITH_TIMEOUT(externalIdentities.last(), std::optional<QString>("bob"), 5000);
+    // The outdated run replayed nothing for alice.
+    EXPECT_FALSE(profile->calls.contains("removeLibraryItem:gone@alice"));
+}
+
+TEST_F(ServicesFixture, AnAccountChangeBetweenTheTwoIdentityChecksPublishesNothing)
+{
+    startServices();
+    externalIdentities.clear();
+    int refreshes = 0;
+    profile->hook = [&](const QString& step) {
+        if (step == "refreshIdentity" && ++refreshes == 3) // the run's own, the sync's, then the confirmation
+            profile->account = QString("mallory");
+    };
+    platform::ScopedLogCapture capture;
+    EXPECT_FALSE(run(services->loadAndReplayCurrentCloudKitUser()));
+    EXPECT_EQ(externalIdentities.last(), std::nullopt);
+    EXPECT_EQ(apptest::messagesContaining(capture, "AppServices: iCloud account changed during bootstrap; external identity was not published").size(), 1);
+
+    // A failed profile load still replays and publishes.
+    profile->hook = nullptr;
+    profile->account = QString("alice");
+    profile->failing = {"loadProfile"};
+    outbox->enqueueLibraryRemoval("gone", alice());
+    EXPECT_EQ(run(services->loadAndReplayCurrentCloudKitUser()), QString("alice"));
+    EXPECT_TRUE(profile->calls.contains("removeLibraryItem:gone@alice"));
+}
+
+TEST_F(ServicesFixture, InterestSelectionsAreHandedOverOnlyWhenLatestAndConfirmed)
+{
+    startServices();
+    const std::set<LumaveilInterest> a{LumaveilInterest::cute};
+    const std::set<LumaveilInterest> b{LumaveilInterest::gaming, LumaveilInterest::scifi};
+
+    // A then B while A's sync waits for the identity: only B reaches the outbox.
+    services->savePendingInterests(a);
+    auto syncA = services->syncPendingInterests(a);
+    services->savePendingInterests(b);
+    run(std::move(syncA));
+    EXPECT_TRUE(settings.pendingInterestsSync().value());
+    EXPECT_FALSE(profile->calls.contains("pushInterests:cute@alice"));
+    run(services->syncPendingInterests(b));
+    EXPECT_FALSE(settings.pendingInterestsSync().value());
+    EXPECT_TRUE(profile->calls.contains("pushInterests:gaming,sci-fi@alice"));
+    EXPECT_FALSE(outbox->pendingChanges(alice()).interests);
+
+    // Another set than the ownership's: nothing pushed.
+    services->savePendingInterests(a);
+    run(services->syncPendingInterests(b));
+    EXPECT_TRUE(settings.pendingInterestsSync().value());
+
+    // The account changes between selection and sync: the lookup throws and the outbox stays untouched.
+    services->savePendingInterests(a);
+    profile->switchAccount(QString("bob"));
+    run(services->syncPendingInterests(a));
+    EXPECT_TRUE(settings.pendingInterestsSync().value());
+    EXPECT_FALSE(outbox->pendingChanges(alice()).interests);
+
+    // Without a confirmed user there is no ownership.
+    services->savePendingInterests(b);
+    EXPECT_FALSE(services->pendingInterestsOwnership());
+}
+
+TEST_F(ServicesFixture, ReconciliationTable)
+{
+    startServices();
+    settings.interests().set({LumaveilInterest::cute});
+    profile->profileInterests = {LumaveilInterest::nature};
+    profile->published = {LumaveilInterest::nature};
+
+    settings.pendingInterestsSync().set(true);
+    run(services->reconcileInterests(alice()));
+    EXPECT_EQ(profile->published, std::set<LumaveilInterest>{LumaveilInterest::cute});
+    EXPECT_EQ(settings.interests().value(), std::set<LumaveilInterest>{LumaveilInterest::cute});
+
+    settings.pendingInterestsSync().set(false);
+    profile->published = {};
+    run(services->reconcileInterests(alice()));
+    EXPECT_TRUE(profile->published.empty());
+    EXPECT_TRUE(settings.interests().value().empty()) << "the profile wins, even when it holds none";
+
+    settings.interests().set({LumaveilInterest::cute});
+    run(services->reconcileInterests(profile->identity("bob")));
+    EXPECT_EQ(profile->published, std::set<LumaveilInterest>{LumaveilInterest::cute});
+}
+
+TEST_F(ServicesFixture, DeletionFeedsTheOutboxOrTheDeviceSetAndRollsBack)
+{
+    startServices();
+    addLibraryItem("item-1");
+    run(services->deleteLibraryItem("item-1"));
+    EXPECT_FALSE(services->library().lumaveil("item-1"));
+    EXPECT_TRUE(profile->calls.contains("removeLibraryItem:item-1@alice"));
+    EXPECT_TRUE(outbox->pendingChanges(alice()).libraryRemovals.empty());
+
+    // A failing local deletion restores the pending addition.
+    outbox->enqueueLibraryAddition("missing", alice());
+    EXPECT_ANY_THROW(run(services->deleteLibraryItem("missing")));
+    EXPECT_EQ(outbox->pendingChanges(alice()).libraryAdditions, std::set<QString>{"missing"});
+
+    // Without a confirmed identity the deletion goes to the device set; a failure takes it out again.
+    profile->switchAccount(std::nullopt);
+    EXPECT_ANY_THROW(run(services->deleteLibraryItem("missing")));
+    EXPECT_TRUE(settings.pendingProfileLibraryRemovalIds().value().empty());
+    settings.pendingProfileLibraryRemovalIds().set({"missing"});
+    EXPECT_ANY_THROW(run(services->deleteLibraryItem("missing")));
+    EXPECT_EQ(settings.pendingProfileLibraryRemovalIds().value(), std::set<QString>{"missing"});
+    addLibraryItem("item-2");
+    run(services->deleteLibraryItem("item-2"));
+    EXPECT_EQ(settings.pendingProfileLibraryRemovalIds().value(), (std::set<QString>{"item-2", "missing"}));
+}
+
+TEST_F(ServicesFixture, SyncDropsWhatTheDeviceNoLongerBacksAndStopsFavouritesAtASwitch)
+{
+    startServices();
+    addLibraryItem("complete");
+    addLibraryItem("no-thumbnail", false);
+    addLibraryItem("back-again");
+    outbox->enqueueLibraryAddition("complete", alice());
+    outbox->enqueueLibraryAddition("no-thumbnail", alice());
+    outbox->enqueueLibraryRemoval("back-again", alice());
+    outbox->setPendingFavorite("f1", true, alice());
+    outbox->setPendingFavorite("f2", false, alice());
+    ProfileSyncOutbox::PendingChanges changes = outbox->pendingChanges(alice());
+    changes.interests = QStringList{"anime", "bogus"};
+    outbox->store(changes, alice());
+
+    // The account switches during the first favourite push: the second waits for alice's next sync.
+    profile->hook = [&](const QString& step) {
+        if (step.startsWith("setFavorite:f1"))
+            profile->switchAccount(QString("bob"));
+    };
+    run(services->syncPendingProfileChanges(alice()));
+    EXPECT_TRUE(profile->calls.contains("setFavorite:f1=1"));
+    EXPECT_FALSE(profile->calls.contains("setFavorite:f2=0"));
+    const auto after = outbox->pendingChanges(alice());
+    EXPECT_EQ(after.favoriteStates.count("f2"), 1u);
+    EXPECT_TRUE(profile->calls.contains("addLibraryItem:complete@alice"));
+    EXPECT_FALSE(profile->calls.contains("addLibraryItem:no-thumbnail@alice"));
+    EXPECT_TRUE(after.libraryAdditions.empty());
+    EXPECT_TRUE(after.libraryRemovals.empty());
+    EXPECT_TRUE(profile->calls.contains("pushInterests:anime@alice"));
+    EXPECT_FALSE(after.interests);
+
+    // A sync for an identity that is no longer active pushes nothing.
+    profile->calls.clear();
+    profile->hook = nullptr;
+    run(services->syncPendingProfileChanges(alice()));
+    EXPECT_EQ(profile->calls, QStringList{"refreshIdentity"});
+    EXPECT_EQ(outbox->pendingChanges(alice()).favoriteStates.count("f2"), 1u);
+}
+
+TEST_F(ServicesFixture, EditorResultsAndExportStatus)
+{
+    startServices();
+    StatusOverlay& overlay = services->statusOverlay();
+    LumaveilEditor& editor = services->lumaveilEditor();
+
+    // A draft the library refuses: the error reaches the editor, no event, the overlay says why.
+    QString out;
+    bool threw = false;
+    out = apptest::captureStdout([&] {
+        try {
+            editor.onDidCreate(LumaveilDraft{}, false);
+        } catch (const std::exception&) {
+            threw = true;
+        }
+    });
+    EXPECT_TRUE(threw);
+    EXPECT_TRUE(out.startsWith("❌ Failed to save lumaveil to library: ")) << out.toStdString();
+    EXPECT_EQ(countEvents("lumaveil_created"), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(overlay.isShown(), 5000);
+    EXPECT_TRUE(overlay.message().startsWith("Save failed: "));
+    EXPECT_EQ(overlay.content()->style, StatusStyle::error);
+    EXPECT_EQ(overlay.symbol(), "xmark.circle.fill");
+    overlay.dismiss();
+
+    // Export status: start, progress, finish; a failed export shows its error instead.
+    ExportState& state = editor.exportState;
+    state.operation = ExportOperation::create;
+    state.isExporting = true;
+    QTRY_COMPARE_WITH_TIMEOUT(overlay.message(), QString("Creating lumaveil..."), 5000);
+    state.progress = 0.5f;
+    QTRY_COMPARE_WITH_TIMEOUT(overlay.progressValue(), 0.5, 5000);
+    state.isExporting = false;
+    QTRY_COMPARE_WITH_TIMEOUT(overlay.message(), QString("Lumaveil created!"), 5000);
+    EXPECT_EQ(overlay.content()->style, StatusStyle::success);
+
+    state.operation = ExportOperation::export_;
+    state.isExporting = true;
+    QTRY_COMPARE_WITH_TIMEOUT(overlay.message(), QString("Exporting..."), 5000);
+    state.error = std::make_shared<tovrani::SimpleError>(QStringLiteral("Disk full"));
+    state.isExporting = false;
+    QTRY_COMPARE_WITH_TIMEOUT(overlay.message(), QString("Disk full"), 5000);
+    QTest::qWait(0);
+    EXPECT_EQ(overlay.message(), "Disk full");
+}
+
+TEST(ServicesVersionTests, MajorAppVersion)
+{
+    const std::pair<const char*, int> cases[] = {{"2.5", 2}, {"3", 3}, {"+4.1", 4}, {"-1", -1}, {"x.2", 0}, {"", 0}, {"..7", 7}, {"99999999999", 0}};
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(AppServices::majorAppVersion(text), expected) << text;
+}
