@@ -14,7 +14,6 @@
 
 #include <QImage>
 #include <QObject>
-#include <QPointer>
 #include <QStringList>
 
 #include <cstdint>
@@ -155,7 +154,7 @@ public:
     tovrani::Task<> setAvatar(QImage image);
     tovrani::Task<> clearAvatar();
     tovrani::Task<> setPublic(bool isPublic);
-    // An empty or blank text removes the field.
+    // An empty text removes the field.
     tovrani::Task<> setBio(std::optional<QString> bio);
     // A trimmed absolute http or https address with a host; an empty text removes the field; anything else
     // fails with the "ProfileManager" error -1 and saves nothing.

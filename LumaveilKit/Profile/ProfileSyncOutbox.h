@@ -80,7 +80,7 @@ public:
 
     // The stored text of a map; nothing when it cannot be encoded.
     static std::optional<QByteArray> encode(const State& state);
-    // Throws tovrani::DecodingError (or a JSON parse error as tovrani::Error) when unreadable.
+    // Throws tovrani::DecodingError when the text is not JSON or a member has the wrong type.
     static State decode(const QByteArray& bytes);
 
 private:
