@@ -16,6 +16,11 @@
 
 #include <SQLiteCpp/Exception.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
 namespace lumaveil {
 
 namespace {
@@ -236,9 +241,17 @@ tovrani::Task<> Library::prepare(Lumaveil row)
         FileInstall::copyToNewFile(source, temporary);
         if (::link(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) == 0)
             return true;
-        if (errno == EEXIST)
+        const int code = errno;
+        if (code == EEXIST)
             return false;
-        throw tovrani::FileError(QStringLiteral("Could not move \"%1\" into place: %2").arg(target, QString::fromLocal8Bit(std::strerror(errno))));
+        // A file system without hard links: a plain rename, unless a copy arrived meanwhile.
+        if (code == EPERM || code == ENOTSUP || code == EOPNOTSUPP) {
+            if (QFileInfo::exists(target))
+                return false;
+            if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) == 0)
+                return true;
+        }
+        throw tovrani::FileError(QStringLiteral("Could not move \"%1\" into place: %2").arg(target, QString::fromLocal8Bit(std::strerror(code))));
     });
     const bool moved = co_await std::move(copying);
     if (!moved)
