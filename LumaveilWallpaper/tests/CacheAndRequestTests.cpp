@@ -170,9 +170,9 @@ TEST(CacheManagerTest, TwoConcurrentResolvesEndWithOneFileAndTheSameURL)
     tovrani::spawn(resolve(first, &a));
     tovrani::spawn(resolve(second, &b));
     ASSERT_TRUE(feed(first, "first copy"));
-    QTRY_VERIFY_WITH_TIMEOUT(a.has_value(), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return a.has_value(); }, 10000));
     ASSERT_TRUE(feed(second, "second copy"));
-    QTRY_VERIFY_WITH_TIMEOUT(b.has_value(), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return b.has_value(); }, 10000));
     EXPECT_EQ(*a, *b);
     EXPECT_EQ(cacheFiles(dir.filePath("cache")).size(), 1) << "no temporary copy is left";
     QFile copy(a->toLocalFile());
@@ -211,9 +211,9 @@ TEST(SnapshotManagerTest, KeepsTheLastTwoFilesOfAScreenAndEndsAtTheNewestFrame)
         image.fill(QColor(i * 40, 0, 0));
         manager.applySnapshot(image, screen);
     }
-    QTRY_VERIFY_WITH_TIMEOUT(!applied.isEmpty() && applied.last().at(0).toUrl().isValid()
-                                 && QFile::exists(record), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(QDir(dir.filePath("snapshots")).entryList(QDir::Files).size() <= 2, 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !applied.isEmpty() && applied.last().at(0).toUrl().isValid()
+                                 && QFile::exists(record); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QDir(dir.filePath("snapshots")).entryList(QDir::Files).size() <= 2; }, 10000));
     QFile recorded(record);
     ASSERT_TRUE(recorded.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(recorded.readAll()), applied.last().at(0).toUrl().toString());
@@ -265,7 +265,7 @@ TEST(SnapshotManagerTest, WithoutASnapshotsFolderEverySaveFailsAndTheDesktopIsLe
             n += record.message.contains(QLatin1String("Failed to save snapshot: Snapshot directory not initialized")) ? 1 : 0;
         return n;
     };
-    QTRY_COMPARE_WITH_TIMEOUT(failures(), 1, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failures() == 1; }, 5000)) << failures();
     pump();
     EXPECT_TRUE(applied.isEmpty());
     EXPECT_FALSE(QFile::exists(record));
@@ -341,7 +341,7 @@ TEST(TerminationRequestTest, OnlyTheMainApplicationsProcessIsHeard)
     ASSERT_TRUE(platform::TerminationRequests::send(QStringLiteral("3")));
     // Each request's sender check is its own bus call, and the agent acts on every request alone, so the
     // order they are heard in is not promised.
-    QTRY_COMPARE_WITH_TIMEOUT(heard.count(), 2, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heard.count() == 2; }, 5000)) << heard.count();
     QStringList texts{heard.at(0).at(0).toString(), heard.at(1).at(0).toString()};
     texts.sort();
     EXPECT_EQ(texts, (QStringList{QStringLiteral("1,2"), QStringLiteral("3")}));
@@ -352,7 +352,7 @@ TEST(TerminationRequestTest, OnlyTheMainApplicationsProcessIsHeard)
             count += record.message.contains(QLatin1String("Ignoring termination request from process")) ? 1 : 0;
         return count;
     };
-    QTRY_COMPARE_WITH_TIMEOUT(rejections(), 2, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rejections() == 2; }, 5000)) << rejections();
     EXPECT_TRUE(ignored.isEmpty()) << "a sender that is not the allowed executable";
     EXPECT_EQ(platform::TerminationRequests::mainApplicationExecutable(QStringLiteral("/opt/x/libexec/lumaveil/LumaveilWallpaper")),
               QStringLiteral("/opt/x/bin/Lumaveil"));

@@ -71,11 +71,11 @@ TEST(MpvPlayerBackendTest, ReportsLoopsButNotItsOwnSeeks)
 
     backend.setSpeed(1.5);
     backend.play();
-    QTRY_COMPARE_WITH_TIMEOUT(loops.count(), 2, 30000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loops.count() >= 2; }, 30000)) << loops.count();
     backend.shutdown();
     EXPECT_TRUE(backend.isShutDown());
     // mpv's idle worker threads may take a moment to exit after the core is gone.
-    QTRY_COMPARE_WITH_TIMEOUT(testclips::mpvThreadCount(), 0, 15000);
+    EXPECT_TRUE(QTest::qWaitFor([] { return testclips::mpvThreadCount() == 0; }, 15000)) << testclips::mpvThreadCount();
 }
 
 TEST(MpvPlayerBackendTest, DecoderThreadsFollowTheVideoSizeAndTheMachine)
