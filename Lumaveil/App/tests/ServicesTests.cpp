@@ -49,6 +49,8 @@ struct ServicesFixture : ::testing::Test {
     std::vector<Event> events;
     QList<std::optional<QString>> externalIdentities;
     std::function<tovrani::Task<>(Library&)> seed;
+    // The seeder over the build tree's share/lumaveil instead of a seed that does nothing.
+    bool realSeeder = false;
     std::unique_ptr<AppServices> services;
 
     ServicesFixture() { qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path() + "/data")); }
@@ -68,7 +70,8 @@ struct ServicesFixture : ::testing::Test {
         d.playerManager = &players;
         d.superviseAgent = false;
         d.makeCatalogManager = false;
-        d.seedBundledDefault = seed ? seed : [](Library&) -> tovrani::Task<> { co_return; };
+        if (!realSeeder)
+            d.seedBundledDefault = seed ? seed : [](Library&) -> tovrani::Task<> { co_return; };
         d.track = [this](const QString& name, const std::optional<QVariantMap>& properties) { events.push_back({name, properties}); };
         d.setExternalIdentity = [this](const std::optional<QString>& name) { externalIdentities << name; };
         return d;
@@ -373,4 +376,83 @@ TEST(ServicesVersionTests, MajorAppVersion)
     const std::pair<const char*, int> cases[] = {{"2.5", 2}, {"3", 3}, {"+4.1", 4}, {"-1", -1}, {"x.2", 0}, {"", 0}, {"..7", 7}, {"99999999999", 0}};
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(AppServices::majorAppVersion(text), expected) << text;
+}
+
+TEST_F(ServicesFixture, BundledDefaultIsSeededAndStartedOnAFreshInstallation)
+{
+    realSeeder = true;
+    platform::ScopedLogCapture capture;
+    startServices();
+    ASSERT_TRUE(services->library().lumaveil(defaultID)) << "the default item is in the library";
+    const PlayerConfiguration configuration = players.configuration().value();
+    EXPECT_EQ(configuration.playbackState, PlaybackState::playing);
+    EXPECT_EQ(configuration.mode, DisplayMode::mirrored);
+    ASSERT_EQ(configuration.mirrored.items.size(), 1u);
+    EXPECT_EQ(configuration.mirrored.items[0].lumaveilId, defaultID);
+    EXPECT_EQ(configuration.mirrored.index, 0);
+    EXPECT_EQ(configuration.mirrored.playbackMode, PlayerConfiguration().mirrored.playbackMode);
+    EXPECT_EQ(configuration.mirrored.playbackMode, PlaybackMode::loops(1));
+    EXPECT_EQ(apptest::messagesContaining(capture, "Started bundled default Lumaveil in mirrored playback").size(), 1);
+    // It was written for the agent too.
+    platform::UserDefaults agentView{"Z8M4Q2XK7T.group.com.tovrani.Lumaveil", dir.path() + "/config"};
+    EXPECT_TRUE(agentView.value("playerConfiguration").isValid());
+
+    // A playable current item, even stopped, is never replaced.
+    PlayerConfiguration stopped = configuration;
+    stopped.playbackState = PlaybackState::stopped;
+    players.save(stopped);
+    services->startBundledDefaultLumaveilIfNeeded();
+    EXPECT_EQ(players.configuration().value().playbackState, PlaybackState::stopped);
+
+    // An index past the end does not count: the default starts again.
+    PlayerConfiguration pastEnd = stopped;
+    pastEnd.mirrored.index = 5;
+    players.save(pastEnd);
+    EXPECT_FALSE(services->hasPlayableConfiguredItem());
+
+    // Versions: 2.5 without checksum plays, 3 without does not.
+    auto item = *services->library().playlistItem(defaultID);
+    item.appVersion = "2.5";
+    item.checksum = std::nullopt;
+    EXPECT_TRUE(services->isPlayableLibraryItem(item));
+    item.appVersion = "3";
+    EXPECT_FALSE(services->isPlayableLibraryItem(item));
+    item.checksum = QString("abc");
+    EXPECT_TRUE(services->isPlayableLibraryItem(item));
+
+    // After the user deleted it: no seed, no start, no profile seed.
+    run(services->deleteLibraryItem(defaultID));
+    players.save(PlayerConfiguration());
+    run(services->seedBundledDefaultLumaveilLocally());
+    EXPECT_FALSE(services->library().lumaveil(defaultID));
+    EXPECT_EQ(players.configuration().value().playbackState, PlaybackState::stopped);
+    profile->calls.clear();
+    profile->profileLibrary.clear();
+    run(services->seedDefaultLumaveilInProfile(alice()));
+    EXPECT_FALSE(profile->calls.contains("addLibraryItem:" + defaultID + "@alice"));
+}
+
+TEST_F(ServicesFixture, ProfileSeedNeedsTheCloudRecord)
+{
+    startServices();
+    profile->profileLibrary.clear();
+    profile->calls.clear();
+    cloud->record = FakeCloud::Record::missing;
+    platform::ScopedLogCapture capture;
+    run(services->seedDefaultLumaveilInProfile(alice()));
+    EXPECT_TRUE(profile->calls.isEmpty());
+    EXPECT_EQ(apptest::messagesContaining(capture, "Skipping default Lumaveil profile seed because record does not exist in this CloudKit environment").size(), 1);
+
+    cloud->record = FakeCloud::Record::failing;
+    run(services->seedDefaultLumaveilInProfile(alice()));
+    EXPECT_EQ(apptest::messagesContaining(capture, "Skipping default Lumaveil profile seed because record lookup failed: The network failed").size(), 1);
+
+    cloud->record = FakeCloud::Record::present;
+    cloud->canWrite = false;
+    run(services->seedDefaultLumaveilInProfile(alice()));
+    EXPECT_TRUE(profile->calls.isEmpty());
+    cloud->canWrite = true;
+    run(services->seedDefaultLumaveilInProfile(alice()));
+    EXPECT_EQ(profile->calls, QStringList{"addLibraryItem:" + defaultID + "@alice"});
+    EXPECT_EQ(apptest::messagesContaining(capture, "Ensured default Lumaveil exists in CloudKit profile library").size(), 1);
 }
