@@ -36,6 +36,8 @@ bool PopupSheetPresenter::present(QQuickItem* host, QQuickItem* page, QSizeF siz
     }
     QQmlEngine::setObjectOwnership(popup, QQmlEngine::CppOwnership);
     popup->setParent(window);
+    // The sheet owns its page.
+    page->setParent(popup);
     m_sheets.insert(page, Sheet{popup, window});
     // Popup's closed() is reached by name: the Controls types are not public C++ API.
     connect(popup, SIGNAL(closed()), this, SLOT(popupClosed()));
@@ -73,9 +75,6 @@ void PopupSheetPresenter::popupClosed()
     for (auto it = m_sheets.begin(); it != m_sheets.end(); ++it) {
         if (it->popup == popup) {
             window = it->window;
-            // The sheet owns its page.
-            if (QQuickItem* page = it.key())
-                page->deleteLater();
             m_sheets.erase(it);
             break;
         }

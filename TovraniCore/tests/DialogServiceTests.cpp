@@ -14,6 +14,18 @@ using namespace tovrani;
 
 namespace {
 
+QQuickItem* findItem(QQuickItem* root, const QString& name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* found = findItem(child, name))
+            return found;
+    return nullptr;
+}
+
 // Installs a fake as the shared service for one test.
 class DialogServiceTest : public ::testing::Test {
 protected:
@@ -38,7 +50,7 @@ TEST_F(DialogServiceTest, AnErrorIsLoggedOnceAndShownOnceUntilDismissed)
     bool done = false;
     auto task = markDone(withErrorAlert(failing), &done);
     QSignalSpy requested(&fake, &FakeDialogService::requested);
-    QTRY_COMPARE_WITH_TIMEOUT(fake.alerts().size(), 1, 2000);
+    NAV_WAIT_EQ(fake.alerts().size(), 1, 2000);
     EXPECT_EQ(fake.alerts().first().messageText, QStringLiteral("The wallpaper could not be saved."));
     EXPECT_EQ(fake.alerts().first().effectiveButtons(),
         (QList<AlertButton>{{QStringLiteral("OK"), AlertButton::Role::defaultAction}}));
@@ -46,7 +58,7 @@ TEST_F(DialogServiceTest, AnErrorIsLoggedOnceAndShownOnceUntilDismissed)
     EXPECT_FALSE(done) << "the task ended before the alert was dismissed";
 
     ASSERT_TRUE(fake.answerAlert(0));
-    QTRY_VERIFY_WITH_TIMEOUT(done, 2000);
+    NAV_WAIT_TRUE(done, 2000);
     int errorLines = 0;
     for (const auto& record : capture.records())
         if (record.priority == platform::LogPriority::error && record.message.contains(QStringLiteral("could not be saved")))
@@ -59,7 +71,7 @@ TEST_F(DialogServiceTest, ASucceedingOperationShowsNothing)
 {
     bool done = false;
     auto task = markDone(withErrorAlert(succeeding), &done);
-    QTRY_VERIFY_WITH_TIMEOUT(done, 2000);
+    NAV_WAIT_TRUE(done, 2000);
     EXPECT_TRUE(fake.alerts().isEmpty());
 }
 
@@ -90,8 +102,11 @@ TEST(QuickDialogServiceTest, AnAlertShowsInTheWindowAndAnswersTheButtonClicked)
     alert.buttons = {{QStringLiteral("Remove"), AlertButton::Role::destructive},
                      {QStringLiteral("Cancel"), AlertButton::Role::cancel}};
     auto answer = service.runAlert(alert);
+    QObject* dialogObject = nullptr;
+    NAV_WAIT_TRUE((dialogObject = harness.window()->findChild<QObject*>(QStringLiteral("alertDialog"))), 5000);
+    NAV_WAIT_TRUE(dialogObject->property("opened").toBool(), 5000);
     QQuickItem* button = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((button = harness.window()->contentItem()->findChild<QQuickItem*>(QStringLiteral("alertButton0")))
+    NAV_WAIT_TRUE((button = findItem(dialogObject->property("footer").value<QQuickItem*>(), QStringLiteral("alertButton0")))
         && button->isVisible() && button->width() > 0, 5000);
     ASSERT_TRUE(harness.waitForFrame());
     const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));

@@ -9,12 +9,23 @@
 #include <QAnimationDriver>
 #include <QVariantAnimation>
 #include <QCoreApplication>
+#include <QTest>
 #include <QString>
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
 #include <vector>
+
+// Waits on the event loop until the condition holds and fails the test when it never does (QTRY_* only
+// report to QtTest, which a GoogleTest run does not see).
+#define NAV_WAIT_TRUE(expr, ms) \
+    ASSERT_TRUE(QTest::qWaitFor([&]() -> bool { return bool(expr); }, ms)) << "timed out waiting for " #expr
+#define NAV_WAIT_EQ(actual, expected, ms) \
+    do { \
+        (void)QTest::qWaitFor([&]() -> bool { return (actual) == (expected); }, ms); \
+        ASSERT_EQ(actual, expected); \
+    } while (false)
 
 namespace navtest {
 

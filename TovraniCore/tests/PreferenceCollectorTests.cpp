@@ -1,3 +1,4 @@
+#include "NavigationTestSupport.h"
 #include "Testing/QuickTest.h"
 #include "TovraniCore/Navigation/PreferenceKeys.h"
 
@@ -35,7 +36,7 @@ TEST(PreferenceCollectorTest, ReportsReduceInTreeOrderKeepingDuplicatesAndOnlyCh
     ASSERT_TRUE(collector) << harness.errors().toStdString();
     const IdentifiableBoundsPreferenceKey::Value expected{
         {first, QRectF(0, 0, 100, 50)}, {first, QRectF(5, 5, 10, 10)}, {second, QRectF(1, 2, 3, 4)}};
-    QTRY_COMPARE_WITH_TIMEOUT(collector->boundsValue(), expected, 2000);
+    NAV_WAIT_EQ(collector->boundsValue(), expected, 2000);
     EXPECT_EQ(collector->value().toList().size(), 3);
 
     QSignalSpy changed(collector, &PreferenceCollector::valueChanged);

@@ -275,20 +275,21 @@ TEST(SheetPopupTest, ASheetIsAModalPopupThatItsPageCanEndAndEndingItBringsUpTheN
     });
     sheets.enqueue(page("A"));
     sheets.enqueue(page("B"));
-    QQuickItem* pageA = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((pageA = harness.window()->findChild<QQuickItem*>(QStringLiteral("sheet-A"))), 5000);
+    QPointer<QQuickItem> pageA;
+    NAV_WAIT_TRUE((pageA = sheets.controller()->presentedVC()), 5000);
+    EXPECT_EQ(pageA->objectName(), QStringLiteral("sheet-A"));
     auto* popup = harness.window()->findChild<QObject*>(QStringLiteral("sheetPopup"));
     ASSERT_TRUE(popup);
-    QTRY_VERIFY_WITH_TIMEOUT(popup->property("visible").toBool(), 5000);
+    NAV_WAIT_TRUE(popup->property("visible").toBool(), 5000);
     EXPECT_TRUE(popup->property("modal").toBool());
     EXPECT_EQ(pageA->width(), 320);
     EXPECT_EQ(pageA->height(), 200);
 
     ASSERT_TRUE(Environment::of(pageA)->canDismiss());
     Environment::of(pageA)->dismiss();
-    QTRY_COMPARE_WITH_TIMEOUT(sheets.navigator()->routes(), pages({"B"}), 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(harness.window()->findChild<QQuickItem*>(QStringLiteral("sheet-B")), 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(!harness.window()->findChild<QQuickItem*>(QStringLiteral("sheet-A")), 5000);
+    NAV_WAIT_EQ(sheets.navigator()->routes(), pages({"B"}), 5000);
+    NAV_WAIT_TRUE(sheets.controller()->presentedVC() && sheets.controller()->presentedVC()->objectName() == QStringLiteral("sheet-B"), 5000);
+    NAV_WAIT_TRUE(!pageA, 5000);
 }
 
 } // namespace

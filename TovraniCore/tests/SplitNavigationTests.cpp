@@ -80,18 +80,18 @@ TEST_F(ToolbarWindowTest, SplitPanesAreAFixedFirstPaneAndTheToolbarLinesUpWithTh
     });
     place(coordinator.controller());
     auto* controller = coordinator.controller();
-    QTRY_COMPARE_WITH_TIMEOUT(controller->panes().size(), 2, 5000);
+    NAV_WAIT_EQ(controller->panes().size(), 2, 5000);
     const auto panes = controller->panes();
-    QTRY_COMPARE_WITH_TIMEOUT(panes[0]->width(), 200.0, 5000);
+    NAV_WAIT_EQ(panes[0]->width(), 200.0, 5000);
     EXPECT_GE(panes[1]->width(), 200);
     EXPECT_EQ(controller->pageOf(page("A"))->objectName(), QStringLiteral("page-A"));
-    QTRY_VERIFY_WITH_TIMEOUT(panes[1]->x() >= 200, 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(toolbar()->model()->leading(), std::optional<double>(panes[1]->x()), 5000);
+    NAV_WAIT_TRUE(panes[1]->x() >= 200, 5000);
+    NAV_WAIT_EQ(toolbar()->model()->leading(), std::optional<double>(panes[1]->x()), 5000);
 
     // A pane keeps its limits when it moves; a new list of the same panes reorders them.
     QQuickItem* paneOfA = panes[0];
     coordinator.setRoutes(pages({"B", "A"}));
-    QTRY_COMPARE_WITH_TIMEOUT(controller->panes().first(), panes[1], 5000);
+    NAV_WAIT_EQ(controller->panes().first(), panes[1], 5000);
     EXPECT_EQ(controller->panes().last(), paneOfA);
     EXPECT_EQ(paneOfA->property("maximumThickness").toDouble(), 200);
 
@@ -100,7 +100,7 @@ TEST_F(ToolbarWindowTest, SplitPanesAreAFixedFirstPaneAndTheToolbarLinesUpWithTh
     QCoreApplication::processEvents();
     EXPECT_EQ(controller->panes().size(), 2);
     coordinator.removeAll();
-    QTRY_COMPARE_WITH_TIMEOUT(controller->panes().size(), 0, 5000);
+    NAV_WAIT_EQ(controller->panes().size(), 0, 5000);
 }
 
 TEST_F(ToolbarWindowTest, MovingAPaneBuildsANewPageForIt)
@@ -110,10 +110,10 @@ TEST_F(ToolbarWindowTest, MovingAPaneBuildsANewPageForIt)
         router.navigationDestination<Page>([&](const Page& p) { ++builds; return titledPage(p); });
     });
     place(coordinator.controller());
-    QTRY_COMPARE_WITH_TIMEOUT(coordinator.controller()->panes().size(), 3, 5000);
+    NAV_WAIT_EQ(coordinator.controller()->panes().size(), 3, 5000);
     QQuickItem* oldA = coordinator.controller()->pageOf(page("A"));
     coordinator.move(0, 2);
-    QTRY_COMPARE_WITH_TIMEOUT(coordinator.controller()->currentRoutes(), pages({"B", "C", "A"}), 5000);
+    NAV_WAIT_EQ(coordinator.controller()->currentRoutes(), pages({"B", "C", "A"}), 5000);
     EXPECT_EQ(builds, 4);
     EXPECT_NE(coordinator.controller()->pageOf(page("A")), oldA);
     EXPECT_EQ(coordinator.controller()->panes().size(), 3);
@@ -125,22 +125,22 @@ TEST_F(ToolbarWindowTest, AStackShowsItsTitleAndABackButtonInTheToolbarThatPops)
         router.navigationDestination<Page>([](const Page& p) { return titledPage(p); });
     });
     place(coordinator.controller());
-    QTRY_VERIFY_WITH_TIMEOUT(harness.item(QStringLiteral("navigationItemView")), 5000);
+    NAV_WAIT_TRUE(harness.item(QStringLiteral("navigationItemView")), 5000);
     auto* title = harness.find<QQuickItem>(QStringLiteral("navigationTitle"));
     ASSERT_TRUE(title);
-    QTRY_COMPARE_WITH_TIMEOUT(title->property("text").toString(), QStringLiteral("R"), 5000);
+    NAV_WAIT_EQ(title->property("text").toString(), QStringLiteral("R"), 5000);
     auto* back = harness.find<QQuickItem>(QStringLiteral("navigationBackButton"));
     ASSERT_TRUE(back);
-    QTRY_VERIFY_WITH_TIMEOUT(!back->isVisible(), 5000);
+    NAV_WAIT_TRUE(!back->isVisible(), 5000);
 
     coordinator.push(page("A"));
-    QTRY_COMPARE_WITH_TIMEOUT(title->property("text").toString(), QStringLiteral("A"), 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(back->isVisible() && back->opacity() == 1, 5000);
+    NAV_WAIT_EQ(title->property("text").toString(), QStringLiteral("A"), 5000);
+    NAV_WAIT_TRUE(back->isVisible() && back->opacity() == 1, 5000);
     ASSERT_TRUE(harness.waitForFrame());
     const QPointF centre = back->mapToScene(QPointF(back->width() / 2, back->height() / 2));
     QTest::mouseClick(harness.window(), Qt::LeftButton, {}, centre.toPoint());
-    QTRY_COMPARE_WITH_TIMEOUT(coordinator.navigator()->routes(), pages({"R"}), 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(title->property("text").toString(), QStringLiteral("R"), 5000);
+    NAV_WAIT_EQ(coordinator.navigator()->routes(), pages({"R"}), 5000);
+    NAV_WAIT_EQ(title->property("text").toString(), QStringLiteral("R"), 5000);
 }
 
 } // namespace

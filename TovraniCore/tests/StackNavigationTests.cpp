@@ -59,7 +59,7 @@ protected:
         return nullptr;
     }
     // Waits for the update of the latest publication.
-    void waitForUpdate(int animationID) const { QTRY_COMPARE_WITH_TIMEOUT(controller()->animationID(), animationID, 2000); }
+    void waitForUpdate(int animationID) const { NAV_WAIT_EQ(controller()->animationID(), animationID, 2000); }
 
     // The window first: the render loop it makes installs an animation driver of its own.
     QQuickWindow window;
