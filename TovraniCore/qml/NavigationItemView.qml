@@ -46,11 +46,7 @@ Item {
                 NumberAnimation { duration: Theme.defaultQuick; easing.type: Easing.BezierSpline; easing.bezierCurve: Theme.easeInOutCurve }
             }
             anchors.verticalCenter: parent.verticalCenter
-            contentItem: Item {
-                implicitWidth: 8
-                implicitHeight: 14
-                ToolbarChevron { anchors.centerIn: parent }
-            }
+            contentItem: Icon { name: "chevron.left" }
             onClicked: if (view.item) view.item.goBack()
         }
 

@@ -36,11 +36,13 @@ Item {
                     GradientStop { position: 1; color: "transparent" }
                 }
             }
-            Rectangle {
+            VisualEffectView {
                 objectName: "toolbarMaterial"
                 anchors.fill: parent
-                color: Theme.windowBackgroundColor
-                opacity: 0.92
+                material: VisualEffectView.Material.Titlebar
+                blendingMode: VisualEffectView.BlendingMode.WithinWindow
+                activeState: VisualEffectView.ActiveState.Active
+                emphasized: false
             }
             Rectangle {
                 anchors.bottom: parent.bottom
