@@ -108,9 +108,7 @@ void SheetController::present(const Route& route)
     dismissCurrentSheet();
 
     QQuickItem* page = m_router->viewController(route);
-    if (!m_router->engine())
-        QQmlEngine::setObjectOwnership(page, QQmlEngine::CppOwnership);
-    page->polish();
+    QQmlEngine::setObjectOwnership(page, QQmlEngine::CppOwnership);
     const QSizeF fitting(page->implicitWidth(), page->implicitHeight());
     m_preferredContentSize = fitting.width() > 0 && fitting.height() > 0 ? fitting : QSizeF(400, 300);
     logDebug(QStringLiteral("Preferred content size: ") + describeSize(m_preferredContentSize));

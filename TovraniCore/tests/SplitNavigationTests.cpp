@@ -6,6 +6,7 @@
 #include "TovraniCore/Navigation/Toolbar.h"
 #include "TovraniCore/Navigation/ViewControllerWrapper.h"
 
+#include <QQmlComponent>
 #include <QQuickWindow>
 #include <QTest>
 
@@ -71,6 +72,40 @@ TEST_F(ToolbarWindowTest, TheWindowsToolbarIsItsOwnAndStartsTheContentAsA52Point
     EXPECT_FALSE(toolbar()->model()->hasLeadingContent());
     EXPECT_FALSE(toolbar()->model()->isHidden());
     EXPECT_EQ(customToolbar(nullptr), nullptr);
+}
+
+TEST_F(ToolbarWindowTest, HidingFadesOnlyTheBackgroundAndGroupsComeAndGo)
+{
+    auto* background = harness.item(QStringLiteral("toolbarBackground"));
+    auto* leading = qobject_cast<ViewHost*>(harness.item(QStringLiteral("toolbarLeading")));
+    ASSERT_TRUE(background && leading);
+    QQmlComponent label(&harness.engine());
+    label.setData("import QtQuick\nText { objectName: \"leadingLabel\"; text: \"Library\" }", QUrl());
+    toolbar()->setLeadingContent(View::fromComponent(&label));
+    NAV_WAIT_TRUE(leading->contentItem() && leading->contentItem()->objectName() == QStringLiteral("leadingLabel"), 5000);
+
+    toolbar()->setHidden(true);
+    NAV_WAIT_TRUE(background->opacity() == 0, 5000);
+    EXPECT_EQ(leading->opacity(), 1);
+    EXPECT_TRUE(leading->contentItem());
+    toolbar()->setHidden(false);
+    NAV_WAIT_TRUE(background->opacity() == 1, 5000);
+    toolbar()->reset();
+    NAV_WAIT_TRUE(!leading->contentItem(), 5000);
+}
+
+TEST(ToolbarTest, TheWindowHoldsItsToolbarWeakly)
+{
+    QQuickWindow window;
+    auto toolbar = std::make_unique<Toolbar>();
+    setCustomToolbar(&window, toolbar.get());
+    EXPECT_EQ(customToolbar(&window), toolbar.get());
+    toolbar.reset();
+    EXPECT_EQ(customToolbar(&window), nullptr);
+    Toolbar other;
+    setCustomToolbar(&window, &other);
+    setCustomToolbar(&window, nullptr);
+    EXPECT_EQ(customToolbar(&window), nullptr);
 }
 
 TEST_F(ToolbarWindowTest, SplitPanesAreAFixedFirstPaneAndTheToolbarLinesUpWithTheSecond)
