@@ -4,6 +4,8 @@
 
 #include "StoreTestSupport.h"
 
+#include "TovraniFoundation/Bundle.h"
+
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <QRegularExpression>
@@ -221,4 +223,32 @@ TEST(MainSettingsTest, DefaultsAndStoredForms)
     EXPECT_TRUE(settings.browseSelectedCategories().value().empty()) << "a set that does not decode as a whole reads as the default";
     settings.librarySelectedSection().set(LibrarySection::favorites);
     EXPECT_EQ(suite.value(QStringLiteral("librarySelectedSection")).toString(), QStringLiteral("Favorites"));
+}
+
+TEST(DataStoreTest, UserStorageIsTheApplicationsDataFolder)
+{
+    QTemporaryDir home;
+    const QByteArray previous = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
+    tovrani::Bundle::setMainForTesting(tovrani::Bundle(QStringLiteral("com.tovrani.Lumaveil"), {{QStringLiteral("CFBundleName"), QStringLiteral("Lumaveil")}}));
+    {
+        DataStore store(DataStore::StorageOption::user(), QStringLiteral("Lumaveil"));
+        EXPECT_EQ(store.rootUrl(), home.path() + "/Lumaveil");
+        EXPECT_EQ(store.storeUrl(), home.path() + "/Lumaveil/Lumaveil.sqlite");
+        EXPECT_TRUE(QFileInfo::exists(store.storeUrl()));
+        Library::Services services;
+        QTemporaryDir config;
+        platform::UserDefaults suite(MainSettings::suiteName, config.path());
+        MainSettings settings(suite);
+        services.settings = &settings;
+        Library library(store, services);
+        Lumaveil row = Lumaveil::inserted();
+        row.identifier = "abc";
+        EXPECT_EQ(library.makePlaylistItem(row).url.toString(), QUrl::fromLocalFile(home.path()).toString() + "/Lumaveil/Library/Assets/abc.mov");
+    }
+    tovrani::Bundle::setMainForTesting(std::nullopt);
+    if (previous.isEmpty())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", previous);
 }
