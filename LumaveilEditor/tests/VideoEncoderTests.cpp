@@ -1,5 +1,6 @@
 #include "LumaveilEditor/Encoding/CodecFacts.h"
 #include "LumaveilEditor/Encoding/LumaveilVideoEncoder.h"
+#include "LumaveilEditor/Encoding/MediaJobs.h"
 
 #include "MediaFixtures.h"
 
@@ -223,4 +224,31 @@ TEST(VideoEncoderTests, secondJobWhileOneRunsIsRefused)
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code(), 30);
     EXPECT_EQ(contentsOf(secondOutput), QByteArray("an earlier output")) << "the refused job touched its output";
+}
+
+TEST(VideoEncoderTests, aRangeWithNoFramesFailsTheReencodeAndKeepsTheEarlierOutput)
+{
+    const QString source = fixtures::h264Small(3);
+    ReencodeJob job;
+    // A range that starts past the clip's end decodes no frame at all.
+    job.asset = MediaAsset::fromFile(source)->composition(platform::MediaTimeRange{10.0, 2.0});
+    job.outputPath = writeOldOutput(QStringLiteral("empty-range.mov"));
+    job.settings.width = 320;
+    job.settings.height = 180;
+    job.settings.frameRate = 30;
+    job.settings.averageBitRate = 1'000'000;
+    job.settings.maxKeyFrameInterval = 30;
+    job.settings.temporalLayers = true;
+    job.settings.preset = QStringLiteral("ultrafast");
+    bool wrote = false;
+    try {
+        runReencode(job, [](double) {}, [&wrote] { wrote = true; });
+        ADD_FAILURE() << "a job without frames succeeded";
+    } catch (const std::exception& error) {
+        EXPECT_TRUE(QString::fromUtf8(error.what()).contains(QStringLiteral("No video frames were encoded"))) << error.what();
+    }
+    EXPECT_FALSE(wrote) << "the writing stage began";
+    EXPECT_EQ(contentsOf(job.outputPath), QByteArray("an earlier output"));
+    const QStringList left = QDir(fixtures::folder().path()).entryList({QStringLiteral("empty-range*")}, QDir::Files | QDir::Hidden);
+    EXPECT_EQ(left, QStringList{QStringLiteral("empty-range.mov")}) << "no temporary output is left";
 }
