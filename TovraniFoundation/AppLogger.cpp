@@ -135,7 +135,7 @@ QString escaped(QString text)
 
 } // namespace
 
-LogLocation::LogLocation(std::source_location loc)
+LogLocation::LogLocation(SourceLocation loc)
     : file(identifierFor(loc.file_name()))
     , function(functionNameFor(loc.function_name()))
     , line(int(loc.line()))

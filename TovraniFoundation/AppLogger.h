@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TovraniFoundation/Error.h"
+#include "TovraniFoundation/SourceLocation.h"
 
 #include <QList>
 #include <QString>
@@ -11,7 +12,6 @@
 #include <exception>
 #include <functional>
 #include <optional>
-#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -33,7 +33,7 @@ private:
 // The caller's location. `file` is the source-file identifier: the library or program folder, a slash
 // and the file name ("LumaveilKit/AerialManager.cpp").
 struct LogLocation {
-    LogLocation(std::source_location loc = std::source_location::current());
+    LogLocation(SourceLocation loc = SourceLocation::current());
     QString file;
     QString function;
     int line = 0;

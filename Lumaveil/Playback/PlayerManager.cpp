@@ -8,14 +8,13 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <source_location>
 
 namespace lumaveil {
 
 namespace {
 
 // Lines carry "<program>/PlayerManager" as their source, so the two programs' lines tell apart.
-tovrani::LogLocation here(std::source_location location = std::source_location::current())
+tovrani::LogLocation here(tovrani::SourceLocation location = tovrani::SourceLocation::current())
 {
     tovrani::LogLocation result(location);
     result.file = tovrani::Bundle::main().name().value_or(QStringLiteral("Lumaveil")) + QStringLiteral("/PlayerManager");

@@ -2,34 +2,32 @@
 
 #include "TovraniFoundation/AppLogger.h"
 
-#include <source_location>
-
 namespace lumaveil::aerialLog {
 
 // Every line of the aerial manager carries the manager's source-file tag, whichever file logs it.
-inline tovrani::LogLocation location(std::source_location where)
+inline tovrani::LogLocation location(tovrani::SourceLocation where)
 {
     tovrani::LogLocation location(where);
     location.file = QStringLiteral("LumaveilKit/AerialManager.cpp");
     return location;
 }
 
-inline void info(const QString& message, std::source_location where = std::source_location::current())
+inline void info(const QString& message, tovrani::SourceLocation where = tovrani::SourceLocation::current())
 {
     tovrani::logInfo(message, location(where));
 }
 
-inline void warning(const QString& message, std::source_location where = std::source_location::current())
+inline void warning(const QString& message, tovrani::SourceLocation where = tovrani::SourceLocation::current())
 {
     tovrani::logWarn(message, location(where));
 }
 
-inline void error(const QString& message, std::source_location where = std::source_location::current())
+inline void error(const QString& message, tovrani::SourceLocation where = tovrani::SourceLocation::current())
 {
     tovrani::logError(message, location(where));
 }
 
-inline void error(const std::exception& failure, std::source_location where = std::source_location::current())
+inline void error(const std::exception& failure, tovrani::SourceLocation where = tovrani::SourceLocation::current())
 {
     tovrani::logError(failure, location(where));
 }
