@@ -15,6 +15,7 @@
 #include "LumaveilKit/Records/LumaveilRecord.h"
 #include "TovraniFoundation/AppLogger.h"
 #include "TovraniFoundation/Bundle.h"
+#include "TovraniFoundation/Concurrency/Clock.h"
 #include "TovraniFoundation/Error.h"
 
 #include <QGuiApplication>
@@ -167,12 +168,16 @@ tovrani::Task<> AppDelegate::runGalleryWallpaperTask(GalleryWallpaperLink link, 
             throw tovrani::Error(QStringLiteral("No cloud database."));
         auto fetch = CloudKitRequests::record(*database, platform::RecordID(link.recordName), CloudKitRequestPolicy::standard);
         platform::RecordPtr record = co_await std::move(fetch);
+        // The answer may come at once; a link that follows in the same turn still supersedes this one.
+        auto nextTurn = tovrani::sleep(tovrani::Clock::system(), tovrani::Milliseconds(0), token);
+        co_await std::move(nextTurn);
         token.throwIfCancelled();
         if (!self)
             co_return;
         if (!record || record->recordType() != LumaveilRecord::recordType)
             throw GalleryWallpaperOpenError();
         self->m_services.router->navigate(BrowserRoute::lumaveilDetail(LumaveilRecord(record)));
+        logInfo(QStringLiteral("Opened gallery wallpaper ") + link.recordName);
     } catch (const tovrani::CancellationError&) {
     } catch (const std::exception& error) {
         failed = !token.isCancelled();

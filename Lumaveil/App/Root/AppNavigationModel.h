@@ -33,6 +33,7 @@ class AppNavigationModel : public QObject {
     Q_PROPERTY(bool isEditor READ isEditor NOTIFY stateChanged)
     Q_PROPERTY(double inspectorWidth READ inspectorWidth NOTIFY stateChanged)
     Q_PROPERTY(double sidebarWidth READ sidebarWidth CONSTANT)
+    Q_PROPERTY(double hudHeight READ hudHeightValue CONSTANT)
     Q_PROPERTY(double hudLeadingWidth READ hudLeadingWidth NOTIFY showSidebarChanged)
     Q_PROPERTY(double hudBottomMargin READ hudBottomMargin NOTIFY stateChanged)
     Q_PROPERTY(double hudOpacity READ hudOpacity NOTIFY stateChanged)
@@ -58,6 +59,7 @@ public:
     bool isEditor() const;
     double inspectorWidth() const;
     double sidebarWidth() const { return sidebarColumnWidth; }
+    double hudHeightValue() const { return hudHeight; }
     double hudLeadingWidth() const { return showSidebar() ? sidebarColumnWidth + 8 : 0; }
     double hudBottomMargin() const { return isEditor() ? -74 : 10; }
     double hudOpacity() const { return isEditor() ? 0 : 1; }

@@ -50,6 +50,15 @@ LumaveilWindowController::LumaveilWindowController(QQmlEngine& engine, Router& r
     m_window->resize(minSize);
     m_window->setMinimumSize(minSize);
     m_window->installEventFilter(this);
+    // Without a window manager to hold the minimum, a smaller size is put back at once.
+    const auto holdMinimum = [this] {
+        const QSize size = m_window->size();
+        const QSize allowed = windowWillResize(size);
+        if (allowed != size)
+            m_window->resize(allowed);
+    };
+    connect(m_window, &QWindow::widthChanged, this, holdMinimum);
+    connect(m_window, &QWindow::heightChanged, this, holdMinimum);
     connect(m_window, &QWindow::visibleChanged, this, [this](bool visible) {
         if (!visible) {
             saveWindowFrame();

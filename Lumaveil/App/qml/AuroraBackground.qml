@@ -1,4 +1,5 @@
-// A soft wash of colour behind the window's pages, kept clear of the sidebar.
+// A soft wash of colour behind the window's pages, strongest under the titlebar and fading into the
+// window colour further down; kept clear of the sidebar.
 import QtQuick
 import Tovrani.Core
 import Lumaveil.App
@@ -7,17 +8,29 @@ Item {
     id: aurora
     property real leadingInset: 0
 
-    Rectangle {
+    Item {
         x: aurora.leadingInset
         width: aurora.width - aurora.leadingInset
         height: aurora.height
-        opacity: Theme.isDark ? 0.35 : 0.22
-        gradient: Gradient {
-            orientation: Gradient.Horizontal
-            GradientStop { position: 0.0; color: LumaveilColors.blue }
-            GradientStop { position: 0.5; color: LumaveilColors.pink }
-            GradientStop { position: 1.0; color: LumaveilColors.teal }
-        }
         Behavior on x { NumberAnimation { duration: 200; easing.type: Easing.InOutQuad } }
+
+        Rectangle {
+            anchors.fill: parent
+            opacity: Theme.isDark ? 0.30 : 0.20
+            gradient: Gradient {
+                orientation: Gradient.Horizontal
+                GradientStop { position: 0.0; color: LumaveilColors.blue }
+                GradientStop { position: 0.45; color: LumaveilColors.pink }
+                GradientStop { position: 0.75; color: LumaveilColors.salmon }
+                GradientStop { position: 1.0; color: LumaveilColors.teal }
+            }
+        }
+        Rectangle {
+            anchors.fill: parent
+            gradient: Gradient {
+                GradientStop { position: 0.0; color: Qt.rgba(Theme.windowBackgroundColor.r, Theme.windowBackgroundColor.g, Theme.windowBackgroundColor.b, 0.0) }
+                GradientStop { position: 0.56; color: Theme.windowBackgroundColor }
+            }
+        }
     }
 }

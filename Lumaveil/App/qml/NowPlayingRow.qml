@@ -10,7 +10,7 @@ Item {
 
     required property AppNavigationModel navigation
 
-    height: AppNavigationModel.hudHeight
+    height: navigation.hudHeight
     anchors.bottomMargin: navigation.hudBottomMargin
     opacity: navigation.hudOpacity
 

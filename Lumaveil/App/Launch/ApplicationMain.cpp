@@ -1,0 +1,95 @@
+#include "Lumaveil/App/Launch/ApplicationMain.h"
+
+#include "Lumaveil/App/Launch/AppDelegate.h"
+#include "Lumaveil/App/Launch/LibraryFixture.h"
+#include "Lumaveil/App/Launch/SingleInstance.h"
+#include "Lumaveil/App/Root/AppShell.h"
+#include "Lumaveil/App/Routing/OnboardingManager.h"
+#include "Lumaveil/App/Routing/Router.h"
+#include "Lumaveil/App/Window/LumaveilWindowController.h"
+#include "Lumaveil/Store/MainSettings.h"
+
+#include "LumaveilKit/Cloud/CloudKitManager.h"
+#include "Platform/Media/VideoRenderItem.h"
+
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+
+#include <cstdio>
+
+namespace lumaveil {
+
+int applicationMain(int argc, char* argv[], const ApplicationMainOptions& options)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    if (LibraryFixture::isRequested(arguments)) {
+        std::fputs(LibraryFixture::refusalMessage.toUtf8().constData(), stderr);
+        return LibraryFixture::refusalExitStatus;
+    }
+
+    platform::VideoRenderItem::useOpenGL();
+    QGuiApplication application(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("Lumaveil"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.tovrani.Lumaveil"));
+    // Closing the main window, the only one, quits.
+    QGuiApplication::setQuitOnLastWindowClosed(true);
+
+    const QStringList links = SingleInstance::linkArguments(arguments.mid(1));
+    SingleInstance instance;
+    if (!instance.becomePrimary()) {
+        if (instance.handOff(links))
+            return 0;
+        std::fputs("Lumaveil is already running but did not answer.\n", stderr);
+        return 1;
+    }
+
+    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    QQmlEngine engine;
+
+    auto& settings = MainSettings::standard();
+    Router router(true);
+    OnboardingManager onboarding(settings);
+    auto& cloud = CloudKitManager::shared();
+
+    AppDelegate* delegatePointer = nullptr;
+    AppDelegate::Services services{
+        .router = &router,
+        .onboardingManager = &onboarding,
+        .settings = &settings,
+        .completeOnboarding = [&onboarding] { onboarding.completeOnboarding(); },
+        .database = [&cloud] { return cloud.databasePointer(); },
+        .cloudAccountCheck = [&cloud]() -> tovrani::Task<std::pair<bool, platform::AccountStatus>> {
+            auto wait = cloud.waitForInitialCheck();
+            co_await std::move(wait);
+            co_return std::pair{cloud.isAvailable(), cloud.accountStatus.value()};
+        },
+        .presentAlert = [&delegatePointer](const AppAlert& alert) {
+            if (delegatePointer && delegatePointer->shell())
+                delegatePointer->shell()->presentAlert(alert);
+        },
+        .openURL = [](const QUrl& url) {
+            if (url.scheme() == QLatin1String("https"))
+                QDesktopServices::openUrl(url);
+        },
+    };
+    AppDelegate delegate(engine, std::move(services));
+    delegatePointer = &delegate;
+    QObject::connect(&instance, &SingleInstance::activationRequested, &delegate, &AppDelegate::activate);
+
+    delegate.applicationWillFinishLaunching();
+    // Links given at start arrive before the window and are opened right after it.
+    delegate.open(links);
+    QMetaObject::invokeMethod(&delegate, [&delegate, &options] {
+        delegate.applicationDidFinishLaunching();
+        if (options.onMainWindow && delegate.windowController() && delegate.windowController()->window())
+            options.onMainWindow(*delegate.windowController()->window());
+    }, Qt::QueuedConnection);
+    return application.exec();
+}
+
+} // namespace lumaveil

@@ -1,0 +1,200 @@
+#include "WindowTestSupport.h"
+
+#include "Lumaveil/App/Launch/AppAlerts.h"
+#include "Lumaveil/App/Launch/LibraryFixture.h"
+#include "Lumaveil/App/Launch/LumaveilEvent.h"
+#include "Lumaveil/App/Launch/SingleInstance.h"
+
+#include "TovraniFoundation/Bundle.h"
+
+#include <QLocalSocket>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace lumaveil;
+
+namespace {
+
+QString programPath()
+{
+    return QStringLiteral(LUMAVEIL_BUILD_DIR "/bin/Lumaveil");
+}
+
+const QString knownRecord = QStringLiteral("3B2922AA-19BD-4D54-B43E-B45EE5DFA56E");
+const QString otherRecord = QStringLiteral("7C1E55B0-0A4D-4F6B-9D2B-2F6E1A7C9D10");
+const QString missingRecord = QStringLiteral("00000000-0000-4000-8000-0000000000AA");
+
+QString linkTo(const QString& record)
+{
+    return QStringLiteral("lumaveil://wallpaper/") + record;
+}
+
+} // namespace
+
+TEST(LaunchSwitches, EachSwitchIsRefusedByTheProgramWithStatus64AndNothingElseIs)
+{
+    ASSERT_EQ(LibraryFixture::switches().size(), 14);
+    for (const QString& flag : LibraryFixture::switches()) {
+        EXPECT_TRUE(LibraryFixture::isRequested({QStringLiteral("Lumaveil"), QStringLiteral("lumaveil://library"), flag})) << flag.toStdString();
+        QProcess program;
+        program.start(programPath(), {flag});
+        ASSERT_TRUE(program.waitForFinished(10000)) << flag.toStdString();
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 64) << flag.toStdString();
+        EXPECT_EQ(QString::fromUtf8(program.readAllStandardError()), QStringLiteral("Library fixtures require a Debug build.\n"));
+        EXPECT_TRUE(program.readAllStandardOutput().isEmpty());
+    }
+    for (const char* near : {"--catalog-fixtures", "--catalog-fixture=1", "catalog-fixture", "--library-fixture-"})
+        EXPECT_FALSE(LibraryFixture::isRequested({QStringLiteral("Lumaveil"), QString::fromLatin1(near)})) << near;
+}
+
+TEST(LaunchSingleInstance, ASecondStartHandsItsLinksToTheFirst)
+{
+    QTemporaryDir folder;
+    SingleInstance first(folder.filePath(QStringLiteral("run")));
+    ASSERT_TRUE(first.becomePrimary());
+    QSignalSpy activations(&first, &SingleInstance::activationRequested);
+
+    SingleInstance second(folder.filePath(QStringLiteral("run")));
+    EXPECT_FALSE(second.becomePrimary());
+    bool delivered = false;
+    std::thread client([&] { delivered = second.handOff({QStringLiteral("--verbose"), linkTo(knownRecord), QStringLiteral("lumaveil://library")}); });
+    ASSERT_TRUE(activations.wait(5000));
+    client.join();
+    EXPECT_TRUE(delivered);
+    EXPECT_EQ(activations.at(0).at(0).toStringList(), QStringList({linkTo(knownRecord), QStringLiteral("lumaveil://library")}));
+    EXPECT_EQ(QFileInfo(folder.filePath(QStringLiteral("run"))).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther), 0);
+}
+
+TEST(LaunchSingleInstance, NoRunningInstanceOrABrokenMessageDeliversNothing)
+{
+    QTemporaryDir folder;
+    SingleInstance lone(folder.filePath(QStringLiteral("run")));
+    EXPECT_FALSE(lone.handOff({linkTo(knownRecord)}, 300));
+
+    ASSERT_TRUE(lone.becomePrimary());
+    QSignalSpy activations(&lone, &SingleInstance::activationRequested);
+    // A length beyond the limit, then a frame that is not a list of strings: both connections are dropped.
+    for (const QByteArray& bytes : {QByteArray("\x7f\xff\xff\xff", 4), QByteArray("\x00\x00\x00\x03{}x", 7)}) {
+        std::atomic<bool> done = false;
+        std::thread client([&] {
+            const auto finish = qScopeGuard([&] { done = true; });
+            QLocalSocket socket;
+            socket.connectToServer(lone.socketPath());
+            if (!socket.waitForConnected(3000))
+                return;
+            socket.write(bytes);
+            socket.waitForBytesWritten(3000);
+            socket.waitForDisconnected(3000);
+        });
+        EXPECT_TRUE(windowtest::waitUntil([&] { return done.load(); }, 10000));
+        client.join();
+    }
+    EXPECT_EQ(activations.count(), 0);
+    EXPECT_EQ(SingleInstance::linkArguments({QStringLiteral("-x"), QStringLiteral("plain"), QStringLiteral("lumaveil://library")}),
+        QStringList({QStringLiteral("lumaveil://library")}));
+}
+
+TEST(LaunchAlerts, CloudAccountTextFollowsTheStatus)
+{
+    const QString base = QStringLiteral("iCloud is needed for your community profile and syncing favorites. You can still browse and download Lumaveils.");
+    const std::vector<std::pair<int, QString>> cases{
+        {0, base + QStringLiteral("\n\nCheck your internet connection and try again.")},
+        {1, QStringLiteral("iCloud is available and working properly.")},
+        {2, base + QStringLiteral("\n\niCloud access is restricted - check parental controls or device management settings.")},
+        {3, base + QStringLiteral("\n\nPlease sign in to iCloud in System Preferences.")},
+        {4, base + QStringLiteral("\n\niCloud services are temporarily unavailable - try again later.")},
+        {9, base},
+    };
+    for (const auto& [status, text] : cases)
+        EXPECT_EQ(AppAlerts::cloudAccountInformativeText(status), text) << status;
+    const AppAlert alert = AppAlerts::cloudAccountUnavailable(platform::AccountStatus::noAccount);
+    EXPECT_EQ(alert.message, QStringLiteral("iCloud Not Available"));
+    EXPECT_EQ(alert.style, AppAlert::Style::warning);
+    EXPECT_EQ(alert.buttons, QStringList({QStringLiteral("OK")}));
+}
+
+TEST(LaunchLine, NamesVersionAndBuildOrDashes)
+{
+    tovrani::Bundle::setMainForTesting(tovrani::Bundle(QStringLiteral("com.tovrani.Lumaveil"),
+        {{QStringLiteral("CFBundleShortVersionString"), QStringLiteral("2.1")}, {QStringLiteral("CFBundleVersion"), QStringLiteral("77")}}));
+    EXPECT_EQ(AppDelegate::launchLine(), QStringLiteral("Lumaveil 2.1 (77) launched."));
+    tovrani::Bundle::setMainForTesting(tovrani::Bundle(std::nullopt, {}));
+    EXPECT_EQ(AppDelegate::launchLine(), QStringLiteral("Lumaveil - (-) launched."));
+    tovrani::Bundle::setMainForTesting(std::nullopt);
+}
+
+TEST(LaunchGalleryLinks, AKnownRecordOpensItsDetailAndAnUnknownOneAlerts)
+{
+    windowtest::AppWorld world;
+    world.saveLumaveilRecord(knownRecord);
+    world.saveLumaveilRecord(otherRecord, QStringLiteral("Catalog"));
+    QSignalSpy finished(world.delegate.get(), &AppDelegate::galleryWallpaperTaskFinished);
+
+    world.delegate->open({QStringLiteral("https://example.com/"), linkTo(knownRecord)});
+    EXPECT_TRUE(world.delegate->pendingGalleryWallpaperLink().has_value());
+    world.launch();
+    ASSERT_TRUE(windowtest::waitUntil([&] { return finished.count() == 1; }));
+    EXPECT_FALSE(world.delegate->pendingGalleryWallpaperLink().has_value());
+    EXPECT_EQ(world.router->currentBaseRoute().id(), QStringLiteral("lumaveil:") + knownRecord);
+    EXPECT_TRUE(world.alerts.empty());
+
+    for (const QString& record : {missingRecord, otherRecord}) {
+        const qsizetype before = finished.count();
+        world.delegate->open({linkTo(record)});
+        ASSERT_TRUE(windowtest::waitUntil([&] { return finished.count() == before + 1; }));
+        ASSERT_EQ(world.alerts.size(), 1u);
+        EXPECT_EQ(world.alerts.back(), AppAlerts::galleryWallpaperUnavailable());
+        EXPECT_EQ(world.alerts.back().informativeText, QStringLiteral("This wallpaper couldn\u2019t be opened. Check your internet connection and try again."));
+        EXPECT_EQ(world.router->currentBaseRoute().id(), QStringLiteral("lumaveil:") + knownRecord);
+        world.alerts.clear();
+    }
+
+    // The agent's library link only brings the window forward.
+    world.delegate->activate({QStringLiteral("lumaveil://library")});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(finished.count(), 3);
+    EXPECT_EQ(world.router->currentBaseRoute().id(), QStringLiteral("lumaveil:") + knownRecord);
+}
+
+TEST(LaunchGalleryLinks, OfTwoQuickLinksOnlyTheSecondNavigates)
+{
+    windowtest::AppWorld world;
+    world.saveLumaveilRecord(knownRecord);
+    world.saveLumaveilRecord(QStringLiteral("11111111-2222-4333-8444-555555555555"));
+    world.launch();
+    QSignalSpy finished(world.delegate.get(), &AppDelegate::galleryWallpaperTaskFinished);
+    QSignalSpy baseChanges(world.router.get(), &Router::currentBaseRouteChanged);
+
+    world.delegate->activate({linkTo(knownRecord)});
+    world.delegate->activate({linkTo(QStringLiteral("11111111-2222-4333-8444-555555555555"))});
+    ASSERT_TRUE(windowtest::waitUntil([&] { return finished.count() == 2; }, 5000));
+    EXPECT_EQ(baseChanges.count(), 1);
+    EXPECT_EQ(world.router->currentBaseRoute().id(), QStringLiteral("lumaveil:11111111-2222-4333-8444-555555555555"));
+    EXPECT_TRUE(world.alerts.empty());
+}
+
+TEST(LaunchAnalyticsVocabulary, NamesKeysAndProperties)
+{
+    const std::vector<std::pair<LumaveilEvent, QString>> names{{LumaveilEvent::searched, "searched"}, {LumaveilEvent::lumaveilViewed, "lumaveil_viewed"},
+        {LumaveilEvent::lumaveilDownloaded, "lumaveil_downloaded"}, {LumaveilEvent::lumaveilApplied, "lumaveil_applied"},
+        {LumaveilEvent::lumaveilFavorited, "lumaveil_favorited"}, {LumaveilEvent::lumaveilUnfavorited, "lumaveil_unfavorited"},
+        {LumaveilEvent::lumaveilCreated, "lumaveil_created"}, {LumaveilEvent::lumaveilPublished, "lumaveil_published"},
+        {LumaveilEvent::onboardingCompleted, "onboarding_completed"}, {LumaveilEvent::profileEdited, "profile_edited"},
+        {LumaveilEvent::playlistCreated, "playlist_created"}, {LumaveilEvent::playlistLumaveilAdded, "playlist_lumaveil_added"}};
+    for (const auto& [event, name] : names)
+        EXPECT_EQ(event.name(), name);
+    EXPECT_EQ(lumaveilEventPropertyFromRawValue(QStringLiteral("lumaveilId")), std::nullopt);
+    EXPECT_EQ(lumaveilEventPropertyFromRawValue(QStringLiteral("lumaveil_id")), LumaveilEventProperty::lumaveilId);
+    EXPECT_EQ(lumaveilUserPropertyFromRawValue(QStringLiteral("lumaveil_count")), LumaveilUserProperty::lumaveilCount);
+    EXPECT_EQ(LumaveilEvent::rawProperties(std::nullopt), std::nullopt);
+    EXPECT_EQ(LumaveilEvent::rawProperties(LumaveilEventProperties{}), QVariantMap());
+    EXPECT_EQ(LumaveilEvent::rawProperties(LumaveilEventProperties{{LumaveilEventProperty::published, true}, {LumaveilEventProperty::category, "unknown"}}),
+        QVariantMap({{"published", true}, {"category", "unknown"}}));
+}

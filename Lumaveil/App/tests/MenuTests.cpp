@@ -1,0 +1,150 @@
+#include "WindowTestSupport.h"
+
+#include "Lumaveil/App/Menus/MenuManager.h"
+
+#include "TovraniFoundation/Bundle.h"
+
+#include <QKeySequence>
+#include <QQmlProperty>
+
+#include <gtest/gtest.h>
+
+using namespace lumaveil;
+using windowtest::AppWorld;
+
+namespace {
+
+struct ItemRow {
+    QString objectName;
+    QString text;
+    QString shortcut;
+};
+
+// The menu's items in order, separators as "-".
+std::vector<ItemRow> itemsOf(QObject* menu)
+{
+    std::vector<ItemRow> rows;
+    const int count = QQmlProperty::read(menu, QStringLiteral("count")).toInt();
+    for (int i = 0; i < count; ++i) {
+        QObject* item = nullptr;
+        QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, reinterpret_cast<QQuickItem*&>(item)), Q_ARG(int, i));
+        if (!item)
+            continue;
+        if (QString::fromLatin1(item->metaObject()->className()).contains(QLatin1String("MenuSeparator"))) {
+            rows.push_back({QStringLiteral("-"), {}, {}});
+            continue;
+        }
+        QString shortcut;
+        if (QObject* action = QQmlProperty::read(item, QStringLiteral("action")).value<QObject*>())
+            shortcut = QQmlProperty::read(action, QStringLiteral("shortcut")).toString();
+        rows.push_back({item->objectName(), QQmlProperty::read(item, QStringLiteral("text")).toString(), shortcut});
+    }
+    return rows;
+}
+
+QObject* menuNamed(QQuickWindow* window, const QString& name)
+{
+    QObject* bar = QQmlProperty::read(window, QStringLiteral("menuBar")).value<QObject*>();
+    return bar ? bar->findChild<QObject*>(name) : nullptr;
+}
+
+} // namespace
+
+TEST(MenuTables, EveryMenuHoldsItsItemsAndKeys)
+{
+    AppWorld world;
+    QQuickWindow* window = world.launch();
+    QObject* bar = QQmlProperty::read(window, QStringLiteral("menuBar")).value<QObject*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->objectName(), QStringLiteral("mainMenu"));
+
+    const QString name = MenuManager::applicationName();
+    struct Table {
+        QString menu;
+        QString title;
+        std::vector<std::pair<QString, QString>> items; // text, shortcut
+    };
+    const std::vector<Table> tables{
+        {"applicationMenu", name, {{"About " + name, ""}, {"-", ""}, {"Check for Updates...", ""}, {"-", ""}, {"Hide " + name, "Ctrl+H"}, {"-", ""}, {"Quit " + name, "Ctrl+Q"}}},
+        {"fileMenu", "File", {{"Create New Lumaveil", "Ctrl+N"}}},
+        {"editMenu", "Edit", {{"Undo", "Ctrl+Z"}, {"Redo", "Ctrl+Shift+Z"}, {"-", ""}, {"Cut", "Ctrl+X"}, {"Copy", "Ctrl+C"}, {"Paste", "Ctrl+V"}, {"Select All", "Ctrl+A"}}},
+        {"viewMenu", "View", {}},
+        {"windowMenu", "Window", {{"Close", "Ctrl+W"}, {"Minimize", "Ctrl+M"}, {"Zoom", ""}, {"-", ""}, {"Enter Full Screen", "F11"}}},
+        {"helpMenu", "Help", {{"Visit Website", ""}, {"Report a Problem", ""}, {"-", ""}, {"Extra Debug Logging", ""}}},
+    };
+    QStringList order;
+    const int menuCount = QQmlProperty::read(bar, QStringLiteral("count")).toInt();
+    for (int i = 0; i < menuCount; ++i) {
+        QObject* menu = nullptr;
+        QMetaObject::invokeMethod(bar, "menuAt", QReturnArgument<QObject*>("QQuickMenu*", menu), Q_ARG(int, i));
+        order.append(menu ? menu->objectName() : QString());
+    }
+    EXPECT_EQ(order, QStringList({"applicationMenu", "fileMenu", "editMenu", "viewMenu", "windowMenu", "helpMenu"}));
+    for (const Table& table : tables) {
+        QObject* menu = menuNamed(window, table.menu);
+        ASSERT_NE(menu, nullptr) << table.menu.toStdString();
+        EXPECT_EQ(QQmlProperty::read(menu, QStringLiteral("title")).toString(), table.title);
+        const auto rows = itemsOf(menu);
+        ASSERT_EQ(rows.size(), table.items.size()) << table.menu.toStdString();
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const QString text = rows[i].objectName == QLatin1String("-") ? QStringLiteral("-") : rows[i].text;
+            EXPECT_EQ(text, table.items[i].first) << table.menu.toStdString() << " " << i;
+            EXPECT_EQ(QKeySequence(rows[i].shortcut).toString(), QKeySequence(table.items[i].second).toString()) << table.items[i].first.toStdString();
+        }
+    }
+    // No updater: "Check for Updates..." is disabled.
+    EXPECT_FALSE(QQmlProperty::read(menuNamed(window, QStringLiteral("checkForUpdatesItem")), QStringLiteral("enabled")).toBool());
+}
+
+TEST(MenuCommands, CtrlNOpensTheEditorAndReportAProblemTheFeedbackBase)
+{
+    AppWorld world;
+    QQuickWindow* window = world.launch();
+    window->requestActivate();
+    QTest::qWaitForWindowActive(window);
+    QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
+    ASSERT_TRUE(windowtest::waitUntil([&] { return world.router->currentBaseRoute().id() == QStringLiteral("editor"); })) << "world.router->currentBaseRoute().id()";
+
+    world.router->push(BrowserRoute::settings());
+    world.delegate->shell()->help()->reportProblem();
+    EXPECT_EQ(world.router->currentBaseRoute().id(), QStringLiteral("feedback"));
+    EXPECT_TRUE(world.router->browserRoute().isEmpty());
+
+    world.delegate->shell()->help()->visitWebsite();
+    ASSERT_EQ(world.openedURLs.size(), 1);
+    EXPECT_EQ(world.openedURLs.front().scheme(), QStringLiteral("https"));
+}
+
+TEST(MenuCommands, ExtraDebugLoggingOnThenOffShowsBothAlerts)
+{
+    AppWorld world;
+    HelpMenuActions& help = *world.delegate->shell()->help();
+    EXPECT_FALSE(help.extraDebugLoggingEnabled());
+    platform::ScopedLogCapture capture;
+    EXPECT_TRUE(help.toggleExtraDebugLogging(false));
+    EXPECT_FALSE(help.toggleExtraDebugLogging(true));
+    EXPECT_FALSE(help.extraDebugLoggingEnabled());
+    ASSERT_EQ(world.alerts.size(), 2u);
+    EXPECT_EQ(world.alerts[0].message, QStringLiteral("Extra Debug Logging Enabled"));
+    EXPECT_EQ(world.alerts[0].informativeText, QStringLiteral("Restart Lumaveil, reproduce the issue, then use Help > Report a Problem so the diagnostic logs are attached."));
+    EXPECT_EQ(world.alerts[1].message, QStringLiteral("Extra Debug Logging Disabled"));
+    EXPECT_EQ(world.alerts[1].informativeText, QStringLiteral("Restart Lumaveil to stop the extra diagnostic logging."));
+    EXPECT_EQ(world.alerts[1].style, AppAlert::Style::informational);
+    EXPECT_EQ(apptest::messagesContaining(capture, QStringLiteral("Extra debug logging enabled. Restart Lumaveil to apply.")).size(), 1);
+    EXPECT_EQ(apptest::messagesContaining(capture, QStringLiteral("Extra debug logging disabled. Restart Lumaveil to apply.")).size(), 1);
+}
+
+TEST(MenuNames, WithoutABundleNameTheApplicationIsApp)
+{
+    tovrani::Bundle::setMainForTesting(tovrani::Bundle(QStringLiteral("com.tovrani.Lumaveil"), {}));
+    EXPECT_EQ(MenuManager::applicationName(), QStringLiteral("App"));
+    {
+        AppWorld world;
+        QQuickWindow* window = world.launch();
+        EXPECT_EQ(QQmlProperty::read(menuNamed(window, QStringLiteral("applicationMenu")), QStringLiteral("title")).toString(), QStringLiteral("App"));
+        EXPECT_EQ(QQmlProperty::read(menuNamed(window, QStringLiteral("quitItem")), QStringLiteral("text")).toString(), QStringLiteral("Quit App"));
+    }
+    tovrani::Bundle::setMainForTesting(tovrani::Bundle(QStringLiteral("com.tovrani.Lumaveil"), {{QStringLiteral("CFBundleName"), QStringLiteral("Lumaveil")}}));
+    EXPECT_EQ(MenuManager::applicationName(), QStringLiteral("Lumaveil"));
+    tovrani::Bundle::setMainForTesting(std::nullopt);
+}

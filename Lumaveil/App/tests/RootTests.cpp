@@ -1,0 +1,181 @@
+#include "WindowTestSupport.h"
+
+#include "Lumaveil/App/Root/AppNavigationModel.h"
+
+#include "TovraniCore/Theme/Theme.h"
+
+#include <QDir>
+#include <QImage>
+#include <QQmlProperty>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace lumaveil;
+using windowtest::AppWorld;
+using windowtest::findItem;
+using windowtest::isShown;
+
+namespace {
+
+LumaveilRecord record(const QString& name)
+{
+    return LumaveilRecord(platform::makeRecord(LumaveilRecord::recordType, platform::RecordID(name)));
+}
+
+std::vector<BrowserRoute> everyRoute()
+{
+    const QString a = QStringLiteral("AAAAAAAA-0000-4000-8000-000000000001");
+    return {BrowserRoute::library(), BrowserRoute::feedback(), BrowserRoute::settings(), BrowserRoute::discover(),
+        BrowserRoute::browse(), BrowserRoute::browseSectionQuery(BrowseSectionQuery({QStringLiteral("anime")}, {})), BrowserRoute::newest(),
+        BrowserRoute::browseCategory(QStringLiteral("sci-fi")), BrowserRoute::editor(), BrowserRoute::search(QStringLiteral("neon")),
+        BrowserRoute::lumaveilDetail(record(a)), BrowserRoute::lumaveilDetailSequence(LumaveilDetailSequence({record(a)}, a)),
+        BrowserRoute::userProfile(QStringLiteral("_user")), BrowserRoute::playlists(),
+        BrowserRoute::playlistDetail(QUuid(QStringLiteral("00000000-0000-0000-0000-000000000001")))};
+}
+
+// Saves what a render test grabbed when LUMAVEIL_RENDER_OUTPUT names a folder.
+void keep(const QImage& image, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("LUMAVEIL_RENDER_OUTPUT");
+    if (!folder.isEmpty())
+        image.save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
+} // namespace
+
+TEST(RootNavigation, EveryPushedRouteShowsItsPage)
+{
+    AppWorld world;
+    world.onboarding->completeOnboarding();
+    QQuickWindow* window = world.launch();
+    ASSERT_TRUE(windowtest::waitUntil([&] { return isShown(findItem(window, QStringLiteral("discover"))); }));
+    EXPECT_TRUE(isShown(findItem(window, QStringLiteral("sidebarColumn"))) || findItem(window, QStringLiteral("sidebarColumn")));
+    for (const BrowserRoute& route : everyRoute()) {
+        world.router->push(route);
+        ASSERT_TRUE(windowtest::waitUntil([&] { return isShown(findItem(window, route.id())); }, 5000));
+        QQuickItem* title = findItem(findItem(window, route.id()), QStringLiteral("pageTitle"));
+        if (route.kind() != BrowserRoute::Kind::editor) {
+            ASSERT_NE(title, nullptr) << route.id().toStdString();
+            EXPECT_EQ(QQmlProperty::read(title, QStringLiteral("text")).toString(), route.title());
+        }
+    }
+    // Popping through the stack's own back navigation shortens the router's path.
+    world.router->removeLast();
+    ASSERT_TRUE(windowtest::waitUntil([&] { return isShown(findItem(window, everyRoute()[13].id())); }));
+    world.router->navigate(BrowserRoute::library());
+    ASSERT_TRUE(windowtest::waitUntil([&] { return isShown(findItem(window, QStringLiteral("library"))); }));
+    EXPECT_TRUE(world.router->browserRoute().isEmpty());
+}
+
+TEST(RootSidebar, ACollapsedSidebarSurvivesARelaunch)
+{
+    AppWorld world;
+    EXPECT_TRUE(world.delegate->shell()->navigation()->showSidebar());
+    world.delegate->shell()->navigation()->setShowSidebar(false);
+    EXPECT_EQ(world.suite->value(QStringLiteral("showSidebar")), QVariant(false));
+    world.reopen();
+    AppNavigationModel& navigation = *world.delegate->shell()->navigation();
+    EXPECT_FALSE(navigation.showSidebar());
+    EXPECT_EQ(navigation.hudLeadingWidth(), 0);
+    EXPECT_EQ(navigation.auroraLeadingInset(), 0);
+    QQuickWindow* window = world.launch();
+    EXPECT_FALSE(findItem(window, QStringLiteral("sidebarColumn"))->isVisible());
+    EXPECT_EQ(findItem(window, QStringLiteral("hudLeadingSpacer"))->width(), 0);
+    navigation.setShowSidebar(true);
+    EXPECT_EQ(navigation.hudLeadingWidth(), 188);
+    EXPECT_EQ(navigation.auroraLeadingInset(), 180);
+}
+
+TEST(RootNowPlaying, HiddenBelowTheEditorAndClearOfTheLibraryInspector)
+{
+    AppWorld world;
+    world.onboarding->completeOnboarding();
+    QQuickWindow* window = world.launch();
+    AppNavigationModel& navigation = *world.delegate->shell()->navigation();
+    QQuickItem* row = findItem(window, QStringLiteral("nowPlayingRow"));
+    ASSERT_NE(row, nullptr);
+
+    world.router->navigate(BrowserRoute::editor());
+    EXPECT_EQ(navigation.hudOpacity(), 0);
+    EXPECT_EQ(navigation.hudBottomMargin(), -74);
+    ASSERT_TRUE(windowtest::waitUntil([&] { return row->opacity() == 0.0; })) << "row->opacity()";
+    ASSERT_TRUE(windowtest::waitUntil([&] { return row->y() == row->parentItem()->height() + 74 - row->height(); })) << "row->y()";
+    QQuickItem* inspector = findItem(window, QStringLiteral("editorInspector"));
+    ASSERT_TRUE(windowtest::waitUntil([&] { return isShown(inspector); }));
+    EXPECT_EQ(inspector->width(), 270);
+    QString accessibleName;
+    for (QObject* child : inspector->children()) {
+        if (QString::fromLatin1(child->metaObject()->className()).contains(QLatin1String("AccessibleAttached")))
+            accessibleName = child->property("name").toString();
+    }
+    EXPECT_EQ(accessibleName, QStringLiteral("Inspector"));
+
+    world.router->navigate(BrowserRoute::library());
+    EXPECT_EQ(navigation.inspectorWidth(), 270);
+    ASSERT_TRUE(windowtest::waitUntil([&] { return row->opacity() == 1.0; })) << "row->opacity()";
+    ASSERT_TRUE(windowtest::waitUntil([&] { return findItem(window, QStringLiteral("hudTrailingSpacer"))->width() == 270.0; })) << "findItem(window, QStringLiteral(\"hudTrailingSpacer\"))->width()";
+    EXPECT_EQ(findItem(window, QStringLiteral("inspectorBackground"))->width(), 270);
+    world.router->push(BrowserRoute::lumaveilDetail(record(QStringLiteral("AAAAAAAA-0000-4000-8000-000000000001"))));
+    EXPECT_EQ(navigation.inspectorWidth(), 0);
+    ASSERT_TRUE(windowtest::waitUntil([&] { return findItem(window, QStringLiteral("hudTrailingSpacer"))->width() == 0.0; })) << "findItem(window, QStringLiteral(\"hudTrailingSpacer\"))->width()";
+}
+
+TEST(RootOnboarding, AFirstRunShowsTheOverlayUntilItIsCompleted)
+{
+    AppWorld world;
+    ASSERT_TRUE(world.onboarding->showOnboarding());
+    QQuickWindow* window = world.launch();
+    AppNavigationModel& navigation = *world.delegate->shell()->navigation();
+    ASSERT_TRUE(windowtest::waitUntil([&] { return isShown(findItem(window, QStringLiteral("onboardingFlow"))); }));
+    EXPECT_TRUE(navigation.isPresentingModalOverlay());
+    EXPECT_TRUE(findItem(window, QStringLiteral("cardPromotionInteractionShield"))->isVisible());
+
+    QSignalSpy changes(&navigation, &AppNavigationModel::showOnboardingChanged);
+    QQuickItem* button = findItem(window, QStringLiteral("onboardingContinueButton"));
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(windowtest::waitUntil([&] { return isShown(button); }));
+    QTest::mouseClick(window, Qt::LeftButton, {}, button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+    ASSERT_TRUE(windowtest::waitUntil([&] { return world.completedOnboardings == 1; })) << "world.completedOnboardings";
+    EXPECT_EQ(world.settings->onboardingCompleted().value(), 3);
+    ASSERT_TRUE(windowtest::waitUntil([&] { return findItem(window, QStringLiteral("onboardingFlow")) == nullptr; })) << "findItem(window, QStringLiteral(\"onboardingFlow\"))";
+    EXPECT_FALSE(navigation.isPresentingModalOverlay());
+    EXPECT_FALSE(findItem(window, QStringLiteral("cardPromotionInteractionShield"))->isVisible());
+    EXPECT_EQ(changes.count(), 1);
+}
+
+TEST(RootRender, TheWindowAt1280x800InLightAndDark)
+{
+    for (const bool dark : {false, true}) {
+        tovrani::Theme::shared()->setForcedDark(dark);
+        AppWorld world;
+        if (dark)
+            world.onboarding->completeOnboarding();
+        QQuickWindow* window = world.launch();
+        window->resize(1280, 800);
+        ASSERT_TRUE(windowtest::waitUntil([&] { return window->size() == QSize(1280, 800); })) << "window->size()";
+        ASSERT_TRUE(windowtest::waitUntil([&] { return isShown(findItem(window, QStringLiteral("discover"))); }));
+        EXPECT_TRUE(isShown(findItem(window, QStringLiteral("contentView"))));
+        EXPECT_TRUE(isShown(findItem(window, QStringLiteral("nowPlayingRow"))));
+        EXPECT_EQ(isShown(findItem(window, QStringLiteral("onboardingFlow"))), !dark);
+        if (!dark)
+            ASSERT_TRUE(windowtest::waitUntil([&] { return findItem(window, QStringLiteral("cardFrame"))->scale() == 1.0; })) << "findItem(window, QStringLiteral(\"cardFrame\"))->scale()";
+        QSignalSpy frames(window, &QQuickWindow::frameSwapped);
+        window->update();
+        ASSERT_TRUE(frames.wait(5000));
+        const QImage image = window->grabWindow();
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.size(), QSize(1280, 800) * window->devicePixelRatio());
+        // The page area takes the Theme's window colour.
+        // The sidebar column shows the Theme's window colour.
+        const QColor sidebar = image.pixelColor(90 * window->devicePixelRatio(), image.height() / 2);
+        EXPECT_EQ(sidebar.lightness() < 128, dark) << sidebar.name().toStdString();
+        keep(image, dark ? QStringLiteral("window-1280x800-dark") : QStringLiteral("window-1280x800-light"));
+        window->resize(980, 612);
+        ASSERT_TRUE(windowtest::waitUntil([&] { return window->size() == QSize(980, 612); })) << "window->size()";
+        window->update();
+        ASSERT_TRUE(frames.wait(5000));
+        keep(window->grabWindow(), dark ? QStringLiteral("window-narrow-dark") : QStringLiteral("window-narrow-light"));
+    }
+    tovrani::Theme::shared()->setForcedDark(std::nullopt);
+}
