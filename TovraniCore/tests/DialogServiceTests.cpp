@@ -78,11 +78,17 @@ TEST_F(DialogServiceTest, ASucceedingOperationShowsNothing)
 TEST_F(DialogServiceTest, TheFakeAnswersFromItsScriptOrWhenTold)
 {
     fake.scriptOpenAnswer({QUrl::fromLocalFile(QStringLiteral("/tmp/a.mov"))});
-    auto open = fake.runOpenPanel({QStringLiteral("Open"), {QStringLiteral("Movies (*.mov)")}});
+    OpenPanelRequest request;
+    request.title = QStringLiteral("Open");
+    request.nameFilters = {QStringLiteral("Movies (*.mov)")};
+    auto open = fake.runOpenPanel(request);
     EXPECT_EQ(tovrani::waitFor(open), QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/tmp/a.mov"))});
     EXPECT_EQ(fake.openPanels().first().nameFilters, QStringList{QStringLiteral("Movies (*.mov)")});
 
-    auto save = fake.runSavePanel({QStringLiteral("Export"), QStringLiteral("clip.mov")});
+    SavePanelRequest saveRequest;
+    saveRequest.title = QStringLiteral("Export");
+    saveRequest.suggestedFileName = QStringLiteral("clip.mov");
+    auto save = fake.runSavePanel(saveRequest);
     EXPECT_EQ(fake.waitingCount(), 1);
     EXPECT_FALSE(fake.answerAlert(0));
     ASSERT_TRUE(fake.answerSavePanel(std::nullopt));
