@@ -35,7 +35,8 @@ Rectangle {
     readonly property bool isActive: activeState === VisualEffectView.ActiveState.Active
         || (activeState === VisualEffectView.ActiveState.FollowsWindowActiveState && (Window.window ? Window.active : true))
 
-    color: Theme.materialColor(material, emphasized, isActive)
+    // Naming the scheme and accent makes the binding follow theme changes (the call alone would not).
+    color: Theme.isDark, Theme.isHighContrast, Theme.controlAccentColor, Theme.materialColor(material, emphasized, isActive)
     // Decoration only: never announced.
     Accessible.ignored: true
 }

@@ -2,6 +2,8 @@
 
 #include "Testing/QuickTest.h"
 
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -89,6 +91,27 @@ TEST(InteractionViewTest, ScrollIsNormalisedAndDisabledViewsStaySilent)
     QTest::mouseClick(harness.window(), Qt::LeftButton, {}, QPoint(10, 10));
     EXPECT_EQ(scrolls.count(), 1);
     EXPECT_EQ(presses.count(), 0);
+}
+
+TEST(InteractionViewTest, MagnifyReportsALocationNormalisedToTheView)
+{
+    QuickHarness harness;
+    InteractionView* view = loadView(harness, "InteractionView.Magnify", 0);
+    ASSERT_TRUE(view) << harness.errors().toStdString();
+    QSignalSpy magnifications(view, &InteractionView::magnify);
+    const auto pinch = [&](QPointF at) {
+        QNativeGestureEvent event(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2, at, at,
+            harness.window()->mapToGlobal(at), 0.25, QPointF(), 1);
+        QCoreApplication::sendEvent(harness.window(), &event);
+    };
+    pinch(QPointF(100, 50));
+    pinch(QPointF(199, 1));
+    ASSERT_EQ(magnifications.count(), 2);
+    EXPECT_EQ(magnifications.at(0).at(0).toReal(), 0.25);
+    EXPECT_EQ(magnifications.at(0).at(2).toPointF(), QPointF(0, 0));
+    const QPointF corner = magnifications.at(1).at(2).toPointF();
+    EXPECT_NEAR(corner.x(), 1.0, 0.02);
+    EXPECT_NEAR(corner.y(), 1.0, 0.03);
 }
 
 TEST(InteractionViewTest, InteractiveViewTapsOnRelease)

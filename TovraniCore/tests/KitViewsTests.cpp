@@ -86,4 +86,10 @@ Item {
     selection->setProperty("emphasized", true);
     EXPECT_NE(selection->property("color").value<QColor>(), plain);
     EXPECT_EQ(selection->property("color").value<QColor>(), Theme::shared()->controlAccentColor());
+    // A scheme change recolours the existing view.
+    const bool wasDark = Theme::shared()->isDark();
+    Theme::shared()->setForcedDark(!wasDark);
+    EXPECT_NE(bar->property("color").value<QColor>(), tint);
+    EXPECT_EQ(bar->property("color").value<QColor>(), Theme::shared()->materialColor(25, false, bar->property("isActive").toBool()));
+    Theme::shared()->setForcedDark(std::nullopt);
 }

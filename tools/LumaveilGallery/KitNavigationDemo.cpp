@@ -31,7 +31,7 @@ Rectangle {
     property string kind
     implicitWidth: 400
     implicitHeight: 300
-    color: kind === "sidebar" ? Theme.materialColor(7) : Theme.controlBackgroundColor
+    color: kind === "sidebar" ? (Theme.isDark, Theme.materialColor(7)) : Theme.controlBackgroundColor
     Text {
         anchors.centerIn: parent
         text: title
