@@ -78,3 +78,37 @@ TEST(ViewModelTest, AssignWritesWhileTheModelLivesAndAnnouncesTheChangeFirst)
 }
 
 } // namespace
+
+#include "TovraniCore/Navigation/WithState.h"
+
+namespace {
+
+TEST(WithStateTest, ContentWritesReachSetAndPublisherValuesOnlyTheState)
+{
+    FakeClock clock;
+    Published<int> source(5);
+    std::vector<int> sets;
+    WithState<int> state(source.publisher(), 0, [&](const int& v) { sets.push_back(v); }, clock);
+    EXPECT_EQ(state.value(), 5); // the first value at once
+    std::vector<int> shown;
+    auto subscription = state.publisher().dropFirst().sink([&](const int& v) { shown.push_back(v); });
+
+    state.binding().set(9);
+    EXPECT_EQ(sets, std::vector<int>{9});
+    EXPECT_EQ(state.value(), 9);
+
+    source = 6;
+    source = 7;
+    clock.advance(100ms);
+    EXPECT_EQ(state.value(), 7);
+    EXPECT_EQ(sets, std::vector<int>{9});
+    // An equal value changes nothing, so the content is not told again.
+    source = 7;
+    clock.advance(200ms);
+    EXPECT_EQ(shown, (std::vector<int>{9, 7}));
+
+    WithState<int> withoutPublisher(std::nullopt, 3);
+    EXPECT_EQ(withoutPublisher.value(), 3);
+}
+
+} // namespace
