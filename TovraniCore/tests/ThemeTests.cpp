@@ -10,6 +10,8 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusVariant>
+#include <QGuiApplication>
+#include <QPalette>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
@@ -178,6 +180,35 @@ TEST(ThemeTest, DynamicColoursFollowTheScheme)
     const QColor status = theme.statusAccentColor();
     EXPECT_LT(status.lightnessF(), theme.labelColor().lightnessF() + 1e-6);
     EXPECT_NEAR(theme.semiDisabledColor().alphaF(), 0.08, 1e-3);
+}
+
+TEST(ThemeTest, WithoutAPortalThePaletteDecides)
+{
+    const QPalette original = QGuiApplication::palette();
+    // A bus with no portal on it: the reads fail and the palette stands.
+    PrivateBus bus;
+    if (!bus.isRunning())
+        GTEST_SKIP() << "no dbus-daemon";
+    DesktopAppearance appearance(bus.connect(QStringLiteral("no-portal")));
+    Theme theme(&appearance);
+    QPalette dark = original;
+    dark.setColor(QPalette::Window, QColor(30, 30, 30));
+    dark.setColor(QPalette::Highlight, QColor(200, 40, 120));
+    QGuiApplication::setPalette(dark);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return theme.isDark(); }, 5000));
+    EXPECT_EQ(theme.controlAccentColor(), QColor(200, 40, 120));
+    EXPECT_EQ(theme.vibrantBlendMode(), QStringLiteral("lighten"));
+    QPalette light = original;
+    light.setColor(QPalette::Window, QColor(240, 240, 240));
+    QGuiApplication::setPalette(light);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !theme.isDark(); }, 5000));
+    EXPECT_EQ(theme.vibrantBlendMode(), QStringLiteral("darken"));
+    // Forcing wins over the palette until it is lifted.
+    theme.setForcedDark(true);
+    EXPECT_TRUE(theme.isDark());
+    theme.setForcedDark(std::nullopt);
+    EXPECT_FALSE(theme.isDark());
+    QGuiApplication::setPalette(original);
 }
 
 TEST(SpringTest, ResponseAndDampingBecomeSpringAnimationParameters)
