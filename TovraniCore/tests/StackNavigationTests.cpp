@@ -115,6 +115,14 @@ TEST_F(StackNavigationTest, PushSlidesTheNewPageOverAShadedPageAndLeavesOnlyItsP
     item->goBack();
     waitForUpdate(3);
     EXPECT_EQ(attachedPages(), (QStringList{QStringLiteral("R"), QStringLiteral("A")})); // R below A
+    // R comes back from -0.25 w under its shade, which fades out; A leaves towards w.
+    EXPECT_DOUBLE_EQ(r->x(), -0.25 * pageWidth);
+    EXPECT_EQ(r->shadeView()->parentItem(), r);
+    animations.step(0);
+    EXPECT_EQ(r->shadeView()->opacity(), 1);
+    animations.step(100);
+    EXPECT_GT(a->x(), 0);
+    EXPECT_LT(r->shadeView()->opacity(), 1);
     EXPECT_EQ(item->transitionDirection(), NavigationItem::Edge::leading);
     EXPECT_FALSE(item->hasBackAction());
     EXPECT_EQ(item->index(), 0);
