@@ -45,17 +45,7 @@ void NavigationDestination::registerDestination()
     NavigationRouter* router = Environment::of(this)->navigationRouter();
     if (!router)
         return;
-    const auto type = RouteTypes::typeNamed(m_routeType);
-    if (!type) {
-        logWarn(QStringLiteral("Unknown route type ") + m_routeType);
-        return;
-    }
-    QPointer<QQmlComponent> component = m_component;
-    router->registerView(*type, m_routeType, [component](const Route& route) {
-        View view = View::fromComponent(component, {{QStringLiteral("route"), RouteTypes::toVariant(route)}});
-        view.identity = route;
-        return view;
-    });
+    router->registerComponent(m_routeType, m_component);
 }
 
 } // namespace tovrani

@@ -20,6 +20,22 @@ void NavigationRouter::registerView(std::type_index type, const QString& typeNam
     logDebug(QStringLiteral("Registered View destination for ") + typeName);
 }
 
+bool NavigationRouter::registerComponent(const QString& routeType, QQmlComponent* component)
+{
+    const auto type = RouteTypes::typeNamed(routeType);
+    if (!type || !component) {
+        logWarn(QStringLiteral("Cannot register a destination for ") + routeType);
+        return false;
+    }
+    QPointer<QQmlComponent> weak(component);
+    registerView(*type, routeType, [weak](const Route& route) {
+        View view = View::fromComponent(weak, {{QStringLiteral("route"), RouteTypes::toVariant(route)}});
+        view.identity = route;
+        return view;
+    });
+    return true;
+}
+
 void NavigationRouter::registerViewController(std::type_index type, const QString& typeName,
     std::function<QQuickItem*(const Route&)> builder)
 {

@@ -58,6 +58,8 @@ public:
     }
 
     void registerView(std::type_index type, const QString& typeName, std::function<View(const Route&)> builder);
+    // From QML: the view destination of a registered route type (see RouteTypes), made with `route`.
+    Q_INVOKABLE bool registerComponent(const QString& routeType, QQmlComponent* component);
     void registerViewController(std::type_index type, const QString& typeName,
         std::function<QQuickItem*(const Route&)> builder);
 

@@ -179,3 +179,33 @@ TEST_F(ToolbarWindowTest, AStackShowsItsTitleAndABackButtonInTheToolbarThatPops)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SplitNavigationViewTest, QmlRegistersItsDestinationsAndShowsAPanePerRoute)
+{
+    SplitViewCoordinator coordinator({Route(QStringLiteral("one")), Route(QStringLiteral("two"))});
+    QuickHarness harness;
+    ASSERT_TRUE(harness.loadData(R"(
+import QtQuick
+import Tovrani.Core
+ToolbarWindow {
+    id: window
+    required property SplitViewCoordinator splitCoordinator
+    Component { id: page; Item { required property var route; objectName: "pane-" + route } }
+    SplitNavigationView {
+        anchors.fill: parent
+        coordinator: window.splitCoordinator
+        registerRoutes: function(router) { router.registerComponent("QString", page) }
+    }
+}
+)", {{QStringLiteral("splitCoordinator"), QVariant::fromValue<QObject*>(&coordinator)}}, QSize(900, 600)))
+        << harness.errors().toStdString();
+    auto* controller = coordinator.controller();
+    NAV_WAIT_EQ(controller->panes().size(), 2, 5000);
+    EXPECT_EQ(controller->pageOf(Route(QStringLiteral("one")))->objectName(), QStringLiteral("pane-one"));
+    EXPECT_EQ(controller->pageOf(Route(QStringLiteral("two")))->objectName(), QStringLiteral("pane-two"));
+    NAV_WAIT_EQ(controller->panes().first()->width(), 200.0, 5000);
+}
+
+} // namespace
