@@ -51,6 +51,33 @@ std::set<QString> symbolNamesInQml()
     return names;
 }
 
+// Symbol names that C++ hands to QML: the strings returned by functions named …symbol(…).
+std::set<QString> symbolNamesFromCpp()
+{
+    static const QRegularExpression function(QStringLiteral("QString\\s+[\\w:]*[sS]ymbol\\s*\\([^)]*\\)\\s*(?:const\\s*)?\\{(.*?)\\n\\}"),
+        QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression literal(QStringLiteral("\"([a-z0-9]+(?:\\.[a-z0-9]+)*)\""));
+    std::set<QString> names;
+    const QString root = QStringLiteral(LUMAVEIL_SOURCE_DIR);
+    QDirIterator files(root, {QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        const QString relative = QDir(root).relativeFilePath(path);
+        if (relative.startsWith(QLatin1String("build")) || relative.startsWith(QLatin1Char('.')) || relative.contains(QLatin1String("/tests/")))
+            continue;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = QString::fromUtf8(file.readAll());
+        for (auto body = function.globalMatch(text); body.hasNext();) {
+            const QString code = body.next().captured(1);
+            for (auto it = literal.globalMatch(code); it.hasNext();)
+                names.insert(it.next().captured(1));
+        }
+    }
+    return names;
+}
+
 } // namespace
 
 TEST(IconRegistryTest, EveryIconNameTheQmlUsesResolves)
@@ -59,6 +86,8 @@ TEST(IconRegistryTest, EveryIconNameTheQmlUsesResolves)
     ASSERT_FALSE(registry.names().isEmpty());
     for (const QString& name : symbolNamesInQml())
         EXPECT_TRUE(registry.contains(name)) << "no icon for \"" << name.toStdString() << "\"";
+    for (const QString& name : symbolNamesFromCpp())
+        EXPECT_TRUE(registry.contains(name)) << "no icon for the symbol \"" << name.toStdString() << "\" (C++)";
 }
 
 TEST(IconRegistryTest, NamesResolveToTheirFileOrTheirTwinAndNeverToAPath)
