@@ -1,0 +1,257 @@
+#include "Lumaveil/App/Sidebar/SidebarViewModel.h"
+
+#include "Lumaveil/App/Routing/Router.h"
+#include "Lumaveil/App/Services/AppServices.h"
+#include "Lumaveil/Store/MainSettings.h"
+#include "LumaveilKit/Profile/ProfileManager.h"
+#include "TovraniProduct/Updates/Updater.h"
+
+namespace lumaveil {
+
+namespace {
+
+std::optional<BrowserRoute> pageRoute(const QString& routeID)
+{
+    for (const BrowserRoute& route : {BrowserRoute::discover(), BrowserRoute::browse(), BrowserRoute::editor(), BrowserRoute::playlists(),
+                                      BrowserRoute::library(), BrowserRoute::feedback(), BrowserRoute::settings()}) {
+        if (route.id() == routeID)
+            return route;
+    }
+    return std::nullopt;
+}
+
+tovrani::Task<QString> lookUpOwnProfile(ProfileManager* manager)
+{
+    if (!manager)
+        throw tovrani::Error(QStringLiteral("Please try again."));
+    auto lookup = manager->currentUserProfile();
+    const UserProfileRecord record = co_await std::move(lookup);
+    co_return record.userId();
+}
+
+SidebarViewModel::Services sharedServices()
+{
+    AppServices& services = AppServices::shared();
+    SidebarViewModel::Services s;
+    s.router = &services.router();
+    s.updater = &tovrani::Updater::shared();
+    ProfileManager* manager = services.profileManager();
+    s.heldOwnProfileUserID = [manager]() -> std::optional<QString> {
+        if (!manager || !manager->profile.value() || !manager->activeIdentity())
+            return std::nullopt;
+        const QString userID = manager->profile.value()->userId();
+        if (userID != manager->activeIdentity()->userRecordName)
+            return std::nullopt;
+        return userID;
+    };
+    s.lookUpOwnProfile = [manager] { return lookUpOwnProfile(manager); };
+    MainSettings* settings = &services.settings();
+    s.profilePoints = [settings] { return settings->profilePoints().value(); };
+    s.profilePointsChanges = settings->profilePoints().changes().map([](const platform::KeyChange<qint64>& change) { return change.newValue; });
+    return s;
+}
+
+} // namespace
+
+SidebarViewModel::SidebarViewModel(QObject* parent) : SidebarViewModel(sharedServices(), std::nullopt, parent) {}
+
+SidebarViewModel::SidebarViewModel(Services services, std::optional<QUuid> initialContext, QObject* parent)
+    : QObject(parent), m_services(std::move(services)), m_context(initialContext.value_or(QUuid::createUuid()))
+{
+    setUp();
+}
+
+SidebarViewModel::~SidebarViewModel()
+{
+    *m_alive = false;
+    for (const auto& connection : m_connections)
+        disconnect(connection);
+}
+
+void SidebarViewModel::setUp()
+{
+    Router* router = m_services.router;
+    m_connections.push_back(connect(router, &Router::currentBaseRouteChanged, this, [this] {
+        renewContext();
+        Q_EMIT entriesChanged();
+    }));
+    m_connections.push_back(connect(router, &Router::browserRouteChanged, this, [this] { renewContext(); }));
+    if (m_services.updater)
+        m_connections.push_back(connect(m_services.updater, &tovrani::Updater::changed, this, &SidebarViewModel::updateChanged));
+    if (m_services.profilePoints)
+        m_points = m_services.profilePoints();
+    m_services.profilePointsChanges.sink([this](qint64 points) {
+        if (points == m_points)
+            return;
+        const ProfileTier before = tier();
+        m_points = points;
+        if (tier() != before)
+            Q_EMIT tierChanged();
+    }).store(m_subscriptions);
+}
+
+QVariantMap SidebarViewModel::entry(const QString& routeID) const
+{
+    const BrowserRoute route = *pageRoute(routeID);
+    const bool isCreate = route.kind() == BrowserRoute::Kind::editor;
+    return QVariantMap{
+        {QStringLiteral("routeID"), route.id()},
+        {QStringLiteral("title"), isCreate ? QStringLiteral("Create") : route.title()},
+        {QStringLiteral("symbol"), isCreate ? QStringLiteral("plus.rectangle") : route.symbol()},
+        {QStringLiteral("selected"), m_services.router->currentBaseRoute() == route},
+    };
+}
+
+QStringList SidebarViewModel::topRouteIDs() const
+{
+    return {QStringLiteral("discover"), QStringLiteral("browse"), QStringLiteral("editor"), QStringLiteral("playlists"), QStringLiteral("library")};
+}
+
+QStringList SidebarViewModel::bottomRouteIDs() const
+{
+    return {QStringLiteral("feedback"), QStringLiteral("settings")};
+}
+
+QString SidebarViewModel::selectedRouteID() const
+{
+    const QString id = m_services.router->currentBaseRoute().id();
+    return pageRoute(id) ? id : QString();
+}
+
+QString SidebarViewModel::titleFor(const QString& routeID) const
+{
+    return pageRoute(routeID) ? entry(routeID).value(QStringLiteral("title")).toString() : QString();
+}
+
+QString SidebarViewModel::symbolFor(const QString& routeID) const
+{
+    return pageRoute(routeID) ? entry(routeID).value(QStringLiteral("symbol")).toString() : QString();
+}
+
+QVariantList SidebarViewModel::topEntries() const
+{
+    QVariantList entries;
+    for (const char* id : {"discover", "browse", "editor", "playlists", "library"})
+        entries << entry(QString::fromLatin1(id));
+    return entries;
+}
+
+QVariantList SidebarViewModel::bottomEntries() const
+{
+    return {entry(QStringLiteral("feedback")), entry(QStringLiteral("settings"))};
+}
+
+bool SidebarViewModel::profileSelected() const
+{
+    return m_services.router->currentBaseRoute().kind() == BrowserRoute::Kind::userProfile;
+}
+
+bool SidebarViewModel::updateVisible() const
+{
+    return m_services.updater && m_services.updater->isUpdateAvailable.value();
+}
+
+QString SidebarViewModel::updateTitle() const
+{
+    if (!m_services.updater)
+        return {};
+    const auto& version = m_services.updater->availableVersion.value();
+    return version ? QStringLiteral("Update to ") + *version : QStringLiteral("Update Available");
+}
+
+QVariantList SidebarViewModel::ringColors() const
+{
+    QVariantList colors;
+    const QList<QColor> tierColors = gradientColors(tier());
+    for (const QColor& color : tierColors)
+        colors << color;
+    colors << tierColors.first(); // closes the ring without a seam
+    return colors;
+}
+
+void SidebarViewModel::renewContext()
+{
+    m_context = QUuid::createUuid();
+    Q_EMIT navigationContextChanged();
+    // A running open belongs to the old context: it no longer navigates.
+    if (m_requestID || m_isOpening || m_navigationError) {
+        m_requestID.reset();
+        m_isOpening = false;
+        m_navigationError.reset();
+        Q_EMIT openingChanged();
+    }
+}
+
+void SidebarViewModel::activate(const QString& routeID)
+{
+    const auto route = pageRoute(routeID);
+    if (!route)
+        return;
+    renewContext();
+    m_services.router->navigate(*route);
+}
+
+void SidebarViewModel::openProfile()
+{
+    if (m_isOpening)
+        return;
+    if (m_navigationError) {
+        m_navigationError.reset();
+        Q_EMIT openingChanged();
+    }
+    if (m_services.heldOwnProfileUserID) {
+        if (const auto userID = m_services.heldOwnProfileUserID()) {
+            m_services.router->navigate(BrowserRoute::userProfile(*userID));
+            return;
+        }
+    }
+    const QUuid requestID = QUuid::createUuid();
+    m_requestID = requestID;
+    m_isOpening = true;
+    Q_EMIT openingChanged();
+    tovrani::spawn(lookUp(requestID), QStringLiteral("Sidebar profile lookup"));
+}
+
+tovrani::Task<> SidebarViewModel::lookUp(QUuid requestID)
+{
+    auto alive = m_alive;
+    std::optional<QString> userID;
+    std::optional<QString> failure;
+    try {
+        if (!m_services.lookUpOwnProfile)
+            throw tovrani::Error(QString());
+        auto lookup = m_services.lookUpOwnProfile();
+        userID = co_await std::move(lookup);
+    } catch (const tovrani::Error& error) {
+        failure = error.localizedDescription();
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    if (!*alive || m_requestID != requestID)
+        co_return;
+    m_requestID.reset();
+    m_isOpening = false;
+    if (failure) {
+        m_navigationError = failure->isEmpty() ? QStringLiteral("Please try again.") : *failure;
+        Q_EMIT openingChanged();
+        co_return;
+    }
+    Q_EMIT openingChanged();
+    m_services.router->navigate(BrowserRoute::userProfile(*userID));
+}
+
+void SidebarViewModel::openUpdate()
+{
+    if (m_services.updater)
+        m_services.updater->checkForUpdates();
+}
+
+void SidebarViewModel::dismissNavigationError()
+{
+    if (!m_navigationError)
+        return;
+    m_navigationError.reset();
+    Q_EMIT openingChanged();
+}
+
+} // namespace lumaveil

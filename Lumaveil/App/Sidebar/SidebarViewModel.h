@@ -1,0 +1,112 @@
+#pragma once
+// The main window's sidebar: the page entries with the highlighted base route, the update badge, and the
+// Profile entry that resolves the user's own profile before navigating. It owns no data; the navigation
+// context is renewed on every route change and page click, which abandons a profile open still running.
+#include "Lumaveil/App/Sidebar/ProfileTier.h"
+#include "TovraniFoundation/Concurrency/Task.h"
+#include "TovraniFoundation/Publisher.h"
+
+#include <QObject>
+#include <QUuid>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tovrani {
+class Updater;
+}
+
+namespace lumaveil {
+
+class Router;
+
+class SidebarViewModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QVariantList topEntries READ topEntries NOTIFY entriesChanged)
+    Q_PROPERTY(QVariantList bottomEntries READ bottomEntries NOTIFY entriesChanged)
+    Q_PROPERTY(QStringList topRouteIDs READ topRouteIDs CONSTANT)
+    Q_PROPERTY(QStringList bottomRouteIDs READ bottomRouteIDs CONSTANT)
+    Q_PROPERTY(QString selectedRouteID READ selectedRouteID NOTIFY entriesChanged)
+    Q_PROPERTY(bool profileSelected READ profileSelected NOTIFY entriesChanged)
+    Q_PROPERTY(bool updateVisible READ updateVisible NOTIFY updateChanged)
+    Q_PROPERTY(QString updateTitle READ updateTitle NOTIFY updateChanged)
+    Q_PROPERTY(bool isOpening READ isOpening NOTIFY openingChanged)
+    Q_PROPERTY(QString navigationError READ navigationErrorText NOTIFY openingChanged)
+    Q_PROPERTY(int tier READ tierValue NOTIFY tierChanged)
+    Q_PROPERTY(QVariantList ringColors READ ringColors NOTIFY tierChanged)
+    Q_PROPERTY(QString navigationContext READ navigationContextText NOTIFY navigationContextChanged)
+
+public:
+    struct Services {
+        Router* router = nullptr;
+        tovrani::Updater* updater = nullptr;
+        // The user id of the profile the manager holds when it is the signed-in user's; none otherwise.
+        std::function<std::optional<QString>()> heldOwnProfileUserID;
+        // Looks the signed-in user's profile up; gives its user id or throws.
+        std::function<tovrani::Task<QString>()> lookUpOwnProfile;
+        // The user's points now, and their changes.
+        std::function<qint64()> profilePoints;
+        tovrani::Publisher<qint64> profilePointsChanges;
+    };
+
+    // Over AppServices::shared() (QML).
+    explicit SidebarViewModel(QObject* parent = nullptr);
+    SidebarViewModel(Services services, std::optional<QUuid> initialContext, QObject* parent = nullptr);
+    ~SidebarViewModel() override;
+
+    QStringList topRouteIDs() const;
+    QStringList bottomRouteIDs() const;
+    // The entry of the base route; empty when it has none.
+    QString selectedRouteID() const;
+    Q_INVOKABLE QString titleFor(const QString& routeID) const;
+    Q_INVOKABLE QString symbolFor(const QString& routeID) const;
+    QVariantList topEntries() const;
+    QVariantList bottomEntries() const;
+    bool profileSelected() const;
+    bool updateVisible() const;
+    QString updateTitle() const;
+    bool isOpening() const { return m_isOpening; }
+    const std::optional<QString>& navigationError() const { return m_navigationError; }
+    QString navigationErrorText() const { return m_navigationError.value_or(QString()); }
+    ProfileTier tier() const { return profileTier(m_points); }
+    int tierValue() const { return int(tier()); }
+    QVariantList ringColors() const;
+    const QUuid& navigationContext() const { return m_context; }
+    QString navigationContextText() const { return m_context.toString(QUuid::WithoutBraces); }
+
+    // A page entry ("discover", "browse", "editor", "playlists", "library", "feedback", "settings").
+    Q_INVOKABLE void activate(const QString& routeID);
+    Q_INVOKABLE void openProfile();
+    Q_INVOKABLE void openUpdate();
+    Q_INVOKABLE void dismissNavigationError();
+
+Q_SIGNALS:
+    void entriesChanged();
+    void updateChanged();
+    void openingChanged();
+    void tierChanged();
+    void navigationContextChanged();
+
+private:
+    void setUp();
+    void renewContext();
+    QVariantMap entry(const QString& routeID) const;
+    tovrani::Task<> lookUp(QUuid requestID);
+    void finishOpening();
+
+    Services m_services;
+    QUuid m_context;
+    std::optional<QUuid> m_requestID;
+    bool m_isOpening = false;
+    std::optional<QString> m_navigationError;
+    qint64 m_points = 0;
+    std::vector<tovrani::Cancellable> m_subscriptions;
+    std::vector<QMetaObject::Connection> m_connections;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+} // namespace lumaveil

@@ -1,0 +1,48 @@
+// One sidebar row: a symbol in a 22-point column, the title 30 points from the leading edge.
+import QtQuick
+import Tovrani.Core
+
+Item {
+    id: row
+    property string title
+    property string symbol
+    property bool selected: false
+    property bool windowActive: true
+    readonly property bool hovered: hover.hovered
+    signal tapped()
+
+    implicitHeight: 36
+
+    Rectangle {
+        objectName: "highlight"
+        anchors.fill: parent
+        radius: 8
+        color: Theme.quaternaryLabelColor
+        opacity: row.selected ? 1.0 : (row.hovered ? 0.5 : 0)
+    }
+
+    Item {
+        anchors { fill: parent; leftMargin: 8 }
+        opacity: row.windowActive ? 1.0 : 0.5
+        Icon {
+            anchors.verticalCenter: parent.verticalCenter
+            x: (22 - width) / 2
+            size: 16.5
+            name: row.symbol
+            color: row.selected ? Theme.controlAccentColor : Theme.labelColor
+        }
+        Text {
+            objectName: "title"
+            anchors.verticalCenter: parent.verticalCenter
+            x: 30
+            height: 16
+            verticalAlignment: Text.AlignVCenter
+            text: row.title
+            font.pixelSize: 13
+            color: row.selected ? Theme.controlAccentColor : Theme.labelColor
+        }
+    }
+
+    HoverHandler { id: hover }
+    TapHandler { onTapped: row.tapped() }
+}

@@ -1,0 +1,49 @@
+// The update badge: an orange gradient with a light outline, drawn stronger in the light appearance.
+import QtQuick
+import Tovrani.Core
+
+Item {
+    id: row
+    property string title
+    property bool windowActive: true
+    signal tapped()
+
+    implicitHeight: 40
+
+    Rectangle {
+        objectName: "badge"
+        anchors { left: parent.left; right: parent.right; top: parent.top }
+        height: 36
+        radius: 8
+        border.width: 1
+        border.color: Qt.rgba(1.0, 0.6, 0.25, Theme.isDark ? 0.8 : 1.0)
+        gradient: Gradient {
+            orientation: Gradient.Horizontal
+            GradientStop { position: 0; color: Qt.rgba(1.0, 0.6, 0.2, Theme.isDark ? 0.7 : 0.9) }
+            GradientStop { position: 1; color: Qt.rgba(1.0, 0.4, 0.1, Theme.isDark ? 0.6 : 0.8) }
+        }
+
+        Item {
+            anchors { fill: parent; leftMargin: 8 }
+            opacity: row.windowActive ? 1.0 : 0.5
+            Icon {
+                anchors.verticalCenter: parent.verticalCenter
+                x: (22 - width) / 2
+                size: 16.5
+                name: "arrow.down.circle.fill"
+                color: Qt.rgba(1.0, 0.95, 0.9, 1.0)
+            }
+            Text {
+                objectName: "title"
+                anchors.verticalCenter: parent.verticalCenter
+                x: 30
+                text: row.title
+                font.pixelSize: 13
+                font.weight: Font.DemiBold
+                color: Qt.rgba(1.0, 0.95, 0.9, 1.0)
+            }
+        }
+    }
+
+    TapHandler { onTapped: row.tapped() }
+}
