@@ -1,11 +1,15 @@
 # The two commands: `make run` starts the product, `make test` builds and runs every test.
 # `make test-asan` runs the suite under AddressSanitizer and UBSan (CI does), `make test-release` in Release.
+# `make fuzz` builds the fuzz targets with clang and runs each for FUZZ_SECONDS (four at a time).
 BUILD_DEBUG   ?= build/debug
 BUILD_RELEASE ?= build/release
 BUILD_ASAN    ?= build/asan
+BUILD_FUZZ    ?= build/fuzz
+FUZZ_SECONDS  ?= 600
+FUZZ_JOBS     ?= 4
 JOBS          ?= $(shell nproc)
 
-.PHONY: run test test-asan test-release deps build-debug build-release build-asan bench clean
+.PHONY: run test test-asan test-release deps build-debug build-release build-asan build-fuzz fuzz bench clean
 
 deps:
 	@scripts/install-deps
@@ -29,12 +33,20 @@ build-asan: deps
 	@cmake --build $(BUILD_ASAN) -j $(JOBS)
 
 # Memory errors and undefined behaviour fail a test; leaks that libraries (mpv, fontconfig, x265) leave at
-# exit are not reported.
+# exit are not reported, and .ci/ubsan.supp lists the findings in Qt's and QCoro's headers.
 test-asan: build-asan
-	@ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 scripts/run-tests $(BUILD_ASAN) -j $(JOBS)
+	@ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions=$(CURDIR)/.ci/ubsan.supp \
+		scripts/run-tests $(BUILD_ASAN) -j $(JOBS)
 
 test-release: build-release
 	@scripts/run-tests $(BUILD_RELEASE) -j $(JOBS)
+
+build-fuzz: deps
+	@cmake --preset fuzz -B $(BUILD_FUZZ) >/dev/null
+	@cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzzers
+
+fuzz: build-fuzz
+	@fuzz/run $(BUILD_FUZZ) $(FUZZ_SECONDS) $(FUZZ_JOBS)
 
 bench: build-release
 	@scripts/run-bench $(BUILD_RELEASE)
