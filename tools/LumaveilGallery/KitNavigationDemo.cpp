@@ -25,6 +25,7 @@ tovrani::Route galleryPage(const char* name) { return tovrani::Route(GalleryPage
 
 const char* pageQml = R"(
 import QtQuick
+import QtQuick.Controls
 import Tovrani.Core
 Rectangle {
     property string title
@@ -38,6 +39,15 @@ Rectangle {
         font: Theme.title2Font
         color: Theme.labelColor
         textFormat: Text.PlainText
+    }
+    Button {
+        objectName: kind === "sheet" ? "kitSheetClose" : ""
+        visible: kind === "sheet"
+        anchors.bottom: parent.bottom
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottomMargin: Theme.spacingLarge
+        text: "Close"
+        onClicked: Environment.dismiss()
     }
 }
 )";

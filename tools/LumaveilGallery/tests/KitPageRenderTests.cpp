@@ -2,6 +2,7 @@
 
 #include "Testing/QuickTest.h"
 
+#include <QPointer>
 #include <QQuickItem>
 #include <QTest>
 
@@ -73,16 +74,24 @@ TEST_P(KitPageRenderTest, TheGalleryShowsTheKitPageAt1280x800)
     for (QQuickItem* pane : panes)
         EXPECT_TRUE(QuickHarness::isShown(pane));
     // The open sheet.
-    auto* sheet = window->findChild<QObject*>(QStringLiteral("sheetPopup"));
+    QPointer<QObject> sheet = window->findChild<QObject*>(QStringLiteral("sheetPopup"));
     ASSERT_TRUE(sheet);
     EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }, 10000));
     EXPECT_TRUE(QuickHarness::isShown(find("kitPage-Sheet")));
 
     const QImage image = harness.grab();
+    // The sheet's own button ends it.
+    QQuickItem* close = find("kitSheetClose");
+    ASSERT_TRUE(close);
+    EXPECT_TRUE(QuickHarness::isShown(close));
     ASSERT_EQ(image.size(), QSize(1280, 800) * window->devicePixelRatio());
     EXPECT_GT(distinctColours(image), 20u);
     if (qEnvironmentVariableIsSet("LUMAVEIL_GALLERY_GRAB_DIR"))
         image.save(qEnvironmentVariable("LUMAVEIL_GALLERY_GRAB_DIR") + (GetParam() ? "/kit-dark.png" : "/kit-light.png"));
+    const QPointF centre = close->mapToScene(QPointF(close->width() / 2, close->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+    // The popup goes once closed.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet || !sheet->property("opened").toBool(); }, 10000));
     Theme::shared()->setForcedDark(std::nullopt);
 }
 
