@@ -10,6 +10,7 @@
 #include "TovraniFoundation/FileURL.h"
 #include "TovraniFoundation/SimpleError.h"
 
+#include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
 
@@ -680,8 +681,7 @@ tovrani::Task<> CatalogManager::startDownload(QString lumaveilID)
     }
     const QString description = errorText(failure);
     tovrani::logError(QStringLiteral("Failed to download lumaveil ") + lumaveilID + QStringLiteral(": ") + description);
-    if (auto* alerts = m_library.alerts())
-        alerts->presentError(description);
+    showErrorAlert(m_library.dialogs(), description);
 }
 
 tovrani::Task<> CatalogManager::runProfileSync(QPointer<CatalogManager> manager, QString lumaveilID, UserProfileIdentity identity)
@@ -792,15 +792,25 @@ tovrani::Task<QStringList> CatalogManager::keywordSuggestions(QString text, int 
     co_return keywords;
 }
 
-void CatalogManager::presentSignInAlert()
+tovrani::Task<> CatalogManager::presentSignInAlert()
 {
-    auto* alerts = m_library.alerts();
-    if (!alerts)
-        return;
-    const int button = alerts->runAlert(StoreAlert{StoreAlert::Style::warning, QStringLiteral("Sign In to Apple ID"),
-        QStringLiteral("To use all features of Lumaveil, please sign in to your Apple ID."), {QStringLiteral("Learn More"), QStringLiteral("OK")}});
-    if (button == 0 && !m_services.signInHelpURL.isEmpty())
-        alerts->openURL(m_services.signInHelpURL);
+    QPointer<CatalogManager> self(this);
+    tovrani::Alert alert;
+    alert.style = tovrani::Alert::Style::warning;
+    alert.messageText = QStringLiteral("Sign In to Apple ID");
+    alert.informativeText = QStringLiteral("To use all features of Lumaveil, please sign in to your Apple ID.");
+    alert.buttons = {{QStringLiteral("Learn More"), tovrani::AlertButton::Role::defaultAction}, {QStringLiteral("OK"), tovrani::AlertButton::Role::normal}};
+    auto running = m_library.dialogs().runAlert(alert);
+    const int button = co_await std::move(running);
+    if (!self || button != 0)
+        co_return;
+    const QUrl url(m_services.signInHelpURL);
+    if (m_services.signInHelpURL.isEmpty() || url.scheme() != QLatin1String("https"))
+        co_return;
+    if (m_services.openURL)
+        m_services.openURL(url);
+    else
+        QDesktopServices::openUrl(url);
 }
 
 } // namespace lumaveil

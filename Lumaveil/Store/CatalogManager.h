@@ -72,6 +72,8 @@ public:
         QString sampleContentPrefix;
         // Opened by the sign-in alert's "Learn More"; empty only closes the alert.
         QString signInHelpURL;
+        // Opens an outside https address; the desktop's default browser when empty.
+        std::function<void(const QUrl&)> openURL;
         bool startsInitialLoad = true;
     };
 
@@ -137,7 +139,8 @@ public:
 
     // ---- search and account
     tovrani::Task<QStringList> keywordSuggestions(QString text, int limit);
-    void presentSignInAlert();
+    // Ends when the alert is dismissed.
+    tovrani::Task<> presentSignInAlert();
 
 private:
     tovrani::Task<> initialLoad();

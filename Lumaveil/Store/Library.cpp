@@ -88,9 +88,13 @@ Library::Library(DataStore& dataStore, Services services, QObject* parent)
             tovrani::FileURL::createDirectoryIfNeeded(tovrani::FileURL::fromPath(folder));
     } catch (const tovrani::Error& error) {
         tovrani::logError(QStringLiteral("Failed to prepare library directories: ") + error.localizedDescription());
-        if (m_services.alerts)
-            m_services.alerts->presentError(error.localizedDescription());
+        showErrorAlert(dialogs(), error.localizedDescription());
     }
+}
+
+tovrani::DialogService& Library::dialogs() const
+{
+    return m_services.dialogs ? *m_services.dialogs : tovrani::DialogService::shared();
 }
 
 bool Library::isValidIdentifier(const QString& identifier)

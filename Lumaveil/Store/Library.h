@@ -68,7 +68,8 @@ public:
         std::function<void(const QString& lumaveilId)> removeFromPlaylists;
         // tovrani::Analytics when empty.
         std::optional<StoreAnalytics> analytics;
-        AlertPresenter* alerts = nullptr;
+        // The window kit's dialog service; DialogService::shared() when null.
+        tovrani::DialogService* dialogs = nullptr;
         // MainSettings::standard() when null.
         MainSettings* settings = nullptr;
     };
@@ -82,7 +83,7 @@ public:
     DataStore& dataStore() const { return m_dataStore; }
     MainSettings& settings() const { return *m_settings; }
     const StoreAnalytics& analytics() const { return m_analytics; }
-    AlertPresenter* alerts() const { return m_services.alerts; }
+    tovrani::DialogService& dialogs() const;
 
     // ^[A-Za-z0-9][A-Za-z0-9._-]{0,127}$
     static bool isValidIdentifier(const QString& identifier);

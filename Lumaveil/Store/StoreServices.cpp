@@ -2,6 +2,8 @@
 
 #include "Analytics/Analytics.h"
 
+#include <QPointer>
+
 namespace lumaveil {
 
 StoreAnalytics StoreAnalytics::facade()
@@ -12,9 +14,24 @@ StoreAnalytics StoreAnalytics::facade()
     };
 }
 
-void AlertPresenter::presentError(const QString& localizedDescription)
+namespace {
+
+tovrani::Task<> runAlert(QPointer<tovrani::DialogService> dialogs, tovrani::Alert alert)
 {
-    runAlert(StoreAlert{StoreAlert::Style::warning, localizedDescription, QString(), {QStringLiteral("OK")}});
+    if (!dialogs)
+        co_return;
+    auto running = dialogs->runAlert(std::move(alert));
+    co_await std::move(running);
+}
+
+} // namespace
+
+void showErrorAlert(tovrani::DialogService& dialogs, const QString& localizedDescription)
+{
+    tovrani::Alert alert;
+    alert.messageText = localizedDescription;
+    alert.style = tovrani::Alert::Style::warning;
+    tovrani::spawn(runAlert(QPointer<tovrani::DialogService>(&dialogs), std::move(alert)), QStringLiteral("Error alert"));
 }
 
 } // namespace lumaveil

@@ -1,6 +1,7 @@
 #pragma once
 // What the store's services need from the application around them, as small injectable pieces: the
-// analytics calls, the modal alerts and the off-main helper for whole-file work.
+// analytics calls and the off-main helper for whole-file work.
+#include "TovraniCore/Navigation/DialogService.h"
 #include "TovraniFoundation/Concurrency/MainThread.h"
 #include "TovraniFoundation/Concurrency/Task.h"
 
@@ -28,26 +29,9 @@ struct StoreAnalytics {
     static StoreAnalytics facade();
 };
 
-// One modal alert: a message, its informative text and buttons in order (the first is the default).
-struct StoreAlert {
-    enum class Style { warning, critical, informational };
-    Style style = Style::warning;
-    QString message;
-    QString informativeText;
-    QStringList buttons;
-};
-
-// Shows alerts modally; the window kit's dialog service implements it in the application.
-class AlertPresenter {
-public:
-    virtual ~AlertPresenter() = default;
-    // Returns the index of the button that ended the alert.
-    virtual int runAlert(const StoreAlert& alert) = 0;
-    // The platform's alert-from-error: the error's localized description and one "OK" button.
-    virtual void presentError(const QString& localizedDescription);
-    // Opens an outside address in the default browser.
-    virtual void openURL(const QString& url) = 0;
-};
+// Shows an error's text in a modal alert of the window kit's dialog service, without waiting for it
+// to be dismissed.
+void showErrorAlert(tovrani::DialogService& dialogs, const QString& localizedDescription);
 
 // Runs blocking whole-file work on a worker thread and continues on the main thread with its result;
 // what the work throws is rethrown to the awaiting coroutine.

@@ -312,12 +312,18 @@ TEST(CatalogManagerTest, KeywordSuggestionsAreLowerCasedByCountAndLimited)
     EXPECT_EQ(found.back(), QStringLiteral("kw4"));
     EXPECT_TRUE(await(manager.keywordSuggestions("moon", 10)).isEmpty());
 
-    manager.presentSignInAlert();
-    ASSERT_EQ(world.alerts.alerts.size(), 1u);
-    EXPECT_EQ(world.alerts.alerts[0].message, QStringLiteral("Sign In to Apple ID"));
-    EXPECT_EQ(world.alerts.alerts[0].buttons, QStringList({"Learn More", "OK"}));
-    EXPECT_TRUE(world.alerts.openedURLs.isEmpty()) << "\"OK\" only closes it";
-    world.alerts.answer = 0;
-    manager.presentSignInAlert();
-    EXPECT_EQ(world.alerts.openedURLs, QStringList({"https://example.invalid/sign-in"}));
+    world.alerts.scriptAlertAnswer(1);
+    await(manager.presentSignInAlert());
+    ASSERT_EQ(world.alerts.alerts().size(), 1);
+    const tovrani::Alert& alert = world.alerts.alerts()[0];
+    EXPECT_EQ(alert.messageText, QStringLiteral("Sign In to Apple ID"));
+    EXPECT_EQ(alert.informativeText, QStringLiteral("To use all features of Lumaveil, please sign in to your Apple ID."));
+    ASSERT_EQ(alert.buttons.size(), 2);
+    EXPECT_EQ(alert.buttons[0].title, QStringLiteral("Learn More"));
+    EXPECT_EQ(alert.buttons[0].role, tovrani::AlertButton::Role::defaultAction);
+    EXPECT_EQ(alert.buttons[1].title, QStringLiteral("OK"));
+    EXPECT_TRUE(world.openedURLs.isEmpty()) << "\"OK\" only closes it";
+    world.alerts.scriptAlertAnswer(0);
+    await(manager.presentSignInAlert());
+    EXPECT_EQ(world.openedURLs, QStringList({"https://example.invalid/sign-in"}));
 }

@@ -53,7 +53,7 @@ TEST(DownloadTest, ADownloadInstallsItsFilesAndRowAndKeepsTheOutboxEntryUntilThe
     EXPECT_EQ(world.analytics.userProperties.back().value("lumaveil_count"), 1);
     EXPECT_TRUE(leftovers(world).isEmpty()) << qPrintable(leftovers(world).join(", "));
     EXPECT_TRUE(manager.downloadManager().downloads.value().empty());
-    EXPECT_TRUE(world.alerts.alerts.empty());
+    EXPECT_TRUE(world.alerts.alerts().empty());
 
     // Downloading it again updates the same row and replaces its files.
     world.seedDownloadable("dl-a", QByteArray(7000, 'w'), false, QStringLiteral("gaming"));
@@ -133,8 +133,9 @@ TEST(DownloadTest, AFailureAtEachInstallStepRollsTheOutboxBackAndLeavesNoFile)
         await(manager.startDownload("f-1"));
         EXPECT_FALSE(world.profile.isPending("f-1")) << c.name;
         EXPECT_TRUE(world.profile.profileWrites.empty()) << c.name;
-        ASSERT_EQ(world.alerts.alerts.size(), 1u) << c.name;
-        EXPECT_FALSE(world.alerts.alerts[0].message.isEmpty()) << c.name;
+        ASSERT_TRUE(waitUntil([&] { return world.alerts.alerts().size() == 1; })) << c.name;
+        EXPECT_FALSE(world.alerts.alerts()[0].messageText.isEmpty()) << c.name;
+        world.alerts.answerAlert(0);
         EXPECT_TRUE(leftovers(world).isEmpty()) << c.name << ": " << qPrintable(leftovers(world).join(", "));
         EXPECT_TRUE(manager.downloadManager().downloads.value().empty()) << c.name;
         EXPECT_TRUE(world.analytics.events.empty()) << c.name;
@@ -159,7 +160,7 @@ TEST(DownloadTest, ACancelledDownloadChangesNothingAndShowsNoAlert)
     manager.downloadManager().cancelDownload("c-1");
     ASSERT_TRUE(waitUntil([&] { return done; }));
     world.database().faultInjector().reset();
-    EXPECT_TRUE(world.alerts.alerts.empty());
+    EXPECT_TRUE(world.alerts.alerts().empty());
     EXPECT_FALSE(world.store->lumaveil("c-1"));
     EXPECT_FALSE(world.profile.isPending("c-1"));
     EXPECT_TRUE(anyContains(messages(capture), QStringLiteral("Download cancelled for Lumaveil c-1")));
@@ -167,8 +168,9 @@ TEST(DownloadTest, ACancelledDownloadChangesNothingAndShowsNoAlert)
 
     // An unknown item fails with an alert of its error.
     await(manager.startDownload("missing-item"));
-    ASSERT_EQ(world.alerts.alerts.size(), 1u);
+    ASSERT_TRUE(waitUntil([&] { return world.alerts.alerts().size() == 1; }));
     EXPECT_TRUE(anyContains(messages(capture), QStringLiteral("Failed to download lumaveil missing-item: ")));
+    world.alerts.answerAlert(0);
 }
 
 TEST(DownloadTest, DeletingTheDefaultItemMarksItRemovedAndDownloadingItAgainClearsTheMark)

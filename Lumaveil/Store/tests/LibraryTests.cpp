@@ -72,12 +72,13 @@ TEST(LibraryTest, AFolderThatCannotBeMadeIsReportedOnceAndStopsTheOthers)
     writeFile(world.root() + "/blocked/Library", "a file where the library folder belongs");
     DataStore store(DataStore::StorageOption::custom(world.root() + "/blocked"), QStringLiteral("Lumaveil"));
     Library::Services services;
-    services.alerts = &world.alerts;
+    services.dialogs = &world.alerts;
     services.settings = &world.settings;
     platform::ScopedLogCapture capture;
     Library library(store, services);
     EXPECT_TRUE(anyContains(messages(capture), QStringLiteral("Failed to prepare library directories: ")));
-    EXPECT_EQ(world.alerts.alerts.size(), 1u);
+    ASSERT_TRUE(waitUntil([&] { return world.alerts.alerts().size() == 1; }));
+    world.alerts.answerAlert(0);
     EXPECT_FALSE(QFileInfo::exists(library.assetsUrl()));
     EXPECT_FALSE(QFileInfo::exists(library.cacheDirectory()));
 }

@@ -6,6 +6,7 @@
 #include "Lumaveil/Store/MainSettings.h"
 
 #include "Lumaveil/Playback/PlayerManager.h"
+#include "TovraniCore/Navigation/DialogService.h"
 #include "LumaveilKit/Records/CatalogStructureRecords.h"
 #include "Platform/Cloud/EmbeddedCloudDatabase.h"
 #include "Platform/Cloud/tests/AwaitTask.h"
@@ -68,18 +69,6 @@ struct RecordedAnalytics {
     }
 };
 
-struct RecordedAlerts : AlertPresenter {
-    std::vector<StoreAlert> alerts;
-    QStringList openedURLs;
-    int answer = 1;
-    int runAlert(const StoreAlert& alert) override
-    {
-        alerts.push_back(alert);
-        return answer;
-    }
-    void openURL(const QString& url) override { openedURLs << url; }
-};
-
 // The library's world over a temporary root.
 struct LibraryWorld {
     QTemporaryDir dir;
@@ -91,7 +80,8 @@ struct LibraryWorld {
     tovrani::FakeClock clock;
     PlayerManager player{sharedSuite, false, screens, clock};
     RecordedAnalytics analytics;
-    RecordedAlerts alerts;
+    tovrani::FakeDialogService alerts;
+    QStringList openedURLs;
     std::unique_ptr<DataStore> store = std::make_unique<DataStore>(DataStore::StorageOption::custom(dir.path() + QStringLiteral("/root")), QStringLiteral("Lumaveil"));
     std::unique_ptr<Library> library = makeLibrary();
 
@@ -101,7 +91,7 @@ struct LibraryWorld {
         services.playerManager = [this]() -> PlayerManager& { return player; };
         services.removeFromPlaylists = [this](const QString& id) { Library::removeItemsMatchingLumaveilId(playlists, id); };
         services.analytics = analytics.sink();
-        services.alerts = &alerts;
+        services.dialogs = &alerts;
         services.settings = &settings;
         return std::make_unique<Library>(*store, services);
     }
@@ -214,6 +204,7 @@ struct CatalogWorld : LibraryWorld {
         services.clock = &clock;
         services.startsInitialLoad = startsInitialLoad;
         services.signInHelpURL = QStringLiteral("https://example.invalid/sign-in");
+        services.openURL = [this](const QUrl& url) { openedURLs << url.toString(); };
         manager = std::make_unique<CatalogManager>(*library, profile, profile, services);
         return *manager;
     }
