@@ -1,6 +1,7 @@
 #include "LumaveilUI/Grid/StatusOverlay.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace lumaveil {
 
@@ -10,7 +11,7 @@ void StatusOverlay::show(const QString& symbol, std::optional<float> progress, c
 {
     m_dismissal.cancel();
     if (progress)
-        progress = std::clamp(*progress, 0.0f, 1.0f);
+        progress = std::isnan(*progress) ? 0.0f : std::clamp(*progress, 0.0f, 1.0f);
     m_content = Content{symbol, progress, message, style};
     Q_EMIT contentChanged();
     if (autoDismiss)
@@ -23,6 +24,14 @@ void StatusOverlay::updateProgress(float progress)
         return;
     m_content->progress = std::clamp(progress, 0.0f, 1.0f);
     Q_EMIT contentChanged();
+}
+
+int statusPercent(float progress)
+{
+    const float percent = progress * 100.0f;
+    if (!std::isfinite(percent))
+        return 0;
+    return int(std::trunc(percent));
 }
 
 void StatusOverlay::dismiss()
