@@ -5,6 +5,7 @@
 #include "LumaveilKit/Aerial/AerialError.h"
 #include "LumaveilKit/Aerial/AerialFiles.h"
 #include "LumaveilKit/Aerial/AerialLog.h"
+#include "Platform/Defaults/PlistString.h"
 #include "TovraniFoundation/AppLogger.h"
 
 #include <QStringList>
@@ -48,14 +49,8 @@ std::optional<QUrl> AerialManager::systemRemoteResourceURL() const
     std::optional<QString> text;
     if (PLIST_IS_DICT(root)) {
         plist_t value = plist_dict_get_item(root, "remoteResourceURL");
-        if (value && plist_get_node_type(value) == PLIST_STRING) {
-            char* string = nullptr;
-            plist_get_string_val(value, &string);
-            if (string) {
-                text = QString::fromUtf8(string);
-                free(string);
-            }
-        }
+        if (value && plist_get_node_type(value) == PLIST_STRING)
+            text = platform::plistStringText(value);
     }
     plist_free(root);
     if (!text)

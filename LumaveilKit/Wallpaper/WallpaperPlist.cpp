@@ -1,5 +1,7 @@
 #include "LumaveilKit/Wallpaper/WallpaperPlist.h"
 
+#include "Platform/Defaults/PlistString.h"
+
 #include "LumaveilKit/Wallpaper/WallpaperError.h"
 
 #include <QTimeZone>
@@ -67,11 +69,7 @@ std::optional<QString> stringValue(plist_t node)
 {
     if (!node || plist_get_node_type(node) != PLIST_STRING)
         return std::nullopt;
-    char* text = nullptr;
-    plist_get_string_val(node, &text);
-    QString value = QString::fromUtf8(text ? text : "");
-    std::free(text);
-    return value;
+    return platform::plistStringText(node);
 }
 
 std::optional<QByteArray> dataValue(plist_t node)
@@ -125,6 +123,10 @@ QByteArray toBinary(plist_t node)
     }
     QByteArray data(bytes, qsizetype(length));
     plist_to_bin_free(bytes);
+    // libplist writes some strings it has read (an ASCII string holding other bytes) in a form it cannot
+    // read back; such bytes must never replace a store.
+    if (!PlistValue::fromData(data))
+        throw PropertyListError(QStringLiteral("The property list could not be written: its content would not read back."));
     return data;
 }
 

@@ -1,5 +1,7 @@
 #include "Platform/Defaults/PropertyList.h"
 
+#include "Platform/Defaults/PlistString.h"
+
 #include <QDateTime>
 #include <QHash>
 
@@ -46,13 +48,8 @@ QVariant toVariant(plist_t node, int depth)
         plist_get_real_val(node, &value);
         return QVariant(value);
     }
-    case PLIST_STRING: {
-        char* text = nullptr;
-        plist_get_string_val(node, &text);
-        QString result = QString::fromUtf8(text ? text : "");
-        std::free(text);
-        return QVariant(result);
-    }
+    case PLIST_STRING:
+        return QVariant(plistStringText(node));
     case PLIST_DATA: {
         char* bytes = nullptr;
         uint64_t length = 0;

@@ -1,5 +1,7 @@
 #include "Platform/IPC/IpcFrame.h"
 
+#include "Platform/Defaults/PlistString.h"
+
 #include <QtEndian>
 
 #include <cstdlib>
@@ -33,14 +35,7 @@ std::optional<PlistValue> Reader::next()
 
 QString stringField(plist_t dictionary, const char* key)
 {
-    plist_t node = dictionary ? plist_dict_get_item(dictionary, key) : nullptr;
-    if (!node || plist_get_node_type(node) != PLIST_STRING)
-        return {};
-    char* text = nullptr;
-    plist_get_string_val(node, &text);
-    const QString value = QString::fromUtf8(text ? text : "");
-    std::free(text);
-    return value;
+    return plistStringText(dictionary ? plist_dict_get_item(dictionary, key) : nullptr);
 }
 
 void setString(plist_t dictionary, const char* key, const QString& value)

@@ -1,5 +1,7 @@
 #include "Platform/IPC/IpcValue.h"
 
+#include "Platform/Defaults/PlistString.h"
+
 #include <cstdlib>
 #include <limits>
 
@@ -30,11 +32,7 @@ QString IpcCodec<QString>::decode(plist_t node)
 {
     if (!node || plist_get_node_type(node) != PLIST_STRING)
         throw IpcError(IpcError::Kind::decodingFailed, QStringLiteral("The reply is not a text."));
-    char* text = nullptr;
-    plist_get_string_val(node, &text);
-    const QString value = QString::fromUtf8(text ? text : "");
-    std::free(text);
-    return value;
+    return plistStringText(node);
 }
 
 bool IpcCodec<bool>::decode(plist_t node)

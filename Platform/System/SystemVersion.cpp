@@ -1,5 +1,7 @@
 #include "Platform/System/SystemVersion.h"
 
+#include "Platform/Defaults/PlistString.h"
+
 #include <QFile>
 #include <QStringList>
 
@@ -51,13 +53,8 @@ OperatingSystemVersion SystemVersion::running(const SystemRoot& root)
     std::optional<OperatingSystemVersion> version;
     if (plist_get_node_type(plist) == PLIST_DICT) {
         plist_t node = plist_dict_get_item(plist, "ProductVersion");
-        if (node && plist_get_node_type(node) == PLIST_STRING) {
-            char* text = nullptr;
-            plist_get_string_val(node, &text);
-            if (text)
-                version = OperatingSystemVersion::parse(QString::fromUtf8(text));
-            std::free(text);
-        }
+        if (node && plist_get_node_type(node) == PLIST_STRING)
+            version = OperatingSystemVersion::parse(plistStringText(node));
     }
     plist_free(plist);
     return version.value_or(fallback);
