@@ -57,6 +57,8 @@ function(lumaveil_library target)
         # when tests are listed at run time).
         target_compile_definitions(${test_target} PRIVATE
             LUMAVEIL_SOURCE_DIR="${PROJECT_SOURCE_DIR}" LUMAVEIL_BUILD_DIR="${PROJECT_BINARY_DIR}")
+        # QTRY_* waits that assert through GoogleTest (see the header).
+        target_compile_options(${test_target} PRIVATE -include "${PROJECT_SOURCE_DIR}/Testing/GTestWaits.h")
     endif()
 endfunction()
 
