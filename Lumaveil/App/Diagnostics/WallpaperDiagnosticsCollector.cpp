@@ -491,8 +491,8 @@ void makeFolder(const QString& path)
         throw WallpaperDiagnosticsError(QStringLiteral("Unable to create the folder %1").arg(path), QStringLiteral("NSCocoaErrorDomain"));
 }
 
-// Copies a regular file of at most the size limit; never follows a symbolic link. Throws its reason.
-void copyRegularFile(const QString& source, const QString& destination)
+// The bytes of a regular file of at most the size limit; never follows a symbolic link. Throws its reason.
+QByteArray readRegularFile(const QString& source)
 {
     const QByteArray native = QFile::encodeName(source);
     struct stat link {};
@@ -530,8 +530,7 @@ void copyRegularFile(const QString& source, const QString& destination)
     if (!ok)
         throw WallpaperDiagnosticsError(readError ? openErrorText(source, readError)
                                                   : QStringLiteral("Not copied: “%1” changed while it was read.").arg(fileName(source)));
-    QFile::remove(destination);
-    writeAtomically(destination, bytes);
+    return bytes;
 }
 
 QString userNameOfProcess()
@@ -550,6 +549,53 @@ QString passwdHome()
 }
 
 QString folderPath(const QString& path) { return QFileInfo(path).path(); }
+
+// A file read and parsed once; `error` says why `value` is absent.
+template<typename T>
+struct Loaded {
+    std::optional<T> value;
+    QString error;
+};
+
+Loaded<JSON> manifestFrom(const std::optional<QByteArray>& bytes, const QString& readError)
+{
+    Loaded<JSON> loaded;
+    if (!bytes) {
+        loaded.error = readError;
+        return loaded;
+    }
+    loaded.value = parseJSON(*bytes, loaded.error);
+    return loaded;
+}
+
+Loaded<QVariant> indexFrom(const std::optional<QByteArray>& bytes, const QString& readError)
+{
+    Loaded<QVariant> loaded;
+    if (!bytes) {
+        loaded.error = readError;
+        return loaded;
+    }
+    loaded.value = parsePropertyList(*bytes, loaded.error);
+    return loaded;
+}
+
+Loaded<JSON> loadManifest(const QString& path)
+{
+    QString error;
+    const auto bytes = readWholeFile(path, error);
+    return manifestFrom(bytes, error);
+}
+
+Loaded<QVariant> loadIndex(const QString& path)
+{
+    QString error;
+    const auto bytes = readWholeFile(path, error);
+    return indexFrom(bytes, error);
+}
+
+JSON manifestSummaryOf(const Loaded<JSON>& loaded);
+JSON indexSummaryOf(const Loaded<QVariant>& loaded);
+JSON consistencyOf(const Loaded<JSON>& loadedManifest, const Loaded<QVariant>& loadedIndex);
 
 } // namespace
 
@@ -739,7 +785,7 @@ JSON WallpaperDiagnosticsCollector::urlFacts(const QString& text)
 {
     JSON facts{{"raw", s(text)}};
     const QUrl url(text, QUrl::StrictMode);
-    if (text.isEmpty() || !url.isValid() || url.isRelative() && url.path().isEmpty()) {
+    if (text.isEmpty() || !url.isValid() || (url.isRelative() && url.path().isEmpty())) {
         facts["isValidURL"] = false;
         return facts;
     }
@@ -817,13 +863,26 @@ JSON WallpaperDiagnosticsCollector::registrationFileInfo(const QString& path)
 
 JSON WallpaperDiagnosticsCollector::manifestSummary(const QString& path)
 {
-    QString error;
-    const auto bytes = readWholeFile(path, error);
-    if (!bytes)
-        return failure("decodeStatus", error);
-    const auto manifest = parseJSON(*bytes, error);
-    if (!manifest)
-        return failure("decodeStatus", error);
+    return manifestSummaryOf(loadManifest(path));
+}
+
+JSON WallpaperDiagnosticsCollector::indexSummary(const QString& path)
+{
+    return indexSummaryOf(loadIndex(path));
+}
+
+JSON WallpaperDiagnosticsCollector::consistencySummary(const QString& manifestPath, const QString& indexPath)
+{
+    return consistencyOf(loadManifest(manifestPath), loadIndex(indexPath));
+}
+
+namespace {
+
+JSON manifestSummaryOf(const Loaded<JSON>& loaded)
+{
+    if (!loaded.value)
+        return failure("decodeStatus", loaded.error);
+    const auto& manifest = loaded.value;
     if (!manifest->is_object())
         return failure("decodeStatus", QStringLiteral("Root JSON object is not a dictionary"));
     const auto assets = objectList(*manifest, "assets");
@@ -847,7 +906,7 @@ JSON WallpaperDiagnosticsCollector::manifestSummary(const QString& path)
     bool categoryPresent = false;
     QString representative;
     for (const JSON& category : categories) {
-        if (textMember(category, "id") == productCategoryIdentifier && optionalTextMember(category, "id")) {
+        if (textMember(category, "id") == WallpaperDiagnosticsCollector::productCategoryIdentifier && optionalTextMember(category, "id")) {
             categoryPresent = true;
             representative = textMember(category, "representativeAssetID");
             break;
@@ -866,15 +925,11 @@ JSON WallpaperDiagnosticsCollector::manifestSummary(const QString& path)
     };
 }
 
-JSON WallpaperDiagnosticsCollector::indexSummary(const QString& path)
+JSON indexSummaryOf(const Loaded<QVariant>& loaded)
 {
-    QString error;
-    const auto bytes = readWholeFile(path, error);
-    if (!bytes)
-        return failure("decodeStatus", error);
-    const auto parsed = parsePropertyList(*bytes, error);
-    if (!parsed)
-        return failure("decodeStatus", error);
+    if (!loaded.value)
+        return failure("decodeStatus", loaded.error);
+    const auto& parsed = loaded.value;
     if (!isMap(*parsed))
         return failure("decodeStatus", QStringLiteral("Root plist object is not a dictionary"));
     const QVariantMap index = parsed->toMap();
@@ -900,23 +955,16 @@ JSON WallpaperDiagnosticsCollector::indexSummary(const QString& path)
     };
 }
 
-JSON WallpaperDiagnosticsCollector::consistencySummary(const QString& manifestPath, const QString& indexPath)
+JSON consistencyOf(const Loaded<JSON>& loadedManifest, const Loaded<QVariant>& loadedIndex)
 {
-    QString error;
-    const auto manifestBytes = readWholeFile(manifestPath, error);
-    if (!manifestBytes)
-        return failure("status", error);
-    const auto manifest = parseJSON(*manifestBytes, error);
-    if (!manifest)
-        return failure("status", error);
+    if (!loadedManifest.value)
+        return failure("status", loadedManifest.error);
+    const auto& manifest = loadedManifest.value;
     if (!manifest->is_object())
         return failure("status", QStringLiteral("Manifest root JSON object is not a dictionary"));
-    const auto indexBytes = readWholeFile(indexPath, error);
-    if (!indexBytes)
-        return failure("status", error);
-    const auto parsed = parsePropertyList(*indexBytes, error);
-    if (!parsed)
-        return failure("status", error);
+    if (!loadedIndex.value)
+        return failure("status", loadedIndex.error);
+    const auto& parsed = loadedIndex.value;
     if (!isMap(*parsed))
         return failure("status", QStringLiteral("Index plist root object is not a dictionary"));
 
@@ -994,6 +1042,8 @@ JSON WallpaperDiagnosticsCollector::consistencySummary(const QString& manifestPa
     };
 }
 
+} // namespace
+
 void WallpaperDiagnosticsCollector::writeJSON(const JSON& object, const QString& path)
 {
     const std::string text = object.dump(2, ' ', false, JSON::error_handler_t::replace);
@@ -1049,21 +1099,28 @@ JSON WallpaperDiagnosticsCollector::collectReport(const QString& reportFolder, c
             struct stat info {};
             return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
         };
+        // Each file is read once: the raw copy's bytes also feed the summaries. A file that is not
+        // copied (a link, a special file, too large) is read through its path for the summaries.
+        std::optional<QByteArray> manifestBytes;
+        std::optional<QByteArray> indexBytes;
         if (exists(manifest))
-            attempt("entries.json", [&] { copyRegularFile(manifest, rawFolder + QStringLiteral("/entries.json")); });
+            attempt("entries.json", [&] {
+                manifestBytes = readRegularFile(manifest);
+                writeAtomically(rawFolder + QStringLiteral("/entries.json"), *manifestBytes);
+            });
         if (exists(index))
-            attempt("Index.plist", [&] { copyRegularFile(index, rawFolder + QStringLiteral("/Index.plist")); });
+            attempt("Index.plist", [&] {
+                indexBytes = readRegularFile(index);
+                writeAtomically(rawFolder + QStringLiteral("/Index.plist"), *indexBytes);
+            });
+        const Loaded<JSON> loadedManifest = manifestBytes ? manifestFrom(manifestBytes, {}) : loadManifest(manifest);
+        const Loaded<QVariant> loadedIndex = indexBytes ? indexFrom(indexBytes, {}) : loadIndex(index);
         writeJSON(registration, parsedFolder + QStringLiteral("/registration.json"));
         if (exists(index)) {
             attempt("Index.xml.plist", [&] {
-                QString error;
-                const auto bytes = readWholeFile(index, error);
-                if (!bytes)
-                    throw WallpaperDiagnosticsError(error);
-                const auto value = parsePropertyList(*bytes, error);
-                if (!value)
-                    throw WallpaperDiagnosticsError(error);
-                writeAtomically(parsedFolder + QStringLiteral("/Index.xml.plist"), toXMLPropertyList(*value));
+                if (!loadedIndex.value)
+                    throw WallpaperDiagnosticsError(loadedIndex.error);
+                writeAtomically(parsedFolder + QStringLiteral("/Index.xml.plist"), toXMLPropertyList(*loadedIndex.value));
             });
         }
 
@@ -1076,9 +1133,9 @@ JSON WallpaperDiagnosticsCollector::collectReport(const QString& reportFolder, c
                            {"manifestSource", fileFacts(manifestSource)},
                            {"serviceRefreshRequired", fileFacts(marker)}}},
             {"registration", registration},
-            {"manifest", manifestSummary(manifest)},
-            {"index", indexSummary(index)},
-            {"consistency", consistencySummary(manifest, index)},
+            {"manifest", manifestSummaryOf(loadedManifest)},
+            {"index", indexSummaryOf(loadedIndex)},
+            {"consistency", consistencyOf(loadedManifest, loadedIndex)},
         };
         if (!copyErrors.empty())
             entry["copyErrors"] = copyErrors;

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Wallpaper diagnostics benchmark: collection plus zip of a report over two wallpaper roots (a ~5 MB
+# aerial manifest and a ~1 MB store index each), against `zip -r` of the same system-root files, run
+# in the same invocation.
+#   bench/wallpaper-diagnostics.sh [build dir]     (default: build/release)
+# Prints both times (best of 5) and their ratio (target <= 3). Installs the Debian zip package when the
+# zip command is missing. Works in a temporary folder removed afterwards (KEEP=1 keeps it).
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+build="$(cd "${1:-$here/build/release}" && pwd)"
+bench="$build/bench/WallpaperDiagnosticsBench"
+if [ ! -x "$bench" ]; then
+  cmake --build "$build" -j4 --target WallpaperDiagnosticsBench >/dev/null
+fi
+if ! command -v zip >/dev/null; then
+  if [ "$(id -u)" = 0 ]; then apt-get install -y -qq zip >/dev/null; else sudo apt-get install -y -qq zip >/dev/null; fi
+fi
+work="$(mktemp -d "$build/wallpaper-diagnostics.XXXXXX")"
+cleanup() { [ "${KEEP:-0}" = 1 ] && echo "kept $work" || rm -rf "$work"; }
+trap cleanup EXIT
+out="$("$bench" --work "$work" --runs 5)"
+echo "$out" | grep -E '^((manifest|index)_bytes|phase_)'
+ours="$(echo "$out" | awk '/^collect_zip_ms/ {print $2}')"
+root="$(echo "$out" | awk '/^system_root/ {print $2}')"
+best=""
+for _ in 1 2 3 4 5; do
+  rm -f "$work/peer.zip"
+  start=$(date +%s%N)
+  (cd "$root" && zip -r -q "$work/peer.zip" .)
+  ms=$(( ($(date +%s%N) - start) / 1000000 ))
+  if [ -z "$best" ] || [ "$ms" -lt "$best" ]; then best=$ms; fi
+done
+[ "$best" -lt 1 ] && best=1
+echo "collect+zip: ${ours} ms"
+echo "zip -r (peer): ${best} ms"
+awk -v a="$ours" -v b="$best" 'BEGIN { printf "ratio: %.2f (target <= 3.00)\n", a / b }'
