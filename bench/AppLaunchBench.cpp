@@ -16,6 +16,12 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <signal.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -44,6 +50,22 @@ int bareChild(int argc, char* argv[])
         return 2;
     reportFirstFrame(*window);
     return application.exec();
+}
+
+// Ends the wallpaper agents a child started for its own user folders.
+void stopAgentsOf(const QString& folder)
+{
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool isNumber = false;
+        const int processID = pid.toInt(&isNumber);
+        if (!isNumber)
+            continue;
+        QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+        if (!environ.open(QIODevice::ReadOnly) || !environ.readAll().contains(folder.toUtf8()))
+            continue;
+        if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget().endsWith(QLatin1String("/LumaveilWallpaper")))
+            ::kill(processID, SIGTERM);
+    }
 }
 
 // Milliseconds from the start of the child to its first frame; negative on failure.
@@ -75,6 +97,7 @@ double sample(const QString& program, const QString& mode)
     const double elapsed = timer.nsecsElapsed() / 1e6;
     child.kill();
     child.waitForFinished(5000);
+    stopAgentsOf(home.path());
     return output.contains("first-frame") ? elapsed : -1;
 }
 

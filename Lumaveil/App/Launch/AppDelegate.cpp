@@ -68,8 +68,8 @@ std::optional<GalleryWallpaperLink> AppDelegate::firstGalleryLink(const QStringL
 
 void AppDelegate::applicationWillFinishLaunching()
 {
-    MainSettings& settings = *m_services.settings;
-    LaunchSettings launch(settings.suite());
+    // The menus' commands reach the router only when chosen, so they exist before the services.
+    const auto suite = [this]() -> platform::UserDefaults& { return m_services.settings ? m_services.settings->suite() : MainSettings::standard().suite(); };
     m_menus = new MenuManager({
         .showAbout = {},
         .checkForUpdates = {},
@@ -77,22 +77,33 @@ void AppDelegate::applicationWillFinishLaunching()
         .createNewLumaveil = [this] { createNewLumaveil(); },
     }, this);
     m_help = new HelpMenuActions({
-        .websiteURL = [&settings] { return LaunchSettings(settings.suite()).websiteURL(); },
+        .websiteURL = [suite] { return LaunchSettings(suite()).websiteURL(); },
         .openURL = m_services.openURL,
-        .reportProblem = [this] { m_services.router->navigate(BrowserRoute::feedback()); },
-        .isExtraDebugLoggingEnabled = [&settings] { return LaunchSettings(settings.suite()).extraDebugLoggingEnabled(); },
-        .setExtraDebugLoggingEnabled = [&settings](bool enabled) { LaunchSettings(settings.suite()).setExtraDebugLoggingEnabled(enabled); },
+        .reportProblem = [this] {
+            if (m_services.router)
+                m_services.router->navigate(BrowserRoute::feedback());
+        },
+        .isExtraDebugLoggingEnabled = [suite] { return LaunchSettings(suite()).extraDebugLoggingEnabled(); },
+        .setExtraDebugLoggingEnabled = [suite](bool enabled) { LaunchSettings(suite()).setExtraDebugLoggingEnabled(enabled); },
         .showAlert = m_services.presentAlert,
     }, this);
-    m_navigation = new AppNavigationModel(*m_services.router, *m_services.onboardingManager, settings.suite(), m_services.completeOnboarding, this);
-    m_shell = new AppShell(*m_services.router, *m_navigation, *m_menus, *m_help, this);
+    if (m_services.router)
+        makeShell();
+}
+
+void AppDelegate::makeShell()
+{
+    if (m_shell)
+        return;
+    m_navigation = new AppNavigationModel(*m_services.router, *m_services.onboardingManager, m_services.settings->suite(), m_services.completeOnboarding, this);
+    QObject* sidebar = m_services.makeSidebarModel ? m_services.makeSidebarModel(this) : nullptr;
+    m_shell = new AppShell(*m_services.router, *m_navigation, *m_menus, *m_help, sidebar, m_services.showsSidebarMenu, this);
     AppShell::setShared(m_shell);
 }
 
 void AppDelegate::applicationDidFinishLaunching()
 {
-    MainSettings& settings = *m_services.settings;
-    const LaunchSettings launch(settings.suite());
+    const LaunchSettings launch(m_services.settings ? m_services.settings->suite() : MainSettings::standard().suite());
     // 1. Crash reports.
     tovrani::Diagnostics::start(launch.crashReportEndpoint(), false);
     // 2. Analytics.
@@ -102,7 +113,12 @@ void AppDelegate::applicationDidFinishLaunching()
     analytics.flushQueueSize = 30;
     analytics.flushInterval = tovrani::Milliseconds(30000);
     tovrani::Analytics::configure(analytics);
-    // 3. The services are the ones handed in. 4. The launch line.
+    // 3. The service container.
+    if (m_services.resolve)
+        m_services.resolve(m_services);
+    makeShell();
+    MainSettings& settings = *m_services.settings;
+    // 4. The launch line.
     logInfo(launchLine());
     // 6. The main window.
     m_windowController = std::make_unique<LumaveilWindowController>(m_engine, *m_services.router, settings);

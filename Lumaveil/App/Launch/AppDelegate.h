@@ -46,6 +46,14 @@ public:
         std::function<tovrani::Task<std::pair<bool, platform::AccountStatus>>()> cloudAccountCheck;
         std::function<void(const AppAlert&)> presentAlert;
         std::function<void(const QUrl&)> openURL;
+        // The sidebar column's model, made for the window (none: the sidebar makes its own over the
+        // service container).
+        std::function<QObject*(QObject* parent)> makeSidebarModel;
+        // False: the window shows an empty sidebar column (tests without a service container).
+        bool showsSidebarMenu = true;
+        // Builds the service container at its step of the launch and fills the parts above that are
+        // still empty (the application's container; tests hand everything in).
+        std::function<void(Services&)> resolve;
     };
 
     AppDelegate(QQmlEngine& engine, Services services, QObject* parent = nullptr);
@@ -82,6 +90,7 @@ Q_SIGNALS:
 private:
     tovrani::Task<> runGalleryWallpaperTask(GalleryWallpaperLink link, tovrani::CancellationToken token);
     tovrani::Task<> runCloudAccountCheck();
+    void makeShell();
 
     QQmlEngine& m_engine;
     Services m_services;

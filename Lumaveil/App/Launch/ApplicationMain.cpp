@@ -6,6 +6,7 @@
 #include "Lumaveil/App/Root/AppShell.h"
 #include "Lumaveil/App/Routing/OnboardingManager.h"
 #include "Lumaveil/App/Routing/Router.h"
+#include "Lumaveil/App/Services/AppServices.h"
 #include "Lumaveil/App/Window/LumaveilWindowController.h"
 #include "Lumaveil/Store/MainSettings.h"
 
@@ -51,17 +52,10 @@ int applicationMain(int argc, char* argv[], const ApplicationMainOptions& option
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
     QQmlEngine engine;
 
-    auto& settings = MainSettings::standard();
-    Router router(true);
-    OnboardingManager onboarding(settings);
     auto& cloud = CloudKitManager::shared();
 
     AppDelegate* delegatePointer = nullptr;
     AppDelegate::Services services{
-        .router = &router,
-        .onboardingManager = &onboarding,
-        .settings = &settings,
-        .completeOnboarding = [&onboarding] { onboarding.completeOnboarding(); },
         .database = [&cloud] { return cloud.databasePointer(); },
         .cloudAccountCheck = [&cloud]() -> tovrani::Task<std::pair<bool, platform::AccountStatus>> {
             auto wait = cloud.waitForInitialCheck();
@@ -75,6 +69,16 @@ int applicationMain(int argc, char* argv[], const ApplicationMainOptions& option
         .openURL = [](const QUrl& url) {
             if (url.scheme() == QLatin1String("https"))
                 QDesktopServices::openUrl(url);
+        },
+        // The sidebar makes its own model over the service container.
+        .makeSidebarModel = {},
+        .showsSidebarMenu = true,
+        .resolve = [](AppDelegate::Services& parts) {
+            AppServices& container = AppServices::shared();
+            parts.router = &container.router();
+            parts.onboardingManager = &container.onboardingManager();
+            parts.settings = &container.settings();
+            parts.completeOnboarding = [&container] { container.completeOnboarding(); };
         },
     };
     AppDelegate delegate(engine, std::move(services));

@@ -13,12 +13,15 @@ namespace {
 QPointer<AppShell> sharedShell;
 }
 
-AppShell::AppShell(Router& router, AppNavigationModel& navigation, MenuManager& menus, HelpMenuActions& help, QObject* parent)
+AppShell::AppShell(Router& router, AppNavigationModel& navigation, MenuManager& menus, HelpMenuActions& help, QObject* sidebarModel,
+    bool showsSidebarMenu, QObject* parent)
     : QObject(parent)
     , m_router(router)
     , m_navigation(navigation)
     , m_menus(menus)
     , m_help(help)
+    , m_sidebarModel(sidebarModel)
+    , m_showsSidebarMenu(showsSidebarMenu)
 {
 }
 

@@ -31,9 +31,12 @@ class AppShell : public QObject {
     Q_PROPERTY(lumaveil::AppNavigationModel* navigation READ navigation CONSTANT)
     Q_PROPERTY(lumaveil::MenuManager* menus READ menus CONSTANT)
     Q_PROPERTY(lumaveil::HelpMenuActions* help READ help CONSTANT)
+    Q_PROPERTY(QObject* sidebarModel READ sidebarModel CONSTANT)
+    Q_PROPERTY(bool showsSidebarMenu READ showsSidebarMenu CONSTANT)
 
 public:
-    AppShell(Router& router, AppNavigationModel& navigation, MenuManager& menus, HelpMenuActions& help, QObject* parent = nullptr);
+    AppShell(Router& router, AppNavigationModel& navigation, MenuManager& menus, HelpMenuActions& help, QObject* sidebarModel = nullptr,
+        bool showsSidebarMenu = true, QObject* parent = nullptr);
     ~AppShell() override;
 
     static AppShell* shared();
@@ -45,6 +48,9 @@ public:
     AppNavigationModel* navigation() const { return &m_navigation; }
     MenuManager* menus() const { return &m_menus; }
     HelpMenuActions* help() const { return &m_help; }
+    // The sidebar's model; null lets the sidebar make its own.
+    QObject* sidebarModel() const { return m_sidebarModel; }
+    bool showsSidebarMenu() const { return m_showsSidebarMenu; }
 
     // The detail column's stack for a view made on `context`'s engine; it lives as long as the view.
     Q_INVOKABLE lumaveil::ContentViewModel* makeContentViewModel(QObject* context);
@@ -60,6 +66,8 @@ private:
     AppNavigationModel& m_navigation;
     MenuManager& m_menus;
     HelpMenuActions& m_help;
+    QPointer<QObject> m_sidebarModel;
+    bool m_showsSidebarMenu = true;
 };
 
 } // namespace lumaveil

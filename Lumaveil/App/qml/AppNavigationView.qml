@@ -44,7 +44,13 @@ Item {
             Layout.preferredWidth: root.navigation.sidebarWidth
             Layout.fillHeight: true
             visible: root.navigation.showSidebar
-            source: Qt.resolvedUrl("SidebarMenu.qml")
+            active: AppShell.showsSidebarMenu
+            Component.onCompleted: {
+                if (AppShell.sidebarModel)
+                    setSource(Qt.resolvedUrl("SidebarMenu.qml"), { model: AppShell.sidebarModel })
+                else
+                    setSource(Qt.resolvedUrl("SidebarMenu.qml"))
+            }
         }
 
         Rectangle {

@@ -72,6 +72,7 @@ struct AppWorld {
         services.database = [this] { return std::static_pointer_cast<platform::CloudDatabase>(database); };
         services.presentAlert = [this](const AppAlert& alert) { alerts.push_back(alert); };
         services.openURL = [this](const QUrl& url) { openedURLs.append(url); };
+        services.showsSidebarMenu = false;
         delegate = std::make_unique<AppDelegate>(*engine, std::move(services));
         delegate->applicationWillFinishLaunching();
     }
