@@ -2,6 +2,9 @@
 
 #include "TovraniFoundation/BundleValues.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QHashFunctions>
 
 #include <mutex>
@@ -113,6 +116,30 @@ BundleInfo Bundle::info() const
 std::optional<QString> Bundle::name() const
 {
     return textEntry(nameKey);
+}
+
+QString Bundle::resourceDirectory() const
+{
+    if (!m_resourceDirectory.isEmpty())
+        return m_resourceDirectory;
+    const QDir programDir(QCoreApplication::applicationDirPath());
+    for (const char* relative : {"../share/lumaveil", "../../share/lumaveil"}) {
+        const QString candidate = QDir::cleanPath(programDir.filePath(QString::fromLatin1(relative)));
+        if (QFileInfo(candidate).isDir())
+            return candidate;
+    }
+    return QDir::cleanPath(programDir.filePath(QStringLiteral("../share/lumaveil")));
+}
+
+std::optional<QString> Bundle::urlForResource(const QString& name, const QString& extension) const
+{
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || extension.contains(QLatin1Char('/')) || name.startsWith(QLatin1Char('.')))
+        return std::nullopt;
+    const QString fileName = extension.isEmpty() ? name : name + QLatin1Char('.') + extension;
+    const QString path = QDir(resourceDirectory()).filePath(fileName);
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
+    return path;
 }
 
 } // namespace tovrani

@@ -84,9 +84,18 @@ public:
     Info info() const;
     std::optional<QString> name() const;
 
+    // The folder of the bundle's resources. The main bundle's is share/lumaveil beside the program's
+    // folder (../share/lumaveil, or ../../share/lumaveil in a build tree).
+    QString resourceDirectory() const;
+    void setResourceDirectory(QString directory) { m_resourceDirectory = std::move(directory); }
+    // The path of the resource file "<name>.<extension>" (or "<name>" without an extension); none when
+    // it does not exist or the name would leave the resource folder.
+    std::optional<QString> urlForResource(const QString& name, const QString& extension = {}) const;
+
 private:
     std::optional<QString> m_identifier;
     QVariantMap m_infoDictionary;
+    QString m_resourceDirectory;
 };
 
 } // namespace tovrani
