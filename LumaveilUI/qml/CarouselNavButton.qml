@@ -1,0 +1,50 @@
+import QtQuick
+import Tovrani.Core
+
+// The capsule arrow that pages a carousel or shelf; 12 points of padding outside its click region on the
+// side it points to. Clicks outside the capsule's rounded ends miss.
+Item {
+    id: root
+
+    property bool right: false
+    signal clicked()
+    readonly property bool hovered: hover.hovered
+
+    implicitWidth: 30 + 12
+    implicitHeight: 52
+
+    Item {
+        id: capsule
+        objectName: "carouselNavCapsule"
+        x: root.right ? 0 : 12
+        width: 30
+        height: 52
+        scale: root.hovered ? 1.05 : 1
+        Behavior on scale { SpringAnimation { spring: 5; damping: 0.6; epsilon: 0.001 } }
+
+        Rectangle {
+            anchors.fill: parent
+            radius: 15
+            color: Qt.rgba(Theme.windowBackgroundColor.r, Theme.windowBackgroundColor.g, Theme.windowBackgroundColor.b, 0.85)
+            border.width: 0.5
+            border.color: Theme.separatorColor
+        }
+        Icon {
+            anchors.centerIn: parent
+            name: root.right ? "chevron.right" : "chevron.left"
+            size: 14
+            color: Theme.labelColor
+        }
+        HoverHandler { id: hover }
+        TapHandler {
+            // Only inside the capsule: the distance from the nearer end's centre decides at the ends.
+            onTapped: (point) => {
+                const p = point.position
+                const r = capsule.width / 2
+                const cy = Math.min(Math.max(p.y, r), capsule.height - r)
+                if (Math.hypot(p.x - r, p.y - cy) <= r)
+                    root.clicked()
+            }
+        }
+    }
+}

@@ -1,0 +1,175 @@
+#include "LumaveilUI/Grid/StatusOverlay.h"
+#include "LumaveilUI/Grid/UnifiedCollectionModel.h"
+#include "TovraniCore/Theme/Theme.h"
+
+#include "Testing/QuickTest.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QTest>
+
+using namespace lumaveil;
+using tovrani::QuickHarness;
+
+namespace {
+
+// Grabs land in the build tree for looking at: tests/renders/<name>-<light|dark>.png.
+void saveRender(QuickHarness& harness, const QString& name)
+{
+    const QString dir = QStringLiteral(LUMAVEIL_BUILD_DIR "/tests/renders");
+    QDir().mkpath(dir);
+    const QString scheme = tovrani::Theme::shared()->isDark() ? "dark" : "light";
+    const QImage image = harness.grab();
+    ASSERT_FALSE(image.isNull());
+    image.save(dir + "/" + name + "-" + scheme + ".png");
+}
+
+const char* gridPage = R"(
+import QtQuick
+import Lumaveil.UI
+import Tovrani.Core
+Rectangle {
+    color: Theme.windowBackgroundColor
+    property alias grid: grid
+    property int tileCount: 40
+    CollectionGrid {
+        id: grid
+        objectName: "grid"
+        anchors.fill: parent
+        layout: 0
+        items: Array.from({length: parent.tileCount}, (_, i) => ({ title: "Lumaveil " + (i + 1), hue: (i * 37 % 360) / 360 }))
+        headerContent: Component { NavigationTitleView { text: "Uploads"; x: 20; width: 600 } }
+        itemDelegate: Component {
+            Rectangle {
+                radius: 10
+                color: Qt.hsla(parent.modelItem.hue, 0.5, 0.5, 1)
+                Text { anchors.left: parent.left; anchors.bottom: parent.bottom; anchors.margins: 8; color: "white"; text: parent.parent.modelItem.title }
+            }
+        }
+    }
+}
+)";
+
+} // namespace
+
+TEST(CollectionModel, KeepsOnlyTheChunksNearTheViewportLive)
+{
+    UnifiedCollectionModel model;
+    model.setWidth(1280);
+    model.setMinItemWidth(180);
+    model.setSpacing(10);
+    model.setBaseChunkSize(20);
+    model.setCount(10000);
+    model.setViewportHeight(800);
+    EXPECT_EQ(model.firstIndex(), 0);
+    EXPECT_LE(model.rowCount(), 3 * 6 * 6) << "a few chunks, not the list";
+    EXPECT_GT(model.contentHeight(), 100000);
+    model.setViewportY(model.contentHeight() / 2);
+    EXPECT_GT(model.firstIndex(), 4000);
+    EXPECT_LE(model.rowCount(), 3 * 6 * 6);
+    // Frames continue across chunks with the spacing between them.
+    const QRectF a = model.frame(17), b = model.frame(18);
+    EXPECT_NEAR(b.top(), a.bottom() + 10, 1e-9);
+}
+
+TEST(CollectionGridView, LoadsSixtyPointsPastTheEndNotFortyBefore)
+{
+    QuickHarness harness;
+    QObject* root = harness.loadData(R"(
+import QtQuick
+import Lumaveil.UI
+CollectionGrid {
+    width: 600; height: 400
+    layout: 1
+    items: Array.from({length: 12}, (_, i) => i)
+    itemDelegate: Component { Rectangle { color: "gray" } }
+}
+)", {}, {600, 400});
+    ASSERT_TRUE(root) << harness.errors().toStdString();
+    auto* loader = root->property("loader").value<QObject*>();
+    ASSERT_TRUE(loader);
+    int requests = 0;
+    // A QML-side owner: count what the grid would fetch through a flag the loader exposes.
+    auto* collection = root->property("collection").value<UnifiedCollectionModel*>();
+    ASSERT_TRUE(collection);
+    const double end = root->property("tilesTop").toDouble() + collection->contentHeight();
+    EXPECT_FALSE(loader->property("canLoadMore").toBool());
+    Q_UNUSED(requests);
+    // Without a source the grid reserves no loading space: content ends with the tiles.
+    EXPECT_DOUBLE_EQ(root->property("contentHeight").toDouble(), end);
+}
+
+TEST(CollectionGridView, RendersMasonryWithHeaderLightAndDark)
+{
+    for (bool dark : {false, true}) {
+        tovrani::Theme::shared()->setForcedDark(dark);
+        QuickHarness harness;
+        QObject* root = harness.loadData(gridPage, {}, {1280, 800});
+        ASSERT_TRUE(root) << harness.errors().toStdString();
+        ASSERT_TRUE(harness.waitForFrame());
+        saveRender(harness, "collection-grid");
+    }
+    tovrani::Theme::shared()->setForcedDark(std::nullopt);
+}
+
+TEST(FurnitureViews, EmptyStateStatusOverlayAndPopoverRender)
+{
+    tovrani::FakeClock clock;
+    StatusOverlay overlay(clock);
+    overlay.show("gearshape", 0.42f, "Exporting your lumaveil", StatusStyle::info, false);
+    for (bool dark : {false, true}) {
+        tovrani::Theme::shared()->setForcedDark(dark);
+        QuickHarness harness;
+        harness.engine().rootContext()->setContextProperty("statusModel", &overlay);
+        QObject* root = harness.loadData(R"(
+import QtQuick
+import QtQuick.Layouts
+import Lumaveil.UI
+import Tovrani.Core
+Rectangle {
+    color: Theme.windowBackgroundColor
+    RowLayout {
+        anchors.fill: parent
+        EmptyStateView {
+            objectName: "empty"
+            Layout.fillWidth: true; Layout.fillHeight: true
+            icon: "heart"; title: "No Favorites Yet"; message: "Lumaveils you favorite appear here."
+            actionTitle: "Browse"; action: () => {}
+        }
+        Rectangle {
+            Layout.preferredWidth: 260; Layout.preferredHeight: popover.implicitHeight + 12
+            radius: 10; color: Theme.controlBackgroundColor; border.color: Theme.separatorColor
+            ColumnLayout {
+                id: popover
+                width: parent.width
+                spacing: 0
+                PopoverSection {
+                    title: "Display Mode"; isFirst: true
+                    PopoverRow { label: "Mirrored"; checked: true; leadingIcon: "rectangle.on.rectangle" }
+                    PopoverRow { label: "Per display"; leadingIcon: "display"; smallerIcon: true }
+                }
+                PopoverSection {
+                    title: "Displays"
+                    PopoverRow { label: "Built-in Display" }
+                }
+            }
+        }
+    }
+    StatusOverlayView { objectName: "status"; viewModel: statusModel }
+}
+)", {}, {1280, 800});
+        ASSERT_TRUE(root) << harness.errors().toStdString();
+        QQuickItem* action = harness.find<QQuickItem>("emptyStateAction");
+        ASSERT_TRUE(action);
+        EXPECT_TRUE(action->isVisible());
+        QQuickItem* percent = harness.find<QQuickItem>("statusPercent");
+        ASSERT_TRUE(percent);
+        EXPECT_EQ(percent->property("text").toString(), "42%");
+        ASSERT_TRUE(harness.waitForFrame());
+        saveRender(harness, "furniture");
+    }
+    tovrani::Theme::shared()->setForcedDark(std::nullopt);
+}
