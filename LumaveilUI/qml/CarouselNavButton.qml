@@ -6,7 +6,7 @@ import Tovrani.Core
 Item {
     id: root
 
-    property bool right: false
+    property bool pointsRight: false
     signal clicked()
     readonly property bool hovered: hover.hovered
 
@@ -16,7 +16,7 @@ Item {
     Item {
         id: capsule
         objectName: "carouselNavCapsule"
-        x: root.right ? 0 : 12
+        x: root.pointsRight ? 0 : 12
         width: 30
         height: 52
         scale: root.hovered ? 1.05 : 1
@@ -31,7 +31,7 @@ Item {
         }
         Icon {
             anchors.centerIn: parent
-            name: root.right ? "chevron.right" : "chevron.left"
+            name: root.pointsRight ? "chevron.right" : "chevron.left"
             size: 14
             color: Theme.labelColor
         }
