@@ -173,3 +173,58 @@ Rectangle {
     }
     tovrani::Theme::shared()->setForcedDark(std::nullopt);
 }
+
+TEST(UnifiedGridViewTest, ItemsSortedThenTheEmptyStateOnceLoaded)
+{
+    for (bool dark : {false, true}) {
+        tovrani::Theme::shared()->setForcedDark(dark);
+        QuickHarness harness;
+        QObject* root = harness.loadData(R"(
+import QtQuick
+import Lumaveil.UI
+import Tovrani.Core
+Rectangle {
+    color: Theme.windowBackgroundColor
+    property alias page: page
+    property alias emptyPage: emptyPage
+    Row {
+        anchors.fill: parent
+        UnifiedGridView {
+            id: page
+            width: 860; height: 800
+            title: "Library"
+            items: [{name: "Cove", date: 2}, {name: "Aurora", date: 3}, {name: "Basalt", date: 1}]
+            sortOptions: [{title: "Name", comparator: (a, b) => a.name < b.name}, {title: "Date", comparator: (a, b) => a.date > b.date}]
+            selectedSort: "Name"
+            onRefresh: () => refreshFinished()
+            itemView: Component {
+                Rectangle { radius: 8; color: Theme.controlBackgroundColor; border.color: Theme.separatorColor
+                    Text { anchors.centerIn: parent; color: Theme.labelColor; text: parent.parent.modelItem.name } }
+            }
+        }
+        UnifiedGridView {
+            id: emptyPage
+            width: 420; height: 800
+            title: "Favorites"
+            items: []
+            onRefresh: () => refreshFinished()
+            emptyStateIcon: "heart"; emptyStateTitle: "No Favorites"; emptyStateMessage: "Favorite a lumaveil to keep it here."
+        }
+    }
+}
+)", {}, {1280, 800});
+        ASSERT_TRUE(root) << harness.errors().toStdString();
+        QObject* page = root->property("page").value<QObject*>();
+        const QVariantList sorted = page->property("filteredItems").toList();
+        ASSERT_EQ(sorted.size(), 3);
+        EXPECT_EQ(sorted[0].toMap()["name"].toString(), "Aurora");
+        EXPECT_EQ(sorted[2].toMap()["name"].toString(), "Cove");
+        QObject* emptyPage = root->property("emptyPage").value<QObject*>();
+        auto* model = emptyPage->property("model").value<QObject*>();
+        EXPECT_TRUE(model->property("showsEmptyState").toBool());
+        EXPECT_FALSE(page->property("model").value<QObject*>()->property("showsEmptyState").toBool());
+        ASSERT_TRUE(harness.waitForFrame());
+        saveRender(harness, "unified-grid");
+    }
+    tovrani::Theme::shared()->setForcedDark(std::nullopt);
+}
