@@ -246,10 +246,10 @@ void HeroCarouselController::setViewWidth(double width)
         return;
     m_width = width;
     Q_EMIT geometryChanged();
-    if (std::abs(m_scrollOffset - currentIndex() * pageStride) > 0.001) {
+    if (std::abs(m_scrollOffset - currentIndex() * pageStride) > 0.001)
         m_scrollOffset = currentIndex() * pageStride;
-        Q_EMIT positionChanged();
-    }
+    // The layers' offsets depend on the slide distance and bleed as well.
+    Q_EMIT positionChanged();
     if (m_currentId)
         scheduleLayoutAlignment(*m_currentId);
 }
