@@ -12,6 +12,7 @@ QVariantList GalleryCatalog::pages()
     // One entry per QML module; a module's engineer adds its page here.
     return {
         QVariantMap{{QStringLiteral("title"), QStringLiteral("Tovrani.Core")}, {QStringLiteral("component"), QStringLiteral("KitPage")}},
+        QVariantMap{{QStringLiteral("title"), QStringLiteral("Lumaveil.UI")}, {QStringLiteral("component"), QStringLiteral("UIPage")}},
     };
 }
 
