@@ -1,0 +1,33 @@
+import QtQuick
+import QtQuick.Window
+import Tovrani.Core
+import Tovrani.Product
+
+// The one About window: desktop decorations without a title, the size of its content, not resizable.
+// Its content is built anew at every AboutWindowController.showAbout().
+Window {
+    id: window
+    objectName: "aboutWindow"
+
+    title: ""
+    flags: Qt.Dialog | Qt.WindowTitleHint | Qt.WindowCloseButtonHint
+    color: Theme.windowBackgroundColor
+    width: content.item ? content.item.implicitWidth : 600
+    height: content.item ? content.item.implicitHeight : 284
+    minimumWidth: width
+    maximumWidth: width
+    minimumHeight: height
+    maximumHeight: height
+
+    Loader {
+        id: content
+        anchors.fill: parent
+        // A new generation destroys the previous view with its state and makes a new one.
+        sourceComponent: AboutWindowController.generation, aboutView
+    }
+
+    Component {
+        id: aboutView
+        AboutView {}
+    }
+}

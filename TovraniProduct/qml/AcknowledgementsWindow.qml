@@ -1,0 +1,65 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Window
+import Tovrani.Core
+import Tovrani.Product
+
+// The acknowledgements file rendered from Markdown, in a titled window of its own.
+Window {
+    id: window
+    objectName: "acknowledgementsWindow"
+
+    // The file to show.
+    property string url
+    // The file's text as HTML; empty until read or when it cannot be read.
+    property string acknowledgements: ""
+
+    title: qsTr("Acknowledgements")
+    flags: Qt.Window | Qt.WindowTitleHint | Qt.WindowCloseButtonHint | Qt.WindowMinimizeButtonHint
+    width: 500 + 2 * 16 + 16
+    height: 600
+    color: Theme.windowBackgroundColor
+
+    Component.onCompleted: acknowledgements = AboutWindowController.acknowledgementsHtml(url)
+
+    VisualEffectView {
+        anchors.fill: parent
+        material: VisualEffectView.Material.UnderWindowBackground
+        blendingMode: VisualEffectView.BlendingMode.BehindWindow
+    }
+
+    ScrollView {
+        anchors.fill: parent
+        ScrollBar.vertical.policy: ScrollBar.AlwaysOn
+        contentWidth: availableWidth
+
+        Item {
+            width: 500 + 32
+            implicitHeight: card.height + 32
+
+            Rectangle {
+                id: card
+                objectName: "acknowledgementsCard"
+                x: 16
+                y: 16
+                width: 500
+                height: body.implicitHeight + 32
+                radius: 8
+                color: Theme.isDark ? Qt.rgba(1, 1, 1, 0.05) : Qt.rgba(0, 0, 0, 0.05)
+
+                Text {
+                    id: body
+                    objectName: "acknowledgementsText"
+                    x: 16
+                    y: 16
+                    width: parent.width - 32
+                    text: window.acknowledgements
+                    textFormat: Text.RichText
+                    wrapMode: Text.Wrap
+                    color: Theme.labelColor
+                    onLinkActivated: link => LinkOpener.open(link)
+                }
+            }
+        }
+    }
+}
