@@ -27,7 +27,8 @@ namespace {
 
 const QRegularExpression& identifierPattern()
 {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9._-]{0,127}$"));
+    // Anchored to the whole text: "$" alone also accepts a trailing newline.
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9][A-Za-z0-9._-]{0,127}")));
     return pattern;
 }
 

@@ -86,7 +86,7 @@ TEST(LibraryTest, AFolderThatCannotBeMadeIsReportedOnceAndStopsTheOthers)
 TEST(LibraryTest, IdentifiersThatAreNotFileNamesAreRefusedBeforeAnyFileWork)
 {
     LibraryWorld world;
-    const QStringList refused{"../x", "a/b", "", ".hidden", "-dash", QString(129, 'a'), "a\nb"};
+    const QStringList refused{"../x", "a/b", "", ".hidden", "-dash", QString(129, 'a'), "a\nb", "abc\n"};
     for (const QString& id : refused) {
         EXPECT_EQ(errorOf([&] { world.library->assetURL(id); }), QStringLiteral("Invalid identifier ") + id) << qPrintable(id);
     }
