@@ -53,4 +53,18 @@ QGradientStops interpolated(const QColor& from, const QColor& to, const Curve& c
     return stops;
 }
 
+QGradientStops easedFade(const QColor& from, const QColor& to)
+{
+    static const CubicBezierCurve curve(QPointF(0.25, 0.1), QPointF(0.75, 0.9));
+    QGradientStops stops;
+    for (int i = 0; i < 32; ++i) {
+        const double t = i / 31.0;
+        QColor colour = from;
+        colour.setAlphaF(float(1.0 - curve.value(t)));
+        stops.append({0.85 * t, colour});
+    }
+    stops.append({0.85, to});
+    return stops;
+}
+
 } // namespace tovrani

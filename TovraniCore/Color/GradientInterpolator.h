@@ -27,4 +27,7 @@ double stopFraction(int index, int stopCount);
 QGradientStops interpolated(const QColor& from, const QColor& to, const Curve& curve, int stopCount,
     double fromLocation = 0.0, double toLocation = 1.0);
 
+// 33 stops: `from` fading from opaque to clear along a gentle S curve over the first 85 %, then `to`.
+QGradientStops easedFade(const QColor& from, const QColor& to);
+
 } // namespace tovrani
