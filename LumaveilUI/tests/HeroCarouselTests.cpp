@@ -259,3 +259,22 @@ TEST_F(CarouselFixture, ArrowsAndDots)
     HeroCarouselController empty(clock);
     EXPECT_FALSE(empty.currentId().has_value());
 }
+
+#include "TovraniCore/Color/GradientInterpolator.h"
+
+TEST(GradientInterpolator, EasingValuesAndTheEasedFade)
+{
+    using tovrani::CubicBezierCurve;
+    EXPECT_NEAR(CubicBezierCurve::easeInOut().value(0.25), 0.129162, 5e-7);
+    EXPECT_NEAR(CubicBezierCurve::easeOut().value(0.5), 0.684643, 5e-7);
+    EXPECT_NEAR(CubicBezierCurve::easeIn().value(0.5), 0.315357, 5e-7);
+    const QGradientStops fade = tovrani::easedFade(Qt::red, Qt::blue);
+    ASSERT_EQ(fade.size(), 33);
+    EXPECT_DOUBLE_EQ(fade[0].first, 0);
+    EXPECT_NEAR(fade[0].second.alphaF(), 1, 1e-6);
+    EXPECT_DOUBLE_EQ(fade[31].first, 0.85);
+    EXPECT_NEAR(fade[31].second.alphaF(), 0, 1e-6);
+    EXPECT_EQ(fade[31].second.rgb(), QColor(Qt::red).rgb());
+    EXPECT_DOUBLE_EQ(fade[32].first, 0.85);
+    EXPECT_EQ(fade[32].second, QColor(Qt::blue));
+}
