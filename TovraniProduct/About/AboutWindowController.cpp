@@ -43,13 +43,14 @@ AboutWindowController* AboutWindowController::create(QQmlEngine* engine, QJSEngi
 
 void AboutWindowController::setEngine(QQmlEngine* engine)
 {
+    if (m_engine == engine)
+        return;
+    delete m_window.data();
     m_engine = engine;
 }
 
 void AboutWindowController::showAbout()
 {
-    if (m_window && qmlEngine(m_window) != m_engine.data())
-        delete m_window.data();
     if (!m_window) {
         if (!m_engine) {
             logError(QStringLiteral("No QML engine to build the About window"));
@@ -64,6 +65,8 @@ void AboutWindowController::showAbout()
             delete object;
             return;
         }
+        // The window's bindings need its engine: it goes with it.
+        connect(m_engine.data(), &QObject::destroyed, m_window.data(), &QObject::deleteLater);
     }
     ++m_generation;
     Q_EMIT generationChanged();

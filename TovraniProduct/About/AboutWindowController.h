@@ -33,7 +33,6 @@ class AboutWindowController : public QObject {
     Q_PROPERTY(int generation READ generation NOTIFY generationChanged)
 
 public:
-    explicit AboutWindowController(QObject* parent = nullptr);
     ~AboutWindowController() override;
 
     static AboutWindowController* shared();
@@ -70,6 +69,8 @@ Q_SIGNALS:
     void generationChanged();
 
 private:
+    // Only shared() makes one (QML then takes the shared instance through create()).
+    explicit AboutWindowController(QObject* parent);
     QString setting(const QString& key) const;
 
     platform::UserDefaults* m_defaults = nullptr;

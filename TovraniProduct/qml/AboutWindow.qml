@@ -22,8 +22,16 @@ Window {
     Loader {
         id: content
         anchors.fill: parent
-        // A new generation destroys the previous view with its state and makes a new one.
-        sourceComponent: AboutWindowController.generation, aboutView
+        sourceComponent: aboutView
+    }
+
+    // A new generation destroys the previous view with its state and makes a new one.
+    Connections {
+        target: AboutWindowController
+        function onGenerationChanged() {
+            content.sourceComponent = null
+            content.sourceComponent = aboutView
+        }
     }
 
     Component {
