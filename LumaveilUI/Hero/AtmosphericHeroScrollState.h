@@ -1,0 +1,61 @@
+#pragma once
+// The atmospheric hero page's geometry and tracking: the hero height from the view's size, the vertical
+// offset published in thresholded steps up to heroHeight + scrollFadeExtension, the hero position in
+// pages, the atmospheric items it shows (at most two) and the hero's hold on vertical scrolling.
+#include "LumaveilUI/Hero/AtmosphericHeroConfiguration.h"
+
+#include <QList>
+#include <QObject>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+namespace lumaveil {
+
+class AtmosphericHeroScrollState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(double heroHeight READ heroHeight NOTIFY heroHeightChanged)
+    Q_PROPERTY(double scrollOffset READ scrollOffset NOTIFY scrollOffsetChanged)
+    Q_PROPERTY(double fractionalPage READ fractionalPage NOTIFY fractionalPageChanged)
+    Q_PROPERTY(bool isHeroScrollEngaged READ isHeroScrollEngaged NOTIFY engagementChanged)
+    Q_PROPERTY(int itemCount READ itemCount WRITE setItemCount NOTIFY fractionalPageChanged)
+    Q_PROPERTY(QList<int> visibleItems READ visibleItems NOTIFY fractionalPageChanged)
+
+public:
+    explicit AtmosphericHeroScrollState(AtmosphericHeroScrollConfiguration configuration = {}, QObject* parent = nullptr);
+
+    const AtmosphericHeroScrollConfiguration& configuration() const { return m_config; }
+    // Performance words: "freezeAtmosphere" stops offset tracking.
+    void setFrozen(bool frozen) { m_frozen = frozen; }
+
+    double heroHeight() const { return m_heroHeight; }
+    double scrollOffset() const { return m_scrollOffset; }
+    double fractionalPage() const { return m_fractionalPage; }
+    bool isHeroScrollEngaged() const { return m_engaged; }
+    int itemCount() const { return m_count; }
+    void setItemCount(int count);
+
+    Q_INVOKABLE void updateHeroHeight(double width, double height, double topInset = 0, double leadingInset = 0, double trailingInset = 0);
+    Q_INVOKABLE void handleScrollOffsetChange(double y);
+    Q_INVOKABLE void updateHeroPageProgress(double page);
+    Q_INVOKABLE void updateHeroScrollEngagement(bool engaged);
+    // Indices of the current atmospheric item and the next one, when there is one.
+    QList<int> visibleItems() const;
+
+Q_SIGNALS:
+    void heroHeightChanged();
+    void scrollOffsetChanged();
+    void fractionalPageChanged();
+    void engagementChanged();
+
+private:
+    AtmosphericHeroScrollConfiguration m_config;
+    double m_heroHeight;
+    double m_scrollOffset = 0;
+    double m_fractionalPage = 0;
+    bool m_engaged = false;
+    bool m_frozen = false;
+    int m_count = 0;
+};
+
+} // namespace lumaveil
