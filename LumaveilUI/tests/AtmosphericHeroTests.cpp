@@ -89,3 +89,21 @@ TEST(AtmosphericHero, DetailDiffersFromDiscoverInSixValues)
     reverted.boundaryMaterialTintOpacity = 0.16;
     EXPECT_EQ(reverted, a) << "and in nothing else";
 }
+
+#include "LumaveilUI/Showcase/ShowcaseLayout.h"
+
+TEST(ShowcaseLayout, CardsScaleWithThePageWidth)
+{
+    using namespace lumaveil::showcase;
+    struct Case { double width; QSizeF featured, collection, shelf, atmospheric; };
+    for (const Case& c : {Case{720, {256, 160}, {208, 312}, {192, 120}, {288, 180}},
+                          Case{900, {320, 200}, {260, 390}, {240, 150}, {360, 225}},
+                          Case{1200, {400, 250}, {286, 429}, {264, 165}, {396, 247.5}}}) {
+        auto near = [](QSizeF a, QSizeF b) { return std::abs(a.width() - b.width()) < 1e-9 && std::abs(a.height() - b.height()) < 1e-9; };
+        EXPECT_TRUE(near(featuredCardSize(c.width), c.featured)) << c.width;
+        EXPECT_TRUE(near(collectionCardSize(c.width), c.collection)) << c.width;
+        EXPECT_TRUE(near(shelfCardSize(c.width), c.shelf)) << c.width;
+        EXPECT_TRUE(near(atmosphericShelfCardSize(c.width), c.atmospheric)) << c.width;
+    }
+    EXPECT_DOUBLE_EQ(cardScale(0), 0.8);
+}
