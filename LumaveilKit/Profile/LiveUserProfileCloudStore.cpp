@@ -215,6 +215,27 @@ tovrani::Task<RecordPtr> createMissingProfile(QString userRecordName, std::share
     }
 }
 
+tovrani::Task<RecordPtr> fetchOrCreateProfile(QString userRecordName, std::shared_ptr<UserProfileCloudStore> store,
+    RecordPtr templateRecord, std::function<void()> ensureCurrent)
+{
+    std::exception_ptr failure;
+    RecordPtr record;
+    try {
+        auto fetch = store->fetchRecord(profileRecordID(userRecordName));
+        record = co_await std::move(fetch);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) {
+        validateProfileRecord(*record, userRecordName);
+        co_return record;
+    }
+    if (!isCloudError(failure, CloudError::Code::unknownItem))
+        std::rethrow_exception(failure);
+    auto create = createMissingProfile(userRecordName, std::move(store), std::move(templateRecord), std::move(ensureCurrent));
+    co_return co_await std::move(create);
+}
+
 RecordPtr detachedCopy(const RecordPtr& record)
 {
     if (!record)

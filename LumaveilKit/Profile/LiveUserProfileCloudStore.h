@@ -43,6 +43,10 @@ platform::RecordPtr makeProfileRecord(const QString& userRecordName, const platf
 tovrani::Task<platform::RecordPtr> createMissingProfile(QString userRecordName, std::shared_ptr<UserProfileCloudStore> store,
     platform::RecordPtr templateRecord, std::function<void()> ensureCurrent);
 
+// The validated profile record: fetched, or created as above when the cloud has none.
+tovrani::Task<platform::RecordPtr> fetchOrCreateProfile(QString userRecordName, std::shared_ptr<UserProfileCloudStore> store,
+    platform::RecordPtr templateRecord, std::function<void()> ensureCurrent);
+
 // An independent copy of a record.
 platform::RecordPtr detachedCopy(const platform::RecordPtr& record);
 

@@ -277,22 +277,8 @@ std::function<void()> ProfileManager::generationCheck(std::uint64_t generation) 
 
 tovrani::Task<RecordPtr> ProfileManager::fetchOrCreate(QString userRecordName, std::uint64_t generation, RecordPtr templateRecord)
 {
-    std::exception_ptr failure;
-    RecordPtr record;
-    try {
-        auto fetch = m_store->fetchRecord(Rules::profileRecordID(userRecordName));
-        record = co_await std::move(fetch);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure) {
-        Rules::validateProfileRecord(*record, userRecordName);
-        co_return record;
-    }
-    if (!isUnknownItem(failure))
-        std::rethrow_exception(failure);
-    auto create = Rules::createMissingProfile(userRecordName, m_store, std::move(templateRecord), generationCheck(generation));
-    co_return co_await std::move(create);
+    auto fetch = Rules::fetchOrCreateProfile(userRecordName, m_store, std::move(templateRecord), generationCheck(generation));
+    co_return co_await std::move(fetch);
 }
 
 tovrani::Task<bool> ProfileManager::performMutation(std::optional<UserProfileIdentity> expectedIdentity,

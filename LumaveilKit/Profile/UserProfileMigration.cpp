@@ -120,22 +120,8 @@ tovrani::Task<bool> UserProfileMigration::profileExists()
 tovrani::Task<RecordPtr> UserProfileMigration::fetchOrCreateProfile(QString userRecordName, std::shared_ptr<UserProfileCloudStore> store,
     RecordPtr templateRecord)
 {
-    std::exception_ptr failure;
-    RecordPtr record;
-    try {
-        auto fetch = store->fetchRecord(Rules::profileRecordID(userRecordName));
-        record = co_await std::move(fetch);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure) {
-        Rules::validateProfileRecord(*record, userRecordName);
-        co_return record;
-    }
-    if (!isUnknownItem(failure))
-        std::rethrow_exception(failure);
-    auto create = createMissingProfile(userRecordName, store, templateRecord);
-    co_return co_await std::move(create);
+    auto fetch = Rules::fetchOrCreateProfile(userRecordName, std::move(store), std::move(templateRecord), {});
+    co_return co_await std::move(fetch);
 }
 
 tovrani::Task<RecordPtr> UserProfileMigration::createMissingProfile(QString userRecordName, std::shared_ptr<UserProfileCloudStore> store,
