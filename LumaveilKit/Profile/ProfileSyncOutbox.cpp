@@ -337,26 +337,25 @@ void ProfileSyncOutbox::store(const PendingChanges& changes, const UserProfileId
 
 ProfileSyncOutbox::LibraryIntentRollbackToken ProfileSyncOutbox::enqueueLibraryAddition(const QString& lumaveilID, const UserProfileIdentity& identity)
 {
-    LibraryIntentRollbackToken token{identity.scope(), lumaveilID, std::nullopt, LibraryIntent::addition};
-    modify([&](State& state) {
-        PendingChanges& changes = state[token.identityScope];
-        token.previousIntent = currentIntent(changes, lumaveilID);
-        changes.libraryAdditions.insert(lumaveilID);
-        changes.libraryRemovals.erase(lumaveilID);
-        putScope(state, token.identityScope, changes);
-        return true;
-    });
-    return token;
+    return enqueueLibraryIntent(lumaveilID, identity, LibraryIntent::addition);
 }
 
 ProfileSyncOutbox::LibraryIntentRollbackToken ProfileSyncOutbox::enqueueLibraryRemoval(const QString& lumaveilID, const UserProfileIdentity& identity)
 {
-    LibraryIntentRollbackToken token{identity.scope(), lumaveilID, std::nullopt, LibraryIntent::removal};
+    return enqueueLibraryIntent(lumaveilID, identity, LibraryIntent::removal);
+}
+
+ProfileSyncOutbox::LibraryIntentRollbackToken ProfileSyncOutbox::enqueueLibraryIntent(const QString& lumaveilID,
+    const UserProfileIdentity& identity, LibraryIntent intent)
+{
+    LibraryIntentRollbackToken token{identity.scope(), lumaveilID, std::nullopt, intent};
     modify([&](State& state) {
         PendingChanges& changes = state[token.identityScope];
         token.previousIntent = currentIntent(changes, lumaveilID);
-        changes.libraryRemovals.insert(lumaveilID);
-        changes.libraryAdditions.erase(lumaveilID);
+        auto& wanted = intent == LibraryIntent::addition ? changes.libraryAdditions : changes.libraryRemovals;
+        auto& opposite = intent == LibraryIntent::addition ? changes.libraryRemovals : changes.libraryAdditions;
+        wanted.insert(lumaveilID);
+        opposite.erase(lumaveilID);
         putScope(state, token.identityScope, changes);
         return true;
     });

@@ -86,6 +86,8 @@ public:
 private:
     // One read-modify-write under the suite's lock; `change` returns false to write nothing.
     void modify(const std::function<bool(State&)>& change);
+    // Records `intent` for the item in the identity's scope, dropping the opposite intent.
+    LibraryIntentRollbackToken enqueueLibraryIntent(const QString& lumaveilID, const UserProfileIdentity& identity, LibraryIntent intent);
 
     std::shared_ptr<platform::UserDefaults> m_defaults;
     QString m_storageKey;
