@@ -7,6 +7,7 @@
 #include "LumaveilKit/Cloud/CloudKitError.h"
 #include "LumaveilKit/Records/CatalogStructureRecords.h"
 #include "LumaveilKit/Records/LumaveilCatalogItem.h"
+#include "LumaveilKit/tests/LocalCloudContainer.h"
 
 #include "Platform/Cloud/CloudError.h"
 #include "Platform/Cloud/EmbeddedCloudDatabase.h"
@@ -34,25 +35,12 @@ using platform::RecordID;
 
 namespace {
 
-class LocalContainer : public platform::CloudContainer {
-public:
-    explicit LocalContainer(const QString& root)
-        : m_database(std::make_shared<platform::EmbeddedCloudDatabase>(root, [] { return std::optional<QString>(QStringLiteral("_me")); }))
-    {
-    }
-    std::optional<QString> containerIdentifier() const override { return CloudKitManager::containerIdentifier; }
-    std::shared_ptr<platform::CloudDatabase> publicCloudDatabase() override { return m_database; }
-    tovrani::Task<AccountStatus> accountStatus(platform::OperationConfiguration) override { co_return AccountStatus::available; }
-    tovrani::Task<RecordID> userRecordID(platform::OperationConfiguration) override { co_return RecordID(QStringLiteral("_me")); }
-    std::shared_ptr<platform::EmbeddedCloudDatabase> m_database;
-};
-
 // A temporary store with a manager over it.
 struct Store {
     QTemporaryDir dir;
-    std::shared_ptr<LocalContainer> container = std::make_shared<LocalContainer>(dir.path());
+    std::shared_ptr<LocalCloudContainer> container = std::make_shared<LocalCloudContainer>(dir.path());
     CloudKitManager manager{[c = container] { return c; }};
-    platform::EmbeddedCloudDatabase& database() { return *container->m_database; }
+    platform::EmbeddedCloudDatabase& database() { return *container->database; }
 
     void save(std::vector<platform::RecordPtr> records)
     {

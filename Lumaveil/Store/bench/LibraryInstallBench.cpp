@@ -8,6 +8,7 @@
 #include "Lumaveil/Store/Library.h"
 
 #include "LumaveilKit/Records/CatalogStructureRecords.h"
+#include "LumaveilKit/tests/LocalCloudContainer.h"
 #include "Platform/Cloud/EmbeddedCloudDatabase.h"
 #include "Platform/Defaults/UserDefaults.h"
 
@@ -26,19 +27,6 @@
 using namespace lumaveil;
 
 namespace {
-
-class LocalContainer : public platform::CloudContainer {
-public:
-    explicit LocalContainer(const QString& root)
-        : database(std::make_shared<platform::EmbeddedCloudDatabase>(root, [] { return std::optional<QString>(QStringLiteral("_me")); }))
-    {
-    }
-    std::optional<QString> containerIdentifier() const override { return CloudKitManager::containerIdentifier; }
-    std::shared_ptr<platform::CloudDatabase> publicCloudDatabase() override { return database; }
-    tovrani::Task<AccountStatus> accountStatus(platform::OperationConfiguration) override { co_return AccountStatus::available; }
-    tovrani::Task<platform::RecordID> userRecordID(platform::OperationConfiguration) override { co_return platform::RecordID(QStringLiteral("_me")); }
-    std::shared_ptr<platform::EmbeddedCloudDatabase> database;
-};
 
 // No account: the install stays local and nothing waits on a profile.
 struct NoProfile : DownloadProfileServices, LibraryIntentOutbox {
@@ -148,7 +136,7 @@ int main(int argc, char** argv)
     const long long cpBytes = childrenWriteBytes() - cpBefore;
     const qint64 cpMs = cpTimer.elapsed();
 
-    auto container = std::make_shared<LocalContainer>(work + QStringLiteral("/cloud"));
+    auto container = std::make_shared<LocalCloudContainer>(work + QStringLiteral("/cloud"));
     CloudKitManager cloud([container] { return container; });
     ThumbnailRecord thumb(platform::makeRecord(ThumbnailRecord::recordType, platform::RecordID(QStringLiteral("bench-thumb"))));
     QFile thumbFile(work + QStringLiteral("/media/bench-thumb.heic"));

@@ -8,6 +8,7 @@
 #include "Lumaveil/Playback/PlayerManager.h"
 #include "TovraniCore/Navigation/DialogService.h"
 #include "LumaveilKit/Records/CatalogStructureRecords.h"
+#include "LumaveilKit/tests/LocalCloudContainer.h"
 #include "Platform/Cloud/EmbeddedCloudDatabase.h"
 #include "Platform/Cloud/tests/AwaitTask.h"
 #include "Platform/Defaults/UserDefaults.h"
@@ -99,19 +100,6 @@ struct LibraryWorld {
     PlayerConfigurationKey playerConfigurationKey() { return SharedSettings::makePlayerConfigurationKey(sharedSuite); }
 };
 
-class LocalContainer : public platform::CloudContainer {
-public:
-    explicit LocalContainer(const QString& root)
-        : database(std::make_shared<platform::EmbeddedCloudDatabase>(root, [] { return std::optional<QString>(QStringLiteral("_me")); }))
-    {
-    }
-    std::optional<QString> containerIdentifier() const override { return CloudKitManager::containerIdentifier; }
-    std::shared_ptr<platform::CloudDatabase> publicCloudDatabase() override { return database; }
-    tovrani::Task<AccountStatus> accountStatus(platform::OperationConfiguration) override { co_return AccountStatus::available; }
-    tovrani::Task<platform::RecordID> userRecordID(platform::OperationConfiguration) override { co_return platform::RecordID(QStringLiteral("_me")); }
-    std::shared_ptr<platform::EmbeddedCloudDatabase> database;
-};
-
 class IdentityChanged : public tovrani::Error {
 public:
     IdentityChanged() : tovrani::Error(QStringLiteral("The iCloud account changed")) {}
@@ -191,7 +179,7 @@ inline UserProfileAccountSession mySession()
 // A library world with an embedded cloud store and a catalog manager over both.
 struct CatalogWorld : LibraryWorld {
     QTemporaryDir cloudDir;
-    std::shared_ptr<LocalContainer> container = std::make_shared<LocalContainer>(cloudDir.path());
+    std::shared_ptr<LocalCloudContainer> container = std::make_shared<LocalCloudContainer>(cloudDir.path());
     CloudKitManager cloud{[c = container] { return c; }};
     FakeProfile profile;
     std::unique_ptr<CatalogManager> manager;
