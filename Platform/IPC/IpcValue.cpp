@@ -21,7 +21,7 @@ QByteArray PlistValue::toBinary() const
 
 PlistValue PlistValue::fromData(const QByteArray& data)
 {
-    if (data.isEmpty() || data.size() > std::numeric_limits<int32_t>::max())
+    if (data.isEmpty() || data.size() > std::numeric_limits<int32_t>::max() || binaryPlistHasTextWithNul(data))
         return {};
     plist_t node = nullptr;
     plist_from_memory(data.constData(), uint32_t(data.size()), &node);
