@@ -1,7 +1,9 @@
 #include "TovraniProduct/Notices/NoticeManager.h"
 
 #include "Platform/Defaults/UserDefaults.h"
+#include "TovraniCore/Icons/IconRegistry.h"
 #include "TovraniCore/Links/LinkOpener.h"
+#include "TovraniFoundation/OverlayViewModel.h"
 #include "TovraniFoundation/AppLogger.h"
 #include "TovraniProduct/Updates/Updater.h"
 
@@ -102,6 +104,16 @@ NoticeManager::NoticeManager(ProductAPITransport& transport, platform::UserDefau
     , m_updater(updater)
     , m_opener(std::move(opener))
 {
+    auto* overlay = new OverlayViewModel(true, this);
+    connect(overlay, &OverlayViewModel::dismissRequested, this, &NoticeManager::dismissCurrentNotice);
+    m_overlayModel = overlay;
+}
+
+QUrl NoticeManager::symbolURL(const QString& name) const
+{
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.startsWith(QLatin1Char('.')))
+        return {};
+    return IconRegistry::shared()->url(name);
 }
 
 NoticeManager& NoticeManager::shared()
@@ -112,9 +124,18 @@ NoticeManager& NoticeManager::shared()
     return *manager;
 }
 
+namespace {
+NoticeManager* qmlInstanceOverride = nullptr;
+}
+
+void NoticeManager::setQmlInstanceForTesting(NoticeManager* manager)
+{
+    qmlInstanceOverride = manager;
+}
+
 NoticeManager* NoticeManager::create(QQmlEngine*, QJSEngine*)
 {
-    NoticeManager* manager = &shared();
+    NoticeManager* manager = qmlInstanceOverride ? qmlInstanceOverride : &shared();
     QQmlEngine::setObjectOwnership(manager, QQmlEngine::CppOwnership);
     return manager;
 }

@@ -50,6 +50,8 @@ class NoticeManager : public QObject {
     QML_SINGLETON
     Q_PROPERTY(bool showNotice READ showNotice NOTIFY changed)
     Q_PROPERTY(QVariantMap currentNotice READ currentNoticeMap NOTIFY changed)
+    // The card's overlay state: its close button dismisses the current notice.
+    Q_PROPERTY(QObject* overlayModel READ overlayModel CONSTANT)
 
 public:
     using Opener = std::function<void(const QUrl&)>;
@@ -57,11 +59,16 @@ public:
     NoticeManager(ProductAPITransport& transport, platform::UserDefaults& defaults, Updater* updater, Opener opener, QObject* parent = nullptr);
     static NoticeManager& shared();
     static NoticeManager* create(QQmlEngine*, QJSEngine*);
+    // The manager QML engines created afterwards get; null restores shared(). For tests.
+    static void setQmlInstanceForTesting(NoticeManager* manager);
 
     const std::optional<Notice>& currentNotice() const { return m_current; }
     bool showNotice() const { return m_show; }
     const std::vector<Notice>& notices() const { return m_notices; }
     QVariantMap currentNoticeMap() const;
+    QObject* overlayModel() const { return m_overlayModel; }
+    // The icon registry's address for the symbol; empty for a name it does not hold.
+    Q_INVOKABLE QUrl symbolURL(const QString& name) const;
 
     // Never throws: a failure is logged at warning.
     Task<> fetchAndShowNotice(QString productId, std::optional<QString> appVersion);
@@ -85,6 +92,7 @@ private:
     bool m_show = false;
     std::vector<Notice> m_notices;
     QSet<QString> m_sessionDismissed;
+    QObject* m_overlayModel = nullptr;
 };
 
 } // namespace tovrani
