@@ -1,10 +1,8 @@
 // Launch to the first frame of the main window, against a bare Qt Quick program that loads an empty
-// Window, measured one after the other in one run. Each sample is a fresh process: the parent starts
-// this program in one of its two child modes and takes the time until the child reports its first
-// frame on standard output.
+// Window, measured one after the other in one run. Each sample is a fresh process of a fresh user
+// folder: bin/Lumaveil (with LUMAVEIL_LAUNCH_TIMING set it reports its first frame on standard output)
+// or this program in its bare child mode; the time runs until the child reports.
 //   AppLaunchBench [--rounds N]
-
-#include "Lumaveil/App/Launch/ApplicationMain.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -24,6 +22,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <utility>
 #include <cstring>
 #include <vector>
 
@@ -31,10 +31,11 @@ namespace {
 
 void reportFirstFrame(QQuickWindow& window)
 {
-    QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [] {
+    QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [reported = std::make_shared<bool>(false)] {
+        if (std::exchange(*reported, true))
+            return;
         std::fputs("first-frame\n", stdout);
         std::fflush(stdout);
-        std::_Exit(0);
     });
 }
 
@@ -69,7 +70,7 @@ void stopAgentsOf(const QString& folder)
 }
 
 // Milliseconds from the start of the child to its first frame; negative on failure.
-double sample(const QString& program, const QString& mode)
+double sample(const QString& program, const QStringList& arguments)
 {
     QTemporaryDir home;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -85,7 +86,9 @@ double sample(const QString& program, const QString& mode)
     child.setProcessChannelMode(QProcess::SeparateChannels);
     QElapsedTimer timer;
     timer.start();
-    child.start(program, {mode});
+    environment.insert(QStringLiteral("LUMAVEIL_LAUNCH_TIMING"), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.start(program, arguments);
     if (!child.waitForStarted(10000))
         return -1;
     QByteArray output;
@@ -114,23 +117,23 @@ int main(int argc, char* argv[])
 {
     if (argc >= 2 && std::strcmp(argv[1], "--child-bare") == 0)
         return bareChild(argc, argv);
-    if (argc >= 2 && std::strcmp(argv[1], "--child-app") == 0)
-        return lumaveil::applicationMain(1, argv, {.onMainWindow = reportFirstFrame});
 
     QCoreApplication application(argc, argv);
     int rounds = 7;
     const QStringList arguments = application.arguments();
     if (const qsizetype index = arguments.indexOf(QStringLiteral("--rounds")); index >= 0 && index + 1 < arguments.size())
         rounds = std::max(1, arguments.at(index + 1).toInt());
-    const QString program = QCoreApplication::applicationFilePath();
+    const QString bareProgram = QCoreApplication::applicationFilePath();
+    const QString appProgram = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/Lumaveil");
+    const QStringList bareArguments{QStringLiteral("--child-bare")};
     // One warm-up pair fills the caches of both.
-    sample(program, QStringLiteral("--child-bare"));
-    sample(program, QStringLiteral("--child-app"));
+    sample(bareProgram, bareArguments);
+    sample(appProgram, {});
     std::vector<double> bare;
     std::vector<double> app;
     for (int round = 0; round < rounds; ++round) {
-        const double b = sample(program, QStringLiteral("--child-bare"));
-        const double a = sample(program, QStringLiteral("--child-app"));
+        const double b = sample(bareProgram, bareArguments);
+        const double a = sample(appProgram, {});
         if (b < 0 || a < 0) {
             std::fprintf(stderr, "AppLaunchBench: a child did not show its first frame\n");
             return 1;

@@ -20,11 +20,25 @@
 #include <QQuickWindow>
 
 #include <cstdio>
+#include <memory>
+#include <utility>
 
 namespace lumaveil {
 
-int applicationMain(int argc, char* argv[], const ApplicationMainOptions& options)
+int applicationMain(int argc, char* argv[], const ApplicationMainOptions& givenOptions)
 {
+    ApplicationMainOptions options = givenOptions;
+    // The launch benchmark's probe: "first-frame" on standard output once the main window has drawn.
+    if (!options.onMainWindow && qEnvironmentVariableIsSet("LUMAVEIL_LAUNCH_TIMING")) {
+        options.onMainWindow = [](QQuickWindow& window) {
+            QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [reported = std::make_shared<bool>(false)] {
+                if (std::exchange(*reported, true))
+                    return;
+                std::fputs("first-frame\n", stdout);
+                std::fflush(stdout);
+            });
+        };
+    }
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));

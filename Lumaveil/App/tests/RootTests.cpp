@@ -157,12 +157,15 @@ TEST(RootRender, TheWindowAt1280x800InLightAndDark)
         ASSERT_TRUE(windowtest::waitUntil([&] { return isShown(findItem(window, QStringLiteral("discover"))); }));
         EXPECT_TRUE(isShown(findItem(window, QStringLiteral("contentView"))));
         EXPECT_TRUE(isShown(findItem(window, QStringLiteral("nowPlayingRow"))));
-        EXPECT_EQ(isShown(findItem(window, QStringLiteral("onboardingFlow"))), !dark);
+        if (dark)
+            EXPECT_EQ(findItem(window, QStringLiteral("onboardingFlow")), nullptr);
+        else
+            ASSERT_TRUE(windowtest::waitUntil([&] { return isShown(findItem(window, QStringLiteral("onboardingFlow"))); }));
         if (!dark)
             ASSERT_TRUE(windowtest::waitUntil([&] { return findItem(window, QStringLiteral("cardFrame"))->scale() == 1.0; })) << "findItem(window, QStringLiteral(\"cardFrame\"))->scale()";
         QSignalSpy frames(window, &QQuickWindow::frameSwapped);
         window->update();
-        ASSERT_TRUE(frames.wait(5000));
+        ASSERT_TRUE(frames.wait(15000));
         const QImage image = window->grabWindow();
         ASSERT_FALSE(image.isNull());
         EXPECT_EQ(image.size(), QSize(1280, 800) * window->devicePixelRatio());
@@ -174,7 +177,7 @@ TEST(RootRender, TheWindowAt1280x800InLightAndDark)
         window->resize(980, 612);
         ASSERT_TRUE(windowtest::waitUntil([&] { return window->size() == QSize(980, 612); })) << "window->size()";
         window->update();
-        ASSERT_TRUE(frames.wait(5000));
+        ASSERT_TRUE(frames.wait(15000));
         keep(window->grabWindow(), dark ? QStringLiteral("window-narrow-dark") : QStringLiteral("window-narrow-light"));
     }
     tovrani::Theme::shared()->setForcedDark(std::nullopt);

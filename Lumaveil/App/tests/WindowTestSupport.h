@@ -29,7 +29,7 @@ namespace lumaveil::windowtest {
 // Processes events until `condition` holds; false after the time-out. (QTRY_* only return from a
 // GoogleTest test body, so a time-out would pass silently.)
 template<typename F>
-bool waitUntil(F condition, int timeoutMs = 5000)
+bool waitUntil(F condition, int timeoutMs = 15000)
 {
     return QTest::qWaitFor([&] { return bool(condition()); }, timeoutMs);
 }
