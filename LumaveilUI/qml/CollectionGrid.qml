@@ -33,15 +33,22 @@ Flickable {
                    + (gridLoader.canLoadMore ? gridLoader.loadMoreViewHeight : 0)
     ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
 
+    // Geometry counts only once the grid is complete: half-set sizes during creation would look like
+    // the end of the list.
+    property bool ready: false
     function checkScroll() {
-        if (!gridLoader.canLoadMore || tiles.count === 0)
+        if (!ready || !gridLoader.canLoadMore || tiles.count === 0 || width <= 0 || height <= 0)
             return
         gridLoader.scrollCheck(tilesTop + tiles.contentHeight - (contentY + height))
     }
 
     onContentYChanged: { scrollOffsetChange(contentY); checkScroll() }
     onHeightChanged: checkScroll()
-    Component.onCompleted: gridLoader.appear(items.length)
+    Component.onCompleted: {
+        ready = true
+        gridLoader.appear(items.length)
+        checkScroll()
+    }
 
     CollectionGridLoader { id: gridLoader }
 

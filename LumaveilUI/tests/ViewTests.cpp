@@ -1,3 +1,4 @@
+#include "LumaveilUI/Grid/PaginatedDataSource.h"
 #include "LumaveilUI/Grid/StatusOverlay.h"
 #include "LumaveilUI/Grid/UnifiedCollectionModel.h"
 #include "TovraniCore/Theme/Theme.h"
@@ -75,8 +76,26 @@ TEST(CollectionModel, KeepsOnlyTheChunksNearTheViewportLive)
     EXPECT_NEAR(b.top(), a.bottom() + 10, 1e-9);
 }
 
+namespace {
+// Pages that arrive at once; counts the fetches.
+class CountingSource : public PaginatedDataSource {
+public:
+    int fetches = 0;
+
+protected:
+    tovrani::Task<> fetchFirstPage() override { co_return; }
+    tovrani::Task<> fetchNextPage() override
+    {
+        ++fetches;
+        co_return;
+    }
+};
+} // namespace
+
 TEST(CollectionGridView, LoadsSixtyPointsPastTheEndNotFortyBefore)
 {
+    CountingSource source;
+    tovrani::waitFor(source.loadInitialData());
     QuickHarness harness;
     QObject* root = harness.loadData(R"(
 import QtQuick
@@ -87,19 +106,19 @@ CollectionGrid {
     items: Array.from({length: 12}, (_, i) => i)
     itemDelegate: Component { Rectangle { color: "gray" } }
 }
-)", {}, {600, 400});
+)", {{"dataSource", QVariant::fromValue<QObject*>(&source)}}, {600, 400});
     ASSERT_TRUE(root) << harness.errors().toStdString();
-    auto* loader = root->property("loader").value<QObject*>();
-    ASSERT_TRUE(loader);
-    int requests = 0;
-    // A QML-side owner: count what the grid would fetch through a flag the loader exposes.
     auto* collection = root->property("collection").value<UnifiedCollectionModel*>();
     ASSERT_TRUE(collection);
     const double end = root->property("tilesTop").toDouble() + collection->contentHeight();
-    EXPECT_FALSE(loader->property("canLoadMore").toBool());
-    Q_UNUSED(requests);
-    // Without a source the grid reserves no loading space: content ends with the tiles.
-    EXPECT_DOUBLE_EQ(root->property("contentHeight").toDouble(), end);
+    // The loading row's room lies below the tiles, so the view can scroll 60 points past them.
+    EXPECT_DOUBLE_EQ(root->property("contentHeight").toDouble(), end + 60);
+    root->setProperty("contentY", end - 40 - 400);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(source.fetches, 0);
+    root->setProperty("contentY", end + 60 - 400);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return source.fetches == 1; }, 5000));
 }
 
 TEST(CollectionGridView, RendersMasonryWithHeaderLightAndDark)
