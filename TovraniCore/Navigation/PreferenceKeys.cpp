@@ -1,5 +1,7 @@
 #include "TovraniCore/Navigation/PreferenceKeys.h"
 
+#include <QSet>
+
 #include <QMetaObject>
 
 #include <functional>
@@ -44,8 +46,8 @@ Preference::Preference(QObject* attachee) : QObject(attachee), m_item(qobject_ca
 Preference::~Preference()
 {
     for (const auto& collector : m_collectors)
-        if (collector)
-            collector->setNeedsReduce();
+        if (PreferenceCollector* alive = PreferenceCollector::live(collector.data()))
+            alive->setNeedsReduce();
 }
 
 Preference* Preference::qmlAttachedProperties(QObject* object) { return new Preference(object); }
@@ -59,8 +61,8 @@ void Preference::followParent()
 {
     // The collectors it left and the ones it joined both reduce again.
     for (const auto& collector : m_collectors)
-        if (collector)
-            collector->setNeedsReduce();
+        if (PreferenceCollector* alive = PreferenceCollector::live(collector.data()))
+            alive->setNeedsReduce();
     m_collectors.clear();
     for (const auto& connection : m_watches)
         disconnect(connection);
@@ -68,7 +70,7 @@ void Preference::followParent()
     // Any item on the way up may move.
     for (QQuickItem* item = m_item; item; item = item->parentItem()) {
         m_watches << connect(item, &QQuickItem::parentChanged, this, &Preference::followParent);
-        if (auto* collector = qobject_cast<PreferenceCollector*>(item); collector && item != m_item)
+        if (PreferenceCollector* collector = PreferenceCollector::live(item); collector && item != m_item)
             m_collectors << collector;
     }
     notifyCollectors();
@@ -77,8 +79,8 @@ void Preference::followParent()
 void Preference::notifyCollectors()
 {
     for (const auto& collector : m_collectors)
-        if (collector)
-            collector->setNeedsReduce();
+        if (PreferenceCollector* alive = PreferenceCollector::live(collector.data()))
+            alive->setNeedsReduce();
 }
 
 void Preference::setBounds(IdentifiableBoundsPreferenceKey::Value bounds)
@@ -124,7 +126,24 @@ void Preference::setBoundsValue(const QVariantList& records)
 
 // MARK: PreferenceCollector
 
-PreferenceCollector::PreferenceCollector(QQuickItem* parent) : QQuickItem(parent) {}
+namespace {
+
+QSet<QObject*>& liveCollectors()
+{
+    static QSet<QObject*> collectors;
+    return collectors;
+}
+
+} // namespace
+
+PreferenceCollector::PreferenceCollector(QQuickItem* parent) : QQuickItem(parent) { liveCollectors().insert(this); }
+
+PreferenceCollector::~PreferenceCollector() { liveCollectors().remove(this); }
+
+PreferenceCollector* PreferenceCollector::live(QObject* object)
+{
+    return object && liveCollectors().contains(object) ? static_cast<PreferenceCollector*>(object) : nullptr;
+}
 
 void PreferenceCollector::setKey(Key key)
 {

@@ -100,7 +100,8 @@ private:
     std::optional<IdentifiableBoundsPreferenceKey::Value> m_bounds;
     std::optional<double> m_dimension;
     std::optional<QSizeF> m_size;
-    QList<QPointer<PreferenceCollector>> m_collectors;
+    // Held as plain objects: a collector being destroyed still reaches here through its children.
+    QList<QPointer<QObject>> m_collectors;
     QList<QMetaObject::Connection> m_watches;
 };
 
@@ -116,6 +117,10 @@ public:
     Q_ENUM(Key)
 
     explicit PreferenceCollector(QQuickItem* parent = nullptr);
+    ~PreferenceCollector() override;
+    // The collector `object` is, while its own destructor has not begun (its items report to it while
+    // they are torn down), else null.
+    static PreferenceCollector* live(QObject* object);
 
     Key key() const { return m_key; }
     void setKey(Key key);

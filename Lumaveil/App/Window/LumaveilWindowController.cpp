@@ -40,8 +40,9 @@ LumaveilWindowController::LumaveilWindowController(QQmlEngine& engine, Router& r
 {
     QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt-project.org/imports/Lumaveil/App/MainWindow.qml")));
     QObject* object = component.create();
-    m_window = qobject_cast<QQuickWindow*>(object);
-    if (!m_window) {
+    auto* quickWindow = qobject_cast<QQuickWindow*>(object);
+    m_window = quickWindow;
+    if (!quickWindow) {
         logWarn(QStringLiteral("The main window could not be made: %1").arg(component.errorString()));
         delete object;
         return;
@@ -65,7 +66,7 @@ LumaveilWindowController::LumaveilWindowController(QQmlEngine& engine, Router& r
             Q_EMIT windowClosed();
         }
     });
-    LumaveilWindow::installTitlebarScrollEdgeRefresh(*m_window);
+    LumaveilWindow::installTitlebarScrollEdgeRefresh(*quickWindow);
 }
 
 LumaveilWindowController::~LumaveilWindowController()

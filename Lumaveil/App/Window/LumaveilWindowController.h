@@ -27,7 +27,7 @@ public:
     LumaveilWindowController(QQmlEngine& engine, Router& router, MainSettings& settings, QObject* parent = nullptr);
     ~LumaveilWindowController() override;
 
-    QQuickWindow* window() const { return m_window; }
+    QQuickWindow* window() const { return qobject_cast<QQuickWindow*>(m_window.data()); }
     bool savesWindowFrame() const { return m_savesWindowFrame; }
     void setSavesWindowFrame(bool saves) { m_savesWindowFrame = saves; }
 
@@ -54,7 +54,8 @@ protected:
 private:
     Router& m_router;
     MainSettings& m_settings;
-    QPointer<QQuickWindow> m_window;
+    // A plain window pointer: the window reports its last changes while it is being destroyed.
+    QPointer<QWindow> m_window;
     bool m_savesWindowFrame = true;
 };
 
