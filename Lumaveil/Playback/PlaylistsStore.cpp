@@ -1,6 +1,40 @@
 #include "Lumaveil/Playback/PlaylistsStore.h"
 
+#include <cmath>
+
 namespace lumaveil {
+
+namespace {
+
+bool isNonFinite(const tovrani::JSON& value)
+{
+    return value.is_number_float() && !std::isfinite(value.get<double>());
+}
+
+// A kept entry without its non-finite numbers: a property list can hold them, JSON and therefore the
+// entry's stored form cannot, so they read as unreadable (as in every decoded record) and are left out.
+tovrani::JSON withoutNonFiniteNumbers(const tovrani::JSON& json)
+{
+    if (json.is_object()) {
+        tovrani::JSON result = tovrani::JSON::object();
+        for (const auto& [key, member] : json.items()) {
+            if (!isNonFinite(member))
+                result.emplace(key, withoutNonFiniteNumbers(member));
+        }
+        return result;
+    }
+    if (json.is_array()) {
+        tovrani::JSON result = tovrani::JSON::array();
+        for (const tovrani::JSON& element : json) {
+            if (!isNonFinite(element))
+                result.push_back(withoutNonFiniteNumbers(element));
+        }
+        return result;
+    }
+    return json;
+}
+
+} // namespace
 
 void to_json(tovrani::JSON& json, const PlaylistsStore& store)
 {
@@ -23,7 +57,8 @@ void from_json(const tovrani::JSON& json, PlaylistsStore& store)
         try {
             result.playlists.push_back(tovrani::decodeValue<Playlist>(entry));
         } catch (const tovrani::DecodingError&) {
-            result.undecodable.push_back(entry);
+            if (!isNonFinite(entry))
+                result.undecodable.push_back(withoutNonFiniteNumbers(entry));
         }
     }
     store = std::move(result);

@@ -10,7 +10,8 @@ namespace lumaveil {
 //
 // Each stored playlist decodes on its own: one that cannot be read is kept, unchanged, in
 // `undecodable` and written back after the readable ones, so a damaged entry neither hides the others
-// nor is lost when the store is next written.
+// nor is lost when the store is next written. Its non-finite numbers, which no JSON form can hold, are
+// left out of what is kept.
 struct PlaylistsStore {
     std::vector<Playlist> playlists;
     std::vector<tovrani::JSON> undecodable;

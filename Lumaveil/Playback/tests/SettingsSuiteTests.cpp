@@ -88,6 +88,39 @@ TEST(SettingsSuite, UnreadableSuiteFileSurvivesAPlayerCommand)
     EXPECT_EQ(file.readAll(), QByteArray("<plist><dict><key>playerConfiguration</key>"));
 }
 
+// A property list can hold a NaN or an infinity where JSON cannot. In a playlist kept because it does not
+// decode, such a number is unreadable and left out, so the kept entry can still be stored and later
+// saves of the playlists land instead of failing to encode.
+TEST(SettingsSuite, AKeptPlaylistWithNonFiniteNumbersDoesNotStopLaterSaves)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    Suite s;
+    const auto playlists = SharedSettings::makePlaylistsKey(s.suite);
+    const QVariantMap damaged{{"name", "lost"}, {"items", QVariantList{}}, {"createdAt", nan},
+                              {"custom", QVariantMap{{"a", -inf}, {"b", 1.5}}}, {"list", QVariantList{1, nan, "x"}}};
+    const QVariantMap good{{"id", "11111111-2222-4333-8444-555555555555"}, {"name", "ok"}, {"items", QVariantList{}},
+                           {"createdAt", 1}};
+    s.suite.setValue("playlists", QVariantMap{{"playlists", QVariantList{damaged, good}}});
+
+    const PlaylistsStore updated = playlists.update([](PlaylistsStore& store) {
+        store.playlists.push_back(Playlist::make("new", {}));
+        return true;
+    });
+    ASSERT_EQ(updated.playlists.size(), 2u);
+
+    const QVariantList stored = s.suite.persistentDomain().value("playlists").toMap().value("playlists").toList();
+    ASSERT_EQ(stored.size(), 3);
+    EXPECT_EQ(stored[0].toMap().value("name"), "ok");
+    EXPECT_EQ(stored[1].toMap().value("name"), "new");
+    const QVariantMap kept = stored[2].toMap();
+    EXPECT_EQ(kept.value("name"), "lost");
+    EXPECT_FALSE(kept.contains("createdAt"));
+    EXPECT_EQ(kept.value("custom").toMap(), (QVariantMap{{"b", 1.5}}));
+    EXPECT_EQ(kept.value("list").toList(), (QVariantList{1, "x"}));
+    EXPECT_EQ(playlists.value().playlists.size(), 2u);
+}
+
 TEST(PlaybackSpeed, NormalizesAndLabels)
 {
     EXPECT_EQ(PlaybackSpeed::normalized(2.0), 1.0);
