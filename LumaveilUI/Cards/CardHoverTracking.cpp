@@ -1,0 +1,172 @@
+#include "LumaveilUI/Cards/CardHoverTracking.h"
+
+#include <QQuickWindow>
+
+namespace lumaveil {
+
+CardHoverTrackingView::CardHoverTrackingView(QQuickItem* parent)
+    : QQuickItem(parent)
+{
+}
+
+CardHoverTrackingView::~CardHoverTrackingView()
+{
+    CardPointerMonitor::shared().removeListener(this);
+}
+
+void CardHoverTrackingView::setTrackingEnabled(bool enabled)
+{
+    if (m_requestedEnabled == enabled)
+        return;
+    m_requestedEnabled = enabled;
+    Q_EMIT isEnabledChanged();
+    applyEnabled();
+}
+
+void CardHoverTrackingView::applyEnabled()
+{
+    const bool was = m_isTrackingEnabled;
+    m_isTrackingEnabled = effectiveEnabled();
+    if (!m_isTrackingEnabled)
+        endHover(false); // the owner reports the end of hover itself
+    else if (!was)
+        scheduleHoverRefresh();
+}
+
+void CardHoverTrackingView::itemChange(ItemChange change, const ItemChangeData& value)
+{
+    QQuickItem::itemChange(change, value);
+    if (change != ItemSceneChange)
+        return;
+    if (value.window) {
+        if (!m_listening) {
+            CardPointerMonitor::shared().addListener(this, this);
+            m_listening = true;
+        }
+        scheduleHoverRefresh();
+    } else {
+        CardPointerMonitor::shared().removeListener(this);
+        m_listening = false;
+        if (m_isHovering)
+            endHover(true);
+    }
+}
+
+bool CardHoverTrackingView::containsScenePoint(QPointF scenePoint) const
+{
+    return window() && window()->isActive() && cardItemVisiblyContains(this, scenePoint);
+}
+
+bool CardHoverTrackingView::pointerEvent(const Event& event)
+{
+    if (event.window != window()) {
+        // An event of another window ends the hover.
+        if (m_isHovering && event.kind != Kind::exitWindow)
+            endHover(true);
+        return false;
+    }
+    if (event.kind == Kind::exitWindow) {
+        if (m_isHovering)
+            endHover(true);
+        return false;
+    }
+    if (!m_isTrackingEnabled)
+        return false;
+    if (containsScenePoint(event.scenePosition)) {
+        if (!m_isHovering)
+            startHover();
+        Q_EMIT locationChanged(mapFromScene(event.scenePosition));
+    } else if (m_isHovering) {
+        endHover(true);
+    }
+    return false;
+}
+
+void CardHoverTrackingView::startHover()
+{
+    m_isHovering = true;
+    Q_EMIT isHoveringChanged();
+    Q_EMIT hoverChanged(true);
+}
+
+void CardHoverTrackingView::endHover(bool report)
+{
+    if (!m_isHovering)
+        return;
+    m_isHovering = false;
+    Q_EMIT isHoveringChanged();
+    if (report)
+        Q_EMIT hoverChanged(false);
+}
+
+void CardHoverTrackingView::scheduleHoverRefresh()
+{
+    QMetaObject::invokeMethod(this, [this] { refreshHoverFromCurrentMouseLocation(); }, Qt::QueuedConnection);
+}
+
+void CardHoverTrackingView::refreshHoverFromCurrentMouseLocation()
+{
+    if (!m_isTrackingEnabled || !window())
+        return;
+    const std::optional<QPointF> position = CardPointerMonitor::shared().lastPosition(window());
+    if (!position || !containsScenePoint(*position)) {
+        if (m_isHovering)
+            endHover(true);
+        return;
+    }
+    if (!m_isHovering)
+        startHover();
+    Q_EMIT locationChanged(mapFromScene(*position));
+}
+
+// MARK: - Scroll-aware
+
+CardScrollAwareHoverTrackingView::CardScrollAwareHoverTrackingView(QQuickItem* parent)
+    : CardHoverTrackingView(parent)
+{
+}
+
+void CardScrollAwareHoverTrackingView::setDisabled(bool disabled)
+{
+    if (m_disabled == disabled)
+        return;
+    m_disabled = disabled;
+    Q_EMIT disabledChanged();
+    applyEnabled();
+}
+
+bool CardScrollAwareHoverTrackingView::effectiveEnabled() const
+{
+    return isTrackingEnabled() && !m_disabled && !m_scrolling;
+}
+
+void CardScrollAwareHoverTrackingView::componentComplete()
+{
+    CardHoverTrackingView::componentComplete();
+    m_observer.observe(this, [this] { scrollingMayHaveChanged(); });
+    scrollingMayHaveChanged();
+}
+
+void CardScrollAwareHoverTrackingView::itemChange(ItemChange change, const ItemChangeData& value)
+{
+    CardHoverTrackingView::itemChange(change, value);
+    if (change == ItemSceneChange && value.window && isComponentComplete()) {
+        m_observer.observe(this, [this] { scrollingMayHaveChanged(); });
+        scrollingMayHaveChanged();
+    }
+}
+
+void CardScrollAwareHoverTrackingView::scrollingMayHaveChanged()
+{
+    const bool scrolling = m_observer.isScrolling();
+    if (scrolling == m_scrolling)
+        return;
+    m_scrolling = scrolling;
+    Q_EMIT isScrollingChanged();
+    applyEnabled();
+    // The tracking view, switched off, says nothing: the owner learns here that hover ended.
+    if (scrolling)
+        Q_EMIT hoverChanged(false);
+}
+
+} // namespace lumaveil

@@ -1,0 +1,72 @@
+#pragma once
+
+// One application-wide watch of the pointer over every window: the last location seen in each window
+// (what a view reads as "the current mouse location" outside the event stream) and the mouse events of
+// all windows, handed to the card views that track the pointer. A listener may consume an event.
+
+#include <QHash>
+#include <QSet>
+#include <QList>
+#include <QObject>
+#include <QPointF>
+#include <QPointer>
+#include <QWindow>
+
+#include <optional>
+
+class QQuickItem;
+
+namespace lumaveil {
+
+class CardPointerListener {
+public:
+    enum class Kind { move, leftPress, leftRelease, rightPress, exitWindow };
+    struct Event {
+        Kind kind = Kind::move;
+        QWindow* window = nullptr;
+        QPointF scenePosition; // in the window's coordinates
+    };
+    virtual ~CardPointerListener() = default;
+    // True consumes the event (the window does not see it).
+    virtual bool pointerEvent(const Event& event) = 0;
+};
+
+class CardPointerMonitor : public QObject {
+    Q_OBJECT
+
+public:
+    static CardPointerMonitor& shared();
+
+    void addListener(QObject* owner, CardPointerListener* listener);
+    void removeListener(CardPointerListener* listener);
+    // The pointer's last location in the window, none when it left (or never entered) it.
+    std::optional<QPointF> lastPosition(const QWindow* window) const;
+    // Lets tests place the pointer without sending an event.
+    void setLastPosition(const QWindow* window, std::optional<QPointF> position);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    CardPointerMonitor();
+    bool dispatch(const CardPointerListener::Event& event);
+
+    struct Entry {
+        QPointer<QObject> owner;
+        CardPointerListener* listener = nullptr;
+    };
+    QList<Entry> m_listeners;
+    QSet<CardPointerListener*> m_active;
+    QHash<const QWindow*, QPointF> m_positions;
+};
+
+// Whether a scene point is inside the item (maximum edges outside) and inside every clipping ancestor.
+bool cardItemVisiblyContains(const QQuickItem* item, QPointF scenePoint);
+// Half-open containment: the minimum edges inside, the maximum edges outside.
+inline bool halfOpenContains(const QRectF& rect, QPointF point)
+{
+    const QRectF r = rect.normalized();
+    return !r.isEmpty() && point.x() >= r.left() && point.x() < r.right() && point.y() >= r.top() && point.y() < r.bottom();
+}
+
+} // namespace lumaveil
