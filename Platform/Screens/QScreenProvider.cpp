@@ -63,7 +63,7 @@ ScreenRef QScreenProvider::snapshot(QScreen* screen, const std::optional<QUuid>&
     const ScreenRef& known = m_snapshots[screen];
     if (known && known->name() == screen->name() && known->geometry() == screen->geometry() && known->uuid() == uuid)
         return known;
-    auto fresh = std::make_shared<const Screen>(screen->name(), screen->geometry(), uuid, screen);
+    auto fresh = std::make_shared<const Screen>(screen->name(), screen->geometry(), uuid, screen, screen->manufacturer(), screen->model());
     m_snapshots[screen] = fresh;
     return fresh;
 }

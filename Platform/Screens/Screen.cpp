@@ -1,6 +1,7 @@
 #include "Platform/Screens/Screen.h"
 
 #include <QHash>
+#include <QStringList>
 
 namespace platform {
 
@@ -36,6 +37,15 @@ QList<QUuid> displayUUIDs(const QList<DisplayIdentity>& identities)
         result.append(QUuid::createUuidV5(displayNamespace, key.toUtf8()));
     }
     return result;
+}
+
+QString Screen::localizedName() const
+{
+    QStringList parts;
+    for (const QString& part : {m_manufacturer.trimmed(), m_model.trimmed()})
+        if (!part.isEmpty())
+            parts.append(part);
+    return parts.isEmpty() ? m_name : parts.join(QLatin1Char(' '));
 }
 
 } // namespace platform

@@ -32,10 +32,16 @@ QList<QUuid> displayUUIDs(const QList<DisplayIdentity>& identities);
 // name, geometry and UUID stay the same, so screens compare by identity.
 class Screen {
 public:
-    Screen(QString name, QRect geometry, std::optional<QUuid> uuid, QScreen* screen = nullptr)
-        : m_name(std::move(name)), m_geometry(geometry), m_uuid(uuid), m_screen(screen) {}
+    Screen(QString name, QRect geometry, std::optional<QUuid> uuid, QScreen* screen = nullptr, QString manufacturer = {},
+        QString model = {})
+        : m_name(std::move(name)), m_geometry(geometry), m_uuid(uuid), m_screen(screen), m_manufacturer(std::move(manufacturer)),
+          m_model(std::move(model)) {}
 
+    // The connector name ("DP-1", "eDP-1").
     const QString& name() const { return m_name; }
+    // The name shown to the user and used to order screens: the EDID manufacturer and model, else the
+    // connector name.
+    QString localizedName() const;
     const QRect& geometry() const { return m_geometry; }
     // The display's UUID; none when the screen has no usable identity.
     const std::optional<QUuid>& uuid() const { return m_uuid; }
@@ -47,6 +53,8 @@ private:
     QRect m_geometry;
     std::optional<QUuid> m_uuid;
     QPointer<QScreen> m_screen;
+    QString m_manufacturer;
+    QString m_model;
 };
 
 using ScreenRef = std::shared_ptr<const Screen>;
