@@ -138,8 +138,9 @@ ReencodeResult runReencode(const ReencodeJob& job, const std::function<void(doub
     std::unique_ptr<platform::EncoderSession> session;
     try {
         session = std::make_unique<platform::EncoderSession>(job.settings, [&](AVPacket* packet) {
+            // A writer that failed on its own (a stream timed out, a write failed) reports its own error.
             if (!writer.push(videoStream, packet))
-                throw writerError(QStringLiteral("Video writer stopped or timed out at frame %1").arg(encoded.load()));
+                throw writerError(writer.failure().value_or(QStringLiteral("Video writer stopped or timed out at frame %1").arg(encoded.load())));
             const long long count = ++encoded;
             if (job.expectedFrames > 0)
                 onProgress(double(count) / double(job.expectedFrames));
@@ -147,8 +148,10 @@ ReencodeResult runReencode(const ReencodeJob& job, const std::function<void(doub
                 logDebug(QStringLiteral("Encoded %1/%2 frames").arg(count).arg(job.expectedFrames));
         });
     } catch (const std::exception& error) {
-        logError(QStringLiteral("Failed to create compression session: ") + QString::fromUtf8(error.what()));
-        throw writerError(QStringLiteral("Unable to create the compression session: ") + QString::fromUtf8(error.what()));
+        const QString reason = QString::fromUtf8(error.what());
+        logError(QStringLiteral("Failed to create compression session: ") + reason);
+        const QString prefix = QStringLiteral("Unable to create the compression session");
+        throw writerError(reason.startsWith(prefix) ? reason : prefix + QStringLiteral(": ") + reason);
     }
     AVCodecParameters* parameters = avcodec_parameters_alloc();
     avcodec_parameters_from_context(parameters, session->context());
@@ -218,12 +221,17 @@ ReencodeResult runReencode(const ReencodeJob& job, const std::function<void(doub
             if (index % 120 == 0)
                 logDebug(QStringLiteral("Processing frame %1/%2").arg(index).arg(job.expectedFrames));
         }
+        // A source that stops decoding part-way is a failed job, not a shorter movie.
         if (auto failure = queue.failure()) {
+            QString reason = QStringLiteral("unknown error");
             try {
                 std::rethrow_exception(failure);
             } catch (const std::exception& error) {
-                logError(QStringLiteral("Error: ") + QString::fromUtf8(error.what()));
+                reason = QString::fromUtf8(error.what());
+            } catch (...) {
             }
+            logError(QStringLiteral("Error: ") + reason);
+            throw writerError(QStringLiteral("Reading the video failed after frame %1: ").arg(index) + reason);
         }
         logInfo(QStringLiteral("Processed %1 frames with TSCL").arg(index));
         session->flush();

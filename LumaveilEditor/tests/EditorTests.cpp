@@ -5,6 +5,8 @@
 #include "LumaveilKit/Catalog/VideoQualityAnalyzer.h"
 #include "TovraniFoundation/Error.h"
 
+#include "Testing/FolderEvents.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -342,4 +344,44 @@ TEST(EditorTests, withoutItsPrivateTemporaryFolderTheEditorWritesNothing)
     const QString path = fixture.editor.temporaryMoviePath();
     EXPECT_TRUE(QFileInfo(path).absolutePath().startsWith(QDir::tempPath() + QStringLiteral("/lumaveil-editor-"))) << path.toStdString();
     EXPECT_EQ(QFileInfo(QFileInfo(path).absolutePath()).permissions() & (QFile::ReadOther | QFile::WriteOther | QFile::ExeOther), QFile::Permissions());
+}
+
+TEST(EditorTests, aKeyFrameOptimisationOvertakenWhileItRunsRemovesItsMovie)
+{
+    EditorFixture f;
+    const auto asset = MediaAsset::fromFile(fixtures::h264Small(1));
+    const auto optimise = [&](bool overtake) {
+        auto result = std::make_shared<platform::MediaAssetRef>();
+        auto done = std::make_shared<bool>(false);
+        const QUuid revision = f.editor.assetRevision;
+        tovrani::spawn([](LumaveilEditor& editor, platform::MediaAssetRef asset, QUuid revision, std::shared_ptr<platform::MediaAssetRef> result,
+                          std::shared_ptr<bool> done) -> tovrani::Task<> {
+            *result = co_await editor.ensureKeyframesAtStartAndEnd(asset, revision);
+            *done = true;
+        }(f.editor, asset, revision, result, done));
+        // The job runs off the main thread; a new revision taken now arrives before it ends.
+        if (overtake)
+            f.editor.assetRevision = QUuid::createUuid();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return *done; }, 60000));
+        return *result;
+    };
+    const QString folder = f.editor.temporaryFolder();
+    tovrani::testing::FolderEvents events(folder);
+    ASSERT_TRUE(events.isWatching());
+
+    const auto overtaken = optimise(true);
+    EXPECT_EQ(overtaken, asset);
+    EXPECT_FALSE(f.editor.optimizedOriginalAsset);
+    const auto seen = events.take();
+    const auto movedIn = tovrani::testing::FolderEvents::names(seen, IN_MOVED_TO);
+    ASSERT_EQ(movedIn.size(), 1u) << "the optimised movie was never written";
+    EXPECT_EQ(tovrani::testing::FolderEvents::names(seen, IN_DELETE), (std::vector<QString>{movedIn[0]}));
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+
+    // Still current when it ends, the same job's movie stays and is shown.
+    const auto kept = optimise(false);
+    ASSERT_TRUE(kept);
+    EXPECT_NE(kept, asset);
+    EXPECT_EQ(f.editor.optimizedOriginalAsset, kept);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(kept->path()).fileName()});
 }

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,8 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace fixtures {
 
@@ -110,6 +114,44 @@ inline QString rotatedPhone() {
     return out;
 }
 
+// The layered HEVC clip with a display matrix that turns it to portrait.
+inline QString hevcLayeredRotated() {
+    return clip(QStringLiteral("hevc_tscl_rotated.mov"), QStringList{QStringLiteral("-i"), hevcLayered(), QStringLiteral("-c"), QStringLiteral("copy"),
+        QStringLiteral("-metadata:s:v:0"), QStringLiteral("rotate=90")});
+}
+
+// Two seconds of flat grey, then two of noise: a rate control without a cap spends the bits saved on the
+// first half in bursts on the second.
+inline QString flatThenNoise() {
+    return clip(QStringLiteral("flat_then_noise.mp4"), QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+        QStringLiteral("testsrc2=size=320x180:rate=30:duration=2[a];color=gray:size=320x180:rate=30:duration=2[b];"
+                       "[b][a]concat=n=2:v=1,noise=alls=80:allf=t+u:enable='gte(t,2)'"),
+        QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
+        QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-qp"), QStringLiteral("10")});
+}
+
+// A 3 s clip whose index is whole but whose samples stop half-way (a copy cut short): reading fails
+// part-way with "partial file".
+inline QString truncatedH264() {
+    static QString out;
+    if (!out.isEmpty())
+        return out;
+    const QString whole = clip(QStringLiteral("h264_faststart.mp4"), source(QStringLiteral("320x180"), 30, 3, false)
+        << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset") << QStringLiteral("ultrafast")
+        << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p") << QStringLiteral("-g") << QStringLiteral("15")
+        << QStringLiteral("-movflags") << QStringLiteral("+faststart"));
+    QFile in(whole);
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = in.readAll();
+    const QString cut = path(QStringLiteral("h264_truncated.mp4"));
+    QFile file(cut);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes.left(bytes.size() / 2)) != bytes.size() / 2)
+        return {};
+    out = cut;
+    return out;
+}
+
 inline QJsonObject probe(const QString& file, const QStringList& extra = {})
 {
     QStringList args{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-of"), QStringLiteral("json")};
@@ -166,6 +208,29 @@ inline double ssim(const QString& a, const QString& b)
     const QString log = QString::fromUtf8(process.readAllStandardError());
     const int at = log.lastIndexOf(QStringLiteral("All:"));
     return at < 0 ? 0 : log.mid(at + 4).section(u' ', 0, 0).toDouble();
+}
+
+// The largest number of bits in the packets of the first video stream whose decode times fall in any
+// window of `seconds`.
+inline double peakBits(const QString& file, double seconds)
+{
+    const auto packets = probe(file, {QStringLiteral("-select_streams"), QStringLiteral("v:0"), QStringLiteral("-show_entries"),
+        QStringLiteral("packet=dts_time,size")})[QStringLiteral("packets")].toArray();
+    std::vector<std::pair<double, double>> timed;
+    for (const auto& p : packets)
+        timed.emplace_back(p.toObject()[QStringLiteral("dts_time")].toString().toDouble(),
+                           8.0 * p.toObject()[QStringLiteral("size")].toString().toDouble());
+    std::sort(timed.begin(), timed.end());
+    double peak = 0;
+    size_t end = 0;
+    double inWindow = 0;
+    for (size_t begin = 0; begin < timed.size(); ++begin) {
+        while (end < timed.size() && timed[end].first < timed[begin].first + seconds)
+            inWindow += timed[end++].second;
+        peak = std::max(peak, inWindow);
+        inWindow -= timed[begin].second;
+    }
+    return peak;
 }
 
 } // namespace fixtures

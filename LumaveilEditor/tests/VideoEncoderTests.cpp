@@ -6,10 +6,15 @@
 
 #include "Platform/Media/MediaAsset.h"
 
+#include "Testing/FolderEvents.h"
+
 #include "TovraniFoundation/Concurrency/Task.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -251,4 +256,160 @@ TEST(VideoEncoderTests, aRangeWithNoFramesFailsTheReencodeAndKeepsTheEarlierOutp
     EXPECT_EQ(contentsOf(job.outputPath), QByteArray("an earlier output"));
     const QStringList left = QDir(fixtures::folder().path()).entryList({QStringLiteral("empty-range*")}, QDir::Files | QDir::Hidden);
     EXPECT_EQ(left, QStringList{QStringLiteral("empty-range.mov")}) << "no temporary output is left";
+}
+
+namespace {
+
+// The description of the job's failure, or nothing when it did not fail.
+QString failureText(const EncodeRun& run)
+{
+    if (run.events.empty() || run.events.back().kind != EncodingEvent::Kind::failed || !run.events.back().error)
+        return {};
+    return run.events.back().error->localizedDescription();
+}
+
+// Entries of the fixture folder whose names contain `part`.
+QStringList entriesNamed(const QString& part)
+{
+    return QDir(fixtures::folder().path()).entryList({QStringLiteral("*") + part + QStringLiteral("*")}, QDir::Files | QDir::Hidden);
+}
+
+// Whether a partial movie for the output `name` was made (and later removed) among the folder's events.
+bool partialMovieCameAndWent(const std::vector<tovrani::testing::FolderEvents::Event>& events, const QString& name)
+{
+    const QString prefix = QStringLiteral(".") + QFileInfo(name).completeBaseName() + QStringLiteral(".");
+    bool made = false;
+    bool removed = false;
+    for (const auto& event : events) {
+        if (!event.name.startsWith(prefix) || !event.name.endsWith(QStringLiteral(".partial.mov")))
+            continue;
+        made = made || (event.mask & IN_CREATE);
+        removed = removed || (event.mask & IN_DELETE);
+    }
+    return made && removed;
+}
+
+} // namespace
+
+TEST(VideoEncoderTests, withoutACompressionSessionTheJobFailsAndTheNextOneRuns)
+{
+    const QString source = fixtures::h264Small(1);
+    LumaveilVideoEncoder encoder;
+    auto asset = MediaAsset::fromFile(source);
+    analyze(encoder, asset);
+    encoder.setEncoderPreset(QStringLiteral("no-such-preset"));
+    const QString output = writeOldOutput(QStringLiteral("no-session.mov"));
+    auto run = encode(encoder, asset, output);
+    ASSERT_EQ(run->events.back().kind, EncodingEvent::Kind::failed) << run->eventText().toStdString();
+    auto* error = dynamic_cast<const DomainError*>(run->events.back().error.get());
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), 20);
+    EXPECT_TRUE(error->localizedDescription().startsWith(QStringLiteral("Unable to create the compression session: ")))
+        << error->localizedDescription().toStdString();
+    EXPECT_EQ(encoder.encodingState->value, EncodingState::Case::failed);
+    EXPECT_EQ(encoder.encodedFrameCount(), 0);
+    EXPECT_EQ(contentsOf(output), QByteArray("an earlier output"));
+    EXPECT_FALSE(encoder.isJobRunning());
+
+    // The failed job let go of the encoder: the next one runs and replaces the earlier output.
+    encoder.setEncoderPreset(QStringLiteral("ultrafast"));
+    auto again = encode(encoder, asset, output);
+    ASSERT_EQ(again->events.back().kind, EncodingEvent::Kind::completed) << again->eventText().toStdString();
+    EXPECT_EQ(fixtures::frameCount(output), 30);
+}
+
+TEST(VideoEncoderTests, audioThatArrivesTooLateFailsTheJobAndRemovesThePartialMovie)
+{
+    const QString source = fixtures::h264SmallAudio();
+    LumaveilVideoEncoder encoder;
+    auto asset = MediaAsset::fromFile(source);
+    analyze(encoder, asset);
+    ASSERT_TRUE(encoder.sourceAsset.hasAudio);
+    encoder.setEncoderPreset(QStringLiteral("ultrafast"));
+    // No time at all for a stream to deliver: the writer gives up on the first wait.
+    encoder.setAudioIdleTimeout(std::chrono::milliseconds(0));
+    const QString output = writeOldOutput(QStringLiteral("late-audio.mov"));
+    tovrani::testing::FolderEvents events(fixtures::folder().path());
+    ASSERT_TRUE(events.isWatching());
+    auto run = encode(encoder, asset, output);
+    ASSERT_EQ(run->events.back().kind, EncodingEvent::Kind::failed) << run->eventText().toStdString();
+    EXPECT_TRUE(failureText(*run).endsWith(QStringLiteral("output timed out"))) << failureText(*run).toStdString();
+    EXPECT_EQ(encoder.encodingState->value, EncodingState::Case::failed);
+    EXPECT_EQ(contentsOf(output), QByteArray("an earlier output"));
+    EXPECT_TRUE(partialMovieCameAndWent(events.take(), output)) << "the writer never began, or left its partial movie";
+    EXPECT_EQ(entriesNamed(QStringLiteral("late-audio")), QStringList{QStringLiteral("late-audio.mov")});
+}
+
+TEST(VideoEncoderTests, theDataRateCapBoundsThePeakOfARealOutput)
+{
+    // Flat, then noise: without a cap the noise takes several times the average (about 9 × at this preset).
+    const QString source = fixtures::flatThenNoise();
+    LumaveilVideoEncoder encoder;
+    auto asset = MediaAsset::fromFile(source);
+    analyze(encoder, asset);
+    encoder.setEncoderPreset(QStringLiteral("ultrafast"));
+    encoder.setQualityPercentage(1);
+    const qint64 target = encoder.outputInfo.targetBitrate;
+    ASSERT_EQ(target, 1'000'000);
+    const QString out = fixtures::path(QStringLiteral("capped.mov"));
+    auto run = encode(encoder, asset, out);
+    ASSERT_EQ(run->events.back().kind, EncodingEvent::Kind::completed) << run->eventText().toStdString();
+    // The cap is twice the target over one second. A buffer of one second at that rate, plus what flows
+    // in during the second, bounds the bits of any one-second span.
+    const double cap = 2.0 * double(target);
+    const double peak = fixtures::peakBits(out, 1.0);
+    EXPECT_GT(peak, 0);
+    EXPECT_LE(peak, 2.0 * cap) << "peak " << peak << " bits in one second";
+}
+
+TEST(VideoEncoderTests, passthroughKeepsTheDisplayRotation)
+{
+    const QString source = fixtures::hevcLayeredRotated();
+    const auto rotationOf = [](const QString& file) {
+        const auto sideData = fixtures::stream(file, QStringLiteral("video"))[QStringLiteral("side_data_list")].toArray();
+        for (const auto& entry : sideData)
+            if (entry.toObject().contains(QStringLiteral("rotation")))
+                return entry.toObject()[QStringLiteral("rotation")].toInt();
+        return 0;
+    };
+    ASSERT_NE(rotationOf(source), 0);
+    LumaveilVideoEncoder encoder;
+    auto asset = MediaAsset::fromFile(source);
+    analyze(encoder, asset);
+    ASSERT_TRUE(encoder.isPassthrough);
+    EXPECT_EQ(encoder.sourceAsset.width.value(), 180);
+    EXPECT_EQ(encoder.sourceAsset.height.value(), 320);
+    const QString out = fixtures::path(QStringLiteral("passthrough-rotated.mov"));
+    auto run = encode(encoder, asset, out);
+    ASSERT_EQ(run->events.back().kind, EncodingEvent::Kind::completed) << run->eventText().toStdString();
+    EXPECT_EQ(fixtures::videoPacketHashes(out), fixtures::videoPacketHashes(source));
+    EXPECT_EQ(rotationOf(out), rotationOf(source));
+    // Shown upright, as the source is.
+    auto output = MediaAsset::fromFile(out)->loadVideoTrack();
+    ASSERT_TRUE(output);
+    EXPECT_EQ(output->displayWidth(), 180);
+    EXPECT_EQ(output->displayHeight(), 320);
+}
+
+TEST(VideoEncoderTests, aSourceThatStopsDecodingHalfWayFailsTheReencode)
+{
+    const QString source = fixtures::truncatedH264();
+    ASSERT_FALSE(source.isEmpty());
+    LumaveilVideoEncoder encoder;
+    auto asset = MediaAsset::fromFile(source);
+    analyze(encoder, asset);
+    encoder.setEncoderPreset(QStringLiteral("ultrafast"));
+    const QString output = writeOldOutput(QStringLiteral("half-read.mov"));
+    tovrani::testing::FolderEvents events(fixtures::folder().path());
+    auto run = encode(encoder, asset, output);
+    ASSERT_EQ(run->events.back().kind, EncodingEvent::Kind::failed) << run->eventText().toStdString();
+    const QString text = failureText(*run);
+    const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("^Reading the video failed after frame (\\d+): ")).match(text);
+    ASSERT_TRUE(match.hasMatch()) << text.toStdString();
+    // Part of the clip was read first: the failure is the one half-way.
+    EXPECT_GT(match.captured(1).toInt(), 0);
+    EXPECT_LT(match.captured(1).toInt(), 90);
+    EXPECT_EQ(contentsOf(output), QByteArray("an earlier output"));
+    EXPECT_TRUE(partialMovieCameAndWent(events.take(), output));
+    EXPECT_EQ(entriesNamed(QStringLiteral("half-read")), QStringList{QStringLiteral("half-read.mov")});
 }

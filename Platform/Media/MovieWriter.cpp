@@ -171,6 +171,12 @@ bool MovieWriter::isWriting() const
     return m_state->started && !m_state->failure && !m_state->cancelled;
 }
 
+std::optional<QString> MovieWriter::failure() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->failure;
+}
+
 qint64 MovieWriter::packetsWritten(int index) const
 {
     std::lock_guard lock(m_state->mutex);

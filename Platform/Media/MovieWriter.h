@@ -42,6 +42,8 @@ public:
     void cancel();
 
     bool isWriting() const;
+    // Why the writer stopped on its own (a stream timed out, a write failed), if it did.
+    std::optional<QString> failure() const;
     qint64 packetsWritten(int stream) const;
 
 private:
