@@ -1,0 +1,206 @@
+#include "LumaveilUI/Cards/CardImageProvider.h"
+
+#include "Platform/Media/HeicImage.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPointer>
+#include <QCoreApplication>
+#include <QMutexLocker>
+#include <QQmlEngine>
+#include <QRunnable>
+#include <QThreadPool>
+
+#include <atomic>
+
+namespace lumaveil {
+
+namespace {
+
+QString encodePath(const QString& path)
+{
+    return QString::fromLatin1(path.toUtf8().toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+QString decodePath(const QString& encoded)
+{
+    return QString::fromUtf8(QByteArray::fromBase64(encoded.toLatin1(), QByteArray::Base64UrlEncoding));
+}
+
+QSize coveringSize(QSize imageSize, QSize requested)
+{
+    if (!requested.isValid() || requested.isEmpty() || imageSize.isEmpty())
+        return imageSize;
+    const double scale = std::max(double(requested.width()) / imageSize.width(), double(requested.height()) / imageSize.height());
+    if (scale >= 1)
+        return imageSize;
+    return QSize(std::max(1, int(std::ceil(imageSize.width() * scale))), std::max(1, int(std::ceil(imageSize.height() * scale))));
+}
+
+class CardImageResponse : public QQuickImageResponse {
+public:
+    QQuickTextureFactory* textureFactory() const override { return QQuickTextureFactory::textureFactoryForImage(m_image); }
+    QString errorString() const override { return m_error; }
+    void cancel() override { m_cancelled->store(true); }
+
+    void finish(QImage image, QString error)
+    {
+        m_image = std::move(image);
+        m_error = std::move(error);
+        Q_EMIT finished();
+    }
+    std::shared_ptr<std::atomic<bool>> cancelled() const { return m_cancelled; }
+
+private:
+    QImage m_image;
+    QString m_error;
+    std::shared_ptr<std::atomic<bool>> m_cancelled = std::make_shared<std::atomic<bool>>(false);
+};
+
+} // namespace
+
+CardImageCache& CardImageCache::shared()
+{
+    static CardImageCache cache(96 * 1024 * 1024);
+    return cache;
+}
+
+CardImageCache::CardImageCache(qsizetype maxBytes)
+    : m_maxBytes(maxBytes)
+{
+    m_images.setMaxCost(maxBytes);
+}
+
+qsizetype CardImageCache::totalBytes()
+{
+    QMutexLocker locker(&m_mutex);
+    return m_images.totalCost();
+}
+
+void CardImageCache::clear()
+{
+    QMutexLocker locker(&m_mutex);
+    m_images.clear();
+}
+
+QImage CardImageCache::decode(const QString& path, QSize requestedSize)
+{
+    if (path.endsWith(QLatin1String(".heic"), Qt::CaseInsensitive) || path.endsWith(QLatin1String(".heif"), Qt::CaseInsensitive)) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        const QByteArray data = file.readAll();
+        QImage image;
+        // A small card needs no more than the embedded thumbnail when it covers the size.
+        if (requestedSize.isValid() && std::max(requestedSize.width(), requestedSize.height()) <= platform::HeicImage::thumbnailMaxPixelSize)
+            image = platform::HeicImage::decode(data, platform::HeicImage::Decoded::thumbnail);
+        const bool thumbnailCovers = !image.isNull() && image.width() >= requestedSize.width() && image.height() >= requestedSize.height();
+        if (!thumbnailCovers)
+            image = platform::HeicImage::decode(data);
+        if (image.isNull())
+            return {};
+        const QSize target = coveringSize(image.size(), requestedSize);
+        return target == image.size() ? image : image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (size.isValid())
+        reader.setScaledSize(coveringSize(size, requestedSize));
+    return reader.read();
+}
+
+QImage CardImageCache::frost(const QImage& image)
+{
+    if (image.isNull())
+        return image;
+    // A box blur by scaling down and back up, smoothly: cheap, once per image.
+    const QSize small(std::max(1, image.width() / 12), std::max(1, image.height() / 12));
+    const QImage reduced = image.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                               .scaled(std::max(1, small.width() * 3), std::max(1, small.height() * 3), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return reduced.scaled(image.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+QImage CardImageCache::image(const QString& path, QSize requestedSize, bool frosted)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return {};
+    const QString key = QStringLiteral("%1|%2|%3x%4|%5|%6")
+                            .arg(path)
+                            .arg(info.lastModified().toMSecsSinceEpoch())
+                            .arg(requestedSize.width())
+                            .arg(requestedSize.height())
+                            .arg(frosted ? 1 : 0)
+                            .arg(info.size());
+    {
+        QMutexLocker locker(&m_mutex);
+        if (const QImage* cached = m_images.object(key))
+            return *cached;
+    }
+    QImage decoded = decode(path, requestedSize);
+    if (frosted)
+        decoded = frost(decoded);
+    if (decoded.isNull())
+        return decoded;
+    const qsizetype cost = std::max<qsizetype>(1, decoded.sizeInBytes());
+    QMutexLocker locker(&m_mutex);
+    if (cost <= m_maxBytes)
+        m_images.insert(key, new QImage(decoded), cost);
+    return decoded;
+}
+
+QQuickImageResponse* CardImageProvider::requestImageResponse(const QString& id, const QSize& requestedSize)
+{
+    auto* response = new CardImageResponse;
+    const bool frosted = id.startsWith(QLatin1String("frosted/"));
+    const QString path = decodePath(frosted ? id.mid(8) : id.startsWith(QLatin1String("plain/")) ? id.mid(6) : id);
+    const auto cancelled = response->cancelled();
+    QPointer<CardImageResponse> target(response);
+    QThreadPool::globalInstance()->start([path, requestedSize, frosted, cancelled, target] {
+        QImage image = cancelled->load() ? QImage() : CardImageCache::shared().image(path, requestedSize, frosted);
+        const QString error = image.isNull() && !cancelled->load() ? QStringLiteral("Cannot read image %1").arg(path) : QString();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [target, image = std::move(image), error] {
+                if (target)
+                    target->finish(image, error);
+            },
+            Qt::QueuedConnection);
+    });
+    return response;
+}
+
+CardImages::CardImages(QQmlEngine* engine)
+    : QObject(engine)
+{
+    install(engine);
+}
+
+CardImages* CardImages::create(QQmlEngine* engine, QJSEngine*)
+{
+    return new CardImages(engine);
+}
+
+void CardImages::install(QQmlEngine* engine)
+{
+    if (engine && !engine->imageProvider(QLatin1String(CardImageProvider::providerId)))
+        engine->addImageProvider(QLatin1String(CardImageProvider::providerId), new CardImageProvider);
+}
+
+QUrl CardImages::url(const QUrl& fileUrl, bool frosted)
+{
+    if (fileUrl.isEmpty() || !fileUrl.isLocalFile())
+        return {};
+    return QUrl(QStringLiteral("image://%1/%2%3")
+                    .arg(QLatin1String(CardImageProvider::providerId), frosted ? QStringLiteral("frosted/") : QStringLiteral("plain/"),
+                        encodePath(fileUrl.toLocalFile())));
+}
+
+QColor CardImages::placeholderColor(bool isDark)
+{
+    return isDark ? QColor::fromRgbF(1, 1, 1, 0.05f) : QColor::fromRgbF(0.957f, 0.961f, 0.961f, 1);
+}
+
+} // namespace lumaveil
