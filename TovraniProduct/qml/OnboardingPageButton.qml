@@ -1,0 +1,20 @@
+import QtQuick
+import Tovrani.Product
+
+// A pager page's primary button: its title and enabled state come from the pager, its width from the
+// page and the configuration's greatest action width.
+PrimaryButton {
+    id: button
+    objectName: "onboardingButton" + index
+
+    required property OnboardingPager pager
+    required property int index
+    required property OnboardingViewConfiguration configuration
+    // The width the page offers.
+    property real offeredWidth: 0
+
+    width: configuration.actionMaxWidth > 0 ? Math.min(offeredWidth, configuration.actionMaxWidth) : offeredWidth
+    text: (pager.revision, pager.buttonTitle(index))
+    enabled: (pager.revision, pager.isButtonEnabled(index))
+    onClicked: pager.press(index)
+}

@@ -1,0 +1,117 @@
+import QtQuick
+import Tovrani.Core
+import Tovrani.Product
+
+// The onboarding pager: every step a page as wide as the view, side by side in one strip that slides to
+// the page on screen. Each page's button is the only way on; the last one's emits complete() at each press.
+Item {
+    id: root
+    objectName: "onboardingView"
+
+    property string appName
+    // The icon of introduction pages; none hides it.
+    property url appIcon
+    property list<OnboardingStep> steps
+    property string completeButtonTitle
+    property OnboardingViewConfiguration configuration: OnboardingViewConfiguration {}
+    readonly property int currentPage: pagerModel.currentPage
+    readonly property OnboardingPager pager: pagerModel
+
+    signal complete()
+
+    width: configuration.size.width
+    height: configuration.size.height
+    implicitWidth: configuration.size.width
+    implicitHeight: configuration.size.height
+    clip: true
+
+    OnboardingPager {
+        id: pagerModel
+        steps: root.steps
+        completeButtonTitle: root.completeButtonTitle
+        configuration: root.configuration
+        onComplete: root.complete()
+    }
+
+    Row {
+        id: strip
+        objectName: "onboardingStrip"
+        x: -pagerModel.currentPage * root.width
+        spacing: 0
+        Behavior on x {
+            NumberAnimation { duration: root.configuration.pageAnimationDuration * 1000; easing.type: Easing.InOutQuad }
+        }
+
+        Repeater {
+            model: pagerModel.stepCount
+            delegate: Item {
+                id: page
+                required property int index
+                readonly property OnboardingStep step: (pagerModel.revision, pagerModel.steps[index])
+                readonly property bool isCurrent: pagerModel.currentPage === index
+
+                objectName: "onboardingPage" + index
+                width: root.width
+                height: root.height
+                Onboarding.pageIsCurrent: isCurrent
+
+                Loader {
+                    anchors.fill: parent
+                    anchors.topMargin: root.configuration.pagePaddingTop
+                    anchors.leftMargin: root.configuration.pagePaddingLeading
+                    anchors.bottomMargin: root.configuration.pagePaddingBottom
+                    anchors.rightMargin: root.configuration.pagePaddingTrailing
+                    sourceComponent: {
+                        switch (page.step ? page.step.kind : -1) {
+                        case OnboardingStep.Intro: return introPage
+                        case OnboardingStep.Highlight: return highlightPage
+                        case OnboardingStep.Custom: return customPage
+                        case OnboardingStep.Content: return contentPage
+                        }
+                        return null
+                    }
+                }
+
+                Component {
+                    id: introPage
+                    OnboardingIntroPage { pager: pagerModel; index: page.index; step: page.step; configuration: root.configuration; appName: root.appName; appIcon: root.appIcon }
+                }
+                Component {
+                    id: highlightPage
+                    OnboardingHighlightPage { pager: pagerModel; index: page.index; step: page.step; configuration: root.configuration }
+                }
+                Component {
+                    id: customPage
+                    OnboardingCustomPage { pager: pagerModel; index: page.index; step: page.step; configuration: root.configuration }
+                }
+                Component {
+                    id: contentPage
+                    OnboardingContentPage { pager: pagerModel; index: page.index; step: page.step; configuration: root.configuration }
+                }
+            }
+        }
+    }
+
+    Row {
+        objectName: "onboardingPageIndicator"
+        visible: pagerModel.showsPageIndicator
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: root.configuration.pageIndicatorBottomPadding
+        spacing: 7
+
+        Repeater {
+            model: pagerModel.stepCount
+            delegate: Rectangle {
+                required property int index
+                readonly property bool isCurrent: pagerModel.currentPage === index
+                width: isCurrent ? 16 : 6
+                height: 6
+                radius: 3
+                color: Qt.rgba(Theme.labelColor.r, Theme.labelColor.g, Theme.labelColor.b, isCurrent ? 0.75 : 0.22)
+                Behavior on width { NumberAnimation { duration: root.configuration.pageAnimationDuration * 1000; easing.type: Easing.InOutQuad } }
+                Behavior on color { ColorAnimation { duration: root.configuration.pageAnimationDuration * 1000; easing.type: Easing.InOutQuad } }
+            }
+        }
+    }
+}
