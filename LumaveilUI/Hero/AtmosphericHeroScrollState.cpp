@@ -10,6 +10,31 @@ AtmosphericHeroScrollState::AtmosphericHeroScrollState(AtmosphericHeroScrollConf
 {
 }
 
+void AtmosphericHeroScrollState::setConfiguration(const AtmosphericHeroScrollConfiguration& configuration)
+{
+    if (configuration == m_config)
+        return;
+    m_config = configuration;
+    Q_EMIT configurationChanged();
+}
+
+void AtmosphericHeroScrollState::setConfigurationName(const QString& name)
+{
+    if (name == m_configName)
+        return;
+    m_configName = name;
+    setConfiguration(name == QLatin1String("detail") ? AtmosphericHeroScrollConfiguration::detail() : AtmosphericHeroScrollConfiguration::discover());
+    Q_EMIT configurationChanged();
+}
+
+void AtmosphericHeroScrollState::setFrozen(bool frozen)
+{
+    if (frozen == m_frozen)
+        return;
+    m_frozen = frozen;
+    Q_EMIT configurationChanged();
+}
+
 void AtmosphericHeroScrollState::setItemCount(int count)
 {
     if (count == m_count)

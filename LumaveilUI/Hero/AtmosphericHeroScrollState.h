@@ -20,13 +20,20 @@ class AtmosphericHeroScrollState : public QObject {
     Q_PROPERTY(bool isHeroScrollEngaged READ isHeroScrollEngaged NOTIFY engagementChanged)
     Q_PROPERTY(int itemCount READ itemCount WRITE setItemCount NOTIFY fractionalPageChanged)
     Q_PROPERTY(QList<int> visibleItems READ visibleItems NOTIFY fractionalPageChanged)
+    // "discover" (the default) or "detail": the page's tuning values.
+    Q_PROPERTY(QString configurationName READ configurationName WRITE setConfigurationName NOTIFY configurationChanged)
+    Q_PROPERTY(bool frozen READ frozen WRITE setFrozen NOTIFY configurationChanged)
 
 public:
     explicit AtmosphericHeroScrollState(AtmosphericHeroScrollConfiguration configuration = {}, QObject* parent = nullptr);
 
     const AtmosphericHeroScrollConfiguration& configuration() const { return m_config; }
+    void setConfiguration(const AtmosphericHeroScrollConfiguration& configuration);
+    QString configurationName() const { return m_configName; }
+    void setConfigurationName(const QString& name);
     // Performance words: "freezeAtmosphere" stops offset tracking.
-    void setFrozen(bool frozen) { m_frozen = frozen; }
+    bool frozen() const { return m_frozen; }
+    void setFrozen(bool frozen);
 
     double heroHeight() const { return m_heroHeight; }
     double scrollOffset() const { return m_scrollOffset; }
@@ -47,9 +54,11 @@ Q_SIGNALS:
     void scrollOffsetChanged();
     void fractionalPageChanged();
     void engagementChanged();
+    void configurationChanged();
 
 private:
     AtmosphericHeroScrollConfiguration m_config;
+    QString m_configName = QStringLiteral("discover");
     double m_heroHeight;
     double m_scrollOffset = 0;
     double m_fractionalPage = 0;

@@ -1,0 +1,151 @@
+#include "LumaveilUI/Artwork/ArtworkBlur.h"
+#include "LumaveilUI/Hero/AtmosphericHeroLayers.h"
+#include "LumaveilUI/Hero/AtmosphericHeroScrollState.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace lumaveil;
+using namespace lumaveil::atmosphere;
+
+TEST(AtmosphereLayers, ArtworkCrossFadeFollowsThePagePosition)
+{
+    AtmosphericHeroScrollState state;
+    state.setItemCount(3);
+    AtmosphericHeroLayers layers;
+    layers.setState(&state);
+    state.updateHeroPageProgress(1.4);
+    EXPECT_EQ(layers.currentIndex(), 1);
+    EXPECT_EQ(layers.nextIndex(), 2);
+    EXPECT_NEAR(layers.lowerOpacity(), 0.276, 1e-12);
+    EXPECT_NEAR(layers.upperOpacity(), 0.184, 1e-12);
+
+    struct Case { double page; int current; int next; double progress; };
+    const Case cases[] = {
+        {2.0005, 2, -1, 0},       // clamped to the last page
+        {1.0005, 1, -1, 0.0005},  // too little progress to fetch the next artwork
+        {-0.6, 0, -1, 0},
+        {0.5, 0, 1, 0.5},
+    };
+    for (const Case& c : cases) {
+        const ArtworkSelection s = selectArtwork(3, c.page);
+        EXPECT_EQ(s.current, c.current) << c.page;
+        EXPECT_EQ(s.next, c.next) << c.page;
+        EXPECT_NEAR(s.progress, c.progress, 1e-9) << c.page;
+    }
+    state.updateHeroPageProgress(1.0005);
+    EXPECT_NEAR(layers.lowerOpacity(), 0.46 * 0.9995, 1e-9);
+    EXPECT_EQ(selectArtwork(0, 1).current, -1);
+}
+
+TEST(AtmosphereLayers, TintFillSizeMasksAndBand)
+{
+    AtmosphericHeroScrollConfiguration c;
+    EXPECT_NEAR(tintOpacity(0, 510, c), 0.3, 1e-12);
+    EXPECT_NEAR(tintOpacity(365, 510, c), 0.5, 1e-12);
+    EXPECT_NEAR(tintOpacity(730, 510, c), 0.7, 1e-12);
+
+    const QSizeF wide = fillSize({1600, 900}, {1200, 600}, 770);
+    EXPECT_NEAR(wide.width(), 1368.9, 0.05);
+    EXPECT_DOUBLE_EQ(wide.height(), 770);
+    EXPECT_EQ(fillSize({1000, 2000}, {1200, 600}, 770), QSizeF(1200, 2400));
+    EXPECT_EQ(fillSize({100, 0}, {1200, 600}, 770), QSizeF(1200, 1200)) << "no height: a square";
+
+    // The fade line b = offset + inset + visible hero.
+    EXPECT_EQ(transitionMask(800, 0, 0, -100, c).kind, FadeMask::Opaque) << "b + continuation ≤ 0";
+    EXPECT_EQ(transitionMask(800, 0, 1000, 0, c).kind, FadeMask::Hidden) << "b − fade ≥ H";
+    const FadeMask m = transitionMask(1000, 0, 510, 20, c);
+    ASSERT_EQ(m.kind, FadeMask::Gradient);
+    EXPECT_NEAR(m.from, (530 - 149) / 1000.0, 1e-12);
+    EXPECT_NEAR(m.to, (530 + 90) / 1000.0, 1e-12);
+    EXPECT_EQ(transitionMask(0.5, 0, 0.2, 0, c).from, 0) << "a tiny layer measures against 1";
+
+    c.boundaryMaterialFadeAboveHeight = 0;
+    c.boundaryMaterialFadeBelowHeight = 0;
+    EXPECT_FALSE(boundaryBand(1000, 0, 510, c).present);
+    c.boundaryMaterialFadeAboveHeight = -5;
+    c.boundaryMaterialFadeBelowHeight = 420;
+    const BandMask band = boundaryBand(1000, 0, 510, c);
+    EXPECT_TRUE(band.present && band.visible);
+    EXPECT_DOUBLE_EQ(band.start, band.center) << "opaque from the edge";
+    EXPECT_NEAR(band.end, 0.93, 1e-12);
+
+    const auto& pairs = easedFadePairs();
+    EXPECT_EQ(&pairs, &easedFadePairs());
+    EXPECT_DOUBLE_EQ(pairs[0].y(), 0);
+    EXPECT_NEAR(pairs[47].y(), 1, 1e-9);
+    EXPECT_NEAR(pairs[23].x(), 23 / 47.0, 1e-12);
+
+    EXPECT_EQ(auroraBaseColor(true), QColor(10, 10, 10));
+    EXPECT_EQ(auroraBaseColor(false), QColor(248, 247, 245));
+}
+
+TEST(AtmosphereLayers, VignetteCoversTheLeadingInset)
+{
+    const Vignette v = vignette(1000, 20);
+    EXPECT_DOUBLE_EQ(v.width, 1020);
+    EXPECT_DOUBLE_EQ(v.shift, 20);
+    EXPECT_DOUBLE_EQ(v.leadingBand, 440);
+    EXPECT_DOUBLE_EQ(v.leadingSolid, 20.0 / 440);
+    EXPECT_DOUBLE_EQ(v.trailingBand, 420);
+    const Vignette none = vignette(0, 0);
+    EXPECT_DOUBLE_EQ(none.leadingBand, 1);
+    EXPECT_DOUBLE_EQ(none.trailingBand, 1);
+    EXPECT_DOUBLE_EQ(none.leadingSolid, 0.001);
+}
+
+TEST(ArtworkBlur, BlursSaturatesAndFadesAtTheEdges)
+{
+    QImage image(200, 100, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(200, 60, 60));
+    QPainter(&image).fillRect(0, 0, 100, 100, QColor(60, 60, 200));
+    const QImage blurred = blurredArtwork(image, 20, 1.0, 100);
+    ASSERT_EQ(blurred.size(), QSize(100, 50));
+    // The hard edge in the middle becomes a ramp; the picture's own edges fade towards transparency.
+    const QColor mid = blurred.pixelColor(50, 25);
+    EXPECT_GT(mid.red(), 90);
+    EXPECT_GT(mid.blue(), 90);
+    EXPECT_LT(blurred.pixelColor(0, 0).alpha(), 200);
+    EXPECT_EQ(blurred.pixelColor(25, 25).alpha(), 255);
+
+    QImage grey(1, 1, QImage::Format_ARGB32_Premultiplied);
+    grey.fill(QColor(100, 100, 100));
+    saturateImage(grey, 5);
+    EXPECT_EQ(grey.pixelColor(0, 0), QColor(100, 100, 100)) << "greys keep their colour";
+    QImage red(1, 1, QImage::Format_ARGB32_Premultiplied);
+    red.fill(QColor(150, 100, 100));
+    saturateImage(red, 2);
+    EXPECT_GT(red.pixelColor(0, 0).red(), 150);
+    EXPECT_LT(red.pixelColor(0, 0).green(), 100);
+}
+
+TEST(ArtworkBlur, OneJobPerArtworkAndFailuresAreNotKept)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("art.png");
+    QImage image(64, 32, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    ASSERT_TRUE(image.save(path));
+    ArtworkBlurCache& cache = ArtworkBlurCache::shared();
+    QSignalSpy ready(&cache, &ArtworkBlurCache::ready);
+    const ArtworkBlurCache::Key key{QUrl::fromLocalFile(path).toString(), 15, 1.25};
+    const int before = ArtworkBlurCache::jobsStarted();
+    EXPECT_FALSE(cache.image(key));
+    EXPECT_FALSE(cache.image(key)) << "a second request joins the running job";
+    ASSERT_TRUE(ready.wait(5000));
+    EXPECT_EQ(ArtworkBlurCache::jobsStarted(), before + 1);
+    ASSERT_TRUE(cache.image(key));
+    EXPECT_EQ(cache.image(key)->width(), 64);
+    EXPECT_EQ(ArtworkBlurCache::jobsStarted(), before + 1);
+
+    const ArtworkBlurCache::Key missing{QUrl::fromLocalFile(dir.filePath("none.png")).toString(), 15, 1.25};
+    EXPECT_FALSE(cache.image(missing));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !cache.isPending(missing); }, 5000));
+    EXPECT_FALSE(cache.image(missing));
+    EXPECT_EQ(ArtworkBlurCache::jobsStarted(), before + 3) << "asked again, it tries again";
+}
