@@ -151,6 +151,40 @@ QColor Theme::textColor() const { return m_isDark ? QColor(255, 255, 255) : QCol
 QColor Theme::selectedContentBackgroundColor() const { return m_isDark ? m_accent.darker(130) : m_accent; }
 QColor Theme::shadowColor() const { return rgba(0, 0, 0, m_isDark ? 0.5 : 0.25); }
 
+QString Theme::colorName(NamedColor name)
+{
+    switch (name) {
+    case NamedColor::lumaveilBlue:
+        return QStringLiteral("Lumaveil Blue");
+    case NamedColor::lumaveilPink:
+        return QStringLiteral("Lumaveil Pink");
+    case NamedColor::lumaveilSalmon:
+        return QStringLiteral("Lumaveil Salmon");
+    case NamedColor::lumaveilTeal:
+        return QStringLiteral("Lumaveil Teal");
+    case NamedColor::lumaveilYellow:
+        return QStringLiteral("Lumaveil Yellow");
+    }
+    return {};
+}
+
+QColor Theme::namedColor(NamedColor name, bool dark)
+{
+    switch (name) {
+    case NamedColor::lumaveilBlue:
+        return dark ? QColor(0x5A, 0x8D, 0xFF) : QColor(0x2F, 0x6B, 0xF2);
+    case NamedColor::lumaveilPink:
+        return dark ? QColor(0xFF, 0x6F, 0xB5) : QColor(0xE8, 0x4A, 0x9A);
+    case NamedColor::lumaveilSalmon:
+        return dark ? QColor(0xFF, 0x93, 0x7E) : QColor(0xF2, 0x76, 0x5E);
+    case NamedColor::lumaveilTeal:
+        return dark ? QColor(0x3F, 0xD8, 0xC8) : QColor(0x14, 0xB3, 0xA3);
+    case NamedColor::lumaveilYellow:
+        return dark ? QColor(0xFF, 0xD6, 0x5C) : QColor(0xF2, 0xB8, 0x27);
+    }
+    return {};
+}
+
 QString Theme::vibrantBlendMode() const
 {
     if (reduceTransparency() || m_isHighContrast)

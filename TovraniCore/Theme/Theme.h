@@ -55,6 +55,12 @@ class Theme : public QObject {
     Q_PROPERTY(QColor textColor READ textColor NOTIFY themeChanged)
     Q_PROPERTY(QColor selectedContentBackgroundColor READ selectedContentBackgroundColor NOTIFY themeChanged)
     Q_PROPERTY(QColor shadowColor READ shadowColor NOTIFY themeChanged)
+    // The product's five named colours ("Lumaveil Blue" … "Lumaveil Yellow"), light and dark.
+    Q_PROPERTY(QColor lumaveilBlue READ lumaveilBlue NOTIFY themeChanged)
+    Q_PROPERTY(QColor lumaveilPink READ lumaveilPink NOTIFY themeChanged)
+    Q_PROPERTY(QColor lumaveilSalmon READ lumaveilSalmon NOTIFY themeChanged)
+    Q_PROPERTY(QColor lumaveilTeal READ lumaveilTeal NOTIFY themeChanged)
+    Q_PROPERTY(QColor lumaveilYellow READ lumaveilYellow NOTIFY themeChanged)
     // Blend mode of vibrant content: "normal", "lighten" or "darken".
     Q_PROPERTY(QString vibrantBlendMode READ vibrantBlendMode NOTIFY themeChanged)
 
@@ -138,6 +144,16 @@ public:
     QColor textColor() const;
     QColor selectedContentBackgroundColor() const;
     QColor shadowColor() const;
+
+    enum class NamedColor { lumaveilBlue, lumaveilPink, lumaveilSalmon, lumaveilTeal, lumaveilYellow };
+    // "Lumaveil Blue" … "Lumaveil Yellow".
+    static QString colorName(NamedColor name);
+    static QColor namedColor(NamedColor name, bool dark);
+    QColor lumaveilBlue() const { return namedColor(NamedColor::lumaveilBlue, m_isDark); }
+    QColor lumaveilPink() const { return namedColor(NamedColor::lumaveilPink, m_isDark); }
+    QColor lumaveilSalmon() const { return namedColor(NamedColor::lumaveilSalmon, m_isDark); }
+    QColor lumaveilTeal() const { return namedColor(NamedColor::lumaveilTeal, m_isDark); }
+    QColor lumaveilYellow() const { return namedColor(NamedColor::lumaveilYellow, m_isDark); }
     QString vibrantBlendMode() const;
 
     QFont largeTitleFont() const { return font(26); }
