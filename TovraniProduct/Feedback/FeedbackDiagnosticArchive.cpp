@@ -2,6 +2,7 @@
 
 #include "Platform/System/ZipArchive.h"
 #include "TovraniFoundation/Concurrency/OffMain.h"
+#include "TovraniFoundation/GraphemeText.h"
 
 #include <QDir>
 #include <QFile>
@@ -90,20 +91,15 @@ void validate(const std::vector<FeedbackUploadAttachment>& attachments, int maxF
 QString stagedFileName(const QString& name, int index)
 {
     const QString prefix = QString::asprintf("%02d-", index + 1);
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, name);
+    const QString cut = graphemePrefix(name, 120);
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, cut);
     QString kept;
-    int count = 0;
     qsizetype start = 0;
-    while (count < 120) {
-        const qsizetype end = graphemes.toNextBoundary();
-        if (end < 0 || end <= start)
-            break;
-        const QStringView character = QStringView(name).mid(start, end - start);
+    for (qsizetype end = graphemes.toNextBoundary(); end > start; start = end, end = graphemes.toNextBoundary()) {
+        const QStringView character = QStringView(cut).mid(start, end - start);
         const char16_t c = character.size() == 1 ? character[0].unicode() : 0;
         const bool allowed = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'.' || c == u'_' || c == u'-';
         kept += allowed ? character.toString() : QStringLiteral("_");
-        start = end;
-        ++count;
     }
     if (kept.isEmpty())
         kept = QStringLiteral("attachment");

@@ -87,8 +87,16 @@ FeedbackManager::FeedbackManager(platform::UserDefaults& defaults, Clock& clock,
         m_defaults.removeValue(QString::fromLatin1(legacy));
 }
 
+namespace {
+FeedbackManager* sharedOverride = nullptr;
+} // namespace
+
+void FeedbackManager::setSharedForTesting(FeedbackManager* manager) { sharedOverride = manager; }
+
 FeedbackManager& FeedbackManager::shared()
 {
+    if (sharedOverride)
+        return *sharedOverride;
     static platform::UserDefaults* defaults = new platform::UserDefaults(QStringLiteral("com.tovrani.Lumaveil"));
     static FeedbackManager* manager = new FeedbackManager(*defaults, Clock::system(), []() -> std::optional<QString> {
         if (const auto device = DeviceInfo::current())
@@ -339,6 +347,93 @@ Task<> FeedbackManager::createFeedback(QString title, QString description, std::
     }
     setState(std::move(state));
     logInfo(QStringLiteral("Created feedback: ") + title);
+}
+
+void FeedbackManager::setVoteInFlight(const QString& id, bool inFlight)
+{
+    if (inFlight)
+        m_votesInFlight.insert(id);
+    else
+        m_votesInFlight.erase(id);
+    Q_EMIT stateChanged();
+}
+
+void FeedbackManager::voteTopicOptimistically(const QString& topicId)
+{
+    if (isVoteInFlight(topicId))
+        return;
+    const auto it = std::find_if(m_state.topics.begin(), m_state.topics.end(), [&](const FeedbackTopic& t) { return t.id == topicId; });
+    const qint64 previousCount = it == m_state.topics.end() ? 0 : it->voteCount;
+    const bool wasVoted = m_state.votedTopicIds.count(topicId) > 0;
+    FeedbackState state = m_state;
+    if (wasVoted)
+        state.votedTopicIds.erase(topicId);
+    else
+        state.votedTopicIds.insert(topicId);
+    setState(std::move(state));
+    updateTopicVoteCount(topicId, previousCount + (wasVoted ? -1 : 1));
+    setVoteInFlight(topicId, true);
+    spawn(sendTopicVote(topicId, wasVoted, previousCount), QStringLiteral("Feedback topic vote"));
+}
+
+Task<> FeedbackManager::sendTopicVote(QString topicId, bool wasVoted, qint64 previousCount)
+{
+    try {
+        co_await voteTopic(topicId);
+    } catch (const std::exception& error) {
+        FeedbackState state = m_state;
+        if (wasVoted)
+            state.votedTopicIds.insert(topicId);
+        else
+            state.votedTopicIds.erase(topicId);
+        setState(std::move(state));
+        updateTopicVoteCount(topicId, previousCount);
+        logError(error);
+    }
+    setVoteInFlight(topicId, false);
+}
+
+void FeedbackManager::voteItemOptimistically(const QString& itemId)
+{
+    if (isVoteInFlight(itemId))
+        return;
+    std::optional<qint64> previousCount;
+    for (const auto& [topicId, list] : m_state.topicItems) {
+        for (const auto& item : list)
+            if (item.id == itemId) {
+                previousCount = item.votes;
+                break;
+            }
+        if (previousCount)
+            break;
+    }
+    const bool wasVoted = m_state.votedItemIds.count(itemId) > 0;
+    FeedbackState state = m_state;
+    if (wasVoted)
+        state.votedItemIds.erase(itemId);
+    else
+        state.votedItemIds.insert(itemId);
+    setState(std::move(state));
+    updateItemVotes(itemId, previousCount.value_or(0) + (wasVoted ? -1 : 1));
+    setVoteInFlight(itemId, true);
+    spawn(sendItemVote(itemId, wasVoted, previousCount.value_or(0)), QStringLiteral("Feedback item vote"));
+}
+
+Task<> FeedbackManager::sendItemVote(QString itemId, bool wasVoted, qint64 previousCount)
+{
+    try {
+        co_await voteItem(itemId);
+    } catch (const std::exception& error) {
+        FeedbackState state = m_state;
+        if (wasVoted)
+            state.votedItemIds.insert(itemId);
+        else
+            state.votedItemIds.erase(itemId);
+        setState(std::move(state));
+        updateItemVotes(itemId, previousCount);
+        logError(error);
+    }
+    setVoteInFlight(itemId, false);
 }
 
 std::optional<QString> FeedbackManager::defaultLogPredicate()

@@ -61,6 +61,8 @@ public:
         QObject* parent = nullptr);
     // Over the standard suite "com.tovrani.Lumaveil", the system clock and DeviceInfo.
     static FeedbackManager& shared();
+    // The manager shared() hands out until called again with null; for tests.
+    static void setSharedForTesting(FeedbackManager* manager);
 
     const FeedbackState& state() const { return m_state; }
     void setState(FeedbackState state);
@@ -107,6 +109,12 @@ public:
     // is below 1 or too small for the note.
     static std::optional<QByteArray> limitedLogData(const QString& text, const QStringList& lines, qint64 maxBytes);
 
+    // The views' optimistic votes: shown at once, put back when the call fails. One call per record at a
+    // time; its buttons are disabled meanwhile (isVoteInFlight).
+    void voteTopicOptimistically(const QString& topicId);
+    void voteItemOptimistically(const QString& itemId);
+    bool isVoteInFlight(const QString& id) const { return m_votesInFlight.count(id) > 0; }
+
     void setLogFetcherForTesting(LogFetcher fetcher) { m_fetchLogs = std::move(fetcher); }
 
 Q_SIGNALS:
@@ -118,6 +126,9 @@ private:
     void save();
     void setLoading(bool loading);
     void removeItem(const QString& topicId, const QString& itemId);
+    void setVoteInFlight(const QString& id, bool inFlight);
+    Task<> sendTopicVote(QString topicId, bool wasVoted, qint64 previousCount);
+    Task<> sendItemVote(QString itemId, bool wasVoted, qint64 previousCount);
 
     platform::UserDefaults& m_defaults;
     Clock& m_clock;
@@ -127,6 +138,7 @@ private:
     int m_loadingCalls = 0;
     std::optional<Config> m_config;
     TimerHandle m_saveTimer;
+    std::set<QString> m_votesInFlight;
 };
 
 } // namespace tovrani

@@ -1,4 +1,5 @@
 import QtQuick
+import Tovrani.Core
 import Tovrani.Product
 import "qrc:/tovrani/product/foundation"
 
@@ -14,6 +15,10 @@ Item {
         active: root.presenting
         sourceComponent: OverlayView {
             model: NoticeManager.overlayModel
+            cardColor: (Theme.isDark, Theme.materialColor(6))
+            cardBorderColor: Qt.rgba(1, 1, 1, Theme.isDark ? 0.12 : 0.2)
+            closeButtonColor: Theme.labelColor
+            closeGlyphColor: Theme.windowBackgroundColor
             NoticeView {
                 notice: NoticeManager.currentNotice
                 onDismiss: NoticeManager.dismissCurrentNotice()

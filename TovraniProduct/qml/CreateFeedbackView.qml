@@ -1,0 +1,265 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tovrani.Core
+import Tovrani.Product
+
+// The new-feedback form: type, title, description, e-mail and, for a bug, the picked files and the
+// automatic diagnostics. The presenter supplies the surface.
+Item {
+    id: root
+    objectName: "createFeedback"
+
+    signal dismiss()
+    signal created()
+
+    implicitWidth: 480
+    implicitHeight: 620
+
+    CreateFeedbackModel {
+        id: form
+        onCreated: root.created()
+        onDismissRequested: root.dismiss()
+    }
+
+    component FieldLabel: Text {
+        font.pixelSize: 13
+        font.weight: Font.Medium
+        color: Theme.labelColor
+    }
+
+    Item {
+        id: headerRow
+        width: parent.width
+        height: 56
+        Text {
+            x: 24
+            anchors.verticalCenter: parent.verticalCenter
+            text: qsTr("Submit Feedback")
+            font.pixelSize: 20
+            font.weight: Font.DemiBold
+            color: Theme.labelColor
+        }
+        Icon {
+            objectName: "createFeedbackClose"
+            anchors.right: parent.right
+            anchors.rightMargin: 24
+            anchors.verticalCenter: parent.verticalCenter
+            name: "xmark.circle.fill"
+            size: 20
+            color: Theme.secondaryLabelColor
+            TapHandler { onTapped: root.dismiss() }
+        }
+    }
+    Rectangle {
+        id: topDivider
+        anchors.top: headerRow.bottom
+        width: parent.width
+        height: 1
+        color: Theme.separatorColor
+    }
+    ScrollView {
+        id: scroll
+        anchors.top: topDivider.bottom
+        anchors.bottom: bottomDivider.top
+        width: parent.width
+        enabled: !form.isSubmitting
+        contentWidth: availableWidth
+
+        ColumnLayout {
+            width: scroll.availableWidth - 48
+            x: 24
+            y: 24
+            spacing: 16
+
+            RowLayout {
+                Layout.fillWidth: true
+                FieldLabel { text: qsTr("Type") }
+                Item { Layout.fillWidth: true }
+                ComboBox {
+                    objectName: "createFeedbackType"
+                    model: [qsTr("Feature"), qsTr("Bug")]
+                    currentIndex: form.feedbackType === "bug" ? 1 : 0
+                    onActivated: index => form.feedbackType = index === 1 ? "bug" : "feature"
+                }
+            }
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 6
+                FieldLabel { text: qsTr("Title") }
+                TextField {
+                    objectName: "createFeedbackTitle"
+                    Layout.fillWidth: true
+                    placeholderText: form.titlePlaceholder
+                    text: form.title
+                    onTextEdited: form.title = text
+                }
+            }
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 6
+                FieldLabel { text: qsTr("Description") }
+                TextArea {
+                    objectName: "createFeedbackDescription"
+                    Layout.fillWidth: true
+                    Layout.minimumHeight: 100
+                    wrapMode: TextEdit.Wrap
+                    padding: 8
+                    text: form.descriptionText
+                    onTextChanged: if (text !== form.descriptionText) form.descriptionText = text
+                    color: Theme.labelColor
+                    background: Rectangle {
+                        radius: 6
+                        color: Qt.alpha(Theme.quaternaryLabelColor, 0.5)
+                        border.width: 1
+                        border.color: Qt.alpha(Theme.secondaryLabelColor, 0.2)
+                    }
+                }
+            }
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 6
+                FieldLabel { text: qsTr("Email") }
+                TextField {
+                    objectName: "createFeedbackEmail"
+                    Layout.fillWidth: true
+                    placeholderText: qsTr("Optional")
+                    text: form.email
+                    onTextEdited: form.email = text
+                }
+            }
+            ColumnLayout {
+                objectName: "createFeedbackAttachments"
+                visible: form.feedbackType === "bug"
+                Layout.fillWidth: true
+                spacing: 8
+                RowLayout {
+                    Layout.fillWidth: true
+                    FieldLabel { text: qsTr("Attach Files") }
+                    Item { Layout.fillWidth: true }
+                    Button {
+                        objectName: "createFeedbackAdd"
+                        text: qsTr("Add")
+                        icon.source: IconRegistry.url("paperclip")
+                        enabled: form.canAddFiles
+                        onClicked: form.pickFiles()
+                    }
+                }
+                Rectangle {
+                    Layout.fillWidth: true
+                    implicitHeight: fileRows.implicitHeight + 20
+                    radius: 6
+                    color: Qt.alpha(Theme.quaternaryLabelColor, 0.35)
+                    Column {
+                        id: fileRows
+                        x: 10
+                        y: 10
+                        width: parent.width - 20
+                        spacing: 6
+                        Repeater {
+                            model: form.attachments
+                            delegate: RowLayout {
+                                required property var modelData
+                                width: fileRows.width
+                                spacing: 8
+                                Icon { name: "doc"; size: 13; color: Theme.secondaryLabelColor }
+                                Text {
+                                    Layout.fillWidth: true
+                                    text: modelData.filename
+                                    textFormat: Text.PlainText
+                                    elide: Text.ElideMiddle
+                                    font.pixelSize: 12
+                                    color: Theme.labelColor
+                                }
+                                Text { text: modelData.sizeText; font.pixelSize: 12; color: Theme.secondaryLabelColor }
+                                Icon {
+                                    name: "xmark"
+                                    size: 11
+                                    color: Theme.secondaryLabelColor
+                                    TapHandler { onTapped: form.removeAttachment(modelData.id) }
+                                }
+                            }
+                        }
+                        RowLayout {
+                            width: fileRows.width
+                            spacing: 8
+                            Icon { name: "doc.text.magnifyingglass"; size: 13; color: Theme.secondaryLabelColor }
+                            Text { Layout.fillWidth: true; text: qsTr("Recent app logs, crashes and diagnostics"); font.pixelSize: 12; color: Theme.labelColor }
+                            Text { text: qsTr("Automatic"); font.pixelSize: 12; color: Theme.secondaryLabelColor }
+                        }
+                    }
+                }
+                Text {
+                    Layout.fillWidth: true
+                    wrapMode: Text.Wrap
+                    text: qsTr("Includes up to 3 app crashes from the last 7 days when available and within upload limits. Logs, crash reports and attached files are only visible to Tovrani support.")
+                    font.pixelSize: 11
+                    color: Theme.secondaryLabelColor
+                }
+                Text {
+                    visible: form.attachmentValidationMessage !== ""
+                    text: form.attachmentValidationMessage
+                    textFormat: Text.PlainText
+                    font.pixelSize: 11
+                    color: Theme.redColor
+                }
+                Text {
+                    visible: !form.canAddFiles
+                    text: qsTr("Maximum of %1 files reached.").arg(3)
+                    font.pixelSize: 11
+                    color: Theme.secondaryLabelColor
+                }
+            }
+            Text {
+                objectName: "createFeedbackError"
+                visible: form.errorMessage !== ""
+                Layout.fillWidth: true
+                wrapMode: Text.Wrap
+                text: form.errorMessage
+                textFormat: Text.PlainText
+                font.pixelSize: 12
+                color: Theme.redColor
+            }
+        }
+    }
+    Rectangle {
+        id: bottomDivider
+        anchors.bottom: footer.top
+        width: parent.width
+        height: 1
+        color: Theme.separatorColor
+    }
+    RowLayout {
+        id: footer
+        anchors.bottom: parent.bottom
+        x: 20
+        width: parent.width - 40
+        height: 64
+        Button {
+            objectName: "createFeedbackCancel"
+            text: qsTr("Cancel")
+            onClicked: root.dismiss()
+        }
+        Item { Layout.fillWidth: true }
+        BusyIndicator {
+            visible: form.isSubmitting
+            running: visible
+            Layout.preferredWidth: 20
+            Layout.preferredHeight: 20
+        }
+        Text {
+            visible: form.isSubmitting && form.isCollectingLogs
+            text: qsTr("Collecting logs...")
+            font.pixelSize: 12
+            color: Theme.secondaryLabelColor
+        }
+        Button {
+            objectName: "createFeedbackSubmit"
+            text: qsTr("Submit")
+            highlighted: true
+            enabled: form.canSubmit
+            onClicked: form.submit()
+        }
+    }
+    Keys.onReturnPressed: if (form.canSubmit) form.submit()
+}

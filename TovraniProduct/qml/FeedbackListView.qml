@@ -1,0 +1,131 @@
+import QtQuick
+import QtQuick.Controls
+import Tovrani.Core
+import Tovrani.Product
+
+// A stand-alone list of the feedback topics with refresh and create buttons; a topic opens in a sheet.
+Item {
+    id: root
+    objectName: "feedbackListView"
+
+    FeedbackBoardModel {
+        id: list
+        isTopicList: true
+    }
+    Component.onCompleted: list.appear()
+    Component.onDestruction: list.disappear()
+
+    Column {
+        id: top
+        width: parent.width
+        Item {
+            width: parent.width
+            height: 56
+            Text {
+                x: 16
+                anchors.verticalCenter: parent.verticalCenter
+                text: qsTr("Feature Requests")
+                font.pixelSize: 17
+                font.weight: Font.DemiBold
+                color: Theme.labelColor
+            }
+            Row {
+                anchors.right: parent.right
+                anchors.rightMargin: 16
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 8
+                ToolButton {
+                    objectName: "feedbackListRefresh"
+                    icon.source: IconRegistry.url("arrow.clockwise")
+                    enabled: !list.isLoading
+                    onClicked: list.refresh()
+                }
+                ToolButton {
+                    objectName: "feedbackListCreate"
+                    icon.source: IconRegistry.url("plus.circle.fill")
+                    onClicked: createSheet.open()
+                }
+            }
+        }
+        TabBar {
+            x: 16
+            width: parent.width - 32
+            currentIndex: list.selectedFilter
+            onCurrentIndexChanged: list.selectedFilter = currentIndex
+            Repeater {
+                model: list.filterLabels
+                TabButton {
+                    required property string modelData
+                    text: modelData
+                }
+            }
+        }
+        Item { width: 1; height: 12 }
+        Rectangle { width: parent.width; height: 1; color: Theme.separatorColor }
+    }
+    BusyIndicator {
+        visible: list.listState === "loading"
+        running: visible
+        anchors.centerIn: content
+    }
+    Column {
+        visible: list.listState === "empty"
+        anchors.centerIn: content
+        spacing: 8
+        Icon { anchors.horizontalCenter: parent.horizontalCenter; name: "tray"; size: 32; color: Theme.secondaryLabelColor }
+        Text { text: qsTr("No topics found"); font.pixelSize: 13; font.weight: Font.DemiBold; color: Theme.secondaryLabelColor }
+    }
+    ListView {
+        id: content
+        anchors.top: top.bottom
+        anchors.bottom: parent.bottom
+        width: parent.width
+        visible: list.listState === "list"
+        clip: true
+        spacing: 8
+        topMargin: 16
+        bottomMargin: 16
+        model: list.topics
+        delegate: FeedbackTopicRow {
+            required property var modelData
+            x: 16
+            width: ListView.view.width - 32
+            topic: modelData
+            onSelected: {
+                detailSheet.topicId = modelData.id
+                detailSheet.open()
+            }
+            onVote: list.voteTopic(modelData.id)
+        }
+        ScrollBar.vertical: ScrollBar {}
+    }
+    Popup {
+        id: detailSheet
+        property string topicId
+        anchors.centerIn: parent
+        modal: true
+        padding: 0
+        background: FeedbackCardSurface { cornerRadius: 16 }
+        contentItem: Loader {
+            active: detailSheet.opened || detailSheet.visible
+            sourceComponent: FeedbackTopicDetailView {
+                topicId: detailSheet.topicId
+                onDismiss: detailSheet.close()
+            }
+        }
+    }
+    Popup {
+        id: createSheet
+        anchors.centerIn: parent
+        modal: true
+        padding: 0
+        background: FeedbackCardSurface { cornerRadius: 16 }
+        contentItem: Loader {
+            active: createSheet.visible
+            sourceComponent: CreateFeedbackView {
+                onDismiss: createSheet.close()
+                onCreated: list.refresh()
+            }
+        }
+    }
+}

@@ -1,0 +1,232 @@
+import QtQuick
+import QtQuick.Controls
+import Tovrani.Core
+import Tovrani.Product
+
+// One topic in full with its requests and the comment composer. The presenter supplies the surface.
+Item {
+    id: root
+    objectName: "feedbackTopicDetail"
+
+    required property string topicId
+    signal dismiss()
+
+    readonly property var topic: detail.topic
+
+    implicitWidth: 520
+    implicitHeight: 500
+
+    FeedbackTopicDetailModel {
+        id: detail
+        topicId: root.topicId
+    }
+    Component.onCompleted: detail.load()
+
+    Column {
+        id: header
+        width: parent.width
+        padding: 20
+        spacing: 12
+
+        Item {
+            width: parent.width - 40
+            height: Math.max(titleText.implicitHeight, closeButton.height)
+            Text {
+                id: titleText
+                objectName: "feedbackDetailTitle"
+                width: parent.width - badges.width - closeButton.width - 16
+                text: root.topic.title
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font.pixelSize: 20
+                font.weight: Font.DemiBold
+                color: Theme.labelColor
+            }
+            Row {
+                id: badges
+                anchors.right: closeButton.left
+                anchors.rightMargin: 8
+                y: 1
+                spacing: 6
+                FeedbackBadge {
+                    value: root.topic.status
+                    label: root.topic.statusTitle
+                }
+                FeedbackBadge {
+                    visible: root.topic.category !== ""
+                    value: root.topic.category
+                    label: root.topic.categoryTitle
+                }
+            }
+            Icon {
+                id: closeButton
+                objectName: "feedbackDetailClose"
+                anchors.right: parent.right
+                name: "xmark.circle.fill"
+                size: 20
+                color: Theme.secondaryLabelColor
+                TapHandler { onTapped: root.dismiss() }
+            }
+        }
+        Text {
+            visible: root.topic.summary !== ""
+            width: parent.width - 40
+            text: root.topic.summary
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.pixelSize: 13
+            color: Theme.secondaryLabelColor
+        }
+        Row {
+            spacing: 16
+            Rectangle {
+                objectName: "feedbackDetailVote"
+                width: voteRow.implicitWidth + 20
+                height: voteRow.implicitHeight + 10
+                radius: 6
+                color: Qt.alpha(root.topic.voted ? Theme.controlAccentColor : Theme.secondaryLabelColor, 0.12)
+                opacity: root.topic.canVote ? 1 : 0.6
+                Row {
+                    id: voteRow
+                    anchors.centerIn: parent
+                    spacing: 4
+                    Icon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "arrowtriangle.up.fill"
+                        size: 12
+                        color: root.topic.voted ? Theme.controlAccentColor : Theme.secondaryLabelColor
+                    }
+                    Text {
+                        text: root.topic.voteCount
+                        textFormat: Text.PlainText
+                        font.pixelSize: 14
+                        font.weight: Font.DemiBold
+                        color: root.topic.voted ? Theme.controlAccentColor : Theme.secondaryLabelColor
+                    }
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    enabled: root.topic.canVote
+                    onClicked: detail.vote()
+                }
+            }
+            Row {
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 4
+                Icon {
+                    name: "text.bubble"
+                    size: 13
+                    color: Theme.secondaryLabelColor
+                }
+                Text {
+                    objectName: "feedbackDetailRequestCount"
+                    text: detail.requestCountText
+                    textFormat: Text.PlainText
+                    font.pixelSize: 12
+                    color: Theme.secondaryLabelColor
+                }
+            }
+        }
+    }
+    Rectangle {
+        id: topDivider
+        anchors.top: header.bottom
+        width: parent.width
+        height: 1
+        color: Theme.separatorColor
+    }
+    Item {
+        anchors.top: topDivider.bottom
+        anchors.bottom: bottomDivider.top
+        width: parent.width
+        Column {
+            objectName: "feedbackDetailEmpty"
+            visible: detail.items.length === 0
+            anchors.centerIn: parent
+            spacing: 8
+            Icon {
+                anchors.horizontalCenter: parent.horizontalCenter
+                name: "tray"
+                size: 28
+                color: Theme.secondaryLabelColor
+            }
+            Text {
+                text: qsTr("No requests yet")
+                font.pixelSize: 12
+                color: Theme.secondaryLabelColor
+            }
+        }
+        ListView {
+            objectName: "feedbackDetailItems"
+            visible: detail.items.length > 0
+            anchors.fill: parent
+            anchors.margins: 16
+            clip: true
+            spacing: 8
+            model: detail.items
+            delegate: FeedbackItemRow {
+                required property var modelData
+                width: ListView.view.width
+                item: modelData
+                onVote: detail.voteItem(modelData.id)
+            }
+            ScrollBar.vertical: ScrollBar {}
+        }
+    }
+    Rectangle {
+        id: bottomDivider
+        anchors.bottom: errorLine.top
+        width: parent.width
+        height: 1
+        color: Theme.separatorColor
+    }
+    Text {
+        id: errorLine
+        objectName: "feedbackDetailError"
+        anchors.bottom: composer.top
+        x: 16
+        width: parent.width - 32
+        height: detail.errorMessage !== "" ? implicitHeight + 8 : 0
+        topPadding: detail.errorMessage !== "" ? 8 : 0
+        visible: detail.errorMessage !== ""
+        text: detail.errorMessage
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        font.pixelSize: 12
+        color: Theme.redColor
+    }
+    Item {
+        id: composer
+        anchors.bottom: parent.bottom
+        width: parent.width
+        height: Math.min(field.implicitHeight, 6 * 18) + 24
+        TextArea {
+            id: field
+            objectName: "feedbackCommentField"
+            x: 16
+            y: 12
+            width: parent.width - 32 - sendButton.width - 8
+            height: parent.height - 24
+            placeholderText: qsTr("Share your thoughts...")
+            wrapMode: TextEdit.Wrap
+            text: detail.commentText
+            onTextChanged: if (text !== detail.commentText) detail.commentText = text
+            color: Theme.labelColor
+            background: null
+        }
+        Icon {
+            id: sendButton
+            objectName: "feedbackCommentSend"
+            anchors.right: parent.right
+            anchors.rightMargin: 16
+            anchors.verticalCenter: parent.verticalCenter
+            name: "arrow.up.circle.fill"
+            size: 22
+            color: detail.canSubmit ? Theme.controlAccentColor : Theme.secondaryLabelColor
+            TapHandler {
+                enabled: detail.canSubmit
+                onTapped: detail.submitComment()
+            }
+        }
+    }
+}

@@ -1,0 +1,276 @@
+import QtQuick
+import QtQuick.Controls
+import Qt5Compat.GraphicalEffects
+import Tovrani.Core
+import Tovrani.Product
+
+// The feedback page: a gradient title over an aurora glow, the status filter, the community-chat link and
+// "Submit", the topic cards, and an overlay card with the create form or one topic's detail.
+Item {
+    id: root
+    objectName: "feedbackView"
+
+    // The accent palette of the title gradient and the aurora (four colours in dark, two in light).
+    property var colors: Theme.isDark ? [Theme.controlAccentColor, Theme.accentColorLighter, Theme.accentColorDarker, Theme.statusAccentColor]
+                                      : [Theme.controlAccentColor, Theme.accentColorLighter]
+    property real bottomInset: 54
+    property alias board: board
+
+    FeedbackBoardModel {
+        id: board
+    }
+    Component.onCompleted: if (visible) board.appear()
+    onVisibleChanged: visible ? board.appear() : board.disappear()
+    Component.onDestruction: board.disappear()
+
+    // The aurora behind the top 650 points; it stays while the content scrolls.
+    Item {
+        id: aurora
+        width: parent.width
+        height: 650
+        visible: false
+        AuroraView {
+            anchors.fill: parent
+            spots: root.colors
+            speed: 0.1
+            opacity: 0.35
+        }
+        VisualEffectView {
+            anchors.fill: parent
+            material: VisualEffectView.Material.HudWindow
+            activeState: VisualEffectView.ActiveState.Active
+            opacity: 0.6
+        }
+    }
+    Rectangle {
+        id: auroraMask
+        width: aurora.width
+        height: aurora.height
+        visible: false
+        gradient: Gradient {
+            GradientStop { position: 0; color: "black" }
+            GradientStop { position: 0.5; color: Qt.rgba(0, 0, 0, 0.15) }
+            GradientStop { position: 1; color: "transparent" }
+        }
+    }
+    OpacityMask {
+        objectName: "feedbackAurora"
+        width: aurora.width
+        height: aurora.height
+        source: aurora
+        maskSource: auroraMask
+    }
+
+    Row {
+        id: toolbar
+        objectName: "feedbackToolbar"
+        anchors.right: parent.right
+        anchors.rightMargin: 20
+        y: 12
+        spacing: 8
+        z: 2
+        TabBar {
+            id: filter
+            objectName: "feedbackFilter"
+            currentIndex: board.selectedFilter
+            onCurrentIndexChanged: board.selectedFilter = currentIndex
+            Repeater {
+                model: board.filterLabels
+                TabButton {
+                    required property string modelData
+                    text: modelData
+                    width: implicitWidth
+                }
+            }
+        }
+        Button {
+            objectName: "feedbackChatButton"
+            text: qsTr("Discord")
+            icon.source: IconRegistry.url("bubble.left.and.bubble.right")
+            enabled: board.canOpenChat
+            onClicked: board.openChat()
+        }
+        Button {
+            objectName: "feedbackSubmitButton"
+            text: qsTr("Submit")
+            icon.source: IconRegistry.url("plus")
+            enabled: board.isAvailable
+            onClicked: board.openCreate()
+        }
+    }
+
+    Flickable {
+        id: page
+        anchors.fill: parent
+        anchors.topMargin: toolbar.y + toolbar.height
+        contentWidth: width
+        contentHeight: column.height + 40 + root.bottomInset
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
+
+        Column {
+            id: column
+            x: 20
+            y: 40
+            width: page.width - 40
+            spacing: 18
+
+            Item {
+                width: parent.width
+                height: titleText.implicitHeight
+                Text {
+                    id: titleText
+                    objectName: "feedbackTitle"
+                    width: parent.width
+                    text: board.title
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 36
+                    font.bold: true
+                    font.letterSpacing: -0.5
+                    color: Theme.labelColor
+                    visible: false
+                }
+                LinearGradient {
+                    id: titleGradient
+                    anchors.fill: titleText
+                    visible: false
+                    start: Qt.point(width / 2, height / 2)
+                    end: Qt.point(width, height)
+                    gradient: Gradient {
+                        GradientStop { position: 0; color: Theme.labelColor }
+                        GradientStop { position: 0.5; color: root.colors.length > 0 ? root.colors[0] : Theme.labelColor }
+                        GradientStop { position: 1; color: root.colors.length > 1 ? root.colors[1] : Theme.labelColor }
+                    }
+                }
+                OpacityMask {
+                    anchors.fill: titleText
+                    source: titleGradient
+                    maskSource: titleText
+                }
+            }
+            Repeater {
+                model: board.description
+                Text {
+                    required property string modelData
+                    width: column.width
+                    text: modelData
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 17
+                    color: Theme.labelColor
+                }
+            }
+            BusyIndicator {
+                objectName: "feedbackLoading"
+                visible: board.listState === "loading"
+                running: visible
+                anchors.horizontalCenter: parent.horizontalCenter
+                topPadding: 40
+            }
+            Column {
+                objectName: "feedbackEmpty"
+                visible: board.listState === "empty"
+                anchors.horizontalCenter: parent.horizontalCenter
+                topPadding: 40
+                spacing: 8
+                Icon {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    name: "tray"
+                    size: 32
+                    color: Theme.secondaryLabelColor
+                }
+                Text {
+                    text: qsTr("No topics found")
+                    font.pixelSize: 13
+                    font.weight: Font.DemiBold
+                    color: Theme.secondaryLabelColor
+                }
+            }
+            Column {
+                objectName: "feedbackTopics"
+                visible: board.listState === "list"
+                width: parent.width
+                topPadding: 8
+                spacing: 8
+                Repeater {
+                    model: board.topics
+                    delegate: FeedbackTopicRow {
+                        required property var modelData
+                        width: column.width
+                        topic: modelData
+                        z: board.hoveredTopicId === modelData.id ? 1 : 0
+                        opacity: board.overlayMode === "detail" && board.detailTopicId === modelData.id ? 0 : 1
+                        onSelected: board.openDetail(modelData.id)
+                        onHoverChanged: hovered => board.setTopicHovered(modelData.id, hovered)
+                        onVote: board.voteTopic(modelData.id)
+                    }
+                }
+            }
+        }
+    }
+
+    // The overlay: a dimmed page that closes on a tap, and the card, which keeps its taps.
+    Item {
+        id: overlay
+        objectName: "feedbackOverlay"
+        anchors.fill: parent
+        z: 3
+        visible: opacity > 0
+        opacity: board.overlayMode === "none" ? 0 : 1
+        Behavior on opacity { NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
+
+        Rectangle {
+            objectName: "feedbackOverlayShade"
+            anchors.fill: parent
+            color: Qt.rgba(0, 0, 0, 0.3)
+            TapHandler { onTapped: board.closeOverlay() }
+        }
+        Item {
+            id: card
+            objectName: "feedbackOverlayCard"
+            anchors.centerIn: parent
+            anchors.verticalCenterOffset: -root.bottomInset / 2
+            width: Math.min(loader.implicitWidth, parent.width - 40)
+            height: Math.min(loader.implicitHeight, parent.height - 40 - root.bottomInset)
+            DropShadow {
+                anchors.fill: surface
+                source: surface
+                radius: 20
+                verticalOffset: 10
+                color: Qt.rgba(0, 0, 0, 0.2)
+            }
+            FeedbackCardSurface {
+                id: surface
+                anchors.fill: parent
+                cornerRadius: 16
+            }
+            // A tap on the card never reaches the shade.
+            TapHandler {}
+            Loader {
+                id: loader
+                anchors.fill: parent
+                sourceComponent: board.overlayMode === "create" ? createForm : board.overlayMode === "detail" ? detailCard : null
+            }
+        }
+        Shortcut {
+            sequence: "Escape"
+            enabled: board.overlayMode !== "none"
+            onActivated: board.closeOverlay()
+        }
+    }
+    Component {
+        id: createForm
+        CreateFeedbackView {
+            onDismiss: board.closeOverlay()
+            onCreated: board.closeOverlay()
+        }
+    }
+    Component {
+        id: detailCard
+        FeedbackTopicDetailView {
+            topicId: board.detailTopicId
+            onDismiss: board.closeOverlay()
+        }
+    }
+}
