@@ -7,9 +7,10 @@
 
 #include "TovraniFoundation/Concurrency/Clock.h"
 
+#include "Testing/TestFiles.h"
+
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -27,6 +28,7 @@
 
 using namespace lumaveil;
 using platform::IpcError;
+using tovrani::testing::waitUntil;
 
 namespace {
 
@@ -34,19 +36,6 @@ namespace {
 QString daemonPath()
 {
     return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../libexec/lumaveil/LumaveilDaemon"));
-}
-
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
 }
 
 // The socket file appears when it is bound, a moment before the daemon listens: wait for a connection.

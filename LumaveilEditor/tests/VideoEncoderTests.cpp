@@ -7,6 +7,7 @@
 #include "Platform/Media/MediaAsset.h"
 
 #include "Testing/FolderEvents.h"
+#include "Testing/TestFiles.h"
 
 #include "TovraniFoundation/Concurrency/Task.h"
 
@@ -183,17 +184,11 @@ namespace {
 QString writeOldOutput(const QString& name)
 {
     const QString path = fixtures::path(name);
-    QFile file(path);
-    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    file.write("an earlier output");
+    tovrani::testing::writeFile(path, "an earlier output");
     return path;
 }
 
-QByteArray contentsOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+QByteArray contentsOf(const QString& path) { return tovrani::testing::readFile(path); }
 } // namespace
 
 TEST(VideoEncoderTests, failuresEndTheJobWithOneFailedEvent)

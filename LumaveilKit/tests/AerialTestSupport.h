@@ -9,6 +9,8 @@
 #include "TovraniFoundation/Concurrency/Clock.h"
 #include "TovraniFoundation/Concurrency/Task.h"
 
+#include "Testing/TestFiles.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -61,21 +63,8 @@ inline void driveVoid(tovrani::Task<> task, tovrani::FakeClock& clock)
     drive(wrapped(std::move(task)), clock);
 }
 
-inline void writeFile(const QString& path, const QByteArray& data)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    file.write(data);
-}
-
-inline QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
+using tovrani::testing::readFile;
+using tovrani::testing::writeFile;
 
 inline QStringList temporaryFilesUnder(const QString& root)
 {

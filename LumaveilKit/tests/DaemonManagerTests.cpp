@@ -8,10 +8,10 @@
 
 #include "TovraniFoundation/Concurrency/Clock.h"
 
+#include "Testing/TestFiles.h"
+
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -19,21 +19,9 @@
 
 using namespace lumaveil;
 using platform::ServiceStatus;
+using tovrani::testing::waitUntil;
 
 namespace {
-
-bool waitUntil(const std::function<bool()>& condition)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > 10000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(1);
-    }
-    return true;
-}
 
 // The description of the error the task ends with, or none when it succeeds. (QCoro's waitFor never
 // returns when a task throws, so the error is caught inside a coroutine.)

@@ -3,6 +3,8 @@
 #include "TovraniFoundation/Error.h"
 #include "TovraniFoundation/FileURL.h"
 
+#include "Testing/TestFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -15,21 +17,10 @@
 #include <unistd.h>
 
 using namespace lumaveil;
+using tovrani::testing::readFile;
+using tovrani::testing::writeFile;
 
 namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& data)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(data);
-}
 
 enum class Outcome { copied, cancelled, fileError };
 
@@ -80,12 +71,12 @@ TEST(VideoPlaybackPreparationTest, CopiesOrFailsWithoutLosingAnything)
         EXPECT_EQ(outcome, c.outcome);
 
         if (!c.sourceMissing) {
-            EXPECT_EQ(readAll(source), video) << "the source is never touched";
+            EXPECT_EQ(readFile(source), video) << "the source is never touched";
         }
         if (c.destinationExists)
-            EXPECT_EQ(readAll(destination), "existing");
+            EXPECT_EQ(readFile(destination), "existing");
         else if (c.outcome == Outcome::copied)
-            EXPECT_EQ(readAll(destination), video);
+            EXPECT_EQ(readFile(destination), video);
         else
             EXPECT_FALSE(QFile::exists(destination));
     }
@@ -112,5 +103,5 @@ TEST(VideoPlaybackPreparationTest, CancellationDuringTheCopyKeepsTheCompleteCopy
     EXPECT_THROW(VideoPlaybackPreparation::prepare(QUrl::fromLocalFile(source), QUrl::fromLocalFile(destination), token),
                  tovrani::CancellationError);
     writer.join();
-    EXPECT_EQ(readAll(destination), video);
+    EXPECT_EQ(readFile(destination), video);
 }

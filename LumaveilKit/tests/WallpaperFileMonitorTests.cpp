@@ -2,6 +2,8 @@
 
 #include "TovraniFoundation/Concurrency/Clock.h"
 
+#include "Testing/TestFiles.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -13,17 +15,11 @@
 
 using namespace lumaveil;
 using tovrani::Milliseconds;
+using tovrani::testing::appendToFile;
 
 namespace {
 
 constexpr Milliseconds debounce{1000};
-
-void writeFile(const QString& path, const QByteArray& bytes = "x")
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Append));
-    file.write(bytes);
-}
 
 struct MonitorFixture {
     MonitorFixture()
@@ -59,12 +55,12 @@ TEST(WallpaperFileMonitor, BurstOfWritesGivesOneCallbackAfterTheQuietTime)
 {
     MonitorFixture fixture;
     const QString store = fixture.path("Index.plist");
-    writeFile(store);
+    appendToFile(store, "x");
     fixture.monitor->startMonitoring({QUrl::fromLocalFile(store)});
     EXPECT_EQ(fixture.monitor->watchedPaths(), (QStringList{fixture.dir.path(), store}));
 
     for (int i = 0; i < 10; ++i) {
-        writeFile(store);
+        appendToFile(store, "x");
         fixture.advance(Milliseconds(50));
     }
     EXPECT_EQ(fixture.callbacks, 0);
@@ -81,16 +77,16 @@ TEST(WallpaperFileMonitor, DeletedAndRecreatedFileIsWatchedAgain)
 {
     MonitorFixture fixture;
     const QString store = fixture.path("Index.plist");
-    writeFile(store);
+    appendToFile(store, "x");
     fixture.monitor->startMonitoring({QUrl::fromLocalFile(store)});
 
     QFile::remove(store);
-    writeFile(store);
+    appendToFile(store, "x");
     fixture.advance(debounce);
     EXPECT_EQ(fixture.callbacks, 1);
     EXPECT_EQ(fixture.monitor->watchedPaths(), (QStringList{fixture.dir.path(), store}));
 
-    writeFile(store);
+    appendToFile(store, "x");
     fixture.advance(debounce);
     EXPECT_EQ(fixture.callbacks, 2);
 }
@@ -107,14 +103,14 @@ TEST(WallpaperFileMonitor, MissingPathsAreWatchedThroughTheirNearestParent)
                                       QUrl::fromLocalFile(QStringLiteral("/lumaveil-no-such-path"))});
     EXPECT_EQ(fixture.monitor->watchedPaths(), (QStringList{fixture.dir.path(), fixture.path("Store")}));
 
-    writeFile(store);
+    appendToFile(store, "x");
     fixture.advance(debounce);
     EXPECT_EQ(fixture.callbacks, 1);
     EXPECT_EQ(fixture.monitor->watchedPaths(), (QStringList{fixture.dir.path(), fixture.path("Store"), store}));
 
     fixture.monitor->startMonitoring({});
     EXPECT_TRUE(fixture.monitor->watchedPaths().isEmpty());
-    writeFile(store);
+    appendToFile(store, "x");
     fixture.advance(debounce);
     EXPECT_TRUE(fixture.monitor->watchedPaths().isEmpty());
     EXPECT_EQ(fixture.callbacks, 1);
@@ -124,10 +120,10 @@ TEST(WallpaperFileMonitor, StoppingInsideTheCallbackReturns)
 {
     MonitorFixture fixture;
     const QString store = fixture.path("Index.plist");
-    writeFile(store);
+    appendToFile(store, "x");
     fixture.onChange = [&] { fixture.monitor->stopMonitoring(); };
     fixture.monitor->startMonitoring({QUrl::fromLocalFile(store)});
-    writeFile(store);
+    appendToFile(store, "x");
     fixture.advance(debounce);
     EXPECT_EQ(fixture.callbacks, 1);
     EXPECT_TRUE(fixture.monitor->watchedPaths().isEmpty());
@@ -135,7 +131,7 @@ TEST(WallpaperFileMonitor, StoppingInsideTheCallbackReturns)
     // A restart drops what was gathered for the previous list without calling back.
     fixture.onChange = nullptr;
     fixture.monitor->startMonitoring({QUrl::fromLocalFile(store)});
-    writeFile(store);
+    appendToFile(store, "x");
     fixture.monitor->drainEventsForTesting();
     fixture.monitor->startMonitoring({QUrl::fromLocalFile(store)});
     fixture.advance(debounce);

@@ -2,6 +2,8 @@
 #include "TovraniFoundation/Bundle.h"
 #include "TovraniFoundation/FileURL.h"
 
+#include "Testing/TestFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -70,19 +72,8 @@ TEST(Bundle, MainBundleComesFromTheBuildAndReadsOnlyTextEntries)
 
 namespace {
 
-void writeFile(const QString& path, const QByteArray& content)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using tovrani::testing::readFile;
+using tovrani::testing::writeFile;
 
 class FileURLTest : public ::testing::Test {
 protected:

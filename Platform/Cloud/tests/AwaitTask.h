@@ -4,9 +4,7 @@
 
 #include "TovraniFoundation/Concurrency/Task.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
+#include "Testing/TestFiles.h"
 
 #include <exception>
 #include <functional>
@@ -15,15 +13,7 @@
 
 namespace cloudtest {
 
-// Spins the event loop until `done` holds or the time runs out.
-inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
-}
+using tovrani::testing::waitUntil;
 
 template<typename T>
 T await(tovrani::Task<T> task, int timeoutMs = 10000)

@@ -2,6 +2,8 @@
 #include "Platform/Defaults/PropertyList.h"
 #include "Platform/Defaults/UserDefaults.h"
 
+#include "Testing/TestFiles.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -19,23 +21,8 @@
 
 using platform::DefaultsKey;
 using platform::UserDefaults;
-
-namespace {
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-} // namespace
+using tovrani::testing::readFile;
+using tovrani::testing::writeFile;
 
 TEST(PropertyList, RoundTripsEveryValueKindThroughBinary)
 {

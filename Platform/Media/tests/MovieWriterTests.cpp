@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/inotify.h>
-#include <unistd.h>
+#include "Testing/FolderEvents.h"
 
+#include <algorithm>
 #include <vector>
 
 using namespace platform;
@@ -46,25 +46,15 @@ TEST(MovieWriterTest, AFinishedMovieReplacesTheOldOutputInOneStep)
     ASSERT_GT(firstSize, 0);
 
     // Watch the folder while the second movie lands: the old output must never be deleted first.
-    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    ASSERT_GE(watch, 0);
-    ASSERT_GE(inotify_add_watch(watch, QFile::encodeName(dir.path()).constData(), IN_DELETE | IN_MOVED_TO), 0);
+    using tovrani::testing::FolderEvents;
+    FolderEvents watch(dir.path(), IN_DELETE | IN_MOVED_TO);
+    ASSERT_TRUE(watch.isWatching());
     writeMovie(path, 50);
-    bool targetDeleted = false;
-    bool movedIn = false;
-    alignas(inotify_event) char buffer[8192];
-    for (ssize_t length; (length = ::read(watch, buffer, sizeof buffer)) > 0;) {
-        for (char* at = buffer; at < buffer + length;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(at);
-            const bool isTarget = event->len > 0 && QString::fromUtf8(event->name) == QLatin1String("out.mov");
-            targetDeleted = targetDeleted || (isTarget && (event->mask & IN_DELETE));
-            movedIn = movedIn || (isTarget && (event->mask & IN_MOVED_TO));
-            at += sizeof(inotify_event) + event->len;
-        }
-    }
-    ::close(watch);
-    EXPECT_FALSE(targetDeleted) << "the old output was removed before the new one was moved in";
-    EXPECT_TRUE(movedIn);
+    const auto events = watch.take();
+    const auto deleted = FolderEvents::names(events, IN_DELETE);
+    EXPECT_EQ(std::count(deleted.begin(), deleted.end(), QStringLiteral("out.mov")), 0)
+        << "the old output was removed before the new one was moved in";
+    EXPECT_EQ(FolderEvents::names(events, IN_MOVED_TO), std::vector<QString>{QStringLiteral("out.mov")});
     EXPECT_GT(QFileInfo(path).size(), firstSize);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("out.mov")}) << "no temporary file is left";
 }
