@@ -110,7 +110,7 @@ Item {
                     color: Theme.labelColor
                     background: Rectangle {
                         radius: 6
-                        color: Qt.alpha(Theme.quaternaryLabelColor, 0.5)
+                        color: Qt.alpha(Theme.quaternaryLabelColor, Theme.quaternaryLabelColor.a * 0.5)
                         border.width: 1
                         border.color: Qt.alpha(Theme.secondaryLabelColor, 0.2)
                     }
@@ -149,7 +149,7 @@ Item {
                     Layout.fillWidth: true
                     implicitHeight: fileRows.implicitHeight + 20
                     radius: 6
-                    color: Qt.alpha(Theme.quaternaryLabelColor, 0.35)
+                    color: Qt.alpha(Theme.quaternaryLabelColor, Theme.quaternaryLabelColor.a * 0.35)
                     Column {
                         id: fileRows
                         x: 10

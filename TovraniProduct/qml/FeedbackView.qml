@@ -120,7 +120,6 @@ Item {
                 height: titleText.implicitHeight
                 Text {
                     id: titleText
-                    objectName: "feedbackTitle"
                     width: parent.width
                     text: board.title
                     textFormat: Text.PlainText
@@ -144,6 +143,7 @@ Item {
                     }
                 }
                 OpacityMask {
+                    objectName: "feedbackTitle"
                     anchors.fill: titleText
                     source: titleGradient
                     maskSource: titleText
@@ -211,7 +211,7 @@ Item {
     }
 
     // The overlay: a dimmed page that closes on a tap, and the card, which keeps its taps.
-    Item {
+    FocusScope {
         id: overlay
         objectName: "feedbackOverlay"
         anchors.fill: parent
@@ -219,12 +219,27 @@ Item {
         visible: opacity > 0
         opacity: board.overlayMode === "none" ? 0 : 1
         Behavior on opacity { NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
+        // Escape closes the overlay and goes no further, whichever field inside has the focus.
+        Keys.onEscapePressed: event => {
+            event.accepted = true
+            board.closeOverlay()
+        }
+        Connections {
+            target: board
+            function onOverlayChanged() {
+                if (board.overlayMode !== "none")
+                    overlay.forceActiveFocus()
+            }
+        }
 
         Rectangle {
             objectName: "feedbackOverlayShade"
             anchors.fill: parent
             color: Qt.rgba(0, 0, 0, 0.3)
-            TapHandler { onTapped: board.closeOverlay() }
+            MouseArea {
+                anchors.fill: parent
+                onClicked: board.closeOverlay()
+            }
         }
         Item {
             id: card
@@ -246,17 +261,14 @@ Item {
                 cornerRadius: 16
             }
             // A tap on the card never reaches the shade.
-            TapHandler {}
+            MouseArea {
+                anchors.fill: parent
+            }
             Loader {
                 id: loader
                 anchors.fill: parent
                 sourceComponent: board.overlayMode === "create" ? createForm : board.overlayMode === "detail" ? detailCard : null
             }
-        }
-        Shortcut {
-            sequence: "Escape"
-            enabled: board.overlayMode !== "none"
-            onActivated: board.closeOverlay()
         }
     }
     Component {

@@ -1,0 +1,127 @@
+// The feedback page rendered at 1280×800: list, empty and loading states, the overlay and its keys.
+#include "LoopbackHTTPServer.h"
+
+#include "Platform/Defaults/UserDefaults.h"
+#include "Testing/QuickTest.h"
+#include "TovraniCore/Theme/Theme.h"
+#include "TovraniProduct/Feedback/FeedbackBoardModel.h"
+#include "TovraniProduct/Feedback/FeedbackManager.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tovrani;
+
+namespace {
+
+QByteArray topic(const char* id, const char* status, const char* title)
+{
+    return QByteArray(R"({"id":")") + id + R"(","productId":"lumaveil","title":")" + title + R"(","summary":"Vote for what matters most.","status":")"
+        + status + R"(","category":"feature","itemCount":2,"voteCount":12,"lastActivityAt":"2024-05-01T12:00:00Z","createdAt":"2024-05-01T12:00:00Z","updatedAt":"2024-05-01T12:00:00Z"})";
+}
+
+void save(QuickHarness& harness, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("LUMAVEIL_RENDER_OUTPUT");
+    if (!folder.isEmpty()) {
+        QDir().mkpath(folder);
+        harness.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
+}
+
+class FeedbackRenderTest : public ::testing::Test {
+protected:
+    QTemporaryDir folder;
+    platform::UserDefaults defaults{QStringLiteral("com.tovrani.Lumaveil"), folder.path()};
+    FakeClock clock;
+    LoopbackHTTPServer server;
+    FeedbackManager manager{defaults, clock, [] { return QStringLiteral("DEVICE"); }};
+    std::unique_ptr<QuickHarness> harness;
+
+    void SetUp() override { FeedbackManager::setSharedForTesting(&manager); }
+    void TearDown() override
+    {
+        harness.reset();
+        FeedbackManager::setSharedForTesting(nullptr);
+    }
+    void configure()
+    {
+        FeedbackManager::Config config;
+        config.api.feedbackBase = server.base();
+        config.productId = QStringLiteral("lumaveil");
+        manager.configure(config);
+    }
+    void show()
+    {
+        harness = std::make_unique<QuickHarness>();
+        ASSERT_NE(harness->loadModule(QStringLiteral("Tovrani.Product"), QStringLiteral("FeedbackView")), nullptr) << harness->errors().toStdString();
+        ASSERT_TRUE(harness->waitForFrame());
+        harness->window()->requestActivate();
+    }
+    FeedbackBoardModel* board() const { return harness->root()->property("board").value<FeedbackBoardModel*>(); }
+    bool shown(const char* name) const
+    {
+        auto* item = harness->find<QQuickItem>(QString::fromLatin1(name));
+        return item && QuickHarness::isShown(item);
+    }
+};
+
+} // namespace
+
+TEST_F(FeedbackRenderTest, TheBoardListsTopicsAndOpensTheirDetailAboveADimmedPage)
+{
+    configure();
+    server.reply({200, "{\"topics\":[" + topic("t1", "open", "Playlist shuffle") + "," + topic("t2", "completed", "Dark mode") + "],\"items\":[]}"});
+    for (bool dark : {false, true}) {
+        Theme::shared()->setForcedDark(dark);
+        show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown("feedbackTopics"); }, 10000));
+        ASSERT_TRUE(harness->waitForFrame());
+        EXPECT_TRUE(shown("feedbackTitle"));
+        EXPECT_TRUE(shown("feedbackToolbar"));
+        EXPECT_TRUE(shown("feedbackTopicRow"));
+        EXPECT_FALSE(shown("feedbackEmpty"));
+        save(*harness, dark ? QStringLiteral("feedback-board-dark") : QStringLiteral("feedback-board-light"));
+
+        board()->openDetail(QStringLiteral("t1"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown("feedbackTopicDetail"); }, 5000));
+        ASSERT_TRUE(harness->waitForFrame());
+        save(*harness, dark ? QStringLiteral("feedback-detail-dark") : QStringLiteral("feedback-detail-light"));
+        // A tap on the card keeps it; a tap on the shade closes it.
+        auto* card = harness->find<QQuickItem>(QStringLiteral("feedbackOverlayCard"));
+        ASSERT_TRUE(card);
+        const QPointF inside = card->mapToScene(QPointF(card->width() / 2, card->height() / 2));
+        QTest::mouseClick(harness->window(), Qt::LeftButton, {}, inside.toPoint());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(board()->overlayMode(), QStringLiteral("detail"));
+        QTest::mouseClick(harness->window(), Qt::LeftButton, {}, QPoint(10, 790));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return board()->overlayMode() == QLatin1String("none"); }, 5000));
+
+        board()->openCreate();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown("createFeedback"); }, 5000));
+        ASSERT_TRUE(harness->waitForFrame());
+        save(*harness, dark ? QStringLiteral("feedback-form-dark") : QStringLiteral("feedback-form-light"));
+        auto* title = harness->find<QQuickItem>(QStringLiteral("createFeedbackTitle"));
+        ASSERT_TRUE(title);
+        title->forceActiveFocus();
+        QTest::keyClick(harness->window(), Qt::Key_Escape);
+        EXPECT_EQ(board()->overlayMode(), QStringLiteral("none"));
+        harness.reset();
+        server.reply({200, "{\"topics\":[" + topic("t1", "open", "Playlist shuffle") + "," + topic("t2", "completed", "Dark mode") + "],\"items\":[]}"});
+    }
+}
+
+TEST_F(FeedbackRenderTest, WithoutABackendTheBoardIsEmptyAndCannotSubmit)
+{
+    show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("feedbackEmpty"); }, 5000));
+    auto* submit = harness->find<QQuickItem>(QStringLiteral("feedbackSubmitButton"));
+    ASSERT_TRUE(submit);
+    EXPECT_FALSE(submit->isEnabled());
+    EXPECT_FALSE(harness->find<QQuickItem>(QStringLiteral("feedbackChatButton"))->isEnabled());
+    EXPECT_TRUE(server.requests().isEmpty());
+    save(*harness, QStringLiteral("feedback-empty"));
+}
