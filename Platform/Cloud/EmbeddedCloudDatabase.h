@@ -17,6 +17,10 @@
 
 namespace platform {
 
+namespace embedded {
+class RecordStore;
+}
+
 class EmbeddedCloudDatabase : public CloudDatabase {
 public:
     // The largest page of a query.
@@ -34,13 +38,16 @@ public:
     const QString& rootPath() const { return m_rootPath; }
 
 private:
-    class Store;
+    // One handler per kind of operation, on the worker with the store open.
+    void runFetch(FetchRecordsOperation& fetch, const std::optional<QString>& user);
+    void runQuery(QueryOperation& query, const std::optional<QString>& user);
+    void runModify(ModifyRecordsOperation& modify, const std::optional<QString>& user);
 
     QString m_rootPath;
     std::function<std::optional<QString>()> m_currentUser;
     CloudFaultInjector m_faults;
     std::mutex m_storeMutex;
-    std::unique_ptr<Store> m_store;
+    std::unique_ptr<embedded::RecordStore> m_store;
     QThreadPool m_worker;
 };
 
