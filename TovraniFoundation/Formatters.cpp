@@ -187,6 +187,11 @@ std::optional<QString> DateComponentsFormatter::string(double seconds) const
 {
     if (!std::isfinite(seconds) || std::abs(seconds) > 9.2e18)
         return std::nullopt;
+    if (m_style == Style::positionalMinutesSeconds) {
+        const auto whole = std::int64_t(std::abs(seconds));
+        const QString sign = seconds <= -1 ? QLocale().negativeSign() : QString();
+        return sign + QString::number(whole / 60) + QLatin1Char(':') + QStringLiteral("%1").arg(whole % 60, 2, 10, QLatin1Char('0'));
+    }
     auto total = std::int64_t(std::abs(seconds)) / 60;
     const std::int64_t minutes = total % 60;
     total /= 60;
@@ -210,6 +215,12 @@ std::optional<QString> DateComponentsFormatter::string(double seconds) const
 const DateComponentsFormatter& DateComponentsFormatter::daysHoursMinutes()
 {
     static const DateComponentsFormatter formatter;
+    return formatter;
+}
+
+const DateComponentsFormatter& DateComponentsFormatter::positionalMinutesSeconds()
+{
+    static const DateComponentsFormatter formatter(Style::positionalMinutesSeconds);
     return formatter;
 }
 

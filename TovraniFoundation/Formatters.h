@@ -66,9 +66,19 @@ private:
 // units are left out ("0 minutes" when all are zero); seconds are dropped.
 class DateComponentsFormatter {
 public:
+    enum class Style { spelledOut, positionalMinutesSeconds };
+
+    DateComponentsFormatter() = default;
+    explicit DateComponentsFormatter(Style style) : m_style(style) {}
+
     std::optional<QString> string(double seconds) const;
 
     static const DateComponentsFormatter& daysHoursMinutes();
+    // Whole minutes and zero-padded seconds, no hours: "0:05", "1:05", "62:05"; none for a non-finite value.
+    static const DateComponentsFormatter& positionalMinutesSeconds();
+
+private:
+    Style m_style = Style::spelledOut;
 };
 
 // Byte counts: memory style counts in multiples of 1024, file style in multiples of 1000.
