@@ -1,8 +1,8 @@
 #include "Platform/Log/LogExport.h"
 
-#include <qcoro/qcoroprocess.h>
+#include <qcoro/qcorofuture.h>
 
-#include <QProcess>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <chrono>
 #include <memory>
@@ -13,12 +13,17 @@ namespace platform {
 namespace {
 
 const QString everything = QStringLiteral("eventType == logEvent");
-constexpr auto exportTimeout = std::chrono::minutes(5);
 
 std::mutex& programMutex()
 {
     static std::mutex m;
     return m;
+}
+
+QStringList& journalFileList()
+{
+    static QStringList files;
+    return files;
 }
 
 QString& programPath()
@@ -32,46 +37,70 @@ class PredicateReader {
 public:
     explicit PredicateReader(const QString& text) : m_text(text) {}
 
-    QStringList matches()
+    std::vector<JournalTerm> terms()
     {
-        QStringList result;
         skipSpaces();
         if (atEnd())
             fail(QStringLiteral("it is empty"));
-        for (;;) {
-            if (!result.isEmpty())
-                result.append(QStringLiteral("+"));
-            result.append(term());
-            skipSpaces();
-            if (atEnd())
-                return result;
-            if (!takeWord(QStringLiteral("OR")))
-                fail(QStringLiteral("expected OR at position %1").arg(m_pos));
-            skipSpaces();
-        }
+        std::vector<JournalTerm> result = alternatives();
+        skipSpaces();
+        if (!atEnd())
+            fail(QStringLiteral("unexpected text at position %1").arg(m_pos));
+        return result;
+    }
+
+    [[noreturn]] void fail(const QString& reason) const
+    {
+        throw LogExportError(QStringLiteral("Unsupported log predicate \u201C%1\u201D: %2").arg(m_text, reason));
     }
 
 private:
-    QString term()
+    // alternatives := primary (OR primary)*; primary := "(" alternatives ")" | comparison
+    std::vector<JournalTerm> alternatives()
     {
-        const bool parenthesised = take(QLatin1Char('('));
-        skipSpaces();
-        QString field;
+        std::vector<JournalTerm> result;
+        for (;;) {
+            skipSpaces();
+            std::vector<JournalTerm> next = primary();
+            result.insert(result.end(), next.begin(), next.end());
+            skipSpaces();
+            if (!takeWord(QStringLiteral("OR")))
+                return result;
+        }
+    }
+
+    std::vector<JournalTerm> primary()
+    {
+        if (take(QLatin1Char('('))) {
+            if (++m_depth > 32)
+                fail(QStringLiteral("parentheses nest too deeply"));
+            std::vector<JournalTerm> inner = alternatives();
+            skipSpaces();
+            if (!take(QLatin1Char(')')))
+                fail(QStringLiteral("expected ) at position %1").arg(m_pos));
+            --m_depth;
+            return inner;
+        }
+        return {comparison()};
+    }
+
+    JournalTerm comparison()
+    {
+        JournalTerm result;
         if (takeWord(QStringLiteral("subsystem")))
-            field = QStringLiteral("SUBSYSTEM");
+            result.field = JournalTerm::Field::subsystem;
         else if (takeWord(QStringLiteral("process")))
-            field = QStringLiteral("SYSLOG_IDENTIFIER");
+            result.field = JournalTerm::Field::process;
         else
             fail(QStringLiteral("only subsystem and process can be matched (position %1)").arg(m_pos));
         skipSpaces();
-        if (!take(QLatin1Char('=')) || !take(QLatin1Char('=')))
-            fail(QStringLiteral("expected == at position %1").arg(m_pos));
+        if (takeWord(QStringLiteral("BEGINSWITH")))
+            result.prefix = true;
+        else if (!take(QLatin1Char('=')) || !take(QLatin1Char('=')))
+            fail(QStringLiteral("expected == or BEGINSWITH at position %1").arg(m_pos));
         skipSpaces();
-        const QString value = quoted();
-        skipSpaces();
-        if (parenthesised && !take(QLatin1Char(')')))
-            fail(QStringLiteral("expected ) at position %1").arg(m_pos));
-        return field + QLatin1Char('=') + value;
+        result.value = quoted();
+        return result;
     }
 
     QString quoted()
@@ -124,22 +153,31 @@ private:
 
     bool atEnd() const { return m_pos >= m_text.size(); }
 
-    [[noreturn]] void fail(const QString& reason) const
-    {
-        throw LogExportError(QStringLiteral("Unsupported log predicate \u201C%1\u201D: %2").arg(m_text, reason));
-    }
-
     const QString& m_text;
     qsizetype m_pos = 0;
+    int m_depth = 0;
 };
 
 } // namespace
 
-QStringList LogExport::journalMatches(const QString& predicate)
+std::vector<JournalTerm> LogExport::terms(const QString& predicate)
 {
     if (predicate.trimmed() == everything)
         return {};
-    return PredicateReader(predicate).matches();
+    return PredicateReader(predicate).terms();
+}
+
+QStringList LogExport::journalMatches(const QString& predicate)
+{
+    QStringList result;
+    for (const JournalTerm& term : terms(predicate)) {
+        if (term.prefix)
+            PredicateReader(predicate).fail(QStringLiteral("journalctl has no prefix match"));
+        if (!result.isEmpty())
+            result.append(QStringLiteral("+"));
+        result.append(QString::fromLatin1(term.field == JournalTerm::Field::subsystem ? "SUBSYSTEM=" : "SYSLOG_IDENTIFIER=") + term.value);
+    }
+    return result;
 }
 
 QStringList LogExport::arguments(const QString& predicate, int lastHours, std::optional<int> maxEntries)
@@ -163,33 +201,34 @@ QStringList LogExport::arguments(const QString& predicate, int lastHours, std::o
 
 QCoro::Task<QByteArray> LogExport::run(QString predicate, int lastHours, std::optional<int> maxEntries)
 {
-    const QStringList args = arguments(predicate, lastHours, maxEntries);
-    auto process = std::make_unique<QProcess>();
-    process->setProcessChannelMode(QProcess::MergedChannels);
-    process->setProgram(program());
-    process->setArguments(args);
-    process->start(QIODevice::ReadOnly);
-    // Starting is quick (fork and exec); waiting for it directly also sees a program that cannot start,
-    // which the awaitable form misses until its timeout.
-    if (!process->waitForStarted(10000))
-        throw LogExportError(QStringLiteral("Could not start %1: %2").arg(process->program(), process->errorString()));
-    const bool finished = co_await qCoro(*process).waitForFinished(exportTimeout);
-    if (!finished) {
-        process->kill();
-        process->waitForFinished();
-        throw LogExportError(QStringLiteral("%1 did not finish in time.").arg(process->program()));
-    }
-    QByteArray output = process->readAll();
-    if (process->exitStatus() != QProcess::NormalExit || process->exitCode() != 0) {
-        const QString detail = QString::fromUtf8(output).trimmed().section(QLatin1Char('\n'), -3);
-        throw LogExportError(QStringLiteral("%1 failed (exit code %2)%3")
-                                 .arg(process->program())
-                                 .arg(process->exitCode())
-                                 .arg(detail.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + detail));
-    }
-    if (maxEntries)
-        output = tailLines(output, *maxEntries);
-    co_return output;
+    JournalQuery query{terms(predicate), lastHours, maxEntries, journalFiles()};
+    // The journal is read on a pool thread; its error comes back as text (a future only carries
+    // QExceptions) and is thrown here.
+    QFuture<std::pair<QByteArray, std::optional<QString>>> reading = QtConcurrent::run([query]() -> std::pair<QByteArray, std::optional<QString>> {
+        try {
+            return {JournalReader::read(query), std::nullopt};
+        } catch (const LogExportError& failure) {
+            return {{}, failure.message()};
+        } catch (const std::exception& failure) {
+            return {{}, QString::fromUtf8(failure.what())};
+        }
+    });
+    std::pair<QByteArray, std::optional<QString>> result = co_await reading;
+    if (result.second)
+        throw LogExportError(*result.second);
+    co_return result.first;
+}
+
+QStringList LogExport::journalFiles()
+{
+    std::lock_guard guard(programMutex());
+    return journalFileList();
+}
+
+void LogExport::setJournalFilesForTesting(const QStringList& files)
+{
+    std::lock_guard guard(programMutex());
+    journalFileList() = files;
 }
 
 QString LogExport::program()

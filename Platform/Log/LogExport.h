@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "Platform/Log/JournalReader.h"
+
 #include <qcoro/qcorotask.h>
 
 #include <optional>
@@ -22,23 +24,30 @@ private:
     QString m_message;
 };
 
-// Reads recent lines of the journal through journalctl. The predicate is the log-tool form the logger
-// builds: "eventType == logEvent" (everything), or terms `subsystem == "…"` / `process == "…"`, each
-// optionally in parentheses, joined with OR; inside the quotes a backslash escapes a backslash or a quote.
-// Anything else is a LogExportError.
+// Reads recent lines of the journal. The predicate is the log-tool form the logger builds:
+// "eventType == logEvent" (everything), or terms `subsystem == "…"`, `subsystem BEGINSWITH "…"`,
+// `process == "…"` or `process BEGINSWITH "…"`, each optionally in parentheses, joined with OR; inside the
+// quotes a backslash escapes a backslash or a quote. Anything else is a LogExportError.
 class LogExport {
 public:
-    // Journal matches for a predicate: FIELD=value terms with "+" between alternatives (none for all).
+    // The predicate's terms (none for everything).
+    static std::vector<JournalTerm> terms(const QString& predicate);
+    // The same as journalctl matches: FIELD=value terms with "+" between alternatives; a prefix term has
+    // none (LogExportError).
     static QStringList journalMatches(const QString& predicate);
 
-    // The full journalctl argument list.
+    // The journalctl argument list of the same export.
     static QStringList arguments(const QString& predicate, int lastHours, std::optional<int> maxEntries);
 
-    // Runs the export and returns its output (standard output and standard error merged). With
-    // `maxEntries` only the last that many lines are kept, as `tail -n` would.
+    // Reads the journal on a worker thread: the matching lines of the last hours, oldest first, with
+    // `maxEntries` only the newest that many.
     static QCoro::Task<QByteArray> run(QString predicate, int lastHours, std::optional<int> maxEntries);
 
-    // The journalctl program; tests point it at a script.
+    // The journal files read instead of the user's journals (none: the user's); for tests.
+    static QStringList journalFiles();
+    static void setJournalFilesForTesting(const QStringList& files);
+
+    // The journalctl program, for tools that want the same export from the command line.
     static QString program();
     static void setProgram(const QString& path);
 

@@ -2,10 +2,12 @@
 
 #include "Platform/Log/LogExport.h"
 #include "Platform/Log/LogSink.h"
+#include "Testing/JournalFixture.h"
 #include "TovraniFoundation/Bundle.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -243,81 +245,59 @@ QStringList await(QCoro::Task<QStringList> task)
     return result.value();
 }
 
-// Points the export at a script that records its arguments and prints a prepared output.
-class FakeJournal : public ::testing::Test {
+// Points the export at a journal file made for the test.
+class TestJournal : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        const QString script = dir.filePath("journalctl");
-        QFile file(script);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1/args'\ncat '%1/output'\nexit $(cat '%1/status')\n")
-                       .arg(dir.path()).toUtf8());
-        file.close();
-        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        setOutput("", 0);
-        previous = platform::LogExport::program();
-        platform::LogExport::setProgram(script);
-    }
-    void TearDown() override { platform::LogExport::setProgram(previous); }
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    void TearDown() override { platform::LogExport::setJournalFilesForTesting({}); }
 
-    void setOutput(const QByteArray& output, int status)
+    void write(const std::vector<tovrani::testing::JournalEntry>& entries)
     {
-        QFile out(dir.filePath("output"));
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(output);
-        out.close();
-        QFile code(dir.filePath("status"));
-        ASSERT_TRUE(code.open(QIODevice::WriteOnly));
-        code.write(QByteArray::number(status));
+        const QString path = dir.filePath(QStringLiteral("test.journal"));
+        ASSERT_TRUE(tovrani::testing::writeJournal(path, entries)) << "systemd-journal-remote is needed";
+        platform::LogExport::setJournalFilesForTesting({path});
     }
-
-    QStringList recordedArguments()
+    static QStringList messages(const QStringList& lines)
     {
-        QFile file(dir.filePath("args"));
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+        QStringList result;
+        for (const QString& line : lines)
+            result << line.section(QStringLiteral(": "), 1);
+        return result;
     }
 
     QTemporaryDir dir;
-    QString previous;
 };
 
 } // namespace
 
-TEST_F(FakeJournal, ExportSplitsAtEveryNewlineKindAndDropsEmptyLines)
+TEST(AppLoggerExport, ExportedOutputSplitsAtEveryNewlineKindAndDropsEmptyLines)
 {
-    setOutput("one\r\ntwo\n\n\vthree\fsix\rfour\xc2\x85" "five\xe2\x80\xa8seven\xe2\x80\xa9" "eight\n", 0);
-    const auto lines = await(AppLogger::fetchMergedLogs({AppLogger::LogSource{QStringLiteral("com.a"), QStringLiteral("Agent")}}, 3));
-    EXPECT_EQ(lines, QStringList({"one", "two", "three", "six", "four", "five", "seven", "eight"}));
-    EXPECT_EQ(recordedArguments(),
-        QStringList({"--no-pager", "--quiet", "--all", "--output=short-iso-precise", "--since=-3h", "SUBSYSTEM=com.a", "+",
-            "SYSLOG_IDENTIFIER=Agent"}));
+    EXPECT_EQ(AppLogger::splitExportedLines("one\r\ntwo\n\n\vthree\fsix\rfour\xc2\x85" "five\xe2\x80\xa8seven\xe2\x80\xa9" "eight\n"),
+        QStringList({"one", "two", "three", "six", "four", "five", "seven", "eight"}));
+    EXPECT_EQ(AppLogger::splitExportedLines("ok\n\xff\xfe\n"), QStringList());
 }
 
-TEST_F(FakeJournal, ExportKeepsTheTrailingLinesAndReturnsNothingForEmptyOrUndecodableOutput)
+TEST_F(TestJournal, ExportReadsOurSourcesWithPrefixesAndPrintsLikeJournalctl)
 {
-    setOutput("a\nb\nc\nd\n", 0);
-    EXPECT_EQ(await(AppLogger::fetchLogs(QStringLiteral("eventType == logEvent"), 1, 2)), QStringList({"c", "d"}));
-    EXPECT_TRUE(recordedArguments().contains("--lines=2"));
-    EXPECT_EQ(await(AppLogger::fetchLogs(QStringLiteral("eventType == logEvent"), 1, 2, true)).size(), 4);
+    write({{"Lumaveil", "com.tovrani.Lumaveil", "old", 7200 + 60}, {"Lumaveil", "com.tovrani.Lumaveil", "app", 30},
+        {"LumaveilWallpaper", "com.tovrani.Lumaveil.Wallpaper", "agent", 20}, {"LumaveilDaemon", "", "helper", 10},
+        {"stranger", "com.example", "other", 5}});
+    const QString predicate = QStringLiteral(R"((subsystem BEGINSWITH "com.tovrani.Lumaveil" OR process BEGINSWITH "LumaveilDaemon"))");
+    const QStringList lines = await(AppLogger::fetchLogs(predicate, 2, 800, false));
+    EXPECT_EQ(messages(lines), QStringList({"app", "agent", "helper"}));
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines[0].contains(QRegularExpression(QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{6}[+-]\d{4} testhost Lumaveil\[42\]: app$)"))))
+        << lines[0].toStdString();
+    EXPECT_EQ(messages(await(AppLogger::fetchLogs(QStringLiteral(R"(process == "stranger")"), 1))), QStringList({"other"}));
+    EXPECT_EQ(messages(await(AppLogger::fetchLogs(QStringLiteral("eventType == logEvent"), 1, 2))), QStringList({"helper", "other"}));
     EXPECT_EQ(await(AppLogger::fetchLogs(QStringLiteral("eventType == logEvent"), 1, 0)), QStringList());
-
-    setOutput("\n\r\n\n", 0);
-    EXPECT_EQ(await(AppLogger::fetchLogs(QStringLiteral("eventType == logEvent"), 1)), QStringList());
-    setOutput("ok\n\xff\xfe\n", 0);
-    EXPECT_EQ(await(AppLogger::fetchLogs(QStringLiteral("eventType == logEvent"), 1)), QStringList());
+    EXPECT_EQ(await(AppLogger::fetchLogs(QStringLiteral("eventType == logEvent"), 3, 2, true)).size(), 5);
 }
 
-TEST_F(FakeJournal, ExportFailuresAreErrors)
+TEST_F(TestJournal, ExportFailuresAreErrors)
 {
-    setOutput("Failed to parse timestamp\n", 1);
-    EXPECT_THROW(await(AppLogger::fetchLogs(QStringLiteral("eventType == logEvent"), 1)), LogExportError);
-    setOutput("never read\n", 0);
+    write({{"Lumaveil", "com.tovrani.Lumaveil", "app", 1}});
     EXPECT_THROW(await(AppLogger::fetchLogs(QStringLiteral("messageType == error"), 1)), LogExportError);
-    EXPECT_TRUE(recordedArguments().isEmpty() || !recordedArguments().contains("messageType"));
-    platform::LogExport::setProgram(dir.filePath("missing-tool"));
+    platform::LogExport::setJournalFilesForTesting({dir.filePath(QStringLiteral("missing.journal"))});
     EXPECT_THROW(await(AppLogger::fetchLogs(QStringLiteral("eventType == logEvent"), 1)), LogExportError);
 }

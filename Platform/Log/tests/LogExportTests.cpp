@@ -75,3 +75,15 @@ TEST(LogSink, DefaultSinkFollowsTheJournalSocketAndCanBeReplaced)
     EXPECT_EQ(platform::syslogPriority(platform::LogPriority::critical), 2);
     EXPECT_EQ(platform::syslogPriority(platform::LogPriority::debug), 7);
 }
+
+TEST(LogExport, PrefixTermsAreReadButHaveNoJournalctlForm)
+{
+    using platform::JournalTerm;
+    const auto terms = LogExport::terms(R"((subsystem BEGINSWITH "com.tovrani.Lumaveil" OR process BEGINSWITH "LumaveilDaemon") OR process == "x")");
+    ASSERT_EQ(terms.size(), 3u);
+    EXPECT_EQ(terms[0], (JournalTerm{JournalTerm::Field::subsystem, true, "com.tovrani.Lumaveil"}));
+    EXPECT_EQ(terms[1], (JournalTerm{JournalTerm::Field::process, true, "LumaveilDaemon"}));
+    EXPECT_EQ(terms[2], (JournalTerm{JournalTerm::Field::process, false, "x"}));
+    EXPECT_THROW(LogExport::journalMatches(R"(subsystem BEGINSWITH "a")"), LogExportError);
+    EXPECT_THROW(LogExport::terms(R"(subsystem ENDSWITH "a")"), LogExportError);
+}
