@@ -75,9 +75,23 @@ void AtmosphericHeroScrollState::handleScrollOffsetChange(double y)
 
 void AtmosphericHeroScrollState::updateHeroPageProgress(double page)
 {
+    // A position within the threshold of a whole page is that page: the hero's last report before it
+    // comes to rest may fall just short, which would keep the previous item showing (and reported).
+    const double whole = std::round(page);
+    if (std::abs(page - whole) < m_config.pageProgressUpdateThreshold)
+        page = whole;
     if (std::abs(m_fractionalPage - page) < m_config.pageProgressUpdateThreshold)
         return;
     m_fractionalPage = page;
+    Q_EMIT fractionalPageChanged();
+}
+
+void AtmosphericHeroScrollState::syncFractionalPage(int initialIndex)
+{
+    if (initialIndex >= 0 && initialIndex < m_count)
+        m_fractionalPage = initialIndex;
+    else
+        m_fractionalPage = std::min(std::max(m_fractionalPage, 0.0), double(std::max(m_count - 1, 0)));
     Q_EMIT fractionalPageChanged();
 }
 

@@ -22,6 +22,7 @@ class AtmosphericHeroScrollState : public QObject {
     Q_PROPERTY(QList<int> visibleItems READ visibleItems NOTIFY fractionalPageChanged)
     // "discover" (the default) or "detail": the page's tuning values.
     Q_PROPERTY(QString configurationName READ configurationName WRITE setConfigurationName NOTIFY configurationChanged)
+    Q_PROPERTY(double heroMediaVerticalOffset READ heroMediaVerticalOffset NOTIFY configurationChanged)
     Q_PROPERTY(bool frozen READ frozen WRITE setFrozen NOTIFY configurationChanged)
 
 public:
@@ -29,6 +30,7 @@ public:
 
     const AtmosphericHeroScrollConfiguration& configuration() const { return m_config; }
     void setConfiguration(const AtmosphericHeroScrollConfiguration& configuration);
+    double heroMediaVerticalOffset() const { return m_config.heroMediaVerticalOffset; }
     QString configurationName() const { return m_configName; }
     void setConfigurationName(const QString& name);
     // Performance words: "freezeAtmosphere" stops offset tracking.
@@ -45,6 +47,9 @@ public:
     Q_INVOKABLE void updateHeroHeight(double width, double height, double topInset = 0, double leadingInset = 0, double trailingInset = 0);
     Q_INVOKABLE void handleScrollOffsetChange(double y);
     Q_INVOKABLE void updateHeroPageProgress(double page);
+    // The page of the initial item (its index, or −1 when it is not among the items), else the position
+    // clamped into range; written even when unchanged.
+    Q_INVOKABLE void syncFractionalPage(int initialIndex);
     Q_INVOKABLE void updateHeroScrollEngagement(bool engaged);
     // Indices of the current atmospheric item and the next one, when there is one.
     QList<int> visibleItems() const;

@@ -16,6 +16,9 @@ Item {
     property Component heroMedia
     property real topInset: 0
     readonly property alias layers: layers
+    // The material is a flat tint without its blur: let more of the blurred artwork through it than the
+    // tint's own alpha would, as the platform's blurred material lets the colours behind it show.
+    property real materialPassThrough: 0.55
 
     readonly property bool flat: LumaveilPerformanceIsolation.discoverPerfModeContains("flatAtmosphere")
     readonly property bool compositing: !LumaveilPerformanceIsolation.discoverPerfModeContains("noCompositing")
@@ -74,15 +77,9 @@ Item {
                 anchors.fill: parent
                 layer.enabled: true
                 layer.effect: ShaderEffect {
-                    property int mode: 0
                     property int kind: layers.artworkMask.kind
                     property real from: layers.artworkMask.from
                     property real to: layers.artworkMask.to
-                    property real center: 0
-                    property color base: "black"
-                    property real baseAlpha: 0
-                    property color over: "black"
-                    property real overAlpha: 0
                     fragmentShader: "qrc:/qt-project.org/imports/Lumaveil/UI/shaders/atmosphere.frag.qsb"
                 }
 
@@ -127,10 +124,10 @@ Item {
                 property real to: layers.materialMask.to
                 property real center: 0
                 property color base: material.color
-                property real baseAlpha: material.color.a
+                property real baseAlpha: material.color.a * root.materialPassThrough
                 property color over: layers.backgroundColor
                 property real overAlpha: layers.tintOpacity
-                fragmentShader: "qrc:/qt-project.org/imports/Lumaveil/UI/shaders/atmosphere.frag.qsb"
+                fragmentShader: "qrc:/qt-project.org/imports/Lumaveil/UI/shaders/atmosphereMaterial.frag.qsb"
             }
         }
 
@@ -147,10 +144,10 @@ Item {
             property real to: layers.band.end
             property real center: layers.band.center
             property color base: material.color
-            property real baseAlpha: material.color.a
+            property real baseAlpha: material.color.a * root.materialPassThrough
             property color over: "black"
             property real overAlpha: layers.boundaryTintOpacity
-            fragmentShader: "qrc:/qt-project.org/imports/Lumaveil/UI/shaders/atmosphere.frag.qsb"
+            fragmentShader: "qrc:/qt-project.org/imports/Lumaveil/UI/shaders/atmosphereMaterial.frag.qsb"
         }
     }
 }

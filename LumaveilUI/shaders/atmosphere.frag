@@ -1,22 +1,14 @@
 #version 440
-// Masks of the atmosphere, by the fraction y of the layer's height (0 at its top). mode 0: `source`
-// under the eased fade (hidden above `from`, shown below `to`); mode 1: a flat colour under the eased
-// fade; mode 2: a flat colour under the band (clear at `from` and `to`, opaque at `center`). The flat
-// colour is `base` at baseAlpha with `over` at overAlpha laid on it. kind 0 shows everything, 1 nothing.
+// The atmosphere's artwork under its eased fade, by the fraction y of the layer's height (0 at its top):
+// hidden above `from`, shown below `to`. kind 0 shows everything, 1 nothing, 2 the fade.
 layout(location = 0) in vec2 qt_TexCoord0;
 layout(location = 0) out vec4 fragColor;
 layout(std140, binding = 0) uniform buf {
     mat4 qt_Matrix;
     float qt_Opacity;
-    int mode;
     int kind;
     float from;
     float to;
-    float center;
-    vec4 base;
-    float baseAlpha;
-    vec4 over;
-    float overAlpha;
 };
 layout(binding = 1) uniform sampler2D source;
 
@@ -37,29 +29,6 @@ float easeInOut(float x)
 void main()
 {
     float y = qt_TexCoord0.y;
-    float a;
-    if (kind == 0) {
-        a = 1.0;
-    } else if (kind == 1) {
-        a = 0.0;
-    } else if (mode == 2) {
-        if (y <= from || y >= to)
-            a = 0.0;
-        else if (y < center)
-            a = (y - from) / max(center - from, 1e-6);
-        else
-            a = 1.0 - (y - center) / max(to - center, 1e-6);
-    } else {
-        float span = to - from;
-        a = y <= from ? 0.0 : (y >= to ? 1.0 : easeInOut((y - from) / max(span, 1e-6)));
-    }
-    vec4 color;
-    if (mode == 0) {
-        color = texture(source, qt_TexCoord0);
-    } else {
-        vec4 b = vec4(base.rgb, 1.0) * baseAlpha;
-        vec4 o = vec4(over.rgb, 1.0) * overAlpha;
-        color = o + b * (1.0 - o.a);
-    }
-    fragColor = color * a * qt_Opacity;
+    float a = kind == 0 ? 1.0 : (kind == 1 ? 0.0 : (y <= from ? 0.0 : (y >= to ? 1.0 : easeInOut((y - from) / max(to - from, 1e-6)))));
+    fragColor = texture(source, qt_TexCoord0) * a * qt_Opacity;
 }

@@ -1,4 +1,5 @@
 #include "LumaveilUI/Artwork/ArtworkBlur.h"
+#include "LumaveilUI/Aurora/AuroraGlow.h"
 #include "LumaveilUI/Hero/AtmosphericHeroLayers.h"
 #include "LumaveilUI/Hero/AtmosphericHeroScrollState.h"
 
@@ -38,8 +39,8 @@ TEST(AtmosphereLayers, ArtworkCrossFadeFollowsThePagePosition)
         EXPECT_EQ(s.next, c.next) << c.page;
         EXPECT_NEAR(s.progress, c.progress, 1e-9) << c.page;
     }
-    state.updateHeroPageProgress(1.0005);
-    EXPECT_NEAR(layers.lowerOpacity(), 0.46 * 0.9995, 1e-9);
+    state.updateHeroPageProgress(1.3);
+    EXPECT_NEAR(layers.lowerOpacity(), 0.46 * 0.7, 1e-9);
     EXPECT_EQ(selectArtwork(0, 1).current, -1);
 }
 
@@ -148,4 +149,49 @@ TEST(ArtworkBlur, OneJobPerArtworkAndFailuresAreNotKept)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !cache.isPending(missing); }, 5000));
     EXPECT_FALSE(cache.image(missing));
     EXPECT_EQ(ArtworkBlurCache::jobsStarted(), before + 3) << "asked again, it tries again";
+}
+
+TEST(AtmosphereLayers, APositionWithinTheThresholdOfAWholePageIsThatPage)
+{
+    AtmosphericHeroScrollState state;
+    state.setItemCount(3);
+    state.updateHeroPageProgress(0.9985);
+    state.updateHeroPageProgress(0.999996);
+    EXPECT_DOUBLE_EQ(state.fractionalPage(), 1.0);
+    EXPECT_EQ(state.visibleItems(), (QList<int>{1, 2}));
+    state.updateHeroPageProgress(3.0);
+    state.updateHeroPageProgress(2.9995);
+    EXPECT_DOUBLE_EQ(state.fractionalPage(), 3.0) << "a fraction within the threshold is still dropped";
+}
+
+TEST(Aurora, FalloffCentreAndDarkening)
+{
+    const QGradientStops stops = auroraFalloff(Qt::white, Qt::transparent);
+    ASSERT_EQ(stops.size(), 18);
+    EXPECT_DOUBLE_EQ(stops.last().first, 0.85);
+    EXPECT_EQ(stops.last().second.alpha(), 0);
+    EXPECT_NEAR(stops[6].second.alphaF(), 0.7, 1e-3);
+    EXPECT_EQ(stops.first().second, QColor(Qt::white));
+
+    AuroraGlow glow;
+    glow.setSize({1000, 800});
+    glow.setLeadingInset(200);
+    EXPECT_DOUBLE_EQ(glow.center().x(), 600);
+    EXPECT_DOUBLE_EQ(glow.radius(), 800 * 0.5);
+    EXPECT_NEAR(glow.center().y(), 800 * 0.06, 1e-9) << "6 % below the top";
+    glow.setLeadingInset(0);
+    EXPECT_DOUBLE_EQ(glow.center().x(), 500);
+
+    const auto d = artworkDarkening(0.5);
+    EXPECT_NEAR(d[0], 0.6, 1e-12);
+    EXPECT_NEAR(d[1], 0.21, 1e-12);
+    EXPECT_NEAR(d[2], 0.66, 1e-12);
+    const auto none = artworkDarkening(0);
+    EXPECT_NEAR(none[0], 0.1, 1e-12);
+    EXPECT_EQ(none[1], 0);
+
+    EXPECT_EQ(saturatedColor(QColor(128, 128, 128), 5), QColor(128, 128, 128));
+    const QColor accent = saturatedColor(QColor(80, 120, 200), 5);
+    EXPECT_EQ(accent.blue(), 255);
+    EXPECT_LT(accent.red(), 80);
 }

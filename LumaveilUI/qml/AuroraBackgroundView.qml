@@ -1,0 +1,42 @@
+import QtQuick
+import Lumaveil.UI
+import Tovrani.Core
+
+// The soft glow behind the main window's content, on the page colour. The glow is centred right of
+// `leadingInset` (the sidebar) and glides there over 0.2 s when the inset changes; the other values take
+// effect at once.
+Item {
+    id: root
+
+    property real leadingInset: 0
+    property real intensity: 1.0
+    property real widthScale: 2.9
+    property real heightScale: 1.0
+    property real verticalOffset: -0.44
+    property real feather: 0.5
+    // Without the base: only the glow, behind whatever lies in front (the tinted form).
+    property bool showsBase: true
+    readonly property alias glow: glow
+
+    Rectangle {
+        objectName: "auroraBase"
+        anchors.fill: parent
+        visible: root.showsBase
+        color: Atmosphere.baseColor
+    }
+    AuroraGlow {
+        id: glow
+        objectName: "auroraGlow"
+        anchors.fill: parent
+        color: Theme.controlAccentColor
+        intensity: root.intensity
+        widthScale: root.widthScale
+        heightScale: root.heightScale
+        verticalOffset: root.verticalOffset
+        feather: root.feather
+        leadingInset: root.leadingInset
+        Behavior on leadingInset {
+            NumberAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: Theme.easeInOutCurve }
+        }
+    }
+}

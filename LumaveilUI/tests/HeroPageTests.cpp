@@ -1,0 +1,201 @@
+#include "LumaveilUI/Artwork/ArtworkBlur.h"
+#include "LumaveilUI/Hero/AtmosphericHeroScrollState.h"
+#include "LumaveilUI/Hero/HeroCarouselController.h"
+#include "TovraniCore/Theme/Theme.h"
+
+#include "Testing/QuickTest.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QQuickItem>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace lumaveil;
+using tovrani::QuickHarness;
+
+namespace {
+
+QString renderDirectory()
+{
+    const QByteArray configured = qgetenv("LUMAVEIL_RENDER_OUTPUT");
+    const QString dir = configured.isEmpty() ? QStringLiteral(LUMAVEIL_BUILD_DIR "/tests/renders") : QString::fromLocal8Bit(configured);
+    QDir().mkpath(dir);
+    return dir;
+}
+
+// Three 1600 × 900 artworks of distinct colours, with a few shapes so the blur shows.
+QStringList makeArtworks(const QTemporaryDir& dir)
+{
+    const QColor tones[3][2] = {{QColor(235, 90, 60), QColor(90, 30, 120)}, {QColor(40, 170, 140), QColor(20, 50, 110)},
+        {QColor(240, 200, 70), QColor(200, 60, 130)}};
+    QStringList urls;
+    for (int i = 0; i < 3; ++i) {
+        QImage image(1600, 900, QImage::Format_RGB32);
+        QPainter p(&image);
+        QLinearGradient g(0, 0, 1600, 900);
+        g.setColorAt(0, tones[i][0]);
+        g.setColorAt(1, tones[i][1]);
+        p.fillRect(image.rect(), g);
+        p.setPen(Qt::NoPen);
+        for (int k = 0; k < 6; ++k) {
+            p.setBrush(QColor::fromHsvF(std::fmod(0.1 * k + 0.3 * i, 1.0), 0.5, 1.0, 0.6));
+            p.drawEllipse(QPointF(200 + 240 * k, 300 + 80 * (k % 3)), 120, 120);
+        }
+        p.end();
+        const QString path = dir.filePath(QStringLiteral("artwork-%1.png").arg(i));
+        image.save(path);
+        urls.append(QUrl::fromLocalFile(path).toString());
+    }
+    return urls;
+}
+
+const char* heroPage = R"(
+import QtQuick
+import Lumaveil.UI
+import Tovrani.Core
+AtmosphericHeroScrollView {
+    id: page
+    property var artworkUrls: []
+    property var reported: []
+    title: "Discover"
+    items: artworkUrls.map((url, i) => ({ id: "item" + i, url: url, title: ["After hours", "Slow mornings", "Beyond the familiar"][i] }))
+    backgroundImage: item => item.url
+    onVisibleAtmosphericItemsChange: (list) => reported = list.map(item => item.id)
+    hero: Component {
+        HeroCarouselView {
+            objectName: "carousel"
+            items: parent.heroContext.items
+            rendersPageLayer: true
+            page: Component { Image { source: parent.modelItem.url; fillMode: Image.PreserveAspectCrop; asynchronous: false } }
+            overlay: Component {
+                Text {
+                    x: 48; y: parent.height - 110
+                    color: "white"; font.pixelSize: 34; font.weight: Font.Bold
+                    text: parent.modelItem.title
+                }
+            }
+            onScrollProgress: (position) => parent.heroContext.updateHeroPageProgress(position)
+            onScrollEngagementChange: (engaged) => parent.heroContext.updateHeroScrollEngagement(engaged)
+        }
+    }
+    content: Component {
+        Column {
+            width: parent.width
+            topPadding: 24
+            spacing: 28
+            Repeater {
+                model: 6
+                Column {
+                    required property int index
+                    x: 40
+                    spacing: 12
+                    Text { text: "Shelf " + (index + 1); font.pixelSize: 20; font.weight: Font.Bold; color: Theme.labelColor }
+                    Row {
+                        spacing: 18
+                        Repeater {
+                            model: 5
+                            Rectangle {
+                                required property int index
+                                width: 220; height: 132; radius: 14
+                                color: Qt.hsla(((index + 3) * 0.13) % 1, 0.45, 0.55, 1)
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+)";
+
+struct HeroPageFixture : ::testing::Test {
+    QTemporaryDir dir;
+    std::unique_ptr<QuickHarness> ownHarness = std::make_unique<QuickHarness>();
+    QuickHarness& harness = *ownHarness;
+    QObject* root = nullptr;
+    AtmosphericHeroScrollState* state = nullptr;
+
+    void load()
+    {
+        root = harness.loadData(heroPage, {{"artworkUrls", makeArtworks(dir)}}, {1280, 800});
+        ASSERT_TRUE(root) << harness.errors().toStdString();
+        state = root->property("heroState").value<AtmosphericHeroScrollState*>();
+        ASSERT_TRUE(state);
+        auto* lower = harness.find<QQuickItem>("atmosphereLowerArtwork");
+        ASSERT_TRUE(lower);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return lower->property("ready").toBool(); }, 10000));
+    }
+};
+
+} // namespace
+
+TEST_F(HeroPageFixture, AtmosphereFollowsTheHeroAndScrollingStartsNoBlur)
+{
+    load();
+    EXPECT_EQ(root->property("reported").toStringList(), (QStringList{"item0", "item1"}));
+    EXPECT_NEAR(state->heroHeight(), 1280 / 2.35, 0.01);
+
+    // Scrolling the page moves masks and tint only: no picture is blurred again.
+    const int jobs = ArtworkBlurCache::jobsStarted();
+    auto* scroll = harness.find<QQuickItem>("heroScrollView");
+    ASSERT_TRUE(scroll);
+    for (int y = 0; y <= 600; y += 40) {
+        scroll->setProperty("contentY", y);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(harness.waitForFrame());
+    EXPECT_NEAR(state->scrollOffset(), 600, 0.75);
+    EXPECT_EQ(ArtworkBlurCache::jobsStarted(), jobs);
+    scroll->setProperty("contentY", 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->scrollOffset() == 0; }, 2000));
+
+    // Paging the hero cross-fades the atmosphere to the next artwork.
+    auto* view = harness.find<QQuickItem>("carousel");
+    ASSERT_TRUE(view);
+    auto* carousel = view->property("controller").value<HeroCarouselController*>();
+    ASSERT_TRUE(carousel);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !carousel->isAligning(); }, 5000));
+    carousel->advance(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->fractionalPage() == 1; }, 5000)) << state->fractionalPage();
+    EXPECT_EQ(root->property("reported").toStringList(), (QStringList{"item1", "item2"}));
+}
+
+TEST_F(HeroPageFixture, RendersThreeArtworksLightAndDark)
+{
+    for (bool dark : {false, true}) {
+        tovrani::Theme::shared()->setForcedDark(dark);
+        if (dark) {
+            ownHarness.reset();
+            ownHarness = std::make_unique<QuickHarness>();
+        }
+        QuickHarness& harness = *ownHarness;
+        root = harness.loadData(heroPage, {{"artworkUrls", makeArtworks(dir)}}, {1280, 800});
+        ASSERT_TRUE(root) << harness.errors().toStdString();
+        state = root->property("heroState").value<AtmosphericHeroScrollState*>();
+        // Wait for the next artwork's blur too, then page half-way so both show in the atmosphere.
+        auto* view = harness.find<QQuickItem>("carousel");
+        auto* carousel = view->property("controller").value<HeroCarouselController*>();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !carousel->isAligning(); }, 5000));
+        carousel->advance(1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return state->fractionalPage() == 1 && !state->isHeroScrollEngaged(); }, 5000));
+        auto* upper = harness.find<QQuickItem>("atmosphereLowerArtwork");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return upper->property("ready").toBool(); }, 10000));
+        const QImage image = harness.grab();
+        ASSERT_FALSE(image.isNull());
+        image.save(renderDirectory() + QStringLiteral("/hero-page-%1.png").arg(dark ? "dark" : "light"));
+        // Below the hero the atmosphere tints the page: not the flat page colour.
+        const QColor base = dark ? QColor(10, 10, 10) : QColor(248, 247, 245);
+        const QColor below = image.pixelColor(image.width() / 2, image.height() - 20);
+        EXPECT_GT(std::abs(below.red() - base.red()) + std::abs(below.green() - base.green()) + std::abs(below.blue() - base.blue()), 12)
+            << below.name().toStdString();
+        // Scrolled, the artwork spreads out of the hero into the page.
+        harness.find<QQuickItem>("heroScrollView")->setProperty("contentY", 320);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(state->scrollOffset() - 320) < 1; }, 2000));
+        harness.grab().save(renderDirectory() + QStringLiteral("/hero-page-scrolled-%1.png").arg(dark ? "dark" : "light"));
+    }
+    tovrani::Theme::shared()->setForcedDark(std::nullopt);
+}
