@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -258,3 +259,27 @@ TEST(FeedbackAttachmentsTest, TheArchiveChecksTheUsersFilesAndPacksTheDiagnostic
     EXPECT_EQ(QDir(temporary.path()).entryList({QStringLiteral("FeedbackDiagnostics-*")}, QDir::AllEntries | QDir::Hidden), QStringList());
     Archive::setTemporaryDirectoryForTesting({});
 }
+
+#ifdef LUMAVEIL_CRASH_HELPER
+TEST(FeedbackAttachmentsTest, AReportOfTheRealCrashHandlerIsCollected)
+{
+    QTemporaryDir data;
+    QProcess child;
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
+    child.setProcessEnvironment(environment);
+    child.start(QStringLiteral(LUMAVEIL_CRASH_HELPER), {QStringLiteral("segv")});
+    ASSERT_TRUE(child.waitForFinished(30000));
+    ASSERT_EQ(child.exitStatus(), QProcess::CrashExit);
+
+    const QString folder = data.filePath(QStringLiteral("LumaveilCrashHelper/CrashReports"));
+    FeedbackCrashReports collector({folder}, {QStringLiteral("com.tovrani.lumaveil.crashhelper"), QFileInfo(QStringLiteral(LUMAVEIL_CRASH_HELPER)).canonicalFilePath()}, {});
+    const auto attachments = collector.collectAttachments(QDateTime::currentDateTimeUtc());
+    ASSERT_EQ(attachments.size(), 1u);
+    EXPECT_TRUE(attachments[0].filename.endsWith(QStringLiteral(".crash")));
+    EXPECT_TRUE(attachments[0].data.contains("Thread 0 Crashed:"));
+    // Another program's collector takes nothing of it.
+    FeedbackCrashReports other({folder}, {QStringLiteral("com.tovrani.Lumaveil"), std::nullopt}, {});
+    EXPECT_TRUE(other.collectAttachments(QDateTime::currentDateTimeUtc()).empty());
+}
+#endif
