@@ -1,6 +1,9 @@
 #include "LumaveilUI/Cards/CardImageProvider.h"
 
 #include "Platform/Media/HeicImage.h"
+#include "TovraniFoundation/Bundle.h"
+
+#include <QDir>
 
 #include <QFile>
 #include <QFileInfo>
@@ -196,6 +199,13 @@ QUrl CardImages::url(const QUrl& fileUrl, bool frosted)
     return QUrl(QStringLiteral("image://%1/%2%3")
                     .arg(QLatin1String(CardImageProvider::providerId), frosted ? QStringLiteral("frosted/") : QStringLiteral("plain/"),
                         encodePath(fileUrl.toLocalFile())));
+}
+
+QUrl CardImages::bundledArtwork()
+{
+    const QDir folder(tovrani::Bundle::main().resourceDirectory() + QStringLiteral("/petals"));
+    const QStringList found = folder.entryList({QStringLiteral("*-large.heic")}, QDir::Files, QDir::Name);
+    return found.isEmpty() ? QUrl() : QUrl::fromLocalFile(folder.filePath(found.constFirst()));
 }
 
 QColor CardImages::placeholderColor(bool isDark)

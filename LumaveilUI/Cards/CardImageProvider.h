@@ -60,6 +60,9 @@ public:
 
     // The provider URL of a local file URL; empty for an empty URL or one that is not a local file.
     Q_INVOKABLE static QUrl url(const QUrl& fileUrl, bool frosted = false);
+    // The large thumbnail of the bundled default lumaveil (share/lumaveil/petals beside the program),
+    // for galleries and fixtures; empty when it is not there.
+    Q_INVOKABLE static QUrl bundledArtwork();
     // The second of the alternating content background colours.
     Q_INVOKABLE static QColor placeholderColor(bool isDark);
 };

@@ -209,4 +209,33 @@ bool CardScrollActivity::containerIsScrolling()
     return m_observer->isScrolling();
 }
 
+void CardScrollHoverPause::setTarget(QQuickItem* target)
+{
+    if (m_target == target)
+        return;
+    m_target = target;
+    apply();
+    Q_EMIT targetChanged();
+}
+
+void CardScrollHoverPause::setPausesDescendants(bool pauses)
+{
+    if (m_pauses == pauses)
+        return;
+    m_pauses = pauses;
+    apply();
+    Q_EMIT targetChanged();
+}
+
+void CardScrollHoverPause::apply()
+{
+    if (!m_target)
+        return;
+    auto* activity = qobject_cast<CardScrollActivity*>(qmlAttachedPropertiesObject<CardScrollActivity>(m_target, true));
+    if (!activity)
+        return;
+    activity->setHoverPause(m_pauses);
+    activity->setActivityReporter(!m_pauses);
+}
+
 } // namespace lumaveil

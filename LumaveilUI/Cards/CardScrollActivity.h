@@ -120,4 +120,28 @@ private:
     std::unique_ptr<CardContainerScrollingObserver> m_observer;
 };
 
+// Makes another item a card container from outside it (a Flickable inside a component one does not
+// write): `CardScrollHoverPause { target: grid.flickable }`.
+class CardScrollHoverPause : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QQuickItem* target READ target WRITE setTarget NOTIFY targetChanged)
+    Q_PROPERTY(bool pausesDescendants READ pausesDescendants WRITE setPausesDescendants NOTIFY targetChanged)
+
+public:
+    using QObject::QObject;
+    QQuickItem* target() const { return m_target; }
+    void setTarget(QQuickItem* target);
+    bool pausesDescendants() const { return m_pauses; }
+    void setPausesDescendants(bool pauses);
+
+Q_SIGNALS:
+    void targetChanged();
+
+private:
+    void apply();
+    QPointer<QQuickItem> m_target;
+    bool m_pauses = true;
+};
+
 } // namespace lumaveil

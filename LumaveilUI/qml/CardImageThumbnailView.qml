@@ -57,15 +57,17 @@ CardThumbnailView {
         OpacityMask {
             anchors.fill: parent
             source: sharp
-            maskSource: CardEasedGradient {
-                width: frostLayer.width
-                height: frostLayer.height
-                from: Qt.rgba(1, 1, 1, 1)
-                to: Qt.rgba(1, 1, 1, 0.015)
-                start: 0.58
-                end: 0.9
-                curve: "easeOut"
-            }
+            maskSource: ShaderEffectSource { sourceItem: fadeMask }
+        }
+        CardEasedGradient {
+            id: fadeMask
+            visible: false
+            anchors.fill: parent
+            from: Qt.rgba(1, 1, 1, 1)
+            to: Qt.rgba(1, 1, 1, 0.015)
+            start: 0.58
+            end: 0.9
+            curve: "easeOut"
         }
     }
 }

@@ -13,6 +13,8 @@ QVariantList GalleryCatalog::pages()
     return {
         QVariantMap{{QStringLiteral("title"), QStringLiteral("Tovrani.Core")}, {QStringLiteral("component"), QStringLiteral("KitPage")}},
         QVariantMap{{QStringLiteral("title"), QStringLiteral("Lumaveil.UI")}, {QStringLiteral("component"), QStringLiteral("UIPage")}},
+        QVariantMap{{QStringLiteral("title"), QStringLiteral("Cards")}, {QStringLiteral("component"), QStringLiteral("CardsPage")}},
+        QVariantMap{{QStringLiteral("title"), QStringLiteral("Tovrani.Product")}, {QStringLiteral("component"), QStringLiteral("ProductPage")}},
     };
 }
 

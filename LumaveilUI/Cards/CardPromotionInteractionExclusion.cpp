@@ -1,0 +1,78 @@
+#include "LumaveilUI/Cards/CardPromotionInteractionExclusion.h"
+
+#include "LumaveilUI/Cards/CardPointerMonitor.h"
+
+#include <QQuickWindow>
+
+namespace lumaveil {
+
+CardPromotionInteractionExclusion::CardPromotionInteractionExclusion(QQuickItem* parent)
+    : QQuickItem(parent)
+{
+    setAcceptedMouseButtons(Qt::NoButton);
+    setAcceptHoverEvents(false);
+}
+
+CardPromotionInteractionExclusion::~CardPromotionInteractionExclusion()
+{
+    if (m_isRegistered)
+        CardPromotionInteractionExclusionRegistry::shared().remove(this);
+    m_isRegistered = false;
+}
+
+void CardPromotionInteractionExclusion::itemChange(ItemChange change, const ItemChangeData& value)
+{
+    QQuickItem::itemChange(change, value);
+    if (change == ItemSceneChange)
+        updateRegistration(value.window != nullptr);
+}
+
+void CardPromotionInteractionExclusion::updateRegistration(bool inWindow)
+{
+    if (inWindow == m_isRegistered)
+        return;
+    if (inWindow)
+        CardPromotionInteractionExclusionRegistry::shared().add(this);
+    else
+        CardPromotionInteractionExclusionRegistry::shared().remove(this);
+    m_isRegistered = inWindow;
+    Q_EMIT isRegisteredChanged();
+}
+
+CardPromotionInteractionExclusionRegistry& CardPromotionInteractionExclusionRegistry::shared()
+{
+    static CardPromotionInteractionExclusionRegistry registry;
+    return registry;
+}
+
+void CardPromotionInteractionExclusionRegistry::add(QQuickItem* marker)
+{
+    m_markers.removeIf([](const QPointer<QQuickItem>& item) { return item.isNull(); });
+    if (!m_markers.contains(marker))
+        m_markers.append(marker);
+}
+
+void CardPromotionInteractionExclusionRegistry::remove(QQuickItem* marker)
+{
+    m_markers.removeIf([marker](const QPointer<QQuickItem>& item) { return item.isNull() || item == marker; });
+}
+
+qsizetype CardPromotionInteractionExclusionRegistry::count() const
+{
+    return std::count_if(m_markers.cbegin(), m_markers.cend(), [](const QPointer<QQuickItem>& item) { return !item.isNull(); });
+}
+
+bool CardPromotionInteractionExclusionRegistry::contains(QPointF windowPoint, const QWindow* window) const
+{
+    if (!window)
+        return false;
+    for (const QPointer<QQuickItem>& marker : m_markers) {
+        if (!marker || marker->window() != window || !marker->isVisible() || marker->opacity() <= 0 || marker->width() <= 0 || marker->height() <= 0)
+            continue;
+        if (halfOpenContains(marker->mapRectToScene(QRectF(QPointF(), marker->size())), windowPoint))
+            return true;
+    }
+    return false;
+}
+
+} // namespace lumaveil

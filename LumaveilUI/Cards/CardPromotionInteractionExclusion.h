@@ -1,0 +1,53 @@
+#pragma once
+
+// Marks an area where card promotion ignores the pointer (a bar floating over a grid):
+// `CardPromotionInteractionExclusion { anchors.fill: parent }` inside the bar. While it is in a window it
+// is listed in a process-wide registry; the promotion hosts ask it whether a window point lies over a
+// visible marker of the same window. The marker takes no mouse input.
+
+#include <QList>
+#include <QPointF>
+#include <QPointer>
+#include <QQuickItem>
+#include <QtQml/qqmlregistration.h>
+
+class QWindow;
+
+namespace lumaveil {
+
+class CardPromotionInteractionExclusion : public QQuickItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool isRegistered READ isRegistered NOTIFY isRegisteredChanged)
+
+public:
+    explicit CardPromotionInteractionExclusion(QQuickItem* parent = nullptr);
+    ~CardPromotionInteractionExclusion() override;
+    bool isRegistered() const { return m_isRegistered; }
+
+Q_SIGNALS:
+    void isRegisteredChanged();
+
+protected:
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
+
+private:
+    void updateRegistration(bool inWindow);
+    bool m_isRegistered = false;
+};
+
+class CardPromotionInteractionExclusionRegistry {
+public:
+    static CardPromotionInteractionExclusionRegistry& shared();
+    // True when the window point lies over a registered marker of that window that is visible, not
+    // transparent and not empty (maximum edges outside).
+    bool contains(QPointF windowPoint, const QWindow* window) const;
+    void add(QQuickItem* marker);
+    void remove(QQuickItem* marker);
+    qsizetype count() const;
+
+private:
+    QList<QPointer<QQuickItem>> m_markers;
+};
+
+} // namespace lumaveil

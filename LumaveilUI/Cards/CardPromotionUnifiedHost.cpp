@@ -1,0 +1,550 @@
+#include "LumaveilUI/Cards/CardPromotionUnifiedHost.h"
+
+#include "LumaveilUI/Cards/CardPromotionInteractionExclusion.h"
+#include "LumaveilUI/Cards/CardPromotionScrollState.h"
+#include "LumaveilUI/Cards/PerformanceIsolation.h"
+
+#include <QJSEngine>
+#include <QQmlEngine>
+#include <QQuickWindow>
+
+#include <cmath>
+
+namespace lumaveil {
+
+// MARK: - Source
+
+CardPromotionSource::CardPromotionSource(QObject* attachee)
+    : QObject(attachee)
+    , m_item(qobject_cast<QQuickItem*>(attachee))
+{
+    if (!m_item || LumaveilPerformanceIsolation::discoverPerfModeContains(QStringLiteral("noCardPromotionSources")))
+        return;
+    connect(m_item, &QQuickItem::parentChanged, this, &CardPromotionSource::attach);
+    connect(m_item, &QQuickItem::windowChanged, this, &CardPromotionSource::attach);
+    m_scrolling.observe(m_item, [this] {
+        if (m_host)
+            m_host->collect();
+    });
+}
+
+CardPromotionSource::~CardPromotionSource()
+{
+    if (m_host)
+        m_host->unregisterSource(this);
+}
+
+CardPromotionSource* CardPromotionSource::qmlAttachedProperties(QObject* object)
+{
+    return new CardPromotionSource(object);
+}
+
+void CardPromotionSource::setId(const QString& id)
+{
+    if (m_id == id)
+        return;
+    m_id = id;
+    Q_EMIT idChanged();
+    attach();
+}
+
+void CardPromotionSource::setPayload(const QVariant& payload)
+{
+    m_payload = payload;
+    Q_EMIT payloadChanged();
+}
+
+void CardPromotionSource::setHidden(bool hidden)
+{
+    if (m_hidden == hidden)
+        return;
+    m_hidden = hidden;
+    Q_EMIT isHiddenChanged();
+}
+
+void CardPromotionSource::attach()
+{
+    if (!m_item || LumaveilPerformanceIsolation::discoverPerfModeContains(QStringLiteral("noCardPromotionSources")))
+        return;
+    CardPromotionUnifiedHostCore* host = nullptr;
+    if (!m_id.isEmpty() && m_item->window())
+        for (QQuickItem* ancestor = m_item->parentItem(); ancestor && !host; ancestor = ancestor->parentItem())
+            host = qobject_cast<CardPromotionUnifiedHostCore*>(ancestor);
+    if (host == m_host) {
+        if (host)
+            host->registerSource(this); // the id may have changed: collect again
+        return;
+    }
+    if (m_host)
+        m_host->unregisterSource(this);
+    m_host = host;
+    m_scrolling.observe(m_item, [this] {
+        if (m_host)
+            m_host->collect();
+    });
+    if (host)
+        host->registerSource(this);
+    else
+        setHidden(false);
+}
+
+// MARK: - Rendered copies
+
+QVariant CardPromotionRenderedModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= int(m_rows.size()))
+        return {};
+    const Row& row = m_rows[size_t(index.row())];
+    switch (role) {
+    case IdRole: return row.id;
+    case PayloadRole: return row.payload;
+    case FrameRole: return row.frame;
+    case HoverLocationRole: return row.hoverLocation ? QVariant(*row.hoverLocation) : QVariant();
+    case HasHoverLocationRole: return row.hoverLocation.has_value();
+    case TransformIsActiveRole: return row.transformIsActive;
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> CardPromotionRenderedModel::roleNames() const
+{
+    return {{IdRole, "promotionId"}, {PayloadRole, "payload"}, {FrameRole, "frame"}, {HoverLocationRole, "hoverLocation"},
+        {HasHoverLocationRole, "hasHoverLocation"}, {TransformIsActiveRole, "transformIsActive"}};
+}
+
+void CardPromotionRenderedModel::setRows(const std::vector<Row>& rows)
+{
+    const int countBefore = rowCount();
+    // Rows that went away.
+    for (int i = int(m_rows.size()) - 1; i >= 0; --i) {
+        const bool kept = std::any_of(rows.begin(), rows.end(), [&](const Row& row) { return row.id == m_rows[size_t(i)].id; });
+        if (!kept) {
+            beginRemoveRows({}, i, i);
+            m_rows.erase(m_rows.begin() + i);
+            endRemoveRows();
+        }
+    }
+    // Order and new rows; a kept copy moves rather than being made again.
+    for (int i = 0; i < int(rows.size()); ++i) {
+        const Row& wanted = rows[size_t(i)];
+        if (i < int(m_rows.size()) && m_rows[size_t(i)].id == wanted.id) {
+            Row& row = m_rows[size_t(i)];
+            const bool changed = row.payload != wanted.payload || row.frame != wanted.frame || row.hoverLocation != wanted.hoverLocation
+                || row.transformIsActive != wanted.transformIsActive;
+            if (changed) {
+                row = wanted;
+                Q_EMIT dataChanged(index(i), index(i));
+            }
+            continue;
+        }
+        const auto found = std::find_if(m_rows.begin() + i, m_rows.end(), [&](const Row& row) { return row.id == wanted.id; });
+        if (found != m_rows.end()) {
+            const int from = int(found - m_rows.begin());
+            beginMoveRows({}, from, from, {}, i);
+            Row moved = *found;
+            m_rows.erase(found);
+            m_rows.insert(m_rows.begin() + i, moved);
+            endMoveRows();
+            --i; // compare again, now in place
+            continue;
+        }
+        beginInsertRows({}, i, i);
+        m_rows.insert(m_rows.begin() + i, wanted);
+        endInsertRows();
+    }
+    if (rowCount() != countBefore)
+        Q_EMIT countChanged();
+}
+
+// MARK: - Host
+
+CardPromotionUnifiedHostCore::CardPromotionUnifiedHostCore(QQuickItem* parent)
+    : QQuickItem(parent)
+    , m_removed(LumaveilPerformanceIsolation::discoverPerfModeContains(QStringLiteral("noCardPromotionHost")))
+    , m_coordinator(std::make_unique<Coordinator>())
+    , m_tracker(std::make_unique<CardPromotionTracker>())
+{
+    m_coordinator->onSnapshotChanged = [this] {
+        updateRendered();
+        Q_EMIT activeIDChanged();
+        Q_EMIT trackingChanged();
+        scheduleCollect();
+    };
+    m_tracker->onHoverChanged = [this](const std::optional<QString>& id, const std::optional<QPointF>& location) {
+        std::optional<Coordinator::Source> source;
+        if (id)
+            if (const auto found = m_resolved.constFind(*id); found != m_resolved.cend())
+                source = *found;
+        m_coordinator->hoverChanged(id, source, location, isTrackingEnabled(), effectiveIsScrolling(), diagnosticsContext());
+    };
+    m_tracker->onTap = [this](const QString& id) {
+        if (const auto found = m_resolved.constFind(id); found != m_resolved.cend())
+            Q_EMIT tapped(found->payload);
+    };
+    m_tracker->showContextMenu = [this](const QString& id, QPointF point) { return showMenu(id, point); };
+    m_tracker->onPointerLocationChanged = [this](const std::optional<QPointF>& location) {
+        Q_EMIT pointerLocationChanged(location ? QVariant(*location) : QVariant());
+    };
+    m_tracker->currentPointer = [this]() -> std::optional<std::pair<QPointF, bool>> {
+        if (!window())
+            return std::nullopt;
+        const auto position = CardPointerMonitor::shared().lastPosition(window());
+        if (!position)
+            return std::nullopt;
+        return std::make_pair(mapFromScene(*position), CardPromotionInteractionExclusionRegistry::shared().contains(*position, window()));
+    };
+}
+
+CardPromotionUnifiedHostCore::~CardPromotionUnifiedHostCore()
+{
+    CardPointerMonitor::shared().removeListener(this);
+    QObject::disconnect(m_frameConnection);
+    m_coordinator->cancelAllTasks();
+    for (const QPointer<CardPromotionSource>& source : std::as_const(m_sources))
+        if (source)
+            source->setHidden(false);
+}
+
+QString CardPromotionUnifiedHostCore::diagnosticsLabel() const
+{
+    return m_diagnosticsName.isEmpty() ? QStringLiteral("CardPromotionUnified<QString>") : m_diagnosticsName;
+}
+
+std::optional<QString> CardPromotionUnifiedHostCore::diagnosticsContext() const
+{
+    if (!LumaveilPerformanceIsolation::cardPromotionDiagnosticsEnabled())
+        return std::nullopt;
+    return diagnosticsLabel();
+}
+
+void CardPromotionUnifiedHostCore::setPromotionEnabled(bool enabled)
+{
+    if (m_isEnabled == enabled)
+        return;
+    m_isEnabled = enabled;
+    Q_EMIT isEnabledChanged();
+    if (!enabled && m_sourceIDSignature && !effectiveIsScrolling())
+        m_coordinator->exitActive(diagnosticsContext(), QStringLiteral("disabled"), false);
+    Q_EMIT trackingChanged();
+    collect();
+}
+
+void CardPromotionUnifiedHostCore::setDiagnosticsName(const QString& name)
+{
+    if (m_diagnosticsName == name)
+        return;
+    m_diagnosticsName = name;
+    Q_EMIT diagnosticsNameChanged();
+}
+
+void CardPromotionUnifiedHostCore::setAllowsHitTesting(bool allows)
+{
+    if (m_allowsHitTesting == allows)
+        return;
+    m_allowsHitTesting = allows;
+    Q_EMIT allowsHitTestingChanged();
+}
+
+QVariantList CardPromotionUnifiedHostCore::interactionExclusionFramesValue() const
+{
+    QVariantList frames;
+    for (const QRectF& frame : m_exclusionFrames)
+        frames.append(frame);
+    return frames;
+}
+
+void CardPromotionUnifiedHostCore::setInteractionExclusionFrames(const QVariantList& frames)
+{
+    QList<QRectF> rects;
+    for (const QVariant& frame : frames)
+        rects.append(frame.toRectF());
+    if (rects == m_exclusionFrames)
+        return;
+    m_exclusionFrames = rects;
+    Q_EMIT interactionExclusionFramesChanged();
+    scheduleCollect();
+}
+
+void CardPromotionUnifiedHostCore::setContextMenu(const QJSValue& function)
+{
+    m_contextMenu = function;
+    Q_EMIT contextMenuChanged();
+}
+
+void CardPromotionUnifiedHostCore::componentComplete()
+{
+    QQuickItem::componentComplete();
+    m_scrolling.observe(this, [this] { collect(); });
+}
+
+void CardPromotionUnifiedHostCore::itemChange(ItemChange change, const ItemChangeData& value)
+{
+    QQuickItem::itemChange(change, value);
+    if (change != ItemSceneChange || m_removed)
+        return;
+    QObject::disconnect(m_frameConnection);
+    if (value.window) {
+        m_frameConnection = connect(value.window, &QQuickWindow::afterAnimating, this, [this] {
+            m_collectScheduled = false;
+            collect();
+        });
+        if (!m_listening) {
+            CardPointerMonitor::shared().addListener(this, this);
+            m_listening = true;
+        }
+        m_scrolling.observe(this, [this] { collect(); });
+        scheduleCollect();
+        m_tracker->scheduleHoverRefresh(false);
+    } else {
+        leaveTree();
+    }
+}
+
+void CardPromotionUnifiedHostCore::leaveTree()
+{
+    CardPointerMonitor::shared().removeListener(this);
+    m_listening = false;
+    m_coordinator->cancelAllTasks();
+    applyHidden({}, {});
+}
+
+void CardPromotionUnifiedHostCore::scheduleCollect()
+{
+    if (m_collectScheduled || !window())
+        return;
+    m_collectScheduled = true;
+    window()->update();
+}
+
+void CardPromotionUnifiedHostCore::registerSource(CardPromotionSource* source)
+{
+    if (!m_sources.contains(source))
+        m_sources.append(source);
+    scheduleCollect();
+}
+
+void CardPromotionUnifiedHostCore::unregisterSource(CardPromotionSource* source)
+{
+    m_sources.removeAll(source);
+    scheduleCollect();
+}
+
+void CardPromotionUnifiedHostCore::descendantContainerScrollingChanged(const CardScrollActivity* container, bool isScrolling)
+{
+    m_scrollingDescendantGuards.removeIf([&](const QPointer<const CardScrollActivity>& guard) { return guard.isNull() || guard == container; });
+    if (isScrolling)
+        m_scrollingDescendantGuards.append(container);
+    m_scrollingDescendants.clear();
+    for (const auto& guard : std::as_const(m_scrollingDescendantGuards))
+        m_scrollingDescendants.insert(guard.data());
+    collect();
+}
+
+void CardPromotionUnifiedHostCore::collect()
+{
+    if (m_removed || !window())
+        return;
+    // Containers that went away while scrolling.
+    m_scrollingDescendantGuards.removeIf([](const QPointer<const CardScrollActivity>& guard) { return guard.isNull() || !guard->isScrolling(); });
+    m_scrollingDescendants.clear();
+    for (const auto& guard : std::as_const(m_scrollingDescendantGuards))
+        m_scrollingDescendants.insert(guard.data());
+    m_sources.removeIf([](const QPointer<CardPromotionSource>& source) { return source.isNull(); });
+
+    CardPromotionDiagnostics& diagnostics = CardPromotionDiagnostics::shared();
+    const bool anyScrolling = diagnostics.enabled() && CardPromotionScrollState::shared().isAnyContainerScrolling();
+    const QRectF bounds(0, 0, width(), height());
+    Coordinator::Sources resolved;
+    resolved.reserve(m_sources.size());
+    int64_t total = 0;
+    for (const QPointer<CardPromotionSource>& source : std::as_const(m_sources)) {
+        QQuickItem* item = source->item();
+        if (!item || source->id().isEmpty() || !item->isVisible() || item->window() != window())
+            continue;
+        // While its container scrolls, a card keeps reporting only when the host still draws it.
+        if (source->isScrolling() && !m_scrollPreference.contains(source->id()))
+            continue;
+        const QRectF frame = item->mapRectToItem(this, QRectF(0, 0, item->width(), item->height()));
+        if (!std::isfinite(frame.x()) || !std::isfinite(frame.y()) || !std::isfinite(frame.width()) || !std::isfinite(frame.height()))
+            continue;
+        if (!frame.intersects(bounds))
+            continue;
+        resolved.insert(source->id(), Coordinator::Source{frame, source->payload()});
+        if (diagnostics.enabled()) {
+            std::lock_guard guard(diagnostics.lock());
+            diagnostics.recordPreferenceReductionLocked(QStringLiteral("payload"), 1, ++total, anyScrolling);
+        }
+    }
+    QSet<QString> signature;
+    for (auto it = resolved.cbegin(); it != resolved.cend(); ++it)
+        signature.insert(it.key());
+    const std::optional<QString> context = diagnosticsContext();
+    QSet<QString> coordinatorKeys;
+    for (auto it = m_coordinator->sources().cbegin(); it != m_coordinator->sources().cend(); ++it)
+        coordinatorKeys.insert(it.key());
+    m_resolved = std::move(resolved);
+    hostResolutionDiagnostics(context, coordinatorKeys != signature);
+
+    const bool effective = effectiveIsScrolling();
+    if (!m_sourceIDSignature) {
+        m_sourceIDSignature = signature;
+        m_lastEffectiveScrolling = effective;
+        m_coordinator->updateSources(m_resolved, context, QStringLiteral("appear"));
+    } else {
+        if (signature != *m_sourceIDSignature) {
+            m_sourceIDSignature = signature;
+            m_coordinator->updateSources(m_resolved, context, QStringLiteral("membership"));
+        }
+        if (effective != m_lastEffectiveScrolling) {
+            m_lastEffectiveScrolling = effective;
+            m_coordinator->scrollingChanged(effective, m_isEnabled, context);
+            Q_EMIT trackingChanged();
+        }
+    }
+    updateRendered();
+    updateTracking();
+    Q_EMIT passCompleted();
+}
+
+void CardPromotionUnifiedHostCore::hostResolutionDiagnostics(const std::optional<QString>& context, bool membershipChanged)
+{
+    if (!context)
+        return;
+    CardPromotionDiagnostics& diagnostics = CardPromotionDiagnostics::shared();
+    const auto& snapshot = m_coordinator->snapshot();
+    if (diagnostics.enabled() && (snapshot.activeID || !snapshot.rendered.empty() || membershipChanged)) {
+        using D = CardPromotionDiagnostics;
+        const auto frameOf = [&](const QString& id) -> std::optional<QRectF> {
+            if (const auto found = m_resolved.constFind(id); found != m_resolved.cend())
+                return found->frame;
+            return std::nullopt;
+        };
+        const auto text = [](const std::optional<QRectF>& frame) { return frame ? D::frameText(*frame) : QStringLiteral("nil"); };
+        const QString active = snapshot.activeID.value_or(QStringLiteral("nil"));
+        const std::optional<QRectF> resolvedFrame = snapshot.activeID ? frameOf(*snapshot.activeID) : std::nullopt;
+        std::optional<QRectF> renderedFrame = resolvedFrame;
+        if (!renderedFrame && snapshot.activeID)
+            for (const auto& entry : snapshot.rendered)
+                if (entry.id == *snapshot.activeID && entry.fallbackSource) {
+                    renderedFrame = entry.fallbackSource->frame;
+                    break;
+                }
+        QStringList ids;
+        for (const auto& entry : snapshot.rendered)
+            ids.append(entry.id);
+        const QString idsText = ids.isEmpty() ? QStringLiteral("[]") : ids.join(QLatin1Char(','));
+        const QString signature = QStringList{active, text(resolvedFrame), text(resolvedFrame), text(renderedFrame), idsText,
+            D::boolText(membershipChanged), D::boolText(effectiveIsScrolling()), D::boolText(isTrackingEnabled())}
+                                      .join(QLatin1Char('|'));
+        std::optional<QString> line;
+        {
+            std::lock_guard guard(diagnostics.lock());
+            ++diagnostics.countersLocked().hostResolutionSamples;
+            if (diagnostics.shouldLogDetailLocked(QStringLiteral("hostResolution:") + *context, signature, 0.15))
+                line = *context + QStringLiteral(" hostResolution sources=") + QString::number(m_resolved.size()) + QStringLiteral(" active=") + active
+                    + QStringLiteral(" resolved=") + text(resolvedFrame) + QStringLiteral(" tracking=") + text(resolvedFrame)
+                    + QStringLiteral(" rendered=") + text(renderedFrame) + QStringLiteral(" renderedIDs=") + idsText
+                    + QStringLiteral(" sourceMembershipChanged=") + D::boolText(membershipChanged) + QStringLiteral(" scrolling=")
+                    + D::boolText(effectiveIsScrolling()) + QStringLiteral(" trackingEnabled=") + D::boolText(isTrackingEnabled());
+            diagnostics.scheduleSummaryLocked();
+        }
+        diagnostics.log(line);
+    }
+    diagnostics.recordHostPass(*context, effectiveIsScrolling(), isTrackingEnabled(), snapshot.activeID.has_value());
+}
+
+void CardPromotionUnifiedHostCore::updateRendered()
+{
+    const auto& snapshot = m_coordinator->snapshot();
+    std::vector<CardPromotionRenderedModel::Row> rows;
+    QSet<QString> hidden;
+    for (const auto& entry : snapshot.rendered) {
+        hidden.insert(entry.id);
+        std::optional<Coordinator::Source> source;
+        if (const auto found = m_resolved.constFind(entry.id); found != m_resolved.cend())
+            source = *found;
+        else if (entry.fallbackSource)
+            source = entry.fallbackSource;
+        if (source)
+            rows.push_back({entry.id, source->payload, source->frame, entry.hoverLocation, entry.transformIsActive});
+    }
+    QSet<QString> scrollPreference = hidden;
+    if (snapshot.activeID)
+        scrollPreference.insert(*snapshot.activeID);
+    m_rendered.setRows(rows);
+    applyHidden(hidden, scrollPreference);
+}
+
+void CardPromotionUnifiedHostCore::applyHidden(const QSet<QString>& hidden, const QSet<QString>& scrollPreference)
+{
+    const bool changed = hidden != m_hidden;
+    m_hidden = hidden;
+    m_scrollPreference = scrollPreference;
+    for (const QPointer<CardPromotionSource>& source : std::as_const(m_sources))
+        if (source)
+            source->setHidden(m_hidden.contains(source->id()));
+    if (changed)
+        Q_EMIT hiddenSourceIDsChanged();
+}
+
+void CardPromotionUnifiedHostCore::updateTracking()
+{
+    CardPromotionTracker::Configuration configuration;
+    for (auto it = m_resolved.cbegin(); it != m_resolved.cend(); ++it)
+        configuration.frames.insert(it.key(), it->frame);
+    configuration.activeID = m_coordinator->snapshot().activeID;
+    configuration.isEnabled = isTrackingViewPresent() && isTrackingEnabled();
+    configuration.interactionBounds = QRectF(0, 0, width(), height());
+    configuration.interactionExclusionFrames = m_exclusionFrames;
+    m_tracker->setViewBounds(QRectF(0, 0, width(), height()));
+    const CardPromotionTracker::Configuration& current = m_tracker->configuration();
+    if (current.frames == configuration.frames && current.activeID == configuration.activeID && current.isEnabled == configuration.isEnabled
+        && current.interactionBounds == configuration.interactionBounds && current.interactionExclusionFrames == configuration.interactionExclusionFrames)
+        return;
+    m_tracker->update(configuration, diagnosticsContext());
+}
+
+bool CardPromotionUnifiedHostCore::pointerEvent(const Event& event)
+{
+    if (m_removed || !isTrackingViewPresent() || event.window != window())
+        return false;
+    if (event.kind == Kind::exitWindow) {
+        m_tracker->mouseExited();
+        return false;
+    }
+    const bool excluded = CardPromotionInteractionExclusionRegistry::shared().contains(event.scenePosition, window());
+    const QPointF point = mapFromScene(event.scenePosition);
+    using E = CardPromotionTracker::Event;
+    const E kind = event.kind == Kind::leftPress ? E::leftPress
+        : event.kind == Kind::leftRelease         ? E::leftRelease
+        : event.kind == Kind::rightPress          ? E::rightPress
+                                                  : E::move;
+    return m_tracker->monitoredEvent(kind, point, excluded);
+}
+
+bool CardPromotionUnifiedHostCore::showMenu(const QString& id, QPointF point)
+{
+    const auto found = m_resolved.constFind(id);
+    if (found == m_resolved.cend() || !m_contextMenu.isCallable())
+        return false;
+    QJSEngine* engine = qjsEngine(this);
+    if (!engine)
+        return false;
+    const QJSValue result = m_contextMenu.call({engine->toScriptValue(found->payload)});
+    QJSValue entries = engine->newArray();
+    quint32 count = 0;
+    if (result.isArray()) {
+        const quint32 length = result.property(QStringLiteral("length")).toUInt();
+        for (quint32 i = 0; i < length; ++i) {
+            const QJSValue entry = result.property(i);
+            if (!entry.property(QStringLiteral("title")).toString().isEmpty())
+                entries.setProperty(count++, entry);
+        }
+    }
+    if (count == 0)
+        return false;
+    Q_EMIT menuRequested(entries, point);
+    return true;
+}
+
+} // namespace lumaveil
