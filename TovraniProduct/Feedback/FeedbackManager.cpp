@@ -358,82 +358,63 @@ void FeedbackManager::setVoteInFlight(const QString& id, bool inFlight)
     Q_EMIT stateChanged();
 }
 
-void FeedbackManager::voteTopicOptimistically(const QString& topicId)
-{
-    if (isVoteInFlight(topicId))
-        return;
-    const auto it = std::find_if(m_state.topics.begin(), m_state.topics.end(), [&](const FeedbackTopic& t) { return t.id == topicId; });
-    const qint64 previousCount = it == m_state.topics.end() ? 0 : it->voteCount;
-    const bool wasVoted = m_state.votedTopicIds.count(topicId) > 0;
-    FeedbackState state = m_state;
-    if (wasVoted)
-        state.votedTopicIds.erase(topicId);
-    else
-        state.votedTopicIds.insert(topicId);
-    setState(std::move(state));
-    updateTopicVoteCount(topicId, previousCount + (wasVoted ? -1 : 1));
-    setVoteInFlight(topicId, true);
-    spawn(sendTopicVote(topicId, wasVoted, previousCount), QStringLiteral("Feedback topic vote"));
-}
+void FeedbackManager::voteTopicOptimistically(const QString& topicId) { voteOptimistically(VoteTarget::topic, topicId); }
 
-Task<> FeedbackManager::sendTopicVote(QString topicId, bool wasVoted, qint64 previousCount)
+void FeedbackManager::voteItemOptimistically(const QString& itemId) { voteOptimistically(VoteTarget::item, itemId); }
+
+std::optional<qint64> FeedbackManager::voteCount(VoteTarget target, const QString& id) const
 {
-    try {
-        co_await voteTopic(topicId);
-    } catch (const std::exception& error) {
-        FeedbackState state = m_state;
-        if (wasVoted)
-            state.votedTopicIds.insert(topicId);
-        else
-            state.votedTopicIds.erase(topicId);
-        setState(std::move(state));
-        updateTopicVoteCount(topicId, previousCount);
-        logError(error);
+    if (target == VoteTarget::topic) {
+        for (const auto& topic : m_state.topics)
+            if (topic.id == id)
+                return topic.voteCount;
+        return std::nullopt;
     }
-    setVoteInFlight(topicId, false);
-}
-
-void FeedbackManager::voteItemOptimistically(const QString& itemId)
-{
-    if (isVoteInFlight(itemId))
-        return;
-    std::optional<qint64> previousCount;
-    for (const auto& [topicId, list] : m_state.topicItems) {
+    for (const auto& [topicId, list] : m_state.topicItems)
         for (const auto& item : list)
-            if (item.id == itemId) {
-                previousCount = item.votes;
-                break;
-            }
-        if (previousCount)
-            break;
-    }
-    const bool wasVoted = m_state.votedItemIds.count(itemId) > 0;
-    FeedbackState state = m_state;
-    if (wasVoted)
-        state.votedItemIds.erase(itemId);
-    else
-        state.votedItemIds.insert(itemId);
-    setState(std::move(state));
-    updateItemVotes(itemId, previousCount.value_or(0) + (wasVoted ? -1 : 1));
-    setVoteInFlight(itemId, true);
-    spawn(sendItemVote(itemId, wasVoted, previousCount.value_or(0)), QStringLiteral("Feedback item vote"));
+            if (item.id == id)
+                return item.votes;
+    return std::nullopt;
 }
 
-Task<> FeedbackManager::sendItemVote(QString itemId, bool wasVoted, qint64 previousCount)
+void FeedbackManager::showVote(VoteTarget target, const QString& id, bool voted, qint64 count)
+{
+    FeedbackState state = m_state;
+    auto& set = target == VoteTarget::topic ? state.votedTopicIds : state.votedItemIds;
+    if (voted)
+        set.insert(id);
+    else
+        set.erase(id);
+    setState(std::move(state));
+    if (target == VoteTarget::topic)
+        updateTopicVoteCount(id, count);
+    else
+        updateItemVotes(id, count);
+}
+
+void FeedbackManager::voteOptimistically(VoteTarget target, const QString& id)
+{
+    if (isVoteInFlight(id))
+        return;
+    const qint64 previousCount = voteCount(target, id).value_or(0);
+    const bool wasVoted = (target == VoteTarget::topic ? m_state.votedTopicIds : m_state.votedItemIds).count(id) > 0;
+    showVote(target, id, !wasVoted, previousCount + (wasVoted ? -1 : 1));
+    setVoteInFlight(id, true);
+    spawn(sendVote(target, id, wasVoted, previousCount), QStringLiteral("Feedback vote"));
+}
+
+Task<> FeedbackManager::sendVote(VoteTarget target, QString id, bool wasVoted, qint64 previousCount)
 {
     try {
-        co_await voteItem(itemId);
-    } catch (const std::exception& error) {
-        FeedbackState state = m_state;
-        if (wasVoted)
-            state.votedItemIds.insert(itemId);
+        if (target == VoteTarget::topic)
+            co_await voteTopic(id);
         else
-            state.votedItemIds.erase(itemId);
-        setState(std::move(state));
-        updateItemVotes(itemId, previousCount);
+            co_await voteItem(id);
+    } catch (const std::exception& error) {
+        showVote(target, id, wasVoted, previousCount);
         logError(error);
     }
-    setVoteInFlight(itemId, false);
+    setVoteInFlight(id, false);
 }
 
 std::optional<QString> FeedbackManager::defaultLogPredicate()

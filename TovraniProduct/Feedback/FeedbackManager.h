@@ -127,8 +127,12 @@ private:
     void setLoading(bool loading);
     void removeItem(const QString& topicId, const QString& itemId);
     void setVoteInFlight(const QString& id, bool inFlight);
-    Task<> sendTopicVote(QString topicId, bool wasVoted, qint64 previousCount);
-    Task<> sendItemVote(QString itemId, bool wasVoted, qint64 previousCount);
+    enum class VoteTarget { topic, item };
+    std::optional<qint64> voteCount(VoteTarget target, const QString& id) const;
+    // The voted flag and count shown for a record.
+    void showVote(VoteTarget target, const QString& id, bool voted, qint64 count);
+    void voteOptimistically(VoteTarget target, const QString& id);
+    Task<> sendVote(VoteTarget target, QString id, bool wasVoted, qint64 previousCount);
 
     platform::UserDefaults& m_defaults;
     Clock& m_clock;
