@@ -23,6 +23,10 @@ Item {
     onVisibleChanged: visible ? board.appear() : board.disappear()
     Component.onDestruction: board.disappear()
 
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.windowBackgroundColor
+    }
     // The aurora behind the top 650 points; it stays while the content scrolls.
     Item {
         id: aurora

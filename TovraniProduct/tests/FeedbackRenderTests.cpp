@@ -54,10 +54,11 @@ protected:
         config.productId = QStringLiteral("lumaveil");
         manager.configure(config);
     }
-    void show()
+    void show(QSize size = {1280, 800})
     {
         harness = std::make_unique<QuickHarness>();
-        ASSERT_NE(harness->loadModule(QStringLiteral("Tovrani.Product"), QStringLiteral("FeedbackView")), nullptr) << harness->errors().toStdString();
+        ASSERT_NE(harness->loadModule(QStringLiteral("Tovrani.Product"), QStringLiteral("FeedbackView"), {}, size), nullptr)
+            << harness->errors().toStdString();
         ASSERT_TRUE(harness->waitForFrame());
         harness->window()->requestActivate();
     }
@@ -112,6 +113,17 @@ TEST_F(FeedbackRenderTest, TheBoardListsTopicsAndOpensTheirDetailAboveADimmedPag
         harness.reset();
         server.reply({200, "{\"topics\":[" + topic("t1", "open", "Playlist shuffle") + "," + topic("t2", "completed", "Dark mode") + "],\"items\":[]}"});
     }
+    // Narrow: the title wraps, the cards and the overlay card shrink with the window.
+    show({640, 720});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("feedbackTopics"); }, 10000));
+    board()->openDetail(QStringLiteral("t1"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("feedbackTopicDetail"); }, 5000));
+    ASSERT_TRUE(harness->waitForFrame());
+    auto* card = harness->find<QQuickItem>(QStringLiteral("feedbackOverlayCard"));
+    ASSERT_TRUE(card);
+    EXPECT_LE(card->width(), 640 - 40);
+    save(*harness, QStringLiteral("feedback-detail-narrow"));
+    Theme::shared()->setForcedDark(std::nullopt);
 }
 
 TEST_F(FeedbackRenderTest, WithoutABackendTheBoardIsEmptyAndCannotSubmit)
