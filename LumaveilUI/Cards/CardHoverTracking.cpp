@@ -1,5 +1,6 @@
 #include "LumaveilUI/Cards/CardHoverTracking.h"
 
+#include <QPointer>
 #include <QQuickWindow>
 
 namespace lumaveil {
@@ -47,8 +48,18 @@ void CardHoverTrackingView::itemChange(ItemChange change, const ItemChangeData& 
     } else {
         CardPointerMonitor::shared().removeListener(this);
         m_listening = false;
-        if (m_isHovering)
-            endHover(true);
+        // Reported on the next turn: an item leaving its window may be on its way out altogether.
+        if (m_isHovering) {
+            m_isHovering = false;
+            Q_EMIT isHoveringChanged();
+            QPointer<CardHoverTrackingView> self(this);
+            QMetaObject::invokeMethod(
+                this, [self] {
+                    if (self)
+                        Q_EMIT self->hoverChanged(false);
+                },
+                Qt::QueuedConnection);
+        }
     }
 }
 

@@ -69,8 +69,8 @@ Item {
         visible: root.tracksHover && !root.hoverState
         isEnabled: visible
         disabled: root.disabled
-        onHoverChanged: (hovered) => root.handleHoverChanged(hovered)
-        onLocationChanged: (location) => root.updateHoverLocation(location)
+        onHoverChanged: (hovered) => handleHoverChanged(hovered)
+        onLocationChanged: (location) => updateHoverLocation(location)
     }
 
     Item {

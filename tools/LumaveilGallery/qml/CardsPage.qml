@@ -155,12 +155,12 @@ Rectangle {
                     }
                 }
 
-                // A bar over the grid's lower edge: the pointer over it promotes nothing.
+                // A bar floating over the grid's third row: the pointer over it promotes nothing.
                 Rectangle {
                     objectName: "cardsExclusionBar"
-                    anchors.left: parent.left
-                    anchors.right: parent.right
-                    anchors.bottom: parent.bottom
+                    x: 0
+                    y: 300
+                    width: parent.width
                     height: 44
                     radius: 8
                     color: Theme.materialColor(VisualEffectView.Material.HudWindow)
