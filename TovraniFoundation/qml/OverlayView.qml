@@ -16,6 +16,13 @@ Item {
     readonly property int closeRowEdge: 20
     readonly property int closeRowBottom: 8
 
+    // The card's thick translucent material and the close button's colours. This file sits below the look
+    // kit, so presenters hand in the Theme's; the defaults follow the palette.
+    property color cardColor: Qt.rgba(palette.window.r, palette.window.g, palette.window.b, 0.92)
+    property color cardBorderColor: Qt.rgba(1, 1, 1, 0.2)
+    property color closeButtonColor: palette.windowText
+    property color closeGlyphColor: palette.window
+
     Component.onCompleted: if (visible) model.appear()
     Component.onDestruction: model.disappear()
     onVisibleChanged: visible ? model.appear() : model.disappear()
@@ -71,10 +78,9 @@ Item {
             width: Math.max(closeRow.visible ? closeRow.implicitWidth : 0, contentSlot.width)
             height: rowHeight + contentSlot.height
             radius: overlay.cornerRadius
-            // Thick translucent material.
-            color: Qt.rgba(palette.window.r, palette.window.g, palette.window.b, 0.92)
+            color: overlay.cardColor
             border.width: 1
-            border.color: Qt.rgba(1, 1, 1, 0.2)
+            border.color: overlay.cardBorderColor
             clip: true
 
             Item {
@@ -93,7 +99,7 @@ Item {
                     width: 22
                     height: 22
                     radius: width / 2
-                    color: palette.windowText
+                    color: overlay.closeButtonColor
                     Accessible.role: Accessible.Button
                     Accessible.name: qsTr("Close")
 
@@ -102,7 +108,7 @@ Item {
                         text: "\u2715"
                         font.pixelSize: 12
                         font.bold: true
-                        color: palette.window
+                        color: overlay.closeGlyphColor
                     }
 
                     MouseArea {
