@@ -27,6 +27,8 @@ Flickable {
     signal scrollOffsetChange(real offset)
 
     clip: true
+    // Card hover effects pause while it scrolls.
+    CardScroll.hoverPause: true
     boundsBehavior: Flickable.StopAtBounds
     contentWidth: width
     contentHeight: tilesTop + tiles.contentHeight + bottomContentPadding

@@ -12,6 +12,7 @@ Item {
     property string initialItemId
     property bool showsPageDots: true
     property bool rendersPageLayer: false
+    property bool showsEdgeVignette: true
     property Component page
     property Component overlay
     readonly property alias controller: carousel
@@ -52,15 +53,15 @@ Item {
         visible: root.rendersPageLayer
         Repeater {
             model: root.rendersPageLayer ? carousel.pagingPages : []
-            delegate: Loader {
+            delegate: PageView {
                 required property var modelData
-                readonly property var modelItem: root.items[modelData.index]
-                x: modelData.x + carousel.horizontalBleed
-                width: root.width
-                height: root.height
+                modelItem: root.items[modelData.index]
+                x: modelData.x
+                pageSize: Qt.size(root.width, root.height)
+                horizontalBleed: carousel.horizontalBleed
                 opacity: modelData.opacity
                 z: modelData.z
-                sourceComponent: root.page
+                content: root.page
             }
         }
     }
@@ -126,6 +127,13 @@ Item {
             z: 1 + modelData.z
             sourceComponent: root.overlay
         }
+    }
+
+    HeroEdgeVignette {
+        objectName: "heroEdgeVignette"
+        z: 2
+        anchors.fill: parent
+        visible: root.showsEdgeVignette
     }
 
     PageDots {

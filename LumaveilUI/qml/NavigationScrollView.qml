@@ -18,6 +18,8 @@ Flickable {
     signal scrollOffsetChange(real offset)
 
     clip: true
+    // Card hover effects pause while it scrolls.
+    CardScroll.hoverPause: true
     contentWidth: width
     contentHeight: column.implicitHeight
     boundsBehavior: Flickable.StopAtBounds
