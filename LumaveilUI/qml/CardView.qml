@@ -185,7 +185,18 @@ Item {
                         id: frost
                         anchors.fill: parent
                         visible: false
-                        VisualEffectView { anchors.fill: parent; material: VisualEffectView.Material.Material25 }
+                        // The material frosts what lies behind it: the artwork blurred once, then tinted.
+                        Image {
+                            y: titleBand.height - root.height
+                            width: root.width
+                            height: root.height
+                            fillMode: Image.PreserveAspectCrop
+                            asynchronous: true
+                            cache: false
+                            sourceSize: image.sourceSize
+                            source: titleBand.visible ? CardImages.url(root.thumbnail, true) : ""
+                        }
+                        VisualEffectView { anchors.fill: parent; material: VisualEffectView.Material.Material25; opacity: 0.3 }
                         Rectangle { anchors.fill: parent; color: Qt.rgba(0, 0, 0, 0.2) }
                     }
                     CardEasedGradient {

@@ -43,7 +43,7 @@ Rectangle {
         spacing: 24
 
         ColumnLayout {
-            Layout.preferredWidth: 420
+            Layout.preferredWidth: 500
             Layout.fillWidth: false
             Layout.fillHeight: true
             spacing: 10
@@ -53,23 +53,23 @@ Rectangle {
                 spacing: 14
                 CardView {
                     objectName: "cardsHoveredCard"
-                    width: 130; height: 82
+                    width: 180; height: 112
                     title: "Hovered Petals"
                     thumbnail: root.artwork
                     isLoading: false
                     tracksHover: false
-                    hoverState: ({ isHovered: true, location: Qt.point(110, 14) })
+                    hoverState: ({ isHovered: true, location: Qt.point(160, 16) })
                     badge: Component { Rectangle { width: 18; height: 18; radius: 9; color: Theme.controlAccentColor } }
                 }
                 CardView {
                     objectName: "cardsLoadingCard"
-                    width: 130; height: 82
+                    width: 180; height: 112
                     title: "Loading"
                     isLoading: true
                 }
                 CardView {
                     objectName: "cardsDisabledCard"
-                    width: 130; height: 82
+                    width: 180; height: 112
                     title: "Disabled"
                     thumbnail: root.artwork
                     isLoading: false
@@ -113,7 +113,7 @@ Rectangle {
             Layout.fillHeight: true
             spacing: 10
 
-            SectionTitle { text: "Promotable grid (" + root.gridCount + " cards; right-click even cards)" }
+            SectionTitle { text: "Promotable grid, " + root.gridCount + " cards (even ones have a menu)" }
             Item {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
