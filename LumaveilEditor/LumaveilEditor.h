@@ -14,6 +14,8 @@
 #include "TovraniFoundation/Concurrency/Task.h"
 #include "TovraniFoundation/Publisher.h"
 
+#include <QObject>
+#include <QPointer>
 #include <QSize>
 #include <QString>
 #include <QUuid>
@@ -43,8 +45,10 @@ struct EditorDialogs {
 };
 
 // The editor controller: the video being edited in its forms (as opened, keyframe-optimised, trimmed,
-// shown), its player, encoders, draft and export progress. Lives on the main thread.
-class LumaveilEditor {
+// shown), its player, encoders, draft and export progress. Lives on the main thread; work it started
+// that ends after it is gone (encodes, analyses, waits) changes nothing.
+class LumaveilEditor : public QObject {
+    Q_OBJECT
 public:
     struct EncodedInfo {
         qint64 fileSize = 0;
@@ -59,8 +63,8 @@ public:
     static constexpr QSize largeThumbnailSize{1920, 1200};
     static constexpr double largeThumbnailCompressionQuality = 0.85;
 
-    explicit LumaveilEditor(tovrani::Clock& clock = tovrani::Clock::system());
-    ~LumaveilEditor();
+    explicit LumaveilEditor(tovrani::Clock& clock = tovrani::Clock::system(), QObject* parent = nullptr);
+    ~LumaveilEditor() override;
     LumaveilEditor(const LumaveilEditor&) = delete;
     LumaveilEditor& operator=(const LumaveilEditor&) = delete;
 
@@ -153,7 +157,6 @@ private:
 
     tovrani::Clock& m_clock;
     std::vector<tovrani::Cancellable> m_cancellables;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     QString m_temporaryFolder;
 };
 

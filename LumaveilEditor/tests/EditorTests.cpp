@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -384,4 +385,18 @@ TEST(EditorTests, aKeyFrameOptimisationOvertakenWhileItRunsRemovesItsMovie)
     EXPECT_NE(kept, asset);
     EXPECT_EQ(f.editor.optimizedOriginalAsset, kept);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(kept->path()).fileName()});
+}
+
+TEST(EditorTests, anEditorDestroyedWhileItsWorkRunsIsLeftAlone)
+{
+    // The source's analysis is in flight when the editor goes away.
+    auto editor = std::make_unique<LumaveilEditor>();
+    editor->loadVideo(fixtures::h264Small(1));
+    editor.reset();
+    // The work ends off the main thread and resumes here; each resumption finds the editor gone.
+    QThreadPool::globalInstance()->waitForDone();
+    ASSERT_TRUE(QTest::qWaitFor([] {
+        QCoreApplication::sendPostedEvents();
+        return QThreadPool::globalInstance()->activeThreadCount() == 0;
+    }, 30000));
 }

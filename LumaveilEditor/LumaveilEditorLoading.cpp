@@ -1,0 +1,341 @@
+#include "LumaveilEditor/LumaveilEditor.h"
+
+#include "LumaveilEditor/EditorTrace.h"
+
+#include "TovraniFoundation/AppLogger.h"
+#include "TovraniFoundation/Concurrency/MainThread.h"
+#include "TovraniFoundation/Concurrency/OffMain.h"
+
+#include "Platform/Media/PacketReader.h"
+
+#include <cmath>
+
+using tovrani::logDebug;
+using tovrani::logError;
+using tovrani::logInfo;
+using tovrani::logWarn;
+
+namespace lumaveil {
+
+using editortext::boolText;
+using editortext::shortestDouble;
+using editortext::trace;
+
+// Loading the source, trimming it and going back to the original.
+
+void LumaveilEditor::loadVideo()
+{
+    if (!dialogs.chooseVideoFile)
+        return;
+    if (auto path = dialogs.chooseVideoFile())
+        loadVideo(*path);
+}
+
+void LumaveilEditor::loadVideo(const QString& path)
+{
+    if (isCreating)
+        return;
+    assetRevision = QUuid::createUuid();
+    isTrimming = false;
+    optimizedOriginalAsset = nullptr;
+    auto asset = platform::MediaAsset::fromFile(path);
+    sourceAsset = asset;
+    hasBeenTrimmed = false;
+    currentTrimmedAsset = nullptr;
+    videoEncoder.parameters.includeAudio = true;
+    tovrani::spawn(loadSource(asset, assetRevision), QStringLiteral("loadVideo(from:)"));
+}
+
+tovrani::Task<> LumaveilEditor::loadSource(platform::MediaAssetRef asset, QUuid revision)
+{
+    const QPointer<LumaveilEditor> alive(this);
+    // What the user sees now, to return to when the new file is refused.
+    const platform::MediaAssetRef shown = currentAsset.value();
+    auto awaited3 = videoEncoder.analyzeSourceAsset(asset);
+    co_await std::move(awaited3);
+    if (!alive || sourceAsset != asset)
+        co_return;
+    if (auto error = videoEncoder.sourceAsset.analysisError.value()) {
+        auto awaited4 = showWarning(QStringLiteral("Video format not supported"), error->localizedDescription());
+        co_await std::move(awaited4);
+        if (!alive || sourceAsset != asset)
+            co_return;
+        // Create must encode the video on screen: return to it and to its facts.
+        assetRevision = QUuid::createUuid();
+        sourceAsset = shown ? platform::MediaAsset::fromFile(shown->path()) : nullptr;
+        if (shown && shown->isComposition()) {
+            currentTrimmedAsset = shown;
+            hasBeenTrimmed = true;
+        } else if (shown) {
+            sourceAsset = shown;
+        }
+        if (!sourceAsset) {
+            videoEncoder.sourceAsset.reset();
+            videoEncoder.isPassthrough = false;
+            co_return;
+        }
+        const QUuid restored = assetRevision;
+        auto awaited5 = videoEncoder.analyzeSourceAsset(sourceAsset);
+        co_await std::move(awaited5);
+        if (!alive || !isCurrentRevision(restored))
+            co_return;
+        if (currentTrimmedAsset) {
+            auto awaited6 = videoEncoder.updateForTrimmedAsset(currentTrimmedAsset, [this, restored] { return isCurrentRevision(restored); });
+            co_await std::move(awaited6);
+        }
+        co_return;
+    }
+    videoEncoder.setQualityPercentage(100);
+    updateAudioMuting();
+    if (sourceAsset == asset)
+        showAsset(asset);
+    tovrani::spawn(verifyKeyframes(asset, revision), QStringLiteral("verifyKeyframes(of:revision:)"));
+    auto awaited7 = waitForPlayerReady();
+    co_await std::move(awaited7);
+    if (alive)
+        updateCanBeginTrimming();
+}
+
+void LumaveilEditor::beginTrimming()
+{
+    if (!editorPlayer.canBeginTrimming()) {
+        logWarn("Cannot begin trimming - no video loaded or player not ready");
+        return;
+    }
+    const QPointer<LumaveilEditor> alive(this);
+    editorPlayer.playerView.beginTrimming([this, alive](EditorPlayerView::TrimResult result) {
+        tovrani::runOnMain([this, alive, result] {
+            if (!alive)
+                return;
+            switch (result) {
+            case EditorPlayerView::TrimResult::okButton:
+                if (auto range = currentTrimRange())
+                    ensureKeyframesAfterTrimming(*range);
+                break;
+            case EditorPlayerView::TrimResult::cancelButton:
+                break;
+            default:
+                logWarn("Unknown trimming result");
+            }
+        });
+    });
+}
+
+void LumaveilEditor::updateCanBeginTrimming()
+{
+    const bool ready = editorPlayer.canBeginTrimming();
+    if (ready != canBeginTrimming.value())
+        logDebug(QStringLiteral("Trimming availability changed: ") + boolText(canBeginTrimming) + QStringLiteral(" -> ") + boolText(ready));
+    canBeginTrimming = ready;
+}
+
+tovrani::Task<> LumaveilEditor::waitForPlayerReady()
+{
+    const QPointer<LumaveilEditor> alive(this);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (!alive)
+            co_return;
+        if (editorPlayer.canBeginTrimming())
+            co_return;
+        try {
+            auto pause = tovrani::sleep(m_clock, std::chrono::milliseconds(100));
+            co_await std::move(pause);
+        } catch (const std::exception& error) {
+            logWarn(QStringLiteral("Waiting for the player was interrupted: ") + tovrani::AppLogger::errorText(error));
+        }
+    }
+    logWarn("Player did not become ready for trimming within timeout (10 seconds)");
+}
+
+void LumaveilEditor::clearCurrentAsset()
+{
+    if (isCreating)
+        return;
+    assetRevision = QUuid::createUuid();
+    sourceAsset = nullptr;
+    optimizedOriginalAsset = nullptr;
+    currentTrimmedAsset = nullptr;
+    isTrimming = false;
+    editorPlayer.setAsset(nullptr);
+    currentAsset = nullptr;
+    updateCanBeginTrimming();
+    hasBeenTrimmed = false;
+    videoEncoder.sourceAsset.reset();
+    draft = LumaveilDraft{};
+    lastEncodedInfo = std::nullopt;
+}
+
+void LumaveilEditor::resetToOriginal()
+{
+    if (isCreating)
+        return;
+    assetRevision = QUuid::createUuid();
+    const QUuid revision = assetRevision;
+    isTrimming = false;
+    auto asset = optimizedOriginalAsset ? optimizedOriginalAsset : sourceAsset;
+    if (!asset)
+        return;
+    showAsset(asset);
+    currentTrimmedAsset = nullptr;
+    hasBeenTrimmed = false;
+    tovrani::spawn(videoEncoder.updateForTrimmedAsset(asset, [this, revision, alive = QPointer<LumaveilEditor>(this)] {
+        return alive && isCurrentRevision(revision);
+    }), QStringLiteral("resetToOriginal()"));
+}
+
+void LumaveilEditor::toggleAudio()
+{
+    if (!videoEncoder.sourceAsset.hasAudio)
+        return;
+    videoEncoder.parameters.includeAudio = !videoEncoder.parameters.includeAudio.value();
+    videoEncoder.outputInfo.estimatedFileSize = videoEncoder.calculateEstimatedFileSize();
+    updateAudioMuting();
+}
+
+void LumaveilEditor::setLooping(bool isLooping)
+{
+    editorPlayer.isLoopingEnabled = isLooping;
+    if (isLooping)
+        editorPlayer.setupLooping();
+    else
+        editorPlayer.removeEndObserver();
+}
+
+double LumaveilEditor::currentPlaybackTime() const
+{
+    return editorPlayer.playerView.player ? editorPlayer.playerView.player->currentTime : 0;
+}
+
+void LumaveilEditor::setThumbnailFromCurrentTime()
+{
+    tovrani::spawn(generateThumbnails(currentPlaybackTime()), QStringLiteral("setThumbnailFromCurrentTime()"));
+}
+
+
+
+std::optional<platform::MediaTimeRange> LumaveilEditor::currentTrimRange() const
+{
+    const auto& player = editorPlayer.playerView.player;
+    if (!player || !player->currentItem)
+        return std::nullopt;
+    const auto& item = *player->currentItem;
+    if (!item.reversePlaybackEndTime || !item.forwardPlaybackEndTime)
+        return std::nullopt;
+    const double start = *item.reversePlaybackEndTime;
+    const double end = *item.forwardPlaybackEndTime;
+    if (!std::isfinite(start) || !std::isfinite(end) || end < start)
+        return std::nullopt;
+    return platform::MediaTimeRange{start, end - start};
+}
+
+void LumaveilEditor::ensureKeyframesAfterTrimming(platform::MediaTimeRange range)
+{
+    if (isCreating)
+        return;
+    assetRevision = QUuid::createUuid();
+    const QUuid revision = assetRevision;
+    tovrani::spawn([](QPointer<LumaveilEditor> self, platform::MediaTimeRange range, QUuid revision) -> tovrani::Task<> {
+        auto awaited20 = self->performTrim(range, revision);
+        co_await std::move(awaited20);
+        if (!self || !self->isCurrentRevision(revision))
+            co_return;
+        self->updateCanBeginTrimming();
+        self->refreshThumbnailForTrim(range);
+    }(this, range, revision), QStringLiteral("ensureKeyframesAfterTrimming(range:)"));
+}
+
+tovrani::Task<> LumaveilEditor::performTrim(platform::MediaTimeRange range, QUuid revision)
+{
+    const QPointer<LumaveilEditor> alive(this);
+    // The player's range is in the timeline of the clip it shows, so a second trim cuts the first one.
+    auto shown = currentAsset.value() ? currentAsset.value() : sourceAsset;
+    if (!isCurrentRevision(revision) || !sourceAsset || !shown)
+        co_return;
+    isTrimming = true;
+    auto awaited21 = createTrimmedComposition(shown, range);
+    auto trimmed = co_await std::move(awaited21);
+    auto awaited22 = checkKeyframeAtTime(0, trimmed);
+    const bool startNeeds = co_await std::move(awaited22);
+    std::optional<double> duration;
+    try {
+        auto awaited23 = tovrani::offMain([trimmed] { return trimmed->loadDuration(); });
+        duration = co_await std::move(awaited23);
+    } catch (const std::exception& error) {
+        // Without a duration the end cannot be checked; it is not taken for the start.
+        logWarn(QStringLiteral("Could not load the trimmed clip's duration: ") + tovrani::AppLogger::errorText(error));
+    }
+    bool endNeeds = false;
+    if (duration) {
+        auto awaited24 = checkKeyframeAtTime(*duration, trimmed);
+        endNeeds = co_await std::move(awaited24);
+    }
+    if (!alive || !isCurrentRevision(revision))
+        co_return;
+    auto finalAsset = trimmed;
+    if (startNeeds || endNeeds) {
+        auto awaited25 = ensureKeyframesAtStartAndEnd(trimmed, revision);
+        finalAsset = co_await std::move(awaited25);
+    }
+    if (!alive)
+        co_return;
+    if (isCurrentRevision(revision)) {
+        currentTrimmedAsset = finalAsset;
+        hasBeenTrimmed = true;
+        showAsset(finalAsset);
+    }
+    auto awaited26 = videoEncoder.updateForTrimmedAsset(finalAsset, [this, revision, alive] { return alive && isCurrentRevision(revision); });
+    co_await std::move(awaited26);
+    if (alive && isCurrentRevision(revision))
+        isTrimming = false;
+}
+
+void LumaveilEditor::refreshThumbnailForTrim(platform::MediaTimeRange range)
+{
+    if (!draft->thumbnail)
+        return;
+    const double t = draft->thumbnail->timestamp;
+    const double start = range.start;
+    const double end = range.end();
+    if (t < start || t > end) {
+        tovrani::spawn(generateThumbnails(start + (end - start) * 0.1), QStringLiteral("refreshThumbnailForTrim(_:)"));
+        return;
+    }
+    // The kept images show the moment t of the previous clip, which the trimmed clip shows at t - start.
+    LumaveilDraft updated = draft.value();
+    updated.thumbnail->timestamp = t - start;
+    draft = updated;
+}
+
+tovrani::Task<platform::MediaAssetRef> LumaveilEditor::createTrimmedComposition(platform::MediaAssetRef from, platform::MediaTimeRange range)
+{
+    double duration = 0;
+    try {
+        auto awaited27 = tovrani::offMain([from] { return from->loadDuration(); });
+        duration = co_await std::move(awaited27);
+    } catch (const std::exception& error) {
+        logError(QStringLiteral("Failed to create trimmed composition: ") + QString::fromUtf8(error.what()));
+        co_return from;
+    }
+    if (range == platform::MediaTimeRange{0, duration})
+        co_return from;
+    co_return from->composition(range);
+}
+
+tovrani::Task<bool> LumaveilEditor::checkKeyframeAtTime(double seconds, platform::MediaAssetRef asset)
+{
+    try {
+        auto awaited28 = tovrani::offMain([seconds, asset] {
+            const double duration = asset->loadDuration();
+            const double probe = seconds == duration ? std::max(0.0, duration - 0.1) : seconds;
+            return platform::startsWithNonKeyFrame(*asset, probe);
+        });
+        const bool notKey = co_await std::move(awaited28);
+        logDebug(QStringLiteral("Frame at time ") + shortestDouble(seconds) + QStringLiteral("s is keyframe: ") + boolText(!notKey));
+        co_return notKey;
+    } catch (const std::exception& error) {
+        logError(QStringLiteral("Error checking keyframe at time: ") + QString::fromUtf8(error.what()));
+        co_return false;
+    }
+}
+
+} // namespace lumaveil
