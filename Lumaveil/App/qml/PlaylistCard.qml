@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Qt5Compat.GraphicalEffects
 import Tovrani.Core
+import Lumaveil.UI
 import Lumaveil.App
 
 // The tile of one playlist in the playlists grid: square artwork with a hover scrim, a favourite star
@@ -43,30 +44,17 @@ Item {
             width: parent.width
             height: width
 
-            // Shadow: black 0.2, radius 4, 5 points down.
-            RectangularGlow {
-                anchors.fill: thumbnail
-                anchors.topMargin: 5
-                anchors.bottomMargin: -5
-                glowRadius: 4
-                spread: 0
-                cornerRadius: 10 + glowRadius
-                color: Qt.rgba(0, 0, 0, 0.2)
-            }
-
-            Item {
+            CardThumbnailView {
                 id: thumbnail
                 anchors.fill: parent
-                layer.enabled: true
-                layer.effect: OpacityMask {
-                    maskSource: Rectangle { width: thumbnail.width; height: thumbnail.height; radius: 10 }
-                }
+                cornerRadius: 10
+                shadow: true
 
                 Rectangle {
                     objectName: "playlistCardPlaceholder"
                     anchors.fill: parent
                     visible: !cardModel.isFavoritesPlaylist && shown.status !== Image.Ready
-                    color: Theme.isDark ? Qt.rgba(1, 1, 1, 0.05) : Qt.rgba(0.957, 0.961, 0.961, 1)
+                    color: Theme.isDark, CardImages.placeholderColor(Theme.isDark)
                 }
                 // The artwork shown; a new one replaces it only once it has loaded (no flash of the
                 // placeholder), and it is cleared only when the playlist has none.
@@ -84,7 +72,7 @@ Item {
                     visible: false
                     asynchronous: true
                     sourceSize: shown.sourceSize
-                    source: cardModel.isFavoritesPlaylist ? "" : cardModel.image
+                    source: cardModel.isFavoritesPlaylist ? "" : CardImages.url(cardModel.image)
                     onStatusChanged: if (status === Image.Ready) shown.source = source
                 }
                 Connections {

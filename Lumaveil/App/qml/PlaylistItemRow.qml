@@ -1,6 +1,6 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Tovrani.Core
+import Lumaveil.UI
 import Lumaveil.App
 
 // One row of a playlist's item list: thumbnail, title, running time and, when removable, a remove
@@ -57,26 +57,16 @@ Item {
             height: 54
             anchors.verticalCenter: parent.verticalCenter
 
-            RectangularGlow {
-                anchors.fill: thumbnail
-                anchors.topMargin: 5
-                anchors.bottomMargin: -5
-                glowRadius: 4
-                cornerRadius: 5 + glowRadius
-                color: Qt.rgba(0, 0, 0, 0.2)
-            }
-            Item {
-                id: thumbnail
+            CardThumbnailView {
                 anchors.fill: parent
-                layer.enabled: true
-                layer.effect: OpacityMask {
-                    maskSource: Rectangle { width: thumbnail.width; height: thumbnail.height; radius: 5 }
-                }
+                cornerRadius: 5
+                shadow: true
+
                 Rectangle {
                     objectName: "playlistItemRowPlaceholder"
                     anchors.fill: parent
                     visible: shown.status !== Image.Ready
-                    color: Theme.isDark ? Qt.rgba(1, 1, 1, 0.05) : Qt.rgba(0.957, 0.961, 0.961, 1)
+                    color: Theme.isDark, CardImages.placeholderColor(Theme.isDark)
                 }
                 // The previous thumbnail stays until the new one has loaded.
                 Image {
@@ -91,7 +81,7 @@ Item {
                     visible: false
                     asynchronous: true
                     sourceSize: shown.sourceSize
-                    source: root.thumbnailUrl
+                    source: CardImages.url(root.thumbnailUrl)
                     onStatusChanged: if (status === Image.Ready) shown.source = source
                 }
             }
