@@ -52,7 +52,10 @@ public:
 
 tovrani::Task<> scanIndex(ShowcaseData* data, QStringList roots)
 {
-    QHash<QString, QString> index = co_await tovrani::offMain([roots] { return makeThumbnailIndex(roots); });
+    // The work is named: a temporary lambda capturing a parameter of this coroutine inside the co_await
+    // had that parameter destroyed twice (GCC 12).
+    auto scan = [roots] { return makeThumbnailIndex(roots); };
+    QHash<QString, QString> index = co_await tovrani::offMain(std::move(scan));
     data->setIndexFromScan(std::move(index));
 }
 

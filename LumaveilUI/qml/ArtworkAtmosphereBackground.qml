@@ -50,12 +50,13 @@ Item {
     Rectangle {
         objectName: "artworkSideShading"
         anchors.fill: parent
+        id: sideShading
         readonly property color page: Atmosphere.baseColor
         gradient: Gradient {
             orientation: Gradient.Horizontal
-            GradientStop { position: 0; color: Qt.rgba(parent.page.r, parent.page.g, parent.page.b, 0.5) }
-            GradientStop { position: 0.5; color: Qt.rgba(parent.page.r, parent.page.g, parent.page.b, 0) }
-            GradientStop { position: 1; color: Qt.rgba(parent.page.r, parent.page.g, parent.page.b, 0.68) }
+            GradientStop { position: 0; color: Qt.rgba(sideShading.page.r, sideShading.page.g, sideShading.page.b, 0.5) }
+            GradientStop { position: 0.5; color: Qt.rgba(sideShading.page.r, sideShading.page.g, sideShading.page.b, 0) }
+            GradientStop { position: 1; color: Qt.rgba(sideShading.page.r, sideShading.page.g, sideShading.page.b, 0.68) }
         }
     }
 }
