@@ -13,6 +13,7 @@ QVariantList GalleryCatalog::pages()
     return {
         QVariantMap{{QStringLiteral("title"), QStringLiteral("Tovrani.Core")}, {QStringLiteral("component"), QStringLiteral("KitPage")}},
         QVariantMap{{QStringLiteral("title"), QStringLiteral("Lumaveil.UI")}, {QStringLiteral("component"), QStringLiteral("UIPage")}},
+        QVariantMap{{QStringLiteral("title"), QStringLiteral("Lumaveil.UI atmosphere")}, {QStringLiteral("component"), QStringLiteral("UIAtmospherePage")}},
         QVariantMap{{QStringLiteral("title"), QStringLiteral("Cards")}, {QStringLiteral("component"), QStringLiteral("CardsPage")}},
         QVariantMap{{QStringLiteral("title"), QStringLiteral("Tovrani.Product")}, {QStringLiteral("component"), QStringLiteral("ProductPage")}},
     };
