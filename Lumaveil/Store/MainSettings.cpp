@@ -39,6 +39,20 @@ const std::vector<LibrarySection>& allCases<LibrarySection>()
     return cases;
 }
 
+QString rawValue(FilterColor color)
+{
+    static const char* const names[] = {"red", "orange", "yellow", "green", "teal", "blue", "purple", "pink", "brown", "black", "white"};
+    return QString::fromLatin1(names[int(color)]);
+}
+
+template<>
+const std::vector<FilterColor>& allCases<FilterColor>()
+{
+    static const std::vector<FilterColor> cases{FilterColor::red, FilterColor::orange, FilterColor::yellow, FilterColor::green,
+        FilterColor::teal, FilterColor::blue, FilterColor::purple, FilterColor::pink, FilterColor::brown, FilterColor::black, FilterColor::white};
+    return cases;
+}
+
 std::optional<QVariant> StringSetBridge::serialize(const std::set<QString>& values)
 {
     QVariantList list;
@@ -143,7 +157,7 @@ const MainSettings::Key<bool>& MainSettings::pendingInterestsSync() { return mak
 const MainSettings::Key<std::set<LumaveilCategory>, RawValueSetBridge<LumaveilCategory>>& MainSettings::browseSelectedCategories() { return make(m_browseSelectedCategories, QStringLiteral("browseSelectedCategories"), std::set<LumaveilCategory>()); }
 const MainSettings::Key<std::set<LumaveilResolution>, RawValueSetBridge<LumaveilResolution>>& MainSettings::browseSelectedResolutions() { return make(m_browseSelectedResolutions, QStringLiteral("browseSelectedResolutions"), std::set<LumaveilResolution>()); }
 const MainSettings::Key<std::set<LumaveilFormat>, RawValueSetBridge<LumaveilFormat>>& MainSettings::browseSelectedFormats() { return make(m_browseSelectedFormats, QStringLiteral("browseSelectedFormats"), std::set<LumaveilFormat>()); }
-const MainSettings::StringSetKey& MainSettings::browseSelectedColors() { return make(m_browseSelectedColors, QStringLiteral("browseSelectedColors"), std::set<QString>()); }
+const MainSettings::Key<std::set<FilterColor>, RawValueSetBridge<FilterColor>>& MainSettings::browseSelectedColors() { return make(m_browseSelectedColors, QStringLiteral("browseSelectedColors"), std::set<FilterColor>()); }
 const MainSettings::Key<std::set<MotionLevel>, RawValueSetBridge<MotionLevel>>& MainSettings::browseSelectedMotionLevels() { return make(m_browseSelectedMotionLevels, QStringLiteral("browseSelectedMotionLevels"), std::set<MotionLevel>()); }
 const MainSettings::Key<BrowseSortOption, BrowseSortOptionBridge>& MainSettings::browseSortOption() { return make(m_browseSortOption, QStringLiteral("browseSortOption"), BrowseSortOption::mostRecent); }
 const MainSettings::Key<qint64>& MainSettings::profilePoints() { return make(m_profilePoints, QStringLiteral("profilePoints"), qint64(0)); }

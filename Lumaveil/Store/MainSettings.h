@@ -16,11 +16,15 @@ namespace lumaveil {
 
 enum class BrowseSortOption { mostRecent, mostPopular, popularThisWeek, popularThisMonth };
 enum class LibrarySection { all, favorites };
+// The Browse page's colour filters; the raw values are the colour identifiers records carry.
+enum class FilterColor { red, orange, yellow, green, teal, blue, purple, pink, brown, black, white };
 
 QString rawValue(BrowseSortOption option);
+QString rawValue(FilterColor color);
 QString rawValue(LibrarySection section);
 template<> const std::vector<BrowseSortOption>& allCases<BrowseSortOption>();
 template<> const std::vector<LibrarySection>& allCases<LibrarySection>();
+template<> const std::vector<FilterColor>& allCases<FilterColor>();
 
 // A raw-value enumeration stored as its raw value.
 template<typename E>
@@ -103,8 +107,7 @@ public:
     const Key<std::set<LumaveilCategory>, RawValueSetBridge<LumaveilCategory>>& browseSelectedCategories();
     const Key<std::set<LumaveilResolution>, RawValueSetBridge<LumaveilResolution>>& browseSelectedResolutions();
     const Key<std::set<LumaveilFormat>, RawValueSetBridge<LumaveilFormat>>& browseSelectedFormats();
-    // Colour filters stay raw strings until the Browse page defines its colours.
-    const StringSetKey& browseSelectedColors();
+    const Key<std::set<FilterColor>, RawValueSetBridge<FilterColor>>& browseSelectedColors();
     const Key<std::set<MotionLevel>, RawValueSetBridge<MotionLevel>>& browseSelectedMotionLevels();
     const Key<BrowseSortOption, BrowseSortOptionBridge>& browseSortOption();
     const Key<qint64>& profilePoints();
@@ -132,7 +135,7 @@ private:
     std::unique_ptr<Key<std::set<LumaveilCategory>, RawValueSetBridge<LumaveilCategory>>> m_browseSelectedCategories;
     std::unique_ptr<Key<std::set<LumaveilResolution>, RawValueSetBridge<LumaveilResolution>>> m_browseSelectedResolutions;
     std::unique_ptr<Key<std::set<LumaveilFormat>, RawValueSetBridge<LumaveilFormat>>> m_browseSelectedFormats;
-    std::unique_ptr<StringSetKey> m_browseSelectedColors;
+    std::unique_ptr<Key<std::set<FilterColor>, RawValueSetBridge<FilterColor>>> m_browseSelectedColors;
     std::unique_ptr<Key<std::set<MotionLevel>, RawValueSetBridge<MotionLevel>>> m_browseSelectedMotionLevels;
     std::unique_ptr<Key<BrowseSortOption, BrowseSortOptionBridge>> m_browseSortOption;
     std::unique_ptr<Key<qint64>> m_profilePoints;

@@ -22,7 +22,7 @@ struct BrowseOptions {
     std::set<LumaveilCategory> selectedCategories;
     std::set<LumaveilResolution> selectedResolutions;
     std::set<LumaveilFormat> selectedFormats;
-    std::set<QString> selectedColors;
+    std::set<FilterColor> selectedColors;
     std::set<MotionLevel> selectedMotionLevels;
     std::optional<BrowseSortOption> sortOption;
 

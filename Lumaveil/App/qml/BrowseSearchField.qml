@@ -1,0 +1,78 @@
+// The page's search field: "Search lumaveils", with the keyword completions in a list under it; choosing
+// a completion replaces the text and searches it.
+import QtQuick
+import QtQuick.Controls
+import Tovrani.Core
+import Lumaveil.App
+
+TextField {
+    id: field
+    objectName: "browseSearchField"
+
+    required property BrowserSearchModel search
+    readonly property alias completions: completions
+
+    placeholderText: qsTr("Search lumaveils")
+    implicitWidth: 240
+    leftPadding: 28
+    selectByMouse: true
+    text: search.searchText
+    onTextEdited: search.searchText = text
+    onAccepted: { completions.close(); search.submit() }
+    Keys.onDownPressed: if (completions.opened) list.incrementCurrentIndex()
+    Keys.onUpPressed: if (completions.opened) list.decrementCurrentIndex()
+    Keys.onReturnPressed: (event) => {
+        if (completions.opened && list.currentIndex >= 0) {
+            completions.close()
+            search.chooseSuggestion(search.searchSuggestions[list.currentIndex])
+        } else {
+            event.accepted = false
+        }
+    }
+
+    Icon {
+        anchors.left: parent.left
+        anchors.leftMargin: 8
+        anchors.verticalCenter: parent.verticalCenter
+        name: "magnifyingglass"
+        size: 13
+        color: Theme.secondaryLabelColor
+    }
+
+    Popup {
+        id: completions
+        objectName: "searchCompletions"
+        y: field.height + 4
+        width: field.width
+        padding: 5
+        visible: field.activeFocus && field.search.searchSuggestions.length > 0
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
+        background: Rectangle {
+            radius: 5
+            color: Theme.controlBackgroundColor
+            border.width: 1
+            border.color: Theme.separatorColor
+        }
+        contentItem: ListView {
+            id: list
+            implicitHeight: contentHeight
+            interactive: false
+            currentIndex: -1
+            model: field.search.searchSuggestions
+            delegate: ItemDelegate {
+                required property string modelData
+                required property int index
+                objectName: "searchCompletion_" + index
+                width: ListView.view.width
+                height: 21
+                highlighted: ListView.isCurrentItem
+                text: modelData
+                font.pixelSize: 12
+                onClicked: {
+                    completions.close()
+                    field.search.chooseSuggestion(modelData)
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,176 @@
+// The Browse page: a title that follows the search and the filters, the search field and the filter
+// button, and a paged grid of catalog cards with its loading, empty, error and "load more failed" states.
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tovrani.Core
+import Lumaveil.UI
+import Lumaveil.App
+
+Item {
+    id: page
+    objectName: "browseView"
+
+    property BrowserDestination destination
+    // Tests hand in a page model of their own.
+    property BrowsePageModel model: BrowsePageModel {}
+    readonly property BrowseDataSource dataSource: model.dataSource
+    readonly property string title: model.title
+    readonly property alias searchModel: searchModel
+    readonly property alias grid: grid
+    readonly property alias cardMenu: cardMenu
+
+    Component.onCompleted: {
+        if (destination)
+            model.configureForDestination(destination)
+        searchModel.setInitialText(model.initialSearchText)
+        searchModel.appear()
+        model.attachGridLoader(grid.loader)
+        grid.loader.appear(grid.items.length)
+    }
+
+    BrowserSearchModel {
+        id: searchModel
+        isInSearchResults: page.model.isSearching
+        handlesSearch: true
+        onSearch: (text) => page.model.submitSearch(text)
+    }
+
+    RowLayout {
+        id: header
+        objectName: "browseHeader"
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.margins: 16
+        anchors.topMargin: 12
+        spacing: 12
+
+        Text {
+            objectName: "browseTitle"
+            Layout.fillWidth: true
+            text: page.model.title
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            font.pixelSize: 22
+            font.weight: Font.Bold
+            color: Theme.labelColor
+        }
+        BrowseSearchField {
+            Layout.preferredWidth: Math.min(260, Math.max(140, page.width * 0.25))
+            search: searchModel
+        }
+        BrowseFilterButton {
+            model: page.model
+        }
+    }
+
+    CollectionGrid {
+        id: grid
+        objectName: "browseGrid"
+        anchors.top: header.bottom
+        anchors.topMargin: 12
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        visible: items.length > 0
+        items: page.dataSource ? page.dataSource.items : []
+        minItemWidth: 240
+        spacing: 10
+        chunkSize: 60
+        layout: 0
+        showLoadingIndicator: false
+        horizontalContentPadding: 10
+        bottomContentPadding: 64
+        itemDelegate: CatalogCardSourceView {
+            id: card
+            objectName: "browseCard_" + parent.modelItem.id
+            title: parent.modelItem.title
+            thumbnailId: parent.modelItem.thumbnailId
+            readonly property string recordName: parent.modelItem.id
+            MouseArea {
+                anchors.fill: parent
+                acceptedButtons: Qt.LeftButton | Qt.RightButton
+                cursorShape: Qt.PointingHandCursor
+                onClicked: (mouse) => {
+                    if (mouse.button === Qt.RightButton)
+                        cardMenu.openFor(card.recordName)
+                    else
+                        page.model.openLumaveil(card.recordName)
+                }
+            }
+        }
+    }
+
+    EmptyStateView {
+        objectName: "browseEmptyState"
+        anchors.centerIn: grid
+        width: Math.min(420, page.width - 40)
+        visible: page.dataSource && page.dataSource.count === 0 && !page.dataSource.isLoading
+        icon: page.model.emptyState.icon
+        title: page.model.emptyState.title
+        message: page.model.emptyState.message
+        actionTitle: page.model.emptyState.actionTitle
+        action: page.model.emptyState.actionTitle.length > 0 ? (() => page.model.retry()) : null
+    }
+
+    // A later page failed: the grid stays, this row offers to try again.
+    Rectangle {
+        objectName: "browseLoadMoreFailed"
+        visible: page.model.showsLoadMoreFailed
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 100
+        width: failedRow.implicitWidth + 24
+        height: failedRow.implicitHeight + 16
+        radius: 12
+        color: Theme.controlBackgroundColor
+        border.width: 1
+        border.color: Theme.separatorColor
+        RowLayout {
+            id: failedRow
+            anchors.centerIn: parent
+            Text {
+                text: "Couldn’t load more lumaveils."
+                color: Theme.labelColor
+                font.pixelSize: 13
+            }
+            Button {
+                objectName: "browseLoadMoreRetry"
+                text: qsTr("Try Again")
+                onClicked: page.model.retry()
+            }
+        }
+    }
+
+    // Loading: centred before the first page, a small capsule at the bottom after it.
+    BusyIndicator {
+        objectName: "browseLoadingFirstPage"
+        anchors.centerIn: parent
+        width: 48
+        height: 48
+        running: visible
+        visible: page.dataSource && page.dataSource.isLoading && page.dataSource.count === 0
+    }
+    Rectangle {
+        objectName: "browseLoadingMore"
+        visible: page.dataSource && page.dataSource.isLoading && page.dataSource.count > 0
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 100
+        width: 44
+        height: 44
+        radius: 12
+        color: Theme.controlBackgroundColor
+        BusyIndicator {
+            anchors.centerIn: parent
+            width: 24
+            height: 24
+            running: parent.visible
+        }
+    }
+
+    CatalogCardContextMenu {
+        id: cardMenu
+    }
+}
