@@ -16,7 +16,14 @@ Item {
 
     Loader {
         anchors.fill: parent
-        sourceComponent: page.destination.pageKind === "editor" ? editorPage : placeholderPage
+        sourceComponent: page.destination.pageKind === "editor" ? editorPage
+                       : page.destination.pageKind === "browse" ? browsePage
+                       : placeholderPage
+    }
+
+    Component {
+        id: browsePage
+        BrowseView { destination: page.destination }
     }
 
     Component {
