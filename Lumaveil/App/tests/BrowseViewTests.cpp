@@ -1,0 +1,240 @@
+// The Browse page in a window: its title and states, completions that search, paging on scroll and the
+// card menu; renders in light and dark (LUMAVEIL_RENDER_OUTPUT=<dir> keeps the grabs).
+#include "Lumaveil/App/Browse/BrowsePageModel.h"
+#include "Lumaveil/App/Browse/BrowserSearchModel.h"
+#include "Lumaveil/App/CatalogCards/LumaveilPromotionMenu.h"
+#include "Lumaveil/App/tests/AppTestSupport.h"
+#include "Lumaveil/App/tests/BrowseTestSupport.h"
+#include "LumaveilKit/tests/LocalCloudContainer.h"
+#include "Platform/Cloud/CloudError.h"
+#include "Testing/QuickTest.h"
+#include "TovraniCore/Theme/Theme.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QQuickItem>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+using namespace lumaveil;
+using namespace lumaveil::browsetest;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::vector<LumaveilRecord> demoRecords(int count, const QString& prefix = QStringLiteral("demo"))
+{
+    static const char* const titles[] = {"Ocean Calm", "Neon City", "Aurora Drift", "Desert Wind", "Forest Rain", "Night Harbor"};
+    std::vector<LumaveilRecord> list;
+    for (int i = 0; i < count; ++i)
+        list.push_back(named(prefix + QString::number(i), QString::fromLatin1(titles[i % 6])));
+    return list;
+}
+
+struct BrowsePageWorld {
+    TestSettings settings;
+    std::deque<std::function<LumaveilPage()>> pages;
+    int requests = 0;
+    BrowsePageModel* model = nullptr;
+    tovrani::QuickHarness harness;
+
+    BrowseDataSource::Services services()
+    {
+        BrowseDataSource::Services s;
+        s.pageLoader = [this](BrowsePageRequest) -> tovrani::Task<LumaveilPage> {
+            ++requests;
+            if (pages.empty())
+                co_return LumaveilPage{};
+            auto next = pages.front();
+            pages.pop_front();
+            co_return next();
+        };
+        s.settings = &settings.settings;
+        s.track = [](LumaveilEvent, LumaveilEventProperties) {};
+        return s;
+    }
+    void addPage(std::vector<LumaveilRecord> list, bool more)
+    {
+        pages.push_back([list, more] {
+            LumaveilPage page;
+            page.records = list;
+            if (more)
+                page.cursor = LumaveilPaginationCursor{platform::QueryCursor(nullptr, std::nullopt, QByteArray("next"))};
+            return page;
+        });
+    }
+    void addFailure()
+    {
+        pages.push_back([]() -> LumaveilPage { throw platform::CloudError(platform::CloudError::Code::networkUnavailable); });
+    }
+
+    QObject* show(BrowsePageConfiguration configuration = {}, QSize size = {1280, 800})
+    {
+        model = new BrowsePageModel;
+        model->setSettings(&settings.settings);
+        model->setDataSourceServices(services());
+        model->configure(configuration);
+        QObject* root = harness.loadModule("Lumaveil.App", "BrowseView", {{"model", QVariant::fromValue(model)}}, size);
+        if (root)
+            model->setParent(root);
+        return root;
+    }
+};
+
+void saveGrab(tovrani::QuickHarness& harness, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("LUMAVEIL_RENDER_OUTPUT");
+    if (!dir.isEmpty())
+        harness.grab().save(QDir(dir).filePath(name));
+}
+
+} // namespace
+
+TEST(BrowseViewTest, ThePageShowsItsTitleCardsAndTheFilterButton)
+{
+    for (const bool dark : {false, true}) {
+        tovrani::Theme::shared()->setForcedDark(dark);
+        BrowsePageWorld world;
+        world.addPage(demoRecords(12), false);
+        QObject* root = world.show();
+        ASSERT_TRUE(root) << world.harness.errors().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return world.model->dataSource()->count() == 12; }, 5000));
+        EXPECT_EQ(root->property("title").toString(), QStringLiteral("Browse All Lumaveils"));
+        ASSERT_TRUE(world.harness.waitForFrame());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return world.harness.find<QQuickItem>(QStringLiteral("browseCard_demo0")) != nullptr; }, 5000));
+        EXPECT_TRUE(world.harness.find<QQuickItem>(QStringLiteral("browseSearchField")));
+        auto* summary = world.harness.find<QQuickItem>(QStringLiteral("browseSummaryLine"));
+        ASSERT_TRUE(summary);
+        EXPECT_EQ(summary->property("text").toString(), QStringLiteral("All Lumaveils"));
+        saveGrab(world.harness, dark ? QStringLiteral("browse-dark.png") : QStringLiteral("browse-light.png"));
+
+        auto* popover = world.harness.find<QObject>(QStringLiteral("filterPopover"));
+        ASSERT_TRUE(popover);
+        QMetaObject::invokeMethod(popover, "open");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return popover->property("opened").toBool(); }, 3000));
+        ASSERT_TRUE(world.harness.waitForFrame());
+        saveGrab(world.harness, dark ? QStringLiteral("browse-popover-dark.png") : QStringLiteral("browse-popover-light.png"));
+    }
+    tovrani::Theme::shared()->setForcedDark(std::nullopt);
+}
+
+TEST(BrowseViewTest, AFailedFirstPageOffersTryAgainAndTheColoursShowAsDots)
+{
+    BrowsePageWorld world;
+    world.addFailure();
+    world.addPage(demoRecords(3), false);
+    QObject* root = nullptr;
+    apptest::captureStdout([&] {
+        root = world.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return world.model->dataSource()->hasLoadError(); }, 5000));
+    });
+    ASSERT_TRUE(root) << world.harness.errors().toStdString();
+    ASSERT_TRUE(world.harness.waitForFrame());
+    auto* empty = world.harness.find<QQuickItem>(QStringLiteral("browseEmptyState"));
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->isVisible());
+    EXPECT_EQ(empty->property("title").toString(), QString::fromUtf8("Couldn’t Load Lumaveils"));
+    EXPECT_EQ(empty->property("actionTitle").toString(), QStringLiteral("Try Again"));
+    saveGrab(world.harness, QStringLiteral("browse-error.png"));
+
+    world.model->retry();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return world.model->dataSource()->count() == 3; }, 5000));
+    world.model->toggle(QStringLiteral("color"), QStringLiteral("red"));
+    world.model->toggle(QStringLiteral("color"), QStringLiteral("blue"));
+    EXPECT_EQ(world.model->summaryLine(), QStringLiteral("2 Colors, "));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        auto* blue = world.harness.find<QQuickItem>(QStringLiteral("browseColorDot_blue"));
+        auto* red = world.harness.find<QQuickItem>(QStringLiteral("browseColorDot_red"));
+        return blue && red && blue->x() < red->x();
+    }, 3000)) << "blue before red";
+}
+
+TEST(BrowseViewTest, ChoosingACompletionSearchesAndScrollingToTheEndLoadsAPage)
+{
+    BrowsePageWorld world;
+    world.addPage(demoRecords(60), true);
+    world.addPage(demoRecords(60, QStringLiteral("more")), true);
+    world.addPage(demoRecords(2, QStringLiteral("hit")), false);
+    QObject* root = world.show();
+    ASSERT_TRUE(root) << world.harness.errors().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return world.model->dataSource()->count() == 60; }, 5000));
+    ASSERT_TRUE(world.harness.waitForFrame());
+
+    auto* grid = world.harness.find<QQuickItem>(QStringLiteral("browseGrid"));
+    ASSERT_TRUE(grid);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->property("contentHeight").toDouble() > grid->height(); }, 3000));
+    grid->setProperty("contentY", grid->property("contentHeight").toDouble() - grid->height());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return world.model->dataSource()->count() == 120; }, 5000)) << "the end of the grid loads a page";
+
+    auto* search = root->property("searchModel").value<BrowserSearchModel*>();
+    ASSERT_TRUE(search);
+    tovrani::FakeClock clock;
+    search->setClock(clock);
+    search->setSuggestionLoader([](QString text, int) -> tovrani::Task<QStringList> { co_return QStringList{text + QStringLiteral(" calm")}; });
+    auto* field = world.harness.find<QQuickItem>(QStringLiteral("browseSearchField"));
+    ASSERT_TRUE(field);
+    field->forceActiveFocus();
+    search->setSearchText(QStringLiteral("ocean"));
+    clock.advance(300ms);
+    QQuickItem* completion = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        completion = world.harness.find<QQuickItem>(QStringLiteral("searchCompletion_0"));
+        return completion && completion->isVisible() && completion->width() > 0;
+    }, 5000));
+    ASSERT_TRUE(world.harness.waitForFrame());
+    const QPointF centre = completion->mapToScene(QPointF(completion->width() / 2, completion->height() / 2));
+    QTest::mouseClick(world.harness.window(), Qt::LeftButton, {}, centre.toPoint());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return world.model->dataSource()->searchQuery() == QStringLiteral("ocean calm"); }, 3000));
+    EXPECT_EQ(root->property("title").toString(), QStringLiteral("Results for \"ocean calm\""));
+}
+
+TEST(BrowseViewTest, ACardMenusDownloadAddsItsRow)
+{
+    BrowsePageWorld world;
+    world.addPage(demoRecords(4), false);
+    QTemporaryDir dir;
+    auto container = std::make_shared<LocalCloudContainer>(dir.path());
+    CloudKitManager cloud{[container] { return container; }};
+    DataStore store{DataStore::StorageOption::transient(), QStringLiteral("Lumaveil")};
+    DownloadManager downloads{[] { return DownloadProfileContext{}; }, cloud};
+    LumaveilCardStatusStore status(downloads, store);
+    QObject* root = world.show();
+    ASSERT_TRUE(root) << world.harness.errors().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return world.harness.find<QQuickItem>(QStringLiteral("browseCard_demo1")) != nullptr; }, 5000));
+
+    auto* menu = world.harness.find<QObject>(QStringLiteral("catalogCardMenu"));
+    ASSERT_TRUE(menu);
+    auto* entries = menu->property("entries").value<CatalogCardMenu*>();
+    ASSERT_TRUE(entries);
+    LumaveilPromotionMenuServices services;
+    services.statusStore = &status;
+    services.isFavorite = [](const QString&) { return false; };
+    services.setFavorite = [](QString, bool) -> tovrani::Task<> { co_return; };
+    services.cancelDownload = [](const QString&) {};
+    services.startDownload = [&downloads](QString id) -> tovrani::Task<> {
+        auto table = downloads.downloads.value();
+        table.emplace(id, std::make_shared<DownloadOperation>());
+        downloads.downloads = table;
+        co_return;
+    };
+    entries->setServices(services);
+
+    auto* card = world.harness.find<QQuickItem>(QStringLiteral("browseCard_demo1"));
+    ASSERT_TRUE(world.harness.waitForFrame());
+    const QPointF centre = card->mapToScene(QPointF(card->width() / 2, card->height() / 2));
+    QTest::mouseClick(world.harness.window(), Qt::RightButton, {}, centre.toPoint());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }, 3000));
+    EXPECT_EQ(entries->titles(), QStringList({"Download", "Favorite"}));
+    QQuickItem* download = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        download = world.harness.find<QQuickItem>(QStringLiteral("catalogCardMenuItem_Download"));
+        return download && download->width() > 0;
+    }, 3000));
+    ASSERT_TRUE(world.harness.waitForFrame());
+    const QPointF itemCentre = download->mapToScene(QPointF(download->width() / 2, download->height() / 2));
+    QTest::mouseClick(world.harness.window(), Qt::LeftButton, {}, itemCentre.toPoint());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status.downloadingIDs.value().contains(QStringLiteral("demo1")); }, 3000));
+}
