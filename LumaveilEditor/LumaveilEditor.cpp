@@ -15,16 +15,10 @@
 #include <cstdlib>
 #include <cstring>
 
-using tovrani::logDebug;
 using tovrani::logError;
-using tovrani::logInfo;
 using tovrani::logWarn;
 
 namespace lumaveil {
-
-using editortext::boolText;
-using editortext::shortestDouble;
-using editortext::trace;
 
 QString categoryDebugName(const std::optional<LumaveilCategory>& category)
 {

@@ -12,14 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 
-using tovrani::logDebug;
-using tovrani::logError;
-using tovrani::logInfo;
-using tovrani::logWarn;
-
 namespace lumaveil {
 
-using editortext::boolText;
 using editortext::shortestDouble;
 using editortext::trace;
 

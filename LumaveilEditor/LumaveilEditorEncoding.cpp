@@ -11,15 +11,10 @@
 #include <coroutine>
 #include <memory>
 
-using tovrani::logDebug;
-using tovrani::logError;
 using tovrani::logInfo;
-using tovrani::logWarn;
 
 namespace lumaveil {
 
-using editortext::boolText;
-using editortext::shortestDouble;
 using editortext::trace;
 
 // The encoder hookup: export progress and state from the encoder, the preview's sound, one encode.

@@ -13,16 +13,11 @@
 
 #include <algorithm>
 
-using tovrani::logDebug;
 using tovrani::logError;
 using tovrani::logInfo;
 using tovrani::logWarn;
 
 namespace lumaveil {
-
-using editortext::boolText;
-using editortext::shortestDouble;
-using editortext::trace;
 
 // Key frames at the start and end: a clip that lacks one is re-encoded once, off the main thread.
 

@@ -12,14 +12,12 @@
 
 using tovrani::logDebug;
 using tovrani::logError;
-using tovrani::logInfo;
 using tovrani::logWarn;
 
 namespace lumaveil {
 
 using editortext::boolText;
 using editortext::shortestDouble;
-using editortext::trace;
 
 // Loading the source, trimming it and going back to the original.
 
@@ -210,8 +208,6 @@ void LumaveilEditor::setThumbnailFromCurrentTime()
 {
     tovrani::spawn(generateThumbnails(currentPlaybackTime()), QStringLiteral("setThumbnailFromCurrentTime()"));
 }
-
-
 
 std::optional<platform::MediaTimeRange> LumaveilEditor::currentTrimRange() const
 {

@@ -13,14 +13,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-using tovrani::logDebug;
-using tovrani::logError;
-using tovrani::logInfo;
-using tovrani::logWarn;
-
 namespace lumaveil {
 
-using editortext::boolText;
 using editortext::shortestDouble;
 using editortext::trace;
 
@@ -83,8 +77,6 @@ tovrani::Task<QString> LumaveilEditor::generateThumbnailPreview(bool isLarge, QS
     co_await std::move(awaited8);
     co_return path;
 }
-
-
 
 void LumaveilEditor::exportThumbnailPreview()
 {

@@ -191,6 +191,39 @@ QString writeOldOutput(const QString& name)
 QByteArray contentsOf(const QString& path) { return tovrani::testing::readFile(path); }
 } // namespace
 
+namespace {
+
+// The description of the job's failure, or nothing when it did not fail.
+QString failureText(const EncodeRun& run)
+{
+    if (run.events.empty() || run.events.back().kind != EncodingEvent::Kind::failed || !run.events.back().error)
+        return {};
+    return run.events.back().error->localizedDescription();
+}
+
+// Entries of the fixture folder whose names contain `part`.
+QStringList entriesNamed(const QString& part)
+{
+    return QDir(fixtures::folder().path()).entryList({QStringLiteral("*") + part + QStringLiteral("*")}, QDir::Files | QDir::Hidden);
+}
+
+// Whether a partial movie for the output `name` was made (and later removed) among the folder's events.
+bool partialMovieCameAndWent(const std::vector<tovrani::testing::FolderEvents::Event>& events, const QString& name)
+{
+    const QString prefix = QStringLiteral(".") + QFileInfo(name).completeBaseName() + QStringLiteral(".");
+    bool made = false;
+    bool removed = false;
+    for (const auto& event : events) {
+        if (!event.name.startsWith(prefix) || !event.name.endsWith(QStringLiteral(".partial.mov")))
+            continue;
+        made = made || (event.mask & IN_CREATE);
+        removed = removed || (event.mask & IN_DELETE);
+    }
+    return made && removed;
+}
+
+} // namespace
+
 TEST(VideoEncoderTests, failuresEndTheJobWithOneFailedEvent)
 {
     LumaveilVideoEncoder encoder;
@@ -241,6 +274,7 @@ TEST(VideoEncoderTests, aRangeWithNoFramesFailsTheReencodeAndKeepsTheEarlierOutp
     job.settings.temporalLayers = true;
     job.settings.preset = QStringLiteral("ultrafast");
     bool wrote = false;
+    tovrani::testing::FolderEvents events(fixtures::folder().path());
     try {
         runReencode(job, [](double) {}, [&wrote] { wrote = true; });
         ADD_FAILURE() << "a job without frames succeeded";
@@ -251,40 +285,9 @@ TEST(VideoEncoderTests, aRangeWithNoFramesFailsTheReencodeAndKeepsTheEarlierOutp
     EXPECT_EQ(contentsOf(job.outputPath), QByteArray("an earlier output"));
     const QStringList left = QDir(fixtures::folder().path()).entryList({QStringLiteral("empty-range*")}, QDir::Files | QDir::Hidden);
     EXPECT_EQ(left, QStringList{QStringLiteral("empty-range.mov")}) << "no temporary output is left";
+    EXPECT_TRUE(partialMovieCameAndWent(events.take(), job.outputPath)) << "the writer never began";
 }
 
-namespace {
-
-// The description of the job's failure, or nothing when it did not fail.
-QString failureText(const EncodeRun& run)
-{
-    if (run.events.empty() || run.events.back().kind != EncodingEvent::Kind::failed || !run.events.back().error)
-        return {};
-    return run.events.back().error->localizedDescription();
-}
-
-// Entries of the fixture folder whose names contain `part`.
-QStringList entriesNamed(const QString& part)
-{
-    return QDir(fixtures::folder().path()).entryList({QStringLiteral("*") + part + QStringLiteral("*")}, QDir::Files | QDir::Hidden);
-}
-
-// Whether a partial movie for the output `name` was made (and later removed) among the folder's events.
-bool partialMovieCameAndWent(const std::vector<tovrani::testing::FolderEvents::Event>& events, const QString& name)
-{
-    const QString prefix = QStringLiteral(".") + QFileInfo(name).completeBaseName() + QStringLiteral(".");
-    bool made = false;
-    bool removed = false;
-    for (const auto& event : events) {
-        if (!event.name.startsWith(prefix) || !event.name.endsWith(QStringLiteral(".partial.mov")))
-            continue;
-        made = made || (event.mask & IN_CREATE);
-        removed = removed || (event.mask & IN_DELETE);
-    }
-    return made && removed;
-}
-
-} // namespace
 
 TEST(VideoEncoderTests, withoutACompressionSessionTheJobFailsAndTheNextOneRuns)
 {
