@@ -322,6 +322,12 @@ void BrowsePageModel::openLumaveil(const QString& recordName)
     router().push(BrowserRoute::lumaveilDetailSequence(LumaveilDetailSequence(m_dataSource->items(), recordName)));
 }
 
+void BrowsePageModel::cancelLoading()
+{
+    if (m_dataSource)
+        m_dataSource->cancelLoading();
+}
+
 void BrowsePageModel::attachGridLoader(QObject* loader)
 {
     m_gridLoader = loader;

@@ -89,6 +89,8 @@ public:
     Q_INVOKABLE void openLumaveil(const QString& recordName);
     // The grid's paging: it asks for pages while the data source can load more.
     Q_INVOKABLE void attachGridLoader(QObject* loader);
+    // The page goes away: a running reload stops and restores what it changed.
+    Q_INVOKABLE void cancelLoading();
 
     void setCategories(std::set<LumaveilCategory> categories);
     void setResolutions(std::set<LumaveilResolution> resolutions);

@@ -13,6 +13,13 @@ Button {
     readonly property alias popover: popover
 
     onClicked: popover.opened ? popover.close() : popover.open()
+    padding: 6
+    background: Rectangle {
+        radius: 6
+        color: button.down ? Theme.separatorColor : Theme.controlBackgroundColor
+        border.width: 1
+        border.color: Theme.separatorColor
+    }
     Accessible.name: qsTr("Filters")
 
     contentItem: Row {
@@ -22,6 +29,7 @@ Button {
             anchors.verticalCenter: parent.verticalCenter
             name: "line.3.horizontal.decrease.circle"
             size: 15
+            color: Theme.labelColor
         }
         Column {
             anchors.verticalCenter: parent.verticalCenter

@@ -13,6 +13,15 @@ TextField {
     readonly property alias completions: completions
 
     placeholderText: qsTr("Search lumaveils")
+    placeholderTextColor: Theme.secondaryLabelColor
+    color: Theme.labelColor
+    font.pixelSize: 13
+    background: Rectangle {
+        radius: 6
+        color: Theme.controlBackgroundColor
+        border.width: field.activeFocus ? 2 : 1
+        border.color: field.activeFocus ? Theme.accentColor : Theme.separatorColor
+    }
     implicitWidth: 240
     leftPadding: 28
     selectByMouse: true
@@ -60,6 +69,7 @@ TextField {
             currentIndex: -1
             model: field.search.searchSuggestions
             delegate: ItemDelegate {
+                id: row
                 required property string modelData
                 required property int index
                 objectName: "searchCompletion_" + index
@@ -68,6 +78,17 @@ TextField {
                 highlighted: ListView.isCurrentItem
                 text: modelData
                 font.pixelSize: 12
+                background: Rectangle {
+                    radius: 3
+                    color: row.highlighted || row.hovered ? Qt.rgba(Theme.accentColor.r, Theme.accentColor.g, Theme.accentColor.b, 0.8) : "transparent"
+                }
+                contentItem: Text {
+                    text: row.modelData
+                    textFormat: Text.PlainText
+                    font.pixelSize: 12
+                    color: row.highlighted || row.hovered ? "white" : Theme.labelColor
+                    verticalAlignment: Text.AlignVCenter
+                }
                 onClicked: {
                     completions.close()
                     field.search.chooseSuggestion(modelData)

@@ -23,6 +23,12 @@ Item {
     Component.onCompleted: {
         if (destination)
             model.configureForDestination(destination)
+        start()
+    }
+    Component.onDestruction: model.cancelLoading()
+
+    // Connects the search field and the grid's paging to the page model (again after a new model).
+    function start() {
         searchModel.setInitialText(model.initialSearchText)
         searchModel.appear()
         model.attachGridLoader(grid.loader)

@@ -2,6 +2,7 @@
 // load, at once from memory), a placeholder while loading, the title over a dark fade at the bottom.
 import QtQuick
 import Tovrani.Core
+import Lumaveil.UI
 import Lumaveil.App
 
 Item {
@@ -11,17 +12,20 @@ Item {
     property string title
     property real cornerRadius: 14
 
-    Rectangle {
+    CardThumbnailView {
         id: frame
         anchors.fill: parent
-        radius: root.cornerRadius
-        color: Theme.isDark ? Qt.rgba(1, 1, 1, 0.06) : Qt.rgba(0, 0, 0, 0.06)
-        clip: true
+        cornerRadius: root.cornerRadius
+        shadow: true
+
+        Rectangle {
+            anchors.fill: parent
+            color: Theme.isDark ? Qt.rgba(1, 1, 1, 0.06) : Qt.rgba(0, 0, 0, 0.06)
+        }
 
         Rectangle {
             objectName: "catalogCardPlaceholder"
             anchors.fill: parent
-            radius: root.cornerRadius
             visible: root.surface.isLoading && picture.status !== Image.Ready
             color: Theme.isDark ? Qt.rgba(1, 1, 1, 0.1) : Qt.rgba(0, 0, 0, 0.08)
             SequentialAnimation on opacity {

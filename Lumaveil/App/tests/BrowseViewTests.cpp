@@ -77,10 +77,24 @@ struct BrowsePageWorld {
         model->setSettings(&settings.settings);
         model->setDataSourceServices(services());
         model->configure(configuration);
-        QObject* root = harness.loadModule("Lumaveil.App", "BrowseView", {{"model", QVariant::fromValue(model)}}, size);
-        if (root)
-            model->setParent(root);
-        return root;
+        // The window draws the page's background.
+        QObject* frame = harness.loadData(R"(
+            import QtQuick
+            import Tovrani.Core
+            import Lumaveil.App
+            Rectangle {
+                color: Theme.windowBackgroundColor
+                property alias page: page
+                BrowseView { id: page; anchors.fill: parent }
+            }
+        )", {}, size);
+        if (!frame)
+            return nullptr;
+        auto* page = frame->property("page").value<QObject*>();
+        model->setParent(frame);
+        page->setProperty("model", QVariant::fromValue(model));
+        QMetaObject::invokeMethod(page, "start");
+        return page;
     }
 };
 
