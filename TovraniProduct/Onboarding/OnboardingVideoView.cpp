@@ -30,7 +30,9 @@ std::unique_ptr<platform::PlayerBackend> makeBackend()
 OnboardingVideoView::OnboardingVideoView(QQuickItem* parent) : QQuickItem(parent)
 {
     setFlag(ItemHasContents, false);
-    setClip(true);
+    m_holder = new QQuickItem(this);
+    m_holder->setClip(true);
+    m_holder->setSize({0, 0});
 }
 
 OnboardingVideoView::~OnboardingVideoView()
@@ -83,9 +85,10 @@ void OnboardingVideoView::open()
     m_backend = makeBackend();
     m_backend->setLooping(true);
     if (QQuickItem* item = m_backend->videoItem()) {
-        item->setParentItem(this);
+        item->setParentItem(m_holder);
         item->setSize(size());
     }
+    Q_EMIT textureSourceChanged();
     const int generation = ++m_generation;
     QPointer<OnboardingVideoView> self(this);
     spawn([](QPointer<OnboardingVideoView> self, QPointer<platform::PlayerBackend> backend, QString path,
@@ -117,6 +120,7 @@ void OnboardingVideoView::close()
     m_backend->shutdown();
     // The engine may still be answering a load; it goes once the loop has returned to it.
     m_backend.release()->deleteLater();
+    Q_EMIT textureSourceChanged();
 }
 
 void OnboardingVideoView::applyPlayback()

@@ -18,6 +18,9 @@ class OnboardingVideoView : public QQuickItem {
     QML_NAMED_ELEMENT(VideoPlayerView)
     Q_PROPERTY(QUrl url READ url WRITE setUrl NOTIFY urlChanged)
     Q_PROPERTY(bool playing READ isPlaying WRITE setPlaying NOTIFY playingChanged)
+    // The item whose texture shows the video, for a shader that draws it (rounded); the item's own quad
+    // is clipped away. Null until the engine renders through an item.
+    Q_PROPERTY(QQuickItem* textureSource READ textureSource NOTIFY textureSourceChanged)
 
 public:
     using BackendFactory = std::function<std::unique_ptr<platform::PlayerBackend>()>;
@@ -33,10 +36,12 @@ public:
     bool isPlaying() const { return m_isPlaying; }
     void setPlaying(bool playing);
     platform::PlayerBackend* backend() const { return m_backend.get(); }
+    QQuickItem* textureSource() const { return m_backend ? m_backend->videoItem() : nullptr; }
 
 Q_SIGNALS:
     void urlChanged();
     void playingChanged();
+    void textureSourceChanged();
 
 protected:
     void componentComplete() override;
@@ -52,6 +57,8 @@ private:
     bool m_isLoaded = false;
     int m_generation = 0;
     std::unique_ptr<platform::PlayerBackend> m_backend;
+    // Holds the video item at no size with clipping on: the item renders its frames, draws nothing itself.
+    QQuickItem* m_holder = nullptr;
 };
 
 } // namespace tovrani

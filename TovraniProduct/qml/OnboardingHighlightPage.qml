@@ -39,24 +39,39 @@ Item {
                     color: Qt.rgba(0, 0, 0, 0.1)
                 }
 
+                // The video draws its own frames cut to the rounded tile: no layer, no extra pass per frame.
+                Loader {
+                    anchors.fill: parent
+                    active: page.artwork === OnboardingPager.Video
+                    sourceComponent: Item {
+                        VideoPlayerView {
+                            id: video
+                            objectName: "onboardingVideo"
+                            anchors.fill: parent
+                            url: page.pager.videoUrl(page.index)
+                            playing: Onboarding.pageIsCurrent
+                        }
+                        ShaderEffect {
+                            anchors.fill: parent
+                            visible: !!video.textureSource
+                            property variant source: video.textureSource
+                            property size size: Qt.size(width, height)
+                            property real radius: 20
+                            property real flipY: 1
+                            fragmentShader: "qrc:/qt-project.org/imports/Tovrani/Product/shaders/roundedtexture.frag.qsb"
+                        }
+                    }
+                }
+
                 Item {
                     id: clipped
                     anchors.fill: parent
-                    visible: page.artwork === OnboardingPager.Video || page.artwork === OnboardingPager.View
+                    visible: page.artwork === OnboardingPager.View
                     layer.enabled: visible
                     layer.effect: OpacityMask {
                         maskSource: Rectangle { width: clipped.width; height: clipped.height; radius: 20 }
                     }
 
-                    Loader {
-                        anchors.fill: parent
-                        active: page.artwork === OnboardingPager.Video
-                        sourceComponent: VideoPlayerView {
-                            objectName: "onboardingVideo"
-                            url: page.pager.videoUrl(page.index)
-                            playing: Onboarding.pageIsCurrent
-                        }
-                    }
                     Loader {
                         objectName: "onboardingArtworkView"
                         anchors.fill: parent

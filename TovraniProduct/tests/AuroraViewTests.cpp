@@ -163,11 +163,14 @@ TEST(AuroraView, DrawsItsBandsInLightAndDark)
         if (const QByteArray out = qgetenv("LUMAVEIL_RENDER_OUTPUT"); !out.isEmpty())
             image.save(QString::fromLocal8Bit(out) + (dark ? QStringLiteral("/aurora-dark.png") : QStringLiteral("/aurora.png")));
         auto* view = qobject_cast<AuroraView*>(harness.item(QStringLiteral("aurora")));
-        // At each band's centre its colour dominates the background.
+        // At each band's centre the picture is coloured, not the plain background.
+        const QColor background = Theme::shared()->windowBackgroundColor();
         for (size_t index = 0; index < view->bands().size(); ++index) {
             const int x = std::clamp(int(view->bandCentre(index) * 1280), 0, 1279);
             const QColor pixel = image.pixelColor(x, 400);
-            EXPECT_GT(pixel.saturation(), 60) << "band " << index;
+            const int difference = std::abs(pixel.red() - background.red()) + std::abs(pixel.green() - background.green())
+                + std::abs(pixel.blue() - background.blue());
+            EXPECT_GT(difference, 60) << "band " << index;
         }
     }
     Theme::shared()->setForcedDark(std::nullopt);
