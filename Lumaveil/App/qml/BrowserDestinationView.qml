@@ -18,7 +18,13 @@ Item {
         anchors.fill: parent
         sourceComponent: page.destination.pageKind === "editor" ? editorPage
                        : page.destination.pageKind === "browse" ? browsePage
+                       : page.destination.pageKind === "feedback" ? feedbackPage
                        : placeholderPage
+    }
+
+    Component {
+        id: feedbackPage
+        FeedbackView {}
     }
 
     Component {
