@@ -83,20 +83,25 @@ int runChild(QGuiApplication& app, double pointerSeconds, double scrollSeconds)
     const QRectF area(grid->mapToScene(QPointF()), grid->size());
 
     std::vector<double> frameMs;
+    std::vector<double> pointerFrameMs;
+    std::vector<double> scrollFrameMs;
     QElapsedTimer frameClock;
     frameClock.start();
+    QElapsedTimer elapsed;
     bool measuring = false;
     qint64 lastFrame = -1;
     QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
         const qint64 now = frameClock.nsecsElapsed();
-        if (measuring && lastFrame >= 0)
-            frameMs.push_back(double(now - lastFrame) / 1e6);
+        if (measuring && lastFrame >= 0) {
+            const double ms = double(now - lastFrame) / 1e6;
+            frameMs.push_back(ms);
+            (double(elapsed.elapsed()) / 1000.0 < pointerSeconds ? pointerFrameMs : scrollFrameMs).push_back(ms);
+        }
         lastFrame = now;
     });
 
     const double startCpu = cpuMs();
     measuring = true;
-    QElapsedTimer elapsed;
     elapsed.start();
     QTimer step;
     step.setInterval(8); // 120 Hz
@@ -128,7 +133,7 @@ int runChild(QGuiApplication& app, double pointerSeconds, double scrollSeconds)
     measuring = false;
     const double cpu = cpuMs() - startCpu;
     const QJsonObject result{{"p50", percentile(frameMs, 0.5)}, {"p95", percentile(frameMs, 0.95)}, {"cpuMs", cpu},
-        {"frames", double(frameMs.size())}};
+        {"frames", double(frameMs.size())}, {"pointerP95", percentile(pointerFrameMs, 0.95)}, {"scrollP95", percentile(scrollFrameMs, 0.95)}};
     std::printf("RESULT %s\n", QJsonDocument(result).toJson(QJsonDocument::Compact).constData());
     std::fflush(stdout);
     delete root;
@@ -171,15 +176,36 @@ int main(int argc, char** argv)
         return runChild(app, pointerSeconds, scrollSeconds);
 
     arguments.removeAll(QStringLiteral("--child"));
-    const QJsonObject promoted = runProcess(app.applicationFilePath(), arguments, false);
-    const QJsonObject isolated = runProcess(app.applicationFilePath(), arguments, true);
-    if (promoted.isEmpty() || isolated.isEmpty()) {
-        std::fprintf(stderr, "CardPromotionBench: a run failed\n");
-        return 1;
+    // The two forms alternate, three rounds each, and the medians are compared: a busy machine slows
+    // both alike.
+    QJsonObject promoted;
+    QJsonObject isolated;
+    std::vector<QJsonObject> promotedRuns;
+    std::vector<QJsonObject> isolatedRuns;
+    for (int round = 0; round < 3; ++round) {
+        promotedRuns.push_back(runProcess(app.applicationFilePath(), arguments, false));
+        isolatedRuns.push_back(runProcess(app.applicationFilePath(), arguments, true));
+        if (promotedRuns.back().isEmpty() || isolatedRuns.back().isEmpty()) {
+            std::fprintf(stderr, "CardPromotionBench: a run failed\n");
+            return 1;
+        }
     }
+    const auto median = [](const std::vector<QJsonObject>& runs) {
+        QJsonObject result;
+        for (const QString& key : runs.front().keys()) {
+            std::vector<double> values;
+            for (const QJsonObject& run : runs)
+                values.push_back(run[key].toDouble());
+            result[key] = percentile(values, 0.5);
+        }
+        return result;
+    };
+    promoted = median(promotedRuns);
+    isolated = median(isolatedRuns);
     const auto line = [](const char* name, const QJsonObject& r) {
-        std::printf("%-34s frames %5.0f  p50 %6.2f ms  p95 %6.2f ms  CPU %8.0f ms\n", name, r["frames"].toDouble(), r["p50"].toDouble(),
-            r["p95"].toDouble(), r["cpuMs"].toDouble());
+        std::printf("%-30s frames %4.0f  p50 %6.2f ms  p95 %6.2f ms (pointer %6.2f, scroll %6.2f)  CPU %7.0f ms\n", name,
+            r["frames"].toDouble(), r["p50"].toDouble(), r["p95"].toDouble(), r["pointerP95"].toDouble(), r["scrollP95"].toDouble(),
+            r["cpuMs"].toDouble());
     };
     line("promotion host and sources", promoted);
     line("noCardPromotionHost,Sources", isolated);

@@ -120,9 +120,14 @@ void CardFace::setIsHovered(bool hovered)
 
 void CardFace::setHoverLocation(const QVariant& location)
 {
+    QVariant plain = location;
+    if (plain.metaType() == QMetaType::fromType<QJSValue>())
+        plain = plain.value<QJSValue>().toVariant();
     std::optional<QPointF> next;
-    if (location.isValid() && !location.isNull() && location.canConvert<QPointF>())
-        next = location.toPointF();
+    if (plain.metaType() == QMetaType::fromType<QPointF>() || plain.metaType() == QMetaType::fromType<QPoint>())
+        next = plain.toPointF();
+    else if (plain.metaType().id() == QMetaType::QVariantMap && plain.toMap().contains(QStringLiteral("x")))
+        next = QPointF(plain.toMap().value(QStringLiteral("x")).toDouble(), plain.toMap().value(QStringLiteral("y")).toDouble());
     if (next == m_location)
         return;
     m_location = next;

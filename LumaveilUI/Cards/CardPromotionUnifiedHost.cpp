@@ -24,7 +24,7 @@ CardPromotionSource::CardPromotionSource(QObject* attachee)
     connect(m_item, &QQuickItem::windowChanged, this, &CardPromotionSource::attach);
     m_scrolling.observe(m_item, [this] {
         if (m_host)
-            m_host->collect();
+            m_host->setNeedsCollect();
     });
 }
 
@@ -80,7 +80,7 @@ void CardPromotionSource::attach()
     m_host = host;
     m_scrolling.observe(m_item, [this] {
         if (m_host)
-            m_host->collect();
+            m_host->setNeedsCollect();
     });
     if (host)
         host->registerSource(this);
@@ -92,16 +92,19 @@ void CardPromotionSource::attach()
 
 QVariant CardPromotionRenderedModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= int(m_rows.size()))
+    if (!index.isValid() || index.row() >= int(m_slots.size()))
         return {};
-    const Row& row = m_rows[size_t(index.row())];
+    const Slot& slot = m_slots[size_t(index.row())];
+    const Row& row = slot.row;
     switch (role) {
-    case IdRole: return row.id;
+    case IdRole: return slot.present ? row.id : QString();
     case PayloadRole: return row.payload;
     case FrameRole: return row.frame;
     case HoverLocationRole: return row.hoverLocation ? QVariant(*row.hoverLocation) : QVariant();
     case HasHoverLocationRole: return row.hoverLocation.has_value();
     case TransformIsActiveRole: return row.transformIsActive;
+    case PresentRole: return slot.present;
+    case RenderIndexRole: return slot.renderIndex;
     default: return {};
     }
 }
@@ -109,51 +112,78 @@ QVariant CardPromotionRenderedModel::data(const QModelIndex& index, int role) co
 QHash<int, QByteArray> CardPromotionRenderedModel::roleNames() const
 {
     return {{IdRole, "promotionId"}, {PayloadRole, "payload"}, {FrameRole, "frame"}, {HoverLocationRole, "hoverLocation"},
-        {HasHoverLocationRole, "hasHoverLocation"}, {TransformIsActiveRole, "transformIsActive"}};
+        {HasHoverLocationRole, "hasHoverLocation"}, {TransformIsActiveRole, "transformIsActive"}, {PresentRole, "present"},
+        {RenderIndexRole, "renderIndex"}};
+}
+
+int CardPromotionRenderedModel::presentCount() const
+{
+    return int(std::count_if(m_slots.begin(), m_slots.end(), [](const Slot& slot) { return slot.present; }));
+}
+
+std::vector<CardPromotionRenderedModel::Row> CardPromotionRenderedModel::rows() const
+{
+    std::vector<const Slot*> present;
+    for (const Slot& slot : m_slots)
+        if (slot.present)
+            present.push_back(&slot);
+    std::sort(present.begin(), present.end(), [](const Slot* a, const Slot* b) { return a->renderIndex < b->renderIndex; });
+    std::vector<Row> rows;
+    for (const Slot* slot : present)
+        rows.push_back(slot->row);
+    return rows;
 }
 
 void CardPromotionRenderedModel::setRows(const std::vector<Row>& rows)
 {
-    const int countBefore = rowCount();
-    // Rows that went away.
-    for (int i = int(m_rows.size()) - 1; i >= 0; --i) {
-        const bool kept = std::any_of(rows.begin(), rows.end(), [&](const Row& row) { return row.id == m_rows[size_t(i)].id; });
-        if (!kept) {
-            beginRemoveRows({}, i, i);
-            m_rows.erase(m_rows.begin() + i);
-            endRemoveRows();
+    const int presentBefore = presentCount();
+    ++m_generation;
+    std::vector<bool> changed(m_slots.size(), false);
+    // Copies that went away free their slots.
+    for (size_t i = 0; i < m_slots.size(); ++i) {
+        Slot& slot = m_slots[i];
+        if (slot.present && std::none_of(rows.begin(), rows.end(), [&](const Row& row) { return row.id == slot.row.id; })) {
+            slot.present = false;
+            slot.freedAt = m_generation;
+            changed[i] = true;
         }
     }
-    // Order and new rows; a kept copy moves rather than being made again.
-    for (int i = 0; i < int(rows.size()); ++i) {
-        const Row& wanted = rows[size_t(i)];
-        if (i < int(m_rows.size()) && m_rows[size_t(i)].id == wanted.id) {
-            Row& row = m_rows[size_t(i)];
-            const bool changed = row.payload != wanted.payload || row.frame != wanted.frame || row.hoverLocation != wanted.hoverLocation
-                || row.transformIsActive != wanted.transformIsActive;
-            if (changed) {
-                row = wanted;
-                Q_EMIT dataChanged(index(i), index(i));
+    for (int order = 0; order < int(rows.size()); ++order) {
+        const Row& wanted = rows[size_t(order)];
+        auto found = std::find_if(m_slots.begin(), m_slots.end(), [&](const Slot& slot) { return slot.present && slot.row.id == wanted.id; });
+        if (found == m_slots.end()) {
+            // The slot freed longest ago, else a new one.
+            found = m_slots.end();
+            for (auto it = m_slots.begin(); it != m_slots.end(); ++it)
+                if (!it->present && (found == m_slots.end() || it->freedAt < found->freedAt))
+                    found = it;
+            if (found == m_slots.end()) {
+                beginInsertRows({}, int(m_slots.size()), int(m_slots.size()));
+                m_slots.push_back(Slot{wanted, true, order, 0});
+                changed.push_back(false);
+                endInsertRows();
+                Q_EMIT countChanged();
+                continue;
             }
+            found->present = true;
+            found->row = wanted;
+            found->renderIndex = order;
+            changed[size_t(found - m_slots.begin())] = true;
             continue;
         }
-        const auto found = std::find_if(m_rows.begin() + i, m_rows.end(), [&](const Row& row) { return row.id == wanted.id; });
-        if (found != m_rows.end()) {
-            const int from = int(found - m_rows.begin());
-            beginMoveRows({}, from, from, {}, i);
-            Row moved = *found;
-            m_rows.erase(found);
-            m_rows.insert(m_rows.begin() + i, moved);
-            endMoveRows();
-            --i; // compare again, now in place
-            continue;
+        Row& row = found->row;
+        if (row.payload != wanted.payload || row.frame != wanted.frame || row.hoverLocation != wanted.hoverLocation
+            || row.transformIsActive != wanted.transformIsActive || found->renderIndex != order) {
+            row = wanted;
+            found->renderIndex = order;
+            changed[size_t(found - m_slots.begin())] = true;
         }
-        beginInsertRows({}, i, i);
-        m_rows.insert(m_rows.begin() + i, wanted);
-        endInsertRows();
     }
-    if (rowCount() != countBefore)
-        Q_EMIT countChanged();
+    for (size_t i = 0; i < changed.size(); ++i)
+        if (changed[i])
+            Q_EMIT dataChanged(index(int(i)), index(int(i)));
+    if (presentCount() != presentBefore)
+        Q_EMIT presentCountChanged();
 }
 
 // MARK: - Host

@@ -68,14 +68,26 @@ private:
     CardContainerScrollingObserver m_scrolling;
 };
 
-// The copies to draw, updated in place so that a copy keeps its item while it moves.
+// The copies to draw. Rows are slots that keep their delegate: a copy that goes frees its slot (not
+// present), and a new copy takes the slot freed longest ago, so a copy costs no new items. `renderIndex`
+// is the copy's place in the drawing order (exiting copies first, the active one last).
 class CardPromotionRenderedModel : public QAbstractListModel {
     Q_OBJECT
     QML_ANONYMOUS
     Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
+    Q_PROPERTY(int presentCount READ presentCount NOTIFY presentCountChanged)
 
 public:
-    enum Role { IdRole = Qt::UserRole + 1, PayloadRole, FrameRole, HoverLocationRole, HasHoverLocationRole, TransformIsActiveRole };
+    enum Role {
+        IdRole = Qt::UserRole + 1,
+        PayloadRole,
+        FrameRole,
+        HoverLocationRole,
+        HasHoverLocationRole,
+        TransformIsActiveRole,
+        PresentRole,
+        RenderIndexRole
+    };
     struct Row {
         QString id;
         QVariant payload;
@@ -85,17 +97,28 @@ public:
     };
 
     using QAbstractListModel::QAbstractListModel;
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_slots.size()); }
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
+    // The copies in drawing order.
     void setRows(const std::vector<Row>& rows);
-    const std::vector<Row>& rows() const { return m_rows; }
+    int presentCount() const;
+    // The present copies in drawing order.
+    std::vector<Row> rows() const;
 
 Q_SIGNALS:
     void countChanged();
+    void presentCountChanged();
 
 private:
-    std::vector<Row> m_rows;
+    struct Slot {
+        Row row;
+        bool present = false;
+        int renderIndex = 0;
+        quint64 freedAt = 0;
+    };
+    std::vector<Slot> m_slots;
+    quint64 m_generation = 0;
 };
 
 class CardPromotionUnifiedHostCore : public QQuickItem, public CardPointerListener, public CardContainerScrollingListener {
@@ -149,6 +172,8 @@ public:
     // Collects the sources and updates everything now (normally once per frame).
     Q_INVOKABLE void collect();
 
+    // Asks for a collect pass with the next frame (many sources asking make one pass).
+    void setNeedsCollect() { scheduleCollect(); }
     void registerSource(CardPromotionSource* source);
     void unregisterSource(CardPromotionSource* source);
     bool pointerEvent(const Event& event) override;

@@ -6,7 +6,8 @@ import Tovrani.Core
 // A container whose hovered card is drawn again above it, lifted, while the card itself is hidden.
 // Cards inside mark themselves with `CardPromotionSource.id` / `.payload`. `promotedContent` draws one
 // copy; its item reads `parent.payload`, `parent.hoverLocation` (in the card, or undefined),
-// `parent.transformIsActive` and `parent.promotionId`, and is given the card's size and place.
+// `parent.transformIsActive` and `parent.promotionId`, and is given the card's size and place. A copy's
+// item is reused for later copies (its payload changes).
 // `contextMenu(payload)` returns [{ title, action }]; a non-empty list opens a menu. Taps arrive as
 // `tapped(payload)`.
 CardPromotionHostCore {
@@ -34,19 +35,21 @@ CardPromotionHostCore {
         Repeater {
             model: root.isHostRemoved ? null : root.renderedModel
             delegate: Loader {
-                required property int index
                 required property string promotionId
                 required property var payload
                 required property rect frame
                 required property var hoverLocation
                 required property bool transformIsActive
-                objectName: "cardPromotionCopy-" + promotionId
+                required property bool present
+                required property int renderIndex
+                objectName: present ? "cardPromotionCopy-" + promotionId : ""
                 x: frame.x
                 y: frame.y
                 width: frame.width
                 height: frame.height
-                z: index
-                enabled: root.allowsHitTesting
+                z: renderIndex
+                visible: present
+                enabled: root.allowsHitTesting && present
                 sourceComponent: root.promotedContent
             }
         }

@@ -47,6 +47,27 @@ Item {
     readonly property var hoverSpring: Theme.spring(0.35, 0.75)
     readonly property var locationSpring: Theme.spring(0.18, 1.0)
 
+    function handleHoverChanged(hovered) {
+        internalIsHovered = hovered
+        if (!hovered)
+            updateHoverLocation(undefined)
+    }
+    function updateHoverLocation(location) {
+        trackedLocation = location
+        hoverLocationChanged(location)
+    }
+    function measure() {
+        if (measuresSize)
+            cardSize = Qt.size(width, height)
+    }
+
+    onWidthChanged: measure()
+    onHeightChanged: measure()
+    onMeasuresSizeChanged: measure()
+    Component.onCompleted: measure()
+    onDisabledChanged: if (disabled && !hoverState) handleHoverChanged(false)
+    onIsHoveredChanged: LumaveilPerformanceIsolation.traceViewChanges("CardView title=" + title)
+
     Behavior on springOpacity {
         SpringAnimation { spring: root.hoverSpring.spring; damping: root.hoverSpring.damping; epsilon: 0.001 }
     }
@@ -69,8 +90,8 @@ Item {
         visible: root.tracksHover && !root.hoverState
         isEnabled: visible
         disabled: root.disabled
-        onHoverChanged: (hovered) => handleHoverChanged(hovered)
-        onLocationChanged: (location) => updateHoverLocation(location)
+        onHoverChanged: (hovered) => root.handleHoverChanged(hovered)
+        onLocationChanged: (location) => root.updateHoverLocation(location)
     }
 
     Item {
@@ -209,23 +230,41 @@ Item {
                     OpacityMask { anchors.fill: parent; source: frost; maskSource: ShaderEffectSource { sourceItem: bandMask } }
                 }
 
-                Text {
-                    id: titleText
-                    objectName: "cardTitle"
+                // The title's shadow: black 0.45, one point down, softened by a second copy.
+                Item {
+                    id: titleGroup
                     visible: root.keepsHoverLayersMounted || root.hoverOpacity > 0.001
                     opacity: root.hoverOpacity
                     anchors.left: parent.left
                     anchors.right: parent.right
                     anchors.bottom: parent.bottom
                     anchors.margins: 12
-                    text: root.title
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    font.pixelSize: 14
-                    font.weight: Font.Medium
-                    color: "white"
-                    layer.enabled: visible
-                    layer.effect: DropShadow { color: Qt.rgba(0, 0, 0, 0.45); radius: 3; samples: 7; verticalOffset: 1; horizontalOffset: 0 }
+                    height: titleText.implicitHeight
+                    Repeater {
+                        model: [Qt.point(0, 1), Qt.point(0, 2)]
+                        Text {
+                            required property point modelData
+                            x: modelData.x
+                            y: modelData.y
+                            width: parent.width
+                            text: titleText.text
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            font: titleText.font
+                            color: Qt.rgba(0, 0, 0, modelData.y === 1 ? 0.45 : 0.2)
+                        }
+                    }
+                    Text {
+                        id: titleText
+                        objectName: "cardTitle"
+                        width: parent.width
+                        text: root.title
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        font.pixelSize: 14
+                        font.weight: Font.Medium
+                        color: "white"
+                    }
                 }
 
                 Loader {
@@ -239,35 +278,50 @@ Item {
                     sourceComponent: root.hoverAction
                 }
 
-                Loader {
-                    objectName: "cardBadge"
-                    x: 10 + transformed.badgeOffset.x
-                    y: 10 + transformed.badgeOffset.y
-                    sourceComponent: root.badge
-                }
             }
+        }
 
-            RadialGradient {
-                id: specular
-                anchors.fill: parent
-                visible: false
-                horizontalOffset: (face.specularCenter.x - 0.5) * width
-                verticalOffset: (face.specularCenter.y - 0.5) * height
-                horizontalRadius: 0.6 * Math.max(width, height)
-                verticalRadius: horizontalRadius
-                gradient: Gradient {
-                    GradientStop { position: 0; color: Qt.rgba(1, 1, 1, face.specularOpacity) }
-                    GradientStop { position: 0.5; color: Qt.rgba(1, 1, 1, 0) }
+        // Above the face's layer, so that its depth offset moves it without redrawing the face.
+        Loader {
+            objectName: "cardBadge"
+            x: 10 + transformed.badgeOffset.x
+            y: 10 + transformed.badgeOffset.y
+            sourceComponent: root.badge
+        }
+
+        // The highlight under the pointer: white fading out, clipped to the card's shape and added to the
+        // face with plus-lighter; built only while it shows, outside the face's own layer so that moving it
+        // redraws no more than the highlight.
+        Loader {
+            objectName: "cardSpecular"
+            anchors.fill: parent
+            active: face.hasSpecular
+            sourceComponent: Item {
+                id: specularHolder
+                RadialGradient {
+                    id: specular
+                    anchors.fill: parent
+                    visible: false
+                    horizontalOffset: (face.specularCenter.x - 0.5) * width
+                    verticalOffset: (face.specularCenter.y - 0.5) * height
+                    horizontalRadius: 0.6 * Math.max(width, height)
+                    verticalRadius: horizontalRadius
+                    gradient: Gradient {
+                        GradientStop { position: 0; color: Qt.rgba(1, 1, 1, face.specularOpacity) }
+                        GradientStop { position: 1; color: Qt.rgba(1, 1, 1, 0) }
+                    }
                 }
-            }
-            // Plus-lighter over the face, only while the highlight shows.
-            Loader {
-                objectName: "cardSpecular"
-                anchors.fill: parent
-                active: face.hasSpecular
-                sourceComponent: BlendEffect {
-                    sourceItem: specular
-                    backdropItem: faceContent
+                OpacityMask {
+                    id: clippedSpecular
+                    anchors.fill: parent
+                    visible: false
+                    source: specular
+                    maskSource: Rectangle { width: specularHolder.width; height: specularHolder.height; radius: root.cornerRadius }
+                }
+                BlendEffect {
+                    anchors.fill: parent
+                    sourceItem: clippedSpecular
+                    backdropItem: clipped
                     mode: BlendEffect.Mode.PlusLighter
                 }
             }

@@ -45,7 +45,7 @@ protected:
     bool leaveEverything()
     {
         QTest::mouseMove(window, QPoint(300, 700)); // the page's left column, outside the grid
-        return QTest::qWaitFor([&] { return host->renderedModel()->rowCount() == 0; }, 5000);
+        return QTest::qWaitFor([&] { return host->renderedModel()->presentCount() == 0; }, 5000);
     }
     void wheel(QPoint at)
     {
