@@ -1,0 +1,114 @@
+#include "Lumaveil/App/Settings/SettingsViewModel.h"
+
+#include "Lumaveil/Playback/SharedSettings.h"
+#include "LumaveilKit/Aerial/AerialManager.h"
+#include "Platform/Defaults/UserDefaults.h"
+#include "Platform/System/ServiceRegistration.h"
+#include "Platform/System/SystemRoot.h"
+#include "Platform/System/SystemVersion.h"
+#include "TovraniFoundation/AppLogger.h"
+
+namespace lumaveil {
+
+namespace {
+
+const QString enableKey = QStringLiteral("enableAerialCreation");
+const QString connectedKey = QStringLiteral("daemonConnected");
+const QString legacyKey = QStringLiteral("forceLegacyAerials");
+
+bool boolValue(const platform::UserDefaults& suite, const QString& key, bool fallback)
+{
+    const QVariant value = suite.value(key);
+    return value.typeId() == QMetaType::Bool ? value.toBool() : fallback;
+}
+
+SettingsViewModel::Services systemServices()
+{
+    return {
+        [] { return !platform::SystemVersion::isAtLeast(platform::SystemRoot::fromEnvironment(), {26, 0, 0}); },
+        [](bool legacy) { return AerialManager::managerFor(legacy).setCustomAerials({}); },
+        []() -> tovrani::Task<> {
+            platform::SystemdServiceRegistration helper(QStringLiteral("com.tovrani.LumaveilDaemon"));
+            co_await helper.registerService();
+        },
+    };
+}
+
+} // namespace
+
+SettingsViewModel::SettingsViewModel(QObject* parent)
+    : SettingsViewModel(SharedSettings::suite(), systemServices(), parent)
+{
+}
+
+SettingsViewModel::SettingsViewModel(platform::UserDefaults& sharedSuite, Services services, QObject* parent)
+    : QObject(parent)
+    , m_suite(sharedSuite)
+    , m_services(std::move(services))
+{
+    // The agent writes "daemonConnected"; a menu or another window may switch support. Each change carries
+    // its old and new value, so off, on, off starts two removals however quickly it happens.
+    m_subscription = m_suite.changes().sink([this](const platform::UserDefaults::Change& change) {
+        if (change.key != enableKey && change.key != connectedKey && change.key != legacyKey)
+            return;
+        if (change.key == enableKey) {
+            const bool before = change.oldValue.typeId() == QMetaType::Bool ? change.oldValue.toBool() : true;
+            const bool after = change.newValue.typeId() == QMetaType::Bool ? change.newValue.toBool() : true;
+            if (before && !after)
+                tovrani::spawn(removeCustomAerials(forceLegacyAerials() || (m_services.isOlderSystem && m_services.isOlderSystem())),
+                    QStringLiteral("Custom aerials removal"));
+        }
+        Q_EMIT changed();
+    });
+}
+
+SettingsViewModel::~SettingsViewModel() { *m_alive = false; }
+
+bool SettingsViewModel::enableAerialCreation() const { return boolValue(m_suite, enableKey, true); }
+
+void SettingsViewModel::setEnableAerialCreation(bool enabled)
+{
+    if (enabled == enableAerialCreation())
+        return;
+    // The change handler above sees the write and starts the removal when switched off.
+    m_suite.setValue(enableKey, enabled);
+}
+
+bool SettingsViewModel::daemonConnected() const { return boolValue(m_suite, connectedKey, false); }
+
+bool SettingsViewModel::forceLegacyAerials() const { return boolValue(m_suite, legacyKey, false); }
+
+bool SettingsViewModel::helperNeeded() const
+{
+    const bool legacyPath = forceLegacyAerials() || (m_services.isOlderSystem && m_services.isOlderSystem());
+    return enableAerialCreation() && legacyPath && !daemonConnected();
+}
+
+tovrani::Task<> SettingsViewModel::removeCustomAerials(bool legacy)
+{
+    if (!m_services.removeCustomAerials)
+        co_return;
+    const auto remove = m_services.removeCustomAerials;
+    try {
+        if (!co_await remove(legacy))
+            tovrani::logError(QStringLiteral("Failed to remove the custom aerials from the system's wallpaper settings"));
+    } catch (const std::exception& error) {
+        tovrani::logError(QStringLiteral("Failed to remove the custom aerials: ") + QString::fromUtf8(error.what()));
+    }
+}
+
+void SettingsViewModel::openLoginItems()
+{
+    if (!m_services.approveHelper)
+        return;
+    const auto approve = m_services.approveHelper;
+    tovrani::spawn([](std::function<tovrani::Task<>()> approve) -> tovrani::Task<> {
+        try {
+            co_await approve();
+        } catch (const std::exception& error) {
+            tovrani::logError(QStringLiteral("Failed to approve the background helper: ") + QString::fromUtf8(error.what()));
+        }
+    }(approve), QStringLiteral("Helper approval"));
+}
+
+} // namespace lumaveil

@@ -1,0 +1,112 @@
+import QtQuick
+import QtQuick.Controls
+import Tovrani.Core
+import Lumaveil.UI
+import Lumaveil.App
+
+// Hide content with specific tags: the switch, the tags as removable chips and the field that adds one.
+SettingsGroupBox {
+    id: root
+    objectName: "blockedTagsSection"
+
+    BlockedTagsModel {
+        id: tags
+    }
+
+    Column {
+        width: parent.width
+        spacing: 8
+
+        Item {
+            width: parent.width
+            height: blockingSwitch.implicitHeight
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: qsTr("Hide content with specific tags")
+                font.pixelSize: 13
+                color: Theme.labelColor
+            }
+            Switch {
+                id: blockingSwitch
+                objectName: "tagBlockingSwitch"
+                anchors.right: parent.right
+                checked: tags.enabled
+                onToggled: tags.enabled = checked
+            }
+        }
+        Rectangle {
+            visible: tags.enabled
+            width: parent.width
+            height: 1
+            color: Theme.separatorColor
+        }
+        FlowLayout {
+            objectName: "blockedTagChips"
+            visible: tags.enabled && tags.tags.length > 0
+            width: parent.width
+            spacing: 6
+            Repeater {
+                model: tags.tags
+                delegate: Rectangle {
+                    required property string modelData
+                    objectName: "blockedTag_" + modelData
+                    implicitWidth: chipRow.implicitWidth + 16
+                    implicitHeight: chipRow.implicitHeight + 8
+                    radius: height / 2
+                    color: Qt.alpha(Theme.quaternaryLabelColor, Math.max(Theme.quaternaryLabelColor.a, 0.25))
+                    Row {
+                        id: chipRow
+                        anchors.centerIn: parent
+                        spacing: 4
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: modelData
+                            textFormat: Text.PlainText
+                            font.pixelSize: 12
+                            color: Theme.labelColor
+                        }
+                        Icon {
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: "xmark"
+                            size: 9
+                            color: Theme.secondaryLabelColor
+                            MouseArea {
+                                anchors.fill: parent
+                                anchors.margins: -4
+                                onClicked: tags.removeTag(modelData)
+                            }
+                        }
+                    }
+                }
+            }
+        }
+        Row {
+            visible: tags.enabled
+            width: parent.width
+            spacing: 6
+            TextField {
+                id: input
+                objectName: "blockedTagInput"
+                width: parent.width - addButton.width - 6
+                placeholderText: qsTr("Add tag\u2026")
+                font.pixelSize: 12
+                background: null
+                onAccepted: if (tags.addTag(text)) text = ""
+            }
+            Text {
+                id: addButton
+                objectName: "blockedTagAdd"
+                anchors.verticalCenter: parent.verticalCenter
+                text: "+"
+                font.pixelSize: 14
+                font.weight: Font.Medium
+                color: Theme.secondaryLabelColor
+                MouseArea {
+                    anchors.fill: parent
+                    anchors.margins: -6
+                    onClicked: if (tags.addTag(input.text)) input.text = ""
+                }
+            }
+        }
+    }
+}

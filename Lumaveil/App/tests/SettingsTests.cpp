@@ -1,0 +1,221 @@
+// The Settings page's models: the style picker's rules and pushes, blocked tags, lock-screen support
+// with the helper card, and the card's illustration on a fake clock.
+#include "AppTestSupport.h"
+
+#include "Lumaveil/App/Settings/BlockedTagsModel.h"
+#include "Lumaveil/App/Settings/LoginItemPreviewModel.h"
+#include "Lumaveil/App/Settings/SettingsViewModel.h"
+#include "Lumaveil/App/Settings/StylePicker.h"
+#include "Lumaveil/App/Settings/StylePreferencesModel.h"
+#include "Lumaveil/Store/MainSettings.h"
+#include "Platform/Defaults/UserDefaults.h"
+#include "Platform/Log/LogSink.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace lumaveil;
+using tovrani::Milliseconds;
+
+namespace {
+
+using Interests = std::set<LumaveilInterest>;
+
+QStringList chipIds(const QVariantList& chips)
+{
+    QStringList ids;
+    for (const auto& chip : chips)
+        ids << chip.toMap().value(QStringLiteral("id")).toString();
+    return ids;
+}
+
+} // namespace
+
+TEST(SettingsStylePicker, ChipsComeInTitleOrderAndKeepTheMinimum)
+{
+    EXPECT_EQ(chipIds(stylePickerChips({})), (QStringList{"abstract", "anime", "cute", "fantasy", "gaming", "nature", "sci-fi", "technology"}));
+    EXPECT_EQ(tooltip(LumaveilInterest::scifi), QStringLiteral("Futuristic, cyberpunk, space, and sci-fi visuals"));
+    const Interests three{LumaveilInterest::cute, LumaveilInterest::anime, LumaveilInterest::gaming};
+    EXPECT_EQ(toggledSelection(three, LumaveilInterest::cute, 3), three);
+    const Interests four = toggledSelection(three, LumaveilInterest::nature, 3);
+    EXPECT_EQ(four.size(), 4u);
+    EXPECT_EQ(toggledSelection(four, LumaveilInterest::cute, 3).size(), 3u);
+    EXPECT_TRUE(toggledSelection({LumaveilInterest::cute}, LumaveilInterest::cute, 0).empty());
+    const Interests all = toggledAll(three);
+    EXPECT_EQ(all.size(), 8u);
+    EXPECT_EQ(bulkSelectionLabel(all), QStringLiteral("Clear"));
+    EXPECT_TRUE(toggledAll(all).empty());
+    EXPECT_EQ(bulkSelectionLabel(three), QStringLiteral("Select all"));
+}
+
+TEST(SettingsStylePreferences, EveryChangeIsSavedAndABurstIsPushedOnceAfterItsLastChange)
+{
+    tovrani::FakeClock clock;
+    Interests profile{LumaveilInterest::cute, LumaveilInterest::anime, LumaveilInterest::gaming};
+    std::vector<Interests> saved;
+    std::vector<Interests> pushed;
+    StylePreferencesModel model({[&] { return profile; }, [&](const Interests& i) { saved.push_back(i); },
+                                    [&](Interests i) -> tovrani::Task<> {
+                                        pushed.push_back(std::move(i));
+                                        co_return;
+                                    }},
+        clock);
+    model.toggle(QStringLiteral("nature")); // before the load: ignored
+    EXPECT_TRUE(saved.empty());
+    model.appear();
+    EXPECT_EQ(model.selection(), profile);
+    model.toggle(QStringLiteral("cute")); // three selected: stays
+    EXPECT_TRUE(saved.empty());
+
+    for (const char* id : {"nature", "fantasy", "abstract", "sci-fi", "technology"}) {
+        model.toggle(QString::fromLatin1(id));
+        clock.advance(Milliseconds(100));
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(saved.size(), 5u);
+    EXPECT_TRUE(pushed.empty());
+    clock.advance(Milliseconds(250));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pushed.size() == 1; }, 5000));
+    EXPECT_EQ(pushed[0].size(), 8u);
+    EXPECT_FALSE(model.hasPendingPersist());
+
+    // Leaving 0.1 s after a change pushes at once, and the delayed push never comes.
+    model.toggle(QStringLiteral("technology"));
+    clock.advance(Milliseconds(100));
+    model.disappear();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pushed.size() == 2; }, 5000));
+    EXPECT_EQ(pushed[1].size(), 7u);
+    clock.advance(Milliseconds(1000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pushed.size(), 2u);
+}
+
+TEST(SettingsBlockedTags, TypedTagsAreTrimmedLowerCasedAndShownInCodePointOrder)
+{
+    QTemporaryDir folder;
+    platform::UserDefaults suite(QStringLiteral("com.tovrani.Lumaveil"), folder.path());
+    MainSettings settings(suite);
+    BlockedTagsModel tags(settings);
+    EXPECT_FALSE(tags.enabled());
+    EXPECT_EQ(tags.tags(), QStringList{"anime girl"});
+    struct Case {
+        QString input;
+        bool clears;
+    };
+    for (const Case& c : std::vector<Case>{{"  Cats  ", true}, {"Anime Girl", true}, {"   ", false}, {QString::fromUtf8("\u00C4"), true},
+             {"b", true}, {"a", true}, {"\tC\n", true}})
+        EXPECT_EQ(tags.addTag(c.input), c.clears) << c.input.toStdString();
+    EXPECT_EQ(tags.tags(), (QStringList{"a", "anime girl", "b", "c", "cats", QString::fromUtf8("\u00E4")}));
+    tags.removeTag(QStringLiteral("anime girl"));
+    tags.setEnabled(true);
+    tags.setEnabled(false);
+    tags.setEnabled(true);
+    EXPECT_EQ(tags.tags().size(), 5);
+    EXPECT_TRUE(settings.enableTagBlocking().value());
+}
+
+TEST(SettingsLockScreen, TheHelperCardShowsOnlyOnTheLegacyPathUntilTheHelperIsConnected)
+{
+    struct Case {
+        bool enabled;
+        bool forced;
+        bool older;
+        bool connected;
+        bool card;
+    };
+    const std::vector<Case> cases{
+        {true, false, true, false, true},
+        {true, true, false, false, true},
+        {true, false, false, false, false},
+        {true, false, true, true, false},
+        {false, true, true, false, false},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir folder;
+        platform::UserDefaults suite(QStringLiteral("group"), folder.path());
+        suite.setValue(QStringLiteral("enableAerialCreation"), c.enabled);
+        suite.setValue(QStringLiteral("forceLegacyAerials"), c.forced);
+        suite.setValue(QStringLiteral("daemonConnected"), c.connected);
+        SettingsViewModel model(suite, {[older = c.older] { return older; }, {}, {}});
+        EXPECT_EQ(model.helperNeeded(), c.card) << c.enabled << c.forced << c.older << c.connected;
+    }
+}
+
+TEST(SettingsLockScreen, SwitchingOffRemovesTheAerialsEachTimeAndTheAgentsWriteHidesTheCard)
+{
+    QTemporaryDir folder;
+    platform::UserDefaults suite(QStringLiteral("group"), folder.path());
+    std::vector<bool> removals;
+    int approvals = 0;
+    SettingsViewModel model(suite,
+        {[] { return true; },
+            [&](bool legacy) -> tovrani::Task<bool> {
+                removals.push_back(legacy);
+                co_return removals.size() == 1; // the second removal fails
+            },
+            [&]() -> tovrani::Task<> {
+                ++approvals;
+                throw tovrani::Error(QStringLiteral("not authorised"));
+                co_return;
+            }});
+    EXPECT_TRUE(model.enableAerialCreation());
+    EXPECT_TRUE(model.helperNeeded());
+    platform::ScopedLogCapture capture;
+    model.setEnableAerialCreation(false);
+    model.setEnableAerialCreation(true);
+    model.setEnableAerialCreation(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return removals.size() == 2; }, 5000));
+    EXPECT_EQ(removals, (std::vector<bool>{true, true}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !apptest::messagesContaining(capture, QStringLiteral("Failed to remove")).isEmpty(); }, 5000));
+    EXPECT_FALSE(model.enableAerialCreation());
+
+    model.openLoginItems();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !apptest::messagesContaining(capture, QStringLiteral("Failed to approve")).isEmpty(); }, 5000));
+    EXPECT_EQ(approvals, 1);
+
+    model.setEnableAerialCreation(true);
+    QSignalSpy changes(&model, &SettingsViewModel::changed);
+    suite.setValue(QStringLiteral("daemonConnected"), true);
+    ASSERT_TRUE(changes.wait(5000));
+    EXPECT_FALSE(model.helperNeeded());
+}
+
+TEST(SettingsLoginItemPreview, TheIllustrationLoopsOnTheClockAndStopsWithItsView)
+{
+    tovrani::FakeClock clock;
+    LoginItemPreviewModel preview(clock);
+    preview.start();
+    EXPECT_FALSE(preview.showCursor());
+    EXPECT_FALSE(preview.isOn());
+    struct Step {
+        int afterMs;
+        const char* phase;
+        bool cursor;
+        bool down;
+        bool on;
+    };
+    const std::vector<Step> steps{
+        {300, "moveCursorIn", true, false, false},
+        {1200, "click", true, true, false},
+        {200, "pause", true, false, true},
+        {2000, "fadeOut", false, false, false},
+        {600, "idle", false, false, false},
+        {300, "moveCursorIn", true, false, false},
+    };
+    for (const Step& s : steps) {
+        clock.advance(Milliseconds(s.afterMs - 1));
+        clock.advance(Milliseconds(1));
+        EXPECT_EQ(preview.phaseName(), QString::fromLatin1(s.phase));
+        EXPECT_EQ(preview.showCursor(), s.cursor) << s.phase;
+        EXPECT_EQ(preview.clickDown(), s.down) << s.phase;
+        EXPECT_EQ(preview.isOn(), s.on) << s.phase;
+    }
+    EXPECT_EQ(preview.cursorPosition(), QPointF(320, 35));
+    preview.stop();
+    const QString stopped = preview.phaseName();
+    clock.advance(Milliseconds(10000));
+    EXPECT_EQ(preview.phaseName(), stopped);
+}
