@@ -119,9 +119,10 @@ void AtmosphericHeroLayers::setState(AtmosphericHeroScrollState* state)
     if (m_state)
         disconnect(m_state, nullptr, this, nullptr);
     m_state = state;
+    connect(this, &AtmosphericHeroLayers::changed, this, &AtmosphericHeroLayers::offsetChanged, Qt::UniqueConnection);
     if (state) {
         connect(state, &AtmosphericHeroScrollState::heroHeightChanged, this, &AtmosphericHeroLayers::changed);
-        connect(state, &AtmosphericHeroScrollState::scrollOffsetChanged, this, &AtmosphericHeroLayers::changed);
+        connect(state, &AtmosphericHeroScrollState::scrollOffsetChanged, this, &AtmosphericHeroLayers::offsetChanged);
         connect(state, &AtmosphericHeroScrollState::fractionalPageChanged, this, &AtmosphericHeroLayers::changed);
         connect(state, &AtmosphericHeroScrollState::configurationChanged, this, &AtmosphericHeroLayers::changed);
     }

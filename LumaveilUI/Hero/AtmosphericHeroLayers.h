@@ -84,13 +84,13 @@ class AtmosphericHeroLayers : public QObject {
     Q_PROPERTY(int nextIndex READ nextIndex NOTIFY changed)
     Q_PROPERTY(double lowerOpacity READ lowerOpacity NOTIFY changed)
     Q_PROPERTY(double upperOpacity READ upperOpacity NOTIFY changed)
-    Q_PROPERTY(double tintOpacity READ tintOpacity NOTIFY changed)
+    Q_PROPERTY(double tintOpacity READ tintOpacity NOTIFY offsetChanged)
     Q_PROPERTY(double atmosphereHeight READ atmosphereHeight NOTIFY changed)
     Q_PROPERTY(double minimumHeight READ minimumHeight NOTIFY changed)
-    Q_PROPERTY(double heroMediaY READ heroMediaY NOTIFY changed)
-    Q_PROPERTY(QVariantMap artworkMask READ artworkMask NOTIFY changed)
-    Q_PROPERTY(QVariantMap materialMask READ materialMask NOTIFY changed)
-    Q_PROPERTY(QVariantMap band READ band NOTIFY changed)
+    Q_PROPERTY(double heroMediaY READ heroMediaY NOTIFY offsetChanged)
+    Q_PROPERTY(QVariantMap artworkMask READ artworkMask NOTIFY offsetChanged)
+    Q_PROPERTY(QVariantMap materialMask READ materialMask NOTIFY offsetChanged)
+    Q_PROPERTY(QVariantMap band READ band NOTIFY offsetChanged)
     // Configuration values the layers draw with.
     Q_PROPERTY(double blurRadius READ blurRadius NOTIFY changed)
     Q_PROPERTY(double saturation READ saturation NOTIFY changed)
@@ -145,6 +145,8 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // The scroll offset moved: only the tint, the masks, the band and the hero media follow it.
+    void offsetChanged();
 
 private:
     atmosphere::ArtworkSelection selection() const;

@@ -21,7 +21,6 @@ Item {
     property real materialPassThrough: 0.55
 
     readonly property bool flat: LumaveilPerformanceIsolation.discoverPerfModeContains("flatAtmosphere")
-    readonly property bool compositing: !LumaveilPerformanceIsolation.discoverPerfModeContains("noCompositing")
 
     AtmosphericHeroLayers {
         id: layers
@@ -51,7 +50,8 @@ Item {
 
         Item {
             objectName: "heroMediaLayer"
-            visible: root.items.length > 0
+            // Without hero media there is nothing for the vignette to darken.
+            visible: root.items.length > 0 && root.heroMedia !== null
             width: parent.width
             height: root.state.heroHeight
             y: layers.heroMediaY
@@ -69,17 +69,15 @@ Item {
             y: -root.topInset
             width: parent.width
             height: layers.atmosphereHeight
-            layer.enabled: root.compositing
 
             Item {
                 id: crossfade
                 objectName: "atmosphereArtwork"
                 anchors.fill: parent
                 layer.enabled: true
-                layer.effect: ShaderEffect {
-                    property int kind: layers.artworkMask.kind
-                    property real from: layers.artworkMask.from
-                    property real to: layers.artworkMask.to
+                layer.effect: AtmosphereMask {
+                    mode: 0
+                    mask: layers.artworkMask
                     fragmentShader: "qrc:/qt-project.org/imports/Lumaveil/UI/shaders/atmosphere.frag.qsb"
                 }
 
@@ -114,40 +112,51 @@ Item {
                 blendingMode: layers.blendingMode
                 activeState: VisualEffectView.ActiveState.Active
             }
-            ShaderEffect {
+            AtmosphereMask {
                 objectName: "atmosphereMaterial"
                 anchors.fill: parent
                 opacity: layers.materialOpacity
-                property int mode: 1
-                property int kind: layers.materialMask.kind
-                property real from: layers.materialMask.from
-                property real to: layers.materialMask.to
-                property real center: 0
-                property color base: material.color
-                property real baseAlpha: material.color.a * root.materialPassThrough
-                property color over: layers.backgroundColor
-                property real overAlpha: layers.tintOpacity
-                fragmentShader: "qrc:/qt-project.org/imports/Lumaveil/UI/shaders/atmosphereMaterial.frag.qsb"
+                mode: 1
+                mask: layers.materialMask
+                base: material.color
+                baseAlpha: material.color.a * root.materialPassThrough
+                over: layers.backgroundColor
+                overAlpha: layers.tintOpacity
             }
         }
 
         // The band along the hero's visible bottom edge, over any leading inset too.
-        ShaderEffect {
+        AtmosphereMask {
             objectName: "atmosphereBand"
             y: -root.topInset
             width: parent.width
             height: layers.atmosphereHeight
             visible: layers.band.present
-            property int mode: 2
-            property int kind: layers.band.visible ? 2 : 1
-            property real from: layers.band.start
-            property real to: layers.band.end
-            property real center: layers.band.center
-            property color base: material.color
-            property real baseAlpha: material.color.a * root.materialPassThrough
-            property color over: "black"
-            property real overAlpha: layers.boundaryTintOpacity
-            fragmentShader: "qrc:/qt-project.org/imports/Lumaveil/UI/shaders/atmosphereMaterial.frag.qsb"
+            mode: 2
+            mask: ({ kind: layers.band.visible ? 2 : 1, from: layers.band.start, to: layers.band.end })
+            center: layers.band.center
+            base: material.color
+            baseAlpha: material.color.a * root.materialPassThrough
+            over: "black"
+            overAlpha: layers.boundaryTintOpacity
         }
+    }
+
+    // A mask as a mesh whose rows sit at its stops (atmosphereMask.vert): cheap however large the layer.
+    component AtmosphereMask: ShaderEffect {
+        property var mask: ({ kind: 0, from: 0, to: 0 })
+        property int mode: 1
+        property int kind: mask.kind
+        property real from: mask.from
+        property real to: mask.to
+        property real center: 0
+        property real itemHeight: height
+        property color base: "black"
+        property real baseAlpha: 0
+        property color over: "black"
+        property real overAlpha: 0
+        mesh: GridMesh { resolution: Qt.size(1, mode === 2 ? 4 : 49) }
+        vertexShader: "qrc:/qt-project.org/imports/Lumaveil/UI/shaders/atmosphereMask.vert.qsb"
+        fragmentShader: "qrc:/qt-project.org/imports/Lumaveil/UI/shaders/atmosphereMaterial.frag.qsb"
     }
 }

@@ -72,11 +72,13 @@ Item {
         state: heroState
         items: root.items
         backgroundImage: root.backgroundImage
-        heroMedia: Component {
-            Loader {
-                readonly property var heroContext: root
-                sourceComponent: root.heroMedia
-            }
+        heroMedia: root.heroMedia ? heroMediaLoader : null
+    }
+    Component {
+        id: heroMediaLoader
+        Loader {
+            readonly property var heroContext: root
+            sourceComponent: root.heroMedia
         }
     }
 
