@@ -40,7 +40,8 @@ Item {
             id: picture
             objectName: "catalogCardImage"
             anchors.fill: parent
-            source: root.surface.imageUrl
+            // HEIC thumbnails decode off the UI thread through the card image provider.
+            source: root.surface.imageUrl.length > 0 ? CardImages.url(root.surface.imageUrl) : ""
             asynchronous: true
             fillMode: Image.PreserveAspectCrop
             sourceSize.width: Math.ceil(width * 2)

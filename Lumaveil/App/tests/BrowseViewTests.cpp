@@ -2,6 +2,7 @@
 // card menu; renders in light and dark (LUMAVEIL_RENDER_OUTPUT=<dir> keeps the grabs).
 #include "Lumaveil/App/Browse/BrowsePageModel.h"
 #include "Lumaveil/App/Browse/BrowserSearchModel.h"
+#include "Lumaveil/App/CatalogCards/LumaveilCardSurface.h"
 #include "Lumaveil/App/CatalogCards/LumaveilPromotionMenu.h"
 #include "Lumaveil/App/tests/AppTestSupport.h"
 #include "Lumaveil/App/tests/BrowseTestSupport.h"
@@ -29,10 +30,32 @@ std::vector<LumaveilRecord> demoRecords(int count, const QString& prefix = QStri
 {
     static const char* const titles[] = {"Ocean Calm", "Neon City", "Aurora Drift", "Desert Wind", "Forest Rain", "Night Harbor"};
     std::vector<LumaveilRecord> list;
-    for (int i = 0; i < count; ++i)
-        list.push_back(named(prefix + QString::number(i), QString::fromLatin1(titles[i % 6])));
+    for (int i = 0; i < count; ++i) {
+        LumaveilRecord record = named(prefix + QString::number(i), QString::fromLatin1(titles[i % 6]));
+        record.setThumbnail(platform::Reference{platform::RecordID(QStringLiteral("thumb-") + prefix + QString::number(i))});
+        list.push_back(record);
+    }
     return list;
 }
+
+// Every card's thumbnail is the bundled default lumaveil's picture, already in memory.
+struct BundledThumbnails {
+    BundledThumbnails()
+    {
+        const QString folder = QStringLiteral(LUMAVEIL_BUILD_DIR "/share/lumaveil/petals");
+        const QStringList found = QDir(folder).entryList({QStringLiteral("*-large.heic")}, QDir::Files);
+        const QString path = found.isEmpty() ? QString() : QDir(folder).filePath(found.first());
+        CardThumbnailSource source;
+        source.cached = [path](const QString&) -> std::optional<CatalogThumbnail> {
+            if (path.isEmpty())
+                return std::nullopt;
+            return CatalogThumbnail{path, {}};
+        };
+        source.load = [](QString) -> tovrani::Task<std::optional<CatalogThumbnail>> { co_return std::nullopt; };
+        LumaveilCardSurface::setDefaultSource(source);
+    }
+    ~BundledThumbnails() { LumaveilCardSurface::setDefaultSource({}); }
+};
 
 struct BrowsePageWorld {
     TestSettings settings;
@@ -109,6 +132,7 @@ void saveGrab(tovrani::QuickHarness& harness, const QString& name)
 
 TEST(BrowseViewTest, ThePageShowsItsTitleCardsAndTheFilterButton)
 {
+    BundledThumbnails thumbnails;
     for (const bool dark : {false, true}) {
         tovrani::Theme::shared()->setForcedDark(dark);
         BrowsePageWorld world;
@@ -123,6 +147,12 @@ TEST(BrowseViewTest, ThePageShowsItsTitleCardsAndTheFilterButton)
         auto* summary = world.harness.find<QQuickItem>(QStringLiteral("browseSummaryLine"));
         ASSERT_TRUE(summary);
         EXPECT_EQ(summary->property("text").toString(), QStringLiteral("All Lumaveils"));
+        // The thumbnails decode off the UI thread; the grab waits for the first.
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            auto* image = world.harness.find<QQuickItem>(QStringLiteral("catalogCardImage"));
+            return image && image->property("status").toInt() == 1;
+        }, 10000));
+        ASSERT_TRUE(world.harness.waitForFrame());
         saveGrab(world.harness, dark ? QStringLiteral("browse-dark.png") : QStringLiteral("browse-light.png"));
 
         auto* popover = world.harness.find<QObject>(QStringLiteral("filterPopover"));
@@ -133,6 +163,23 @@ TEST(BrowseViewTest, ThePageShowsItsTitleCardsAndTheFilterButton)
         saveGrab(world.harness, dark ? QStringLiteral("browse-popover-dark.png") : QStringLiteral("browse-popover-light.png"));
     }
     tovrani::Theme::shared()->setForcedDark(std::nullopt);
+}
+
+TEST(BrowseViewTest, ANarrowWindowKeepsTheHeaderAndFitsTwoColumns)
+{
+    BundledThumbnails thumbnails;
+    BrowsePageWorld world;
+    world.addPage(demoRecords(8), false);
+    QObject* root = world.show({}, {560, 700});
+    ASSERT_TRUE(root) << world.harness.errors().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return world.harness.find<QQuickItem>(QStringLiteral("browseCard_demo1")) != nullptr; }, 5000));
+    ASSERT_TRUE(world.harness.waitForFrame());
+    auto* first = world.harness.find<QQuickItem>(QStringLiteral("browseCard_demo0"));
+    auto* button = world.harness.find<QQuickItem>(QStringLiteral("browseFilterButton"));
+    ASSERT_TRUE(first && button);
+    EXPECT_GE(first->width(), 240) << "cards keep their minimum width";
+    EXPECT_LE(button->mapToScene(QPointF(button->width(), 0)).x(), 560) << "the filter button stays inside the window";
+    saveGrab(world.harness, QStringLiteral("browse-narrow.png"));
 }
 
 TEST(BrowseViewTest, AFailedFirstPageOffersTryAgainAndTheColoursShowAsDots)
