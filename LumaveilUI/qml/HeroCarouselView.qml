@@ -129,9 +129,10 @@ Item {
         }
     }
 
+    // Over the pages, under their overlays.
     HeroEdgeVignette {
         objectName: "heroEdgeVignette"
-        z: 2
+        z: 0.5
         anchors.fill: parent
         visible: root.showsEdgeVignette
     }

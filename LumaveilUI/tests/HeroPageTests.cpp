@@ -199,3 +199,14 @@ TEST_F(HeroPageFixture, RendersThreeArtworksLightAndDark)
     }
     tovrani::Theme::shared()->setForcedDark(std::nullopt);
 }
+
+TEST_F(HeroPageFixture, NarrowWindowKeepsTheMinimumHeroHeight)
+{
+    root = harness.loadData(heroPage, {{"artworkUrls", makeArtworks(dir)}}, {760, 700});
+    ASSERT_TRUE(root) << harness.errors().toStdString();
+    state = root->property("heroState").value<AtmosphericHeroScrollState*>();
+    EXPECT_DOUBLE_EQ(state->heroHeight(), 470) << "760 / 2.35 is below the minimum";
+    auto* lower = harness.find<QQuickItem>("atmosphereLowerArtwork");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lower->property("ready").toBool(); }, 10000));
+    harness.grab().save(renderDirectory() + QStringLiteral("/hero-page-narrow.png"));
+}

@@ -200,6 +200,11 @@ TEST(ShowcasePage, CardsFollowThePageWidthAndRender)
         EXPECT_NEAR(featured->width(), c.featured.width(), 1e-6) << c.width;
         EXPECT_NEAR(featured->height(), c.featured.height(), 1e-6) << c.width;
         EXPECT_NEAR(root->property("cardScale").toDouble() * 240, c.shelf.width(), 1e-6);
+        if (c.width == 720) {
+            const QString dir = QStringLiteral(LUMAVEIL_BUILD_DIR "/tests/renders");
+            QDir().mkpath(dir);
+            harness.grab().save(dir + QStringLiteral("/showcase-narrow.png"));
+        }
     }
     for (bool dark : {false, true}) {
         tovrani::Theme::shared()->setForcedDark(dark);
