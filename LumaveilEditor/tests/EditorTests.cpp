@@ -357,7 +357,8 @@ TEST(EditorTests, aKeyFrameOptimisationOvertakenWhileItRunsRemovesItsMovie)
         const QUuid revision = f.editor.assetRevision;
         tovrani::spawn([](LumaveilEditor& editor, platform::MediaAssetRef asset, QUuid revision, std::shared_ptr<platform::MediaAssetRef> result,
                           std::shared_ptr<bool> done) -> tovrani::Task<> {
-            *result = co_await editor.ensureKeyframesAtStartAndEnd(asset, revision);
+            auto optimising = editor.ensureKeyframesAtStartAndEnd(asset, revision);
+            *result = co_await std::move(optimising);
             *done = true;
         }(f.editor, asset, revision, result, done));
         // The job runs off the main thread; a new revision taken now arrives before it ends.
