@@ -1,5 +1,8 @@
 #pragma once
 
+#include "TovraniFoundation/Concurrency/CancellationToken.h"
+#include "TovraniFoundation/Concurrency/Task.h"
+
 #include <QUrl>
 
 #include <memory>
@@ -7,8 +10,8 @@
 
 namespace lumaveil {
 
-// A prepared local copy of a wallpaper video for the speed preview. Shared: when the last holder lets
-// go, the temporary folder that holds the copy is removed (a failure to remove it is ignored).
+// What a speed preview plays. Shared: when the last holder lets go, a temporary folder that holds a copy
+// is removed (a failure to remove it is ignored); a preview of a library video has none.
 class PreparedWallpaperPreview {
 public:
     PreparedWallpaperPreview(QUrl url, std::optional<QUrl> directory);
@@ -17,6 +20,13 @@ public:
     PreparedWallpaperPreview& operator=(const PreparedWallpaperPreview&) = delete;
 
     static std::shared_ptr<PreparedWallpaperPreview> make(QUrl url, std::optional<QUrl> directory = std::nullopt);
+
+    // A preview of a video of the library: the file itself, no copy. Throws what reading the file
+    // throws (a missing file's error), MediaFileCorruptError when it holds no video track that can be
+    // decoded, and CancellationError when `cancellation` was set meanwhile.
+    static tovrani::Task<std::shared_ptr<PreparedWallpaperPreview>> prepare(QUrl url, tovrani::CancellationToken cancellation = {});
+    // Whether the file has a video track with a decoder; the same errors as prepare(). Blocking.
+    static bool isPlayable(const QString& path);
 
     const QUrl url;
     const std::optional<QUrl> directory;

@@ -45,7 +45,11 @@ tovrani::Task<PreviewPlayer> PreviewManager::previewPlayer(PreviewRecordID recor
     if (!file)
         throw tovrani::SimpleError::error(QStringLiteral("Failed to fetch preview video"));
 
-    PreviewPlayer player(m_playerFactory().release(), [](platform::PlayerBackend* backend) {
+    // The looper entry goes with the player's last holder.
+    QPointer<PreviewManager> manager(this);
+    PreviewPlayer player(m_playerFactory().release(), [manager](platform::PlayerBackend* backend) {
+        if (manager)
+            manager->removeLooper(backend);
         backend->shutdown();
         backend->deleteLater();
     });

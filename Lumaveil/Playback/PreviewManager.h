@@ -65,7 +65,8 @@ public:
     tovrani::Task<PreviewPlayer> previewPlayer(PreviewRecordID recordID,
                                                tovrani::CancellationToken cancellation = {});
 
-    // Player identity → its looper. Removing a player's entry releases its looper.
+    // Player identity → its looper. Removing a player's entry releases its looper; the player's last
+    // holder removes it.
     std::map<const platform::PlayerBackend*, std::unique_ptr<PreviewLooper>> loopers;
     void removeLooper(const platform::PlayerBackend* player) { loopers.erase(player); }
 

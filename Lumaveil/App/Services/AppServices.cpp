@@ -1,10 +1,10 @@
 #include "Lumaveil/App/Services/AppServices.h"
 
 #include "Analytics/Analytics.h"
+#include "Lumaveil/App/Playlists/PlaylistManager.h"
 #include "Lumaveil/App/Routing/OnboardingManager.h"
 #include "Lumaveil/App/Routing/Router.h"
 #include "Lumaveil/App/Services/ClientManager.h"
-#include "Lumaveil/App/Services/PlaylistManager.h"
 #include "Lumaveil/Playback/PlayerManager.h"
 #include "Lumaveil/Store/BundledDefaultLumaveilSeeder.h"
 #include "Lumaveil/Store/CatalogManager.h"
@@ -182,6 +182,7 @@ AppServices::AppServices(Dependencies dependencies, QObject* parent) : QObject(p
     Library::Services libraryServices;
     libraryServices.settings = m_settings;
     libraryServices.playerManager = [this]() -> PlayerManager& { return *m_playerManager; };
+    libraryServices.removeFromPlaylists = [](const QString& lumaveilId) { PlaylistManager::shared().removeItemsMatchingLumaveilId(lumaveilId); };
     m_library = std::make_unique<Library>(*m_dataStore, libraryServices);
     m_catalogAdapters = std::make_unique<CatalogAdapters>(*m_profile, *m_outbox);
     if (m_dependencies.makeCatalogManager)

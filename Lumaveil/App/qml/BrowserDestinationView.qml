@@ -19,6 +19,8 @@ Item {
         sourceComponent: page.destination.pageKind === "editor" ? editorPage
                        : page.destination.pageKind === "browse" ? browsePage
                        : page.destination.pageKind === "feedback" ? feedbackPage
+                       : page.destination.pageKind === "playlists" ? playlistsPage
+                       : page.destination.pageKind === "playlistDetail" ? playlistDetailPage
                        : placeholderPage
     }
 
@@ -35,6 +37,16 @@ Item {
     Component {
         id: editorPage
         EditorView {}
+    }
+
+    Component {
+        id: playlistsPage
+        PlaylistsPage {}
+    }
+
+    Component {
+        id: playlistDetailPage
+        PlaylistDetailPage { destination: page.destination }
     }
 
     Component {

@@ -1,0 +1,377 @@
+// The page of one playlist: a header with artwork, name, count and Play over a blurred backdrop, the
+// item rows (select, arrow keys, item menu, drag to reorder), the empty state, and the toolbar actions.
+import QtQuick
+import QtQuick.Controls
+import Tovrani.Core
+import Lumaveil.UI
+import Lumaveil.App
+
+Item {
+    id: page
+    objectName: "playlistDetailPage"
+
+    property var destination: null
+    property string playlistId
+    readonly property PlaylistDetailViewModel model: viewModel
+
+    PlaylistDetailViewModel {
+        id: viewModel
+        Component.onCompleted: {
+            if (page.destination)
+                destination = page.destination
+            else if (page.playlistId.length > 0)
+                playlistId = page.playlistId
+        }
+        onScrollToRow: (row) => list.positionViewAtIndex(row, ListView.Center)
+    }
+
+    Component.onCompleted: if (visible) viewModel.pageShown()
+    onVisibleChanged: visible ? viewModel.pageShown() : viewModel.pageHidden()
+    Component.onDestruction: viewModel.pageHidden()
+
+    Text {
+        objectName: "playlistNotFound"
+        anchors.centerIn: parent
+        visible: !viewModel.found
+        text: qsTr("Playlist not found")
+        font: Theme.bodyFont
+        color: Theme.secondaryLabelColor
+    }
+
+    // The header backdrop: the header image blurred once, under the window colour at 0.8.
+    Item {
+        objectName: "playlistHeaderBackground"
+        anchors.fill: parent
+        visible: viewModel.found
+        BlurredArtwork {
+            id: backdrop
+            anchors.fill: parent
+            source: viewModel.headerURL
+            blurRadius: 80
+            saturation: 1
+            opacity: ready ? 1 : 0
+            Behavior on opacity { enabled: viewModel.headerAnimates; NumberAnimation { duration: 400; easing.type: Easing.InOutQuad } }
+        }
+        Rectangle {
+            anchors.fill: parent
+            color: Theme.windowBackgroundColor
+            opacity: 0.8
+        }
+    }
+
+    ListView {
+        id: list
+        objectName: "playlistItems"
+        anchors.fill: parent
+        visible: viewModel.found
+        clip: true
+        model: viewModel.rows
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+        keyNavigationEnabled: false
+
+        header: Item {
+            width: list.width
+            height: headerRow.height + 24 + 16
+            Row {
+                id: headerRow
+                x: 50
+                y: 24
+                width: parent.width - 100
+                spacing: 16
+
+                CardThumbnailView {
+                    objectName: "playlistHeaderTile"
+                    width: 200
+                    height: 200
+                    cornerRadius: 10
+                    shadow: true
+                    PlaylistArtworkView {
+                        anchors.fill: parent
+                        source: viewModel.headerSource
+                        isFavorites: viewModel.isFavoritesPlaylist
+                        opacity: 1
+                    }
+                }
+
+                Column {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: parent.width - 200 - 140 - 32
+                    spacing: 4
+                    Text {
+                        objectName: "playlistHeaderName"
+                        width: parent.width
+                        text: viewModel.name
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        font.pixelSize: 22
+                        font.weight: Font.DemiBold
+                        color: Theme.labelColor
+                    }
+                    Text {
+                        objectName: "playlistHeaderCount"
+                        text: viewModel.countText
+                        font.pixelSize: 12
+                        color: Theme.secondaryLabelColor
+                    }
+                }
+
+                AbstractButton {
+                    id: playButton
+                    objectName: "playlistPlayButton"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 140
+                    height: 36
+                    background: Rectangle {
+                        radius: 18
+                        color: Theme.materialColor(3)
+                        border.width: 1
+                        border.color: Qt.rgba(Theme.labelColor.r, Theme.labelColor.g, Theme.labelColor.b, 0.15)
+                        Rectangle { anchors.fill: parent; radius: 18; color: Qt.rgba(Theme.labelColor.r, Theme.labelColor.g, Theme.labelColor.b, 0.05) }
+                    }
+                    contentItem: Row {
+                        spacing: 6
+                        Item { width: (playButton.width - playIcon.width - playText.width - 6) / 2; height: 1 }
+                        Icon { id: playIcon; name: "play.fill"; size: 14; anchors.verticalCenter: parent.verticalCenter }
+                        Text {
+                            id: playText
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: qsTr("Play")
+                            font.pixelSize: 14
+                            font.weight: Font.DemiBold
+                            color: Theme.labelColor
+                        }
+                    }
+                    onClicked: viewModel.playIsMenu ? displayMenu.popup(playButton, 0, playButton.height) : viewModel.play()
+                }
+            }
+        }
+
+        delegate: Item {
+            id: row
+            objectName: "playlistItemRow"
+            required property int index
+            required property string lumaveilId
+            required property string title
+            required property string durationText
+            required property string thumbnailSource
+            required property bool isSelected
+            required property bool isDropTarget
+            required property bool canRemove
+            width: list.width
+            height: 56
+
+            Rectangle {
+                objectName: "playlistItemHighlight"
+                anchors.fill: parent
+                anchors.leftMargin: 40
+                anchors.rightMargin: 40
+                radius: 6
+                color: row.isDropTarget ? Qt.rgba(Theme.accentColor.r, Theme.accentColor.g, Theme.accentColor.b, 0.18)
+                                        : row.isSelected ? Qt.rgba(Theme.accentColor.r, Theme.accentColor.g, Theme.accentColor.b, 0.1) : "transparent"
+            }
+
+            Item {
+                id: content
+                anchors.fill: parent
+                anchors.leftMargin: 50
+                anchors.rightMargin: 50
+                Drag.active: dragHandler.active
+                Drag.dragType: Drag.Automatic
+                Drag.supportedActions: Qt.MoveAction
+                Drag.mimeData: { "text/plain": row.lumaveilId }
+                Drag.onDragFinished: viewModel.endDrag()
+                Drag.onDragStarted: viewModel.beginDrag(row.index)
+
+                Rectangle {
+                    id: thumb
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 64
+                    height: 40
+                    radius: 4
+                    color: Theme.quaternaryLabelColor
+                    clip: true
+                    Image {
+                        anchors.fill: parent
+                        source: row.thumbnailSource
+                        fillMode: Image.PreserveAspectCrop
+                        asynchronous: true
+                        sourceSize: Qt.size(128, 80)
+                    }
+                }
+                Text {
+                    objectName: "playlistItemTitle"
+                    anchors.left: thumb.right
+                    anchors.leftMargin: 12
+                    anchors.right: duration.left
+                    anchors.rightMargin: 12
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: row.title
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    font.pixelSize: 13
+                    font.weight: row.isSelected ? Font.DemiBold : Font.Normal
+                    color: Theme.labelColor
+                }
+                Text {
+                    id: duration
+                    anchors.right: remove.left
+                    anchors.rightMargin: 12
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: row.durationText
+                    font.pixelSize: 12
+                    color: Theme.secondaryLabelColor
+                }
+                AbstractButton {
+                    id: remove
+                    objectName: "playlistItemRemove"
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: row.canRemove ? 20 : 0
+                    height: 20
+                    visible: row.canRemove && rowHover.hovered
+                    contentItem: Icon { name: "minus.circle.fill"; size: 16; color: Theme.secondaryLabelColor }
+                    onClicked: viewModel.removeItem(row.index)
+                }
+
+                DragHandler { id: dragHandler; target: null }
+            }
+
+            Rectangle {
+                anchors.bottom: parent.bottom
+                anchors.left: parent.left
+                anchors.leftMargin: 50
+                anchors.right: parent.right
+                anchors.rightMargin: 50
+                height: 1
+                color: Theme.separatorColor
+            }
+
+            HoverHandler { id: rowHover }
+            TapHandler {
+                acceptedButtons: Qt.LeftButton
+                onTapped: viewModel.select(row.index)
+            }
+            TapHandler {
+                acceptedButtons: Qt.RightButton
+                onTapped: {
+                    itemMenu.row = row.index
+                    itemMenu.openWith(viewModel.itemMenu(row.index))
+                }
+            }
+            DropArea {
+                objectName: "playlistItemDropArea"
+                anchors.fill: parent
+                keys: ["text/plain"]
+                onEntered: viewModel.setDropTarget(row.index, true)
+                onExited: viewModel.setDropTarget(row.index, false)
+                onDropped: (drop) => {
+                    const moved = viewModel.drop(row.index, drop.text)
+                    drop.accepted = moved
+                    if (moved)
+                        drop.acceptProposedAction()
+                }
+            }
+        }
+
+        footer: Item {
+            width: list.width
+            height: emptyState.visible ? Math.max(320, list.height - 260) : 64
+            Column {
+                id: emptyState
+                objectName: "playlistEmptyState"
+                visible: !viewModel.hasItems
+                anchors.centerIn: parent
+                anchors.verticalCenterOffset: -27
+                spacing: 16
+                Icon { anchors.horizontalCenter: parent.horizontalCenter; name: "music.note.list"; size: 48; color: Theme.secondaryLabelColor }
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: qsTr("Playlist is Empty")
+                    font.pixelSize: 22
+                    font.weight: Font.DemiBold
+                    color: Theme.labelColor
+                }
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: Math.min(300, implicitWidth)
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.WordWrap
+                    text: qsTr("Add lumaveils from your library using the right-click menu.")
+                    font.pixelSize: 12
+                    color: Theme.secondaryLabelColor
+                }
+            }
+        }
+    }
+
+    // Toolbar actions of a user playlist.
+    Row {
+        objectName: "playlistToolbar"
+        anchors.top: parent.top
+        anchors.right: parent.right
+        anchors.margins: 12
+        spacing: 4
+        visible: viewModel.found && !viewModel.isFavoritesPlaylist
+        ToolbarButton {
+            objectName: "editPlaylistButton"
+            contentItem: Icon { name: "square.and.pencil"; size: 16 }
+            ToolTip.visible: hovered
+            ToolTip.text: qsTr("Edit Playlist")
+            onClicked: viewModel.perform("edit")
+        }
+        ToolbarButton {
+            id: moreButton
+            objectName: "playlistMoreButton"
+            contentItem: Icon { name: "ellipsis"; size: 16 }
+            onClicked: toolbarMenu.openWith(viewModel.toolbarMenu())
+        }
+    }
+
+    PlaylistMenu {
+        id: toolbarMenu
+        onChosen: (action) => viewModel.perform(action)
+    }
+
+    PlaylistMenu {
+        id: itemMenu
+        property int row: -1
+        onChosen: (action, playlistId) => viewModel.performItem(row, action, playlistId)
+    }
+
+    Menu {
+        id: displayMenu
+        objectName: "playlistDisplayMenu"
+        Repeater {
+            model: viewModel.displays
+            MenuItem {
+                required property var modelData
+                text: modelData.name
+                onTriggered: viewModel.playOn(modelData.id)
+            }
+        }
+    }
+
+    // The edit sheet.
+    property PlaylistSheet openSheet: null
+    Component {
+        id: sheetComponent
+        PlaylistSheet {}
+    }
+    Connections {
+        target: viewModel
+        function onChanged() {
+            if (viewModel.editingPlaylistId.length === 0 || page.openSheet)
+                return
+            const sheet = sheetComponent.createObject(page, { playlistId: viewModel.editingPlaylistId })
+            sheet.dismissed.connect(function() {
+                page.openSheet = null
+                viewModel.editSheetClosed()
+                sheet.destroy()
+            })
+            page.openSheet = sheet
+            sheet.open()
+        }
+    }
+}

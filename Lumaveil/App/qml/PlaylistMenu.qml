@@ -1,0 +1,62 @@
+// A context or toolbar menu built from a view model's entries ({kind: "action" | "separator" |
+// "submenu", title, action, destructive, entries, playlistId}); reports the chosen entry.
+import QtQuick
+import QtQuick.Controls
+import Tovrani.Core
+
+Menu {
+    id: menu
+    objectName: "playlistMenu"
+
+    property var entries: []
+    signal chosen(string action, string playlistId)
+
+    function rebuild() {
+        while (menu.count > 0)
+            menu.takeItem(0).destroy()
+        for (let i = 0; i < entries.length; ++i)
+            addEntry(menu, entries[i])
+    }
+
+    function addEntry(target, entry) {
+        if (entry.kind === "separator") {
+            target.addItem(separatorComponent.createObject(null))
+        } else if (entry.kind === "submenu") {
+            const sub = submenuComponent.createObject(null, { title: entry.title })
+            for (let j = 0; j < entry.entries.length; ++j)
+                addEntry(sub, entry.entries[j])
+            target.addMenu(sub)
+        } else {
+            target.addItem(itemComponent.createObject(null, { text: entry.title, entryAction: entry.action,
+                                                             entryPlaylistId: entry.playlistId || "",
+                                                             destructive: entry.destructive || false }))
+        }
+    }
+
+    function openWith(list) {
+        entries = list
+        rebuild()
+        if (menu.count > 0)
+            menu.popup()
+    }
+
+    Component {
+        id: itemComponent
+        MenuItem {
+            property string entryAction
+            property string entryPlaylistId
+            property bool destructive: false
+            objectName: "playlistMenuItem"
+            palette.windowText: destructive ? Theme.redColor : Theme.labelColor
+            onTriggered: menu.chosen(entryAction, entryPlaylistId)
+        }
+    }
+    Component {
+        id: separatorComponent
+        MenuSeparator { objectName: "playlistMenuSeparator" }
+    }
+    Component {
+        id: submenuComponent
+        Menu { objectName: "playlistSubmenu" }
+    }
+}

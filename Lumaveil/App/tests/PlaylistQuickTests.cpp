@@ -1,0 +1,267 @@
+// The playlist pages in a window: drops onto rows and onto the artwork tile, arrow keys, and renders
+// at 1280×800 and narrow, light and dark (LUMAVEIL_RENDER_OUTPUT=<dir> keeps the grabs).
+#include "Lumaveil/App/Playlists/PlaylistDetailViewModel.h"
+#include "Lumaveil/App/Playlists/PlaylistManager.h"
+#include "Lumaveil/App/Playlists/PlaylistSheetModel.h"
+#include "Lumaveil/App/Playlists/PlaylistsViewModel.h"
+#include "Lumaveil/App/Routing/Router.h"
+#include "Testing/QuickTest.h"
+#include "TovraniCore/Theme/Theme.h"
+
+#include <QDir>
+#include <QMimeData>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace lumaveil;
+
+namespace {
+
+PlaylistItem item(const QString& id)
+{
+    return PlaylistItem{id, "Lumaveil " + id, QUrl("file:///v/" + id + ".mov"), QUrl("file:///t/" + id + ".png"), LumaveilType::video, "1.0",
+                        std::nullopt, 12.0};
+}
+
+struct PlaylistWindow {
+    QTemporaryDir dir;
+    platform::UserDefaults suite{QStringLiteral("suite"), dir.path()};
+    std::unique_ptr<PlaylistManager> manager;
+    Router router{false};
+    tovrani::Published<PlayerArrangement> arrangement;
+    int beeps = 0;
+    tovrani::QuickHarness harness;
+
+    PlaylistWindow()
+    {
+        PlaylistManager::Options options;
+        options.artworkDirectory = dir.filePath("Artwork");
+        options.track = [](const QString&, const std::optional<QVariantMap>&) {};
+        options.selectedPlayerID = [] { return std::optional<QUuid>(); };
+        manager = std::make_unique<PlaylistManager>(suite, options);
+        PlaylistPageServices services;
+        services.playlists = manager.get();
+        services.router = &router;
+        services.isFavorite = [](const QString&) { return false; };
+        services.arrangement = [this] { return arrangement.publisher(); };
+        services.beep = [this] { ++beeps; };
+        PlaylistPageServices::install(services);
+    }
+    ~PlaylistWindow() { PlaylistPageServices::install(std::nullopt); }
+
+    Playlist make(const QString& name, const QStringList& ids)
+    {
+        manager->create(name);
+        for (const QString& id : ids)
+            manager->addItem(item(id), manager->playlists()->back());
+        return manager->playlists()->back();
+    }
+    QStringList order(const QUuid& id) const
+    {
+        QStringList ids;
+        for (const Playlist& p : manager->playlists().value())
+            if (p.id == id)
+                for (const auto& i : p.items)
+                    ids << i.lumaveilId;
+        return ids;
+    }
+    QList<QQuickItem*> items(const QString& name) const
+    {
+        QList<QQuickItem*> found;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* at) {
+            if (at->objectName() == name)
+                found << at;
+            for (QQuickItem* child : at->childItems())
+                walk(child);
+        };
+        walk(harness.window()->contentItem());
+        std::sort(found.begin(), found.end(), [](QQuickItem* a, QQuickItem* b) { return a->mapToScene({0, 0}).y() < b->mapToScene({0, 0}).y(); });
+        return found;
+    }
+    QPoint centre(QQuickItem* item) const { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint(); }
+    // A platform drop of `data` at `at`: enter, move, drop.
+    void dropAt(QPoint at, QMimeData* data)
+    {
+        QDragEnterEvent enter(at, Qt::MoveAction | Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(harness.window(), &enter);
+        QDragMoveEvent move(at, Qt::MoveAction | Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(harness.window(), &move);
+        QDropEvent drop(at, Qt::MoveAction | Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(harness.window(), &drop);
+    }
+    void save(const QString& name)
+    {
+        const QString dir = qEnvironmentVariable("LUMAVEIL_RENDER_OUTPUT");
+        if (!dir.isEmpty())
+            harness.grab().save(QDir(dir).filePath(name));
+    }
+};
+
+} // namespace
+
+TEST(PlaylistPagesRender, PlaylistsPageSheetAndDetailPage)
+{
+    for (const bool dark : {false, true}) {
+        for (const QSize size : {QSize(1280, 800), QSize(720, 600)}) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(dark ? "dark" : "light").arg(size.width()).toStdString());
+            tovrani::Theme::shared()->setForcedDark(dark);
+            const QString suffix = QStringLiteral("-%1-%2.png").arg(dark ? "dark" : "light").arg(size.width());
+            {
+                PlaylistWindow w;
+                w.make("Evening", {"A", "B"});
+                w.make("Empty", {});
+                QObject* root = w.harness.loadModule("Lumaveil.App", "PlaylistsPage", {}, size);
+                ASSERT_TRUE(root) << w.harness.errors().toStdString();
+                ASSERT_TRUE(QTest::qWaitFor([&] {
+                    const auto cards = w.items("playlistCard");
+                    return cards.size() == 3 && std::all_of(cards.begin(), cards.end(), [](QQuickItem* c) { return c->opacity() == 1.0; });
+                }, 5000));
+                ASSERT_TRUE(w.harness.waitForFrame());
+                EXPECT_TRUE(w.harness.isShown(w.harness.find<QQuickItem>("newPlaylistButton")));
+                EXPECT_EQ(w.harness.find<QQuickItem>("pageTitle")->property("text").toString(), "Playlists");
+                w.save("playlists" + suffix);
+
+                auto* model = root->property("model").value<PlaylistsViewModel*>();
+                ASSERT_TRUE(model);
+                model->setShowingNewPlaylist(true);
+                ASSERT_TRUE(QTest::qWaitFor([&] {
+                    auto* sheet = w.harness.find<QObject>("playlistSheet");
+                    return sheet && sheet->property("opened").toBool();
+                }, 5000));
+                ASSERT_TRUE(w.harness.waitForFrame());
+                w.save("playlist-sheet" + suffix);
+            }
+            {
+                PlaylistWindow w;
+                const Playlist five = w.make("Road Trip", {"1", "2", "3", "4", "5"});
+                QObject* root = w.harness.loadModule("Lumaveil.App", "PlaylistDetailPage", {{"playlistId", PlaylistManager::fullForm(five.id)}}, size);
+                ASSERT_TRUE(root) << w.harness.errors().toStdString();
+                ASSERT_TRUE(QTest::qWaitFor([&] { return w.items("playlistItemRow").size() == 5; }, 5000));
+                ASSERT_TRUE(w.harness.waitForFrame());
+                EXPECT_EQ(w.harness.find<QQuickItem>("playlistHeaderName")->property("text").toString(), "Road Trip");
+                EXPECT_EQ(w.harness.find<QQuickItem>("playlistHeaderCount")->property("text").toString(), "5 lumaveils");
+                EXPECT_TRUE(w.harness.isShown(w.harness.find<QQuickItem>("playlistPlayButton")));
+                EXPECT_TRUE(w.harness.isShown(w.harness.find<QQuickItem>("editPlaylistButton")));
+                w.save("playlist-detail" + suffix);
+            }
+        }
+    }
+    tovrani::Theme::shared()->setForcedDark(std::nullopt);
+}
+
+TEST(PlaylistPagesQuick, RowDropsReorderOnlyTheDraggedItem)
+{
+    PlaylistWindow w;
+    const Playlist five = w.make("Five", {"1", "2", "3", "4", "5"});
+    QObject* root = w.harness.loadModule("Lumaveil.App", "PlaylistDetailPage", {{"playlistId", PlaylistManager::fullForm(five.id)}});
+    ASSERT_TRUE(root) << w.harness.errors().toStdString();
+    auto* model = root->property("model").value<PlaylistDetailViewModel*>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.items("playlistItemRow").size() == 5; }, 5000));
+    ASSERT_TRUE(w.harness.waitForFrame());
+
+    auto dropText = [&](int row, const QString& text) {
+        QMimeData data;
+        data.setText(text);
+        w.dropAt(w.centre(w.items("playlistItemRow").at(row)), &data);
+    };
+    model->beginDrag(0);
+    dropText(2, "1");
+    EXPECT_EQ(w.order(five.id), (QStringList{"2", "3", "1", "4", "5"}));
+
+    // Back to 1…5, then 5 onto 2.
+    w.manager->moveItems(w.manager->playlists()->front(), {2}, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->playlist()->items.front().lumaveilId == "1"; }, 5000));
+    model->beginDrag(4);
+    dropText(1, "5");
+    EXPECT_EQ(w.order(five.id), (QStringList{"1", "5", "2", "3", "4"}));
+
+    // A refused drop, then plain text from elsewhere: nothing moves.
+    model->beginDrag(0);
+    dropText(0, "1");
+    model->endDrag();
+    dropText(3, "1");
+    EXPECT_EQ(w.order(five.id), (QStringList{"1", "5", "2", "3", "4"}));
+}
+
+TEST(PlaylistPagesQuick, ADroppedPngSetsTheTile)
+{
+    PlaylistWindow w;
+    QObject* host = w.harness.loadData("import QtQuick\nimport Lumaveil.App\nItem { property alias sheet: sheet; PlaylistSheet { id: sheet } }");
+    ASSERT_TRUE(host) << w.harness.errors().toStdString();
+    QObject* root = host->property("sheet").value<QObject*>();
+    ASSERT_TRUE(root);
+    QMetaObject::invokeMethod(root, "open");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return root->property("opened").toBool(); }, 5000));
+    ASSERT_TRUE(w.harness.waitForFrame());
+    auto* sheet = root->property("model").value<PlaylistSheetModel*>();
+    ASSERT_TRUE(sheet);
+    EXPECT_FALSE(sheet->hasImage());
+
+    QImage image(8, 8, QImage::Format_ARGB32);
+    image.fill(Qt::cyan);
+    const QString png = w.dir.filePath("art.png");
+    ASSERT_TRUE(image.save(png));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(png)});
+    auto* tile = w.harness.find<QQuickItem>("playlistArtworkTile");
+    ASSERT_TRUE(tile);
+    w.dropAt(w.centre(tile), &data);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->hasImage(); }, 5000));
+    EXPECT_TRUE(sheet->artworkEdited());
+    EXPECT_TRUE(sheet->artworkSource().startsWith("image://playlistartwork/mem/"));
+}
+
+TEST(PlaylistPagesQuick, ArrowKeysSelectCentreAndBeepButLeaveTextFields)
+{
+    PlaylistWindow w;
+    const Playlist three = w.make("Three", {"A", "B", "C"});
+    const QByteArray qml = R"(
+        import QtQuick
+        import QtQuick.Controls
+        import Lumaveil.App
+        Item {
+            property alias page: page
+            property alias field: field
+            property int downs: 0
+            PlaylistDetailPage { id: page; anchors.fill: parent; playlistId: ")" + PlaylistManager::fullForm(three.id).toUtf8() + R"(" }
+            TextField {
+                id: field
+                objectName: "otherField"
+                x: 600; y: 700; width: 200
+                Keys.onDownPressed: (event) => { downs++; event.accepted = false }
+            }
+        })";
+    QObject* root = w.harness.loadData(qml);
+    ASSERT_TRUE(root) << w.harness.errors().toStdString();
+    auto* page = root->property("page").value<QQuickItem*>();
+    auto* model = page->property("model").value<PlaylistDetailViewModel*>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.items("playlistItemRow").size() == 3; }, 5000));
+    ASSERT_TRUE(w.harness.waitForFrame());
+    w.harness.window()->requestActivate();
+    QSignalSpy scrolled(model, &PlaylistDetailViewModel::scrollToRow);
+
+    QTest::keyClick(w.harness.window(), Qt::Key_Down);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->selectedLumaveilId() == "A"; }, 5000));
+    QTest::keyClick(w.harness.window(), Qt::Key_Up);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.beeps == 1; }, 5000));
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(w.harness.window(), Qt::Key_Down);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.beeps == 2; }, 5000));
+    EXPECT_EQ(model->selectedLumaveilId(), "C");
+    EXPECT_EQ(scrolled.count(), 3);
+
+    // A focused text field gets its arrows; the selection stays.
+    auto* field = root->property("field").value<QQuickItem*>();
+    field->forceActiveFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasActiveFocus(); }, 5000));
+    QTest::keyClick(w.harness.window(), Qt::Key_Up);
+    QTest::keyClick(w.harness.window(), Qt::Key_Down);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return root->property("downs").toInt() == 1; }, 5000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model->selectedLumaveilId(), "C");
+    EXPECT_EQ(w.beeps, 2);
+}
