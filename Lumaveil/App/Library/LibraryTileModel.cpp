@@ -1,0 +1,174 @@
+#include "Lumaveil/App/Library/LibraryTileModel.h"
+
+#include "Lumaveil/App/Library/LibraryPageModel.h"
+#include "Lumaveil/Store/Library.h"
+
+#include <QGuiApplication>
+
+namespace lumaveil {
+
+LibraryTileModel::LibraryTileModel(QObject* parent)
+    : QObject(parent)
+{
+    // Files may have changed while the application was away.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            recomputeNeedsDownload();
+    });
+}
+
+LibraryTileModel::~LibraryTileModel()
+{
+    cancelLookup();
+}
+
+void LibraryTileModel::setPage(LibraryPageModel* page)
+{
+    if (page == m_page)
+        return;
+    m_page = page;
+    itemDidChange();
+}
+
+void LibraryTileModel::setItemId(const QString& id)
+{
+    if (id == m_itemId)
+        return;
+    m_itemId = id;
+    itemDidChange();
+}
+
+void LibraryTileModel::setKind(const QString& kind)
+{
+    if (kind == m_kind)
+        return;
+    m_kind = kind;
+    itemDidChange();
+}
+
+void LibraryTileModel::itemDidChange()
+{
+    cancelLookup();
+    m_thumbnailUrl.reset();
+    m_needsDownload = false;
+    Q_EMIT itemChanged();
+    Q_EMIT thumbnailChanged();
+    Q_EMIT needsDownloadChanged();
+    watchDownloads();
+    recomputeNeedsDownload();
+    if (m_onScreen)
+        startLookup();
+}
+
+std::optional<LibraryItem> LibraryTileModel::currentItem() const
+{
+    if (!m_page || m_itemId.isEmpty())
+        return std::nullopt;
+    auto item = m_page->item(m_itemId);
+    if (item && !m_kind.isEmpty() && item->kindName() != m_kind)
+        return std::nullopt;
+    return item;
+}
+
+void LibraryTileModel::setOnScreen(bool onScreen)
+{
+    if (onScreen == m_onScreen)
+        return;
+    m_onScreen = onScreen;
+    if (m_onScreen)
+        startLookup();
+    else
+        cancelLookup();
+    Q_EMIT onScreenChanged();
+}
+
+void LibraryTileModel::cancelLookup()
+{
+    if (m_lookup) {
+        m_lookup->cancel();
+        m_lookup.reset();
+    }
+}
+
+void LibraryTileModel::startLookup()
+{
+    if (m_thumbnailUrl)
+        return;
+    const auto item = currentItem();
+    if (!item)
+        return;
+    cancelLookup();
+    tovrani::CancellationToken token;
+    m_lookup = token;
+    tovrani::spawn(lookUp(QPointer<LibraryTileModel>(this), *item, token), QStringLiteral("Library tile thumbnail"));
+}
+
+tovrani::Task<> LibraryTileModel::lookUp(QPointer<LibraryTileModel> self, LibraryItem item, tovrani::CancellationToken token)
+{
+    const LibraryServices services = self->m_page->services();
+    std::optional<QString> file;
+    if (item.isRemote()) {
+        const auto reference = item.record()->thumbnail();
+        if (reference) {
+            const QString thumbnailId = reference->recordID.recordName;
+            file = services.cachedThumbnail ? services.cachedThumbnail(thumbnailId) : std::nullopt;
+            if (!file && services.fetchThumbnail)
+                file = co_await services.fetchThumbnail(thumbnailId);
+        }
+    } else if (services.library) {
+        try {
+            file = services.library->thumbnailURL(item.id());
+        } catch (const std::exception&) {
+        }
+    }
+    if (!self || token.isCancelled())
+        co_return;
+    self->m_lookup.reset();
+    if (!file)
+        co_return;
+    self->m_thumbnailUrl = QUrl::fromLocalFile(*file);
+    Q_EMIT self->thumbnailChanged();
+}
+
+bool LibraryTileModel::needsDownload(const LibraryItem& item, Library* library)
+{
+    if (item.isRemote())
+        return true;
+    if (!library)
+        return false;
+    Lumaveil row = *item.lumaveil();
+    return library->assetAvailability(row) == LibraryAssetAvailability::downloadable;
+}
+
+void LibraryTileModel::recomputeNeedsDownload()
+{
+    const auto item = currentItem();
+    const bool needs = item && needsDownload(*item, m_page->services().library);
+    if (needs == m_needsDownload)
+        return;
+    m_needsDownload = needs;
+    Q_EMIT needsDownloadChanged();
+}
+
+void LibraryTileModel::watchDownloads()
+{
+    m_downloadWatch.cancel();
+    const auto item = currentItem();
+    if (!item || !item->isLocal() || !m_page->services().downloadWatch)
+        return;
+    const auto recordID = item->recordID();
+    if (!recordID)
+        return;
+    QPointer<LibraryTileModel> self(this);
+    m_downloadWatch = m_page->services().downloadWatch(*recordID).removeDuplicates().sink([self](bool) {
+        if (self)
+            self->recomputeNeedsDownload();
+    });
+}
+
+QVariantList LibraryTileModel::contextMenu() const
+{
+    return m_page ? m_page->contextMenu(m_itemId) : QVariantList();
+}
+
+} // namespace lumaveil

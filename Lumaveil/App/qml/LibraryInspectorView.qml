@@ -1,0 +1,302 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tovrani.Core
+import Lumaveil.UI
+import Lumaveil.App
+
+// The Library inspector pane: preview, the download or play row, the speed section, then title,
+// author, description, favourite button, facts and tags.
+ScrollView {
+    id: root
+    objectName: "libraryInspector"
+
+    required property LibraryInspectorModel model
+
+    clip: true
+    contentWidth: availableWidth
+    ScrollBar.vertical.policy: ScrollBar.AsNeeded
+
+    ColumnLayout {
+        width: root.availableWidth
+        spacing: 0
+
+        // Preview: the thumbnail (or the placeholder colour), the playing clip above it.
+        Item {
+            objectName: "libraryInspectorPreview"
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            Layout.topMargin: 16
+            Layout.preferredHeight: width / 1.6
+
+            CardImageThumbnailView {
+                anchors.fill: parent
+                cornerRadius: 10
+                image: root.model.thumbnailUrl
+            }
+            LibrarySpeedPreviewItem {
+                anchors.fill: parent
+                visible: root.model.hasPreparedPreview
+                inspector: root.model
+            }
+            LocalPreviewPlayer {
+                objectName: "libraryInspectorLocalPlayer"
+                anchors.fill: parent
+                visible: !root.model.hasPreparedPreview && root.model.previewKind === "local"
+                url: visible ? root.model.previewUrl : ""
+            }
+            LibraryCloudPreviewPlayer {
+                objectName: "libraryInspectorCloudPlayer"
+                anchors.fill: parent
+                visible: !root.model.hasPreparedPreview && root.model.previewKind === "cloud"
+                recordName: visible ? root.model.previewRecordName : ""
+            }
+            Rectangle {
+                anchors.fill: parent
+                radius: 10
+                color: "transparent"
+                border.width: 0.5
+                border.color: Qt.rgba(1, 1, 1, 0.12)
+            }
+        }
+
+        // The action row: Download for catalog items, Play (a menu of displays when several play
+        // individually) for items made here.
+        Button {
+            id: actionButton
+            objectName: "libraryInspectorAction"
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            Layout.topMargin: 10
+            Layout.preferredHeight: 36
+            focusPolicy: Qt.NoFocus
+            text: root.model.action === "download" ? "Download" : "Play Lumaveil"
+            icon.source: IconRegistry.url(root.model.action === "download" ? "arrow.down.circle.fill" : "play.fill")
+            font.pixelSize: 14
+            font.weight: Font.DemiBold
+            background: Rectangle {
+                radius: height / 2
+                color: Qt.rgba(Theme.labelColor.r, Theme.labelColor.g, Theme.labelColor.b, actionButton.down ? 0.12 : 0.05)
+                border.width: 1
+                border.color: Qt.rgba(Theme.labelColor.r, Theme.labelColor.g, Theme.labelColor.b, 0.15)
+            }
+            onClicked: {
+                if (root.model.action === "download")
+                    root.model.download()
+                else if (root.model.action === "playMenu")
+                    displayMenu.popup(actionButton, 0, actionButton.height)
+                else
+                    root.model.play()
+            }
+            Menu {
+                id: displayMenu
+                objectName: "libraryInspectorDisplayMenu"
+                Repeater {
+                    model: root.model.displays
+                    MenuItem {
+                        required property var modelData
+                        text: modelData.name
+                        onTriggered: root.model.play(modelData.id)
+                    }
+                }
+            }
+        }
+
+        // Speed, once the audition is prepared.
+        ColumnLayout {
+            objectName: "libraryInspectorSpeed"
+            visible: root.model.hasPreparedPreview && root.model.speedControl !== null
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            Layout.topMargin: 14
+            spacing: 4
+            RowLayout {
+                Layout.fillWidth: true
+                Text {
+                    text: root.model.speedControl ? root.model.speedControl.labelText : ""
+                    textFormat: Text.PlainText
+                    font.pixelSize: 12
+                    color: Theme.secondaryLabelColor
+                }
+                Slider {
+                    id: speedSlider
+                    objectName: "libraryInspectorSpeedSlider"
+                    Layout.fillWidth: true
+                    from: 0.5
+                    to: 1.5
+                    stepSize: 0.25
+                    snapMode: Slider.SnapAlways
+                    value: root.model.speedControl ? root.model.speedControl.speed : 1
+                    onMoved: if (root.model.speedControl) root.model.speedControl.sliderChanged(value)
+                    onActiveFocusChanged: root.model.speedFocused = activeFocus
+                }
+                Text {
+                    text: root.model.speedControl ? root.model.speedControl.valueText : ""
+                    textFormat: Text.PlainText
+                    font.pixelSize: 12
+                    color: Theme.labelColor
+                }
+            }
+            Text {
+                objectName: "libraryInspectorSpeedError"
+                visible: root.model.speedError.length > 0
+                text: "Speed unavailable for this video."
+                textFormat: Text.PlainText
+                font: Theme.captionFont
+                color: Theme.secondaryLabelColor
+                ToolTip.visible: speedErrorHover.hovered
+                ToolTip.text: root.model.speedError
+                HoverHandler { id: speedErrorHover }
+            }
+        }
+
+        // Details.
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.margins: 16
+            spacing: 16
+
+            RowLayout {
+                Layout.fillWidth: true
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 4
+                    Text {
+                        objectName: "libraryInspectorTitle"
+                        Layout.fillWidth: true
+                        Layout.topMargin: 1
+                        text: root.model.title
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        font.pixelSize: 15
+                        font.weight: Font.DemiBold
+                        color: Theme.labelColor
+                    }
+                    RowLayout {
+                        objectName: "libraryInspectorAuthor"
+                        visible: root.model.showsAuthor
+                        spacing: 4
+                        Text {
+                            text: "by"
+                            textFormat: Text.PlainText
+                            font: Theme.calloutFont
+                            color: Theme.secondaryLabelColor
+                        }
+                        Text {
+                            objectName: "libraryInspectorAuthorSelf"
+                            visible: root.model.authorIsSelf
+                            text: "You"
+                            textFormat: Text.PlainText
+                            font: Theme.calloutFont
+                            color: Theme.secondaryLabelColor
+                        }
+                        Rectangle {
+                            objectName: "libraryInspectorAuthorButton"
+                            visible: !root.model.authorIsSelf
+                            implicitWidth: authorName.implicitWidth + 16
+                            implicitHeight: authorName.implicitHeight + 4
+                            radius: height / 2
+                            color: Qt.rgba(Theme.secondaryLabelColor.r, Theme.secondaryLabelColor.g, Theme.secondaryLabelColor.b, 0.12)
+                            Text {
+                                id: authorName
+                                objectName: "libraryInspectorAuthorName"
+                                anchors.centerIn: parent
+                                text: root.model.authorName
+                                textFormat: Text.PlainText
+                                font: Theme.calloutFont
+                                color: Theme.labelColor
+                            }
+                            MouseArea {
+                                anchors.fill: parent
+                                onClicked: root.model.openAuthor()
+                            }
+                        }
+                    }
+                    Text {
+                        objectName: "libraryInspectorDetails"
+                        visible: text.length > 0
+                        Layout.fillWidth: true
+                        text: root.model.details
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        font: Theme.calloutFont
+                        color: Theme.secondaryLabelColor
+                    }
+                }
+                // The favourite toggle.
+                ToolButton {
+                    objectName: "libraryInspectorFavorite"
+                    Layout.alignment: Qt.AlignTop
+                    focusPolicy: Qt.NoFocus
+                    contentItem: Icon {
+                        name: root.model.isFavorite ? "heart.fill" : "heart"
+                        size: 16
+                        color: root.model.isFavorite ? Theme.redColor : Theme.secondaryLabelColor
+                    }
+                    onClicked: root.model.toggleFavorite()
+                }
+            }
+
+            Rectangle { Layout.fillWidth: true; height: 1; color: Theme.separatorColor }
+
+            ColumnLayout {
+                objectName: "libraryInspectorFacts"
+                Layout.fillWidth: true
+                spacing: 8
+                Repeater {
+                    model: root.model.facts
+                    RowLayout {
+                        required property var modelData
+                        objectName: "libraryFact_" + modelData.label
+                        spacing: 0
+                        Text {
+                            Layout.preferredWidth: 84
+                            text: modelData.label
+                            textFormat: Text.PlainText
+                            font: Theme.calloutFont
+                            color: Theme.secondaryLabelColor
+                        }
+                        Text {
+                            objectName: "libraryFactValue"
+                            Layout.fillWidth: true
+                            text: modelData.value
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            font: Theme.calloutFont
+                            color: Theme.labelColor
+                        }
+                    }
+                }
+            }
+
+            ColumnLayout {
+                objectName: "libraryInspectorTags"
+                visible: root.model.tags.length > 0
+                Layout.fillWidth: true
+                spacing: 8
+                Rectangle { Layout.fillWidth: true; height: 1; color: Theme.separatorColor }
+                Text {
+                    text: "Tags"
+                    textFormat: Text.PlainText
+                    font: Theme.calloutFont
+                    color: Theme.secondaryLabelColor
+                }
+                Flow {
+                    Layout.fillWidth: true
+                    spacing: 6
+                    Repeater {
+                        model: root.model.tags
+                        LibraryTagBadge {
+                            required property string modelData
+                            tag: modelData
+                            onActivated: root.model.searchTag(modelData)
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,208 @@
+#include "Lumaveil/App/tests/LibraryTestSupport.h"
+
+#include "Lumaveil/App/Library/LibraryPreviewPlayers.h"
+#include "Lumaveil/App/Library/LibraryQuickLookModel.h"
+#include "Lumaveil/Playback/PreparedWallpaperPreview.h"
+#include "Platform/Media/PlayerBackendFake.h"
+#include "Testing/QuickTest.h"
+#include "TovraniCore/Theme/Theme.h"
+#include "TovraniFoundation/Bundle.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QQuickItem>
+#include <QTest>
+
+using namespace lumaveil;
+using namespace lumaveil::librarytest;
+
+namespace {
+
+struct LibraryViewFixture : ::testing::Test {
+    LibraryWorld world;
+    tovrani::QuickHarness harness;
+
+    void SetUp() override
+    {
+        LibraryServices services = world.services();
+        services.preparePreview = [](QUrl video) -> tovrani::Task<std::shared_ptr<PreparedWallpaperPreview>> {
+            co_return PreparedWallpaperPreview::make(video);
+        };
+        LibraryServices::install(services);
+        LibraryPlayerBackends::setFactory([] { return std::make_unique<platform::PlayerBackendFake>(); });
+        tovrani::Theme::shared()->setForcedDark(false);
+    }
+    void TearDown() override
+    {
+        LibraryServices::install(std::nullopt);
+        LibraryPlayerBackends::setFactory({});
+        tovrani::Theme::shared()->setForcedDark(std::nullopt);
+    }
+
+    // The bundled default (its large thumbnail from the build tree) and a downloaded demo item.
+    void addDefaultAndDemo()
+    {
+        world.addRow(Library::defaultLumaveilIdentifier, "Petals", 1000);
+        const QString petals = tovrani::Bundle::main().resourceDirectory() + "/petals/" + Library::defaultLumaveilIdentifier + "-large.heic";
+        QDir().mkpath(QFileInfo(world.library->thumbnailURL(Library::defaultLumaveilIdentifier)).absolutePath());
+        QFile::copy(petals, world.library->thumbnailURL(Library::defaultLumaveilIdentifier));
+        Lumaveil demo = world.addRow("demo-aurora", "Aurora Over the Fjord", 2000, true, QStringLiteral("demo-aurora"));
+        demo.width = 3840;
+        demo.height = 2160;
+        demo.duration = 42;
+        demo.fileSize = 48200000;
+        demo.details = QStringLiteral("Green curtains of light over a still fjord.");
+        demo.tags = QStringLiteral("aurora,night,landscape");
+        world.store.saveLumaveil(demo);
+        QImage image(640, 400, QImage::Format_RGB32);
+        QPainter painter(&image);
+        QLinearGradient gradient(0, 0, 640, 400);
+        gradient.setColorAt(0, QColor(10, 40, 80));
+        gradient.setColorAt(1, QColor(40, 200, 140));
+        painter.fillRect(image.rect(), gradient);
+        painter.end();
+        const QString jpg = world.library->thumbnailsUrl() + "/demo-aurora.jpg";
+        image.save(jpg);
+    }
+
+    QObject* load(QSize size = {1280, 800})
+    {
+        QObject* root = harness.loadModule("Lumaveil.App", "LibraryView", {}, size);
+        EXPECT_TRUE(root) << harness.errors().toStdString();
+        return root;
+    }
+    LibraryPageModel* page() const { return harness.rootItem()->property("model").value<LibraryPageModel*>(); }
+    QQuickItem* tile(const QString& id) const { return harness.find<QQuickItem>("libraryTile_" + id); }
+    QPoint centre(QQuickItem* item) const { return item->mapToScene(QPointF(item->width() / 2, item->height() / 3)).toPoint(); }
+    bool tilesShown(const QStringList& ids) const
+    {
+        return QTest::qWaitFor([&] {
+            for (const QString& id : ids) {
+                QQuickItem* item = tile(id);
+                if (!item || !tovrani::QuickHarness::isShown(item))
+                    return false;
+            }
+            return true;
+        }, 5000);
+    }
+    void saveGrab(const QString& name)
+    {
+        const QImage image = harness.grab();
+        EXPECT_FALSE(image.isNull());
+        const QByteArray dir = qgetenv("LUMAVEIL_RENDER_OUTPUT");
+        if (!dir.isEmpty())
+            image.save(QString::fromLocal8Bit(dir) + "/" + name + ".png");
+    }
+};
+
+TEST_F(LibraryViewFixture, ClicksModifierClicksArrowsSpaceAndEscape)
+{
+    for (int i = 0; i < 6; ++i)
+        world.addRow(QStringLiteral("t%1").arg(i), QStringLiteral("Tile %1").arg(i), 10000 - i);
+    ASSERT_TRUE(load());
+    ASSERT_TRUE(tilesShown({"t0", "t1", "t2", "t3"}));
+    LibraryPageModel* model = page();
+
+    QTest::mouseClick(harness.window(), Qt::LeftButton, {}, centre(tile("t1")));
+    EXPECT_EQ(model->selectionState().selectedIds(), QSet<QString>({"t1"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tovrani::QuickHarness::isShown(harness.find<QQuickItem>("libraryInspector")); }, 3000));
+    QTest::mouseClick(harness.window(), Qt::LeftButton, Qt::ShiftModifier, centre(tile("t3")));
+    EXPECT_EQ(model->selectionState().selectedIds(), QSet<QString>({"t1", "t2", "t3"}));
+    QTest::mouseClick(harness.window(), Qt::LeftButton, Qt::ControlModifier, centre(tile("t2")));
+    EXPECT_EQ(model->selectionState().selectedIds(), QSet<QString>({"t1", "t3"}));
+
+    // Arrows from the remembered item (t3).
+    QTest::keyClick(harness.window(), Qt::Key_Right);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->selectionState().selectedIds() == QSet<QString>({"t4"}); }, 2000));
+
+    // Space opens quick look on the inspector's item; Escape closes it.
+    QTest::keyClick(harness.window(), Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->isQuickLookOpen(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tovrani::QuickHarness::isShown(harness.find<QQuickItem>("libraryQuickLookCard")); }, 2000));
+    EXPECT_EQ(harness.find<QQuickItem>("libraryQuickLookTitle")->property("text"), "Tile 4");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(tile("t0")->opacity() - 0.4) < 0.01; }, 2000));
+    QTest::keyClick(harness.window(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isQuickLookOpen(); }, 2000));
+    // Escape with nothing open passes through (nothing changes).
+    QTest::keyClick(harness.window(), Qt::Key_Escape);
+    EXPECT_EQ(model->selectionState().selectedIds(), QSet<QString>({"t4"}));
+}
+
+TEST_F(LibraryViewFixture, MultiSelectionDeleteThroughItsConfirmation)
+{
+    for (int i = 0; i < 3; ++i)
+        world.addRow(QStringLiteral("d%1").arg(i), QStringLiteral("Delete me %1").arg(i), 10000 - i);
+    ASSERT_TRUE(load());
+    ASSERT_TRUE(tilesShown({"d0", "d1", "d2"}));
+    // Tiles get their menu with the card, once the thumbnail is known.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tile("d1")->property("tile").value<QObject*>()->property("hasThumbnail").toBool(); }, 3000));
+    QTest::mouseClick(harness.window(), Qt::LeftButton, {}, centre(tile("d0")));
+    QTest::mouseClick(harness.window(), Qt::LeftButton, Qt::ShiftModifier, centre(tile("d1")));
+    QTest::mouseClick(harness.window(), Qt::RightButton, {}, centre(tile("d1")));
+    QQuickItem* deleteItem = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        deleteItem = harness.find<QQuickItem>("libraryMenu_deleteSelected");
+        return deleteItem && tovrani::QuickHarness::isShown(deleteItem);
+    }, 3000));
+    EXPECT_EQ(deleteItem->property("text"), "Delete 2 Lumaveils…");
+    QTest::mouseClick(harness.window(), Qt::LeftButton, {}, centre(deleteItem));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return world.dialogs.waitingCount() == 1; }, 3000));
+    EXPECT_EQ(world.dialogs.alerts().last().messageText, "Delete 2 Lumaveils?");
+    world.dialogs.answerAlert(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return world.deleted == QStringList({"d0", "d1"}); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tile("d0") && tile("d2"); }, 5000));
+}
+
+TEST_F(LibraryViewFixture, RendersLightAndDarkWithSelectionEmptyFavoritesAndQuickLook)
+{
+    addDefaultAndDemo();
+    for (const bool dark : {false, true}) {
+        tovrani::Theme::shared()->setForcedDark(dark);
+        tovrani::QuickHarness local;
+        QObject* root = local.loadModule("Lumaveil.App", "LibraryView", {}, {1280, 800});
+        ASSERT_TRUE(root) << local.errors().toStdString();
+        auto* model = root->property("model").value<LibraryPageModel*>();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model->shownItems().size() == 2; }, 5000));
+        model->tapItem("demo-aurora");
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            auto* title = local.find<QQuickItem>("libraryInspectorTitle");
+            return title && title->property("text") == "Aurora Over the Fjord";
+        }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            auto* t = local.find<QQuickItem>("libraryTile_" + Library::defaultLumaveilIdentifier);
+            return t && t->property("tile").value<QObject*>()->property("hasThumbnail").toBool();
+        }, 5000));
+        EXPECT_TRUE(tovrani::QuickHarness::isShown(local.find<QQuickItem>("libraryFact_Resolution")));
+        EXPECT_TRUE(tovrani::QuickHarness::isShown(local.find<QQuickItem>("libraryTag_aurora")));
+        QTest::qWait(300);
+        const QByteArray out = qgetenv("LUMAVEIL_RENDER_OUTPUT");
+        const QString suffix = dark ? "-dark" : "-light";
+        const QImage library = local.grab();
+        EXPECT_FALSE(library.isNull());
+        if (!out.isEmpty())
+            library.save(QString::fromLocal8Bit(out) + "/library" + suffix + ".png");
+
+        model->quickLookState().setItem(*model->item(Library::defaultLumaveilIdentifier));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tovrani::QuickHarness::isShown(local.find<QQuickItem>("libraryQuickLookCard")); }, 3000));
+        QTest::qWait(400);
+        const QImage quickLook = local.grab();
+        if (!out.isEmpty())
+            quickLook.save(QString::fromLocal8Bit(out) + "/library-quicklook" + suffix + ".png");
+        model->closeQuickLook();
+
+        model->setSection(int(LibrarySection::favorites));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tovrani::QuickHarness::isShown(local.find<QQuickItem>("libraryEmptyState")); }, 5000));
+        EXPECT_TRUE(tovrani::QuickHarness::isShown(local.find<QQuickItem>("libraryNoSelection")));
+        QTest::qWait(200);
+        const QImage empty = local.grab();
+        if (!out.isEmpty())
+            empty.save(QString::fromLocal8Bit(out) + "/library-favorites-empty" + suffix + ".png");
+        model->setSection(int(LibrarySection::all));
+    }
+}
+
+} // namespace
