@@ -17,6 +17,7 @@ Item {
     Loader {
         anchors.fill: parent
         sourceComponent: page.destination.pageKind === "editor" ? editorPage
+                       : page.destination.pageKind === "library" ? libraryPage
                        : page.destination.pageKind === "browse" ? browsePage
                        : page.destination.pageKind === "feedback" ? feedbackPage
                        : page.destination.pageKind === "playlists" ? playlistsPage
@@ -32,6 +33,11 @@ Item {
     Component {
         id: browsePage
         BrowseView { destination: page.destination }
+    }
+
+    Component {
+        id: libraryPage
+        LibraryView {}
     }
 
     Component {
