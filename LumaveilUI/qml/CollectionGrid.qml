@@ -54,6 +54,13 @@ Flickable {
 
     CollectionGridLoader { id: gridLoader }
 
+    property Item hoveredTile: null
+    HoverHandler {
+        id: gridHover
+        onPointChanged: root.hoveredTile = hovered ? root.contentItem.childAt(point.position.x + root.contentX, point.position.y + root.contentY) : null
+        onHoveredChanged: if (!hovered) root.hoveredTile = null
+    }
+
     UnifiedCollectionModel {
         id: tiles
         count: root.items.length
@@ -88,9 +95,9 @@ Flickable {
             y: root.tilesTop + tileY
             width: tileWidth
             height: tileHeight
-            z: hover.hovered ? 10 : 0
+            // The tile under the pointer lies above its neighbours (one hover handler for the grid).
+            z: root.hoveredTile === this ? 10 : 0
             sourceComponent: root.itemDelegate
-            HoverHandler { id: hover }
         }
     }
 

@@ -131,3 +131,29 @@ TEST(PaginatedGridView, FetchesEachPageOnceWhileScrollingToTheEnd)
     EXPECT_FALSE(source.hasMoreData());
     EXPECT_FALSE(root->property("gridState").value<PaginatedGridState*>()->showsEmptyState());
 }
+
+TEST(CollectionGridHover, TheTileUnderThePointerLiesAboveItsNeighbours)
+{
+    QuickHarness harness;
+    QObject* root = harness.loadData(R"(
+import QtQuick
+import Lumaveil.UI
+CollectionGrid {
+    width: 600; height: 400
+    layout: 1
+    items: Array.from({length: 12}, (_, i) => i)
+    itemDelegate: Component { Rectangle { objectName: "tile" + parent.modelIndex; color: "gray" } }
+}
+)", {}, {600, 400});
+    ASSERT_TRUE(root) << harness.errors().toStdString();
+    ASSERT_TRUE(harness.waitForFrame());
+    auto* tile = harness.find<QQuickItem>("tile1");
+    ASSERT_TRUE(tile);
+    QQuickItem* slot = tile->parentItem();
+    const QPointF centre = slot->mapToScene(QPointF(slot->width() / 2, slot->height() / 2));
+    QTest::mouseMove(harness.window(), centre.toPoint());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return slot->z() == 10; }, 3000));
+    EXPECT_EQ(harness.find<QQuickItem>("tile0")->parentItem()->z(), 0);
+    QTest::mouseMove(harness.window(), (centre + QPointF(slot->width(), 0)).toPoint());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return slot->z() == 0; }, 3000));
+}
