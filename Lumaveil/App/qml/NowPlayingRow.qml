@@ -28,8 +28,7 @@ Item {
             Behavior on Layout.preferredWidth { NumberAnimation { duration: 200; easing.type: Easing.InOutQuad } }
         }
         // The HUD bar takes the space between the spacers.
-        Item {
-            objectName: "hudBar"
+        HUDBar {
             Layout.fillWidth: true
             Layout.fillHeight: true
         }

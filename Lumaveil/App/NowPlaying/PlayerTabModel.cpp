@@ -1,0 +1,122 @@
+#include "Lumaveil/App/NowPlaying/PlayerTabModel.h"
+
+#include "Lumaveil/App/Playlists/PlaylistManager.h"
+#include "Lumaveil/Playback/PlayerManager.h"
+
+#include <QPointer>
+
+namespace lumaveil {
+
+PlayerTabModel::PlayerTabModel(NowPlayingContext context, PlayerItem playerItem, QObject* parent)
+    : QObject(parent), m_context(context), m_playerItem(std::move(playerItem)), m_configuration(context.player->configuration().value())
+{
+    m_playlistItem = m_playerItem.state.currentItem;
+    QPointer<PlayerTabModel> self(this);
+    m_context.player->current().publisher()
+        .sink([self](const PlayerArrangement& arrangement) {
+            if (!self)
+                return;
+            std::optional<PlaylistItem> item = currentItem(arrangement, self->m_playerItem.id());
+            if (item == self->m_playlistItem)
+                return;
+            self->m_playlistItem = std::move(item);
+            Q_EMIT self->playlistItemChanged();
+            self->refresh();
+        })
+        .store(m_subscriptions);
+    m_context.player->configuration().publisher()
+        .sink([self](const PlayerConfiguration& configuration) {
+            if (!self || configuration == self->m_configuration)
+                return;
+            self->m_configuration = configuration;
+            Q_EMIT self->configurationChanged();
+            self->refresh();
+        })
+        .store(m_subscriptions);
+    m_context.player->speedPreferences().values().publisher()
+        .sink([self](const PlaybackSpeedMap&) { if (self) self->refresh(); })
+        .store(m_subscriptions);
+    if (m_context.playlists)
+        m_context.playlists->allPlaylists().publisher()
+            .sink([self](const std::vector<Playlist>&) { if (self) self->refresh(); })
+            .store(m_subscriptions);
+    refresh();
+}
+
+std::optional<PlaylistItem> PlayerTabModel::currentItem(const PlayerArrangement& arrangement, const QUuid& playerId)
+{
+    for (const PlayerItem& item : arrangement.items())
+        if (item.id() == playerId)
+            return item.state.currentItem;
+    return std::nullopt;
+}
+
+PlayerTabModel::Display PlayerTabModel::derive(const PlayerItem& playerItem, const std::optional<PlaylistItem>& playlistItem,
+    const PlayerConfiguration& configuration, const std::vector<Playlist>& playlists, double speed)
+{
+    const bool mirrored = configuration.mode == DisplayMode::mirrored;
+    const PlayerQueue* queue = nullptr;
+    if (mirrored) {
+        queue = &configuration.mirrored;
+    } else if (const auto it = configuration.individual.find(playerItem.id()); it != configuration.individual.end()) {
+        queue = &it->second;
+    }
+
+    Display display;
+    display.title = mirrored ? tr("All Displays") : (playerItem.screen() ? playerItem.screen()->localizedName() : QString());
+    std::optional<QString> playlistName;
+    if (queue && queue->sourcePlaylistId)
+        for (const Playlist& playlist : playlists)
+            if (playlist.id == *queue->sourcePlaylistId) {
+                playlistName = playlist.name;
+                break;
+            }
+    if (playlistName)
+        display.subtitle = *playlistName;
+    else if (playlistItem)
+        display.subtitle = playlistItem->title;
+    else
+        display.subtitle = tr("Not Playing");
+    if (playlistItem) {
+        display.thumbnailUrl = playlistItem->thumbnailUrl;
+        if (speed != 1.0)
+            display.speed = speed;
+    }
+    return display;
+}
+
+void PlayerTabModel::setPlayerItem(PlayerItem playerItem)
+{
+    if (playerItem == m_playerItem)
+        return;
+    m_playerItem = std::move(playerItem);
+    std::optional<PlaylistItem> item = currentItem(m_context.player->current().value(), m_playerItem.id());
+    if (!item)
+        item = m_playerItem.state.currentItem;
+    if (item != m_playlistItem) {
+        m_playlistItem = std::move(item);
+        Q_EMIT playlistItemChanged();
+    }
+    refresh();
+}
+
+QString PlayerTabModel::speedLabel() const { return m_display.speed ? PlaybackSpeed::label(*m_display.speed) : QString(); }
+
+QString PlayerTabModel::speedHelp() const
+{
+    return m_playlistItem ? tr("Desktop speed for %1").arg(m_playlistItem->title) : QString();
+}
+
+void PlayerTabModel::refresh()
+{
+    const std::vector<Playlist> none;
+    const std::vector<Playlist>& playlists = m_context.playlists ? m_context.playlists->allPlaylists().value() : none;
+    const double speed = m_playlistItem ? m_context.player->speedPreferences().speed(m_playlistItem->lumaveilId) : 1.0;
+    Display display = derive(m_playerItem, m_playlistItem, m_configuration, playlists, speed);
+    if (display == m_display)
+        return;
+    m_display = std::move(display);
+    Q_EMIT changed();
+}
+
+} // namespace lumaveil

@@ -1,0 +1,235 @@
+// The now-playing bar in a window: pointer handling of its items, the display-mode panel's closing
+// rules, its layout in narrow windows and its renders.
+#include "Lumaveil/App/NowPlaying/HUDDisplayMenuModel.h"
+#include "Lumaveil/App/tests/NowPlayingTestSupport.h"
+#include "Testing/QuickTest.h"
+#include "TovraniCore/Theme/Theme.h"
+
+#include <QDir>
+#include <QImage>
+#include <QQuickItem>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace lumaveil;
+using namespace lumaveil::nowplayingtest;
+using tovrani::QuickHarness;
+
+namespace {
+
+QString renderDirectory()
+{
+    const QByteArray configured = qgetenv("LUMAVEIL_RENDER_OUTPUT");
+    const QString dir = configured.isEmpty() ? QStringLiteral(LUMAVEIL_BUILD_DIR "/tests/renders") : QString::fromLocal8Bit(configured);
+    QDir().mkpath(dir);
+    return dir;
+}
+
+QPoint centerOf(QQuickItem* item) { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint(); }
+
+// Whether an image of that name below `from` has loaded.
+bool anyLoaded(QQuickItem* from, const QString& name)
+{
+    if (from->objectName() == name && from->property("status").toInt() == 1)
+        return true;
+    for (QQuickItem* child : from->childItems())
+        if (anyLoaded(child, name))
+            return true;
+    return false;
+}
+
+QRectF sceneRect(QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
+
+const QByteArray barPage = R"(
+import QtQuick
+import Tovrani.Core
+import Lumaveil.App
+Rectangle {
+    color: Theme.windowBackgroundColor
+    HUDBar {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 10
+        height: 54
+    }
+}
+)";
+
+// Two displays per display; the first plays the playlist "Evenings".
+struct BarFixture : ::testing::Test {
+    std::unique_ptr<NowPlayingWorld> world;
+    std::unique_ptr<QuickHarness> harness;
+
+    void SetUp() override
+    {
+        world = std::make_unique<NowPlayingWorld>(individualWith({}));
+        world->playlists->create("Evenings");
+        // A thumbnail to show: a small two-tone picture.
+        QImage picture(320, 200, QImage::Format_RGB32);
+        picture.fill(QColor(40, 120, 170));
+        for (int y = 100; y < 200; ++y)
+            for (int x = 0; x < 320; ++x)
+                picture.setPixelColor(x, y, QColor(230, 140, 60));
+        const QString thumbnail = world->dir.filePath("a.png");
+        picture.save(thumbnail);
+        PlayerQueue queue = queueOf({"a", "b"});
+        queue.items[0].thumbnailUrl = QUrl::fromLocalFile(thumbnail);
+        queue.sourcePlaylistId = world->playlists->playlists()->front().id;
+        world->player->save(individualWith({{u1, queue}}));
+    }
+    void TearDown() override
+    {
+        harness.reset();
+        tovrani::Theme::shared()->setForcedDark(std::nullopt);
+    }
+    QObject* load(QSize size = {1280, 800})
+    {
+        harness = std::make_unique<QuickHarness>();
+        QObject* root = harness->loadData(barPage, {}, size);
+        EXPECT_TRUE(root) << harness->errors().toStdString();
+        EXPECT_TRUE(harness->waitForFrame());
+        // Keys go to the active window only.
+        harness->window()->requestActivate();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(harness->window()));
+        return root;
+    }
+    QQuickItem* item(const QString& name) { return harness->find<QQuickItem>(name); }
+    HUDDisplayMenuModel* menu() { return item("displayModeButton")->property("model").value<HUDDisplayMenuModel*>(); }
+    QQuickItem* panel() { return harness->find<QQuickItem>("displayModePopover"); }
+    bool panelShown()
+    {
+        QQuickItem* popover = panel();
+        return popover && popover->isVisible() && popover->window() && popover->opacity() > 0;
+    }
+};
+
+} // namespace
+
+TEST_F(BarFixture, RendersControlsTabsAndButtonThenThePanelLightAndDark)
+{
+    for (bool dark : {false, true}) {
+        tovrani::Theme::shared()->setForcedDark(dark);
+        ASSERT_TRUE(load());
+        for (const char* name : {"playerControls", "previousButton", "playPauseButton", "nextButton", "playerBar", "displayModeButton"})
+            EXPECT_TRUE(QuickHarness::isShown(item(name))) << name;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return item("playerTab_shared") != nullptr; }, 2000));
+        int tabs = 0;
+        for (QQuickItem* child : item("playerBarTabs")->childItems())
+            tabs += child->objectName().startsWith("playerTab_") ? 1 : 0;
+        EXPECT_EQ(tabs, 2);
+        EXPECT_TRUE(item("previousButton")->isEnabled()) << "a two-item queue can be skipped";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return anyLoaded(harness->window()->contentItem(), "playerTabThumbnailImage"); }, 2000));
+        harness->grab().save(renderDirectory() + QStringLiteral("/hud-bar-%1.png").arg(dark ? "dark" : "light"));
+
+        QTest::mouseClick(harness->window(), Qt::LeftButton, {}, centerOf(item("displayModeButton")));
+        QObject* popup = harness->find<QObject>("displayModePanel");
+        ASSERT_TRUE(popup);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panelShown() && popup->property("opacity").toDouble() == 1; }, 2000));
+        harness->grab().save(renderDirectory() + QStringLiteral("/hud-bar-panel-%1.png").arg(dark ? "dark" : "light"));
+    }
+}
+
+TEST_F(BarFixture, ItemsHoverPressAndTapAndDisabledItemsAreInert)
+{
+    ASSERT_TRUE(load());
+    QQuickItem* play = item("playPauseButton");
+    QQuickWindow* window = harness->window();
+    QTest::mouseMove(window, QPoint(10, 10));
+    QTest::mouseMove(window, centerOf(play));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return play->property("isHovered").toBool(); }, 1000));
+    EXPECT_GT(play->property("fillOpacity").toDouble(), 0);
+    QTest::mousePress(window, Qt::LeftButton, {}, centerOf(play));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return play->property("isPressed").toBool(); }, 1000));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, centerOf(play));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return world->stored().playbackState == PlaybackState::playing; }, 1000));
+    EXPECT_FALSE(play->property("isPressed").toBool());
+
+    // With one-item queues previous and next are dimmed and take nothing.
+    world->player->save(individualWith({{u1, queueOf({"a"})}}));
+    QQuickItem* next = item("nextButton");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !next->isEnabled(); }, 1000));
+    EXPECT_DOUBLE_EQ(next->opacity(), 0.4);
+    QTest::mouseMove(window, centerOf(next));
+    QTest::mouseClick(window, Qt::LeftButton, {}, centerOf(next));
+    QTest::mouseClick(window, Qt::LeftButton, {}, centerOf(item("previousButton")));
+    EXPECT_FALSE(next->property("isHovered").toBool());
+    EXPECT_DOUBLE_EQ(next->property("fillOpacity").toDouble(), 0);
+    EXPECT_EQ(world->playlists->advanceCount, 0);
+    EXPECT_EQ(world->playlists->previousCount, 0);
+}
+
+TEST_F(BarFixture, PanelClosesOnEscapeAPressOutsideAndASecondClickAndTheButtonLooksSelectedMeanwhile)
+{
+    ASSERT_TRUE(load());
+    QQuickWindow* window = harness->window();
+    QQuickItem* button = item("displayModeButton");
+    const auto open = [&] {
+        QTest::mouseClick(window, Qt::LeftButton, {}, centerOf(button));
+        return QTest::qWaitFor([&] { return panelShown(); }, 2000) && menu()->isSelected() && button->property("isSelected").toBool();
+    };
+    const auto closed = [&] {
+        return QTest::qWaitFor([&] { return !panelShown(); }, 2000) && !menu()->isSelected() && !button->property("isSelected").toBool();
+    };
+
+    ASSERT_TRUE(open());
+    // The panel sits above the button, inside the window.
+    const QRectF panelRect = sceneRect(panel());
+    EXPECT_NEAR(panelRect.bottom(), sceneRect(button).top() - 6, 1);
+    EXPECT_GE(panelRect.left(), 4);
+    EXPECT_LE(panelRect.right(), 1280 - 4);
+    QTest::keyClick(window, Qt::Key_Escape);
+    ASSERT_TRUE(closed()) << "Escape";
+
+    ASSERT_TRUE(open());
+    QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(200, 200));
+    ASSERT_TRUE(closed()) << "press outside";
+
+    ASSERT_TRUE(open());
+    QTest::mouseClick(window, Qt::LeftButton, {}, centerOf(button));
+    ASSERT_TRUE(closed()) << "second click";
+
+    ASSERT_TRUE(open()) << "opens again after closing";
+}
+
+TEST_F(BarFixture, MirroredPlaybackInTheOpenPanelKeepsItOpenAtItsNewHeight)
+{
+    ASSERT_TRUE(load());
+    QQuickWindow* window = harness->window();
+    QQuickItem* button = item("displayModeButton");
+    QTest::mouseClick(window, Qt::LeftButton, {}, centerOf(button));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panelShown(); }, 2000));
+    const qreal before = panel()->height();
+    QTest::mouseClick(window, Qt::LeftButton, {}, centerOf(item("mirroredPlaybackRow")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return world->stored().mode == DisplayMode::mirrored; }, 2000));
+    EXPECT_EQ(item("displayModeSymbol")->property("symbol").toString(), "display.2");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel()->height() != before; }, 2000));
+    EXPECT_TRUE(panelShown());
+    EXPECT_NEAR(sceneRect(panel()).bottom(), sceneRect(button).top() - 6, 1);
+}
+
+TEST_F(BarFixture, ANarrowWindowCutsTheTabsBeforeTheControlsAndTheButtonShrink)
+{
+    for (int width : {1280, 420, 300}) {
+        ASSERT_TRUE(load({width, 400}));
+        QQuickItem* strip = item("hudBarStrip");
+        const QRectF stripRect = sceneRect(strip);
+        EXPECT_GE(stripRect.left(), 30 - 0.5) << width;
+        EXPECT_LE(stripRect.right(), width - 30 + 0.5) << width;
+        EXPECT_DOUBLE_EQ(item("playerControls")->width(), item("playerControls")->implicitWidth()) << width;
+        EXPECT_DOUBLE_EQ(item("displayModeButton")->width(), 40) << width;
+        QQuickItem* bar = item("playerBar");
+        if (width == 1280)
+            EXPECT_DOUBLE_EQ(bar->width(), bar->implicitWidth());
+        else
+            EXPECT_LT(bar->width(), bar->implicitWidth()) << width;
+        // The tabs keep their width; the bar clips them at its trailing edge.
+        QQuickItem* first = item("playerTab_shared");
+        ASSERT_TRUE(first);
+        EXPECT_GT(first->width(), 0);
+        EXPECT_TRUE(bar->clip());
+        if (width == 420)
+            harness->grab().save(renderDirectory() + QStringLiteral("/hud-bar-narrow.png"));
+    }
+}
