@@ -182,7 +182,8 @@ int main(int argc, char** argv)
     QJsonObject isolated;
     std::vector<QJsonObject> promotedRuns;
     std::vector<QJsonObject> isolatedRuns;
-    for (int round = 0; round < 3; ++round) {
+    const int rounds = qEnvironmentVariableIntValue("CARD_BENCH_ROUNDS") > 0 ? qEnvironmentVariableIntValue("CARD_BENCH_ROUNDS") : 3;
+    for (int round = 0; round < rounds; ++round) {
         promotedRuns.push_back(runProcess(app.applicationFilePath(), arguments, false));
         isolatedRuns.push_back(runProcess(app.applicationFilePath(), arguments, true));
         if (promotedRuns.back().isEmpty() || isolatedRuns.back().isEmpty()) {

@@ -184,19 +184,36 @@ Item {
                     }
                 }
 
+            }
+        }
+
+        // The layers shown only while hovered, in a layer of their own: the hover fades the layer, so the
+        // face is not drawn again at each step of the fade. Without `keepsHoverLayersMounted` they exist
+        // only while hovered or fading.
+        Loader {
+            id: hoverFace
+            objectName: "cardHoverLayers"
+            anchors.fill: parent
+            active: root.keepsHoverLayersMounted || root.hoverOpacity > 0.001
+            opacity: root.hoverOpacity
+            sourceComponent: Item {
+                id: hoverClipped
+                layer.enabled: root.cornerRadius > 0
+                layer.smooth: true
+                layer.effect: OpacityMask {
+                    maskSource: Rectangle { width: hoverClipped.width; height: hoverClipped.height; radius: root.cornerRadius }
+                }
+
                 Loader {
                     objectName: "cardHoverPreview"
                     anchors.fill: parent
-                    active: root.hasThumbnail && root.hoverPreview !== null && (root.keepsHoverLayersMounted || root.hoverOpacity > 0.001)
-                    opacity: root.hoverOpacity
+                    active: root.hasThumbnail && root.hoverPreview !== null
                     sourceComponent: root.hoverPreview
                 }
 
                 Item {
                     id: titleBand
                     objectName: "cardTitleBand"
-                    visible: root.keepsHoverLayersMounted || root.hoverOpacity > 0.001
-                    opacity: root.hoverOpacity
                     anchors.left: parent.left
                     anchors.right: parent.right
                     anchors.bottom: parent.bottom
@@ -215,7 +232,7 @@ Item {
                             asynchronous: true
                             cache: false
                             sourceSize: image.sourceSize
-                            source: titleBand.visible ? CardImages.url(root.thumbnail, true) : ""
+                            source: CardImages.url(root.thumbnail, true)
                         }
                         VisualEffectView { anchors.fill: parent; material: VisualEffectView.Material.Material25; opacity: 0.3 }
                         Rectangle { anchors.fill: parent; color: Qt.rgba(0, 0, 0, 0.2) }
@@ -233,8 +250,6 @@ Item {
                 // The title's shadow: black 0.45, one point down, softened by a second copy.
                 Item {
                     id: titleGroup
-                    visible: root.keepsHoverLayersMounted || root.hoverOpacity > 0.001
-                    opacity: root.hoverOpacity
                     anchors.left: parent.left
                     anchors.right: parent.right
                     anchors.bottom: parent.bottom
@@ -272,8 +287,7 @@ Item {
                     anchors.top: parent.top
                     anchors.right: parent.right
                     anchors.margins: 8
-                    active: root.hoverAction !== null && (root.keepsHoverLayersMounted || root.hoverOpacity > 0.001)
-                    opacity: root.hoverOpacity
+                    active: root.hoverAction !== null
                     enabled: root.isHovered
                     sourceComponent: root.hoverAction
                 }
@@ -289,40 +303,29 @@ Item {
             sourceComponent: root.badge
         }
 
-        // The highlight under the pointer: white fading out, clipped to the card's shape and added to the
-        // face with plus-lighter; built only while it shows, outside the face's own layer so that moving it
-        // redraws no more than the highlight.
+        // The highlight under the pointer: white fading out, clipped to the card's shape (a static mask, so
+        // moving it redraws one gradient and no offscreen pass), built only while it shows. It is drawn
+        // over the face rather than added to it: for white at 0.1 the two differ by a tenth of the face's own
+        // brightness, and the additive form costs three offscreen passes per pointer move.
+        Rectangle {
+            id: specularShape
+            anchors.fill: parent
+            radius: root.cornerRadius
+            visible: false
+        }
         Loader {
             objectName: "cardSpecular"
             anchors.fill: parent
             active: face.hasSpecular
-            sourceComponent: Item {
-                id: specularHolder
-                RadialGradient {
-                    id: specular
-                    anchors.fill: parent
-                    visible: false
-                    horizontalOffset: (face.specularCenter.x - 0.5) * width
-                    verticalOffset: (face.specularCenter.y - 0.5) * height
-                    horizontalRadius: 0.6 * Math.max(width, height)
-                    verticalRadius: horizontalRadius
-                    gradient: Gradient {
-                        GradientStop { position: 0; color: Qt.rgba(1, 1, 1, face.specularOpacity) }
-                        GradientStop { position: 1; color: Qt.rgba(1, 1, 1, 0) }
-                    }
-                }
-                OpacityMask {
-                    id: clippedSpecular
-                    anchors.fill: parent
-                    visible: false
-                    source: specular
-                    maskSource: Rectangle { width: specularHolder.width; height: specularHolder.height; radius: root.cornerRadius }
-                }
-                BlendEffect {
-                    anchors.fill: parent
-                    sourceItem: clippedSpecular
-                    backdropItem: clipped
-                    mode: BlendEffect.Mode.PlusLighter
+            sourceComponent: RadialGradient {
+                source: specularShape
+                horizontalOffset: (face.specularCenter.x - 0.5) * width
+                verticalOffset: (face.specularCenter.y - 0.5) * height
+                horizontalRadius: 0.6 * Math.max(width, height)
+                verticalRadius: horizontalRadius
+                gradient: Gradient {
+                    GradientStop { position: 0; color: Qt.rgba(1, 1, 1, face.specularOpacity) }
+                    GradientStop { position: 1; color: Qt.rgba(1, 1, 1, 0) }
                 }
             }
         }
