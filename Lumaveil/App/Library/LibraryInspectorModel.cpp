@@ -347,8 +347,14 @@ QString LibraryInspectorModel::action() const
 {
     if (!m_item)
         return {};
-    if (m_item->isRemote() || m_item->recordID())
+    // A catalog item plays once its video is in the library (the download button's Play state).
+    if (m_item->isRemote())
         return QStringLiteral("download");
+    if (m_item->recordID() && m_services.library) {
+        Lumaveil row = *m_item->lumaveil();
+        if (m_services.library->assetAvailability(row) != LibraryAssetAvailability::available)
+            return QStringLiteral("download");
+    }
     const auto* items = m_arrangement.individualItems();
     return items && items->size() > 1 ? QStringLiteral("playMenu") : QStringLiteral("play");
 }

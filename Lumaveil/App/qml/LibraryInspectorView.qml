@@ -253,7 +253,7 @@ ScrollView {
                         objectName: "libraryFact_" + modelData.label
                         spacing: 0
                         Text {
-                            Layout.preferredWidth: 84
+                            Layout.preferredWidth: Math.max(84, implicitWidth + 8)
                             text: modelData.label
                             textFormat: Text.PlainText
                             font: Theme.calloutFont

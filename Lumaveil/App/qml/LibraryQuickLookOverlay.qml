@@ -42,9 +42,10 @@ Item {
                 maskSource: Rectangle { width: content.width; height: content.height; radius: 16 }
             }
 
+            // An opaque base: nothing of the page shows through the card.
             Rectangle {
                 anchors.fill: parent
-                color: Theme.isDark, Theme.materialColor(VisualEffectView.Material.HudWindow)
+                color: Theme.windowBackgroundColor
             }
 
             Shimmer {
@@ -79,7 +80,8 @@ Item {
                 objectName: "libraryQuickLookTitleBar"
                 anchors { top: parent.top; left: parent.left; right: parent.right }
                 height: 34
-                color: Theme.isDark, Theme.materialColor(VisualEffectView.Material.HudWindow)
+                // Dark and translucent, so the white title reads over any frame of the clip.
+                color: Qt.rgba(0, 0, 0, 0.35)
                 Row {
                     anchors { left: parent.left; leftMargin: 12; verticalCenter: parent.verticalCenter }
                     spacing: 10

@@ -479,7 +479,8 @@ TEST_F(LibraryInspector, FactsTitleAuthorAndActions)
     EXPECT_TRUE(facts.contains("Resolution 3840 × 2160"));
     EXPECT_TRUE(facts.contains("Duration 62:05"));
     EXPECT_EQ(inspector.tags(), QStringList({"neon", "city", "night"}));
-    EXPECT_EQ(inspector.action(), "download");
+    // A catalog item whose video is here plays; without the video it downloads.
+    EXPECT_EQ(inspector.action(), "play");
     ASSERT_TRUE(inspector.showsAuthor());
     EXPECT_EQ(inspector.authorName(), "Ada");
     world.currentUserId = QStringLiteral("user-7");
@@ -491,6 +492,8 @@ TEST_F(LibraryInspector, FactsTitleAuthorAndActions)
     inspector.setItem(LibraryItem::local(*world.store.lumaveil("big")));
     ASSERT_TRUE(completed.wait(5000));
     EXPECT_EQ(inspector.authorName(), "Lumaveil User");
+    QFile::remove(world.library->assetURL("big"));
+    EXPECT_EQ(inspector.action(), "download");
 
     // The default lumaveil makes no author request; a local item plays; two individual displays make a menu.
     Lumaveil bundled = world.addRow(Library::defaultLumaveilIdentifier, "Petals", 2000);

@@ -46,11 +46,12 @@ struct LibraryViewFixture : ::testing::Test {
     // The bundled default (its large thumbnail from the build tree) and a downloaded demo item.
     void addDefaultAndDemo()
     {
-        world.addRow(Library::defaultLumaveilIdentifier, "Petals", 1000);
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        world.addRow(Library::defaultLumaveilIdentifier, "Petals", now - 86400000);
         const QString petals = tovrani::Bundle::main().resourceDirectory() + "/petals/" + Library::defaultLumaveilIdentifier + "-large.heic";
         QDir().mkpath(QFileInfo(world.library->thumbnailURL(Library::defaultLumaveilIdentifier)).absolutePath());
         QFile::copy(petals, world.library->thumbnailURL(Library::defaultLumaveilIdentifier));
-        Lumaveil demo = world.addRow("demo-aurora", "Aurora Over the Fjord", 2000, true, QStringLiteral("demo-aurora"));
+        Lumaveil demo = world.addRow("demo-aurora", "Aurora Over the Fjord", now, true, QStringLiteral("demo-aurora"));
         demo.width = 3840;
         demo.height = 2160;
         demo.duration = 42;
@@ -193,6 +194,7 @@ TEST_F(LibraryViewFixture, RendersLightAndDarkWithSelectionEmptyFavoritesAndQuic
         if (!out.isEmpty())
             quickLook.save(QString::fromLocal8Bit(out) + "/library-quicklook" + suffix + ".png");
         model->closeQuickLook();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !local.find<QQuickItem>("libraryQuickLookCard"); }, 5000));
 
         model->setSection(int(LibrarySection::favorites));
         ASSERT_TRUE(QTest::qWaitFor([&] { return tovrani::QuickHarness::isShown(local.find<QQuickItem>("libraryEmptyState")); }, 5000));
