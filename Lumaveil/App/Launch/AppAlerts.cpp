@@ -41,4 +41,15 @@ AppAlert extraDebugLogging(bool enabled)
         {QStringLiteral("OK")}};
 }
 
+tovrani::Alert dialogAlert(const AppAlert& alert)
+{
+    tovrani::Alert result;
+    result.messageText = alert.message;
+    result.informativeText = alert.informativeText;
+    result.style = alert.style == AppAlert::Style::warning ? tovrani::Alert::Style::warning : tovrani::Alert::Style::informational;
+    for (qsizetype index = 0; index < alert.buttons.size(); ++index)
+        result.buttons.append({alert.buttons.at(index), index == 0 ? tovrani::AlertButton::Role::defaultAction : tovrani::AlertButton::Role::normal});
+    return result;
+}
+
 } // namespace lumaveil::AppAlerts

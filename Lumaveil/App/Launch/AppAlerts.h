@@ -3,6 +3,7 @@
 // The application-level alerts: what each one says and offers.
 
 #include "Platform/Cloud/CloudContainer.h"
+#include "TovraniCore/Navigation/DialogService.h"
 
 #include <QString>
 #include <QStringList>
@@ -29,6 +30,9 @@ QString cloudAccountInformativeText(int status);
 AppAlert galleryWallpaperUnavailable();
 // The extra debug logging switch was turned on or off.
 AppAlert extraDebugLogging(bool enabled);
+
+// The same as the dialog service's alert: the first button is the default one.
+tovrani::Alert dialogAlert(const AppAlert& alert);
 
 } // namespace AppAlerts
 

@@ -70,10 +70,11 @@ void AppDelegate::applicationWillFinishLaunching()
 {
     // The menus' commands reach the router only when chosen, so they exist before the services.
     const auto suite = [this]() -> platform::UserDefaults& { return m_services.settings ? m_services.settings->suite() : MainSettings::standard().suite(); };
+    const Services::ProductShell& product = m_services.product;
     m_menus = new MenuManager({
-        .showAbout = {},
-        .checkForUpdates = {},
-        .canCheckForUpdates = [] { return false; },
+        .showAbout = product.showAbout,
+        .checkForUpdates = product.checkForUpdates,
+        .canCheckForUpdates = product.canCheckForUpdates ? product.canCheckForUpdates : [] { return false; },
         .createNewLumaveil = [this] { createNewLumaveil(); },
     }, this);
     m_help = new HelpMenuActions({
@@ -99,6 +100,18 @@ void AppDelegate::makeShell()
     QObject* sidebar = m_services.makeSidebarModel ? m_services.makeSidebarModel(this) : nullptr;
     m_shell = new AppShell(*m_services.router, *m_navigation, *m_menus, *m_help, sidebar, m_services.showsSidebarMenu, this);
     AppShell::setShared(m_shell);
+    // The navigation view's modal state follows the notice on screen.
+    const Services::ProductShell& product = m_services.product;
+    if (product.isShowingNotice) {
+        m_navigation->setShowNotice(product.isShowingNotice());
+        if (product.observeNotice) {
+            QPointer<AppNavigationModel> navigation(m_navigation);
+            product.observeNotice(m_navigation, [navigation, isShowing = product.isShowingNotice] {
+                if (navigation)
+                    navigation->setShowNotice(isShowing());
+            });
+        }
+    }
 }
 
 void AppDelegate::applicationDidFinishLaunching()
@@ -120,12 +133,20 @@ void AppDelegate::applicationDidFinishLaunching()
     MainSettings& settings = *m_services.settings;
     // 4. The launch line.
     logInfo(launchLine());
+    // 5. Software updates.
+    if (m_services.product.startUpdater)
+        m_services.product.startUpdater();
+    if (m_services.product.configureFeedback)
+        m_services.product.configureFeedback();
     // 6. The main window.
     m_windowController = std::make_unique<LumaveilWindowController>(m_engine, *m_services.router, settings);
     m_windowController->showWindow();
     // 7. A link that came before the window.
     if (auto link = std::exchange(m_pendingGalleryWallpaperLink, std::nullopt))
         openGalleryWallpaper(*link);
+    // The remote notice of this launch, over the window.
+    if (m_services.product.fetchNotice)
+        m_services.product.fetchNotice();
     // 8. The feature-request board has no client here: its project key is kept and nothing is sent.
     // 9.
     tovrani::Analytics::track(tovrani::AnalyticsEvent::appLaunched);

@@ -54,6 +54,22 @@ public:
         // Builds the service container at its step of the launch and fills the parts above that are
         // still empty (the application's container; tests hand everything in).
         std::function<void(Services&)> resolve;
+
+        // The product shell: none of them in tests that leave it out.
+        struct ProductShell {
+            // Step 5 of the launch.
+            std::function<void()> startUpdater;
+            std::function<void()> showAbout;
+            std::function<bool()> canCheckForUpdates;
+            std::function<void()> checkForUpdates;
+            // The launch's one notice fetch, after the window.
+            std::function<void()> fetchNotice;
+            // Whether a notice is on screen now, and a call for each change.
+            std::function<bool()> isShowingNotice;
+            std::function<void(QObject* context, std::function<void()> changed)> observeNotice;
+            // Hands the feedback board its configuration once.
+            std::function<void()> configureFeedback;
+        } product;
     };
 
     AppDelegate(QQmlEngine& engine, Services services, QObject* parent = nullptr);

@@ -13,7 +13,14 @@
 #include "LumaveilKit/Cloud/CloudKitManager.h"
 #include "Platform/Media/VideoRenderItem.h"
 
-#include <QDesktopServices>
+#include "TovraniCore/Links/LinkOpener.h"
+#include "TovraniFoundation/Bundle.h"
+#include "Lumaveil/App/Launch/WallpaperDiagnosticsAttachment.h"
+#include "TovraniProduct/About/AboutWindowController.h"
+#include "TovraniProduct/Feedback/FeedbackManager.h"
+#include "TovraniProduct/Notices/NoticeManager.h"
+#include "TovraniProduct/Updates/Updater.h"
+
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickStyle>
@@ -68,7 +75,6 @@ int applicationMain(int argc, char* argv[], const ApplicationMainOptions& givenO
 
     auto& cloud = CloudKitManager::shared();
 
-    AppDelegate* delegatePointer = nullptr;
     AppDelegate::Services services{
         .database = [&cloud] { return cloud.databasePointer(); },
         .cloudAccountCheck = [&cloud]() -> tovrani::Task<std::pair<bool, platform::AccountStatus>> {
@@ -76,14 +82,8 @@ int applicationMain(int argc, char* argv[], const ApplicationMainOptions& givenO
             co_await std::move(wait);
             co_return std::pair{cloud.isAvailable(), cloud.accountStatus.value()};
         },
-        .presentAlert = [&delegatePointer](const AppAlert& alert) {
-            if (delegatePointer && delegatePointer->shell())
-                delegatePointer->shell()->presentAlert(alert);
-        },
-        .openURL = [](const QUrl& url) {
-            if (url.scheme() == QLatin1String("https"))
-                QDesktopServices::openUrl(url);
-        },
+        .presentAlert = [](const AppAlert& alert) { AppShell::presentAlert(alert); },
+        .openURL = [](const QUrl& url) { tovrani::LinkOpener::shared()->open(url); },
         // The sidebar makes its own model over the service container.
         .makeSidebarModel = {},
         .showsSidebarMenu = true,
@@ -94,9 +94,42 @@ int applicationMain(int argc, char* argv[], const ApplicationMainOptions& givenO
             parts.settings = &container.settings();
             parts.completeOnboarding = [&container] { container.completeOnboarding(); };
         },
+        .product = {
+            .startUpdater = [] { tovrani::Updater::start(); },
+            .showAbout = [&engine] {
+                tovrani::AboutWindowController* about = tovrani::AboutWindowController::shared();
+                about->setEngine(&engine);
+                about->showAbout();
+            },
+            .canCheckForUpdates = [] { return tovrani::Updater::shared().canCheckForUpdates(); },
+            .checkForUpdates = [] { tovrani::Updater::shared().checkForUpdates(); },
+            .fetchNotice = [] {
+                tovrani::spawn(tovrani::NoticeManager::shared().fetchAndShowNotice(QStringLiteral("lumaveil"),
+                                   tovrani::Bundle::main().info().version),
+                    QStringLiteral("Remote notices"));
+            },
+            .isShowingNotice = [] { return tovrani::NoticeManager::shared().showNotice(); },
+            .observeNotice = [](QObject* context, std::function<void()> changed) {
+                QObject::connect(&tovrani::NoticeManager::shared(), &tovrani::NoticeManager::changed, context, std::move(changed));
+            },
+            .configureFeedback = [] {
+                // Only with a usable feedback base; nothing is sent otherwise.
+                const auto hosts = tovrani::ProductAPIHosts::fromSettings(MainSettings::standard().suite());
+                if (tovrani::API::feedbackFunctionURL(hosts, QStringLiteral("getTopics")).isEmpty())
+                    return;
+                tovrani::FeedbackManager::Config config;
+                config.api = hosts;
+                config.productId = QStringLiteral("lumaveil");
+                config.logPredicate = tovrani::FeedbackManager::defaultLogPredicate();
+                config.logHours = 2;
+                config.maxLogEntries = 800;
+                config.maxLogAttachmentBytes = 2000000;
+                config.automaticAttachmentProviders.push_back([] { return WallpaperDiagnosticsAttachment::makeFeedbackAttachment(); });
+                tovrani::FeedbackManager::shared().configure(std::move(config));
+            },
+        },
     };
     AppDelegate delegate(engine, std::move(services));
-    delegatePointer = &delegate;
     QObject::connect(&instance, &SingleInstance::activationRequested, &delegate, &AppDelegate::activate);
 
     delegate.applicationWillFinishLaunching();

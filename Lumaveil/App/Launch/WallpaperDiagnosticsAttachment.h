@@ -4,6 +4,7 @@
 // temporary folder, attached when the archive fits the upload limit.
 
 #include "TovraniFoundation/Concurrency/Task.h"
+#include "TovraniProduct/Feedback/FeedbackRecords.h"
 
 #include <nlohmann/json.hpp>
 
@@ -15,11 +16,7 @@
 
 namespace lumaveil {
 
-struct FeedbackUploadAttachment {
-    QString filename;
-    std::optional<QString> contentType;
-    QByteArray data;
-};
+using tovrani::FeedbackUploadAttachment;
 
 namespace WallpaperDiagnosticsAttachment {
 

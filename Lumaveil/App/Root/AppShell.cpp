@@ -4,6 +4,7 @@
 #include "Lumaveil/App/Root/AppNavigationModel.h"
 #include "Lumaveil/App/Root/ContentViewModel.h"
 #include "Lumaveil/App/Routing/Router.h"
+#include "TovraniCore/Navigation/DialogService.h"
 
 #include <QQmlEngine>
 
@@ -62,7 +63,10 @@ ContentViewModel* AppShell::makeContentViewModel(QObject* context)
 
 void AppShell::presentAlert(const AppAlert& alert)
 {
-    Q_EMIT alertRequested(alert.message, alert.informativeText, alert.buttons, alert.style == AppAlert::Style::warning);
+    tovrani::spawn([](tovrani::Alert alert) -> tovrani::Task<> {
+        auto answer = tovrani::DialogService::shared().runAlert(std::move(alert));
+        co_await std::move(answer);
+    }(AppAlerts::dialogAlert(alert)), QStringLiteral("Application alert"));
 }
 
 } // namespace lumaveil

@@ -55,11 +55,8 @@ public:
     // The detail column's stack for a view made on `context`'s engine; it lives as long as the view.
     Q_INVOKABLE lumaveil::ContentViewModel* makeContentViewModel(QObject* context);
 
-    // Shows an application-level alert in the main window.
-    void presentAlert(const AppAlert& alert);
-
-Q_SIGNALS:
-    void alertRequested(const QString& message, const QString& informativeText, const QStringList& buttons, bool isWarning);
+    // Shows an application-level alert through the dialog service, in the active window.
+    static void presentAlert(const AppAlert& alert);
 
 private:
     Router& m_router;

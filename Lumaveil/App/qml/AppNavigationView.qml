@@ -5,6 +5,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Tovrani.Core
+import Tovrani.Product
 import Lumaveil.App
 
 Item {
@@ -103,10 +104,8 @@ Item {
     }
 
     // Remote notices.
-    Item {
-        objectName: "noticeOverlay"
+    NoticeOverlay {
         anchors.fill: parent
-        visible: root.navigation.showNotice
     }
 
     Loader {

@@ -19,10 +19,10 @@ Item {
             opacity: Theme.isDark ? 0.30 : 0.20
             gradient: Gradient {
                 orientation: Gradient.Horizontal
-                GradientStop { position: 0.0; color: LumaveilColors.blue }
-                GradientStop { position: 0.45; color: LumaveilColors.pink }
-                GradientStop { position: 0.75; color: LumaveilColors.salmon }
-                GradientStop { position: 1.0; color: LumaveilColors.teal }
+                GradientStop { position: 0.0; color: Theme.lumaveilBlue }
+                GradientStop { position: 0.45; color: Theme.lumaveilPink }
+                GradientStop { position: 0.75; color: Theme.lumaveilSalmon }
+                GradientStop { position: 1.0; color: Theme.lumaveilTeal }
             }
         }
         Rectangle {

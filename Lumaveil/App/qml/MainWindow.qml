@@ -28,15 +28,4 @@ ApplicationWindow {
     AppRootView {
         anchors.fill: parent
     }
-
-    AppAlertDialog {
-        id: alert
-    }
-
-    Connections {
-        target: AppShell
-        function onAlertRequested(message, informativeText, buttons, isWarning) {
-            alert.present(message, informativeText, buttons, isWarning)
-        }
-    }
 }

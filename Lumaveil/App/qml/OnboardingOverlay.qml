@@ -1,8 +1,8 @@
 // The first-run flow in a full-window overlay without close button. Dismissing it or finishing the flow
-// completes the onboarding.
+// completes the onboarding. Until the first-run flow's own pages exist, the pager shows one introduction.
 import QtQuick
-import QtQuick.Controls
 import Tovrani.Core
+import Tovrani.Product
 import Lumaveil.App
 import "qrc:/lumaveil/foundation" as Foundation
 
@@ -13,34 +13,38 @@ Foundation.OverlayView {
     required property AppNavigationModel navigation
 
     model: navigation.onboardingOverlay
+    cardColor: (Theme.isDark, Theme.materialColor(6))
+    cardBorderColor: Qt.rgba(1, 1, 1, Theme.isDark ? 0.12 : 0.2)
+    closeButtonColor: Theme.labelColor
+    closeGlyphColor: Theme.windowBackgroundColor
 
-    Column {
+    OnboardingView {
         objectName: "onboardingFlow"
-        width: 520
-        spacing: 20
-        padding: 8
-
-        Text {
-            width: parent.width - 16
-            text: "Welcome to Lumaveil"
-            horizontalAlignment: Text.AlignHCenter
-            font: Theme.largeTitleFont
-            color: Theme.labelColor
-        }
-        Text {
-            width: parent.width - 16
-            text: "Live wallpapers for your desktop. Browse the catalog, collect your favourites and make your own."
-            wrapMode: Text.WordWrap
-            horizontalAlignment: Text.AlignHCenter
-            font: Theme.bodyFont
-            color: Theme.secondaryLabelColor
-        }
-        Button {
-            objectName: "onboardingContinueButton"
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: "Get Started"
-            highlighted: true
-            onClicked: overlay.navigation.completeOnboarding()
-        }
+        appName: "Lumaveil"
+        appIcon: AboutWindowController.appIconURL
+        completeButtonTitle: "Get Started"
+        onComplete: overlay.navigation.completeOnboarding()
+        steps: [
+            OnboardingIntroStep {
+                OnboardingFeature {
+                    icon: "sparkles"
+                    title: "Live wallpapers"
+                    description: "Moving pictures behind your windows, played by a light agent of their own."
+                    color: Theme.lumaveilBlue
+                }
+                OnboardingFeature {
+                    icon: "square.grid.2x2"
+                    title: "Browse the catalog"
+                    description: "Discover wallpapers by category and keep your favourites in your library."
+                    color: Theme.lumaveilPink
+                }
+                OnboardingFeature {
+                    icon: "wand.and.stars"
+                    title: "Make your own"
+                    description: "Turn a video of your own into a lumaveil and share it."
+                    color: Theme.lumaveilTeal
+                }
+            }
+        ]
     }
 }

@@ -132,7 +132,7 @@ TEST(RootOnboarding, AFirstRunShowsTheOverlayUntilItIsCompleted)
     EXPECT_TRUE(findItem(window, QStringLiteral("cardPromotionInteractionShield"))->isVisible());
 
     QSignalSpy changes(&navigation, &AppNavigationModel::showOnboardingChanged);
-    QQuickItem* button = findItem(window, QStringLiteral("onboardingContinueButton"));
+    QQuickItem* button = findItem(window, QStringLiteral("onboardingButton0"));
     ASSERT_NE(button, nullptr);
     ASSERT_TRUE(windowtest::waitUntil([&] { return isShown(button); }));
     QTest::mouseClick(window, Qt::LeftButton, {}, button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
@@ -142,6 +142,35 @@ TEST(RootOnboarding, AFirstRunShowsTheOverlayUntilItIsCompleted)
     EXPECT_FALSE(navigation.isPresentingModalOverlay());
     EXPECT_FALSE(findItem(window, QStringLiteral("cardPromotionInteractionShield"))->isVisible());
     EXPECT_EQ(changes.count(), 1);
+}
+
+TEST(RootColours, TheFiveNamedColoursLiveInTheThemeLightAndDark)
+{
+    using Named = tovrani::Theme::NamedColor;
+    const std::pair<Named, const char*> names[] = {{Named::lumaveilBlue, "Lumaveil Blue"}, {Named::lumaveilPink, "Lumaveil Pink"},
+        {Named::lumaveilSalmon, "Lumaveil Salmon"}, {Named::lumaveilTeal, "Lumaveil Teal"}, {Named::lumaveilYellow, "Lumaveil Yellow"}};
+    for (const auto& [name, text] : names) {
+        EXPECT_EQ(tovrani::Theme::colorName(name), QString::fromLatin1(text));
+        EXPECT_NE(tovrani::Theme::namedColor(name, false), tovrani::Theme::namedColor(name, true)) << text;
+    }
+    tovrani::Theme::shared()->setForcedDark(true);
+    EXPECT_EQ(tovrani::Theme::shared()->lumaveilTeal(), tovrani::Theme::namedColor(Named::lumaveilTeal, true));
+    tovrani::Theme::shared()->setForcedDark(std::nullopt);
+}
+
+TEST(RootOnboarding, TheOverlayCardFollowsTheThemeInDark)
+{
+    for (const bool dark : {false, true}) {
+        tovrani::Theme::shared()->setForcedDark(dark);
+        AppWorld world;
+        QQuickWindow* window = world.launch();
+        ASSERT_TRUE(windowtest::waitUntil([&] { return isShown(findItem(window, QStringLiteral("onboardingFlow"))); }));
+        QQuickItem* card = findItem(window, QStringLiteral("card"));
+        ASSERT_NE(card, nullptr);
+        const QColor colour = card->property("color").value<QColor>();
+        EXPECT_EQ(colour.lightnessF() < 0.5, dark) << colour.name().toStdString();
+    }
+    tovrani::Theme::shared()->setForcedDark(std::nullopt);
 }
 
 TEST(RootRender, TheWindowAt1280x800InLightAndDark)
