@@ -4,6 +4,8 @@
 #include "Lumaveil/App/Launch/LibraryFixture.h"
 #include "Lumaveil/App/Launch/LumaveilEvent.h"
 #include "Lumaveil/App/Launch/SingleInstance.h"
+#include "Lumaveil/App/Root/AppShell.h"
+#include "TovraniCore/Navigation/DialogService.h"
 
 #include "TovraniFoundation/Bundle.h"
 
@@ -118,6 +120,26 @@ TEST(LaunchAlerts, CloudAccountTextFollowsTheStatus)
     EXPECT_EQ(alert.message, QStringLiteral("iCloud Not Available"));
     EXPECT_EQ(alert.style, AppAlert::Style::warning);
     EXPECT_EQ(alert.buttons, QStringList({QStringLiteral("OK")}));
+}
+
+TEST(LaunchAlerts, ApplicationAlertsGoThroughTheDialogService)
+{
+    tovrani::FakeDialogService dialogs;
+    tovrani::DialogService::setShared(&dialogs);
+    const auto restore = qScopeGuard([] { tovrani::DialogService::setShared(nullptr); });
+    QSignalSpy requested(&dialogs, &tovrani::FakeDialogService::requested);
+    AppShell::presentAlert(AppAlerts::galleryWallpaperUnavailable());
+    ASSERT_TRUE(requested.count() == 1 || requested.wait(5000));
+    ASSERT_EQ(dialogs.alerts().size(), 1);
+    const tovrani::Alert& alert = dialogs.alerts().first();
+    EXPECT_EQ(alert.messageText, QStringLiteral("Wallpaper Unavailable"));
+    EXPECT_EQ(alert.informativeText, QStringLiteral("This wallpaper couldn\u2019t be opened. Check your internet connection and try again."));
+    EXPECT_EQ(alert.style, tovrani::Alert::Style::warning);
+    ASSERT_EQ(alert.buttons.size(), 1);
+    EXPECT_EQ(alert.buttons.first().title, QStringLiteral("OK"));
+    EXPECT_EQ(alert.buttons.first().role, tovrani::AlertButton::Role::defaultAction);
+    EXPECT_TRUE(dialogs.answerAlert(0));
+    EXPECT_EQ(AppAlerts::dialogAlert(AppAlerts::extraDebugLogging(true)).style, tovrani::Alert::Style::informational);
 }
 
 TEST(LaunchLine, NamesVersionAndBuildOrDashes)
