@@ -5,6 +5,20 @@
 
 namespace lumaveil {
 
+namespace {
+bool requiresActive = true;
+}
+
+void CardHoverTrackingView::setRequiresActiveWindow(bool required)
+{
+    requiresActive = required;
+}
+
+bool CardHoverTrackingView::requiresActiveWindow()
+{
+    return requiresActive;
+}
+
 CardHoverTrackingView::CardHoverTrackingView(QQuickItem* parent)
     : QQuickItem(parent)
 {
@@ -39,11 +53,21 @@ void CardHoverTrackingView::itemChange(ItemChange change, const ItemChangeData& 
     QQuickItem::itemChange(change, value);
     if (change != ItemSceneChange)
         return;
+    QObject::disconnect(m_activeConnection);
     if (value.window) {
         if (!m_listening) {
             CardPointerMonitor::shared().addListener(this, this);
             m_listening = true;
         }
+        // Tracking holds only in the active window: losing it ends the hover, regaining it looks again.
+        m_activeConnection = connect(value.window, &QWindow::activeChanged, this, [this] {
+            if (!requiresActive)
+                return;
+            if (window() && window()->isActive())
+                scheduleHoverRefresh();
+            else if (m_isHovering)
+                endHover(true);
+        });
         scheduleHoverRefresh();
     } else {
         CardPointerMonitor::shared().removeListener(this);
@@ -65,7 +89,7 @@ void CardHoverTrackingView::itemChange(ItemChange change, const ItemChangeData& 
 
 bool CardHoverTrackingView::containsScenePoint(QPointF scenePoint) const
 {
-    return window() && window()->isActive() && cardItemVisiblyContains(this, scenePoint);
+    return window() && (!requiresActive || window()->isActive()) && cardItemVisiblyContains(this, scenePoint);
 }
 
 bool CardHoverTrackingView::pointerEvent(const Event& event)

@@ -40,6 +40,11 @@ public:
 
     bool pointerEvent(const Event& event) override;
 
+    // Tracking holds only in the active window. Tests that share a display with others (which take the
+    // focus) switch that off.
+    static void setRequiresActiveWindow(bool required);
+    static bool requiresActiveWindow();
+
 Q_SIGNALS:
     void isEnabledChanged();
     void isHoveringChanged();
@@ -63,6 +68,7 @@ private:
     bool m_isTrackingEnabled = true;
     bool m_isHovering = false;
     bool m_listening = false;
+    QMetaObject::Connection m_activeConnection;
 };
 
 class CardScrollAwareHoverTrackingView : public CardHoverTrackingView {

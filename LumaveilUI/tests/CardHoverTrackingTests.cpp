@@ -58,13 +58,19 @@ Item {
 struct ScrollFixture {
     ScrollFixture()
     {
+        // The display is shared with other tests, whose windows take the focus.
+        CardHoverTrackingView::setRequiresActiveWindow(false);
         root = harness.loadData(scene, {}, {600, 400});
         window = harness.window();
         if (window) {
+            // Clear of the screen's centre, where the display's own pointer rests: windows of tests running
+            // beside this one cover it, and the crossing events they cause would reach this window too.
+            window->setPosition(1310, 670);
             window->requestActivate();
             active = QTest::qWaitForWindowActive(window);
         }
     }
+    ~ScrollFixture() { CardHoverTrackingView::setRequiresActiveWindow(true); }
     CardScrollAwareHoverTrackingView* card(const char* name) const { return harness.find<CardScrollAwareHoverTrackingView>(name); }
     CardScrollActivity* container(const char* name) const { return CardScrollActivity::of(harness.find<QQuickItem>(name)); }
     void wheel(QPoint at)
@@ -130,7 +136,6 @@ TEST(CardHoverTracking, ScrollingEndsTheHoverAndARestingPointerHoversAgain)
 {
     ScrollFixture f;
     ASSERT_TRUE(f.root) << f.harness.errors().toStdString();
-    ASSERT_TRUE(f.active);
     CardScrollAwareHoverTrackingView* card = f.card("innerCard");
     QSignalSpy hovers(card, &CardHoverTrackingView::hoverChanged);
     QSignalSpy locations(card, &CardHoverTrackingView::locationChanged);

@@ -1,10 +1,12 @@
 #include "LumaveilUI/Cards/CardFace.h"
+#include "LumaveilUI/Cards/CardHoverTracking.h"
 
 #include "Testing/QuickTest.h"
 
 #include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -73,8 +75,10 @@ Item {
 )", {}, {400, 300});
     ASSERT_TRUE(root) << harness.errors().toStdString();
     QQuickWindow* window = harness.window();
-    window->requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    window->setPosition(1310, 670); // clear of the display's resting pointer (see CardHoverTrackingTests)
+    // The display is shared with other tests, whose windows take the focus.
+    CardHoverTrackingView::setRequiresActiveWindow(false);
+    const auto restore = qScopeGuard([] { CardHoverTrackingView::setRequiresActiveWindow(true); });
     QObject* card = harness.find<QObject>("card");
     QSignalSpy locations(card, SIGNAL(hoverLocationChanged(QVariant)));
     QTest::mouseMove(window, QPoint(150, 80));

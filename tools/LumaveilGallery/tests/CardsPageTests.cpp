@@ -21,9 +21,13 @@ class CardsPageFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        root = harness.loadData("import Lumaveil.Gallery\nCardsPage {}\n", {}, {1280, 800});
+        // 900x520 at the top-left corner stays clear of the screen's centre, where the display's own pointer
+        // rests: windows of tests running beside this one cover it, and the crossing events they cause
+        // would reach a window that holds it.
+        root = harness.loadData("import Lumaveil.Gallery\nCardsPage {}\n", {}, {900, 520});
         ASSERT_TRUE(root) << harness.errors().toStdString();
         window = harness.window();
+        window->setPosition(0, 0);
         window->requestActivate();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
         host = harness.find<CardPromotionUnifiedHostCore>("cardsPromotableGrid");
@@ -44,7 +48,7 @@ protected:
     }
     bool leaveEverything()
     {
-        QTest::mouseMove(window, QPoint(300, 700)); // the page's left column, outside the grid
+        QTest::mouseMove(window, QPoint(300, 500)); // the page's left column, outside the grid
         return QTest::qWaitFor([&] { return host->renderedModel()->presentCount() == 0; }, 5000);
     }
     void wheel(QPoint at)
@@ -133,7 +137,14 @@ TEST_F(CardsPageFixture, AMarkedBarBlocksHover)
     }
     ASSERT_GE(under, 0);
     // Hover it where the bar does not cover it, then move onto the bar.
-    QTest::mouseMove(window, source(under)->mapToScene(QPointF(8, 8)).toPoint());
+    const QRectF barRect(bar->mapToScene(QPointF()), bar->size());
+    QPointF clear;
+    for (double y = 4; y < source(under)->height() - 4; y += 4) {
+        clear = source(under)->mapToScene(QPointF(8, y));
+        if (clear.y() < barRect.top() - 2 || clear.y() > barRect.bottom() + 2)
+            break;
+    }
+    QTest::mouseMove(window, clear.toPoint());
     ASSERT_TRUE(QTest::qWaitFor([&] { return host->activeIDText() == QStringLiteral("card%1").arg(under); }, 5000));
     QTest::mouseMove(window, overBar);
     EXPECT_TRUE(QTest::qWaitFor([&] { return host->activeIDText().isEmpty(); }, 5000));
