@@ -2,7 +2,11 @@
 #include "Lumaveil/App/Browse/SearchFieldModel.h"
 #include "Lumaveil/App/tests/AppTestSupport.h"
 
+#include "Testing/QuickTest.h"
+
+#include <QQuickItem>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -52,4 +56,32 @@ TEST(SearchFieldModelTest, ReturnSubmitsTheHighlightOrTheUntrimmedTextAndEditing
     model.reset();
     EXPECT_TRUE(model.string().isEmpty());
     EXPECT_TRUE(model.suggestions().isEmpty());
+}
+
+TEST(SearchFieldModelTest, TheControlShowsTheOwnersCompletionsUnderItselfAndSubmitsAChosenOne)
+{
+    tovrani::QuickHarness harness;
+    QObject* root = harness.loadModule("Lumaveil.App", "SearchField", {{"width", 240}}, {320, 240});
+    ASSERT_TRUE(root) << harness.errors().toStdString();
+    auto* model = root->property("model").value<SearchFieldModel*>();
+    ASSERT_TRUE(model);
+    QSignalSpy submitted(root, SIGNAL(submitted(QString)));
+    auto* input = harness.find<QQuickItem>(QStringLiteral("searchFieldInput"));
+    ASSERT_TRUE(input);
+    input->forceActiveFocus();
+    for (const char key : {'s', 'u', 'n'})
+        QTest::keyClick(harness.window(), key);
+    EXPECT_EQ(model->string(), QStringLiteral("sun"));
+    model->setSuggestions({QStringLiteral("sunset"), QStringLiteral("sunrise")});
+    auto* window = harness.find<QObject>(QStringLiteral("searchCompletionWindow"));
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->property("opened").toBool(); }, 3000));
+    EXPECT_EQ(window->property("height").toDouble(), 21 * 2 + 10);
+    QTest::keyClick(harness.window(), Qt::Key_Down);
+    QTest::keyClick(harness.window(), Qt::Key_Down);
+    EXPECT_EQ(model->highlightedSuggestion(), QStringLiteral("sunrise"));
+    QTest::keyClick(harness.window(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return submitted.size() == 1; }, 3000));
+    EXPECT_EQ(submitted[0][0].toString(), QStringLiteral("sunrise"));
+    EXPECT_FALSE(model->isActive());
 }
