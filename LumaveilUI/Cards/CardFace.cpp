@@ -1,6 +1,7 @@
 #include "LumaveilUI/Cards/CardFace.h"
 
 #include <QJSValue>
+#include <QVector4D>
 
 #include <algorithm>
 
@@ -90,6 +91,8 @@ QMatrix4x4 CardFaceValues::transform(QSizeF size) const
     matrix.rotate(float(rotationYDegrees), 0, 1, 0);
     matrix.scale(float(scale), float(scale));
     matrix.translate(float(-cx), float(-cy));
+    // Flat on the screen: the perspective stays in w, and no depth reaches the scene's clip planes.
+    matrix.setRow(2, QVector4D(0, 0, 0, 0));
     return matrix;
 }
 

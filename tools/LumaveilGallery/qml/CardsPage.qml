@@ -53,23 +53,23 @@ Rectangle {
                 spacing: 14
                 CardView {
                     objectName: "cardsHoveredCard"
-                    width: 180; height: 112
+                    width: 150; height: 94
                     title: "Hovered Petals"
                     thumbnail: root.artwork
                     isLoading: false
                     tracksHover: false
-                    hoverState: ({ isHovered: true, location: Qt.point(160, 16) })
+                    hoverState: ({ isHovered: true, location: Qt.point(135, 12) })
                     badge: Component { Rectangle { width: 18; height: 18; radius: 9; color: Theme.controlAccentColor } }
                 }
                 CardView {
                     objectName: "cardsLoadingCard"
-                    width: 180; height: 112
+                    width: 150; height: 94
                     title: "Loading"
                     isLoading: true
                 }
                 CardView {
                     objectName: "cardsDisabledCard"
-                    width: 180; height: 112
+                    width: 150; height: 94
                     title: "Disabled"
                     thumbnail: root.artwork
                     isLoading: false
