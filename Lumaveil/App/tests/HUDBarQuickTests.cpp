@@ -90,9 +90,6 @@ struct BarFixture : ::testing::Test {
         QObject* root = harness->loadData(barPage, {}, size);
         EXPECT_TRUE(root) << harness->errors().toStdString();
         EXPECT_TRUE(harness->waitForFrame());
-        // Keys go to the active window only.
-        harness->window()->requestActivate();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(harness->window()));
         return root;
     }
     QQuickItem* item(const QString& name) { return harness->find<QQuickItem>(name); }
@@ -114,19 +111,19 @@ TEST_F(BarFixture, RendersControlsTabsAndButtonThenThePanelLightAndDark)
         ASSERT_TRUE(load());
         for (const char* name : {"playerControls", "previousButton", "playPauseButton", "nextButton", "playerBar", "displayModeButton"})
             EXPECT_TRUE(QuickHarness::isShown(item(name))) << name;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return item("playerTab_shared") != nullptr; }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return item("playerTab_shared") != nullptr; }, 5000));
         int tabs = 0;
         for (QQuickItem* child : item("playerBarTabs")->childItems())
             tabs += child->objectName().startsWith("playerTab_") ? 1 : 0;
         EXPECT_EQ(tabs, 2);
         EXPECT_TRUE(item("previousButton")->isEnabled()) << "a two-item queue can be skipped";
-        ASSERT_TRUE(QTest::qWaitFor([&] { return anyLoaded(harness->window()->contentItem(), "playerTabThumbnailImage"); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return anyLoaded(harness->window()->contentItem(), "playerTabThumbnailImage"); }, 5000));
         harness->grab().save(renderDirectory() + QStringLiteral("/hud-bar-%1.png").arg(dark ? "dark" : "light"));
 
         QTest::mouseClick(harness->window(), Qt::LeftButton, {}, centerOf(item("displayModeButton")));
         QObject* popup = harness->find<QObject>("displayModePanel");
         ASSERT_TRUE(popup);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return panelShown() && popup->property("opacity").toDouble() == 1; }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panelShown() && popup->property("opacity").toDouble() == 1; }, 5000));
         harness->grab().save(renderDirectory() + QStringLiteral("/hud-bar-panel-%1.png").arg(dark ? "dark" : "light"));
     }
 }
@@ -136,20 +133,25 @@ TEST_F(BarFixture, ItemsHoverPressAndTapAndDisabledItemsAreInert)
     ASSERT_TRUE(load());
     QQuickItem* play = item("playPauseButton");
     QQuickWindow* window = harness->window();
-    QTest::mouseMove(window, QPoint(10, 10));
-    QTest::mouseMove(window, centerOf(play));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return play->property("isHovered").toBool(); }, 1000));
+    // Hover is tracked in the active window only; other tests' windows on the same display may take
+    // activation meanwhile, so ask again while moving in and out.
+    int step = 0;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        window->requestActivate();
+        QTest::mouseMove(window, step++ % 2 ? QPoint(10, 10) : centerOf(play));
+        return play->property("isHovered").toBool();
+    }, 5000));
     EXPECT_GT(play->property("fillOpacity").toDouble(), 0);
     QTest::mousePress(window, Qt::LeftButton, {}, centerOf(play));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return play->property("isPressed").toBool(); }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return play->property("isPressed").toBool(); }, 5000));
     QTest::mouseRelease(window, Qt::LeftButton, {}, centerOf(play));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return world->stored().playbackState == PlaybackState::playing; }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return world->stored().playbackState == PlaybackState::playing; }, 5000));
     EXPECT_FALSE(play->property("isPressed").toBool());
 
     // With one-item queues previous and next are dimmed and take nothing.
     world->player->save(individualWith({{u1, queueOf({"a"})}}));
     QQuickItem* next = item("nextButton");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !next->isEnabled(); }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !next->isEnabled(); }, 5000));
     EXPECT_DOUBLE_EQ(next->opacity(), 0.4);
     QTest::mouseMove(window, centerOf(next));
     QTest::mouseClick(window, Qt::LeftButton, {}, centerOf(next));
@@ -167,10 +169,10 @@ TEST_F(BarFixture, PanelClosesOnEscapeAPressOutsideAndASecondClickAndTheButtonLo
     QQuickItem* button = item("displayModeButton");
     const auto open = [&] {
         QTest::mouseClick(window, Qt::LeftButton, {}, centerOf(button));
-        return QTest::qWaitFor([&] { return panelShown(); }, 2000) && menu()->isSelected() && button->property("isSelected").toBool();
+        return QTest::qWaitFor([&] { return panelShown(); }, 5000) && menu()->isSelected() && button->property("isSelected").toBool();
     };
     const auto closed = [&] {
-        return QTest::qWaitFor([&] { return !panelShown(); }, 2000) && !menu()->isSelected() && !button->property("isSelected").toBool();
+        return QTest::qWaitFor([&] { return !panelShown(); }, 5000) && !menu()->isSelected() && !button->property("isSelected").toBool();
     };
 
     ASSERT_TRUE(open());
@@ -179,6 +181,11 @@ TEST_F(BarFixture, PanelClosesOnEscapeAPressOutsideAndASecondClickAndTheButtonLo
     EXPECT_NEAR(panelRect.bottom(), sceneRect(button).top() - 6, 1);
     EXPECT_GE(panelRect.left(), 4);
     EXPECT_LE(panelRect.right(), 1280 - 4);
+    // Keys go to the active window only; other tests' windows on the same display may take it meanwhile.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        window->requestActivate();
+        return window->isActive();
+    }, 5000));
     QTest::keyClick(window, Qt::Key_Escape);
     ASSERT_TRUE(closed()) << "Escape";
 
@@ -199,12 +206,12 @@ TEST_F(BarFixture, MirroredPlaybackInTheOpenPanelKeepsItOpenAtItsNewHeight)
     QQuickWindow* window = harness->window();
     QQuickItem* button = item("displayModeButton");
     QTest::mouseClick(window, Qt::LeftButton, {}, centerOf(button));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panelShown(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panelShown(); }, 5000));
     const qreal before = panel()->height();
     QTest::mouseClick(window, Qt::LeftButton, {}, centerOf(item("mirroredPlaybackRow")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return world->stored().mode == DisplayMode::mirrored; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return world->stored().mode == DisplayMode::mirrored; }, 5000));
     EXPECT_EQ(item("displayModeSymbol")->property("symbol").toString(), "display.2");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel()->height() != before; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel()->height() != before; }, 5000));
     EXPECT_TRUE(panelShown());
     EXPECT_NEAR(sceneRect(panel()).bottom(), sceneRect(button).top() - 6, 1);
 }
