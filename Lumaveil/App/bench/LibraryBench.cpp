@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -135,6 +136,9 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + "/data"));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + "/config"));
+    // One render loop on the main thread: frames are timed where they are made, and windows are torn
+    // down without a render thread in flight.
+    qputenv("QSG_RENDER_LOOP", "basic");
     QGuiApplication app(argc, argv);
     int rows = 5000;
     const QStringList arguments = app.arguments();
@@ -211,7 +215,8 @@ int main(int argc, char** argv)
     LibraryServices::install(services);
     QQmlEngine engine;
     auto run = [&](const QByteArray& qml, const char* name, LibraryGridModel* peerModel) -> ScrollResult {
-        QQuickWindow window;
+        // Kept until the program ends: the measurement is done, and tearing the scene down is not part of it.
+        auto& window = *new QQuickWindow;
         window.resize(1280, 800);
         QQmlComponent component(&engine);
         component.setData(qml, QUrl(QStringLiteral("qrc:/bench.qml")));
@@ -222,7 +227,6 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s: %s\n", name, qPrintable(component.errorString()));
             std::exit(1);
         }
-        root->setParent(window.contentItem());
         root->setParentItem(window.contentItem());
         root->setSize(window.size());
         window.show();
@@ -232,7 +236,9 @@ int main(int argc, char** argv)
             std::exit(1);
         }
         waitFor([&] { return window.isExposed(); });
-        return scroll(window, grid);
+        const ScrollResult result = scroll(window, grid);
+        window.hide();
+        return result;
     };
     const ScrollResult ours = run("import QtQuick\nimport Lumaveil.App\nLibraryView {}\n", "library", nullptr);
     // The same model and cell size, plain delegates.
@@ -266,6 +272,6 @@ int main(int argc, char** argv)
     std::printf("frame_ratio %.2f (target <= 1.50)\n", ours.p95FrameMs / std::max(0.01, peer.p95FrameMs));
     std::printf("rss_kib_after_library %ld\n", ours.rssKiB);
     std::printf("rss_kib_after_gridview %ld\n", peer.rssKiB);
-    LibraryServices::install(std::nullopt);
-    return 0;
+    std::fflush(stdout);
+    std::_Exit(0);
 }
