@@ -84,8 +84,8 @@ void directWrites(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(managerAddItem)->Unit(benchmark::kMillisecond)->Iterations(100)->Repetitions(5);
-BENCHMARK(directWrites)->Unit(benchmark::kMillisecond)->Iterations(100)->Repetitions(5);
+BENCHMARK(managerAddItem)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3);
+BENCHMARK(directWrites)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3);
 
 int main(int argc, char** argv)
 {

@@ -9,6 +9,8 @@
 #include <QGuiApplication>
 #include <QInputMethodQueryEvent>
 #include <QKeyEvent>
+#include <QQuickItem>
+#include <QQuickWindow>
 
 namespace lumaveil {
 
@@ -21,9 +23,17 @@ QString describe(const std::exception& error)
     return QString::fromUtf8(error.what());
 }
 
-bool focusTakesText()
+// The object that gets the key: the focused item of the window it is sent to, else the application's
+// focus object.
+bool focusTakesText(QObject* receiver)
 {
-    QObject* focus = QGuiApplication::focusObject();
+    QObject* focus = nullptr;
+    if (auto* window = qobject_cast<QQuickWindow*>(receiver))
+        focus = window->activeFocusItem();
+    else if (qobject_cast<QQuickItem*>(receiver))
+        focus = receiver;
+    if (!focus)
+        focus = QGuiApplication::focusObject();
     if (!focus)
         return false;
     QInputMethodQueryEvent query(Qt::ImEnabled);
@@ -80,7 +90,7 @@ bool PlaylistKeyHandler::eventFilter(QObject* watched, QEvent* event)
     const auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() != Qt::Key_Up && key->key() != Qt::Key_Down)
         return false;
-    if (focusTakesText())
+    if (focusTakesText(watched))
         return false;
     const int step = key->key() == Qt::Key_Up ? -1 : 1;
     // Reported after the event is consumed, never inside its dispatch.

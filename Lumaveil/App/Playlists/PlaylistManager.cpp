@@ -110,21 +110,21 @@ void PlaylistManager::track(const QString& name, const std::optional<QVariantMap
 
 // --- the stored list ---------------------------------------------------------------------------------
 
-void PlaylistManager::publishStored(const PlaylistsStore& store)
+void PlaylistManager::publishStored(PlaylistsStore store)
 {
-    m_playlists = store.playlists;
+    m_playlists = std::move(store.playlists);
     updateAllPlaylists();
 }
 
 bool PlaylistManager::editStored(const std::function<bool(std::vector<Playlist>&)>& change)
 {
     bool stored = false;
-    const PlaylistsStore result = m_storeKey.update([&](PlaylistsStore& store) {
+    PlaylistsStore result = m_storeKey.update([&](PlaylistsStore& store) {
         stored = change(store.playlists);
         return stored;
     });
     if (stored)
-        publishStored(result);
+        publishStored(std::move(result));
     return stored;
 }
 

@@ -124,7 +124,7 @@ protected:
 private:
     // Runs `change` on the stored list under the suite's lock; stores and publishes when it returns true.
     bool editStored(const std::function<bool(std::vector<Playlist>&)>& change);
-    void publishStored(const PlaylistsStore& store);
+    void publishStored(PlaylistsStore store);
     void track(const QString& name, const std::optional<QVariantMap>& properties = std::nullopt);
     QString artworkPath(const QUuid& id) const;
     // Removes the file when it lies in the artwork folder and no stored playlist refers to it.

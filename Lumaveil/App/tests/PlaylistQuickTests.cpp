@@ -241,7 +241,6 @@ TEST(PlaylistPagesQuick, ArrowKeysSelectCentreAndBeepButLeaveTextFields)
     auto* model = page->property("model").value<PlaylistDetailViewModel*>();
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.items("playlistItemRow").size() == 3; }, 5000));
     ASSERT_TRUE(w.harness.waitForFrame());
-    w.harness.window()->requestActivate();
     QSignalSpy scrolled(model, &PlaylistDetailViewModel::scrollToRow);
 
     QTest::keyClick(w.harness.window(), Qt::Key_Down);
