@@ -110,7 +110,7 @@ std::optional<QRect> windowGeometry(const QString& title)
 
 } // namespace
 
-TEST(AppEndToEnd, AFreshStartOpensTheWindowAndTheAgentPlaysTheDefaultLumaveil)
+TEST(AppEndToEnd, AFreshStartOpensTheWindowPlaysTheDefaultAndTakesASecondStartsLink)
 {
     RunningApp app;
     app.start();
@@ -131,29 +131,24 @@ TEST(AppEndToEnd, AFreshStartOpensTheWindowAndTheAgentPlaysTheDefaultLumaveil)
         return stored.value(QStringLiteral("playbackState")).toString() == QLatin1String("playing") && stored.value(QStringLiteral("mode")).toMap().contains(QStringLiteral("mirrored"))
             && items.size() == 1 && items.first().toMap().value(QStringLiteral("lumaveilId")).toString() == defaultItem;
     }, 30000)) << QJsonDocument::fromVariant(suite.value(QStringLiteral("playerConfiguration"))).toJson().toStdString();
-    EXPECT_TRUE(app.output().contains("Started bundled default Lumaveil")) << app.output().toStdString();
+    EXPECT_TRUE(app.waitForOutput("Started bundled default Lumaveil", 30000)) << app.output().toStdString();
 
-    // The application ends; the agent plays on.
-    app.process().terminate();
-    ASSERT_TRUE(app.process().waitForFinished(20000));
-    QTest::qWait(500);
-    EXPECT_EQ(app.agents().size(), 1);
-}
-
-TEST(AppEndToEnd, ASecondStartHandsItsLinkToTheRunningInstanceAndExits)
-{
-    RunningApp app;
-    app.start();
-    ASSERT_TRUE(app.waitForOutput("first-frame")) << app.output().toStdString();
-
+    // A second start hands its link to the running instance and exits 0; an unknown record cannot be
+    // opened there. (One test: every instance of the user shares one agent, so two apps at once would
+    // meet over it.)
     QProcess second;
     second.setProcessEnvironment(app.environment());
     second.start(RunningApp::program(), {QStringLiteral("lumaveil://wallpaper/00000000-0000-4000-8000-0000000000AA")});
     ASSERT_TRUE(second.waitForFinished(30000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
-    // The first instance took the link: an unknown record cannot be opened there.
     EXPECT_TRUE(app.waitForOutput("Gallery wallpaper 00000000-0000-4000-8000-0000000000AA could not be opened", 30000))
         << app.output().toStdString();
     EXPECT_EQ(app.process().state(), QProcess::Running);
+
+    // The application ends; the agent plays on.
+    app.process().terminate();
+    ASSERT_TRUE(app.process().waitForFinished(20000));
+    QTest::qWait(500);
+    EXPECT_EQ(app.agents().size(), 1);
 }
