@@ -22,7 +22,18 @@ Item {
                        : page.destination.pageKind === "feedback" ? feedbackPage
                        : page.destination.pageKind === "playlists" ? playlistsPage
                        : page.destination.pageKind === "playlistDetail" ? playlistDetailPage
+                       : page.destination.pageKind === "settings" ? settingsPage
                        : placeholderPage
+    }
+
+    Component {
+        id: playlistsPage
+        PlaylistsPage {}
+    }
+
+    Component {
+        id: playlistDetailPage
+        PlaylistDetailPage { destination: page.destination }
     }
 
     Component {
@@ -36,6 +47,11 @@ Item {
     }
 
     Component {
+        id: settingsPage
+        SettingsPage {}
+    }
+
+    Component {
         id: libraryPage
         LibraryView {}
     }
@@ -43,16 +59,6 @@ Item {
     Component {
         id: editorPage
         EditorView {}
-    }
-
-    Component {
-        id: playlistsPage
-        PlaylistsPage {}
-    }
-
-    Component {
-        id: playlistDetailPage
-        PlaylistDetailPage { destination: page.destination }
     }
 
     Component {
