@@ -7,7 +7,9 @@
 #include "Lumaveil/Playback/PlayerManager.h"
 #include "Lumaveil/Playback/PreparedWallpaperPreview.h"
 #include "Lumaveil/Store/CatalogManager.h"
+#include "Lumaveil/Store/DataStore.h"
 #include "Lumaveil/Store/Library.h"
+#include "Lumaveil/Store/MainSettings.h"
 #include "LumaveilKit/Catalog/DownloadManager.h"
 #include "LumaveilKit/Cloud/CloudKitManager.h"
 #include "LumaveilKit/Cloud/CloudKitRequestPolicy.h"
@@ -32,9 +34,26 @@ ProfileManager* profileManager()
 
 } // namespace
 
+// Before the application's services exist (a window shown on its own): an empty library in memory, so
+// the page never builds the services itself.
+LibraryServices standalone()
+{
+    static DataStore store(DataStore::StorageOption::transient(), QStringLiteral("Lumaveil"));
+    static Library library(store, Library::Services{{}, [](const QString&) {}, std::nullopt, nullptr, &MainSettings::standard()});
+    LibraryServices s;
+    s.dataStore = &store;
+    s.library = &library;
+    s.settings = &MainSettings::standard();
+    s.dialogs = &tovrani::DialogService::shared();
+    s.favorites = [] { return QStringList(); };
+    return s;
+}
+
 LibraryServices LibraryServices::current()
 {
-    return installed() ? *installed() : live();
+    if (installed())
+        return *installed();
+    return AppServices::hasShared() ? live() : standalone();
 }
 
 void LibraryServices::install(std::optional<LibraryServices> services)
