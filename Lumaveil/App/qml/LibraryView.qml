@@ -44,10 +44,44 @@ Item {
             }
         }
 
+        Item {
+            id: titleRow
+            anchors { top: picker.bottom; left: parent.left; right: parent.right; leftMargin: 20; rightMargin: 20 }
+            height: 46
+            Text {
+                objectName: "pageTitle"
+                anchors.verticalCenter: parent.verticalCenter
+                text: pageModel.title
+                textFormat: Text.PlainText
+                font: Theme.largeTitleFont
+                color: Theme.labelColor
+            }
+            ToolButton {
+                objectName: "librarySortButton"
+                anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+                focusPolicy: Qt.NoFocus
+                contentItem: Icon { name: "arrow.up.arrow.down"; size: 16 }
+                onClicked: sortMenu.popup()
+                Menu {
+                    id: sortMenu
+                    Repeater {
+                        model: pageModel.sortTitles
+                        MenuItem {
+                            required property string modelData
+                            text: modelData
+                            checkable: true
+                            checked: modelData === pageModel.selectedSort
+                            onTriggered: pageModel.selectedSort = modelData
+                        }
+                    }
+                }
+            }
+        }
+
         GridView {
             id: grid
             objectName: "libraryGrid"
-            anchors { top: picker.bottom; topMargin: 6; bottom: parent.bottom; left: parent.left; right: parent.right; leftMargin: 20; rightMargin: 20 }
+            anchors { top: titleRow.bottom; bottom: parent.bottom; left: parent.left; right: parent.right; leftMargin: 20; rightMargin: 20 }
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
@@ -61,39 +95,6 @@ Item {
             cacheBuffer: 0
             reuseItems: true
             visible: count > 0
-
-            header: Item {
-                width: grid.width
-                height: 46
-                Text {
-                    objectName: "libraryTitle"
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: pageModel.title
-                    textFormat: Text.PlainText
-                    font: Theme.largeTitleFont
-                    color: Theme.labelColor
-                }
-                ToolButton {
-                    objectName: "librarySortButton"
-                    anchors { right: parent.right; verticalCenter: parent.verticalCenter }
-                    focusPolicy: Qt.NoFocus
-                    contentItem: Icon { name: "arrow.up.arrow.down"; size: 16 }
-                    onClicked: sortMenu.popup()
-                    Menu {
-                        id: sortMenu
-                        Repeater {
-                            model: pageModel.sortTitles
-                            MenuItem {
-                                required property string modelData
-                                text: modelData
-                                checkable: true
-                                checked: modelData === pageModel.selectedSort
-                                onTriggered: pageModel.selectedSort = modelData
-                            }
-                        }
-                    }
-                }
-            }
 
             delegate: Item {
                 id: cell
@@ -125,7 +126,7 @@ Item {
 
         EmptyStateView {
             objectName: "libraryEmptyState"
-            anchors { top: picker.bottom; left: parent.left; right: parent.right; topMargin: 60 }
+            anchors { top: titleRow.bottom; left: parent.left; right: parent.right; topMargin: 40 }
             visible: grid.count === 0 && !pageModel.isLoading
             icon: pageModel.emptyStateIcon
             title: pageModel.emptyStateTitle
