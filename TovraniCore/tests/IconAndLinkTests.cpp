@@ -94,8 +94,8 @@ TEST(IconRegistryTest, NamesResolveToTheirFileOrTheirTwinAndNeverToAPath)
 {
     IconRegistry registry(buildIconDirectory());
     EXPECT_EQ(registry.url(QStringLiteral("chevron.left")).toLocalFile(), buildIconDirectory() + QStringLiteral("/chevron.left.svg"));
-    // "heart" falls back to "heart.fill"; "star.fill" (absent) to its plain twin only when that is absent too.
-    EXPECT_TRUE(registry.url(QStringLiteral("heart")).toLocalFile().endsWith(QLatin1String("heart.fill.svg")));
+    // "backward" falls back to "backward.fill"; "star.fill" (absent) to its plain twin only when that is absent too.
+    EXPECT_TRUE(registry.url(QStringLiteral("backward")).toLocalFile().endsWith(QLatin1String("backward.fill.svg")));
     EXPECT_TRUE(registry.url(QStringLiteral("star.fill")).toLocalFile().endsWith(QLatin1String("star.fill.svg")));
     for (const char* bad : {"no.such.symbol", "../icons/play.fill", "/etc/passwd", "", "Play.Fill"})
         EXPECT_TRUE(registry.url(QString::fromLatin1(bad)).isEmpty()) << bad;

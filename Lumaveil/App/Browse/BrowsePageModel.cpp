@@ -49,12 +49,21 @@ BrowsePageModel::~BrowsePageModel()
 
 MainSettings& BrowsePageModel::settings() const
 {
-    return m_settings ? *m_settings : AppServices::shared().settings();
+    if (m_settings)
+        return *m_settings;
+    // A page shown on its own (a window test) reads the standard suite and builds no container.
+    return AppServices::hasShared() ? AppServices::shared().settings() : MainSettings::standard();
 }
 
 Router& BrowsePageModel::router() const
 {
-    return m_router ? *m_router : AppServices::shared().router();
+    if (m_router)
+        return *m_router;
+    if (AppServices::hasShared())
+        return AppServices::shared().router();
+    // Without the container nothing navigates.
+    static Router* idle = new Router(false, [](const QString&) {});
+    return *idle;
 }
 
 void BrowsePageModel::configureForDestination(BrowserDestination* destination)

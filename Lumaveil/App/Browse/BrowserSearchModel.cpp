@@ -17,7 +17,13 @@ BrowserSearchModel::~BrowserSearchModel()
 
 Router& BrowserSearchModel::router() const
 {
-    return m_router ? *m_router : AppServices::shared().router();
+    if (m_router)
+        return *m_router;
+    if (AppServices::hasShared())
+        return AppServices::shared().router();
+    // Without the container nothing navigates.
+    static Router* idle = new Router(false, [](const QString&) {});
+    return *idle;
 }
 
 void BrowserSearchModel::setInitialText(const QString& text)

@@ -3,6 +3,7 @@
 #include "LumaveilKit/Aerial/AerialRecoveryFailureDiagnostics.h"
 #include "Platform/Defaults/PropertyList.h"
 #include "Platform/System/SystemVersion.h"
+#include "Platform/System/ZipArchive.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,8 +13,6 @@
 #include <QSet>
 #include <QUrl>
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <plist/plist.h>
 
 #include <cerrno>
@@ -1145,94 +1144,12 @@ JSON WallpaperDiagnosticsCollector::collectReport(const QString& reportFolder, c
     return root;
 }
 
-namespace {
-
-[[noreturn]] void throwArchiveError(struct archive* archive, const QString& fallback)
-{
-    const char* text = archive ? archive_error_string(archive) : nullptr;
-    const int code = archive ? archive_errno(archive) : 0;
-    throw WallpaperDiagnosticsError(text ? QString::fromLocal8Bit(text) : fallback, QStringLiteral("WallpaperDiagnosticsCollector"), code);
-}
-
-void addEntry(struct archive* archive, const QString& diskPath, const QString& entryName)
-{
-    const QByteArray native = QFile::encodeName(diskPath);
-    struct stat info {};
-    if (::lstat(native.constData(), &info) != 0)
-        throw WallpaperDiagnosticsError(openErrorText(diskPath, errno));
-    struct archive_entry* entry = archive_entry_new();
-    archive_entry_copy_stat(entry, &info);
-    const bool isFolder = S_ISDIR(info.st_mode);
-    const QByteArray name = (isFolder ? entryName + QLatin1Char('/') : entryName).toUtf8();
-    archive_entry_set_pathname_utf8(entry, name.constData());
-    if (!isFolder && !S_ISREG(info.st_mode)) {
-        // Only folders and regular files go into the report's zip.
-        archive_entry_free(entry);
-        return;
-    }
-    if (archive_write_header(archive, entry) != ARCHIVE_OK) {
-        archive_entry_free(entry);
-        throwArchiveError(archive, QStringLiteral("Unable to add %1").arg(entryName));
-    }
-    archive_entry_free(entry);
-    if (isFolder) {
-        const QStringList children = QDir(diskPath).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-        for (const QString& child : children)
-            addEntry(archive, diskPath + QLatin1Char('/') + child, entryName + QLatin1Char('/') + child);
-        return;
-    }
-    const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        throw WallpaperDiagnosticsError(openErrorText(diskPath, errno));
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            const int error = errno;
-            ::close(fd);
-            throw WallpaperDiagnosticsError(openErrorText(diskPath, error));
-        }
-        if (n == 0)
-            break;
-        if (archive_write_data(archive, buffer, size_t(n)) < 0) {
-            ::close(fd);
-            throwArchiveError(archive, QStringLiteral("Unable to write %1").arg(entryName));
-        }
-    }
-    ::close(fd);
-}
-
-} // namespace
-
 void WallpaperDiagnosticsCollector::zipDirectory(const QString& folder, const QString& zipPath)
 {
-    const QFileInfo target(zipPath);
-    const QString temporary = target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".partial");
-    struct archive* archive = archive_write_new();
-    if (!archive)
-        throw WallpaperDiagnosticsError(QStringLiteral("Unable to start the zip packer"), QStringLiteral("WallpaperDiagnosticsCollector"), -1);
-    const auto cleanup = [&] {
-        archive_write_free(archive);
-        QFile::remove(temporary);
-    };
     try {
-        if (archive_write_set_format_zip(archive) != ARCHIVE_OK
-            || archive_write_open_filename(archive, QFile::encodeName(temporary).constData()) != ARCHIVE_OK)
-            throwArchiveError(archive, QStringLiteral("Unable to create %1").arg(zipPath));
-        addEntry(archive, QDir::cleanPath(folder), QFileInfo(QDir::cleanPath(folder)).fileName());
-        if (archive_write_close(archive) != ARCHIVE_OK)
-            throwArchiveError(archive, QStringLiteral("Unable to finish %1").arg(zipPath));
-    } catch (...) {
-        cleanup();
-        throw;
-    }
-    archive_write_free(archive);
-    if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(zipPath).constData()) != 0) {
-        const int error = errno;
-        QFile::remove(temporary);
-        throw WallpaperDiagnosticsError(openErrorText(zipPath, error));
+        platform::ZipArchive::zipFolder(folder, zipPath);
+    } catch (const platform::ZipArchiveError& error) {
+        throw WallpaperDiagnosticsError(error.localizedDescription(), QStringLiteral("WallpaperDiagnosticsCollector"), error.code());
     }
 }
 

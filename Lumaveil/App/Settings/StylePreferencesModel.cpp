@@ -10,15 +10,22 @@ namespace {
 
 constexpr tovrani::Milliseconds persistDelay{350};
 
+// The application's container once it exists; a page shown on its own (a window test) edits nothing.
 StylePreferencesModel::Services appServices()
 {
     return {
         [] {
-            ProfileManager* profile = AppServices::shared().profileManager();
+            ProfileManager* profile = AppServices::hasShared() ? AppServices::shared().profileManager() : nullptr;
             return profile ? profile->interests.value() : StylePreferencesModel::Interests{};
         },
-        [](const StylePreferencesModel::Interests& interests) { AppServices::shared().savePendingInterests(interests); },
-        [](StylePreferencesModel::Interests interests) { return AppServices::shared().syncPendingInterests(std::move(interests)); },
+        [](const StylePreferencesModel::Interests& interests) {
+            if (AppServices::hasShared())
+                AppServices::shared().savePendingInterests(interests);
+        },
+        [](StylePreferencesModel::Interests interests) -> tovrani::Task<> {
+            if (AppServices::hasShared())
+                co_await AppServices::shared().syncPendingInterests(std::move(interests));
+        },
     };
 }
 

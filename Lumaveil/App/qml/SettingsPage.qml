@@ -86,11 +86,10 @@ NavigationScrollView {
                             spacing: 4
                             Text { text: qsTr("Enabled"); font.pixelSize: 12; color: Theme.secondaryLabelColor; anchors.verticalCenter: parent.verticalCenter }
                             Icon { name: "questionmark.circle"; size: 14; color: Theme.secondaryLabelColor; anchors.verticalCenter: parent.verticalCenter }
-                            MouseArea {
-                                width: infoButton.width
-                                height: infoButton.height
-                                onClicked: info.visible ? info.close() : info.open()
-                            }
+                        }
+                        MouseArea {
+                            anchors.fill: infoButton
+                            onClicked: info.visible ? info.close() : info.open()
                         }
                         Popup {
                             id: info

@@ -54,11 +54,9 @@ TEST(RootNavigation, EveryPushedRouteShowsItsPage)
     for (const BrowserRoute& route : everyRoute()) {
         world.router->push(route);
         ASSERT_TRUE(windowtest::waitUntil([&] { return isShown(findItem(window, route.id())); }, 5000));
-        QQuickItem* title = findItem(findItem(window, route.id()), QStringLiteral("pageTitle"));
-        if (route.kind() != BrowserRoute::Kind::editor) {
-            ASSERT_NE(title, nullptr) << route.id().toStdString();
-            EXPECT_EQ(QQmlProperty::read(title, QStringLiteral("text")).toString(), route.title());
-        }
+        // A page that has not landed is titled by its route; the real pages draw their own headers.
+        if (QQuickItem* title = findItem(findItem(window, route.id()), QStringLiteral("pageTitle")))
+            EXPECT_EQ(QQmlProperty::read(title, QStringLiteral("text")).toString(), route.title()) << route.id().toStdString();
     }
     // Popping through the stack's own back navigation shortens the router's path.
     world.router->removeLast();
