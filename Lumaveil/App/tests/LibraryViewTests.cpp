@@ -15,6 +15,8 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QQuickItem>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QTest>
 
 using namespace lumaveil;
@@ -150,8 +152,19 @@ TEST_F(LibraryViewFixture, MultiSelectionDeleteThroughItsConfirmation)
         return deleteItem && tovrani::QuickHarness::isShown(deleteItem);
     }, 3000));
     EXPECT_EQ(deleteItem->property("text"), "Delete 2 Lumaveils…");
-    QTest::mouseClick(harness.window(), Qt::LeftButton, {}, centre(deleteItem));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return world.dialogs.waitingCount() == 1; }, 3000));
+    // A menu that is still opening ignores the click: press again while the entry shows.
+    QPointer<QQuickItem> entry(deleteItem);
+    QElapsedTimer sinceClick;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        if (world.dialogs.waitingCount() >= 1)
+            return true;
+        if (entry && tovrani::QuickHarness::isShown(entry) && (!sinceClick.isValid() || sinceClick.elapsed() > 400)) {
+            QTest::mouseClick(harness.window(), Qt::LeftButton, {}, centre(entry));
+            sinceClick.start();
+        }
+        return false;
+    }, 5000));
+    EXPECT_EQ(world.dialogs.waitingCount(), 1);
     EXPECT_EQ(world.dialogs.alerts().last().messageText, "Delete 2 Lumaveils?");
     world.dialogs.answerAlert(0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return world.deleted == QStringList({"d0", "d1"}); }, 5000));
