@@ -10,7 +10,11 @@
 #include "Lumaveil/Store/MainSettings.h"
 #include "Platform/Defaults/UserDefaults.h"
 #include "Platform/Log/LogSink.h"
+#include "Testing/QuickTest.h"
+#include "TovraniCore/Theme/Theme.h"
 
+#include <QFile>
+#include <QQuickItem>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -218,4 +222,28 @@ TEST(SettingsLoginItemPreview, TheIllustrationLoopsOnTheClockAndStopsWithItsView
     const QString stopped = preview.phaseName();
     clock.advance(Milliseconds(10000));
     EXPECT_EQ(preview.phaseName(), stopped);
+}
+
+TEST(SettingsRender, ThePageAt1280x800AndNarrowInLightAndDark)
+{
+    // The page's models read the process's suites: point them at a fresh folder first.
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
+    for (const bool dark : {false, true}) {
+        for (const QSize size : {QSize(1280, 800), QSize(600, 800)}) {
+            tovrani::Theme::shared()->setForcedDark(dark);
+            tovrani::QuickHarness harness;
+            ASSERT_NE(harness.loadModule(QStringLiteral("Lumaveil.App"), QStringLiteral("SettingsPage"), {}, size), nullptr)
+                << harness.errors().toStdString();
+            ASSERT_TRUE(harness.waitForFrame());
+            for (const char* name : {"settingsTitle", "lockScreenGroup", "customWallpapersRow", "helperApprovalCard", "blockedTagsSection",
+                     "stylePreferencesSection", "styleChip_sci-fi"})
+                EXPECT_TRUE(tovrani::QuickHarness::isShown(harness.find<QQuickItem>(QString::fromLatin1(name)))) << name;
+            const QString folder = qEnvironmentVariable("LUMAVEIL_RENDER_OUTPUT");
+            if (!folder.isEmpty())
+                harness.grab().save(QStringLiteral("%1/settings-%2-%3.png").arg(folder, dark ? QStringLiteral("dark") : QStringLiteral("light")).arg(size.width()));
+        }
+    }
+    tovrani::Theme::shared()->setForcedDark(std::nullopt);
 }
