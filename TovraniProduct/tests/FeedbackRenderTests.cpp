@@ -137,3 +137,21 @@ TEST_F(FeedbackRenderTest, WithoutABackendTheBoardIsEmptyAndCannotSubmit)
     EXPECT_TRUE(server.requests().isEmpty());
     save(*harness, QStringLiteral("feedback-empty"));
 }
+
+TEST_F(FeedbackRenderTest, TheTopicListShowsOpenTopicsAndOpensOneInASheet)
+{
+    configure();
+    server.reply({200, "{\"topics\":[" + topic("t1", "open", "Playlist shuffle") + "," + topic("t2", "pending", "Pending idea") + "],\"items\":[]}"});
+    harness = std::make_unique<QuickHarness>();
+    ASSERT_NE(harness->loadModule(QStringLiteral("Tovrani.Product"), QStringLiteral("FeedbackListView")), nullptr) << harness->errors().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("feedbackTopicRow"); }, 10000));
+    ASSERT_TRUE(harness->waitForFrame());
+    auto* rows = harness->find<QQuickItem>(QStringLiteral("feedbackTopicRow"));
+    ASSERT_TRUE(rows);
+    // Only the open topic: the list leaves pending ones out.
+    EXPECT_EQ(harness->find<QQuickItem>(QStringLiteral("feedbackTopicTitle"))->property("text").toString(), QStringLiteral("Playlist shuffle"));
+    save(*harness, QStringLiteral("feedback-topic-list"));
+    const QPointF centre = rows->mapToScene(QPointF(rows->width() / 2, rows->height() / 2));
+    QTest::mouseClick(harness->window(), Qt::LeftButton, {}, centre.toPoint());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("feedbackTopicDetail"); }, 5000));
+}
