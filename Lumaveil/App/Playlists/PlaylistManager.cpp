@@ -200,8 +200,10 @@ void PlaylistManager::create(const QString& name, const std::optional<QImage>& a
     logInfo(QStringLiteral("PlaylistManager: created playlist '") + name + QStringLiteral("' id=") + fullForm(playlist.id));
 }
 
-void PlaylistManager::rename(const Playlist& playlist, const QString& name)
+void PlaylistManager::rename(const Playlist& given, const QString& name)
 {
+    // A copy: the caller may pass an element of the published list, which an edit replaces.
+    const Playlist playlist = given;
     if (isFavoritesPlaylist(playlist.id))
         return;
     editStored([&](std::vector<Playlist>& list) {
@@ -213,8 +215,10 @@ void PlaylistManager::rename(const Playlist& playlist, const QString& name)
     logInfo(QStringLiteral("PlaylistManager: renamed playlist ") + fullForm(playlist.id) + QStringLiteral(" to '") + name + QLatin1Char('\''));
 }
 
-void PlaylistManager::setFavorite(bool isFavorite, const Playlist& playlist)
+void PlaylistManager::setFavorite(bool isFavorite, const Playlist& given)
 {
+    // A copy: the caller may pass an element of the published list, which an edit replaces.
+    const Playlist playlist = given;
     if (isFavoritesPlaylist(playlist.id))
         return;
     editStored([&](std::vector<Playlist>& list) {
@@ -226,8 +230,10 @@ void PlaylistManager::setFavorite(bool isFavorite, const Playlist& playlist)
     logInfo(QStringLiteral("PlaylistManager: set favorite=") + boolText(isFavorite) + QStringLiteral(" for playlist ") + fullForm(playlist.id));
 }
 
-void PlaylistManager::setArtwork(const QImage& image, const Playlist& playlist)
+void PlaylistManager::setArtwork(const QImage& image, const Playlist& given)
 {
+    // A copy: the caller may pass an element of the published list, which an edit replaces.
+    const Playlist playlist = given;
     if (isFavoritesPlaylist(playlist.id))
         return;
     const auto url = saveArtworkImage(image, playlist);
@@ -242,8 +248,10 @@ void PlaylistManager::setArtwork(const QImage& image, const Playlist& playlist)
     logInfo(QStringLiteral("PlaylistManager: saved artwork for playlist ") + fullForm(playlist.id));
 }
 
-void PlaylistManager::clearArtwork(const Playlist& playlist)
+void PlaylistManager::clearArtwork(const Playlist& given)
 {
+    // A copy: the caller may pass an element of the published list, which an edit replaces.
+    const Playlist playlist = given;
     if (isFavoritesPlaylist(playlist.id))
         return;
     editStored([&](std::vector<Playlist>& list) {
@@ -258,8 +266,10 @@ void PlaylistManager::clearArtwork(const Playlist& playlist)
     logInfo(QStringLiteral("PlaylistManager: cleared artwork for playlist ") + fullForm(playlist.id));
 }
 
-void PlaylistManager::duplicate(const Playlist& playlist)
+void PlaylistManager::duplicate(const Playlist& given)
 {
+    // A copy: the caller may pass an element of the published list, which an edit replaces.
+    const Playlist playlist = given;
     if (isFavoritesPlaylist(playlist.id))
         return;
     Playlist copy = playlist;
@@ -289,8 +299,10 @@ void PlaylistManager::duplicate(const Playlist& playlist)
     logInfo(QStringLiteral("PlaylistManager: duplicated playlist '") + playlist.name + QStringLiteral("' \u2192 '") + copy.name + QLatin1Char('\''));
 }
 
-void PlaylistManager::deletePlaylist(const Playlist& playlist)
+void PlaylistManager::deletePlaylist(const Playlist& given)
 {
+    // A copy: the caller may pass an element of the published list, which an edit replaces.
+    const Playlist playlist = given;
     if (isFavoritesPlaylist(playlist.id))
         return;
     std::optional<QUrl> artwork;
@@ -321,8 +333,10 @@ void PlaylistManager::deletePlaylist(const Playlist& playlist)
     logInfo(QStringLiteral("PlaylistManager: deleted playlist ") + fullForm(playlist.id));
 }
 
-void PlaylistManager::moveItems(const Playlist& playlist, const std::set<int>& fromOffsets, int toOffset)
+void PlaylistManager::moveItems(const Playlist& given, const std::set<int>& fromOffsets, int toOffset)
 {
+    // A copy: the caller may pass an element of the published list, which an edit replaces.
+    const Playlist playlist = given;
     if (isFavoritesPlaylist(playlist.id)) {
         reorderProfileFavorites(fromOffsets, toOffset);
         return;
@@ -356,8 +370,11 @@ void PlaylistManager::reorderProfileFavorites(std::set<int> fromOffsets, int toO
     }(profile, std::move(fromOffsets), toOffset), QStringLiteral("PlaylistManager reorder favorites"));
 }
 
-void PlaylistManager::addItem(const PlaylistItem& item, const Playlist& playlist)
+void PlaylistManager::addItem(const PlaylistItem& givenItem, const Playlist& given)
 {
+    // Copies: the caller may pass elements of the published list, which an edit replaces.
+    const Playlist playlist = given;
+    const PlaylistItem item = givenItem;
     if (isFavoritesPlaylist(playlist.id))
         return;
     editStored([&](std::vector<Playlist>& list) {
@@ -372,8 +389,11 @@ void PlaylistManager::addItem(const PlaylistItem& item, const Playlist& playlist
     logInfo(QStringLiteral("PlaylistManager: added item '") + item.lumaveilId + QStringLiteral("' to playlist ") + fullForm(playlist.id));
 }
 
-void PlaylistManager::removeItem(const PlaylistItem& item, const Playlist& playlist)
+void PlaylistManager::removeItem(const PlaylistItem& givenItem, const Playlist& given)
 {
+    // Copies: the caller may pass elements of the published list, which an edit replaces.
+    const Playlist playlist = given;
+    const PlaylistItem item = givenItem;
     if (isFavoritesPlaylist(playlist.id))
         return;
     editStored([&](std::vector<Playlist>& list) {
@@ -518,8 +538,10 @@ std::optional<QUuid> PlaylistManager::targetDisplay(const PlayerConfiguration& c
     return std::nullopt;
 }
 
-void PlaylistManager::activate(const Playlist& playlist, std::optional<QUuid> display)
+void PlaylistManager::activate(const Playlist& given, std::optional<QUuid> display)
 {
+    // A copy: the caller may pass an element of the published list, which an edit replaces.
+    const Playlist playlist = given;
     if (playlist.items.empty()) {
         logInfo(QStringLiteral("PlaylistManager: cannot activate empty playlist ") + fullForm(playlist.id));
         return;
