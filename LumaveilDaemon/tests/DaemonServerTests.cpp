@@ -158,8 +158,11 @@ TEST(DaemonServer, RefusesClientsOfAnotherUidOrExecutable)
         ASSERT_TRUE(daemon.started);
         makeStore(daemon.storePath(), true);
         platform::IpcClient client(daemon.endpoint());
-        EXPECT_EQ(std::get<IpcError::Kind>(result(client.send(Routes::ping(), QStringLiteral("x")))), IpcError::Kind::peerRejected);
-        EXPECT_EQ(std::get<IpcError::Kind>(result(client.send(Routes::fixLegacyFilePermissions()))), IpcError::Kind::peerRejected);
+        // The refusal arrives as its own answer, or (on a loaded machine, when the server has closed the
+        // connection before the request is written) as the broken connection; never as a reply.
+        for (const auto kind : {std::get<IpcError::Kind>(result(client.send(Routes::ping(), QStringLiteral("x")))),
+                 std::get<IpcError::Kind>(result(client.send(Routes::fixLegacyFilePermissions())))})
+            EXPECT_TRUE(kind == IpcError::Kind::peerRejected || kind == IpcError::Kind::connectionFailed) << int(kind);
         EXPECT_EQ(modeOf(daemon.storePath()), mode_t(0700)) << "a refused client reached a handler";
     }
 }
