@@ -116,6 +116,16 @@ void PlaylistManager::publishStored(PlaylistsStore store)
     updateAllPlaylists();
 }
 
+bool PlaylistManager::editPlaylist(const QUuid& id, const std::function<void(Playlist&)>& change)
+{
+    return editStored([&](std::vector<Playlist>& list) {
+        Playlist* found = findPlaylist(list, id);
+        if (found)
+            change(*found);
+        return found != nullptr;
+    });
+}
+
 bool PlaylistManager::editStored(const std::function<bool(std::vector<Playlist>&)>& change)
 {
     bool stored = false;
@@ -206,12 +216,7 @@ void PlaylistManager::rename(const Playlist& given, const QString& name)
     const Playlist playlist = given;
     if (isFavoritesPlaylist(playlist.id))
         return;
-    editStored([&](std::vector<Playlist>& list) {
-        Playlist* found = findPlaylist(list, playlist.id);
-        if (found)
-            found->name = name;
-        return found != nullptr;
-    });
+    editPlaylist(playlist.id, [&](Playlist& found) { found.name = name; });
     logInfo(QStringLiteral("PlaylistManager: renamed playlist ") + fullForm(playlist.id) + QStringLiteral(" to '") + name + QLatin1Char('\''));
 }
 
@@ -221,12 +226,7 @@ void PlaylistManager::setFavorite(bool isFavorite, const Playlist& given)
     const Playlist playlist = given;
     if (isFavoritesPlaylist(playlist.id))
         return;
-    editStored([&](std::vector<Playlist>& list) {
-        Playlist* found = findPlaylist(list, playlist.id);
-        if (found)
-            found->isFavorite = isFavorite;
-        return found != nullptr;
-    });
+    editPlaylist(playlist.id, [&](Playlist& found) { found.isFavorite = isFavorite; });
     logInfo(QStringLiteral("PlaylistManager: set favorite=") + boolText(isFavorite) + QStringLiteral(" for playlist ") + fullForm(playlist.id));
 }
 
@@ -239,12 +239,7 @@ void PlaylistManager::setArtwork(const QImage& image, const Playlist& given)
     const auto url = saveArtworkImage(image, playlist);
     if (!url)
         return;
-    editStored([&](std::vector<Playlist>& list) {
-        Playlist* found = findPlaylist(list, playlist.id);
-        if (found)
-            found->artworkURL = url;
-        return found != nullptr;
-    });
+    editPlaylist(playlist.id, [&](Playlist& found) { found.artworkURL = url; });
     logInfo(QStringLiteral("PlaylistManager: saved artwork for playlist ") + fullForm(playlist.id));
 }
 
@@ -254,12 +249,7 @@ void PlaylistManager::clearArtwork(const Playlist& given)
     const Playlist playlist = given;
     if (isFavoritesPlaylist(playlist.id))
         return;
-    editStored([&](std::vector<Playlist>& list) {
-        Playlist* found = findPlaylist(list, playlist.id);
-        if (found)
-            found->artworkURL.reset();
-        return found != nullptr;
-    });
+    editPlaylist(playlist.id, [&](Playlist& found) { found.artworkURL.reset(); });
     // A file another playlist still shows stays.
     if (playlist.artworkURL)
         removeArtworkIfUnreferenced(*playlist.artworkURL);
@@ -341,12 +331,7 @@ void PlaylistManager::moveItems(const Playlist& given, const std::set<int>& from
         reorderProfileFavorites(fromOffsets, toOffset);
         return;
     }
-    editStored([&](std::vector<Playlist>& list) {
-        Playlist* found = findPlaylist(list, playlist.id);
-        if (found)
-            move(found->items, fromOffsets, toOffset);
-        return found != nullptr;
-    });
+    editPlaylist(playlist.id, [&](Playlist& found) { move(found.items, fromOffsets, toOffset); });
     const auto& published = m_playlists.value();
     auto it = std::find_if(published.begin(), published.end(), [&](const Playlist& p) { return p.id == playlist.id; });
     if (it == published.end())
@@ -377,12 +362,7 @@ void PlaylistManager::addItem(const PlaylistItem& givenItem, const Playlist& giv
     const PlaylistItem item = givenItem;
     if (isFavoritesPlaylist(playlist.id))
         return;
-    editStored([&](std::vector<Playlist>& list) {
-        Playlist* found = findPlaylist(list, playlist.id);
-        if (found)
-            found->items.push_back(item);
-        return found != nullptr;
-    });
+    editPlaylist(playlist.id, [&](Playlist& found) { found.items.push_back(item); });
     syncActiveQueue(playlist.id, [item](PlayerQueue& queue) { appendUpdate(queue, item); });
     const auto properties = LumaveilEvent::rawProperties(LumaveilEventProperties{{LumaveilEventProperty::lumaveilId, item.lumaveilId}});
     track(LumaveilEvent(LumaveilEvent::playlistLumaveilAdded).name(), properties);

@@ -124,6 +124,8 @@ protected:
 private:
     // Runs `change` on the stored list under the suite's lock; stores and publishes when it returns true.
     bool editStored(const std::function<bool(std::vector<Playlist>&)>& change);
+    // One stored playlist changed in place; false when it is not stored.
+    bool editPlaylist(const QUuid& id, const std::function<void(Playlist&)>& change);
     void publishStored(PlaylistsStore store);
     void track(const QString& name, const std::optional<QVariantMap>& properties = std::nullopt);
     QString artworkPath(const QUuid& id) const;
