@@ -18,28 +18,25 @@ namespace platform {
 // A bridge turns a value into its stored form and back:
 //   static std::optional<QVariant> serialize(const T&);   // none: nothing can be stored
 //   static std::optional<T> deserialize(const QVariant&); // none: the stored form is unusable
-template<typename T>
+template <typename T>
 struct DefaultsBridge;
 
-template<>
+template <>
 struct DefaultsBridge<bool> {
     static std::optional<QVariant> serialize(bool value) { return QVariant(value); }
     static std::optional<bool> deserialize(const QVariant& stored)
     {
         switch (stored.typeId()) {
-        case QMetaType::Bool:
-            return stored.toBool();
+        case QMetaType::Bool: return stored.toBool();
         case QMetaType::LongLong:
         case QMetaType::Int:
-        case QMetaType::Double:
-            return stored.toDouble() != 0;
-        default:
-            return std::nullopt;
+        case QMetaType::Double: return stored.toDouble() != 0;
+        default: return std::nullopt;
         }
     }
 };
 
-template<>
+template <>
 struct DefaultsBridge<qint64> {
     static std::optional<QVariant> serialize(qint64 value) { return QVariant(qlonglong(value)); }
     static std::optional<qint64> deserialize(const QVariant& stored)
@@ -50,7 +47,7 @@ struct DefaultsBridge<qint64> {
     }
 };
 
-template<>
+template <>
 struct DefaultsBridge<double> {
     static std::optional<QVariant> serialize(double value) { return QVariant(value); }
     static std::optional<double> deserialize(const QVariant& stored)
@@ -61,7 +58,7 @@ struct DefaultsBridge<double> {
     }
 };
 
-template<>
+template <>
 struct DefaultsBridge<QString> {
     static std::optional<QVariant> serialize(const QString& value) { return QVariant(value); }
     static std::optional<QString> deserialize(const QVariant& stored)
@@ -72,7 +69,7 @@ struct DefaultsBridge<QString> {
     }
 };
 
-template<>
+template <>
 struct DefaultsBridge<QStringList> {
     static std::optional<QVariant> serialize(const QStringList& value) { return QVariant(QVariantList(value.begin(), value.end())); }
     static std::optional<QStringList> deserialize(const QVariant& stored)
@@ -90,7 +87,7 @@ struct DefaultsBridge<QStringList> {
 };
 
 // A dictionary of numbers; an entry that is not a number makes the whole stored value unusable.
-template<>
+template <>
 struct DefaultsBridge<std::map<QString, double>> {
     static std::optional<QVariant> serialize(const std::map<QString, double>& value)
     {
@@ -117,7 +114,7 @@ struct DefaultsBridge<std::map<QString, double>> {
 
 namespace detail {
 // An optional value over the bridge of its wrapped type: none is stored as no entry.
-template<typename T, typename Inner>
+template <typename T, typename Inner>
 struct OptionalBridge {
     static std::optional<QVariant> serialize(const std::optional<T>& value)
     {
@@ -135,11 +132,12 @@ struct OptionalBridge {
 };
 } // namespace detail
 
-template<typename T>
-struct DefaultsBridge<std::optional<T>> : detail::OptionalBridge<T, DefaultsBridge<T>> {};
+template <typename T>
+struct DefaultsBridge<std::optional<T>> : detail::OptionalBridge<T, DefaultsBridge<T>> {
+};
 
 // Stores a JSON-codable value (nlohmann to_json/from_json) as its JSON text with sorted keys.
-template<typename T>
+template <typename T>
 struct JsonTextBridge {
     static std::optional<QVariant> serialize(const T& value)
     {
@@ -162,10 +160,11 @@ struct JsonTextBridge {
     }
 };
 
-template<typename T>
-struct JsonTextBridge<std::optional<T>> : detail::OptionalBridge<T, JsonTextBridge<T>> {};
+template <typename T>
+struct JsonTextBridge<std::optional<T>> : detail::OptionalBridge<T, JsonTextBridge<T>> {
+};
 
-template<typename T>
+template <typename T>
 struct KeyChange {
     T oldValue;
     T newValue;
@@ -173,21 +172,25 @@ struct KeyChange {
 };
 
 namespace detail {
-template<typename T>
-struct IsOptional : std::false_type {};
-template<typename T>
-struct IsOptional<std::optional<T>> : std::true_type {};
+template <typename T>
+struct IsOptional : std::false_type {
+};
+template <typename T>
+struct IsOptional<std::optional<T>> : std::true_type {
+};
+
+// Logs that a value of the key has no stored form, so the stored value was kept.
+void warnUnstorable(const UserDefaults& suite, const QString& key);
 } // namespace detail
 
 // A typed key of a suite: a name, a default and a bridge. Making a key registers its default's stored
 // form in the suite's registration domain (an optional key whose default is none registers nothing).
-template<typename T, typename Bridge = DefaultsBridge<T>>
+template <typename T, typename Bridge = DefaultsBridge<T>>
 class DefaultsKey {
 public:
     using Value = T;
 
-    DefaultsKey(QString name, T defaultValue, UserDefaults& suite)
-        : m_name(std::move(name)), m_default(std::move(defaultValue)), m_suite(&suite)
+    DefaultsKey(QString name, T defaultValue, UserDefaults& suite) : m_name(std::move(name)), m_default(std::move(defaultValue)), m_suite(&suite)
     {
         if constexpr (detail::IsOptional<T>::value) {
             if (!m_default)
@@ -204,11 +207,18 @@ public:
     // The stored (or registered) value through the bridge; the default when there is none or it is unusable.
     T value() const { return decode(m_suite->value(m_name)); }
 
-    // Stores the value's stored form; when the bridge yields nothing the entry is removed.
+    // Stores the value's stored form. An absent optional removes the entry; a value the bridge cannot
+    // store leaves the stored value as it is, with a warning, rather than losing it.
     void set(const T& value) const
     {
-        const auto stored = Bridge::serialize(value);
-        m_suite->setValue(m_name, stored ? *stored : QVariant());
+        if (isAbsent(value)) {
+            m_suite->removeValue(m_name);
+            return;
+        }
+        if (const auto stored = Bridge::serialize(value))
+            m_suite->setValue(m_name, *stored);
+        else
+            detail::warnUnstorable(*m_suite, m_name);
     }
     void reset() const { m_suite->removeValue(m_name); }
 
@@ -221,10 +231,18 @@ public:
             current = decode(stored);
             if (!modify(*current))
                 return false;
-            const auto serialized = Bridge::serialize(*current);
-            stored = serialized ? *serialized : QVariant();
-            if (!serialized)
+            if (isAbsent(*current)) {
+                stored = QVariant();
                 current = m_default;
+                return true;
+            }
+            const auto serialized = Bridge::serialize(*current);
+            if (!serialized) {
+                detail::warnUnstorable(*m_suite, m_name);
+                current = decode(stored);
+                return false;
+            }
+            stored = *serialized;
             return true;
         });
         return current ? std::move(*current) : value();
@@ -239,10 +257,12 @@ public:
         UserDefaults* suite = m_suite;
         auto upstream = m_suite->changes();
         return tovrani::Publisher<KeyChange<T>>([=](auto onValue, auto onCompletion) {
-            auto subscription = upstream.sink([=](const UserDefaults::Change& change) {
-                if (change.key == name)
-                    onValue(KeyChange<T>{decodeWith(change.oldValue, fallback), decodeWith(change.newValue, fallback)});
-            }, onCompletion);
+            auto subscription = upstream.sink(
+                [=](const UserDefaults::Change& change) {
+                    if (change.key == name)
+                        onValue(KeyChange<T>{decodeWith(change.oldValue, fallback), decodeWith(change.newValue, fallback)});
+                },
+                onCompletion);
             if (initialValue)
                 onValue(KeyChange<T>{fallback, decodeWith(suite->value(name), fallback)});
             return subscription;
@@ -250,6 +270,13 @@ public:
     }
 
 private:
+    static bool isAbsent(const T& value)
+    {
+        if constexpr (detail::IsOptional<T>::value)
+            return !value.has_value();
+        else
+            return false;
+    }
     T decode(const QVariant& stored) const { return decodeWith(stored, m_default); }
     static T decodeWith(const QVariant& stored, const T& fallback)
     {

@@ -1,5 +1,7 @@
 #include "Platform/Defaults/UserDefaults.h"
 
+#include "Platform/Defaults/DefaultsKey.h"
+
 #include "Platform/Defaults/PropertyList.h"
 #include "TovraniFoundation/AppLogger.h"
 
@@ -26,7 +28,10 @@ namespace {
 // so its identity alone does not prove it unchanged: its bytes are compared too.
 constexpr qint64 recentWindowNs = 2'000'000'000;
 
-QString errnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
+QString errnoText()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
 
 // Holds the suite's side lock file open and locked for the scope.
 class FileLock {
@@ -106,7 +111,10 @@ void UserDefaults::setValue(const QString& key, const QVariant& value)
     });
 }
 
-void UserDefaults::removeValue(const QString& key) { setValue(key, QVariant()); }
+void UserDefaults::removeValue(const QString& key)
+{
+    setValue(key, QVariant());
+}
 
 QVariant UserDefaults::update(const QString& key, const std::function<bool(QVariant& value)>& modify)
 {
@@ -233,8 +241,8 @@ void UserDefaults::writeLocked(const QVariantMap& values)
     }
     QSaveFile file(m_filePath);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        tovrani::logError(QStringLiteral("[Defaults] Cannot write the settings file %1: %2; the change is kept in memory")
-                              .arg(m_filePath, file.errorString()));
+        tovrani::logError(
+            QStringLiteral("[Defaults] Cannot write the settings file %1: %2; the change is kept in memory").arg(m_filePath, file.errorString()));
         replaceValuesLocked(values);
         return;
     }
@@ -266,7 +274,8 @@ void UserDefaults::announce(QList<Change> changes) const
     if (changes.isEmpty() || !QCoreApplication::instance())
         return;
     auto* self = const_cast<UserDefaults*>(this);
-    QMetaObject::invokeMethod(self, [self, changes = std::move(changes)] { self->deliver(changes); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        self, [self, changes = std::move(changes)] { self->deliver(changes); }, Qt::QueuedConnection);
 }
 
 void UserDefaults::deliver(const QList<Change>& changes)
@@ -291,6 +300,11 @@ int UserDefaults::lockFile() const
         }
     }
     return fd;
+}
+
+void detail::warnUnstorable(const UserDefaults& suite, const QString& key)
+{
+    tovrani::logWarn(QStringLiteral("[Defaults] %1 in %2 has no stored form; the stored value is kept").arg(key, suite.suiteName()));
 }
 
 } // namespace platform

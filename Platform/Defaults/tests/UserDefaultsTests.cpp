@@ -111,12 +111,12 @@ TEST(PropertyList, ReadsLibplistOutputAndRefusesHostileBinaryLists)
     EXPECT_EQ(platform::PropertyList::parse(bplist(levels)).toList().size(), 2);
 
     const QList<QByteArray> hostile = {
-        bplist({QByteArray("\xA1\x00", 2)}),                       // an array holding itself
-        bplist({QByteArray("\xA1\x05", 2)}),                       // a reference past the objects
-        bplist({QByteArray("\x5F\x10\x7F", 3) + "abc"}),          // a string longer than the data
+        bplist({QByteArray("\xA1\x00", 2)}),                                // an array holding itself
+        bplist({QByteArray("\xA1\x05", 2)}),                                // a reference past the objects
+        bplist({QByteArray("\x5F\x10\x7F", 3) + "abc"}),                    // a string longer than the data
         bplist({QByteArray("\xD1\x01\x01", 3), QByteArray("\x10\x01", 2)}), // a key that is not text
-        bplist({QByteArray("\x10\x01", 2)}, 9),                    // a top object that does not exist
-        bplist({QByteArray("\x10\x01", 2)}).left(30),              // cut short
+        bplist({QByteArray("\x10\x01", 2)}, 9),                             // a top object that does not exist
+        bplist({QByteArray("\x10\x01", 2)}).left(30),                       // cut short
     };
     for (const QByteArray& bad : hostile)
         EXPECT_THROW(platform::PropertyList::parse(bad), platform::PropertyListError) << bad.toHex().toStdString();
@@ -196,7 +196,10 @@ TEST_F(UserDefaultsTest, WritersOfDifferentKeysKeepEachOthersValues)
     UserDefaults second("suite", dir.path());
     first.setValue("a", 1);
     second.setValue("b", 2); // second's cache is older than the file; the write reads it afresh
-    first.update("a", [](QVariant& v) { v = v.toInt() + 1; return true; });
+    first.update("a", [](QVariant& v) {
+        v = v.toInt() + 1;
+        return true;
+    });
     UserDefaults check("suite", dir.path());
     EXPECT_EQ(check.value("a").toInt(), 2);
     EXPECT_EQ(check.value("b").toInt(), 2);
@@ -211,7 +214,7 @@ TEST_F(UserDefaultsTest, TypedKeysUseTheirBridgesAndDefaults)
 
     EXPECT_TRUE(flag.value());
     EXPECT_EQ(suite.value("flag"), QVariant(true)); // registered
-    EXPECT_FALSE(suite.value("error").isValid());    // none registers nothing
+    EXPECT_FALSE(suite.value("error").isValid());   // none registers nothing
 
     error.set(QStringLiteral("boom"));
     EXPECT_EQ(error.value(), QStringLiteral("boom"));
@@ -233,6 +236,42 @@ TEST_F(UserDefaultsTest, TypedKeysUseTheirBridgesAndDefaults)
     EXPECT_FALSE(changes[1].newValue);
 }
 
+namespace {
+// Stores any number but 13, which has no stored form.
+struct PickyBridge {
+    static std::optional<QVariant> serialize(qint64 value) { return value == 13 ? std::nullopt : std::optional<QVariant>(qlonglong(value)); }
+    static std::optional<qint64> deserialize(const QVariant& stored) { return platform::DefaultsBridge<qint64>::deserialize(stored); }
+};
+} // namespace
+
+TEST_F(UserDefaultsTest, AValueWithNoStoredFormKeepsTheStoredValue)
+{
+    UserDefaults suite("suite", dir.path());
+    DefaultsKey<qint64, PickyBridge> count("count", 0, suite);
+    DefaultsKey<std::optional<qint64>, platform::detail::OptionalBridge<qint64, PickyBridge>> maybe("maybe", std::nullopt, suite);
+    count.set(5);
+    maybe.set(7);
+
+    count.set(13);
+    maybe.set(13);
+    EXPECT_EQ(count.value(), 5);
+    EXPECT_EQ(maybe.value(), 7);
+    EXPECT_EQ(count.update([](qint64& v) {
+        v = 13;
+        return true;
+    }),
+        5);
+    EXPECT_EQ(UserDefaults("suite", dir.path()).value("count").toLongLong(), 5);
+
+    // An absent optional is still how an entry is removed.
+    EXPECT_EQ(maybe.update([](std::optional<qint64>& v) {
+        v.reset();
+        return true;
+    }),
+        std::nullopt);
+    EXPECT_FALSE(suite.persistentDomain().contains("maybe"));
+}
+
 TEST_F(UserDefaultsTest, AnyThreadMayUseTheSuiteAndNoticesArriveOnTheMainThread)
 {
     std::unique_ptr<UserDefaults> suite;
@@ -248,7 +287,12 @@ TEST_F(UserDefaultsTest, AnyThreadMayUseTheSuiteAndNoticesArriveOnTheMainThread)
         onMain = QThread::currentThread() == QCoreApplication::instance()->thread();
         ++seen;
     });
-    std::thread writer([&] { suite->update("fromWorker", [](QVariant& v) { v = v.toInt() + 1; return true; }); });
+    std::thread writer([&] {
+        suite->update("fromWorker", [](QVariant& v) {
+            v = v.toInt() + 1;
+            return true;
+        });
+    });
     writer.join();
     ASSERT_TRUE(QTest::qWaitFor([&] { return seen >= 1; }));
     EXPECT_TRUE(onMain);
