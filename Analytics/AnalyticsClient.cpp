@@ -15,7 +15,6 @@
 
 #include <nlohmann/json.hpp>
 
-
 namespace tovrani {
 
 namespace {
@@ -29,8 +28,7 @@ constexpr int requestTimeoutMs = 30000;
 AnalyticsClient::AnalyticsClient(AnalyticsClientConfiguration configuration, QObject* parent)
     : QObject(parent)
     , m_configuration(std::move(configuration))
-    , m_deviceId(m_configuration.deviceId.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
-                                                    : m_configuration.deviceId)
+    , m_deviceId(m_configuration.deviceId.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() : m_configuration.deviceId)
     , m_clock(m_configuration.clock ? *m_configuration.clock : Clock::system())
     , m_network(new QNetworkAccessManager(this))
 {
@@ -118,13 +116,16 @@ void AnalyticsClient::retire()
     if (!QCoreApplication::instance())
         return;
     // The last owner may let go on any thread; the rest happens on the client's own.
-    QMetaObject::invokeMethod(this, [this] {
-        m_retiring = true;
-        m_tick.cancel();
-        flushNow();
-        if (!m_inFlight)
-            deleteLater();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_retiring = true;
+            m_tick.cancel();
+            flushNow();
+            if (!m_inFlight)
+                deleteLater();
+        },
+        Qt::QueuedConnection);
 }
 
 void AnalyticsClient::scheduleTick()
@@ -187,8 +188,7 @@ void AnalyticsClient::finished(QNetworkReply* reply, QList<Event> batch)
     if (delivered) {
         Q_EMIT batchDelivered(int(batch.size()));
     } else if (retry) {
-        logWarn(QStringLiteral("Analytics upload failed (%1); %2 events kept for the next attempt")
-                    .arg(reply->errorString()).arg(batch.size()));
+        logWarn(QStringLiteral("Analytics upload failed (%1); %2 events kept for the next attempt").arg(reply->errorString()).arg(batch.size()));
         std::lock_guard guard(m_mutex);
         for (auto it = batch.rbegin(); it != batch.rend(); ++it)
             m_queue.push_front(std::move(*it));

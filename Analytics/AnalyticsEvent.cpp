@@ -20,7 +20,7 @@ constexpr std::array<std::pair<AnalyticsEventProperty, const char*>, 3> properti
     {AnalyticsEventProperty::route, "route"},
 }};
 
-template<typename Table, typename Value>
+template <typename Table, typename Value>
 QString rawOf(const Table& table, Value value)
 {
     for (const auto& [candidate, raw] : table) {
@@ -30,7 +30,7 @@ QString rawOf(const Table& table, Value value)
     return {};
 }
 
-template<typename Table>
+template <typename Table>
 auto valueOf(const Table& table, const QString& rawValue) -> std::optional<typename Table::value_type::first_type>
 {
     for (const auto& [candidate, raw] : table) {
@@ -42,9 +42,21 @@ auto valueOf(const Table& table, const QString& rawValue) -> std::optional<typen
 
 } // namespace
 
-QString rawValue(AnalyticsEvent event) { return rawOf(events, event); }
-QString rawValue(AnalyticsEventProperty property) { return rawOf(properties, property); }
-std::optional<AnalyticsEvent> analyticsEventFromRawValue(const QString& raw) { return valueOf(events, raw); }
-std::optional<AnalyticsEventProperty> analyticsEventPropertyFromRawValue(const QString& raw) { return valueOf(properties, raw); }
+QString rawValue(AnalyticsEvent event)
+{
+    return rawOf(events, event);
+}
+QString rawValue(AnalyticsEventProperty property)
+{
+    return rawOf(properties, property);
+}
+std::optional<AnalyticsEvent> analyticsEventFromRawValue(const QString& raw)
+{
+    return valueOf(events, raw);
+}
+std::optional<AnalyticsEventProperty> analyticsEventPropertyFromRawValue(const QString& raw)
+{
+    return valueOf(properties, raw);
+}
 
 } // namespace tovrani

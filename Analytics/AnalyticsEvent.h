@@ -18,12 +18,21 @@ std::optional<AnalyticsEvent> analyticsEventFromRawValue(const QString& rawValue
 std::optional<AnalyticsEventProperty> analyticsEventPropertyFromRawValue(const QString& rawValue);
 
 // The text under which a value is sent.
-inline QString analyticsValue(AnalyticsEvent event) { return rawValue(event); }
-inline QString analyticsValue(AnalyticsEventProperty property) { return rawValue(property); }
+inline QString analyticsValue(AnalyticsEvent event)
+{
+    return rawValue(event);
+}
+inline QString analyticsValue(AnalyticsEventProperty property)
+{
+    return rawValue(property);
+}
 
-template<typename T>
-concept AnalyticsRepresentable = requires(const T& value) {
-    { analyticsValue(value) } -> std::convertible_to<QString>;
+template <typename T>
+concept AnalyticsRepresentable = requires(const T& value)
+{
+    {
+        analyticsValue(value)
+        } -> std::convertible_to<QString>;
 };
 
 } // namespace tovrani

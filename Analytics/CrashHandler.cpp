@@ -196,8 +196,20 @@ void writeReport(int number, const siginfo_t* info)
     const pid_t pid = getpid();
 
     Text name(state.text, sizeof state.text);
-    name.add(state.processName).add("-").add(uint64_t(time.year), 4).add("-").add(time.month, 2).add("-").add(time.day, 2)
-        .add("-").add(time.hour, 2).add(time.minute, 2).add(time.second, 2).add("-").add(uint64_t(pid)).add(".crash");
+    name.add(state.processName)
+        .add("-")
+        .add(uint64_t(time.year), 4)
+        .add("-")
+        .add(time.month, 2)
+        .add("-")
+        .add(time.day, 2)
+        .add("-")
+        .add(time.hour, 2)
+        .add(time.minute, 2)
+        .add(time.second, 2)
+        .add("-")
+        .add(uint64_t(pid))
+        .add(".crash");
     Text path(state.path, sizeof state.path);
     path.add(state.folder).add("/").add(name.data());
     Text temporary(state.temporaryPath, sizeof state.temporaryPath);
@@ -210,18 +222,42 @@ void writeReport(int number, const siginfo_t* info)
 
     Text line(state.text, sizeof state.text);
     line.add("Parent Process:      [").add(uint64_t(getppid())).add("]\n");
-    line.add("Date/Time:           ").add(uint64_t(time.year), 4).add("-").add(time.month, 2).add("-").add(time.day, 2)
-        .add(" ").add(time.hour, 2).add(":").add(time.minute, 2).add(":").add(time.second, 2).add(".")
-        .add(uint64_t(now.tv_nsec / 1000), 6).add(" +0000\n");
+    line.add("Date/Time:           ")
+        .add(uint64_t(time.year), 4)
+        .add("-")
+        .add(time.month, 2)
+        .add("-")
+        .add(time.day, 2)
+        .add(" ")
+        .add(time.hour, 2)
+        .add(":")
+        .add(time.minute, 2)
+        .add(":")
+        .add(time.second, 2)
+        .add(".")
+        .add(uint64_t(now.tv_nsec / 1000), 6)
+        .add(" +0000\n");
     writeText(fd, line);
     writeAll(fd, state.osVersion, std::strlen(state.osVersion));
 
     Text exception(state.text, sizeof state.text);
-    exception.add("\nException Type:  ").add(fatal ? fatal->name : "signal").add(" (").add(fatal ? fatal->description : "fatal signal")
-        .add(")\nException Codes: signal ").add(uint64_t(number)).add(", code ").add(uint64_t(info ? uint32_t(info->si_code) : 0))
-        .add(", address ").addHex(info ? uintptr_t(info->si_addr) : 0)
-        .add("\nTermination Signal: ").add(fatal ? fatal->description : "fatal signal").add(": ").add(uint64_t(number))
-        .add("\nCrashed Thread:  ").add(uint64_t(syscall(SYS_gettid))).add("\n\nThread 0 Crashed:\n");
+    exception.add("\nException Type:  ")
+        .add(fatal ? fatal->name : "signal")
+        .add(" (")
+        .add(fatal ? fatal->description : "fatal signal")
+        .add(")\nException Codes: signal ")
+        .add(uint64_t(number))
+        .add(", code ")
+        .add(uint64_t(info ? uint32_t(info->si_code) : 0))
+        .add(", address ")
+        .addHex(info ? uintptr_t(info->si_addr) : 0)
+        .add("\nTermination Signal: ")
+        .add(fatal ? fatal->description : "fatal signal")
+        .add(": ")
+        .add(uint64_t(number))
+        .add("\nCrashed Thread:  ")
+        .add(uint64_t(syscall(SYS_gettid)))
+        .add("\n\nThread 0 Crashed:\n");
     writeText(fd, exception);
     const int frameCount = backtrace(state.frames, int(std::size(state.frames)));
     backtrace_symbols_fd(state.frames, frameCount, fd);
@@ -279,17 +315,16 @@ void installCrashHandler(const CrashHandlerInfo& info)
 #endif
     const QByteArray incident = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toLatin1();
     const QByteArray header = "Incident Identifier: " + incident + "\nProcess:             " + info.processName.toUtf8() + " ["
-        + QByteArray::number(getpid()) + "]\nPath:                " + QByteArray(executable) + "\nIdentifier:          "
-        + info.bundleIdentifier.toUtf8() + "\nVersion:             " + info.version.toUtf8() + "\nCode Type:           "
-        + codeType + "\n";
+                              + QByteArray::number(getpid()) + "]\nPath:                " + QByteArray(executable)
+                              + "\nIdentifier:          " + info.bundleIdentifier.toUtf8() + "\nVersion:             " + info.version.toUtf8()
+                              + "\nCode Type:           " + codeType + "\n";
     copyInto(state.header, sizeof state.header, header);
     state.headerLength = std::strlen(state.header);
 
     utsname system{};
     QByteArray os = "OS Version:          Linux\nReport Version:      1\n";
     if (::uname(&system) == 0)
-        os = QByteArray("OS Version:          ") + system.sysname + " " + system.release + " (" + system.machine
-            + ")\nReport Version:      1\n";
+        os = QByteArray("OS Version:          ") + system.sysname + " " + system.release + " (" + system.machine + ")\nReport Version:      1\n";
     copyInto(state.osVersion, sizeof state.osVersion, os);
 
     if (!installed.exchange(true)) {

@@ -12,7 +12,6 @@
 
 #include <nlohmann/json.hpp>
 
-
 namespace tovrani {
 
 namespace {
@@ -68,8 +67,8 @@ void CrashReporter::start(const std::function<void(DiagnosticsOptions&)>& config
         return;
     }
     const Bundle bundle = Bundle::main();
-    installCrashHandler(CrashHandlerInfo{folder, processName().value_or(QStringLiteral("unknown")),
-        bundle.identifier().value_or(QString()), bundle.info().fullVersion()});
+    installCrashHandler(CrashHandlerInfo{
+        folder, processName().value_or(QStringLiteral("unknown")), bundle.identifier().value_or(QString()), bundle.info().fullVersion()});
     {
         std::lock_guard guard(m_mutex);
         m_started = true;
@@ -128,8 +127,7 @@ DiagnosticsScope CrashReporter::currentScope() const
     return m_scope;
 }
 
-QString CrashReporter::write(DiagnosticsLevel level, const QString& message, const std::optional<QVariantMap>& extra,
-    const DiagnosticsScope& scope)
+QString CrashReporter::write(DiagnosticsLevel level, const QString& message, const std::optional<QVariantMap>& extra, const DiagnosticsScope& scope)
 {
     bool debug = false;
     QString folder;

@@ -72,8 +72,7 @@ public:
     DiagnosticsScope currentScope() const;
 
 private:
-    QString write(DiagnosticsLevel level, const QString& message, const std::optional<QVariantMap>& extra,
-        const DiagnosticsScope& scope);
+    QString write(DiagnosticsLevel level, const QString& message, const std::optional<QVariantMap>& extra, const DiagnosticsScope& scope);
 
     mutable std::mutex m_mutex;
     bool m_started = false;

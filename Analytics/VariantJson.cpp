@@ -12,20 +12,16 @@ Json jsonFromVariant(const QVariant& value)
 {
     switch (value.typeId()) {
     case QMetaType::UnknownType:
-    case QMetaType::Nullptr:
-        return nullptr;
-    case QMetaType::Bool:
-        return value.toBool();
+    case QMetaType::Nullptr: return nullptr;
+    case QMetaType::Bool: return value.toBool();
     case QMetaType::Int:
     case QMetaType::Long:
     case QMetaType::LongLong:
-    case QMetaType::Short:
-        return value.toLongLong();
+    case QMetaType::Short: return value.toLongLong();
     case QMetaType::UInt:
     case QMetaType::ULong:
     case QMetaType::ULongLong:
-    case QMetaType::UShort:
-        return value.toULongLong();
+    case QMetaType::UShort: return value.toULongLong();
     case QMetaType::Double:
     case QMetaType::Float: {
         const double number = value.toDouble();
@@ -46,8 +42,7 @@ Json jsonFromVariant(const QVariant& value)
             object[it.key().toStdString()] = jsonFromVariant(it.value());
         return object;
     }
-    case QMetaType::QDateTime:
-        return value.toDateTime().toUTC().toString(Qt::ISODateWithMs).toStdString();
+    case QMetaType::QDateTime: return value.toDateTime().toUTC().toString(Qt::ISODateWithMs).toStdString();
     default:
         if (value.canConvert<QString>())
             return value.toString().toStdString();

@@ -77,7 +77,7 @@ std::optional<QString> DaemonServerOptions::homeFromPasswordDatabase(uid_t uid)
 {
     long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(size_t(size > 0 ? size : 16384));
-    passwd entry {};
+    passwd entry{};
     passwd* found = nullptr;
     while (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == ERANGE && buffer.size() < (1u << 20))
         buffer.resize(buffer.size() * 2);
@@ -92,8 +92,7 @@ DaemonServer& DaemonServer::shared()
     return server;
 }
 
-DaemonServer::DaemonServer(platform::ProcessControl& processControl)
-    : m_processControl(processControl)
+DaemonServer::DaemonServer(platform::ProcessControl& processControl) : m_processControl(processControl)
 {
     tovrani::registerLogEmoji(QStringLiteral("\U0001F3AC"));
 }
@@ -110,9 +109,8 @@ void DaemonServer::start(const DaemonServerOptions& options)
     else
         tovrani::logInfo(QStringLiteral("Serving each caller's own system root"));
     auto server = std::make_unique<platform::IpcServer>(options.peerPolicy);
-    server->setErrorHandler([](const platform::IpcError& error) {
-        tovrani::logError(QStringLiteral("XPC Server error: ") + error.localizedDescription());
-    });
+    server->setErrorHandler(
+        [](const platform::IpcError& error) { tovrani::logError(QStringLiteral("XPC Server error: ") + error.localizedDescription()); });
     m_server = std::move(server);
     registerRoutes();
     if (options.listeningDescriptor)
@@ -127,25 +125,24 @@ void DaemonServer::registerRoutes()
         tovrani::logInfo(QStringLiteral("Daemon received ping: ") + message);
         return QStringLiteral("LumaveilDaemon received: ") + message;
     });
-    m_server->handle<platform::NoMessage, bool>(Routes::fixLegacyFilePermissions(),
-        [this](const platform::NoMessage&, const platform::PeerCredentials& peer) {
+    m_server->handle<platform::NoMessage, bool>(
+        Routes::fixLegacyFilePermissions(), [this](const platform::NoMessage&, const platform::PeerCredentials& peer) {
             tovrani::logInfo(QStringLiteral("Fixing legacy file permissions"));
             const bool fixed = fixLegacyFilePermissions(peer);
             tovrani::logInfo(QStringLiteral("Legacy file permissions fix result: ") + (fixed ? QStringLiteral("true") : QStringLiteral("false")));
             return fixed;
         });
-    m_server->handle<platform::NoMessage, bool>(Routes::killIdleassetsd(),
-        [this](const platform::NoMessage&, const platform::PeerCredentials&) {
-            tovrani::logInfo(QStringLiteral("Killing idleassetsd process"));
-            try {
-                const bool killed = killIdleassetsd();
-                tovrani::logInfo(QStringLiteral("Kill idleassetsd result: ") + (killed ? QStringLiteral("true") : QStringLiteral("false")));
-                return killed;
-            } catch (const tovrani::Error& error) {
-                tovrani::logError(QStringLiteral("Failed to kill idleassetsd: ") + error.localizedDescription());
-                return false;
-            }
-        });
+    m_server->handle<platform::NoMessage, bool>(Routes::killIdleassetsd(), [this](const platform::NoMessage&, const platform::PeerCredentials&) {
+        tovrani::logInfo(QStringLiteral("Killing idleassetsd process"));
+        try {
+            const bool killed = killIdleassetsd();
+            tovrani::logInfo(QStringLiteral("Kill idleassetsd result: ") + (killed ? QStringLiteral("true") : QStringLiteral("false")));
+            return killed;
+        } catch (const tovrani::Error& error) {
+            tovrani::logError(QStringLiteral("Failed to kill idleassetsd: ") + error.localizedDescription());
+            return false;
+        }
+    });
 }
 
 bool DaemonServer::fixLegacyFilePermissions(const platform::PeerCredentials& peer) const

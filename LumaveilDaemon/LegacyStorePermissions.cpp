@@ -62,8 +62,7 @@ Opened openEntry(int parent, const char* name, Kind kind)
         opened.missing = true;
         return opened;
     }
-    const int flags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY
-        | (kind == Kind::directory ? O_DIRECTORY : O_NONBLOCK);
+    const int flags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | (kind == Kind::directory ? O_DIRECTORY : O_NONBLOCK);
     const int fd = ::openat(parent, name, flags);
     if (fd < 0) {
         if (errno == ENOENT)

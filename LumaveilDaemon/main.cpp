@@ -12,8 +12,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     try {
-        const auto options = lumaveil::DaemonServerOptions::fromArguments(QCoreApplication::arguments(),
-                                                                          QCoreApplication::applicationDirPath());
+        const auto options = lumaveil::DaemonServerOptions::fromArguments(QCoreApplication::arguments(), QCoreApplication::applicationDirPath());
         lumaveil::DaemonServer::shared().start(options);
     } catch (const tovrani::Error& error) {
         tovrani::logCritical(QStringLiteral("LumaveilDaemon could not start: ") + error.localizedDescription());

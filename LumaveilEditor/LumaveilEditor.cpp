@@ -89,12 +89,14 @@ void LumaveilEditor::showAsset(platform::MediaAssetRef asset)
     editorPlayer.setAsset(asset);
     currentAsset = asset;
     updateCanBeginTrimming();
-    tovrani::spawn([](QPointer<LumaveilEditor> self) -> tovrani::Task<> {
-        auto awaited2 = self->waitForPlayerReady();
-        co_await std::move(awaited2);
-        if (self)
-            self->updateCanBeginTrimming();
-    }(this), QStringLiteral("waitForPlayerReady()"));
+    tovrani::spawn(
+        [](QPointer<LumaveilEditor> self) -> tovrani::Task<> {
+            auto awaited2 = self->waitForPlayerReady();
+            co_await std::move(awaited2);
+            if (self)
+                self->updateCanBeginTrimming();
+        }(this),
+        QStringLiteral("waitForPlayerReady()"));
 }
 
 } // namespace lumaveil

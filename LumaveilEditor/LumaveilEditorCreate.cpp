@@ -107,7 +107,8 @@ tovrani::Task<> LumaveilEditor::create()
             const EncodedInfo info = lastEncodedInfo.value_or(EncodedInfo{});
             if (std::min(info.width, info.height) < 1080) {
                 auto awaited16 = showWarning(QStringLiteral("Resolution too low to publish"),
-                    QStringLiteral("Your Lumaveil was saved locally but could not be submitted. A minimum of 1080p is required. Try using a higher resolution source."));
+                    QStringLiteral("Your Lumaveil was saved locally but could not be submitted. A minimum of 1080p is required. Try using a higher "
+                                   "resolution source."));
                 co_await std::move(awaited16);
                 publish = false;
             } else if (!previewsMade || !draft->thumbnail || !draft->thumbnail->largePreviewURL) {
@@ -128,7 +129,9 @@ tovrani::Task<> LumaveilEditor::create()
                 const qint64 score = VideoQualityAnalyzer::qualityScore(info.width, info.height, bpp, motion);
                 if (!passesQualityGate(score)) {
                     auto awaited18 = showWarning(QStringLiteral("Video quality too low to publish"),
-                        QStringLiteral("Your Lumaveil was saved locally but could not be submitted. The quality of the encoded video is too low (score: %1/100). Try using a higher quality source.").arg(score));
+                        QStringLiteral("Your Lumaveil was saved locally but could not be submitted. The quality of the encoded video is too low "
+                                       "(score: %1/100). Try using a higher quality source.")
+                            .arg(score));
                     co_await std::move(awaited18);
                     publish = false;
                 }
@@ -175,11 +178,11 @@ tovrani::Task<> LumaveilEditor::createAsset(QString encodedPath)
         auto encoded = platform::MediaAsset::fromFile(encodedPath);
         auto track = encoded->loadVideoTrack();
         if (!track)
-            throw CreateAndPublishError::exportFailed(std::make_shared<DomainError>(QStringLiteral("LumaveilEditor"), -1,
-                QStringLiteral("No video track found in encoded video")));
+            throw CreateAndPublishError::exportFailed(
+                std::make_shared<DomainError>(QStringLiteral("LumaveilEditor"), -1, QStringLiteral("No video track found in encoded video")));
         if (!source)
-            throw CreateAndPublishError::exportFailed(std::make_shared<DomainError>(QStringLiteral("LumaveilEditor"), -1,
-                QStringLiteral("Source asset missing")));
+            throw CreateAndPublishError::exportFailed(
+                std::make_shared<DomainError>(QStringLiteral("LumaveilEditor"), -1, QStringLiteral("Source asset missing")));
         Facts f;
         f.track = *track;
         f.duration = encoded->loadDuration();
@@ -199,11 +202,11 @@ tovrani::Task<> LumaveilEditor::createAsset(QString encodedPath)
     const qint64 height = facts.track.naturalHeight;
     const qint64 bitrate = qint64(facts.track.estimatedDataRate);
     trace(QStringLiteral("🔍 Video metadata: %1x%2, ").arg(width).arg(height) + shortestDouble(facts.duration)
-        + QStringLiteral("s, %1 bytes, %2 bps").arg(facts.fileSize).arg(bitrate));
+          + QStringLiteral("s, %1 bytes, %2 bps").arg(facts.fileSize).arg(bitrate));
     trace(QStringLiteral("🔍 Checksums calculated - encoded: ") + facts.checksum.left(8) + QStringLiteral("..., source: ")
-        + facts.sourceChecksum.left(8) + QStringLiteral("..."));
-    VideoAsset asset(QUrl::fromLocalFile(encodedPath), VideoInfo{width, height, facts.duration, facts.fileSize, bitrate},
-        facts.checksum, facts.sourceChecksum);
+          + facts.sourceChecksum.left(8) + QStringLiteral("..."));
+    VideoAsset asset(
+        QUrl::fromLocalFile(encodedPath), VideoInfo{width, height, facts.duration, facts.fileSize, bitrate}, facts.checksum, facts.sourceChecksum);
     lastEncodedInfo = EncodedInfo{facts.fileSize, facts.duration, width, height};
     LumaveilDraft updated = draft.value();
     updated.asset = AnyAsset(asset);

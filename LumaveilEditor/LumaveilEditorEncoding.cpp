@@ -33,14 +33,9 @@ void LumaveilEditor::setupEncoderCallbacks()
             return;
         switch (state.value) {
         case EncodingState::Case::idle:
-        case EncodingState::Case::encoding:
-            break;
-        case EncodingState::Case::analyzing:
-            exportState.progress = 0;
-            break;
-        case EncodingState::Case::writing:
-            exportState.progress = 0.95f;
-            break;
+        case EncodingState::Case::encoding: break;
+        case EncodingState::Case::analyzing: exportState.progress = 0; break;
+        case EncodingState::Case::writing: exportState.progress = 0.95f; break;
         case EncodingState::Case::completed:
             exportState.progress = 1.0f;
             if (exportState.operation.value() == ExportOperation::export_)

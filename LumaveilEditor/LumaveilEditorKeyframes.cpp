@@ -72,7 +72,8 @@ tovrani::Task<platform::MediaAssetRef> LumaveilEditor::ensureKeyframesAtStartAnd
             job.settings.preset = preset;
             job.withAudio = asset->loadAudioTrack().has_value();
             job.expectedFrames = (long long)(duration * fps);
-            runReencode(job, [](double) {}, [] {});
+            runReencode(
+                job, [](double) {}, [] {});
         });
         co_await std::move(awaited34);
     } catch (const std::exception& error) {

@@ -110,10 +110,8 @@ void LumaveilEditor::beginTrimming()
                 if (auto range = currentTrimRange())
                     ensureKeyframesAfterTrimming(*range);
                 break;
-            case EditorPlayerView::TrimResult::cancelButton:
-                break;
-            default:
-                logWarn("Unknown trimming result");
+            case EditorPlayerView::TrimResult::cancelButton: break;
+            default: logWarn("Unknown trimming result");
             }
         });
     });
@@ -176,9 +174,9 @@ void LumaveilEditor::resetToOriginal()
     showAsset(asset);
     currentTrimmedAsset = nullptr;
     hasBeenTrimmed = false;
-    tovrani::spawn(videoEncoder.updateForTrimmedAsset(asset, [this, revision, alive = QPointer<LumaveilEditor>(this)] {
-        return alive && isCurrentRevision(revision);
-    }), QStringLiteral("resetToOriginal()"));
+    tovrani::spawn(videoEncoder.updateForTrimmedAsset(
+                       asset, [this, revision, alive = QPointer<LumaveilEditor>(this)] { return alive && isCurrentRevision(revision); }),
+        QStringLiteral("resetToOriginal()"));
 }
 
 void LumaveilEditor::toggleAudio()
@@ -230,14 +228,16 @@ void LumaveilEditor::ensureKeyframesAfterTrimming(platform::MediaTimeRange range
         return;
     assetRevision = QUuid::createUuid();
     const QUuid revision = assetRevision;
-    tovrani::spawn([](QPointer<LumaveilEditor> self, platform::MediaTimeRange range, QUuid revision) -> tovrani::Task<> {
-        auto awaited20 = self->performTrim(range, revision);
-        co_await std::move(awaited20);
-        if (!self || !self->isCurrentRevision(revision))
-            co_return;
-        self->updateCanBeginTrimming();
-        self->refreshThumbnailForTrim(range);
-    }(this, range, revision), QStringLiteral("ensureKeyframesAfterTrimming(range:)"));
+    tovrani::spawn(
+        [](QPointer<LumaveilEditor> self, platform::MediaTimeRange range, QUuid revision) -> tovrani::Task<> {
+            auto awaited20 = self->performTrim(range, revision);
+            co_await std::move(awaited20);
+            if (!self || !self->isCurrentRevision(revision))
+                co_return;
+            self->updateCanBeginTrimming();
+            self->refreshThumbnailForTrim(range);
+        }(this, range, revision),
+        QStringLiteral("ensureKeyframesAfterTrimming(range:)"));
 }
 
 tovrani::Task<> LumaveilEditor::performTrim(platform::MediaTimeRange range, QUuid revision)

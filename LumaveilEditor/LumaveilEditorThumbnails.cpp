@@ -55,11 +55,12 @@ tovrani::Task<QString> LumaveilEditor::generateThumbnailPreview(bool isLarge, QS
     const auto thumbnail = draft->thumbnail;
     if (!thumbnail)
         throw CreateAndPublishError::missingThumbnail();
-    const QString path = temporaryMoviePath(QStringLiteral("thumbnail_preview_") + (isLarge ? QStringLiteral("large") : QStringLiteral("small")) + QStringLiteral("_"));
+    const QString path = temporaryMoviePath(
+        QStringLiteral("thumbnail_preview_") + (isLarge ? QStringLiteral("large") : QStringLiteral("small")) + QStringLiteral("_"));
     const QString word = isLarge ? QStringLiteral("Large") : QStringLiteral("Small");
     const QPointer<LumaveilEditor> alive(this);
-    auto awaited8 = thumbnailPreviewEncoder.exportThumbnailPreview(asset, thumbnail->timestamp, path, size, isLarge,
-        [word](const EncodingEvent& event) {
+    auto awaited8 =
+        thumbnailPreviewEncoder.exportThumbnailPreview(asset, thumbnail->timestamp, path, size, isLarge, [word](const EncodingEvent& event) {
             tovrani::runOnMain([word, event] {
                 switch (event.kind) {
                 case EncodingEvent::Kind::progress:
@@ -68,9 +69,7 @@ tovrani::Task<QString> LumaveilEditor::generateThumbnailPreview(bool isLarge, QS
                 case EncodingEvent::Kind::failed:
                     trace(QStringLiteral("❌ ") + word + QStringLiteral(" thumbnail preview generation failed: ") + describe(event.error));
                     break;
-                case EncodingEvent::Kind::completed:
-                    trace(QStringLiteral("✅ ") + word + QStringLiteral(" thumbnail preview generated"));
-                    break;
+                case EncodingEvent::Kind::completed: trace(QStringLiteral("✅ ") + word + QStringLiteral(" thumbnail preview generated")); break;
                 }
             });
         });
@@ -94,11 +93,11 @@ void LumaveilEditor::exportThumbnailPreview()
     if (choice == EditorDialogs::PreviewSize::cancel)
         return;
     const QSize size = choice == EditorDialogs::PreviewSize::small ? smallThumbnailSize : largeThumbnailSize;
-    const QString name = QStringLiteral("thumbnail_preview_") + (choice == EditorDialogs::PreviewSize::small ? QStringLiteral("small") : QStringLiteral("large")) + QStringLiteral(".mov");
-    const auto path = dialogs.chooseSavePath
-        ? dialogs.chooseSavePath(name, QStringLiteral("Export Thumbnail Preview"),
-              QStringLiteral("Export a 5-second preview video at %1×%2").arg(size.width()).arg(size.height()))
-        : std::nullopt;
+    const QString name = QStringLiteral("thumbnail_preview_")
+                         + (choice == EditorDialogs::PreviewSize::small ? QStringLiteral("small") : QStringLiteral("large")) + QStringLiteral(".mov");
+    const auto path = dialogs.chooseSavePath ? dialogs.chooseSavePath(name, QStringLiteral("Export Thumbnail Preview"),
+                          QStringLiteral("Export a 5-second preview video at %1×%2").arg(size.width()).arg(size.height()))
+                                             : std::nullopt;
     if (!path)
         return;
     exportState.operation = ExportOperation::export_;
@@ -111,15 +110,13 @@ tovrani::Task<> LumaveilEditor::runThumbnailPreviewExport(platform::MediaAssetRe
 {
     const QPointer<LumaveilEditor> alive(this);
     try {
-        auto awaited9 = thumbnailPreviewEncoder.exportThumbnailPreview(asset, thumbnail.timestamp, path, size, size == largeThumbnailSize,
-            [this, alive](const EncodingEvent& event) {
+        auto awaited9 = thumbnailPreviewEncoder.exportThumbnailPreview(
+            asset, thumbnail.timestamp, path, size, size == largeThumbnailSize, [this, alive](const EncodingEvent& event) {
                 tovrani::runOnMain([this, alive, event] {
                     if (!alive)
                         return;
                     switch (event.kind) {
-                    case EncodingEvent::Kind::progress:
-                        exportState.progress = float(event.fraction);
-                        break;
+                    case EncodingEvent::Kind::progress: exportState.progress = float(event.fraction); break;
                     case EncodingEvent::Kind::failed:
                         exportState.error = event.error;
                         trace(QStringLiteral("❌ Thumbnail preview export failed: ") + describe(event.error));
@@ -152,9 +149,9 @@ void LumaveilEditor::exportThumbnails()
         trace("🔍 No thumbnail timestamp available for export");
         return;
     }
-    const auto folder = dialogs.chooseFolder
-        ? dialogs.chooseFolder(QStringLiteral("Choose Output Folder"), QStringLiteral("Select a folder to export all thumbnails and preview videos"))
-        : std::nullopt;
+    const auto folder = dialogs.chooseFolder ? dialogs.chooseFolder(
+                            QStringLiteral("Choose Output Folder"), QStringLiteral("Select a folder to export all thumbnails and preview videos"))
+                                             : std::nullopt;
     if (!folder)
         return;
     exportState.operation = ExportOperation::export_;
@@ -187,8 +184,8 @@ tovrani::Task<> LumaveilEditor::runThumbnailsExport(platform::MediaAssetRef asse
         writeData(QStringLiteral("thumbnail_large.heic"), thumbnail.largeData);
         trace(QStringLiteral("✅ Large thumbnail exported: thumbnail_large.heic"));
         setProgress(0.5f);
-        auto awaited10 = thumbnailPreviewEncoder.exportThumbnailPreview(asset, thumbnail.timestamp, QDir(folder).filePath(QStringLiteral("preview_small.mov")),
-            smallThumbnailSize, false, [](const EncodingEvent& event) {
+        auto awaited10 = thumbnailPreviewEncoder.exportThumbnailPreview(asset, thumbnail.timestamp,
+            QDir(folder).filePath(QStringLiteral("preview_small.mov")), smallThumbnailSize, false, [](const EncodingEvent& event) {
                 if (event.kind == EncodingEvent::Kind::completed)
                     trace(QStringLiteral("✅ Small preview video exported: preview_small.mov"));
             });
@@ -196,8 +193,8 @@ tovrani::Task<> LumaveilEditor::runThumbnailsExport(platform::MediaAssetRef asse
         if (!alive)
             co_return;
         setProgress(0.75f);
-        auto awaited11 = thumbnailPreviewEncoder.exportThumbnailPreview(asset, thumbnail.timestamp, QDir(folder).filePath(QStringLiteral("preview_large.mov")),
-            largeThumbnailSize, true, [](const EncodingEvent& event) {
+        auto awaited11 = thumbnailPreviewEncoder.exportThumbnailPreview(asset, thumbnail.timestamp,
+            QDir(folder).filePath(QStringLiteral("preview_large.mov")), largeThumbnailSize, true, [](const EncodingEvent& event) {
                 if (event.kind == EncodingEvent::Kind::completed)
                     trace(QStringLiteral("✅ Large preview video exported: preview_large.mov"));
             });
@@ -207,8 +204,7 @@ tovrani::Task<> LumaveilEditor::runThumbnailsExport(platform::MediaAssetRef asse
         const QStringList lines{QStringLiteral("Lumaveil Thumbnails Export"), QStringLiteral("Generated: ") + generated, QString(),
             QStringLiteral("Thumbnail Timestamp: ") + shortestDouble(thumbnail.timestamp) + QStringLiteral(" seconds"), QString(),
             QStringLiteral("Files:"), QStringLiteral("- thumbnail_small.heic: 640×400 HEIC image"),
-            QStringLiteral("- thumbnail_large.heic: 1920×1200 HEIC image"),
-            QStringLiteral("- preview_small.mov: 640×400 5-second HEVC video"),
+            QStringLiteral("- thumbnail_large.heic: 1920×1200 HEIC image"), QStringLiteral("- preview_small.mov: 640×400 5-second HEVC video"),
             QStringLiteral("- preview_large.mov: 1920×1200 10-second HEVC video")};
         writeData(QStringLiteral("info.txt"), lines.join(u'\n').toUtf8());
         trace(QStringLiteral("✅ All thumbnails exported successfully to: ") + folder);

@@ -9,9 +9,15 @@
 
 namespace lumaveil::AgentText {
 
-inline QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+inline QString boolText(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
 // Canonical upper-case UUID text.
-inline QString uuidText(const QUuid& id) { return id.toString(QUuid::WithoutBraces).toUpper(); }
+inline QString uuidText(const QUuid& id)
+{
+    return id.toString(QUuid::WithoutBraces).toUpper();
+}
 // The error's localized description.
 inline QString describe(const std::exception& error)
 {

@@ -68,8 +68,8 @@ void AppDelegate::applicationDidFinishLaunching()
     analytics.serverUrl = QUrl(qEnvironmentVariable("LUMAVEIL_ANALYTICS_URL"));
     tovrani::Analytics::configure(analytics);
 
-    const tovrani::BundleInfo info(QString::fromUtf8(bundle->identifier), QString::fromUtf8(bundle->shortVersion),
-                                   QString::fromUtf8(bundle->version));
+    const tovrani::BundleInfo info(
+        QString::fromUtf8(bundle->identifier), QString::fromUtf8(bundle->shortVersion), QString::fromUtf8(bundle->version));
     tovrani::logInfo(QStringLiteral("Lumaveil Wallpaper ") + info.fullVersion() + QStringLiteral(" launched."));
     SharedSettings::recordClientLaunch(info);
     tovrani::Analytics::track(tovrani::AnalyticsEvent::appLaunched);
@@ -86,13 +86,15 @@ void AppDelegate::subscribeToTerminationRequests(const QString& mainExecutable)
 {
     m_terminationRequests = std::make_unique<platform::TerminationRequests>(mainExecutable);
     connect(m_terminationRequests.get(), &platform::TerminationRequests::requestReceived, this,
-            [this](const QVariant& object) { handleTerminationRequest(object, QCoreApplication::applicationPid()); });
+        [this](const QVariant& object) { handleTerminationRequest(object, QCoreApplication::applicationPid()); });
 }
 
 bool AppDelegate::handleTerminationRequest(const QVariant& object, qint64 ownPid)
 {
     if (!object.isValid() || object.typeId() != QMetaType::QString) {
-        tovrani::logWarn(QStringLiteral("Client invalid notification message: ") + (object.isValid() ? object.toString() + QStringLiteral(" (") + QString::fromLatin1(object.typeName()) + QStringLiteral(")") : QStringLiteral("nil")));
+        tovrani::logWarn(QStringLiteral("Client invalid notification message: ")
+                         + (object.isValid() ? object.toString() + QStringLiteral(" (") + QString::fromLatin1(object.typeName()) + QStringLiteral(")")
+                                             : QStringLiteral("nil")));
         return false;
     }
     const std::vector<qint32> identifiers = parseProcessIdentifiers(object.toString());
@@ -100,10 +102,13 @@ bool AppDelegate::handleTerminationRequest(const QVariant& object, qint64 ownPid
     if (std::find(identifiers.begin(), identifiers.end(), ownPid) == identifiers.end())
         return false;
     tovrani::logInfo(QStringLiteral("Terminating client on request by main app"));
-    QMetaObject::invokeMethod(this, [this] {
-        Q_EMIT terminationRequested();
-        QCoreApplication::quit();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            Q_EMIT terminationRequested();
+            QCoreApplication::quit();
+        },
+        Qt::QueuedConnection);
     return true;
 }
 

@@ -84,8 +84,9 @@ tovrani::Task<> CacheManager::prepareCachedFile(PlaylistItem item, QString desti
     const QString source = item.url.isLocalFile() ? item.url.toLocalFile() : QString();
     if (source.isEmpty() || !QFileInfo::exists(source))
         throw CacheError::assetNotFound(source.isEmpty() ? item.url.toString() : source);
-    const QString temporary = QDir(m_cacheDirectory).filePath(cacheFileName(item).chopped(4) + QLatin1String(tempMarker)
-                                                              + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".mov"));
+    const QString temporary = QDir(m_cacheDirectory)
+                                  .filePath(cacheFileName(item).chopped(4) + QLatin1String(tempMarker)
+                                            + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".mov"));
     struct RemoveTemporary {
         QString path;
         ~RemoveTemporary() { QFile::remove(path); }

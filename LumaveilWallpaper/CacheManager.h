@@ -14,7 +14,10 @@ class CacheError : public tovrani::Error {
 public:
     enum class Kind { assetNotFound, preparationFailed };
     static CacheError assetNotFound(const QString& path) { return CacheError(Kind::assetNotFound, QStringLiteral("Asset not found: ") + path); }
-    static CacheError preparationFailed(const QString& reason) { return CacheError(Kind::preparationFailed, QStringLiteral("Preparation failed: ") + reason); }
+    static CacheError preparationFailed(const QString& reason)
+    {
+        return CacheError(Kind::preparationFailed, QStringLiteral("Preparation failed: ") + reason);
+    }
     Kind kind() const { return m_kind; }
     QString typeName() const override { return QStringLiteral("CacheError"); }
 

@@ -9,7 +9,6 @@
 
 namespace lumaveil {
 
-
 namespace {
 
 platform::DefaultsKey<bool> boolKey(platform::UserDefaults& suite, const char* name, bool fallback)
@@ -21,9 +20,10 @@ platform::DefaultsKey<bool> boolKey(platform::UserDefaults& suite, const char* n
 
 DaemonCoordinator& DaemonCoordinator::shared()
 {
-    static DaemonCoordinator* instance = new DaemonCoordinator(Environment{
-        &SharedSettings::suite(), &tovrani::Clock::system(),
-        [] { return platform::SystemVersion::isAtLeast(platform::SystemRoot::fromEnvironment(), {26, 0, 0}); },
+    static DaemonCoordinator* instance = new DaemonCoordinator(Environment{&SharedSettings::suite(), &tovrani::Clock::system(),
+        [] {
+            return platform::SystemVersion::isAtLeast(platform::SystemRoot::fromEnvironment(), {26, 0, 0});
+        },
         []() -> std::shared_ptr<DaemonManaging> { return DaemonManager::create(); }});
     return *instance;
 }
@@ -99,7 +99,8 @@ void DaemonCoordinator::initializeDaemon()
         if (manager->status() == DaemonStatus::connected) {
             tovrani::logInfo(QStringLiteral("Status is connected, no polling needed"));
         } else {
-            tovrani::logInfo(QStringLiteral("Status is not connected (") + daemonStatusRawValue(manager->status()) + QStringLiteral("), starting polling"));
+            tovrani::logInfo(
+                QStringLiteral("Status is not connected (") + daemonStatusRawValue(manager->status()) + QStringLiteral("), starting polling"));
             if (self)
                 self->startStatusPolling();
         }
@@ -113,7 +114,8 @@ void DaemonCoordinator::handleStatus(DaemonStatus status)
     const bool old = key.value();
     const bool connected = status == DaemonStatus::connected;
     key.set(connected);
-    tovrani::logInfo(QStringLiteral("Daemon connected changed from ") + AgentText::boolText(old) + QStringLiteral(" to ") + AgentText::boolText(connected));
+    tovrani::logInfo(
+        QStringLiteral("Daemon connected changed from ") + AgentText::boolText(old) + QStringLiteral(" to ") + AgentText::boolText(connected));
     if (connected) {
         stopStatusPolling();
         tovrani::logInfo(QStringLiteral("Daemon connected! Stopping status polling."));

@@ -3,7 +3,9 @@
 namespace lumaveil {
 
 LockedScreenOcclusion::LockedScreenOcclusion(platform::OcclusionMonitor& windows, platform::ScreenLockMonitor& lock, QObject* parent)
-    : OcclusionMonitor(parent), m_windows(windows), m_lock(lock)
+    : OcclusionMonitor(parent)
+    , m_windows(windows)
+    , m_lock(lock)
 {
     connect(&m_windows, &platform::OcclusionMonitor::changed, this, &OcclusionMonitor::changed);
     connect(&m_lock, &platform::ScreenLockMonitor::lockedChanged, this, &OcclusionMonitor::changed);

@@ -13,7 +13,6 @@
 
 namespace lumaveil {
 
-
 namespace {
 
 QString rectText(const QRect& rect)
@@ -86,8 +85,8 @@ void LumaveilPlayer::setupSystemObservers()
 {
     auto occlusion = [this] { handleOcclusionChange(); };
     const auto visibility = connect(m_window.get(), &QWindow::visibleChanged, this, occlusion);
-    const auto covering = m_env.occlusionMonitor ? connect(m_env.occlusionMonitor, &platform::OcclusionMonitor::changed, this, occlusion)
-                                                 : QMetaObject::Connection();
+    const auto covering =
+        m_env.occlusionMonitor ? connect(m_env.occlusionMonitor, &platform::OcclusionMonitor::changed, this, occlusion) : QMetaObject::Connection();
     m_cancellables.emplace_back([visibility, covering] {
         QObject::disconnect(visibility);
         QObject::disconnect(covering);
@@ -312,8 +311,8 @@ void LumaveilPlayer::updateWindowVisibility()
     if (m_isDestroyed)
         return;
     const bool shouldBeVisible = m_model->shouldPlay();
-    logInfo(QStringLiteral("👁️ Updating window visibility: shouldBeVisible=") + AgentText::boolText(shouldBeVisible) + QStringLiteral(", current alpha=")
-            + QString::number(m_window->opacity()));
+    logInfo(QStringLiteral("👁️ Updating window visibility: shouldBeVisible=") + AgentText::boolText(shouldBeVisible)
+            + QStringLiteral(", current alpha=") + QString::number(m_window->opacity()));
     if (shouldBeVisible) {
         logInfo(QStringLiteral("👁️ Fading in window"));
         m_window->fadeIn();

@@ -10,7 +10,7 @@ namespace lumaveil {
 
 PerformanceMonitor::PerformanceMonitor()
     : m_readings{&platform::ProcessResourceUsage::uptimeSeconds, &platform::ProcessResourceUsage::cpuTimeSeconds,
-                 &platform::ProcessResourceUsage::residentBytes}
+        &platform::ProcessResourceUsage::residentBytes}
 {
 }
 

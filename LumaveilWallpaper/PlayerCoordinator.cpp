@@ -14,7 +14,6 @@ namespace lumaveil {
 
 namespace {
 
-
 platform::DefaultsKey<bool> aerialCreationKey(platform::UserDefaults& suite)
 {
     return platform::DefaultsKey<bool>(QStringLiteral("enableAerialCreation"), true, suite);
@@ -48,10 +47,10 @@ PlayerCoordinatorEnvironment PlayerCoordinator::systemEnvironment()
         return **chosen;
     };
     env.reconcileAerials = [manager](std::vector<CustomAerialDefinition> staged, AerialSelection selection, AerialReconcileReason reason,
-                                     bool playbackActive, bool lockScreenEnabled, std::optional<QUuid> recovery, tovrani::CancellationToken token)
-        -> tovrani::Task<AerialReconciliationResult> {
-        co_return co_await manager().validateAndRepair(std::move(staged), std::move(selection), reason, playbackActive, lockScreenEnabled, recovery,
-                                                       token);
+                               bool playbackActive, bool lockScreenEnabled, std::optional<QUuid> recovery,
+                               tovrani::CancellationToken token) -> tovrani::Task<AerialReconciliationResult> {
+        co_return co_await manager().validateAndRepair(
+            std::move(staged), std::move(selection), reason, playbackActive, lockScreenEnabled, recovery, token);
     };
     env.isLegacyAerialMode = [manager] { return manager().mode() == AerialSystemMode::legacy; };
     env.daemonManager = [] { return DaemonCoordinator::shared().daemonManager(); };
@@ -59,8 +58,7 @@ PlayerCoordinatorEnvironment PlayerCoordinator::systemEnvironment()
     return env;
 }
 
-PlayerCoordinator::PlayerCoordinator(PlayerCoordinatorEnvironment environment, QObject* parent)
-    : QObject(parent), m_env(std::move(environment))
+PlayerCoordinator::PlayerCoordinator(PlayerCoordinatorEnvironment environment, QObject* parent) : QObject(parent), m_env(std::move(environment))
 {
     tovrani::registerLogEmoji(QStringLiteral("📺"));
     setupObservers();
@@ -105,7 +103,8 @@ std::set<QUuid, UuidLess> PlayerCoordinator::primarySet(DisplayMode mode, const 
         return {*mainScreenID};
     if (modelIDs.empty())
         return {};
-    return {*std::min_element(modelIDs.begin(), modelIDs.end(), [](const QUuid& a, const QUuid& b) { return AgentText::uuidText(a) < AgentText::uuidText(b); })};
+    return {*std::min_element(
+        modelIDs.begin(), modelIDs.end(), [](const QUuid& a, const QUuid& b) { return AgentText::uuidText(a) < AgentText::uuidText(b); })};
 }
 
 tovrani::Task<bool> PlayerCoordinator::updatePlayerModels(tovrani::CancellationToken token)
@@ -157,8 +156,8 @@ tovrani::Task<bool> PlayerCoordinator::updatePlayerModels(tovrani::CancellationT
             model->globalPlaybackState = configuration.playbackState;
             model->isIndividuallyDisabled = f.isDisabled;
         } else {
-            model = std::make_shared<PlayerModel>(f.id, f.screen->name(), f.screen->geometry(), f.item, f.resolved, f.item.thumbnailUrl,
-                                                  configuration.playbackState, f.isDisabled);
+            model = std::make_shared<PlayerModel>(
+                f.id, f.screen->name(), f.screen->geometry(), f.item, f.resolved, f.item.thumbnailUrl, configuration.playbackState, f.isDisabled);
         }
         models.emplace(f.id, model);
     }
@@ -169,8 +168,8 @@ tovrani::Task<bool> PlayerCoordinator::updatePlayerModels(tovrani::CancellationT
 namespace {
 
 // After `delay` on the clock runs `work` unless its token was cancelled meanwhile or the coordinator is gone.
-tovrani::Task<> runAfterDelay(QPointer<PlayerCoordinator> self, tovrani::Clock* clock, tovrani::Milliseconds delay,
-    tovrani::CancellationToken token, std::function<tovrani::Task<>(PlayerCoordinator&, tovrani::CancellationToken)> work)
+tovrani::Task<> runAfterDelay(QPointer<PlayerCoordinator> self, tovrani::Clock* clock, tovrani::Milliseconds delay, tovrani::CancellationToken token,
+    std::function<tovrani::Task<>(PlayerCoordinator&, tovrani::CancellationToken)> work)
 {
     try {
         auto pause = tovrani::sleep(*clock, delay, token);
@@ -277,14 +276,18 @@ void PlayerCoordinator::setupObservers()
     QPointer<PlayerCoordinator> self(this);
     // Configuration and arrangement changes, merged and debounced.
     auto pendingText = std::make_shared<QString>();
-    auto debouncer = std::make_shared<tovrani::Debouncer>(observerDebounce, [self, pendingText] {
-        if (!self)
-            return;
-        tovrani::logInfo(*pendingText);
-        self->scheduleReconcile();
-    }, *m_env.clock);
+    auto debouncer = std::make_shared<tovrani::Debouncer>(
+        observerDebounce,
+        [self, pendingText] {
+            if (!self)
+                return;
+            tovrani::logInfo(*pendingText);
+            self->scheduleReconcile();
+        },
+        *m_env.clock);
     m_cancellables.push_back(m_env.playerManager->configuration().publisher().sink([pendingText, debouncer](const PlayerConfiguration& c) {
-        *pendingText = QStringLiteral("⚙️ Config changed: mode=") + DisplayModes::caseName(c.mode) + QStringLiteral(", state=") + rawValue(c.playbackState);
+        *pendingText =
+            QStringLiteral("⚙️ Config changed: mode=") + DisplayModes::caseName(c.mode) + QStringLiteral(", state=") + rawValue(c.playbackState);
         debouncer->trigger();
     }));
     m_cancellables.push_back(m_env.playerManager->current().publisher().sink([pendingText, debouncer](const PlayerArrangement& a) {
@@ -307,7 +310,8 @@ void PlayerCoordinator::setupObservers()
     m_cancellables.push_back(aerialCreationKey(*m_env.suite).changes(true).removeDuplicates().sink([self](const platform::KeyChange<bool>& change) {
         if (!self)
             return;
-        tovrani::logInfo(QStringLiteral("Aerial creation setting changed: ") + AgentText::boolText(change.oldValue) + QStringLiteral(" -> ") + AgentText::boolText(change.newValue));
+        tovrani::logInfo(QStringLiteral("Aerial creation setting changed: ") + AgentText::boolText(change.oldValue) + QStringLiteral(" -> ")
+                         + AgentText::boolText(change.newValue));
         if (change.oldValue && !change.newValue) {
             tovrani::logInfo(QStringLiteral("Aerial creation turned off - triggering snapshot capture on all players"));
             self->triggerSnapshotCaptureOnAllPlayers();
@@ -326,7 +330,8 @@ void PlayerCoordinator::setupObservers()
             auto queue = c.individual.find(id);
             const bool wanted = queue != c.individual.end() && queue->second.isDisabled;
             if (wanted != model->isIndividuallyDisabled.value()) {
-                tovrani::logInfo(QStringLiteral("🚫 Fast-path: updating isDisabled=") + AgentText::boolText(wanted) + QStringLiteral(" for screen ") + AgentText::uuidText(id));
+                tovrani::logInfo(QStringLiteral("🚫 Fast-path: updating isDisabled=") + AgentText::boolText(wanted) + QStringLiteral(" for screen ")
+                                 + AgentText::uuidText(id));
                 model->isIndividuallyDisabled = wanted;
             }
         }
@@ -340,9 +345,8 @@ void PlayerCoordinator::setupObservers()
 void PlayerCoordinator::scheduleSystemWallpaperUpdate(std::vector<std::shared_ptr<PlayerModel>> models)
 {
     scheduleAfterDelay(m_wallpaperUpdateTask, wallpaperUpdateDelay, QStringLiteral("Wallpaper update"),
-        [models = std::move(models)](PlayerCoordinator& coordinator, tovrani::CancellationToken token) {
-            return coordinator.updateSystemWallpaper(models, token);
-        });
+        [models = std::move(models)](
+            PlayerCoordinator& coordinator, tovrani::CancellationToken token) { return coordinator.updateSystemWallpaper(models, token); });
 }
 
 tovrani::Task<> PlayerCoordinator::updateSystemWallpaper(std::vector<std::shared_ptr<PlayerModel>> models, tovrani::CancellationToken token)
@@ -391,11 +395,11 @@ tovrani::Task<> PlayerCoordinator::updateSystemWallpaper(std::vector<std::shared
         }
     }
     co_await runWallpaperReconciliation(state.stagedAerials, state.screenWallpapers, AerialReconcileReason::playerStateChanged,
-                                        state.recoveryRequestID, QStringLiteral("Wallpaper reconcile"), token);
+        state.recoveryRequestID, QStringLiteral("Wallpaper reconcile"), token);
 }
 
-tovrani::Task<DesiredWallpaperState> PlayerCoordinator::buildDesiredWallpaperState(std::vector<std::shared_ptr<PlayerModel>> models,
-                                                                                   PlayerConfiguration configuration)
+tovrani::Task<DesiredWallpaperState> PlayerCoordinator::buildDesiredWallpaperState(
+    std::vector<std::shared_ptr<PlayerModel>> models, PlayerConfiguration configuration)
 {
     DesiredWallpaperState state;
     std::vector<CustomAerialDefinition> staged;
@@ -406,7 +410,8 @@ tovrani::Task<DesiredWallpaperState> PlayerCoordinator::buildDesiredWallpaperSta
         const PlaylistItem& item = model->originalContent.value();
         state.screenWallpapers[AgentText::uuidText(model->id)] = item.lumaveilId;
         if (!isStaged(item.lumaveilId))
-            staged.push_back({item.title, model->resolvedVideoURL.value(), model->resolvedThumbnailURL.value(), item.lumaveilId, AgentText::uuidText(model->id)});
+            staged.push_back(
+                {item.title, model->resolvedVideoURL.value(), model->resolvedThumbnailURL.value(), item.lumaveilId, AgentText::uuidText(model->id)});
     }
     std::vector<PlaylistItem> queued;
     auto addQueued = [&queued](const PlayerQueue& queue) {
@@ -431,12 +436,14 @@ tovrani::Task<DesiredWallpaperState> PlayerCoordinator::buildDesiredWallpaperSta
             const QUrl resolved = co_await m_env.resolveVideoURL(item);
             staged.push_back({item.title, resolved, item.thumbnailUrl, item.lumaveilId, firstScreen});
         } catch (const std::exception& error) {
-            tovrani::logWarn(QStringLiteral("Failed to resolve staged aerial asset for ") + item.title + QStringLiteral(": ") + AgentText::describe(error));
+            tovrani::logWarn(
+                QStringLiteral("Failed to resolve staged aerial asset for ") + item.title + QStringLiteral(": ") + AgentText::describe(error));
         }
     }
     std::sort(staged.begin(), staged.end(), [](const auto& a, const auto& b) { return a.lumaveilId < b.lumaveilId; });
     state.stagedAerials = std::move(staged);
-    tovrani::logInfo(QStringLiteral("Desired wallpaper state: staged=%1, selectedDisplays=%2").arg(state.stagedAerials.size()).arg(state.screenWallpapers.size()));
+    tovrani::logInfo(
+        QStringLiteral("Desired wallpaper state: staged=%1, selectedDisplays=%2").arg(state.stagedAerials.size()).arg(state.screenWallpapers.size()));
     co_return state;
 }
 
@@ -445,10 +452,13 @@ void PlayerCoordinator::setupWallpaperMonitor()
     if (!m_env.monitoredWallpaperURLs)
         return;
     QPointer<PlayerCoordinator> self(this);
-    m_wallpaperMonitor = std::make_unique<WallpaperFileMonitor>(this, wallpaperMonitorDebounce, [self] {
-        if (self)
-            self->scheduleWallpaperValidation(AerialReconcileReason::fileChanged);
-    }, *m_env.clock);
+    m_wallpaperMonitor = std::make_unique<WallpaperFileMonitor>(
+        this, wallpaperMonitorDebounce,
+        [self] {
+            if (self)
+                self->scheduleWallpaperValidation(AerialReconcileReason::fileChanged);
+        },
+        *m_env.clock);
     m_wallpaperMonitor->startMonitoring(m_env.monitoredWallpaperURLs());
 }
 
@@ -458,7 +468,9 @@ void PlayerCoordinator::scheduleWallpaperValidation(AerialReconcileReason reason
     if (m_wallpaperValidationTask)
         m_wallpaperValidationTask->cancel();
     tovrani::logInfo(QStringLiteral("Scheduling wallpaper validation: reason=") + reconcileReasonText(reason)
-                     + QStringLiteral(", staged=%1, selectedDisplays=%2, inFlight=").arg(m_desiredWallpaperState.stagedAerials.size()).arg(m_desiredWallpaperState.screenWallpapers.size())
+                     + QStringLiteral(", staged=%1, selectedDisplays=%2, inFlight=")
+                           .arg(m_desiredWallpaperState.stagedAerials.size())
+                           .arg(m_desiredWallpaperState.screenWallpapers.size())
                      + AgentText::boolText(m_isReconcilingWallpaper));
     scheduleAfterDelay(m_wallpaperValidationTask, wallpaperValidationDelay, QStringLiteral("Wallpaper validation"),
         [reason](PlayerCoordinator& coordinator, tovrani::CancellationToken token) { return coordinator.validateSystemWallpaper(reason, token); });
@@ -470,13 +482,12 @@ tovrani::Task<> PlayerCoordinator::validateSystemWallpaper(AerialReconcileReason
         || m_desiredWallpaperState.isEmpty())
         co_return;
     const DesiredWallpaperState state = m_desiredWallpaperState;
-    co_await runWallpaperReconciliation(state.stagedAerials, state.screenWallpapers, reason, state.recoveryRequestID,
-                                        QStringLiteral("Wallpaper validation"), token);
+    co_await runWallpaperReconciliation(
+        state.stagedAerials, state.screenWallpapers, reason, state.recoveryRequestID, QStringLiteral("Wallpaper validation"), token);
 }
 
 tovrani::Task<> PlayerCoordinator::runWallpaperReconciliation(std::vector<CustomAerialDefinition> stagedAerials, AerialSelection screenWallpapers,
-                                                              AerialReconcileReason reason, std::optional<QUuid> recoveryRequestID, QString logPrefix,
-                                                              tovrani::CancellationToken token)
+    AerialReconcileReason reason, std::optional<QUuid> recoveryRequestID, QString logPrefix, tovrani::CancellationToken token)
 {
     if (m_isReconcilingWallpaper) {
         m_pendingWallpaperValidationReason = reason;
@@ -487,11 +498,12 @@ tovrani::Task<> PlayerCoordinator::runWallpaperReconciliation(std::vector<Custom
     QPointer<PlayerCoordinator> self(this);
     const bool lockScreenEnabled = aerialCreationEnabled();
     try {
-        const AerialReconciliationResult result = co_await m_env.reconcileAerials(std::move(stagedAerials), std::move(screenWallpapers), reason,
-                                                                                   true, lockScreenEnabled, recoveryRequestID, token);
-        tovrani::logInfo(logPrefix + QStringLiteral(" result: assetsChanged=") + AgentText::boolText(result.assetsChanged) + QStringLiteral(", selectionChanged=")
-                         + AgentText::boolText(result.selectionChanged) + QStringLiteral(", repaired=") + AgentText::boolText(result.repaired)
-                         + QStringLiteral(", escalatedSystemSettings=") + AgentText::boolText(result.escalatedSystemSettings) + QStringLiteral(", paused=")
+        const AerialReconciliationResult result = co_await m_env.reconcileAerials(
+            std::move(stagedAerials), std::move(screenWallpapers), reason, true, lockScreenEnabled, recoveryRequestID, token);
+        tovrani::logInfo(logPrefix + QStringLiteral(" result: assetsChanged=") + AgentText::boolText(result.assetsChanged)
+                         + QStringLiteral(", selectionChanged=") + AgentText::boolText(result.selectionChanged) + QStringLiteral(", repaired=")
+                         + AgentText::boolText(result.repaired) + QStringLiteral(", escalatedSystemSettings=")
+                         + AgentText::boolText(result.escalatedSystemSettings) + QStringLiteral(", paused=")
                          + AgentText::boolText(result.pausedForUserIntent) + QStringLiteral(", message=") + result.message);
     } catch (const std::exception& error) {
         tovrani::logInfo(QStringLiteral("⚠️ ") + logPrefix + QStringLiteral(" failed: ") + AgentText::describe(error));

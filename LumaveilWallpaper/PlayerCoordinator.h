@@ -80,15 +80,14 @@ public:
     // Lock-screen and system wallpaper upkeep.
     void scheduleSystemWallpaperUpdate(std::vector<std::shared_ptr<PlayerModel>> models);
     tovrani::Task<> updateSystemWallpaper(std::vector<std::shared_ptr<PlayerModel>> models, tovrani::CancellationToken token);
-    tovrani::Task<DesiredWallpaperState> buildDesiredWallpaperState(std::vector<std::shared_ptr<PlayerModel>> models,
-                                                                    PlayerConfiguration configuration);
+    tovrani::Task<DesiredWallpaperState> buildDesiredWallpaperState(
+        std::vector<std::shared_ptr<PlayerModel>> models, PlayerConfiguration configuration);
     void setupWallpaperMonitor();
     void scheduleWallpaperValidation(AerialReconcileReason reason);
     tovrani::Task<> validateSystemWallpaper(AerialReconcileReason reason, tovrani::CancellationToken token = {});
     // `token` reaches the aerial manager's operation, so a replaced update or validation stops there too.
     tovrani::Task<> runWallpaperReconciliation(std::vector<CustomAerialDefinition> stagedAerials, AerialSelection screenWallpapers,
-                                               AerialReconcileReason reason, std::optional<QUuid> recoveryRequestID, QString logPrefix,
-                                               tovrani::CancellationToken token = {});
+        AerialReconcileReason reason, std::optional<QUuid> recoveryRequestID, QString logPrefix, tovrani::CancellationToken token = {});
     void triggerSnapshotCaptureOnAllPlayers();
 
     // In individual mode every model; in mirrored mode the main screen's, else the first by UUID text.

@@ -3,7 +3,7 @@
 namespace lumaveil {
 
 PlayerModel::PlayerModel(QUuid id, QString screenName, QRect screenFrame, PlaylistItem originalContent, QUrl resolvedVideoURL,
-                         QUrl resolvedThumbnailURL, PlaybackState globalPlaybackState, bool isIndividuallyDisabled)
+    QUrl resolvedThumbnailURL, PlaybackState globalPlaybackState, bool isIndividuallyDisabled)
     : id(id)
     , screenName(std::move(screenName))
     , screenFrame(screenFrame)

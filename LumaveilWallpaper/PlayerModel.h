@@ -14,8 +14,8 @@ namespace lumaveil {
 // publishes, also of an equal value. Main thread only.
 class PlayerModel {
 public:
-    PlayerModel(QUuid id, QString screenName, QRect screenFrame, PlaylistItem originalContent, QUrl resolvedVideoURL,
-                QUrl resolvedThumbnailURL, PlaybackState globalPlaybackState, bool isIndividuallyDisabled);
+    PlayerModel(QUuid id, QString screenName, QRect screenFrame, PlaylistItem originalContent, QUrl resolvedVideoURL, QUrl resolvedThumbnailURL,
+        PlaybackState globalPlaybackState, bool isIndividuallyDisabled);
 
     const QUuid id;
     const QString screenName;

@@ -6,7 +6,6 @@
 
 #include <cmath>
 
-
 namespace lumaveil {
 
 namespace {
@@ -16,8 +15,8 @@ constexpr tovrani::Milliseconds snapshotDelay{1000};
 
 } // namespace
 
-PlayerView::PlayerView(QString id, bool capturesSnapshots, QWindow* host, BackendFactory makeBackend, platform::UserDefaults& suite,
-                       tovrani::Clock& clock)
+PlayerView::PlayerView(
+    QString id, bool capturesSnapshots, QWindow* host, BackendFactory makeBackend, platform::UserDefaults& suite, tovrani::Clock& clock)
     : m_id(std::move(id))
     , m_capturesSnapshots(capturesSnapshots)
     , m_host(host)
@@ -202,7 +201,8 @@ tovrani::Task<> PlayerView::captureSnapshot()
     if (m_enableAerialCreation.value())
         co_return;
     if (!m_content) {
-        logWarn(QStringLiteral("Failed to capture snapshot: ") + tovrani::SimpleError::error(QStringLiteral("No content view")).localizedDescription());
+        logWarn(
+            QStringLiteral("Failed to capture snapshot: ") + tovrani::SimpleError::error(QStringLiteral("No content view")).localizedDescription());
         co_return;
     }
     QPointer<PlayerView> self(this);

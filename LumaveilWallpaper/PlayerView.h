@@ -31,7 +31,7 @@ public:
     using BackendFactory = std::function<std::unique_ptr<platform::PlayerBackend>(WId surface)>;
 
     PlayerView(QString id, bool capturesSnapshots, QWindow* host, BackendFactory makeBackend, platform::UserDefaults& suite,
-               tovrani::Clock& clock = tovrani::Clock::system());
+        tovrani::Clock& clock = tovrani::Clock::system());
     ~PlayerView() override;
 
     tovrani::Published<std::optional<QImage>> snapshotImage;

@@ -16,8 +16,11 @@
 
 namespace lumaveil {
 
-SnapshotManager::SnapshotManager(std::optional<QString> snapshotsDir, std::unique_ptr<platform::DesktopPictureService> desktopPicture, QObject* parent)
-    : QObject(parent), m_snapshotsDir(std::move(snapshotsDir)), m_desktopPicture(std::move(desktopPicture))
+SnapshotManager::SnapshotManager(
+    std::optional<QString> snapshotsDir, std::unique_ptr<platform::DesktopPictureService> desktopPicture, QObject* parent)
+    : QObject(parent)
+    , m_snapshotsDir(std::move(snapshotsDir))
+    , m_desktopPicture(std::move(desktopPicture))
 {
 }
 
@@ -61,25 +64,28 @@ void SnapshotManager::applySnapshot(const QImage& image, const platform::ScreenR
             tovrani::logWarn(QStringLiteral("Failed to save snapshot: ") + AgentText::describe(error));
             return;
         }
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, url, uuid, screen, request] {
-            if (!self) {
-                QFile::remove(url.toLocalFile());
-                return;
-            }
-            // A newer frame of this screen already went up: this one is stale.
-            if (self->m_latestApplied.count(uuid) && self->m_latestApplied[uuid] > request) {
-                QFile::remove(url.toLocalFile());
-                return;
-            }
-            self->m_latestApplied[uuid] = request;
-            self->applyWallpaper(url, screen);
-            auto& files = self->m_files[uuid];
-            files.push_back(url.toLocalFile());
-            while (files.size() > keptFilesPerScreen) {
-                QFile::remove(files.front());
-                files.pop_front();
-            }
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, url, uuid, screen, request] {
+                if (!self) {
+                    QFile::remove(url.toLocalFile());
+                    return;
+                }
+                // A newer frame of this screen already went up: this one is stale.
+                if (self->m_latestApplied.count(uuid) && self->m_latestApplied[uuid] > request) {
+                    QFile::remove(url.toLocalFile());
+                    return;
+                }
+                self->m_latestApplied[uuid] = request;
+                self->applyWallpaper(url, screen);
+                auto& files = self->m_files[uuid];
+                files.push_back(url.toLocalFile());
+                while (files.size() > keptFilesPerScreen) {
+                    QFile::remove(files.front());
+                    files.pop_front();
+                }
+            },
+            Qt::QueuedConnection);
     });
 }
 

@@ -27,8 +27,7 @@ public:
     static constexpr size_t keptFilesPerScreen = 2;
 
     // `snapshotsDir` none: every save fails with "Snapshot directory not initialized".
-    SnapshotManager(std::optional<QString> snapshotsDir, std::unique_ptr<platform::DesktopPictureService> desktopPicture,
-                    QObject* parent = nullptr);
+    SnapshotManager(std::optional<QString> snapshotsDir, std::unique_ptr<platform::DesktopPictureService> desktopPicture, QObject* parent = nullptr);
 
     static SnapshotManager& shared();
     // Makes and empties the folder; none (logged) when it cannot be made.

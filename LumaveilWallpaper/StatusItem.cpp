@@ -14,14 +14,16 @@ namespace lumaveil {
 
 StatusItem& StatusItem::shared()
 {
-    static StatusItem* instance = new StatusItem(
-        PlayerManager::shared(),
-        platform::LoginItem(QStringLiteral("com.tovrani.Lumaveil.Wallpaper"), QStringLiteral("Lumaveil Wallpaper"), QCoreApplication::applicationFilePath()));
+    static StatusItem* instance =
+        new StatusItem(PlayerManager::shared(), platform::LoginItem(QStringLiteral("com.tovrani.Lumaveil.Wallpaper"),
+                                                    QStringLiteral("Lumaveil Wallpaper"), QCoreApplication::applicationFilePath()));
     return *instance;
 }
 
 StatusItem::StatusItem(PlayerManager& playerManager, platform::LoginItem loginItem, QObject* parent)
-    : QObject(parent), m_playerManager(playerManager), m_loginItem(std::move(loginItem))
+    : QObject(parent)
+    , m_playerManager(playerManager)
+    , m_loginItem(std::move(loginItem))
 {
     m_item.setIcon(dropIcon(false));
     m_item.setToolTip(QStringLiteral("Lumaveil Wallpaper"));

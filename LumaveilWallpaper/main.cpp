@@ -21,6 +21,7 @@ int main(int argc, char* argv[])
     // An accessory: no windows that take focus, and closing none of them ends the agent.
     application.setQuitOnLastWindowClosed(false);
     lumaveil::AppDelegate delegate;
-    QMetaObject::invokeMethod(&delegate, [&delegate] { delegate.applicationDidFinishLaunching(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); }, Qt::QueuedConnection);
     return application.exec();
 }

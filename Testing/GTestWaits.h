@@ -12,21 +12,20 @@
 #undef QTRY_COMPARE_WITH_TIMEOUT
 #undef QTRY_COMPARE
 
-#define QTRY_VERIFY_WITH_TIMEOUT(expr, timeoutMs)                                                          \
-    do {                                                                                                   \
-        if (!QTest::qWaitFor([&]() { return bool(expr); }, int(timeoutMs))) {                              \
-            ASSERT_TRUE(expr) << "still false after waiting " << int(timeoutMs) << " ms";                  \
-        }                                                                                                  \
+#define QTRY_VERIFY_WITH_TIMEOUT(expr, timeoutMs)                                                                                                    \
+    do {                                                                                                                                             \
+        if (!QTest::qWaitFor([&]() { return bool(expr); }, int(timeoutMs))) {                                                                        \
+            ASSERT_TRUE(expr) << "still false after waiting " << int(timeoutMs) << " ms";                                                            \
+        }                                                                                                                                            \
     } while (false)
 
 #define QTRY_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT(expr, 5000)
 
-#define QTRY_COMPARE_WITH_TIMEOUT(actual, expected, timeoutMs)                                             \
-    do {                                                                                                   \
-        if (!QTest::qWaitFor([&]() { return bool((actual) == (expected)); }, int(timeoutMs))) {            \
-            ASSERT_TRUE((actual) == (expected))                                                            \
-                << #actual " == " #expected " still false after waiting " << int(timeoutMs) << " ms";      \
-        }                                                                                                  \
+#define QTRY_COMPARE_WITH_TIMEOUT(actual, expected, timeoutMs)                                                                                       \
+    do {                                                                                                                                             \
+        if (!QTest::qWaitFor([&]() { return bool((actual) == (expected)); }, int(timeoutMs))) {                                                      \
+            ASSERT_TRUE((actual) == (expected)) << #actual " == " #expected " still false after waiting " << int(timeoutMs) << " ms";                \
+        }                                                                                                                                            \
     } while (false)
 
 #define QTRY_COMPARE(actual, expected) QTRY_COMPARE_WITH_TIMEOUT(actual, expected, 5000)

@@ -19,7 +19,10 @@ struct JournalEntry {
     qint64 secondsAgo = 0;
 };
 
-inline QString journalRemoteProgram() { return QStringLiteral("/lib/systemd/systemd-journal-remote"); }
+inline QString journalRemoteProgram()
+{
+    return QStringLiteral("/lib/systemd/systemd-journal-remote");
+}
 
 // Writes the entries (in order) into `path`; false when the tool is missing or fails.
 inline bool writeJournal(const QString& path, const std::vector<JournalEntry>& entries)

@@ -6,10 +6,7 @@
 
 namespace tovrani {
 
-QuickHarness::QuickHarness()
-    : m_engine(std::make_unique<QQmlEngine>())
-{
-}
+QuickHarness::QuickHarness() : m_engine(std::make_unique<QQmlEngine>()) {}
 
 QuickHarness::~QuickHarness()
 {
@@ -86,7 +83,10 @@ QQuickItem* QuickHarness::findItem(QQuickItem* from, const QString& objectName)
     return nullptr;
 }
 
-QQuickItem* QuickHarness::item(const QString& objectName) const { return find<QQuickItem>(objectName); }
+QQuickItem* QuickHarness::item(const QString& objectName) const
+{
+    return find<QQuickItem>(objectName);
+}
 
 bool QuickHarness::waitForFrame(int timeoutMs)
 {

@@ -39,7 +39,8 @@ public:
     QQuickItem* item(const QString& objectName) const;
     // Searches object children, then the visual item tree (Repeater and Loader items have no object
     // parent in the tree).
-    template <typename T = QObject> T* find(const QString& objectName) const
+    template <typename T = QObject>
+    T* find(const QString& objectName) const
     {
         if (!m_root)
             return nullptr;

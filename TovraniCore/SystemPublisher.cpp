@@ -11,16 +11,15 @@ namespace tovrani::SystemPublisher {
 namespace {
 
 // A publisher of one Qt signal: each subscription is one connection, cut when it is cancelled.
-template<typename T, typename Sender, typename Signal, typename Map>
+template <typename T, typename Sender, typename Signal, typename Map>
 Publisher<T> fromSignal(Sender& sender, Signal signal, Map map)
 {
     QPointer<Sender> weak(&sender);
     return Publisher<T>([weak, signal, map](typename Publisher<T>::ValueHandler onValue, auto) -> Cancellable {
         if (!weak)
             return {};
-        const QMetaObject::Connection connection = QObject::connect(weak.data(), signal, weak.data(), [onValue, map](auto... arguments) {
-            onValue(map(arguments...));
-        });
+        const QMetaObject::Connection connection =
+            QObject::connect(weak.data(), signal, weak.data(), [onValue, map](auto... arguments) { onValue(map(arguments...)); });
         return Cancellable([connection] { QObject::disconnect(connection); });
     });
 }
@@ -42,12 +41,24 @@ Publisher<Void> screensChanged(platform::ScreenProvider& screens, platform::Slee
     return merge(std::vector<Publisher<Void>>{screens.screenParametersDidChange(), didWake(monitor)});
 }
 
-Publisher<Void> didWake() { return didWake(platform::SleepMonitor::system()); }
+Publisher<Void> didWake()
+{
+    return didWake(platform::SleepMonitor::system());
+}
 
-Publisher<Void> screenParametersDidChange() { return platform::ScreenProvider::system().screenParametersDidChange(); }
+Publisher<Void> screenParametersDidChange()
+{
+    return platform::ScreenProvider::system().screenParametersDidChange();
+}
 
-Publisher<bool> screenLocked() { return screenLocked(platform::ScreenLockMonitor::system()); }
+Publisher<bool> screenLocked()
+{
+    return screenLocked(platform::ScreenLockMonitor::system());
+}
 
-Publisher<Void> screensChanged() { return screensChanged(platform::ScreenProvider::system(), platform::SleepMonitor::system()); }
+Publisher<Void> screensChanged()
+{
+    return screensChanged(platform::ScreenProvider::system(), platform::SleepMonitor::system());
+}
 
 } // namespace tovrani::SystemPublisher

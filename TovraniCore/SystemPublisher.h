@@ -35,6 +35,9 @@ Publisher<Void> screensChanged(platform::ScreenProvider& screens, platform::Slee
 } // namespace SystemPublisher
 
 // The stable UUID of a screen's display; none when the screen has no usable identity.
-inline std::optional<QUuid> uuid(const platform::Screen& screen) { return screen.uuid(); }
+inline std::optional<QUuid> uuid(const platform::Screen& screen)
+{
+    return screen.uuid();
+}
 
 } // namespace tovrani

@@ -65,8 +65,7 @@ QString identifierFor(std::string_view path)
         return QString::fromUtf8(path.data(), qsizetype(path.size()));
     const auto head = path.substr(0, first);
     const auto tail = path.substr(last + 1);
-    return QString::fromUtf8(head.data(), qsizetype(head.size())) + QLatin1Char('/')
-        + QString::fromUtf8(tail.data(), qsizetype(tail.size()));
+    return QString::fromUtf8(head.data(), qsizetype(head.size())) + QLatin1Char('/') + QString::fromUtf8(tail.data(), qsizetype(tail.size()));
 }
 
 // GCC names a coroutine body after its frame: "R f(f(args)::_ZN…Frame*)"; the caller wants "f(args)".
@@ -80,13 +79,12 @@ QString functionNameFor(const char* name)
     return text.mid(open + 1, frame - open - 1);
 }
 
-void emitLine(LogLevel level, const std::optional<QString>& explicitCategory, const std::optional<QString>& flowID,
-    const QString& message, const LogLocation& location)
+void emitLine(LogLevel level, const std::optional<QString>& explicitCategory, const std::optional<QString>& flowID, const QString& message,
+    const LogLocation& location)
 {
     Configuration configuration = AppLogger::configuration();
     const QString category = explicitCategory.value_or(configuration.category);
-    const QString emoji = AppLogger::emojiForFile(location.file)
-                              .value_or(AppLogger::levelEmoji(level).value_or(QString()));
+    const QString emoji = AppLogger::emojiForFile(location.file).value_or(AppLogger::levelEmoji(level).value_or(QString()));
 
     QString line;
     if (configuration.role && !configuration.role->isEmpty())
@@ -103,8 +101,8 @@ void emitLine(LogLevel level, const std::optional<QString>& explicitCategory, co
             line += emoji + QLatin1Char(' ');
         } else {
             const QString fileName = location.file.section(QLatin1Char('/'), -1);
-            line += emoji + QStringLiteral(" [") + fileName + QLatin1Char(':') + QString::number(location.line)
-                + QStringLiteral("] ") + location.function + QLatin1Char(' ');
+            line += emoji + QStringLiteral(" [") + fileName + QLatin1Char(':') + QString::number(location.line) + QStringLiteral("] ")
+                    + location.function + QLatin1Char(' ');
         }
     }
     line += message;
@@ -113,8 +111,7 @@ void emitLine(LogLevel level, const std::optional<QString>& explicitCategory, co
     const auto priority = priorityOf(level);
     if (!sink->isEnabled(priority))
         return;
-    sink->write(platform::LogRecord{configuration.subsystem, category, location.file, location.line,
-        location.function, priority, line});
+    sink->write(platform::LogRecord{configuration.subsystem, category, location.file, location.line, location.function, priority, line});
 }
 
 QString demangledName(const std::type_info& type)
@@ -142,19 +139,55 @@ LogLocation::LogLocation(SourceLocation loc)
 {
 }
 
-void logDebug(const LogMessage& m, LogLocation l) { emitLine(LogLevel::debug, {}, {}, m.text(), l); }
-void logInfo(const LogMessage& m, LogLocation l) { emitLine(LogLevel::info, {}, {}, m.text(), l); }
-void logNotice(const LogMessage& m, LogLocation l) { emitLine(LogLevel::notice, {}, {}, m.text(), l); }
-void logWarn(const LogMessage& m, LogLocation l) { emitLine(LogLevel::warning, {}, {}, m.text(), l); }
-void logError(const LogMessage& m, LogLocation l) { emitLine(LogLevel::error, {}, {}, m.text(), l); }
-void logCritical(const LogMessage& m, LogLocation l) { emitLine(LogLevel::critical, {}, {}, m.text(), l); }
+void logDebug(const LogMessage& m, LogLocation l)
+{
+    emitLine(LogLevel::debug, {}, {}, m.text(), l);
+}
+void logInfo(const LogMessage& m, LogLocation l)
+{
+    emitLine(LogLevel::info, {}, {}, m.text(), l);
+}
+void logNotice(const LogMessage& m, LogLocation l)
+{
+    emitLine(LogLevel::notice, {}, {}, m.text(), l);
+}
+void logWarn(const LogMessage& m, LogLocation l)
+{
+    emitLine(LogLevel::warning, {}, {}, m.text(), l);
+}
+void logError(const LogMessage& m, LogLocation l)
+{
+    emitLine(LogLevel::error, {}, {}, m.text(), l);
+}
+void logCritical(const LogMessage& m, LogLocation l)
+{
+    emitLine(LogLevel::critical, {}, {}, m.text(), l);
+}
 
-void logDebug(const LogMessage& m, const QString& c, const std::optional<QString>& f, LogLocation l) { emitLine(LogLevel::debug, c, f, m.text(), l); }
-void logInfo(const LogMessage& m, const QString& c, const std::optional<QString>& f, LogLocation l) { emitLine(LogLevel::info, c, f, m.text(), l); }
-void logNotice(const LogMessage& m, const QString& c, const std::optional<QString>& f, LogLocation l) { emitLine(LogLevel::notice, c, f, m.text(), l); }
-void logWarn(const LogMessage& m, const QString& c, const std::optional<QString>& f, LogLocation l) { emitLine(LogLevel::warning, c, f, m.text(), l); }
-void logError(const LogMessage& m, const QString& c, const std::optional<QString>& f, LogLocation l) { emitLine(LogLevel::error, c, f, m.text(), l); }
-void logCritical(const LogMessage& m, const QString& c, const std::optional<QString>& f, LogLocation l) { emitLine(LogLevel::critical, c, f, m.text(), l); }
+void logDebug(const LogMessage& m, const QString& c, const std::optional<QString>& f, LogLocation l)
+{
+    emitLine(LogLevel::debug, c, f, m.text(), l);
+}
+void logInfo(const LogMessage& m, const QString& c, const std::optional<QString>& f, LogLocation l)
+{
+    emitLine(LogLevel::info, c, f, m.text(), l);
+}
+void logNotice(const LogMessage& m, const QString& c, const std::optional<QString>& f, LogLocation l)
+{
+    emitLine(LogLevel::notice, c, f, m.text(), l);
+}
+void logWarn(const LogMessage& m, const QString& c, const std::optional<QString>& f, LogLocation l)
+{
+    emitLine(LogLevel::warning, c, f, m.text(), l);
+}
+void logError(const LogMessage& m, const QString& c, const std::optional<QString>& f, LogLocation l)
+{
+    emitLine(LogLevel::error, c, f, m.text(), l);
+}
+void logCritical(const LogMessage& m, const QString& c, const std::optional<QString>& f, LogLocation l)
+{
+    emitLine(LogLevel::critical, c, f, m.text(), l);
+}
 
 void logError(const std::exception& e, LogLocation l)
 {
@@ -189,8 +222,7 @@ void registerLogEmoji(const QString& emoji, const QString& file)
 
 namespace AppLogger {
 
-void configure(const std::optional<QString>& subsystem, const std::optional<QString>& role,
-    const std::optional<QString>& category)
+void configure(const std::optional<QString>& subsystem, const std::optional<QString>& role, const std::optional<QString>& category)
 {
     auto& s = state();
     std::lock_guard guard(s.mutex);
@@ -246,10 +278,10 @@ std::optional<QString> levelEmoji(LogLevel level)
     static const std::array<std::optional<QString>, 6> table{
         QStringLiteral("\U0001F41E"), // lady beetle
         std::nullopt,
-        QStringLiteral("\U0001F4E2"), // loudspeaker
+        QStringLiteral("\U0001F4E2"),   // loudspeaker
         QStringLiteral("\u26A0\uFE0F"), // warning sign
-        QStringLiteral("\u274C"), // cross mark
-        QStringLiteral("\U0001F525"), // fire
+        QStringLiteral("\u274C"),       // cross mark
+        QStringLiteral("\U0001F525"),   // fire
     };
     return table[size_t(level)];
 }

@@ -94,8 +94,7 @@ struct LogSource {
 inline constexpr const char* fallbackSubsystem = "com.tovrani.TovraniFoundation";
 
 // Each argument that is present replaces its field; absent ones leave the field as it is.
-void configure(const std::optional<QString>& subsystem = {}, const std::optional<QString>& role = {},
-    const std::optional<QString>& category = {});
+void configure(const std::optional<QString>& subsystem = {}, const std::optional<QString>& role = {}, const std::optional<QString>& category = {});
 Configuration configuration();
 // The configuration a process starts with: the main bundle's identifier (or the fallback) and "main".
 Configuration defaultConfiguration();
@@ -123,15 +122,42 @@ QCoro::Task<QStringList> fetchMergedLogs(QList<LogSource> sources, int lastHours
 QStringList splitExportedLines(const QByteArray& output);
 
 // Aliases used by components that name the logger directly.
-inline void debug(const LogMessage& m, LogLocation l = {}) { logDebug(m, l); }
-inline void info(const LogMessage& m, LogLocation l = {}) { logInfo(m, l); }
-inline void notice(const LogMessage& m, LogLocation l = {}) { logNotice(m, l); }
-inline void warning(const LogMessage& m, LogLocation l = {}) { logWarn(m, l); }
-inline void error(const LogMessage& m, LogLocation l = {}) { logError(m, l); }
-inline void logError(const std::exception& e, LogLocation l = {}) { tovrani::logError(e, l); }
-inline void critical(const LogMessage& m, LogLocation l = {}) { logCritical(m, l); }
-inline void registerIcon(const QString& icon, LogLocation l = {}) { registerEmoji(icon, l.file); }
-inline void registerIcon(const QString& icon, const QString& file) { registerEmoji(icon, file); }
+inline void debug(const LogMessage& m, LogLocation l = {})
+{
+    logDebug(m, l);
+}
+inline void info(const LogMessage& m, LogLocation l = {})
+{
+    logInfo(m, l);
+}
+inline void notice(const LogMessage& m, LogLocation l = {})
+{
+    logNotice(m, l);
+}
+inline void warning(const LogMessage& m, LogLocation l = {})
+{
+    logWarn(m, l);
+}
+inline void error(const LogMessage& m, LogLocation l = {})
+{
+    logError(m, l);
+}
+inline void logError(const std::exception& e, LogLocation l = {})
+{
+    tovrani::logError(e, l);
+}
+inline void critical(const LogMessage& m, LogLocation l = {})
+{
+    logCritical(m, l);
+}
+inline void registerIcon(const QString& icon, LogLocation l = {})
+{
+    registerEmoji(icon, l.file);
+}
+inline void registerIcon(const QString& icon, const QString& file)
+{
+    registerEmoji(icon, file);
+}
 
 } // namespace AppLogger
 

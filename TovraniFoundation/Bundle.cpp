@@ -68,8 +68,8 @@ QString BundleInfo::fullVersion() const
 size_t qHash(const BundleInfo& info, size_t seed) noexcept
 {
     const QString none;
-    return qHashMulti(seed, info.id.has_value(), info.id.value_or(none), info.version.has_value(),
-        info.version.value_or(none), info.build.has_value(), info.build.value_or(none));
+    return qHashMulti(seed, info.id.has_value(), info.id.value_or(none), info.version.has_value(), info.version.value_or(none),
+        info.build.has_value(), info.build.value_or(none));
 }
 
 Bundle::Bundle(std::optional<QString> identifier, QVariantMap infoDictionary)

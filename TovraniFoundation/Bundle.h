@@ -21,7 +21,11 @@ struct BundleInfo {
 
     BundleInfo() = default;
     BundleInfo(std::optional<QString> id, std::optional<QString> version, std::optional<QString> build)
-        : id(std::move(id)), version(std::move(version)), build(std::move(build)) {}
+        : id(std::move(id))
+        , version(std::move(version))
+        , build(std::move(build))
+    {
+    }
 
     // "Bundle ID <id>, Version <version>, Build <build>", "-" for an absent field.
     QString debugDescription() const;
@@ -34,7 +38,7 @@ struct BundleInfo {
 
 size_t qHash(const BundleInfo& info, size_t seed = 0) noexcept;
 
-template<typename BasicJson>
+template <typename BasicJson>
 void to_json(BasicJson& json, const BundleInfo& info)
 {
     json = BasicJson::object();
@@ -47,7 +51,7 @@ void to_json(BasicJson& json, const BundleInfo& info)
 }
 
 // A missing key or null gives an absent field; any other non-text value is a nlohmann type_error.
-template<typename BasicJson>
+template <typename BasicJson>
 void from_json(const BasicJson& json, BundleInfo& info)
 {
     if (!json.is_object())
@@ -100,7 +104,7 @@ private:
 
 } // namespace tovrani
 
-template<>
+template <>
 struct std::hash<tovrani::BundleInfo> {
     size_t operator()(const tovrani::BundleInfo& info) const noexcept { return tovrani::qHash(info); }
 };

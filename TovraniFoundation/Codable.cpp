@@ -1,6 +1,5 @@
 #include "TovraniFoundation/Codable.h"
 
-
 namespace tovrani {
 
 namespace {
@@ -10,7 +9,10 @@ constexpr qint64 referenceDateOffsetMs = 978307200000;
 
 thread_local const CodingOptions* currentOptions = nullptr;
 
-QString errorText(const char* text) { return QString::fromUtf8(text); }
+QString errorText(const char* text)
+{
+    return QString::fromUtf8(text);
+}
 
 } // namespace
 
@@ -20,8 +22,7 @@ std::optional<QByteArray> decodeStrictBase64(const QByteArray& text)
         return std::nullopt;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        const bool inAlphabet = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+'
-                                || c == '/';
+        const bool inAlphabet = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
         const bool isPadding = c == '=' && i >= text.size() - 2 && (i == text.size() - 1 || text[i + 1] == '=');
         if (!inAlphabet && !isPadding)
             return std::nullopt;
@@ -51,11 +52,9 @@ static QString decodingDescription(DecodingError::Kind kind)
 {
     switch (kind) {
     case DecodingError::Kind::keyNotFound:
-    case DecodingError::Kind::valueNotFound:
-        return QStringLiteral("The data couldn’t be read because it is missing.");
+    case DecodingError::Kind::valueNotFound: return QStringLiteral("The data couldn’t be read because it is missing.");
     case DecodingError::Kind::typeMismatch:
-    case DecodingError::Kind::dataCorrupted:
-        break;
+    case DecodingError::Kind::dataCorrupted: break;
     }
     return QStringLiteral("The data couldn’t be read because it isn’t in the correct format.");
 }
@@ -162,13 +161,15 @@ ScopedCodingOptions::ScopedCodingOptions(const CodingOptions& options) : m_previ
     currentOptions = &options;
 }
 
-ScopedCodingOptions::~ScopedCodingOptions() { currentOptions = m_previous; }
+ScopedCodingOptions::~ScopedCodingOptions()
+{
+    currentOptions = m_previous;
+}
 
 KeyedDecodingContainer::KeyedDecodingContainer(const JSON& json) : m_json(json)
 {
     if (json.is_null())
-        throw DecodingError(DecodingError::Kind::valueNotFound, {},
-                            QStringLiteral("Expected a keyed container but found null instead."));
+        throw DecodingError(DecodingError::Kind::valueNotFound, {}, QStringLiteral("Expected a keyed container but found null instead."));
     if (!json.is_object())
         detail::throwTypeMismatch("Dictionary", json);
 }
@@ -201,15 +202,13 @@ const char* jsonTypeName(const JSON& json)
 void throwTypeMismatch(const char* expected, const JSON& found)
 {
     throw DecodingError(DecodingError::Kind::typeMismatch, {},
-                        QStringLiteral("Expected to decode %1 but found %2 instead.")
-                            .arg(errorText(expected), errorText(jsonTypeName(found))));
+        QStringLiteral("Expected to decode %1 but found %2 instead.").arg(errorText(expected), errorText(jsonTypeName(found))));
 }
 
 void throwNumberDoesNotFit(const JSON& found, const char* type)
 {
     throw DecodingError(DecodingError::Kind::dataCorrupted, {},
-                        QStringLiteral("Parsed JSON number <%1> does not fit in %2.")
-                            .arg(QString::fromStdString(found.dump()), errorText(type)));
+        QStringLiteral("Parsed JSON number <%1> does not fit in %2.").arg(QString::fromStdString(found.dump()), errorText(type)));
 }
 
 double decodeDouble(const JSON& json)
@@ -268,8 +267,7 @@ void adl_serializer<QByteArray>::from_json(const tovrani::JSON& json, QByteArray
     const QByteArray text = QByteArray::fromStdString(json.get_ref<const std::string&>());
     auto decoded = tovrani::decodeStrictBase64(text);
     if (!decoded)
-        throw DecodingError(DecodingError::Kind::dataCorrupted, {},
-                            QStringLiteral("Encountered Data is not valid Base64."));
+        throw DecodingError(DecodingError::Kind::dataCorrupted, {}, QStringLiteral("Encountered Data is not valid Base64."));
     value = std::move(*decoded);
 }
 
@@ -279,18 +277,10 @@ void adl_serializer<QDateTime>::to_json(tovrani::JSON& json, const QDateTime& va
         throw EncodingError({}, QStringLiteral("An invalid date cannot be encoded."));
     const qint64 ms = value.toMSecsSinceEpoch();
     switch (tovrani::CodingOptions::current().dates) {
-    case tovrani::DateCodingStrategy::deferredToDate:
-        json = double(ms - tovrani::referenceDateOffsetMs) / 1000.0;
-        return;
-    case tovrani::DateCodingStrategy::secondsSince1970:
-        json = double(ms) / 1000.0;
-        return;
-    case tovrani::DateCodingStrategy::millisecondsSince1970:
-        json = double(ms);
-        return;
-    case tovrani::DateCodingStrategy::iso8601:
-        json = value.toUTC().toString(Qt::ISODate).toStdString();
-        return;
+    case tovrani::DateCodingStrategy::deferredToDate: json = double(ms - tovrani::referenceDateOffsetMs) / 1000.0; return;
+    case tovrani::DateCodingStrategy::secondsSince1970: json = double(ms) / 1000.0; return;
+    case tovrani::DateCodingStrategy::millisecondsSince1970: json = double(ms); return;
+    case tovrani::DateCodingStrategy::iso8601: json = value.toUTC().toString(Qt::ISODate).toStdString(); return;
     }
 }
 
@@ -302,8 +292,7 @@ void adl_serializer<QDateTime>::from_json(const tovrani::JSON& json, QDateTime& 
             tovrani::detail::throwTypeMismatch("String", json);
         value = QDateTime::fromString(QString::fromStdString(json.get_ref<const std::string&>()), Qt::ISODate);
         if (!value.isValid())
-            throw DecodingError(DecodingError::Kind::dataCorrupted, {},
-                                QStringLiteral("Expected date string to be ISO8601-formatted."));
+            throw DecodingError(DecodingError::Kind::dataCorrupted, {}, QStringLiteral("Expected date string to be ISO8601-formatted."));
         return;
     }
     const double number = tovrani::decodeValue<double>(json);
@@ -317,8 +306,7 @@ void adl_serializer<QDateTime>::from_json(const tovrani::JSON& json, QDateTime& 
     // QDateTime spans far less than the double range; anything beyond it is no date.
     constexpr double limitMs = 1e17;
     if (!std::isfinite(ms) || std::abs(ms) > limitMs)
-        throw DecodingError(DecodingError::Kind::dataCorrupted, {},
-                            QStringLiteral("The number does not describe a representable date."));
+        throw DecodingError(DecodingError::Kind::dataCorrupted, {}, QStringLiteral("The number does not describe a representable date."));
     value = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(ms)), Qt::UTC);
 }
 
@@ -352,8 +340,7 @@ void adl_serializer<QUuid>::from_json(const tovrani::JSON& json, QUuid& value)
     value = QUuid::fromString(text);
     const bool isNilText = text == QStringLiteral("00000000-0000-0000-0000-000000000000");
     if (text.size() != 36 || (value.isNull() && !isNilText))
-        throw DecodingError(DecodingError::Kind::dataCorrupted, {},
-                            QStringLiteral("Attempted to decode UUID from invalid UUID string."));
+        throw DecodingError(DecodingError::Kind::dataCorrupted, {}, QStringLiteral("Attempted to decode UUID from invalid UUID string."));
 }
 
 } // namespace nlohmann

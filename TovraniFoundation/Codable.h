@@ -118,8 +118,7 @@ struct NonConformingFloatStrategy {
     std::string nan;
 
     static NonConformingFloatStrategy throwError() { return {}; }
-    static NonConformingFloatStrategy convertToString(std::string positiveInfinity, std::string negativeInfinity,
-                                                      std::string nan)
+    static NonConformingFloatStrategy convertToString(std::string positiveInfinity, std::string negativeInfinity, std::string nan)
     {
         return {Kind::convertToString, std::move(positiveInfinity), std::move(negativeInfinity), std::move(nan)};
     }
@@ -158,17 +157,17 @@ private:
 
 // A record field that takes no part in coding: the keyed containers neither write nor read its key, and
 // it always decodes empty.
-template<typename T>
+template <typename T>
 struct CodableIgnored {
     std::optional<T> wrappedValue;
     bool operator==(const CodableIgnored&) const = default;
 };
 
-template<typename T>
+template <typename T>
 void to_json(JSON&, const CodableIgnored<T>&)
 {
 }
-template<typename T>
+template <typename T>
 void from_json(const JSON&, CodableIgnored<T>& value)
 {
     value.wrappedValue.reset();
@@ -176,25 +175,31 @@ void from_json(const JSON&, CodableIgnored<T>& value)
 
 namespace detail {
 
-template<typename T>
-struct IsOptional : std::false_type {};
-template<typename T>
-struct IsOptional<std::optional<T>> : std::true_type {};
-template<typename T>
-struct IsVector : std::false_type {};
-template<typename T, typename A>
-struct IsVector<std::vector<T, A>> : std::true_type {};
-template<typename T>
-struct IsCodableIgnored : std::false_type {};
-template<typename T>
-struct IsCodableIgnored<CodableIgnored<T>> : std::true_type {};
+template <typename T>
+struct IsOptional : std::false_type {
+};
+template <typename T>
+struct IsOptional<std::optional<T>> : std::true_type {
+};
+template <typename T>
+struct IsVector : std::false_type {
+};
+template <typename T, typename A>
+struct IsVector<std::vector<T, A>> : std::true_type {
+};
+template <typename T>
+struct IsCodableIgnored : std::false_type {
+};
+template <typename T>
+struct IsCodableIgnored<CodableIgnored<T>> : std::true_type {
+};
 
 const char* jsonTypeName(const JSON& json);
 [[noreturn]] void throwTypeMismatch(const char* expected, const JSON& found);
 [[noreturn]] void throwNumberDoesNotFit(const JSON& found, const char* type);
 double decodeDouble(const JSON& json);
 
-template<typename T>
+template <typename T>
 T decodeInteger(const JSON& json, const char* typeName)
 {
     if (json.is_number_integer() && !json.is_number_unsigned()) {
@@ -222,7 +227,7 @@ T decodeInteger(const JSON& json, const char* typeName)
 } // namespace detail
 
 // Strict decoding of one value; errors carry the path below `json`.
-template<typename T>
+template <typename T>
 T decodeValue(const JSON& json)
 {
     if constexpr (detail::IsCodableIgnored<T>::value) {
@@ -233,8 +238,7 @@ T decodeValue(const JSON& json)
         return decodeValue<typename T::value_type>(json);
     } else {
         if (json.is_null())
-            throw DecodingError(DecodingError::Kind::valueNotFound, {},
-                                QStringLiteral("Expected a value but found null instead."));
+            throw DecodingError(DecodingError::Kind::valueNotFound, {}, QStringLiteral("Expected a value but found null instead."));
         if constexpr (std::is_same_v<T, bool>) {
             if (!json.is_boolean())
                 detail::throwTypeMismatch("Bool", json);
@@ -271,7 +275,7 @@ T decodeValue(const JSON& json)
 }
 
 // The JSON form of one value (optionals as null when empty, vectors as arrays).
-template<typename T>
+template <typename T>
 JSON encodeValue(const T& value)
 {
     if constexpr (detail::IsOptional<T>::value) {
@@ -301,7 +305,7 @@ public:
     const JSON& json() const { return m_json; }
 
     // A required member: keyNotFound when absent, valueNotFound when null.
-    template<typename T>
+    template <typename T>
     T decode(std::string_view key) const
     {
         if constexpr (detail::IsCodableIgnored<T>::value) {
@@ -310,14 +314,13 @@ public:
             const auto it = m_json.find(key);
             if (it == m_json.end())
                 throw DecodingError(DecodingError::Kind::keyNotFound, {CodingKey::member(key)},
-                                    QStringLiteral("No value associated with key \"%1\".")
-                                        .arg(QString::fromUtf8(key.data(), qsizetype(key.size()))));
+                    QStringLiteral("No value associated with key \"%1\".").arg(QString::fromUtf8(key.data(), qsizetype(key.size()))));
             return decodeAt<T>(key, *it);
         }
     }
 
     // An optional member: none when absent or null; any other unreadable value is an error.
-    template<typename T>
+    template <typename T>
     std::optional<T> decodeIfPresent(std::string_view key) const
     {
         const auto it = m_json.find(key);
@@ -327,7 +330,7 @@ public:
     }
 
     // A lenient member: none when absent, null or unreadable.
-    template<typename T>
+    template <typename T>
     std::optional<T> decodeLenient(std::string_view key) const
     {
         try {
@@ -338,7 +341,7 @@ public:
     }
 
 private:
-    template<typename T>
+    template <typename T>
     T decodeAt(std::string_view key, const JSON& value) const
     {
         try {
@@ -357,7 +360,7 @@ public:
     // Makes `json` an object when it is not one yet.
     explicit KeyedEncodingContainer(JSON& json);
 
-    template<typename T>
+    template <typename T>
     void encode(std::string_view key, const T& value)
     {
         if constexpr (!detail::IsCodableIgnored<T>::value) {
@@ -370,7 +373,7 @@ public:
     }
 
     // Leaves the key out when the value is absent (an absent optional is never written as null).
-    template<typename T>
+    template <typename T>
     void encodeIfPresent(std::string_view key, const std::optional<T>& value)
     {
         if (value)
@@ -382,12 +385,12 @@ private:
 };
 
 // A published value codes exactly as its current value.
-template<typename T>
+template <typename T>
 void to_json(JSON& json, const Published<T>& published)
 {
     json = encodeValue(published.value());
 }
-template<typename T>
+template <typename T>
 void from_json(const JSON& json, Published<T>& published)
 {
     published.set(decodeValue<T>(json));
@@ -397,31 +400,31 @@ void from_json(const JSON& json, Published<T>& published)
 
 namespace nlohmann {
 
-template<>
+template <>
 struct adl_serializer<QString> {
     static void to_json(tovrani::JSON& json, const QString& value) { json = value.toStdString(); }
     static void from_json(const tovrani::JSON& json, QString& value);
 };
 
-template<>
+template <>
 struct adl_serializer<QByteArray> {
     static void to_json(tovrani::JSON& json, const QByteArray& value);
     static void from_json(const tovrani::JSON& json, QByteArray& value);
 };
 
-template<>
+template <>
 struct adl_serializer<QDateTime> {
     static void to_json(tovrani::JSON& json, const QDateTime& value);
     static void from_json(const tovrani::JSON& json, QDateTime& value);
 };
 
-template<>
+template <>
 struct adl_serializer<QUrl> {
     static void to_json(tovrani::JSON& json, const QUrl& value);
     static void from_json(const tovrani::JSON& json, QUrl& value);
 };
 
-template<>
+template <>
 struct adl_serializer<QUuid> {
     static void to_json(tovrani::JSON& json, const QUuid& value);
     static void from_json(const tovrani::JSON& json, QUuid& value);

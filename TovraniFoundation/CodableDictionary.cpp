@@ -47,8 +47,8 @@ JSON untagDataValues(const JSON& value)
     if (value.is_object()) {
         const auto type = value.find("type");
         const auto base64 = value.find("base64");
-        if (type != value.end() && type->is_string() && type->get_ref<const std::string&>() == "data"
-            && base64 != value.end() && base64->is_string()) {
+        if (type != value.end() && type->is_string() && type->get_ref<const std::string&>() == "data" && base64 != value.end()
+            && base64->is_string()) {
             if (auto bytes = decodeStrictBase64(QByteArray::fromStdString(base64->get_ref<const std::string&>())))
                 return JSON::binary(JSON::binary_t::container_type(bytes->begin(), bytes->end()));
             return value;
@@ -82,7 +82,10 @@ CodableDictionary CodableDictionary::fromCodedBytes(const QByteArray& bytes)
     return CodableDictionary(untagDataValues(tree));
 }
 
-void to_json(JSON& json, const CodableDictionary& value) { json = value.codedBytes(); }
+void to_json(JSON& json, const CodableDictionary& value)
+{
+    json = value.codedBytes();
+}
 
 void from_json(const JSON& json, CodableDictionary& value)
 {

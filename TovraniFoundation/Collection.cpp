@@ -4,8 +4,7 @@
 
 namespace tovrani {
 
-QString avoidingCollisionsByAppendingNumber(const QString& name, const QStringList& existingNames,
-                                            const QString& separator)
+QString avoidingCollisionsByAppendingNumber(const QString& name, const QStringList& existingNames, const QString& separator)
 {
     if (!existingNames.contains(name))
         return name;

@@ -18,7 +18,7 @@
 namespace tovrani {
 
 // The present values, in order.
-template<typename Sequence>
+template <typename Sequence>
 auto compact(const Sequence& values)
 {
     std::vector<typename Sequence::value_type::value_type> result;
@@ -30,7 +30,7 @@ auto compact(const Sequence& values)
 
 // Consecutive chunks of `size` elements; the last may be shorter. Throws std::invalid_argument for a
 // size below 1 (nothing would hold the elements).
-template<typename Container>
+template <typename Container>
 std::vector<std::vector<typename Container::value_type>> chunked(const Container& values, std::ptrdiff_t size)
 {
     if (size < 1)
@@ -47,7 +47,7 @@ std::vector<std::vector<typename Container::value_type>> chunked(const Container
 
 // Moves the element at `from` to `to`, counted after its removal. Leaves the container unchanged when
 // either position lies outside it.
-template<typename Container>
+template <typename Container>
 void rearrange(Container& values, std::ptrdiff_t from, std::ptrdiff_t to)
 {
     const auto count = std::ptrdiff_t(std::size(values));
@@ -59,7 +59,7 @@ void rearrange(Container& values, std::ptrdiff_t from, std::ptrdiff_t to)
 }
 
 // Each element at its first occurrence, in order.
-template<typename Container>
+template <typename Container>
 Container removingDuplicates(const Container& values)
 {
     std::unordered_set<typename Container::value_type> seen;
@@ -70,21 +70,21 @@ Container removingDuplicates(const Container& values)
     return result;
 }
 
-template<typename Container>
+template <typename Container>
 void removeDuplicates(Container& values)
 {
     values = removingDuplicates(values);
 }
 
 // The number of elements minus 1 (-1 when empty).
-template<typename Container>
+template <typename Container>
 std::ptrdiff_t lastIndex(const Container& values)
 {
     return std::ptrdiff_t(std::size(values)) - 1;
 }
 
 // The element at `offset`, or none when the offset lies outside the container.
-template<typename Container>
+template <typename Container>
 std::optional<typename Container::value_type> safeAt(const Container& values, std::ptrdiff_t offset)
 {
     if (offset < 0 || offset >= std::ptrdiff_t(std::size(values)))
@@ -94,11 +94,10 @@ std::optional<typename Container::value_type> safeAt(const Container& values, st
 
 // `name` when no existing name equals it, else the first of "name<separator>1", "name<separator>2", …
 // that is free.
-QString avoidingCollisionsByAppendingNumber(const QString& name, const QStringList& existingNames,
-                                            const QString& separator);
+QString avoidingCollisionsByAppendingNumber(const QString& name, const QStringList& existingNames, const QString& separator);
 
 // The sum in collection order, in the element type. Integer sums that overflow throw std::overflow_error.
-template<typename Container>
+template <typename Container>
 auto total(const Container& values)
 {
     using T = typename Container::value_type;
@@ -115,7 +114,7 @@ auto total(const Container& values)
 }
 
 // The mean: a double for integer elements, the element type for floating-point ones; 0 when empty.
-template<typename Container>
+template <typename Container>
 auto average(const Container& values)
 {
     using T = typename Container::value_type;
@@ -128,7 +127,7 @@ auto average(const Container& values)
 }
 
 // The mean of integers in integer division (truncated toward zero), in the element type; 0 when empty.
-template<typename Container>
+template <typename Container>
 auto integerAverage(const Container& values)
 {
     using T = typename Container::value_type;

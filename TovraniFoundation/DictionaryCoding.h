@@ -14,10 +14,7 @@ public:
     void setDateEncodingStrategy(DateEncodingStrategy strategy) { m_encoder.setDateEncodingStrategy(strategy); }
     DataEncodingStrategy dataEncodingStrategy() const { return m_encoder.dataEncodingStrategy(); }
     void setDataEncodingStrategy(DataEncodingStrategy strategy) { m_encoder.setDataEncodingStrategy(strategy); }
-    NonConformingFloatEncodingStrategy nonConformingFloatEncodingStrategy() const
-    {
-        return m_encoder.nonConformingFloatEncodingStrategy();
-    }
+    NonConformingFloatEncodingStrategy nonConformingFloatEncodingStrategy() const { return m_encoder.nonConformingFloatEncodingStrategy(); }
     void setNonConformingFloatEncodingStrategy(NonConformingFloatEncodingStrategy strategy)
     {
         m_encoder.setNonConformingFloatEncodingStrategy(std::move(strategy));
@@ -29,7 +26,7 @@ public:
 
     // Throws the encoder's EncodingError, the reader's DecodingError, and EncodingError when the value
     // does not encode as a JSON object.
-    template<typename T>
+    template <typename T>
     JSON encode(const T& value) const
     {
         return readDictionary(m_encoder.encode(value));
@@ -47,10 +44,7 @@ public:
     void setDateDecodingStrategy(DateDecodingStrategy strategy) { m_decoder.setDateDecodingStrategy(strategy); }
     DataDecodingStrategy dataDecodingStrategy() const { return m_decoder.dataDecodingStrategy(); }
     void setDataDecodingStrategy(DataDecodingStrategy strategy) { m_decoder.setDataDecodingStrategy(strategy); }
-    NonConformingFloatDecodingStrategy nonConformingFloatDecodingStrategy() const
-    {
-        return m_decoder.nonConformingFloatDecodingStrategy();
-    }
+    NonConformingFloatDecodingStrategy nonConformingFloatDecodingStrategy() const { return m_decoder.nonConformingFloatDecodingStrategy(); }
     void setNonConformingFloatDecodingStrategy(NonConformingFloatDecodingStrategy strategy)
     {
         m_decoder.setNonConformingFloatDecodingStrategy(std::move(strategy));
@@ -62,7 +56,7 @@ public:
 
     // Throws EncodingError when the dictionary cannot be written as JSON (a byte string, a non-finite
     // number, not a dictionary) and the decoder's DecodingError.
-    template<typename T>
+    template <typename T>
     T decode(const JSON& dictionary) const
     {
         return m_decoder.decode<T>(writeDictionary(dictionary));

@@ -18,7 +18,11 @@ public:
     const char* what() const noexcept override;
 
 protected:
-    void setDescription(QString description) { m_description = std::move(description); m_what.clear(); }
+    void setDescription(QString description)
+    {
+        m_description = std::move(description);
+        m_what.clear();
+    }
 
 private:
     QString m_description;

@@ -43,15 +43,13 @@ QString displayPath(const fs::path& path)
 
 [[noreturn]] void fail(const QString& operation, const fs::path& path, const std::error_code& code)
 {
-    throw FileError(QStringLiteral("Could not %1 \u201C%2\u201D: %3")
-                        .arg(operation, displayPath(path), QString::fromStdString(code.message())));
+    throw FileError(QStringLiteral("Could not %1 \u201C%2\u201D: %3").arg(operation, displayPath(path), QString::fromStdString(code.message())));
 }
 
 fs::path siblingTemporary(const fs::path& target, const char* purpose)
 {
     const QString unique = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    return target.parent_path()
-        / fsPath(QStringLiteral(".%1.%2-%3").arg(displayPath(target.filename()), QString::fromLatin1(purpose), unique));
+    return target.parent_path() / fsPath(QStringLiteral(".%1.%2-%3").arg(displayPath(target.filename()), QString::fromLatin1(purpose), unique));
 }
 
 // Renames `from` over `to`; a folder or an item of another kind in the way is moved aside first and
@@ -77,8 +75,8 @@ void moveIntoPlace(const fs::path& from, const fs::path& to)
     }
     fs::remove_all(aside, code);
     if (code)
-        logWarn(QStringLiteral("Could not remove the replaced item \u201C%1\u201D: %2")
-                    .arg(displayPath(aside), QString::fromStdString(code.message())));
+        logWarn(
+            QStringLiteral("Could not remove the replaced item \u201C%1\u201D: %2").arg(displayPath(aside), QString::fromStdString(code.message())));
 }
 
 // Copies `from` to a temporary sibling of `to`, so that `to` never holds a partial copy.
@@ -115,9 +113,8 @@ QString appendComponent(const QString& base, const std::optional<QString>& compo
 namespace FileURL {
 
 AppSupportError::AppSupportError(Kind kind, const QString& payload)
-    : Error(kind == Kind::unableToCreateAppSupportDir
-              ? QStringLiteral("Unable to create Application Support directory: ") + payload
-              : QStringLiteral("Directory not found: ") + payload)
+    : Error(kind == Kind::unableToCreateAppSupportDir ? QStringLiteral("Unable to create Application Support directory: ") + payload
+                                                      : QStringLiteral("Directory not found: ") + payload)
     , m_kind(kind)
     , m_payload(payload)
 {

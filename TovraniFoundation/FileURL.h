@@ -72,11 +72,26 @@ QUrl userAppSupportDirectory(const std::optional<QString>& path = {});
 QUrl makeUserAppSupportDirectory(const std::optional<QString>& path = {});
 
 // Names other components use for the same operations.
-inline QUrl applicationSupportDirectory(const std::optional<QString>& path = {}) { return makeUserAppSupportDirectory(path); }
-inline void createDirectoryIfNeeded(const QUrl& url) { makeDirectory(url); }
-inline void replaceOrCopy(const QUrl& destination, const QUrl& source) { replaceFile(destination, source); }
-inline QUrl temporaryURL(const std::optional<QString>& folder = {}) { return uniqueTempURL(folder); }
-inline void removeIfExists(const QUrl& url) { removeFile(url); }
+inline QUrl applicationSupportDirectory(const std::optional<QString>& path = {})
+{
+    return makeUserAppSupportDirectory(path);
+}
+inline void createDirectoryIfNeeded(const QUrl& url)
+{
+    makeDirectory(url);
+}
+inline void replaceOrCopy(const QUrl& destination, const QUrl& source)
+{
+    replaceFile(destination, source);
+}
+inline QUrl temporaryURL(const std::optional<QString>& folder = {})
+{
+    return uniqueTempURL(folder);
+}
+inline void removeIfExists(const QUrl& url)
+{
+    removeFile(url);
+}
 
 } // namespace FileURL
 

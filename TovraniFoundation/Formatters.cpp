@@ -25,8 +25,7 @@ std::pair<std::string, std::string> roundedDigits(double value, int maxFraction,
 
     if (int(fraction.size()) > maxFraction) {
         const char next = fraction[size_t(maxFraction)];
-        const bool beyondHalf = next > '5' || (next == '5' && fraction.find_first_not_of('0', size_t(maxFraction) + 1)
-                                                                 != std::string::npos);
+        const bool beyondHalf = next > '5' || (next == '5' && fraction.find_first_not_of('0', size_t(maxFraction) + 1) != std::string::npos);
         fraction.resize(size_t(maxFraction));
         std::string digits = whole + fraction;
         const bool lastIsOdd = (digits.back() - '0') % 2 == 1;
@@ -61,8 +60,8 @@ QString grouped(const std::string& whole, const QString& separator)
     return result;
 }
 
-NumberFormatter make(NumberFormatter::Style style, int maxFraction, double multiplier = 0,
-                     std::optional<double> minimum = {}, std::optional<double> maximum = {})
+NumberFormatter make(
+    NumberFormatter::Style style, int maxFraction, double multiplier = 0, std::optional<double> minimum = {}, std::optional<double> maximum = {})
 {
     NumberFormatter formatter(style);
     formatter.maximumFractionDigits = maxFraction;
@@ -90,8 +89,7 @@ std::optional<QString> NumberFormatter::string(double number) const
         return std::nullopt;
     const QLocale locale;
     auto [whole, fraction] = roundedDigits(value, std::max(0, maximumFractionDigits), std::max(0, minimumFractionDigits));
-    const bool isZero = whole.find_first_not_of('0') == std::string::npos
-                        && fraction.find_first_not_of('0') == std::string::npos;
+    const bool isZero = whole.find_first_not_of('0') == std::string::npos && fraction.find_first_not_of('0') == std::string::npos;
     QString text = m_style == Style::none ? QString::fromStdString(whole) : grouped(whole, locale.groupSeparator());
     if (!fraction.empty())
         text += locale.decimalPoint() + QString::fromStdString(fraction);
@@ -175,7 +173,10 @@ const NumberFormatter& NumberFormatter::integer()
     return formatter;
 }
 
-QString DateFormatter::string(const QDateTime& date) const { return date.toLocalTime().toString(m_dateFormat); }
+QString DateFormatter::string(const QDateTime& date) const
+{
+    return date.toLocalTime().toString(m_dateFormat);
+}
 
 const DateFormatter& DateFormatter::timeAndDay()
 {
@@ -199,8 +200,7 @@ std::optional<QString> DateComponentsFormatter::string(double seconds) const
     const std::int64_t days = total / 24;
     const QString sign = seconds < 0 ? QLocale().negativeSign() : QString();
     auto unit = [&sign](std::int64_t count, const char* one, const char* many) {
-        return (count ? sign : QString()) + QString::number(count) + QLatin1Char(' ')
-               + QLatin1String(count == 1 ? one : many);
+        return (count ? sign : QString()) + QString::number(count) + QLatin1Char(' ') + QLatin1String(count == 1 ? one : many);
     };
     QStringList parts;
     if (days)
@@ -237,7 +237,8 @@ QString ByteCountFormatter::string(std::int64_t byteCount, Unit smallest, Unit l
     const double magnitude = std::abs(double(byteCount));
     const QString sign = byteCount < 0 ? QLocale().negativeSign() : QString();
     if (smallest == Unit::bytes && (magnitude < base || largest == Unit::bytes))
-        return sign + grouped(std::to_string(std::abs(byteCount)), QLocale().groupSeparator()) + (magnitude == 1 ? QStringLiteral(" byte") : QStringLiteral(" bytes"));
+        return sign + grouped(std::to_string(std::abs(byteCount)), QLocale().groupSeparator())
+               + (magnitude == 1 ? QStringLiteral(" byte") : QStringLiteral(" bytes"));
     static const char* const units[] = {"bytes", "KB", "MB", "GB", "TB", "PB", "EB"};
     int unit = std::max(int(smallest), int(Unit::KB));
     double scaled = magnitude / std::pow(base, unit);
@@ -268,8 +269,7 @@ const ByteCountFormatter& ByteCountFormatter::fileBytes()
 
 std::function<bool(const QString&)> emailPredicate()
 {
-    const QRegularExpression pattern(QRegularExpression::anchoredPattern(
-        QStringLiteral("^[A-Z0-9a-z._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,64}$")));
+    const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("^[A-Z0-9a-z._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,64}$")));
     return [pattern](const QString& text) { return pattern.match(text).hasMatch(); };
 }
 

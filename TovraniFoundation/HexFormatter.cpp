@@ -2,11 +2,7 @@
 
 namespace tovrani {
 
-HexFormatter::HexFormatter(QObject* parent)
-    : QValidator(parent)
-    , m_hexCharacterSet(QStringLiteral("0123456789ABCDEFabcdef"))
-{
-}
+HexFormatter::HexFormatter(QObject* parent) : QValidator(parent), m_hexCharacterSet(QStringLiteral("0123456789ABCDEFabcdef")) {}
 
 HexFormatter& HexFormatter::hex()
 {

@@ -27,8 +27,7 @@ public:
     bool getObjectValue(QString* object, const QString& string, QString* errorDescription = nullptr) const;
     // False for more than six characters, else true exactly when every character is a hex digit (the
     // empty text is valid). Neither out-parameter is ever written.
-    bool isPartialStringValid(const QString& partialString, QString* newEditingString = nullptr,
-                              QString* errorDescription = nullptr) const;
+    bool isPartialStringValid(const QString& partialString, QString* newEditingString = nullptr, QString* errorDescription = nullptr) const;
 
     // Acceptable for six hex digits, Intermediate for a valid shorter text, Invalid otherwise.
     State validate(QString& input, int& position) const override;

@@ -22,8 +22,8 @@ std::optional<QColor> colorFromHexValue(const QString& text)
     const quint32 value = hex.toUInt(&ok, 16);
     if (!ok)
         return std::nullopt;
-    return QColor::fromRgbF(float(((value >> 24) & 0xff) / 255.0), float(((value >> 16) & 0xff) / 255.0),
-                            float(((value >> 8) & 0xff) / 255.0), float((value & 0xff) / 255.0));
+    return QColor::fromRgbF(float(((value >> 24) & 0xff) / 255.0), float(((value >> 16) & 0xff) / 255.0), float(((value >> 8) & 0xff) / 255.0),
+        float((value & 0xff) / 255.0));
 }
 
 std::optional<QString> hexString(std::span<const float> components)

@@ -36,20 +36,17 @@ JSON finishValue(JSON& value, const CodingOptions& options, KeyEncodingStrategy 
         const auto& floats = options.nonConformingFloats;
         if (floats.kind == NonConformingFloatStrategy::Kind::throwError)
             throw EncodingError(path, QStringLiteral("Unable to encode %1 directly in JSON.")
-                                          .arg(std::isnan(number) ? QStringLiteral("Double.nan")
-                                                                  : QStringLiteral("Double.infinity")));
+                                          .arg(std::isnan(number) ? QStringLiteral("Double.nan") : QStringLiteral("Double.infinity")));
         return std::isnan(number) ? floats.nan : number > 0 ? floats.positiveInfinity : floats.negativeInfinity;
     }
     case JSON::value_t::binary: {
         const auto& bytes = value.get_binary();
         JSON result;
         ScopedCodingOptions scope(options);
-        nlohmann::adl_serializer<QByteArray>::to_json(
-            result, QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
+        nlohmann::adl_serializer<QByteArray>::to_json(result, QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
         return result;
     }
-    default:
-        return std::move(value);
+    default: return std::move(value);
     }
 }
 
@@ -74,12 +71,9 @@ void checkWritable(const JSON& value, CodingPath& path)
         if (!std::isfinite(value.get<double>()))
             throw EncodingError(path, QStringLiteral("Invalid number value in JSON write."));
         return;
-    case JSON::value_t::binary:
-        throw EncodingError(path, QStringLiteral("Byte strings cannot be written as JSON."));
-    case JSON::value_t::discarded:
-        throw EncodingError(path, QStringLiteral("Invalid value in JSON write."));
-    default:
-        return;
+    case JSON::value_t::binary: throw EncodingError(path, QStringLiteral("Byte strings cannot be written as JSON."));
+    case JSON::value_t::discarded: throw EncodingError(path, QStringLiteral("Invalid value in JSON write."));
+    default: return;
     }
 }
 
@@ -120,15 +114,18 @@ JSON JSONEncoder::finish(JSON tree) const
     return finishValue(tree, m_options, m_keys, path);
 }
 
-QByteArray JSONEncoder::write(const JSON& tree) { return writeJSON(tree); }
+QByteArray JSONEncoder::write(const JSON& tree)
+{
+    return writeJSON(tree);
+}
 
 JSON JSONDecoder::parse(const QByteArray& data)
 {
     try {
         return JSON::parse(data.begin(), data.end());
     } catch (const nlohmann::json::exception& error) {
-        throw DecodingError(DecodingError::Kind::dataCorrupted, {},
-                            QStringLiteral("The given data was not valid JSON. %1").arg(QString::fromUtf8(error.what())));
+        throw DecodingError(
+            DecodingError::Kind::dataCorrupted, {}, QStringLiteral("The given data was not valid JSON. %1").arg(QString::fromUtf8(error.what())));
     }
 }
 

@@ -16,26 +16,20 @@ public:
     void setDateEncodingStrategy(DateEncodingStrategy strategy) { m_options.dates = strategy; }
     DataEncodingStrategy dataEncodingStrategy() const { return m_options.data; }
     void setDataEncodingStrategy(DataEncodingStrategy strategy) { m_options.data = strategy; }
-    const NonConformingFloatEncodingStrategy& nonConformingFloatEncodingStrategy() const
-    {
-        return m_options.nonConformingFloats;
-    }
-    void setNonConformingFloatEncodingStrategy(NonConformingFloatEncodingStrategy strategy)
-    {
-        m_options.nonConformingFloats = std::move(strategy);
-    }
+    const NonConformingFloatEncodingStrategy& nonConformingFloatEncodingStrategy() const { return m_options.nonConformingFloats; }
+    void setNonConformingFloatEncodingStrategy(NonConformingFloatEncodingStrategy strategy) { m_options.nonConformingFloats = std::move(strategy); }
     KeyEncodingStrategy keyEncodingStrategy() const { return m_keys; }
     void setKeyEncodingStrategy(KeyEncodingStrategy strategy) { m_keys = strategy; }
 
     // The JSON text of `value`. Throws EncodingError.
-    template<typename T>
+    template <typename T>
     QByteArray encode(const T& value) const
     {
         return write(encodeToJSON(value));
     }
 
     // The JSON tree of `value` with the settings applied (what encode() writes).
-    template<typename T>
+    template <typename T>
     JSON encodeToJSON(const T& value) const
     {
         JSON tree;
@@ -64,25 +58,19 @@ public:
     void setDateDecodingStrategy(DateDecodingStrategy strategy) { m_options.dates = strategy; }
     DataDecodingStrategy dataDecodingStrategy() const { return m_options.data; }
     void setDataDecodingStrategy(DataDecodingStrategy strategy) { m_options.data = strategy; }
-    const NonConformingFloatDecodingStrategy& nonConformingFloatDecodingStrategy() const
-    {
-        return m_options.nonConformingFloats;
-    }
-    void setNonConformingFloatDecodingStrategy(NonConformingFloatDecodingStrategy strategy)
-    {
-        m_options.nonConformingFloats = std::move(strategy);
-    }
+    const NonConformingFloatDecodingStrategy& nonConformingFloatDecodingStrategy() const { return m_options.nonConformingFloats; }
+    void setNonConformingFloatDecodingStrategy(NonConformingFloatDecodingStrategy strategy) { m_options.nonConformingFloats = std::move(strategy); }
     KeyDecodingStrategy keyDecodingStrategy() const { return m_keys; }
     void setKeyDecodingStrategy(KeyDecodingStrategy strategy) { m_keys = strategy; }
 
     // Decodes a `T` from JSON text. Throws DecodingError (dataCorrupted when the text is not JSON).
-    template<typename T>
+    template <typename T>
     T decode(const QByteArray& data) const
     {
         return decodeFromJSON<T>(parse(data));
     }
 
-    template<typename T>
+    template <typename T>
     T decodeFromJSON(const JSON& tree) const
     {
         const JSON prepared = prepare(tree);

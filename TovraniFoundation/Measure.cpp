@@ -11,8 +11,7 @@
 
 namespace tovrani {
 
-double measure(std::optional<QString> label, int tests, bool printResults, const std::function<void()>& setup,
-               const std::function<void()>& block)
+double measure(std::optional<QString> label, int tests, bool printResults, const std::function<void()>& setup, const std::function<void()>& block)
 {
     if (tests < 1)
         qFatal("%s:%d: Precondition failed: Number of tests must be greater than 0", __FILE__, __LINE__);

@@ -14,8 +14,7 @@ namespace tovrani {
 // Runs `setup` (untimed) and then `block` (timed) `tests` times and returns the mean duration of one
 // run of `block` in seconds. With `printResults` it writes a short report to standard output.
 // `tests` below 1 stops the program.
-double measure(std::optional<QString> label, int tests, bool printResults, const std::function<void()>& setup,
-               const std::function<void()>& block);
+double measure(std::optional<QString> label, int tests, bool printResults, const std::function<void()>& setup, const std::function<void()>& block);
 
 // The report text of measure() (without a label when `label` is none).
 QString measureReport(const std::optional<QString>& label, double averageSeconds, int tests);

@@ -2,15 +2,17 @@
 
 namespace tovrani {
 
-OverlayViewModel::OverlayViewModel(bool showCloseButton, QObject* parent)
-    : QObject(parent)
-    , m_showCloseButton(showCloseButton)
+OverlayViewModel::OverlayViewModel(bool showCloseButton, QObject* parent) : QObject(parent), m_showCloseButton(showCloseButton) {}
+
+void OverlayViewModel::appear()
 {
+    setVisible(true);
 }
 
-void OverlayViewModel::appear() { setVisible(true); }
-
-void OverlayViewModel::disappear() { setVisible(false); }
+void OverlayViewModel::disappear()
+{
+    setVisible(false);
+}
 
 void OverlayViewModel::pressClose()
 {

@@ -52,7 +52,7 @@ struct Void {
     bool operator==(const Void&) const = default;
 };
 
-template<typename T>
+template <typename T>
 class Publisher {
 public:
     using Output = T;
@@ -66,10 +66,11 @@ public:
 
     [[nodiscard]] Cancellable sink(ValueHandler onValue, CompletionHandler onCompletion = {}) const
     {
-        return m_subscribe(std::move(onValue), onCompletion ? std::move(onCompletion) : [](std::exception_ptr) {});
+        return m_subscribe(
+            std::move(onValue), onCompletion ? std::move(onCompletion) : [](std::exception_ptr) {});
     }
 
-    template<typename F, typename U = std::invoke_result_t<F, const T&>>
+    template <typename F, typename U = std::invoke_result_t<F, const T&>>
     Publisher<U> map(F transform) const
     {
         auto upstream = m_subscribe;
@@ -82,7 +83,12 @@ public:
     {
         auto upstream = m_subscribe;
         return Publisher<T>([upstream, predicate](ValueHandler onValue, CompletionHandler onCompletion) {
-            return upstream([onValue, predicate](const T& v) { if (predicate(v)) onValue(v); }, onCompletion);
+            return upstream(
+                [onValue, predicate](const T& v) {
+                    if (predicate(v))
+                        onValue(v);
+                },
+                onCompletion);
         });
     }
 
@@ -92,12 +98,14 @@ public:
         auto upstream = m_subscribe;
         return Publisher<T>([upstream](ValueHandler onValue, CompletionHandler onCompletion) {
             auto last = std::make_shared<std::optional<T>>();
-            return upstream([onValue, last](const T& v) {
-                if (*last && **last == v)
-                    return;
-                *last = v;
-                onValue(v);
-            }, onCompletion);
+            return upstream(
+                [onValue, last](const T& v) {
+                    if (*last && **last == v)
+                        return;
+                    *last = v;
+                    onValue(v);
+                },
+                onCompletion);
         });
     }
 
@@ -106,10 +114,15 @@ public:
         auto upstream = m_subscribe;
         return Publisher<T>([upstream, count](ValueHandler onValue, CompletionHandler onCompletion) {
             auto remaining = std::make_shared<int>(count);
-            return upstream([onValue, remaining](const T& v) {
-                if (*remaining > 0) { --*remaining; return; }
-                onValue(v);
-            }, onCompletion);
+            return upstream(
+                [onValue, remaining](const T& v) {
+                    if (*remaining > 0) {
+                        --*remaining;
+                        return;
+                    }
+                    onValue(v);
+                },
+                onCompletion);
         });
     }
 
@@ -119,11 +132,16 @@ public:
         auto upstream = m_subscribe;
         return Publisher<T>([upstream, delay, &clock](ValueHandler onValue, CompletionHandler onCompletion) {
             auto pending = std::make_shared<TimerHandle>();
-            auto inner = std::make_shared<Cancellable>(upstream([onValue, pending, delay, &clock](const T& v) {
+            auto inner = std::make_shared<Cancellable>(upstream(
+                [onValue, pending, delay, &clock](const T& v) {
+                    pending->cancel();
+                    *pending = clock.schedule(delay, [onValue, v] { onValue(v); });
+                },
+                onCompletion));
+            return Cancellable([inner, pending] {
                 pending->cancel();
-                *pending = clock.schedule(delay, [onValue, v] { onValue(v); });
-            }, onCompletion));
-            return Cancellable([inner, pending] { pending->cancel(); inner->cancel(); });
+                inner->cancel();
+            });
         });
     }
 
@@ -134,15 +152,29 @@ public:
         return Publisher<T>([upstream](ValueHandler onValue, CompletionHandler onCompletion) {
             auto alive = std::make_shared<std::atomic<bool>>(true);
             auto inner = std::make_shared<Cancellable>(upstream(
-                [onValue, alive](const T& v) { runOnMain([onValue, alive, v] { if (*alive) onValue(v); }); },
+                [onValue, alive](const T& v) {
+                    runOnMain([onValue, alive, v] {
+                        if (*alive)
+                            onValue(v);
+                    });
+                },
                 [onCompletion, alive](std::exception_ptr e) {
-                    runOnMain([onCompletion, alive, e] { if (*alive) onCompletion(e); });
+                    runOnMain([onCompletion, alive, e] {
+                        if (*alive)
+                            onCompletion(e);
+                    });
                 }));
-            return Cancellable([inner, alive] { *alive = false; inner->cancel(); });
+            return Cancellable([inner, alive] {
+                *alive = false;
+                inner->cancel();
+            });
         });
     }
 
-    Publisher<Void> mapToVoid() const { return map([](const T&) { return Void{}; }); }
+    Publisher<Void> mapToVoid() const
+    {
+        return map([](const T&) { return Void{}; });
+    }
 
 private:
     SubscribeFunction m_subscribe;
@@ -152,7 +184,7 @@ namespace detail {
 
 // Subscriber list shared by the subjects. Delivery happens outside the lock, to a snapshot, so a handler
 // may subscribe, cancel or send again.
-template<typename T>
+template <typename T>
 class SubscriberList {
 public:
     struct Entry {
@@ -217,7 +249,7 @@ private:
 } // namespace detail
 
 // Passes every sent value to the subscribers present at that moment.
-template<typename T>
+template <typename T>
 class PassthroughSubject {
 public:
     PassthroughSubject() : m_state(std::make_shared<State>()) {}
@@ -275,7 +307,7 @@ enum class PublishPolicy {
 
 // A stored value that publishes itself: a new subscriber first receives the current value, then every
 // assignment (or every change, by policy). Reading and writing belong to one thread (the owner's).
-template<typename T>
+template <typename T>
 class Published {
 public:
     explicit Published(T initial = T{}, PublishPolicy policy = PublishPolicy::onEveryAssignment)
@@ -324,10 +356,7 @@ public:
             return subscription;
         });
     }
-    [[nodiscard]] Cancellable sink(typename Publisher<T>::ValueHandler onValue) const
-    {
-        return publisher().sink(std::move(onValue));
-    }
+    [[nodiscard]] Cancellable sink(typename Publisher<T>::ValueHandler onValue) const { return publisher().sink(std::move(onValue)); }
 
     // Keeps `subscription` as long as this value lives (bindings that write into it).
     void retain(Cancellable subscription) { m_state->retained.push_back(std::move(subscription)); }

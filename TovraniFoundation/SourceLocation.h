@@ -15,9 +15,8 @@ using SourceLocation = std::source_location;
 #else
 class SourceLocation {
 public:
-    static constexpr SourceLocation current(const char* file = __builtin_FILE(),
-                                            const char* function = __builtin_FUNCTION(),
-                                            unsigned line = __builtin_LINE(), unsigned column = __builtin_COLUMN()) noexcept
+    static constexpr SourceLocation current(const char* file = __builtin_FILE(), const char* function = __builtin_FUNCTION(),
+        unsigned line = __builtin_LINE(), unsigned column = __builtin_COLUMN()) noexcept
     {
         SourceLocation location;
         location.m_file = file;

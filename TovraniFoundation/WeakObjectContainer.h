@@ -16,7 +16,7 @@
 
 namespace tovrani {
 
-template<typename T>
+template <typename T>
 class WeakObjectContainer : public QObject {
     static constexpr bool isQObject = std::is_base_of_v<QObject, T>;
 

@@ -84,7 +84,7 @@ struct World {
     explicit World(qint64 videoBytes)
     {
         writeFile(root.resolve(QStringLiteral("/System/Library/CoreServices/SystemVersion.plist")),
-                  "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>ProductVersion</key><string>26.0</string></dict></plist>");
+            "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>ProductVersion</key><string>26.0</string></dict></plist>");
         AerialManagerEnvironment environment;
         environment.systemRoot = root;
         environment.wallpaperStore = store;
@@ -94,7 +94,7 @@ struct World {
         environment.daemonClient = [] { return std::shared_ptr<AerialDaemonCalls>(); };
         manager = std::make_unique<AerialManager>(AerialSystemMode::modern, environment);
         writeFile(manager->paths().modernManifestPath,
-                  R"({"localizationVersion":"1","initialAssetCount":1,"version":1,"assets":[{"url-4K-SDR-240FPS":"https://x/a.mov",
+            R"({"localizationVersion":"1","initialAssetCount":1,"version":1,"assets":[{"url-4K-SDR-240FPS":"https://x/a.mov",
                   "localizedNameKey":"A","shotID":"A","showInTopLevel":true,"preferredOrder":0,"pointsOfInterest":{},"previewImage":"https://x/a.jpg",
                   "accessibilityLabel":"A","id":"SYS","includeInShuffle":true,"subcategories":[],"categories":["CAT"]}],
                   "categories":[{"id":"CAT","subcategories":[]}]})");
@@ -114,8 +114,7 @@ struct World {
     {
         std::optional<AerialReconciliationResult> result;
         auto runner = [&]() -> tovrani::Task<> {
-            result = co_await manager->validateAndRepair(definitions, selection, AerialReconcileReason::playerStateChanged, true, true,
-                                                         std::nullopt);
+            result = co_await manager->validateAndRepair(definitions, selection, AerialReconcileReason::playerStateChanged, true, true, std::nullopt);
         };
         auto task = runner();
         while (!result) {
@@ -170,9 +169,8 @@ BENCHMARK(BM_UnchangedReconciliation)->Iterations(5)->UseManualTime()->Unit(benc
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const qint64 megabytes = qEnvironmentVariableIntValue("LUMAVEIL_BENCH_VIDEO_MB") > 0
-        ? qEnvironmentVariableIntValue("LUMAVEIL_BENCH_VIDEO_MB")
-        : 200;
+    const qint64 megabytes =
+        qEnvironmentVariableIntValue("LUMAVEIL_BENCH_VIDEO_MB") > 0 ? qEnvironmentVariableIntValue("LUMAVEIL_BENCH_VIDEO_MB") : 200;
     sharedWorld = std::make_unique<World>(megabytes * 1024 * 1024);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

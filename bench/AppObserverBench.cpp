@@ -122,10 +122,10 @@ int main(int argc, char** argv)
     const double observerSeconds = observed[0].toDouble();
     const double pgrepSeconds = polled[0].toDouble();
     std::printf("500 extra processes, %d s each, same run\n", seconds);
-    std::printf("AppObserver:                      %.3f s CPU (%.2f %% of a core), agents seen: %s", observerSeconds,
-                100 * observerSeconds / seconds, qPrintable(observed[1]));
-    std::printf("pgrep -u <uid> -x every 0.5 s:    %.3f s CPU (%.2f %% of a core), agents seen: %s", pgrepSeconds,
-                100 * pgrepSeconds / seconds, qPrintable(polled[1]));
+    std::printf("AppObserver:                      %.3f s CPU (%.2f %% of a core), agents seen: %s", observerSeconds, 100 * observerSeconds / seconds,
+        qPrintable(observed[1]));
+    std::printf("pgrep -u <uid> -x every 0.5 s:    %.3f s CPU (%.2f %% of a core), agents seen: %s", pgrepSeconds, 100 * pgrepSeconds / seconds,
+        qPrintable(polled[1]));
     std::printf("ratio observer / pgrep: %.3f (target <= 0.5)\n", pgrepSeconds > 0 ? observerSeconds / pgrepSeconds : 0.0);
     return 0;
 }

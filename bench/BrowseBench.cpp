@@ -109,8 +109,8 @@ void dataSourcePage(benchmark::State& state)
     services.settings = &s.settings;
     services.track = [](LumaveilEvent, LumaveilEventProperties) {};
     services.pageLoader = [&s](BrowsePageRequest r) -> tovrani::Task<LumaveilPage> {
-        co_return co_await s.service.fetchLumaveilsPage(r.cursor, r.limit, r.keywordPrefixes, r.categories, r.resolutions, r.formats,
-            r.colorIdentifiers, r.motionLevels, r.sortDescriptor);
+        co_return co_await s.service.fetchLumaveilsPage(
+            r.cursor, r.limit, r.keywordPrefixes, r.categories, r.resolutions, r.formats, r.colorIdentifiers, r.motionLevels, r.sortDescriptor);
     };
     std::unique_ptr<BrowseDataSource> source;
     for (auto _ : state) {

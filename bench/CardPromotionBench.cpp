@@ -112,14 +112,14 @@ int runChild(QGuiApplication& app, double pointerSeconds, double scrollSeconds)
             const double phase = std::fmod(t, 2.0);
             const double x = area.left() + 10 + (area.width() - 20) * (phase < 1 ? phase : 2 - phase);
             const double y = area.top() + 10 + std::fmod(t * 97.0, area.height() - 60);
-            QMouseEvent move(QEvent::MouseMove, QPointF(x, y), QPointF(x, y), window->mapToGlobal(QPointF(x, y)), Qt::NoButton,
-                Qt::NoButton, Qt::NoModifier);
+            QMouseEvent move(
+                QEvent::MouseMove, QPointF(x, y), QPointF(x, y), window->mapToGlobal(QPointF(x, y)), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
             QCoreApplication::sendEvent(window, &move);
         } else if (t < pointerSeconds + scrollSeconds) {
             const QPointF at = area.center();
             const int direction = std::fmod(t - pointerSeconds, 2.0) < 1 ? -1 : 1;
-            QWheelEvent wheel(at, window->mapToGlobal(at), QPoint(), QPoint(0, 30 * direction), Qt::NoButton, Qt::NoModifier,
-                Qt::NoScrollPhase, false);
+            QWheelEvent wheel(
+                at, window->mapToGlobal(at), QPoint(), QPoint(0, 30 * direction), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
             QCoreApplication::sendEvent(window, &wheel);
         } else {
             step.stop();
@@ -204,9 +204,8 @@ int main(int argc, char** argv)
     promoted = median(promotedRuns);
     isolated = median(isolatedRuns);
     const auto line = [](const char* name, const QJsonObject& r) {
-        std::printf("%-30s frames %4.0f  p50 %6.2f ms  p95 %6.2f ms (pointer %6.2f, scroll %6.2f)  CPU %7.0f ms\n", name,
-            r["frames"].toDouble(), r["p50"].toDouble(), r["p95"].toDouble(), r["pointerP95"].toDouble(), r["scrollP95"].toDouble(),
-            r["cpuMs"].toDouble());
+        std::printf("%-30s frames %4.0f  p50 %6.2f ms  p95 %6.2f ms (pointer %6.2f, scroll %6.2f)  CPU %7.0f ms\n", name, r["frames"].toDouble(),
+            r["p50"].toDouble(), r["p95"].toDouble(), r["pointerP95"].toDouble(), r["scrollP95"].toDouble(), r["cpuMs"].toDouble());
     };
     line("promotion host and sources", promoted);
     line("noCardPromotionHost,Sources", isolated);

@@ -59,8 +59,8 @@ struct Store {
     }
 };
 
-const char* const stems[] = {"aurora", "beach", "city", "dragon", "forest", "galaxy", "harbor", "island", "jungle", "lake",
-    "mountain", "neon", "ocean", "planet", "rain", "snow", "sunset", "tower", "valley", "wave"};
+const char* const stems[] = {"aurora", "beach", "city", "dragon", "forest", "galaxy", "harbor", "island", "jungle", "lake", "mountain", "neon",
+    "ocean", "planet", "rain", "snow", "sunset", "tower", "valley", "wave"};
 
 Store& catalogStore()
 {
@@ -193,7 +193,8 @@ int main(int argc, char** argv)
     };
     const double one = time("keywordPage/1/");
     if (one > 0)
-        std::printf("median page with 2 prefixes: %.2fx the single-prefix page; with 5 prefixes: %.2fx\n", time("keywordPage/2/") / one, time("keywordPage/5/") / one);
+        std::printf("median page with 2 prefixes: %.2fx the single-prefix page; with 5 prefixes: %.2fx\n", time("keywordPage/2/") / one,
+            time("keywordPage/5/") / one);
     const double copy = time("plainFileCopy");
     if (copy > 0)
         std::printf("median download of 400 MB takes %.2fx the time of a plain file copy\n", time("downloadFromStore") / copy);

@@ -20,13 +20,13 @@ using namespace platform;
 
 namespace {
 
-const char* const categories[] = {"abstract", "anime", "gaming", "fantasy", "movies-tv", "music", "sci-fi", "animals",
-    "landscape", "sports", "technology", "other"};
+const char* const categories[] = {
+    "abstract", "anime", "gaming", "fantasy", "movies-tv", "music", "sci-fi", "animals", "landscape", "sports", "technology", "other"};
 
 QString keyword(std::mt19937& random)
 {
-    static const char* const stems[] = {"aurora", "beach", "city", "dragon", "forest", "galaxy", "harbor", "island", "jungle",
-        "lake", "mountain", "neon", "ocean", "planet", "rain", "snow", "sunset", "tower", "valley", "wave"};
+    static const char* const stems[] = {"aurora", "beach", "city", "dragon", "forest", "galaxy", "harbor", "island", "jungle", "lake", "mountain",
+        "neon", "ocean", "planet", "rain", "snow", "sunset", "tower", "valley", "wave"};
     return QString::fromLatin1(stems[random() % 20]) + QString::number(random() % 50);
 }
 

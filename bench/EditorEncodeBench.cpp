@@ -64,10 +64,10 @@ double ssim(const QString& encoded, const QString& source)
 {
     QProcess process;
     // Both streams get their frame index as timestamp, so frame N is compared with frame N.
-    process.start(QStringLiteral("ffmpeg"), {QStringLiteral("-hide_banner"), QStringLiteral("-i"), encoded, QStringLiteral("-i"), source,
-        QStringLiteral("-lavfi"),
-        QStringLiteral("[0:v]format=yuv420p10le,settb=1/30,setpts=N[a];[1:v]format=yuv420p10le,settb=1/30,setpts=N[b];[a][b]ssim"),
-        QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
+    process.start(QStringLiteral("ffmpeg"),
+        {QStringLiteral("-hide_banner"), QStringLiteral("-i"), encoded, QStringLiteral("-i"), source, QStringLiteral("-lavfi"),
+            QStringLiteral("[0:v]format=yuv420p10le,settb=1/30,setpts=N[a];[1:v]format=yuv420p10le,settb=1/30,setpts=N[b];[a][b]ssim"),
+            QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
     process.waitForFinished(-1);
     const QString log = QString::fromUtf8(process.readAllStandardError());
     const int at = log.lastIndexOf(QStringLiteral("All:"));
@@ -78,8 +78,9 @@ double ssim(const QString& encoded, const QString& source)
 QString videoPacketMd5(const QString& path)
 {
     QProcess process;
-    process.start(QStringLiteral("ffmpeg"), {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-i"), path,
-        QStringLiteral("-map"), QStringLiteral("0:v"), QStringLiteral("-c"), QStringLiteral("copy"), QStringLiteral("-f"), QStringLiteral("md5"), QStringLiteral("-")});
+    process.start(QStringLiteral("ffmpeg"),
+        {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-i"), path, QStringLiteral("-map"),
+            QStringLiteral("0:v"), QStringLiteral("-c"), QStringLiteral("copy"), QStringLiteral("-f"), QStringLiteral("md5"), QStringLiteral("-")});
     process.waitForFinished(-1);
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
@@ -110,7 +111,8 @@ int encodeOnce(int argc, char** argv)
     job.settings.preset = QString::fromLatin1(preset);
     job.expectedFrames = std::atoll(argv[9]);
     try {
-        lumaveil::runReencode(job, [](double) {}, [] {});
+        lumaveil::runReencode(
+            job, [](double) {}, [] {});
     } catch (const std::exception& error) {
         std::fprintf(stderr, "encode failed: %s\n", error.what());
         return 1;
@@ -129,7 +131,12 @@ int main(int argc, char** argv)
     const int repeats = std::max(1, argc > 2 ? std::atoi(argv[2]) : 3);
     QTemporaryDir dir;
     const std::string self = QCoreApplication::applicationFilePath().toStdString();
-    struct Size { const char* name; int width; int height; long long bitrate; };
+    struct Size {
+        const char* name;
+        int width;
+        int height;
+        long long bitrate;
+    };
     std::printf("%-6s %-8s %10s %10s %8s   %s\n", "size", "encoder", "frames/s", "peak MB", "SSIM", "");
     for (const Size& size : {Size{"1080p", 1920, 1080, 20'000'000}, Size{"4K", 3840, 2160, 60'000'000}}) {
         const int fps = 30;
@@ -137,22 +144,22 @@ int main(int argc, char** argv)
         const int gop = 60;
         const QString source = dir.filePath(QStringLiteral("source_%1.mkv").arg(QLatin1String(size.name)));
         // A visually busy, nearly lossless source so both encoders work on the same detailed frames.
-        QProcess::execute(QStringLiteral("ffmpeg"), {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
-            QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-            QStringLiteral("testsrc2=size=%1x%2:rate=%3:duration=%4").arg(size.width).arg(size.height).arg(fps).arg(seconds),
-            QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"), QStringLiteral("-qp"), QStringLiteral("0"), source});
+        QProcess::execute(QStringLiteral("ffmpeg"),
+            {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+                QStringLiteral("lavfi"), QStringLiteral("-i"),
+                QStringLiteral("testsrc2=size=%1x%2:rate=%3:duration=%4").arg(size.width).arg(size.height).arg(fps).arg(seconds),
+                QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"), QStringLiteral("-qp"),
+                QStringLiteral("0"), source});
         const QString ours = dir.filePath(QStringLiteral("ours_%1.mov").arg(QLatin1String(size.name)));
         const QString theirs = dir.filePath(QStringLiteral("ffmpeg_%1.mov").arg(QLatin1String(size.name)));
         const std::vector<std::string> oursCommand{self, "--encode", source.toStdString(), ours.toStdString(), std::to_string(size.width),
             std::to_string(size.height), std::to_string(fps), std::to_string(size.bitrate), std::to_string(gop), std::to_string(frames)};
         // The editor's encoder settings (Platform/Media/EncoderSession) on the command line.
         const std::vector<std::string> theirsCommand{"ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-i", source.toStdString(), "-c:v",
-            "libx265", "-preset", preset, "-pix_fmt", "yuv420p10le", "-profile:v", "main10", "-b:v", std::to_string(size.bitrate),
-            "-maxrate", std::to_string(2 * size.bitrate), "-bufsize", std::to_string(2 * size.bitrate), "-g", std::to_string(gop),
-            "-forced-idr", "1", "-tag:v", "hvc1", "-color_primaries", "bt709", "-color_trc", "bt709", "-colorspace", "bt709",
-            "-color_range", "tv", "-x265-params",
-            "log-level=error:scenecut=0:open-gop=0:repeat-headers=0:temporal-layers=1:bframes=1:b-adapt=0:b-pyramid=0",
-            theirs.toStdString()};
+            "libx265", "-preset", preset, "-pix_fmt", "yuv420p10le", "-profile:v", "main10", "-b:v", std::to_string(size.bitrate), "-maxrate",
+            std::to_string(2 * size.bitrate), "-bufsize", std::to_string(2 * size.bitrate), "-g", std::to_string(gop), "-forced-idr", "1", "-tag:v",
+            "hvc1", "-color_primaries", "bt709", "-color_trc", "bt709", "-colorspace", "bt709", "-color_range", "tv", "-x265-params",
+            "log-level=error:scenecut=0:open-gop=0:repeat-headers=0:temporal-layers=1:bframes=1:b-adapt=0:b-pyramid=0", theirs.toStdString()};
         std::vector<double> fpsOurs, fpsTheirs, peakOurs, peakTheirs, speedRatios, memoryRatios;
         for (int run = 0; run < repeats; ++run) {
             const Measure a = runChild(oursCommand);

@@ -78,7 +78,8 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double ours = reporter.times["OurRead/iterations:5/repeats:7"];
     const double peer = reporter.times["Journalctl/iterations:5/repeats:7"];
-    std::printf("journal read, newest 800 of 200,000: ours %.2f ms, journalctl %.2f ms, ratio %.2f (target <= 1.0)\n", ours, peer, peer > 0 ? ours / peer : 0);
+    std::printf("journal read, newest 800 of 200,000: ours %.2f ms, journalctl %.2f ms, ratio %.2f (target <= 1.0)\n", ours, peer,
+        peer > 0 ? ours / peer : 0);
     benchmark::Shutdown();
     return 0;
 }

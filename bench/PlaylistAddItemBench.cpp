@@ -16,8 +16,8 @@ namespace {
 PlaylistItem item(const QString& id)
 {
     return PlaylistItem{id, "Title " + id, QUrl("file:///home/user/.local/share/Lumaveil/Library/Assets/" + id + ".mov"),
-                        QUrl("file:///home/user/.local/share/Lumaveil/Library/Thumbnails/" + id + ".heic"), LumaveilType::video, "1.0",
-                        QStringLiteral("5f2b9c0e6d1a4b8e9f3c2d1e0a9b8c7d6e5f4a3b2c1d0e9f8a7b6c5d4e3f2a1b"), 12.5};
+        QUrl("file:///home/user/.local/share/Lumaveil/Library/Thumbnails/" + id + ".heic"), LumaveilType::video, "1.0",
+        QStringLiteral("5f2b9c0e6d1a4b8e9f3c2d1e0a9b8c7d6e5f4a3b2c1d0e9f8a7b6c5d4e3f2a1b"), 12.5};
 }
 
 // 50 playlists of 200 items; the mirrored queue plays the first with 1000 items.

@@ -26,8 +26,8 @@ PlaylistItem makeItem(int n)
 {
     const QString id = QStringLiteral("lumaveil-%1").arg(n);
     return PlaylistItem{id, QStringLiteral("Wallpaper %1").arg(n), QUrl::fromLocalFile("/home/user/Library/" + id + ".mov"),
-                        QUrl::fromLocalFile("/home/user/Library/" + id + ".heic"), LumaveilType::video, "1.0",
-                        QStringLiteral("%1").arg(n * 7919, 16, 16, QLatin1Char('0')), 12.5 + n % 30};
+        QUrl::fromLocalFile("/home/user/Library/" + id + ".heic"), LumaveilType::video, "1.0",
+        QStringLiteral("%1").arg(n * 7919, 16, 16, QLatin1Char('0')), 12.5 + n % 30};
 }
 
 PlayerQueue makeQueue(int count, int offset)
@@ -186,7 +186,7 @@ bool waitForLine(QProcess& process, const QByteArray& expected)
 }
 
 // From a write by this process until the watching child has read the new configuration.
-template<typename Write>
+template <typename Write>
 void measureNotice(benchmark::State& state, const char* mode, Write write)
 {
     World w;
@@ -241,8 +241,7 @@ public:
             const auto suite = m_seconds.find(std::string("Suite_") + what);
             const auto peer = m_seconds.find(std::string("Peer_") + what);
             if (suite != m_seconds.end() && peer != m_seconds.end() && peer->second > 0)
-                std::printf("ratio %-6s suite/peer = %.2f (%.3f ms vs %.3f ms)\n", what, suite->second / peer->second,
-                            suite->second, peer->second);
+                std::printf("ratio %-6s suite/peer = %.2f (%.3f ms vs %.3f ms)\n", what, suite->second / peer->second, suite->second, peer->second);
         }
     }
 

@@ -190,8 +190,7 @@ int liveDelegates(QQuickItem* scroller)
         return 0;
     int count = 0;
     for (QQuickItem* child : content->childItems())
-        if (QByteArray(child->metaObject()->className()).contains("Loader") && child->width() > 0 && child->height() > 0
-            && child->y() > 0)
+        if (QByteArray(child->metaObject()->className()).contains("Loader") && child->width() > 0 && child->height() > 0 && child->y() > 0)
             ++count;
     return count;
 }
@@ -219,8 +218,8 @@ int runChild(QGuiApplication& app, const QString& scenario, double seconds)
     settle.start();
     while (settle.elapsed() < 3000)
         app.processEvents(QEventLoop::AllEvents, 50);
-    QQuickItem* scroller = hero ? findItem(window->contentItem(), QStringLiteral("heroScrollView"))
-                                : findItem(window->contentItem(), QStringLiteral("scroller"));
+    QQuickItem* scroller =
+        hero ? findItem(window->contentItem(), QStringLiteral("heroScrollView")) : findItem(window->contentItem(), QStringLiteral("scroller"));
     if (!scroller) {
         std::fprintf(stderr, "no scroll view\n");
         return 1;
@@ -272,8 +271,8 @@ int runChild(QGuiApplication& app, const QString& scenario, double seconds)
     measuring = false;
     const int jobs = lumaveil::ArtworkBlurCache::jobsStarted() - jobsBefore;
 
-    QJsonObject result{{"p50", percentile(frameMs, 0.5)}, {"p95", percentile(frameMs, 0.95)}, {"frames", double(frameMs.size())},
-        {"blurJobs", jobs}, {"live", mostLive}};
+    QJsonObject result{{"p50", percentile(frameMs, 0.5)}, {"p95", percentile(frameMs, 0.95)}, {"frames", double(frameMs.size())}, {"blurJobs", jobs},
+        {"live", mostLive}};
     if (!hero) {
         // Visible tiles: the rows the viewport can show at once (one partly cut off at each edge) × columns.
         const double width = scroller->width() - 28;
@@ -344,7 +343,7 @@ int main(int argc, char** argv)
     line("CollectionGrid, 10,000 tiles", subject);
     line("GridView, same delegates", peer);
     const int live = subject["live"].toInt(), visible = subject["visible"].toInt();
-    std::printf("p95 ratio %.2f (target <= 1.2); live delegates at most %d for %d visible tiles: %.2f× (target <= 3)\n", ratio, live,
-        visible, double(live) / std::max(1, visible));
+    std::printf("p95 ratio %.2f (target <= 1.2); live delegates at most %d for %d visible tiles: %.2f× (target <= 3)\n", ratio, live, visible,
+        double(live) / std::max(1, visible));
     return ratio <= 1.2 && live <= 3 * visible ? 0 : 2;
 }

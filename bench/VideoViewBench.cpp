@@ -26,8 +26,7 @@ int main(int argc, char** argv)
         configuration.nativeVideoOutput = args[6].toUtf8();
     // The comparison reads both players through the same IPC socket protocol.
     configuration.extraOptions.append({"input-ipc-server", args[5].toUtf8()});
-    lumaveil::VideoView view(QUrl::fromLocalFile(args[1]), 1.0,
-                             std::make_unique<platform::MpvPlayerBackend>(configuration));
+    lumaveil::VideoView view(QUrl::fromLocalFile(args[1]), 1.0, std::make_unique<platform::MpvPlayerBackend>(configuration));
     view.isPrimaryPlayer = true;
     view.play();
     QTimer::singleShot(int(args[4].toDouble() * 1000), &app, [&] {

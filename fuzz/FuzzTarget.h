@@ -44,19 +44,19 @@ inline void require(bool condition, const char* what)
 } // namespace lumaveil::fuzz
 
 #if defined(LUMAVEIL_FUZZ_ENTRY)
-#define LUMAVEIL_FUZZ_TARGET(name, run, seeds)                                                              \
-    extern "C" int LLVMFuzzerInitialize(int*, char***)                                                     \
-    {                                                                                                      \
-        return lumaveil::fuzz::initialize({name, run, seeds});                                             \
-    }                                                                                                      \
-    extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)                      \
-    {                                                                                                      \
-        run(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));                             \
-        return 0;                                                                                          \
+#define LUMAVEIL_FUZZ_TARGET(name, run, seeds)                                                                                                       \
+    extern "C" int LLVMFuzzerInitialize(int*, char***)                                                                                               \
+    {                                                                                                                                                \
+        return lumaveil::fuzz::initialize({name, run, seeds});                                                                                       \
+    }                                                                                                                                                \
+    extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)                                                                \
+    {                                                                                                                                                \
+        run(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));                                                                       \
+        return 0;                                                                                                                                    \
     }
 #else
-#define LUMAVEIL_FUZZ_TARGET(name, run, seeds)                                                              \
-    namespace {                                                                                            \
-    const lumaveil::fuzz::Registration fuzzRegistration{{name, run, seeds}};                               \
+#define LUMAVEIL_FUZZ_TARGET(name, run, seeds)                                                                                                       \
+    namespace {                                                                                                                                      \
+    const lumaveil::fuzz::Registration fuzzRegistration{{name, run, seeds}};                                                                         \
     }
 #endif

@@ -39,7 +39,10 @@ public:
 
     QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/batch").arg(m_server.serverPort())); }
 
-    bool waitForRequests(int count) { return QTest::qWaitFor([&] { return int(bodies.size()) >= count; }, 10000); }
+    bool waitForRequests(int count)
+    {
+        return QTest::qWaitFor([&] { return int(bodies.size()) >= count; }, 10000);
+    }
 
     std::vector<json> bodies;
     int connections = 0;
@@ -154,7 +157,8 @@ TEST_F(AnalyticsTest, TimedFlushSendsMergedPropertiesAndTheSamePageEventBothWays
     Analytics::setGlobalProperties({});
     Analytics::track(QStringLiteral("bare"));
     Analytics::track(QStringLiteral("empty"), QVariantMap());
-    Analytics::track(AnalyticsEvent::pageViewed, std::map<AnalyticsEventProperty, QVariant>{{AnalyticsEventProperty::page, QStringLiteral("Library")}});
+    Analytics::track(
+        AnalyticsEvent::pageViewed, std::map<AnalyticsEventProperty, QVariant>{{AnalyticsEventProperty::page, QStringLiteral("Library")}});
     Analytics::trackPage(QStringLiteral("Library"));
     Analytics::trackScreen(QStringLiteral("Settings"));
     QCoreApplication::processEvents();

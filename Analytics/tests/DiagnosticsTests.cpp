@@ -142,8 +142,7 @@ TEST(CrashHandler, CrashingChildLeavesOneReportWithSignalAndBacktrace)
         const QDir reports(data.filePath("LumaveilCrashHelper/CrashReports"));
         const QStringList all = reports.entryList(QDir::Files | QDir::Hidden);
         ASSERT_EQ(all.size(), 1) << all.join(' ').toStdString();
-        EXPECT_TRUE(QRegularExpression(R"(^LumaveilCrashHelper-\d{4}-\d\d-\d\d-\d{6}-\d+\.crash$)").match(all[0]).hasMatch())
-            << all[0].toStdString();
+        EXPECT_TRUE(QRegularExpression(R"(^LumaveilCrashHelper-\d{4}-\d\d-\d\d-\d{6}-\d+\.crash$)").match(all[0]).hasMatch()) << all[0].toStdString();
 
         const QString report = QString::fromUtf8(readFile(reports.filePath(all[0])));
         EXPECT_TRUE(report.contains(QStringLiteral("\nException Type:  %1 (").arg(QString::fromLatin1(c.exceptionType))));

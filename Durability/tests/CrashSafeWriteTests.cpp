@@ -22,7 +22,10 @@ using namespace lumaveil::durability;
 
 constexpr int killsPerStore = 200;
 
-QString helperPath() { return QCoreApplication::applicationDirPath() + QStringLiteral("/LumaveilWriterHelper"); }
+QString helperPath()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/LumaveilWriterHelper");
+}
 
 // Reads the helper's lines until `lines` progress lines have arrived (or it ended); returns the
 // generation of the last one.
@@ -50,8 +53,8 @@ TEST_P(CrashSafeWriteTest, AKilledWriterLeavesTheOldOrTheNewContent)
     const Store store = GetParam();
     QTemporaryDir directory;
     ASSERT_TRUE(directory.isValid());
-    ASSERT_EQ(QProcess::execute(helperPath(), {QStringLiteral("write"), storeName(store), directory.path(),
-                                               QStringLiteral("1"), QStringLiteral("1")}), 0);
+    ASSERT_EQ(
+        QProcess::execute(helperPath(), {QStringLiteral("write"), storeName(store), directory.path(), QStringLiteral("1"), QStringLiteral("1")}), 0);
     qint64 stored = storedGeneration(store, directory.path());
     ASSERT_EQ(stored, 1);
 
@@ -86,9 +89,8 @@ TEST_P(CrashSafeWriteTest, AKilledWriterLeavesTheOldOrTheNewContent)
     EXPECT_GT(advanced, killsPerStore / 4);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, CrashSafeWriteTest,
-                         ::testing::Values(Store::suite, Store::index, Store::entries, Store::cloud),
-                         [](const ::testing::TestParamInfo<Store>& info) { return storeName(info.param).toStdString(); });
+INSTANTIATE_TEST_SUITE_P(Stores, CrashSafeWriteTest, ::testing::Values(Store::suite, Store::index, Store::entries, Store::cloud),
+    [](const ::testing::TestParamInfo<Store>& info) { return storeName(info.param).toStdString(); });
 
 TEST(SuiteConcurrencyTest, TwoProcessesUpdatingTheSuiteLoseNothing)
 {

@@ -26,12 +26,24 @@ const QString cloudRecordName = QStringLiteral("SURVIVOR");
 const QString cloudRecordType = QStringLiteral("Survivor");
 
 // A few kilobytes that name their generation throughout.
-QString payload(qint64 generation) { return QStringLiteral("g%1;").arg(generation).repeated(400); }
+QString payload(qint64 generation)
+{
+    return QStringLiteral("g%1;").arg(generation).repeated(400);
+}
 
-QString indexPath(const QString& directory) { return directory + QStringLiteral("/Index.plist"); }
-QString entriesPath(const QString& directory) { return directory + QStringLiteral("/entries.json"); }
+QString indexPath(const QString& directory)
+{
+    return directory + QStringLiteral("/Index.plist");
+}
+QString entriesPath(const QString& directory)
+{
+    return directory + QStringLiteral("/entries.json");
+}
 
-[[noreturn]] void wrong(const QString& what) { throw std::runtime_error(what.toStdString()); }
+[[noreturn]] void wrong(const QString& what)
+{
+    throw std::runtime_error(what.toStdString());
+}
 
 QByteArray readAll(const QString& path)
 {
@@ -41,7 +53,10 @@ QByteArray readAll(const QString& path)
     return file.readAll();
 }
 
-std::optional<QString> localUser() { return QStringLiteral("_me"); }
+std::optional<QString> localUser()
+{
+    return QStringLiteral("_me");
+}
 
 AerialManifest manifestOf(qint64 generation)
 {
@@ -61,8 +76,7 @@ AerialManifest manifestOf(qint64 generation)
         asset.subcategories = {QString::fromLatin1(AerialConstants::customSubcategoryID)};
         manifest.assets.push_back(asset);
     }
-    manifest.categories = {AerialCategory::lumaveil(0, QStringLiteral("file:///preview.png"),
-                                                    QStringLiteral("ASSET-%1-0").arg(generation))};
+    manifest.categories = {AerialCategory::lumaveil(0, QStringLiteral("file:///preview.png"), QStringLiteral("ASSET-%1-0").arg(generation))};
     return manifest;
 }
 
@@ -114,11 +128,8 @@ Writer::Writer(Store store, const QString& directory) : m_state(std::make_unique
         if (!m_state->suite->persistentDomain().contains(QStringLiteral("constant")))
             m_state->suite->setValue(QStringLiteral("constant"), QStringLiteral("kept"));
         break;
-    case Store::index:
-        m_state->wallpaper = std::make_unique<WallpaperManager>(indexPath(directory));
-        break;
-    case Store::entries:
-        break;
+    case Store::index: m_state->wallpaper = std::make_unique<WallpaperManager>(indexPath(directory)); break;
+    case Store::entries: break;
     case Store::cloud:
         m_state->database = std::make_shared<platform::EmbeddedCloudDatabase>(directory, localUser);
         try {
@@ -136,16 +147,11 @@ void Writer::write(qint64 generation)
 {
     switch (m_state->store) {
     case Store::suite:
-        m_state->suite->setValue(QStringLiteral("state"),
-                                 QVariantMap{{QStringLiteral("generation"), generation},
-                                             {QStringLiteral("payload"), payload(generation)}});
+        m_state->suite->setValue(
+            QStringLiteral("state"), QVariantMap{{QStringLiteral("generation"), generation}, {QStringLiteral("payload"), payload(generation)}});
         break;
-    case Store::index:
-        m_state->wallpaper->writeWallpaperForAllSpacesAndDisplays(QStringLiteral("AERIAL-%1").arg(generation));
-        break;
-    case Store::entries:
-        AerialFiles::writeAtomically(entriesPath(m_state->directory), manifestOf(generation).encode());
-        break;
+    case Store::index: m_state->wallpaper->writeWallpaperForAllSpacesAndDisplays(QStringLiteral("AERIAL-%1").arg(generation)); break;
+    case Store::entries: AerialFiles::writeAtomically(entriesPath(m_state->directory), manifestOf(generation).encode()); break;
     case Store::cloud:
         m_state->record->setValue(QStringLiteral("generation"), platform::FieldValue(std::int64_t(generation)));
         m_state->record->setValue(QStringLiteral("payload"), platform::FieldValue(payload(generation)));

@@ -16,19 +16,14 @@ constexpr std::uint64_t dateSubtype = 2;
 tovrani::JSON toJSON(const QVariant& value)
 {
     switch (value.typeId()) {
-    case QMetaType::Bool:
-        return value.toBool();
+    case QMetaType::Bool: return value.toBool();
     case QMetaType::Int:
     case QMetaType::LongLong:
-    case QMetaType::UInt:
-        return std::int64_t(value.toLongLong());
-    case QMetaType::ULongLong:
-        return std::uint64_t(value.toULongLong());
+    case QMetaType::UInt: return std::int64_t(value.toLongLong());
+    case QMetaType::ULongLong: return std::uint64_t(value.toULongLong());
     case QMetaType::Double:
-    case QMetaType::Float:
-        return value.toDouble();
-    case QMetaType::QString:
-        return value.toString().toStdString();
+    case QMetaType::Float: return value.toDouble();
+    case QMetaType::QString: return value.toString().toStdString();
     case QMetaType::QVariantList:
     case QMetaType::QStringList: {
         tovrani::JSON array = tovrani::JSON::array();
@@ -53,28 +48,23 @@ tovrani::JSON toJSON(const QVariant& value)
         std::memcpy(bytes.data(), &ms, sizeof ms);
         return tovrani::JSON::binary(std::move(bytes), dateSubtype);
     }
-    default:
-        throw tovrani::EncodingError({}, QStringLiteral("The stored value has no JSON form."));
+    default: throw tovrani::EncodingError({}, QStringLiteral("The stored value has no JSON form."));
     }
 }
 
 QVariant fromJSON(const tovrani::JSON& json)
 {
     switch (json.type()) {
-    case tovrani::JSON::value_t::boolean:
-        return json.get<bool>();
-    case tovrani::JSON::value_t::number_integer:
-        return qlonglong(json.get<std::int64_t>());
-    case tovrani::JSON::value_t::number_unsigned:
-        return qulonglong(json.get<std::uint64_t>());
+    case tovrani::JSON::value_t::boolean: return json.get<bool>();
+    case tovrani::JSON::value_t::number_integer: return qlonglong(json.get<std::int64_t>());
+    case tovrani::JSON::value_t::number_unsigned: return qulonglong(json.get<std::uint64_t>());
     case tovrani::JSON::value_t::number_float: {
         const double number = json.get<double>();
         if (!std::isfinite(number))
             throw tovrani::EncodingError({}, QStringLiteral("Invalid number value in JSON write."));
         return number;
     }
-    case tovrani::JSON::value_t::string:
-        return QString::fromStdString(json.get_ref<const std::string&>());
+    case tovrani::JSON::value_t::string: return QString::fromStdString(json.get_ref<const std::string&>());
     case tovrani::JSON::value_t::array: {
         QVariantList list;
         list.reserve(qsizetype(json.size()));
@@ -97,8 +87,7 @@ QVariant fromJSON(const tovrani::JSON& json)
         }
         return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
     }
-    default:
-        throw tovrani::EncodingError({}, QStringLiteral("Invalid value in JSON write."));
+    default: throw tovrani::EncodingError({}, QStringLiteral("Invalid value in JSON write."));
     }
 }
 

@@ -23,7 +23,7 @@ QVariant fromJSON(const tovrani::JSON& json);
 
 // Stores a record in the suite as the dictionary of its JSON encoding. Failures are silent: the value is
 // not stored, or reads as absent.
-template<typename T>
+template <typename T>
 struct DictionaryBridge {
     static std::optional<QVariant> serialize(const T& value)
     {
@@ -38,10 +38,7 @@ struct DictionaryBridge {
             return std::nullopt;
         }
     }
-    static std::optional<QVariant> serialize(const std::optional<T>& value)
-    {
-        return value ? serialize(*value) : std::nullopt;
-    }
+    static std::optional<QVariant> serialize(const std::optional<T>& value) { return value ? serialize(*value) : std::nullopt; }
 
     static std::optional<T> deserialize(const QVariant& stored)
     {

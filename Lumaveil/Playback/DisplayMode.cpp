@@ -32,8 +32,7 @@ void from_json(const tovrani::JSON& json, DisplayMode& mode)
 {
     using tovrani::DecodingError;
     if (!json.is_object())
-        throw DecodingError(DecodingError::Kind::typeMismatch, {},
-                            QStringLiteral("Expected to decode Dictionary but found another type instead."));
+        throw DecodingError(DecodingError::Kind::typeMismatch, {}, QStringLiteral("Expected to decode Dictionary but found another type instead."));
     const bool hasIndividual = json.contains("individual");
     const bool hasMirrored = json.contains("mirrored");
     if (hasIndividual == hasMirrored)
@@ -41,7 +40,7 @@ void from_json(const tovrani::JSON& json, DisplayMode& mode)
     const char* key = hasIndividual ? "individual" : "mirrored";
     if (!json.at(key).is_object())
         throw DecodingError(DecodingError::Kind::typeMismatch, {tovrani::CodingKey::member(key)},
-                            QStringLiteral("Expected to decode Dictionary but found another type instead."));
+            QStringLiteral("Expected to decode Dictionary but found another type instead."));
     mode = hasIndividual ? DisplayMode::individual : DisplayMode::mirrored;
 }
 

@@ -27,7 +27,7 @@ inline double decodeFiniteNumber(const tovrani::KeyedDecodingContainer& containe
     const double value = container.decode<double>(key);
     if (!std::isfinite(value))
         throw tovrani::DecodingError(tovrani::DecodingError::Kind::dataCorrupted, {tovrani::CodingKey::member(key)},
-                                     QStringLiteral("Number %1 is not representable in JSON.").arg(value));
+            QStringLiteral("Number %1 is not representable in JSON.").arg(value));
     return value;
 }
 

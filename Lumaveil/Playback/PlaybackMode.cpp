@@ -24,7 +24,10 @@ std::int64_t truncated(double value)
 }
 } // namespace
 
-std::int64_t PlaybackMode::effectiveLoopCount() const { return m_count < minimumLoopCount ? minimumLoopCount : m_count; }
+std::int64_t PlaybackMode::effectiveLoopCount() const
+{
+    return m_count < minimumLoopCount ? minimumLoopCount : m_count;
+}
 
 double PlaybackMode::effectiveDurationSeconds() const
 {
@@ -34,28 +37,42 @@ double PlaybackMode::effectiveDurationSeconds() const
 QString PlaybackMode::label() const
 {
     if (isDuration()) {
-        if (m_seconds == 30) return QStringLiteral("30 seconds");
-        if (m_seconds == 60) return QStringLiteral("1 minute");
-        if (m_seconds == 300) return QStringLiteral("5 minutes");
-        if (m_seconds == 900) return QStringLiteral("15 minutes");
-        if (m_seconds == 1800) return QStringLiteral("30 minutes");
-        if (m_seconds == 3600) return QStringLiteral("1 hour");
+        if (m_seconds == 30)
+            return QStringLiteral("30 seconds");
+        if (m_seconds == 60)
+            return QStringLiteral("1 minute");
+        if (m_seconds == 300)
+            return QStringLiteral("5 minutes");
+        if (m_seconds == 900)
+            return QStringLiteral("15 minutes");
+        if (m_seconds == 1800)
+            return QStringLiteral("30 minutes");
+        if (m_seconds == 3600)
+            return QStringLiteral("1 hour");
         return QString::number(truncated(m_seconds / 60)) + QStringLiteral(" minutes");
     }
-    if (m_count == 1) return QStringLiteral("Once");
-    if (m_count == 2) return QStringLiteral("Twice");
+    if (m_count == 1)
+        return QStringLiteral("Once");
+    if (m_count == 2)
+        return QStringLiteral("Twice");
     return QString::number(m_count) + times;
 }
 
 std::optional<QString> PlaybackMode::shortLabel() const
 {
     if (isDuration()) {
-        if (m_seconds == 30) return QStringLiteral("30s");
-        if (m_seconds == 60) return QStringLiteral("1m");
-        if (m_seconds == 300) return QStringLiteral("5m");
-        if (m_seconds == 900) return QStringLiteral("15m");
-        if (m_seconds == 1800) return QStringLiteral("30m");
-        if (m_seconds == 3600) return QStringLiteral("1h");
+        if (m_seconds == 30)
+            return QStringLiteral("30s");
+        if (m_seconds == 60)
+            return QStringLiteral("1m");
+        if (m_seconds == 300)
+            return QStringLiteral("5m");
+        if (m_seconds == 900)
+            return QStringLiteral("15m");
+        if (m_seconds == 1800)
+            return QStringLiteral("30m");
+        if (m_seconds == 3600)
+            return QStringLiteral("1h");
         const std::int64_t minutes = truncated(m_seconds / 60);
         if (minutes < 1)
             return QString::number(truncated(m_seconds)) + QLatin1Char('s');
@@ -69,12 +86,16 @@ std::optional<QString> PlaybackMode::shortLabel() const
 QString PlaybackMode::symbol() const
 {
     if (isDuration()) {
-        if (m_seconds == 30) return QStringLiteral("30.arrow.trianglehead.clockwise");
-        if (m_seconds == 60) return QStringLiteral("60.arrow.trianglehead.clockwise");
+        if (m_seconds == 30)
+            return QStringLiteral("30.arrow.trianglehead.clockwise");
+        if (m_seconds == 60)
+            return QStringLiteral("60.arrow.trianglehead.clockwise");
         return QStringLiteral("timer");
     }
-    if (m_count == 1) return QStringLiteral("arrow.trianglehead.clockwise");
-    if (m_count == 2) return QStringLiteral("repeat.1.circle");
+    if (m_count == 1)
+        return QStringLiteral("arrow.trianglehead.clockwise");
+    if (m_count == 2)
+        return QStringLiteral("repeat.1.circle");
     return QStringLiteral("repeat");
 }
 

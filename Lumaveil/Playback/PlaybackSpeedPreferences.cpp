@@ -33,8 +33,7 @@ QString label(double value)
 namespace {
 bool isKept(double speed)
 {
-    return std::isfinite(speed) && speed >= PlaybackSpeed::minimum && speed <= PlaybackSpeed::maximum
-        && speed != PlaybackSpeed::normal;
+    return std::isfinite(speed) && speed >= PlaybackSpeed::minimum && speed <= PlaybackSpeed::maximum && speed != PlaybackSpeed::normal;
 }
 } // namespace
 

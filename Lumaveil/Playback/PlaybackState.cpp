@@ -18,7 +18,10 @@ std::optional<PlaybackState> playbackStateFromRawValue(const QString& text)
     return std::nullopt;
 }
 
-void to_json(tovrani::JSON& json, const PlaybackState& state) { json = rawValue(state).toStdString(); }
+void to_json(tovrani::JSON& json, const PlaybackState& state)
+{
+    json = rawValue(state).toStdString();
+}
 
 void from_json(const tovrani::JSON& json, PlaybackState& state)
 {
@@ -26,7 +29,7 @@ void from_json(const tovrani::JSON& json, PlaybackState& state)
     const auto value = playbackStateFromRawValue(text);
     if (!value)
         throw tovrani::DecodingError(tovrani::DecodingError::Kind::dataCorrupted, {},
-                                     QStringLiteral("Cannot initialize PlaybackState from invalid String value %1").arg(text));
+            QStringLiteral("Cannot initialize PlaybackState from invalid String value %1").arg(text));
     state = *value;
 }
 
@@ -63,14 +66,13 @@ void from_json(const tovrani::JSON& json, PlaybackStates& states)
     const auto displays = c.decode<tovrani::JSON>("displays");
     if (!displays.is_object())
         throw tovrani::DecodingError(tovrani::DecodingError::Kind::typeMismatch, {tovrani::CodingKey::member("displays")},
-                                     QStringLiteral("Expected to decode Dictionary but found another type instead."));
+            QStringLiteral("Expected to decode Dictionary but found another type instead."));
     PlaybackStates result;
     for (const auto& [key, value] : displays.items()) {
         const QUuid id = QUuid::fromString(QString::fromStdString(key));
         if (id.isNull())
             throw tovrani::DecodingError(tovrani::DecodingError::Kind::dataCorrupted,
-                                         {tovrani::CodingKey::member("displays"), tovrani::CodingKey::member(key)},
-                                         QStringLiteral("Invalid UUID string."));
+                {tovrani::CodingKey::member("displays"), tovrani::CodingKey::member(key)}, QStringLiteral("Invalid UUID string."));
         try {
             result.displays[id] = tovrani::decodeValue<PlaybackState>(value);
         } catch (const tovrani::DecodingError& error) {

@@ -12,8 +12,7 @@ PlayerItem::PlayerItem(platform::ScreenRef screen, PlayerItemState state)
 {
 }
 
-PlayerItem::PlayerItem(QUuid id, platform::ScreenRef screen, PlayerItemState state)
-    : state(std::move(state)), m_id(id), m_screen(std::move(screen))
+PlayerItem::PlayerItem(QUuid id, platform::ScreenRef screen, PlayerItemState state) : state(std::move(state)), m_id(id), m_screen(std::move(screen))
 {
 }
 
@@ -23,7 +22,9 @@ bool PlayerItem::operator==(const PlayerItem& other) const
 }
 
 MirroredPlayerItem::MirroredPlayerItem(PlayerItemState state, const QList<platform::ScreenRef>& screens)
-    : state(std::move(state)), m_id(QUuid::createUuid()), m_screens(uniqueScreens(screens))
+    : state(std::move(state))
+    , m_id(QUuid::createUuid())
+    , m_screens(uniqueScreens(screens))
 {
 }
 
@@ -61,9 +62,8 @@ QString describe(const PlayerItem& item)
 {
     const auto& current = item.state.currentItem;
     return QStringLiteral("PlayerItem(id: %1, screen: %2, currentItem: %3)")
-        .arg(item.id().toString(QUuid::WithoutBraces).toUpper(),
-             item.screen() ? item.screen()->name() : QStringLiteral("nil"),
-             current ? current->lumaveilId : QStringLiteral("nil"));
+        .arg(item.id().toString(QUuid::WithoutBraces).toUpper(), item.screen() ? item.screen()->name() : QStringLiteral("nil"),
+            current ? current->lumaveilId : QStringLiteral("nil"));
 }
 } // namespace
 
@@ -76,7 +76,7 @@ QString PlayerArrangement::description() const
         const auto& current = mirrored->state.currentItem;
         return QStringLiteral("mirrored(MirroredPlayerItem(id: %1, screens: [%2], currentItem: %3))")
             .arg(mirrored->id().toString(QUuid::WithoutBraces).toUpper(), screens.join(QStringLiteral(", ")),
-                 current ? current->lumaveilId : QStringLiteral("nil"));
+                current ? current->lumaveilId : QStringLiteral("nil"));
     }
     QStringList players;
     for (const PlayerItem& item : *individualItems())

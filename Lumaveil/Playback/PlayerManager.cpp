@@ -21,9 +21,15 @@ tovrani::LogLocation here(tovrani::SourceLocation location = tovrani::SourceLoca
     return result;
 }
 
-QString uuidText(const QUuid& id) { return id.toString(QUuid::WithoutBraces).toUpper(); }
+QString uuidText(const QUuid& id)
+{
+    return id.toString(QUuid::WithoutBraces).toUpper();
+}
 
-QString shortForm(const std::optional<QUuid>& id) { return id ? uuidText(*id).left(8) : QStringLiteral("nil"); }
+QString shortForm(const std::optional<QUuid>& id)
+{
+    return id ? uuidText(*id).left(8) : QStringLiteral("nil");
+}
 
 // Removes every item with `lumaveilId`; the index keeps pointing at the same item when that item stays,
 // and is pulled back into the shortened queue otherwise. Returns whether anything was removed.
@@ -50,8 +56,8 @@ bool removeFromQueue(PlayerQueue& queue, const QString& lumaveilId)
 
 } // namespace
 
-PlayerManager::PlayerManager(platform::UserDefaults& suite, bool observeScreens, platform::ScreenProvider& screensProvider,
-                             tovrani::Clock& clock, QObject* parent)
+PlayerManager::PlayerManager(
+    platform::UserDefaults& suite, bool observeScreens, platform::ScreenProvider& screensProvider, tovrani::Clock& clock, QObject* parent)
     : QObject(parent)
     , m_screensProvider(screensProvider)
     , m_clock(clock)
@@ -75,14 +81,17 @@ PlayerManager& PlayerManager::shared()
 void PlayerManager::setupObservers(bool observeScreens)
 {
     QPointer<PlayerManager> self(this);
-    m_configKey.changes().receiveOnMain().sink([self](const auto&) {
-        if (!self)
-            return;
-        PlayerConfiguration stored = self->m_configKey.value();
-        if (!(stored == self->m_configuration.value()))
-            self->assignConfiguration(std::move(stored));
-        self->update();
-    }).store(m_cancellables);
+    m_configKey.changes()
+        .receiveOnMain()
+        .sink([self](const auto&) {
+            if (!self)
+                return;
+            PlayerConfiguration stored = self->m_configKey.value();
+            if (!(stored == self->m_configuration.value()))
+                self->assignConfiguration(std::move(stored));
+            self->update();
+        })
+        .store(m_cancellables);
 
     if (observeScreens) {
         m_screensProvider.screenParametersDidChange()
@@ -97,7 +106,10 @@ void PlayerManager::setupObservers(bool observeScreens)
     }
 }
 
-void PlayerManager::setConfiguration(PlayerConfiguration configuration) { assignConfiguration(std::move(configuration)); }
+void PlayerManager::setConfiguration(PlayerConfiguration configuration)
+{
+    assignConfiguration(std::move(configuration));
+}
 
 void PlayerManager::update()
 {
@@ -125,8 +137,9 @@ void PlayerManager::update()
         updateCurrentlyPlaying();
         return;
     }
-    tovrani::logInfo(QStringLiteral("PlayerArrangement changed, updating to %1 for %2")
-                         .arg(next.description(), DisplayModes::caseName(configuration.mode)), here());
+    tovrani::logInfo(
+        QStringLiteral("PlayerArrangement changed, updating to %1 for %2").arg(next.description(), DisplayModes::caseName(configuration.mode)),
+        here());
     assignCurrent(std::move(next));
     updateSelection();
     updateCurrentlyPlaying();
@@ -159,7 +172,8 @@ void PlayerManager::updateSelection()
         shortIds.append(QLatin1Char('"') + shortForm(id) + QLatin1Char('"'));
     const DisplayMode mode = m_configuration->mode;
     tovrani::logInfo(QStringLiteral("UpdateSelection: mode=%1, currentSelection=%2, newItemIDs=[%3]")
-                         .arg(DisplayModes::caseName(mode), shortForm(m_selectedPlayerID.value()), shortIds.join(QStringLiteral(", "))), here());
+                         .arg(DisplayModes::caseName(mode), shortForm(m_selectedPlayerID.value()), shortIds.join(QStringLiteral(", "))),
+        here());
 
     const std::optional<QUuid> first = ids.isEmpty() ? std::nullopt : std::optional<QUuid>(ids.first());
     if (mode == DisplayMode::mirrored) {
@@ -193,7 +207,10 @@ void PlayerManager::save(const PlayerConfiguration& configuration)
     adopt(configuration);
 }
 
-void PlayerManager::persistCurrentState() { save(m_configuration.value()); }
+void PlayerManager::persistCurrentState()
+{
+    save(m_configuration.value());
+}
 
 void PlayerManager::adopt(const PlayerConfiguration& saved)
 {
@@ -277,16 +294,16 @@ void PlayerManager::applyShuffle(bool shuffled, PlayerQueue& queue)
         std::shuffle(queue.items.begin(), queue.items.end(), *QRandomGenerator::global());
     } else if (queue.sourcePlaylistId) {
         const PlaylistsStore store = m_playlistsKey.value();
-        const auto playlist = std::find_if(store.playlists.begin(), store.playlists.end(),
-                                           [&](const Playlist& p) { return p.id == *queue.sourcePlaylistId; });
+        const auto playlist =
+            std::find_if(store.playlists.begin(), store.playlists.end(), [&](const Playlist& p) { return p.id == *queue.sourcePlaylistId; });
         if (playlist != store.playlists.end())
             queue.items = playlist->items;
     }
 
     queue.index = 0;
     if (remembered) {
-        const auto match = std::find_if(queue.items.begin(), queue.items.end(),
-                                        [&](const PlaylistItem& item) { return item.lumaveilId == *remembered; });
+        const auto match =
+            std::find_if(queue.items.begin(), queue.items.end(), [&](const PlaylistItem& item) { return item.lumaveilId == *remembered; });
         if (match != queue.items.end())
             queue.index = std::int64_t(match - queue.items.begin());
     }

@@ -29,7 +29,7 @@ class PlayerManager : public QObject {
 
 public:
     PlayerManager(platform::UserDefaults& suite, bool observeScreens, platform::ScreenProvider& screensProvider,
-                  tovrani::Clock& clock = tovrani::Clock::system(), QObject* parent = nullptr);
+        tovrani::Clock& clock = tovrani::Clock::system(), QObject* parent = nullptr);
     ~PlayerManager() override;
 
     // The program's one manager: the shared suite, screen observation on, the system's screens.

@@ -4,9 +4,12 @@
 
 namespace lumaveil {
 
-Playlist::Playlist(QUuid id, QString name, std::vector<PlaylistItem> items, QDateTime createdAt, bool isFavorite,
-                   std::optional<QUrl> artworkURL)
-    : id(id), name(std::move(name)), items(std::move(items)), createdAt(std::move(createdAt)), isFavorite(isFavorite)
+Playlist::Playlist(QUuid id, QString name, std::vector<PlaylistItem> items, QDateTime createdAt, bool isFavorite, std::optional<QUrl> artworkURL)
+    : id(id)
+    , name(std::move(name))
+    , items(std::move(items))
+    , createdAt(std::move(createdAt))
+    , isFavorite(isFavorite)
     , artworkURL(std::move(artworkURL))
 {
 }

@@ -24,7 +24,7 @@ struct Playlist {
 
     Playlist() = default;
     Playlist(QUuid id, QString name, std::vector<PlaylistItem> items, QDateTime createdAt, bool isFavorite = false,
-             std::optional<QUrl> artworkURL = std::nullopt);
+        std::optional<QUrl> artworkURL = std::nullopt);
     // A new playlist: a random id, created now, not a favourite, no artwork.
     static Playlist make(QString name, std::vector<PlaylistItem> items);
 

@@ -5,7 +5,10 @@
 namespace lumaveil {
 
 namespace LumaveilTypes {
-QString rawValue(LumaveilType) { return QStringLiteral("video"); }
+QString rawValue(LumaveilType)
+{
+    return QStringLiteral("video");
+}
 std::optional<LumaveilType> fromRawValue(const QString& text)
 {
     if (text == QLatin1String("video"))
@@ -14,15 +17,18 @@ std::optional<LumaveilType> fromRawValue(const QString& text)
 }
 } // namespace LumaveilTypes
 
-void to_json(tovrani::JSON& json, const LumaveilType& type) { json = LumaveilTypes::rawValue(type).toStdString(); }
+void to_json(tovrani::JSON& json, const LumaveilType& type)
+{
+    json = LumaveilTypes::rawValue(type).toStdString();
+}
 
 void from_json(const tovrani::JSON& json, LumaveilType& type)
 {
     const auto text = tovrani::decodeValue<QString>(json);
     const auto value = LumaveilTypes::fromRawValue(text);
     if (!value)
-        throw tovrani::DecodingError(tovrani::DecodingError::Kind::dataCorrupted, {},
-                                     QStringLiteral("Cannot initialize LumaveilType from invalid String value %1").arg(text));
+        throw tovrani::DecodingError(
+            tovrani::DecodingError::Kind::dataCorrupted, {}, QStringLiteral("Cannot initialize LumaveilType from invalid String value %1").arg(text));
     type = *value;
 }
 

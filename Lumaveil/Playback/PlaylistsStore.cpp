@@ -51,7 +51,7 @@ void from_json(const tovrani::JSON& json, PlaylistsStore& store)
     const auto list = c.decode<tovrani::JSON>("playlists");
     if (!list.is_array())
         throw tovrani::DecodingError(tovrani::DecodingError::Kind::typeMismatch, {tovrani::CodingKey::member("playlists")},
-                                     QStringLiteral("Expected to decode Array but found another type instead."));
+            QStringLiteral("Expected to decode Array but found another type instead."));
     PlaylistsStore result;
     for (const tovrani::JSON& entry : list) {
         try {

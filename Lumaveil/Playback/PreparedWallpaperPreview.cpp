@@ -16,10 +16,7 @@ extern "C" {
 
 namespace lumaveil {
 
-PreparedWallpaperPreview::PreparedWallpaperPreview(QUrl url, std::optional<QUrl> directory)
-    : url(std::move(url)), directory(std::move(directory))
-{
-}
+PreparedWallpaperPreview::PreparedWallpaperPreview(QUrl url, std::optional<QUrl> directory) : url(std::move(url)), directory(std::move(directory)) {}
 
 PreparedWallpaperPreview::~PreparedWallpaperPreview()
 {

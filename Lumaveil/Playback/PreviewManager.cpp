@@ -26,21 +26,19 @@ PreviewManager& PreviewManager::shared()
 
 PreviewManager::PreviewManager()
     : m_playerFactory([] {
-          platform::MpvPlayerBackend::Configuration configuration;
-          configuration.host = platform::MpvPlayerBackend::Host::RenderItem;
-          configuration.isSilent = true;
-          return std::make_unique<platform::MpvPlayerBackend>(configuration);
-      })
+        platform::MpvPlayerBackend::Configuration configuration;
+        configuration.host = platform::MpvPlayerBackend::Host::RenderItem;
+        configuration.isSilent = true;
+        return std::make_unique<platform::MpvPlayerBackend>(configuration);
+    })
 {
 }
 
-tovrani::Task<PreviewPlayer> PreviewManager::previewPlayer(PreviewRecordID recordID,
-                                                           tovrani::CancellationToken cancellation)
+tovrani::Task<PreviewPlayer> PreviewManager::previewPlayer(PreviewRecordID recordID, tovrani::CancellationToken cancellation)
 {
     std::optional<QUrl> file;
     if (m_mediaService)
-        file = co_await m_mediaService->mediaFile(recordID, QStringLiteral("-preview"), QStringLiteral("resource"),
-                                                  QStringLiteral("mov"));
+        file = co_await m_mediaService->mediaFile(recordID, QStringLiteral("-preview"), QStringLiteral("resource"), QStringLiteral("mov"));
     cancellation.throwIfCancelled();
     if (!file)
         throw tovrani::SimpleError::error(QStringLiteral("Failed to fetch preview video"));
@@ -55,14 +53,16 @@ tovrani::Task<PreviewPlayer> PreviewManager::previewPlayer(PreviewRecordID recor
     });
     player->setSpeed(1.0);
     // Loading starts now; the player is handed out before it finishes, as a new player item would be.
-    tovrani::spawn([](QPointer<platform::PlayerBackend> player, QUrl file) -> tovrani::Task<> {
-        try {
-            co_await player->load(file.toLocalFile());
-            if (player)
-                player->setVideoOnly(true);
-        } catch (const tovrani::CancellationError&) {
-        }
-    }(QPointer<platform::PlayerBackend>(player.get()), *file), QStringLiteral("Preview load"));
+    tovrani::spawn(
+        [](QPointer<platform::PlayerBackend> player, QUrl file) -> tovrani::Task<> {
+            try {
+                co_await player->load(file.toLocalFile());
+                if (player)
+                    player->setVideoOnly(true);
+            } catch (const tovrani::CancellationError&) {
+            }
+        }(QPointer<platform::PlayerBackend>(player.get()), *file),
+        QStringLiteral("Preview load"));
     loopers[player.get()] = std::make_unique<PreviewLooper>(player.get());
     co_return player;
 }

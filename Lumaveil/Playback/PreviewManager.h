@@ -28,8 +28,7 @@ class PreviewMediaService {
 public:
     virtual ~PreviewMediaService() = default;
     // The local file of a record's media; none when there is none. Errors pass through to the caller.
-    virtual tovrani::Task<std::optional<QUrl>> mediaFile(PreviewRecordID recordID, QString suffix, QString field,
-                                                         QString fileExtension) = 0;
+    virtual tovrani::Task<std::optional<QUrl>> mediaFile(PreviewRecordID recordID, QString suffix, QString field, QString fileExtension) = 0;
 };
 
 // Keeps a preview player looping for as long as it is registered.
@@ -62,8 +61,7 @@ public:
     // A player looping the record's preview clip silently, loaded but not playing. Throws the media
     // service's errors, CancellationError when `cancellation` was set meanwhile, and "Failed to fetch
     // preview video" when there is no clip.
-    tovrani::Task<PreviewPlayer> previewPlayer(PreviewRecordID recordID,
-                                               tovrani::CancellationToken cancellation = {});
+    tovrani::Task<PreviewPlayer> previewPlayer(PreviewRecordID recordID, tovrani::CancellationToken cancellation = {});
 
     // Player identity → its looper. Removing a player's entry releases its looper; the player's last
     // holder removes it.

@@ -23,10 +23,12 @@ PreviewWindowVisibility& PreviewPlayerView::visibility()
 {
     if (!m_visibility) {
         QPointer<PreviewPlayerView> self(this);
-        m_visibility = new PreviewWindowVisibility([self](bool isVisible) {
-            if (self)
-                self->visibilityDidChange(isVisible);
-        }, this);
+        m_visibility = new PreviewWindowVisibility(
+            [self](bool isVisible) {
+                if (self)
+                    self->visibilityDidChange(isVisible);
+            },
+            this);
     }
     return *m_visibility;
 }
@@ -91,24 +93,25 @@ void PreviewPlayerView::loadPreview()
     m_loadTask = token;
     const PreviewRecordID requested = *m_recordID;
     QPointer<PreviewPlayerView> self(this);
-    tovrani::spawn([](QPointer<PreviewPlayerView> self, PreviewRecordID requested,
-                      tovrani::CancellationToken token) -> tovrani::Task<> {
-        try {
-            PreviewPlayer player = co_await PreviewManager::shared().previewPlayer(requested, token);
-            if (self && !token.isCancelled() && self->m_recordID == requested)
-                self->attachPlayer(std::move(player));
-            else
-                PreviewPlayerView::discardPlayer(player);
-        } catch (const std::exception& error) {
-            if (token.isCancelled())
-                co_return;
-            const auto* known = dynamic_cast<const tovrani::Error*>(&error);
-            const QString text = known ? known->localizedDescription() : QString::fromUtf8(error.what());
-            // Deliberately standard output, not the log.
-            std::fprintf(stdout, "Failed to load preview: %s\n", text.toUtf8().constData());
-            std::fflush(stdout);
-        }
-    }(self, requested, token), QStringLiteral("Preview load"));
+    tovrani::spawn(
+        [](QPointer<PreviewPlayerView> self, PreviewRecordID requested, tovrani::CancellationToken token) -> tovrani::Task<> {
+            try {
+                PreviewPlayer player = co_await PreviewManager::shared().previewPlayer(requested, token);
+                if (self && !token.isCancelled() && self->m_recordID == requested)
+                    self->attachPlayer(std::move(player));
+                else
+                    PreviewPlayerView::discardPlayer(player);
+            } catch (const std::exception& error) {
+                if (token.isCancelled())
+                    co_return;
+                const auto* known = dynamic_cast<const tovrani::Error*>(&error);
+                const QString text = known ? known->localizedDescription() : QString::fromUtf8(error.what());
+                // Deliberately standard output, not the log.
+                std::fprintf(stdout, "Failed to load preview: %s\n", text.toUtf8().constData());
+                std::fflush(stdout);
+            }
+        }(self, requested, token),
+        QStringLiteral("Preview load"));
 }
 
 void PreviewPlayerView::discardPlayer(const PreviewPlayer& player)

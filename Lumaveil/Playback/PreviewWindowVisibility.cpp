@@ -8,7 +8,8 @@
 namespace lumaveil {
 
 PreviewWindowVisibility::PreviewWindowVisibility(std::function<void(bool)> onChange, QObject* parent)
-    : QObject(parent), m_onChange(std::move(onChange))
+    : QObject(parent)
+    , m_onChange(std::move(onChange))
 {
 }
 
@@ -41,8 +42,7 @@ void PreviewWindowVisibility::attach(QQuickItem* view)
     }
     auto* application = qGuiApp;
     m_isApplicationHidden = application->applicationState() == Qt::ApplicationHidden;
-    m_observers.push_back(connect(application, &QGuiApplication::applicationStateChanged, this,
-                                  [this](Qt::ApplicationState state) {
+    m_observers.push_back(connect(application, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         m_isApplicationHidden = state == Qt::ApplicationHidden;
         evaluate();
     }));
@@ -77,8 +77,8 @@ void PreviewWindowVisibility::evaluate()
         if (!m_view)
             return false;
         QWindow* window = m_view->window();
-        return window && !m_windowIsClosing && !m_isApplicationHidden && window->isVisible()
-            && !(window->windowStates() & Qt::WindowMinimized) && window->isExposed() && m_view->isVisible();
+        return window && !m_windowIsClosing && !m_isApplicationHidden && window->isVisible() && !(window->windowStates() & Qt::WindowMinimized)
+               && window->isExposed() && m_view->isVisible();
     }();
     if (visible == m_isVisible)
         return;

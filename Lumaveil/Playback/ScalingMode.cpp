@@ -10,7 +10,10 @@ const QList<ScalingMode>& allCases()
     return cases;
 }
 
-QString rawValue(ScalingMode mode) { return mode == ScalingMode::fill ? QStringLiteral("fill") : QStringLiteral("fit"); }
+QString rawValue(ScalingMode mode)
+{
+    return mode == ScalingMode::fill ? QStringLiteral("fill") : QStringLiteral("fit");
+}
 
 std::optional<ScalingMode> fromRawValue(const QString& text)
 {
@@ -28,22 +31,24 @@ QString localizedName(ScalingMode mode)
 
 QString description(ScalingMode mode)
 {
-    return mode == ScalingMode::fill
-        ? QStringLiteral("Zoom video to fill the entire screen. May crop parts of the video on ultra-wide displays.")
-        : QStringLiteral("Show the entire video without cropping. May show black bars on ultra-wide displays.");
+    return mode == ScalingMode::fill ? QStringLiteral("Zoom video to fill the entire screen. May crop parts of the video on ultra-wide displays.")
+                                     : QStringLiteral("Show the entire video without cropping. May show black bars on ultra-wide displays.");
 }
 
 } // namespace ScalingModes
 
-void to_json(tovrani::JSON& json, const ScalingMode& mode) { json = ScalingModes::rawValue(mode).toStdString(); }
+void to_json(tovrani::JSON& json, const ScalingMode& mode)
+{
+    json = ScalingModes::rawValue(mode).toStdString();
+}
 
 void from_json(const tovrani::JSON& json, ScalingMode& mode)
 {
     const auto text = tovrani::decodeValue<QString>(json);
     const auto value = ScalingModes::fromRawValue(text);
     if (!value)
-        throw tovrani::DecodingError(tovrani::DecodingError::Kind::dataCorrupted, {},
-                                     QStringLiteral("Cannot initialize ScalingMode from invalid String value %1").arg(text));
+        throw tovrani::DecodingError(
+            tovrani::DecodingError::Kind::dataCorrupted, {}, QStringLiteral("Cannot initialize ScalingMode from invalid String value %1").arg(text));
     mode = *value;
 }
 

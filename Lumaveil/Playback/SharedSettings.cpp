@@ -42,11 +42,11 @@ const ClientInfoKey& clientInfo()
     return key;
 }
 
-#define LUMAVEIL_BOOL_KEY(name, defaultValue)                                                   \
-    const platform::DefaultsKey<bool>& name()                                                   \
-    {                                                                                           \
-        static const platform::DefaultsKey<bool> key(QStringLiteral(#name), defaultValue, suite()); \
-        return key;                                                                             \
+#define LUMAVEIL_BOOL_KEY(name, defaultValue)                                                                                                        \
+    const platform::DefaultsKey<bool>& name()                                                                                                        \
+    {                                                                                                                                                \
+        static const platform::DefaultsKey<bool> key(QStringLiteral(#name), defaultValue, suite());                                                  \
+        return key;                                                                                                                                  \
     }
 
 LUMAVEIL_BOOL_KEY(autoSetWallpaper, true)

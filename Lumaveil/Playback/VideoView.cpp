@@ -21,9 +21,10 @@ QString describe(const std::exception& error)
 
 } // namespace
 
-VideoView::VideoView(const QUrl& url, double playbackSpeed, std::unique_ptr<platform::PlayerBackend> backend,
-                     QObject* parent)
-    : QObject(parent), m_playbackSpeed(heldSpeed(playbackSpeed)), m_backend(std::move(backend))
+VideoView::VideoView(const QUrl& url, double playbackSpeed, std::unique_ptr<platform::PlayerBackend> backend, QObject* parent)
+    : QObject(parent)
+    , m_playbackSpeed(heldSpeed(playbackSpeed))
+    , m_backend(std::move(backend))
 {
     prepare(url);
 }
@@ -95,8 +96,8 @@ tovrani::Task<> VideoView::runPreparation(QPointer<VideoView> view, tovrani::Can
     } catch (const std::exception& error) {
         if (!view || token.isCancelled())
             co_return;
-        tovrani::logWarn(QStringLiteral("[VideoView] prepare: composition failed (") + describe(error)
-                         + QStringLiteral("), falling back to source asset"));
+        tovrani::logWarn(
+            QStringLiteral("[VideoView] prepare: composition failed (") + describe(error) + QStringLiteral("), falling back to source asset"));
     }
     if (!view || !backend || token.isCancelled())
         co_return;
@@ -119,11 +120,9 @@ tovrani::Task<> VideoView::runPreparation(QPointer<VideoView> view, tovrani::Can
     if (hasCap) {
         view->installPlayer(rate, true, videoOnly);
     } else if (!rate || view->m_playbackSpeed * double(*rate) > uncappedRateBound) {
-        view->reportPlaybackError(QStringLiteral("Unable to prepare playback within the frame-rate limit: ")
-                                  + capFailure);
+        view->reportPlaybackError(QStringLiteral("Unable to prepare playback within the frame-rate limit: ") + capFailure);
     } else {
-        tovrani::logWarn(QStringLiteral("[VideoView] prepare: higher playback speeds unavailable (") + capFailure
-                         + QStringLiteral(")"));
+        tovrani::logWarn(QStringLiteral("[VideoView] prepare: higher playback speeds unavailable (") + capFailure + QStringLiteral(")"));
         view->installPlayer(rate, false, videoOnly);
     }
 }
@@ -179,8 +178,7 @@ bool VideoView::setPlaybackSpeed(double speed)
         return true;
     const bool needsCap = !m_sourceFrameRate || held * double(*m_sourceFrameRate) > uncappedRateBound;
     if (m_isPlayerInstalled && needsCap && !m_hasCompositionTemplate) {
-        reportPlaybackError(QStringLiteral(
-            "This playback speed is unavailable because its frame-rate limit could not be prepared."));
+        reportPlaybackError(QStringLiteral("This playback speed is unavailable because its frame-rate limit could not be prepared."));
         return false;
     }
     m_playbackSpeed = held;
@@ -233,8 +231,7 @@ void VideoView::updateLoopCountObservation()
     disconnect(m_loopCountObserver);
     m_loopCountObserver = {};
     if (!m_isDisposed && isPrimaryPlayer && m_isPlayerInstalled)
-        m_loopCountObserver = connect(m_backend.get(), &platform::PlayerBackend::loopCompleted, this,
-                                      &VideoView::loopCountDidChange);
+        m_loopCountObserver = connect(m_backend.get(), &platform::PlayerBackend::loopCompleted, this, &VideoView::loopCountDidChange);
 }
 
 void VideoView::loopCountDidChange()

@@ -34,8 +34,7 @@ public:
     static constexpr std::int64_t frameDurationTimescale = 60000;
 
     // Starts preparing `url` at once; playback waits for play().
-    VideoView(const QUrl& url, double playbackSpeed, std::unique_ptr<platform::PlayerBackend> backend,
-              QObject* parent = nullptr);
+    VideoView(const QUrl& url, double playbackSpeed, std::unique_ptr<platform::PlayerBackend> backend, QObject* parent = nullptr);
     ~VideoView() override;
 
     // A speed within 0.5...1.5 as it is; anything else, not-a-number included, as 1.0.

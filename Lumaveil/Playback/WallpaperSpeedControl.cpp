@@ -3,7 +3,9 @@
 namespace lumaveil {
 
 WallpaperSpeedControl::WallpaperSpeedControl(QString lumaveilID, PlaybackSpeedPreferences& preferences, QObject* parent)
-    : QObject(parent), m_lumaveilID(std::move(lumaveilID)), m_preferences(&preferences)
+    : QObject(parent)
+    , m_lumaveilID(std::move(lumaveilID))
+    , m_preferences(&preferences)
 {
     connect(&preferences, &PlaybackSpeedPreferences::valuesChanged, this, &WallpaperSpeedControl::speedChanged);
 }

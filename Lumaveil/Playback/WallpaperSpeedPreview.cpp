@@ -5,11 +5,10 @@
 
 namespace lumaveil {
 
-WallpaperSpeedPreviewView::WallpaperSpeedPreviewView(std::shared_ptr<PreparedWallpaperPreview> source,
-                                                     double playbackSpeed,
-                                                     std::unique_ptr<platform::PlayerBackend> backend,
-                                                     QQuickItem* parent)
-    : QQuickItem(parent), m_source(std::move(source))
+WallpaperSpeedPreviewView::WallpaperSpeedPreviewView(
+    std::shared_ptr<PreparedWallpaperPreview> source, double playbackSpeed, std::unique_ptr<platform::PlayerBackend> backend, QQuickItem* parent)
+    : QQuickItem(parent)
+    , m_source(std::move(source))
 {
     if (!backend)
         backend = std::make_unique<platform::MpvPlayerBackend>(platform::MpvPlayerBackend::Configuration{});
@@ -30,14 +29,16 @@ PreviewWindowVisibility& WallpaperSpeedPreviewView::visibility()
 {
     if (!m_visibility) {
         QPointer<WallpaperSpeedPreviewView> self(this);
-        m_visibility = new PreviewWindowVisibility([self](bool isVisible) {
-            if (!self || self->m_disposed)
-                return;
-            if (isVisible)
-                self->m_video->play();
-            else
-                self->m_video->pause();
-        }, this);
+        m_visibility = new PreviewWindowVisibility(
+            [self](bool isVisible) {
+                if (!self || self->m_disposed)
+                    return;
+                if (isVisible)
+                    self->m_video->play();
+                else
+                    self->m_video->pause();
+            },
+            this);
     }
     return *m_visibility;
 }
@@ -56,10 +57,12 @@ void WallpaperSpeedPreviewView::geometryChange(const QRectF& newGeometry, const 
 }
 
 WallpaperSpeedPreview::WallpaperSpeedPreview(std::shared_ptr<PreparedWallpaperPreview> source, QString lumaveilID,
-                                             PlaybackSpeedPreferences& preferences,
-                                             std::function<void(const QString&)> onError, QObject* parent)
-    : QObject(parent), m_source(std::move(source)), m_lumaveilID(std::move(lumaveilID)), m_preferences(&preferences),
-      m_onError(std::move(onError))
+    PlaybackSpeedPreferences& preferences, std::function<void(const QString&)> onError, QObject* parent)
+    : QObject(parent)
+    , m_source(std::move(source))
+    , m_lumaveilID(std::move(lumaveilID))
+    , m_preferences(&preferences)
+    , m_onError(std::move(onError))
 {
     connect(&preferences, &PlaybackSpeedPreferences::valuesChanged, this, &WallpaperSpeedPreview::update);
 }

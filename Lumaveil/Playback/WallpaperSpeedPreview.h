@@ -21,7 +21,7 @@ public:
     // Starts preparing the source at once; nothing plays until the view is visible. Without a backend
     // the video renders through mpv inside Qt Quick.
     WallpaperSpeedPreviewView(std::shared_ptr<PreparedWallpaperPreview> source, double playbackSpeed,
-                              std::unique_ptr<platform::PlayerBackend> backend = {}, QQuickItem* parent = nullptr);
+        std::unique_ptr<platform::PlayerBackend> backend = {}, QQuickItem* parent = nullptr);
     ~WallpaperSpeedPreviewView() override;
 
     VideoView& video() { return *m_video; }
@@ -48,9 +48,8 @@ class WallpaperSpeedPreview : public QObject {
 public:
     using BackendFactory = std::function<std::unique_ptr<platform::PlayerBackend>()>;
 
-    WallpaperSpeedPreview(std::shared_ptr<PreparedWallpaperPreview> source, QString lumaveilID,
-                          PlaybackSpeedPreferences& preferences, std::function<void(const QString&)> onError,
-                          QObject* parent = nullptr);
+    WallpaperSpeedPreview(std::shared_ptr<PreparedWallpaperPreview> source, QString lumaveilID, PlaybackSpeedPreferences& preferences,
+        std::function<void(const QString&)> onError, QObject* parent = nullptr);
 
     // Creates the view (owned by the caller); errors reach onError on a later turn of the main loop.
     WallpaperSpeedPreviewView* make(BackendFactory backendFactory = {});

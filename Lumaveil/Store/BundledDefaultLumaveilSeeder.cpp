@@ -133,18 +133,18 @@ bool matches(const Lumaveil& row, const BundledLumaveilManifest& m)
 {
     auto same = [](const std::optional<QString>& stored, const QString& expected) { return stored && *stored == expected; };
     return same(row.identifier, m.id) && same(row.recordID, m.id) && same(row.title, m.title) && same(row.details, m.details)
-        && same(row.categoryIdentifier, m.categoryIdentifier) && same(row.type, m.type) && same(row.appVersion, m.appVersion)
-        && row.version == m.version && same(row.checksum, m.checksum) && same(row.sourceChecksum, m.sourceChecksum)
-        && row.duration == m.duration && row.fileSize == m.fileSize && row.bitrate == m.bitrate && row.width == m.width
-        && row.height == m.height && row.thumbnailTimestamp == m.thumbnailTimestamp && same(row.contentRating, m.contentRating)
-        && same(row.linkTitle, m.linkTitle) && same(row.linkURL, m.linkURL) && same(row.keywords, m.keywords.join(QLatin1Char(',')))
-        && same(row.tags, m.tags.join(QLatin1Char(',')));
+           && same(row.categoryIdentifier, m.categoryIdentifier) && same(row.type, m.type) && same(row.appVersion, m.appVersion)
+           && row.version == m.version && same(row.checksum, m.checksum) && same(row.sourceChecksum, m.sourceChecksum) && row.duration == m.duration
+           && row.fileSize == m.fileSize && row.bitrate == m.bitrate && row.width == m.width && row.height == m.height
+           && row.thumbnailTimestamp == m.thumbnailTimestamp && same(row.contentRating, m.contentRating) && same(row.linkTitle, m.linkTitle)
+           && same(row.linkURL, m.linkURL) && same(row.keywords, m.keywords.join(QLatin1Char(','))) && same(row.tags, m.tags.join(QLatin1Char(',')));
 }
 
 } // namespace
 
 BundledDefaultLumaveilSeeder::BundledDefaultLumaveilSeeder(Library& library, std::optional<QString> resourceDirectory)
-    : m_library(library), m_resourceDirectory(std::move(resourceDirectory))
+    : m_library(library)
+    , m_resourceDirectory(std::move(resourceDirectory))
 {
 }
 
@@ -227,7 +227,8 @@ tovrani::Task<> BundledDefaultLumaveilSeeder::seed()
     const auto existing = m_library.lumaveil(identifier);
     // A newer copy (downloaded from the catalog later) stands, files and all.
     if (existing && existing->version > manifest.version) {
-        tovrani::logInfo(QStringLiteral("Keeping Lumaveil %1 version %2 over bundled version %3").arg(identifier).arg(existing->version).arg(manifest.version));
+        tovrani::logInfo(
+            QStringLiteral("Keeping Lumaveil %1 version %2 over bundled version %3").arg(identifier).arg(existing->version).arg(manifest.version));
         co_return;
     }
     const std::pair<QString, QString> pairs[] = {{urls.assetSourceURL, urls.assetDestinationURL},

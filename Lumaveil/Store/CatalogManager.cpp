@@ -89,7 +89,9 @@ tovrani::Task<QByteArray> loadMediaAsset(std::shared_ptr<platform::CloudDatabase
 // ---- CatalogSyncError
 
 CatalogSyncError::CatalogSyncError(Case errorCase, QString description, QStringList names)
-    : tovrani::Error(std::move(description)), m_case(errorCase), m_names(std::move(names))
+    : tovrani::Error(std::move(description))
+    , m_case(errorCase)
+    , m_names(std::move(names))
 {
 }
 
@@ -113,27 +115,15 @@ CatalogSyncError CatalogSyncError::missingSectionRecord(const QString& name)
     return CatalogSyncError(Case::missingSectionRecord, QStringLiteral("Missing section record: ") + name, {name});
 }
 
-CatalogSyncError::CatalogSyncError(Case plainCase)
-    : m_case(plainCase)
+CatalogSyncError::CatalogSyncError(Case plainCase) : m_case(plainCase)
 {
     switch (plainCase) {
-    case Case::catalogNotFound:
-        setDescription(QStringLiteral("Catalog record not found"));
-        break;
-    case Case::catalogHasNoPages:
-        setDescription(QStringLiteral("Catalog record has no pages"));
-        break;
-    case Case::emptyPagesAfterBuild:
-        setDescription(QStringLiteral("Catalog has no pages after building structure"));
-        break;
-    case Case::noChangesDetected:
-        setDescription(QStringLiteral("No changes detected in Core Data context"));
-        break;
-    case Case::failedToCreateCatalog:
-        setDescription(QStringLiteral("Failed to create catalog after save"));
-        break;
-    default:
-        break;
+    case Case::catalogNotFound: setDescription(QStringLiteral("Catalog record not found")); break;
+    case Case::catalogHasNoPages: setDescription(QStringLiteral("Catalog record has no pages")); break;
+    case Case::emptyPagesAfterBuild: setDescription(QStringLiteral("Catalog has no pages after building structure")); break;
+    case Case::noChangesDetected: setDescription(QStringLiteral("No changes detected in Core Data context")); break;
+    case Case::failedToCreateCatalog: setDescription(QStringLiteral("Failed to create catalog after save")); break;
+    default: break;
     }
 }
 
@@ -150,10 +140,10 @@ CatalogManager::CatalogManager(Library& library, DownloadProfileServices& profil
 {
 }
 
-CatalogManager::CatalogManager(Library& library, ProfileManager& profileManager, ProfileSyncOutbox& profileSyncOutbox,
-    Services services, QObject* parent)
+CatalogManager::CatalogManager(
+    Library& library, ProfileManager& profileManager, ProfileSyncOutbox& profileSyncOutbox, Services services, QObject* parent)
     : CatalogManager(library, std::make_unique<ProfileManagerDownloadServices>(profileManager),
-          std::make_unique<ProfileSyncOutboxIntents>(profileSyncOutbox), std::move(services), parent)
+        std::make_unique<ProfileSyncOutboxIntents>(profileSyncOutbox), std::move(services), parent)
 {
 }
 
@@ -165,8 +155,8 @@ CatalogManager::CatalogManager(Library& library, std::unique_ptr<DownloadProfile
     m_ownedProfileSyncOutbox = std::move(profileSyncOutbox);
 }
 
-CatalogManager::CatalogManager(Library& library, DownloadProfileServices& profileManager, LibraryIntentOutbox& profileSyncOutbox,
-    Services services, QObject* parent)
+CatalogManager::CatalogManager(
+    Library& library, DownloadProfileServices& profileManager, LibraryIntentOutbox& profileSyncOutbox, Services services, QObject* parent)
     : QObject(parent)
     , m_library(library)
     , m_profileManager(profileManager)
@@ -306,12 +296,14 @@ tovrani::Task<> CatalogManager::performCatalogSynchronization(bool force)
     tovrani::logInfo(QStringLiteral("Catalog synchronization completed successfully."));
 }
 
-tovrani::Task<std::map<platform::RecordID, platform::RecordPtr>> CatalogManager::fetchRecordsByID(std::vector<platform::RecordID> ids, QStringList* missing)
+tovrani::Task<std::map<platform::RecordID, platform::RecordPtr>> CatalogManager::fetchRecordsByID(
+    std::vector<platform::RecordID> ids, QStringList* missing)
 {
     std::map<platform::RecordID, platform::RecordPtr> found;
     auto database = m_cloud.databasePointer();
     for (size_t start = 0; start < ids.size(); start += batchSize) {
-        std::vector<platform::RecordID> batch(ids.begin() + std::ptrdiff_t(start), ids.begin() + std::ptrdiff_t(std::min(ids.size(), start + batchSize)));
+        std::vector<platform::RecordID> batch(
+            ids.begin() + std::ptrdiff_t(start), ids.begin() + std::ptrdiff_t(std::min(ids.size(), start + batchSize)));
         auto fetching = CloudKitRequests::records(*database, batch, std::nullopt, CloudKitRequestPolicy::metadata());
         const auto results = co_await std::move(fetching);
         for (const auto& id : batch) {
@@ -586,7 +578,8 @@ void CatalogManager::copyToCatalogCache(const LumaveilRecord& record, const Down
     };
     std::vector<Copy> copies;
     const QString identifier = record.recordID().recordName;
-    auto add = [&](const std::optional<QString>& payload, const std::optional<Reference>& reference, const QString& installedSuffix, const QString& cacheSuffix) {
+    auto add = [&](const std::optional<QString>& payload, const std::optional<Reference>& reference, const QString& installedSuffix,
+                   const QString& cacheSuffix) {
         if (!payload || !reference)
             return;
         try {
@@ -635,8 +628,8 @@ tovrani::Task<> CatalogManager::startDownload(QString lumaveilID)
             DownloadManager::throwIfCancelled(*result->operation);
             if (identity)
                 token = m_profileSyncOutbox.enqueueLibraryAddition(lumaveilID, *identity);
-            auto adding = m_library.addDownloadedLumaveil(record, result->thumbnailURL, result->assetURL, result->largeThumbnailURL,
-                result->previewURL, result->largePreviewURL);
+            auto adding = m_library.addDownloadedLumaveil(
+                record, result->thumbnailURL, result->assetURL, result->largeThumbnailURL, result->previewURL, result->largePreviewURL);
             co_await std::move(adding);
         } catch (...) {
             failure = std::current_exception();
@@ -651,14 +644,15 @@ tovrani::Task<> CatalogManager::startDownload(QString lumaveilID)
                     QStringLiteral("Profile sync recovery"));
             } else {
                 tovrani::logWarn(QStringLiteral("Installed Lumaveil ") + lumaveilID
-                    + QStringLiteral(" locally; profile sync could not be safely attributed to an iCloud account"));
+                                 + QStringLiteral(" locally; profile sync could not be safely attributed to an iCloud account"));
             }
             copyToCatalogCache(record, *result);
-            m_library.analytics().track(QStringLiteral("lumaveil_downloaded"), {
-                {QStringLiteral("lumaveil_id"), lumaveilID},
-                {QStringLiteral("category"), record.categoryIdentifier().value_or(QStringLiteral("unknown"))},
-                {QStringLiteral("content_type"), record.type()},
-            });
+            m_library.analytics().track(QStringLiteral("lumaveil_downloaded"),
+                {
+                    {QStringLiteral("lumaveil_id"), lumaveilID},
+                    {QStringLiteral("category"), record.categoryIdentifier().value_or(QStringLiteral("unknown"))},
+                    {QStringLiteral("content_type"), record.type()},
+                });
             try {
                 m_library.analytics().setUserProperties({{QStringLiteral("lumaveil_count"), m_library.modernLumaveilCount()}});
             } catch (const std::exception&) {
@@ -667,8 +661,8 @@ tovrani::Task<> CatalogManager::startDownload(QString lumaveilID)
             tovrani::logInfo(QStringLiteral("Successfully downloaded and saved lumaveil ") + lumaveilID);
         }
         m_downloadManager->finishDownload(lumaveilID, result->operation);
-        for (const auto& file : {std::optional<QString>(result->assetURL), std::optional<QString>(result->thumbnailURL),
-                 result->largeThumbnailURL, result->previewURL, result->largePreviewURL}) {
+        for (const auto& file : {std::optional<QString>(result->assetURL), std::optional<QString>(result->thumbnailURL), result->largeThumbnailURL,
+                 result->previewURL, result->largePreviewURL}) {
             if (file)
                 QFile::remove(*file);
         }
@@ -746,12 +740,13 @@ tovrani::Task<> CatalogManager::recoverDownloadedLumaveilProfileSync(QString lum
             co_return;
         }
         if (m_profileManager.isIdentityChanged(failure)) {
-            tovrani::logWarn(QStringLiteral("Stopped deferred profile sync for Lumaveil ") + lumaveilID
-                + QStringLiteral(" because the iCloud account changed"));
+            tovrani::logWarn(
+                QStringLiteral("Stopped deferred profile sync for Lumaveil ") + lumaveilID + QStringLiteral(" because the iCloud account changed"));
             co_return;
         }
         if (attempt == 3) {
-            tovrani::logWarn(QStringLiteral("Installed Lumaveil ") + lumaveilID + QStringLiteral(" locally; deferred profile identity remained unavailable"));
+            tovrani::logWarn(
+                QStringLiteral("Installed Lumaveil ") + lumaveilID + QStringLiteral(" locally; deferred profile identity remained unavailable"));
             co_return;
         }
         ++attempt;
@@ -799,7 +794,8 @@ tovrani::Task<> CatalogManager::presentSignInAlert()
     alert.style = tovrani::Alert::Style::warning;
     alert.messageText = QStringLiteral("Sign In to Apple ID");
     alert.informativeText = QStringLiteral("To use all features of Lumaveil, please sign in to your Apple ID.");
-    alert.buttons = {{QStringLiteral("Learn More"), tovrani::AlertButton::Role::defaultAction}, {QStringLiteral("OK"), tovrani::AlertButton::Role::normal}};
+    alert.buttons = {
+        {QStringLiteral("Learn More"), tovrani::AlertButton::Role::defaultAction}, {QStringLiteral("OK"), tovrani::AlertButton::Role::normal}};
     auto running = m_library.dialogs().runAlert(alert);
     const int button = co_await std::move(running);
     if (!self || button != 0)

@@ -67,7 +67,7 @@ public:
 
     struct Services {
         CloudKitManager* cloud = nullptr; // CloudKitManager::shared() when null
-        tovrani::Clock* clock = nullptr; // Clock::system() when null
+        tovrani::Clock* clock = nullptr;  // Clock::system() when null
         // Ids that contain this folder prefix name local sample files; empty turns the rule off.
         QString sampleContentPrefix;
         // Opened by the sign-in alert's "Learn More"; empty only closes the alert.
@@ -92,11 +92,11 @@ public:
     };
 
     CatalogManager(Library& library, DownloadProfileServices& profileManager, LibraryIntentOutbox& profileSyncOutbox, QObject* parent = nullptr);
-    CatalogManager(Library& library, DownloadProfileServices& profileManager, LibraryIntentOutbox& profileSyncOutbox,
-        Services services, QObject* parent = nullptr);
-    // Over the profile library's manager and outbox, as the application builds it.
-    CatalogManager(Library& library, ProfileManager& profileManager, ProfileSyncOutbox& profileSyncOutbox, Services services,
+    CatalogManager(Library& library, DownloadProfileServices& profileManager, LibraryIntentOutbox& profileSyncOutbox, Services services,
         QObject* parent = nullptr);
+    // Over the profile library's manager and outbox, as the application builds it.
+    CatalogManager(
+        Library& library, ProfileManager& profileManager, ProfileSyncOutbox& profileSyncOutbox, Services services, QObject* parent = nullptr);
     ~CatalogManager() override;
 
     // The most recently made instance (cleared when it goes).
@@ -149,8 +149,8 @@ private:
     static tovrani::Task<> runProfileRecovery(QPointer<CatalogManager> manager, QString lumaveilID, UserProfileAccountSession session);
     void copyToCatalogCache(const LumaveilRecord& record, const DownloadResult& result);
 
-    CatalogManager(Library& library, std::unique_ptr<DownloadProfileServices> profileManager,
-        std::unique_ptr<LibraryIntentOutbox> profileSyncOutbox, Services services, QObject* parent);
+    CatalogManager(Library& library, std::unique_ptr<DownloadProfileServices> profileManager, std::unique_ptr<LibraryIntentOutbox> profileSyncOutbox,
+        Services services, QObject* parent);
 
     // Adapters over the profile library's types, when the manager was made over them.
     std::unique_ptr<DownloadProfileServices> m_ownedProfileManager;

@@ -95,10 +95,9 @@ CREATE TABLE submissions (id INTEGER PRIMARY KEY, title TEXT);
 CREATE TABLE users (id INTEGER PRIMARY KEY, recordID TEXT);
 )SQL";
 
-const char* const lumaveilColumns =
-    "identifier, recordID, type, title, details, categoryIdentifier, tags, keywords, contentRating, checksum, "
-    "sourceChecksum, appVersion, version, width, height, duration, fileSize, bitrate, thumbnailTimestamp, "
-    "linkTitle, linkURL, insertedAt, createdAt, modifiedAt, submissionID, dominantColors";
+const char* const lumaveilColumns = "identifier, recordID, type, title, details, categoryIdentifier, tags, keywords, contentRating, checksum, "
+                                    "sourceChecksum, appVersion, version, width, height, duration, fileSize, bitrate, thumbnailTimestamp, "
+                                    "linkTitle, linkURL, insertedAt, createdAt, modifiedAt, submissionID, dominantColors";
 
 void bindText(SQLite::Statement& statement, int index, const std::optional<QString>& value)
 {
@@ -247,10 +246,8 @@ QStringList fileBlock(const QString& path)
         return lines;
     }
     lines << QStringLiteral("  exists: true") << QStringLiteral("  size: %1 bytes").arg(info.size())
-          << QStringLiteral("  created: ") + dateText(info.birthTime())
-          << QStringLiteral("  modified: ") + dateText(info.lastModified())
-          << QStringLiteral("  readable: ") + boolText(info.isReadable())
-          << QStringLiteral("  writable: ") + boolText(info.isWritable());
+          << QStringLiteral("  created: ") + dateText(info.birthTime()) << QStringLiteral("  modified: ") + dateText(info.lastModified())
+          << QStringLiteral("  readable: ") + boolText(info.isReadable()) << QStringLiteral("  writable: ") + boolText(info.isWritable());
     return lines;
 }
 
@@ -261,17 +258,14 @@ QString userInfoText(const SQLite::Exception& error, const QString& storePath)
 
 } // namespace
 
-DataStore::DataStore(StorageOption storage, const QString& name, QObject* parent)
-    : QObject(parent)
+DataStore::DataStore(StorageOption storage, const QString& name, QObject* parent) : QObject(parent)
 {
     switch (storage.kind) {
     case StorageOption::Kind::custom:
         m_rootUrl = QDir::cleanPath(storage.url);
         QDir().mkpath(m_rootUrl);
         break;
-    case StorageOption::Kind::user:
-        try {
-            m_rootUrl = tovrani::FileURL::applicationSupportDirectory().toLocalFile();
+    case StorageOption::Kind::user: try { m_rootUrl = tovrani::FileURL::applicationSupportDirectory().toLocalFile();
         } catch (const tovrani::Error& error) {
             throw DataStoreError(QStringLiteral("Unable to initialize DataStore: ") + error.localizedDescription());
         }
@@ -298,8 +292,8 @@ DataStore::DataStore(StorageOption storage, const QString& name, QObject* parent
         const QString report = persistentStoreLoadFailureReport(m_storeUrl, sqliteErrorBlock(error, m_storeUrl));
         tovrani::logError(report);
         m_database.reset();
-        throw DataStoreError(QStringLiteral("Error loading catalog container: ") + QString::fromUtf8(error.what())
-            + QStringLiteral(", ") + userInfoText(error, m_storeUrl));
+        throw DataStoreError(QStringLiteral("Error loading catalog container: ") + QString::fromUtf8(error.what()) + QStringLiteral(", ")
+                             + userInfoText(error, m_storeUrl));
     }
     tovrani::logInfo(QStringLiteral("Initialized data store at ") + m_storeUrl);
 }
@@ -310,7 +304,9 @@ void DataStore::migrate()
 {
     const int version = m_database->execAndGet("PRAGMA user_version").getInt();
     if (version > schemaVersion)
-        throw SQLite::Exception(QStringLiteral("The store has schema version %1; this program knows up to %2").arg(version).arg(schemaVersion).toStdString(), SQLITE_MISMATCH);
+        throw SQLite::Exception(
+            QStringLiteral("The store has schema version %1; this program knows up to %2").arg(version).arg(schemaVersion).toStdString(),
+            SQLITE_MISMATCH);
     if (version == schemaVersion)
         return;
     SQLite::Transaction transaction(*m_database);
@@ -414,9 +410,8 @@ int DataStore::lumaveilCount() const
 
 int DataStore::modernLumaveilCount(const QString& excludedIdentifier) const
 {
-    SQLite::Statement statement(*m_database,
-        "SELECT COUNT(*) FROM lumaveils WHERE appVersion IS NOT NULL AND appVersion != '' AND appVersion != '1' "
-        "AND appVersion != '2' AND identifier != ?");
+    SQLite::Statement statement(*m_database, "SELECT COUNT(*) FROM lumaveils WHERE appVersion IS NOT NULL AND appVersion != '' AND appVersion != '1' "
+                                             "AND appVersion != '2' AND identifier != ?");
     statement.bind(1, excludedIdentifier.toStdString());
     statement.executeStep();
     return statement.getColumn(0).getInt();
@@ -434,8 +429,8 @@ void DataStore::saveLumaveil(Lumaveil& row)
             QStringList assignments;
             for (const QString& column : QString::fromLatin1(lumaveilColumns).split(QStringLiteral(", ")))
                 assignments << column + QStringLiteral(" = ?");
-            SQLite::Statement update(*m_database,
-                QStringLiteral("UPDATE lumaveils SET %1 WHERE id = ?").arg(assignments.join(QStringLiteral(", "))).toStdString());
+            SQLite::Statement update(
+                *m_database, QStringLiteral("UPDATE lumaveils SET %1 WHERE id = ?").arg(assignments.join(QStringLiteral(", "))).toStdString());
             bindLumaveil(update, written);
             update.bind(27, static_cast<int64_t>(*written.rowID));
             if (update.exec() == 0)
@@ -451,11 +446,11 @@ void DataStore::saveLumaveil(Lumaveil& row)
                 else
                     updates << column + QStringLiteral(" = excluded.") + column;
             }
-            SQLite::Statement upsert(*m_database,
-                QStringLiteral("INSERT INTO lumaveils (%1) VALUES (%2) ON CONFLICT(identifier) DO UPDATE SET %3")
-                    .arg(QString::fromLatin1(lumaveilColumns), QStringList(26, QStringLiteral("?")).join(QStringLiteral(", ")),
-                        updates.join(QStringLiteral(", ")))
-                    .toStdString());
+            SQLite::Statement upsert(
+                *m_database, QStringLiteral("INSERT INTO lumaveils (%1) VALUES (%2) ON CONFLICT(identifier) DO UPDATE SET %3")
+                                 .arg(QString::fromLatin1(lumaveilColumns), QStringList(26, QStringLiteral("?")).join(QStringLiteral(", ")),
+                                     updates.join(QStringLiteral(", ")))
+                                 .toStdString());
             bindLumaveil(upsert, written);
             upsert.exec();
             SQLite::Statement find(*m_database, "SELECT id, insertedAt FROM lumaveils WHERE identifier = ?");
@@ -489,9 +484,8 @@ std::vector<Catalog> DataStore::catalogs(const QStringList& recordIDs) const
 {
     std::vector<Catalog> result;
     SQLite::Statement catalogQuery(*m_database, "SELECT id, recordID, identifier, modificationDate FROM catalogs WHERE recordID = ? ORDER BY id");
-    SQLite::Statement pageQuery(*m_database,
-        "SELECT id, recordID, identifier, title, symbol, matchingInterests, modificationDate FROM catalog_pages "
-        "WHERE catalog_id = ? ORDER BY position");
+    SQLite::Statement pageQuery(*m_database, "SELECT id, recordID, identifier, title, symbol, matchingInterests, modificationDate FROM catalog_pages "
+                                             "WHERE catalog_id = ? ORDER BY position");
     SQLite::Statement sectionQuery(*m_database,
         "SELECT s.id, s.recordID, s.identifier, s.modificationDate, s.title, s.style, s.detailRoute, s.detailTitle, s.items "
         "FROM catalog_page_sections j JOIN catalog_sections s ON s.id = j.section_id WHERE j.page_id = ? ORDER BY j.position");

@@ -19,7 +19,7 @@
 namespace SQLite {
 class Database;
 class Exception;
-}
+} // namespace SQLite
 
 namespace lumaveil {
 

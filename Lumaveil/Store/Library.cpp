@@ -42,7 +42,9 @@ bool fileExists(const QString& path)
 // ---- LibraryError
 
 LibraryError::LibraryError(Case errorCase, QString description, bool downloadable)
-    : tovrani::Error(std::move(description)), m_case(errorCase), m_downloadable(downloadable)
+    : tovrani::Error(std::move(description))
+    , m_case(errorCase)
+    , m_downloadable(downloadable)
 {
 }
 
@@ -68,10 +70,7 @@ std::optional<QString> LibraryError::recoverySuggestion() const
 
 // ---- Library
 
-Library::Library(DataStore& dataStore, QObject* parent)
-    : Library(dataStore, Services(), parent)
-{
-}
+Library::Library(DataStore& dataStore, QObject* parent) : Library(dataStore, Services(), parent) {}
 
 Library::Library(DataStore& dataStore, Services services, QObject* parent)
     : QObject(parent)
@@ -206,15 +205,15 @@ void Library::play(Lumaveil& row, std::optional<QUuid> display, PlayerManager* p
     if (availability != LibraryAssetAvailability::available)
         throw LibraryError::unavailableAsset(row.title.value_or(QString()), availability == LibraryAssetAvailability::downloadable);
     const PlaylistItem item = makePlaylistItem(row);
-    PlayerManager& manager = playerManager ? *playerManager
-        : (m_services.playerManager ? m_services.playerManager() : PlayerManager::shared());
+    PlayerManager& manager = playerManager ? *playerManager : (m_services.playerManager ? m_services.playerManager() : PlayerManager::shared());
     manager.play(item, display);
     if (recordsAnalytics) {
-        m_analytics.track(QStringLiteral("lumaveil_applied"), {
-            {QStringLiteral("lumaveil_id"), item.lumaveilId},
-            {QStringLiteral("category"), row.categoryIdentifier.value_or(QStringLiteral("unknown"))},
-            {QStringLiteral("content_type"), QStringLiteral("video")},
-        });
+        m_analytics.track(
+            QStringLiteral("lumaveil_applied"), {
+                                                    {QStringLiteral("lumaveil_id"), item.lumaveilId},
+                                                    {QStringLiteral("category"), row.categoryIdentifier.value_or(QStringLiteral("unknown"))},
+                                                    {QStringLiteral("content_type"), QStringLiteral("video")},
+                                                });
     }
 }
 
@@ -282,9 +281,8 @@ void Library::updateRemovedDefaultMark(const QString& identifier, bool removed)
 {
     if (identifier != defaultLumaveilIdentifier)
         return;
-    m_settings->removedDefaultLumaveilIds().update([&](std::set<QString>& ids) {
-        return removed ? ids.insert(identifier).second : ids.erase(identifier) > 0;
-    });
+    m_settings->removedDefaultLumaveilIds().update(
+        [&](std::set<QString>& ids) { return removed ? ids.insert(identifier).second : ids.erase(identifier) > 0; });
 }
 
 tovrani::Task<> Library::addDownloadedLumaveil(LumaveilRecord record, QString thumbnailURL, QString assetURL,
@@ -332,7 +330,7 @@ tovrani::Task<Lumaveil> Library::saveLumaveil(LumaveilDraft draft, bool recordsA
     if (!draft.asset || !draft.thumbnail)
         throw tovrani::SimpleError(QStringLiteral("Draft is missing data"));
     tovrani::logInfo(QStringLiteral("Saving Lumaveil (identifier: ")
-        + (draft.identifier ? QStringLiteral("Optional(\"%1\")").arg(*draft.identifier) : QStringLiteral("nil")) + QStringLiteral(")"));
+                     + (draft.identifier ? QStringLiteral("Optional(\"%1\")").arg(*draft.identifier) : QStringLiteral("nil")) + QStringLiteral(")"));
     Lumaveil row = Lumaveil::inserted();
     updateLumaveil(row, draft, *draft.asset, *draft.thumbnail);
     const QString identifier = row.id();
@@ -390,8 +388,8 @@ void Library::deleteLumaveil(Lumaveil row)
     remove(assetURL(identifier), QStringLiteral("Removed Lumaveil asset: "), QStringLiteral("Failed to remove asset: "));
     remove(filePath(m_cacheDirectory, identifier, QStringLiteral(".mov")), QStringLiteral("Removed cached asset: "),
         QStringLiteral("Failed to remove cached asset: "));
-    for (const QString& suffix : {QStringLiteral(".heic"), QStringLiteral(".jpg"), QStringLiteral("-large.heic"),
-             QStringLiteral("-preview.mov"), QStringLiteral("-preview-large.mov")}) {
+    for (const QString& suffix : {QStringLiteral(".heic"), QStringLiteral(".jpg"), QStringLiteral("-large.heic"), QStringLiteral("-preview.mov"),
+             QStringLiteral("-preview-large.mov")}) {
         const QString name = identifier + suffix;
         QFile file(filePath(m_thumbnailsUrl, identifier, suffix));
         if (!file.exists()) {
@@ -421,7 +419,8 @@ tovrani::Task<> Library::publish(Lumaveil row, LibrarySubmissionService& service
     auto checking = service.validateChecksumDoesNotExist(*row.checksum, row.sourceChecksum);
     co_await std::move(checking);
     const QString identifier = identifierOf(row);
-    const QString files[] = {assetURL(identifier), thumbnailURL(identifier), largeThumbnailURL(identifier), previewURL(identifier), largePreviewURL(identifier)};
+    const QString files[] = {
+        assetURL(identifier), thumbnailURL(identifier), largeThumbnailURL(identifier), previewURL(identifier), largePreviewURL(identifier)};
     const QString texts[] = {QStringLiteral("Asset file does not exist at "), QStringLiteral("Thumbnail file does not exist at "),
         QStringLiteral("Large thumbnail file does not exist at "), QStringLiteral("Preview file does not exist at "),
         QStringLiteral("Large preview file does not exist at ")};
@@ -446,8 +445,8 @@ public:
     tovrani::Task<> publish(SubmissionRecord record, QString assetUrl, QString thumbnailUrl, QString largeThumbnailUrl, QString previewUrl,
         QString largePreviewUrl, std::function<void(double)> onProgress) override
     {
-        return m_service.publish(std::move(record), std::move(assetUrl), std::move(thumbnailUrl), std::move(largeThumbnailUrl),
-            std::move(previewUrl), std::move(largePreviewUrl), std::move(onProgress));
+        return m_service.publish(std::move(record), std::move(assetUrl), std::move(thumbnailUrl), std::move(largeThumbnailUrl), std::move(previewUrl),
+            std::move(largePreviewUrl), std::move(onProgress));
     }
 
 private:

@@ -51,8 +51,8 @@ public:
     virtual ~LibrarySubmissionService() = default;
     // Throws CloudKitError(duplicateRecord) when the catalog or a submission holds the checksum.
     virtual tovrani::Task<> validateChecksumDoesNotExist(QString checksum, std::optional<QString> sourceChecksum) = 0;
-    virtual tovrani::Task<> publish(SubmissionRecord record, QString assetUrl, QString thumbnailUrl, QString largeThumbnailUrl,
-        QString previewUrl, QString largePreviewUrl, std::function<void(double)> onProgress) = 0;
+    virtual tovrani::Task<> publish(SubmissionRecord record, QString assetUrl, QString thumbnailUrl, QString largeThumbnailUrl, QString previewUrl,
+        QString largePreviewUrl, std::function<void(double)> onProgress) = 0;
 };
 
 class Library : public QObject {

@@ -12,10 +12,7 @@
 
 namespace lumaveil {
 
-LumaveilThumbnailStore::LumaveilThumbnailStore(CatalogManager* manager, QObject* parent)
-    : QObject(parent), m_manager(manager)
-{
-}
+LumaveilThumbnailStore::LumaveilThumbnailStore(CatalogManager* manager, QObject* parent) : QObject(parent), m_manager(manager) {}
 
 LumaveilThumbnailStore& LumaveilThumbnailStore::shared()
 {

@@ -7,14 +7,10 @@ namespace lumaveil {
 QString rawValue(BrowseSortOption option)
 {
     switch (option) {
-    case BrowseSortOption::mostRecent:
-        return QStringLiteral("Most Recent");
-    case BrowseSortOption::mostPopular:
-        return QStringLiteral("Most Popular (All Time)");
-    case BrowseSortOption::popularThisWeek:
-        return QStringLiteral("Most Popular (This Week)");
-    case BrowseSortOption::popularThisMonth:
-        return QStringLiteral("Most Popular (This Month)");
+    case BrowseSortOption::mostRecent: return QStringLiteral("Most Recent");
+    case BrowseSortOption::mostPopular: return QStringLiteral("Most Popular (All Time)");
+    case BrowseSortOption::popularThisWeek: return QStringLiteral("Most Popular (This Week)");
+    case BrowseSortOption::popularThisMonth: return QStringLiteral("Most Popular (This Month)");
     }
     return {};
 }
@@ -24,15 +20,15 @@ QString rawValue(LibrarySection section)
     return section == LibrarySection::all ? QStringLiteral("All") : QStringLiteral("Favorites");
 }
 
-template<>
+template <>
 const std::vector<BrowseSortOption>& allCases<BrowseSortOption>()
 {
-    static const std::vector<BrowseSortOption> cases{BrowseSortOption::mostRecent, BrowseSortOption::mostPopular,
-        BrowseSortOption::popularThisWeek, BrowseSortOption::popularThisMonth};
+    static const std::vector<BrowseSortOption> cases{
+        BrowseSortOption::mostRecent, BrowseSortOption::mostPopular, BrowseSortOption::popularThisWeek, BrowseSortOption::popularThisMonth};
     return cases;
 }
 
-template<>
+template <>
 const std::vector<LibrarySection>& allCases<LibrarySection>()
 {
     static const std::vector<LibrarySection> cases{LibrarySection::all, LibrarySection::favorites};
@@ -45,11 +41,11 @@ QString rawValue(FilterColor color)
     return QString::fromLatin1(names[int(color)]);
 }
 
-template<>
+template <>
 const std::vector<FilterColor>& allCases<FilterColor>()
 {
-    static const std::vector<FilterColor> cases{FilterColor::red, FilterColor::orange, FilterColor::yellow, FilterColor::green,
-        FilterColor::teal, FilterColor::blue, FilterColor::purple, FilterColor::pink, FilterColor::brown, FilterColor::black, FilterColor::white};
+    static const std::vector<FilterColor> cases{FilterColor::red, FilterColor::orange, FilterColor::yellow, FilterColor::green, FilterColor::teal,
+        FilterColor::blue, FilterColor::purple, FilterColor::pink, FilterColor::brown, FilterColor::black, FilterColor::white};
     return cases;
 }
 
@@ -137,10 +133,7 @@ std::optional<BrowseSortOption> BrowseSortOptionBridge::deserialize(const QVaria
     }
 }
 
-MainSettings::MainSettings(platform::UserDefaults& suite)
-    : m_suite(suite)
-{
-}
+MainSettings::MainSettings(platform::UserDefaults& suite) : m_suite(suite) {}
 
 MainSettings& MainSettings::standard()
 {

@@ -22,12 +22,15 @@ enum class FilterColor { red, orange, yellow, green, teal, blue, purple, pink, b
 QString rawValue(BrowseSortOption option);
 QString rawValue(FilterColor color);
 QString rawValue(LibrarySection section);
-template<> const std::vector<BrowseSortOption>& allCases<BrowseSortOption>();
-template<> const std::vector<LibrarySection>& allCases<LibrarySection>();
-template<> const std::vector<FilterColor>& allCases<FilterColor>();
+template <>
+const std::vector<BrowseSortOption>& allCases<BrowseSortOption>();
+template <>
+const std::vector<LibrarySection>& allCases<LibrarySection>();
+template <>
+const std::vector<FilterColor>& allCases<FilterColor>();
 
 // A raw-value enumeration stored as its raw value.
-template<typename E>
+template <typename E>
 struct RawValueBridge {
     static std::optional<QVariant> serialize(const E& value) { return QVariant(rawValue(value)); }
     static std::optional<E> deserialize(const QVariant& stored)
@@ -39,7 +42,7 @@ struct RawValueBridge {
 };
 
 // A set stored as an array of its elements' stored forms; one unusable element makes it unusable.
-template<typename E>
+template <typename E>
 struct RawValueSetBridge {
     static std::optional<QVariant> serialize(const std::set<E>& values)
     {
@@ -91,7 +94,7 @@ class MainSettings {
 public:
     static inline const QString suiteName = QStringLiteral("com.tovrani.Lumaveil");
 
-    template<typename T, typename Bridge = platform::DefaultsBridge<T>>
+    template <typename T, typename Bridge = platform::DefaultsBridge<T>>
     using Key = platform::DefaultsKey<T, Bridge>;
     using StringSetKey = Key<std::set<QString>, StringSetBridge>;
 
@@ -119,7 +122,7 @@ public:
     const Key<std::map<QString, QString>, StringDictionaryBridge>& librarySelectedItemIdsBySection();
 
 private:
-    template<typename K, typename... A>
+    template <typename K, typename... A>
     const K& make(std::unique_ptr<K>& slot, A&&... arguments)
     {
         if (!slot)

@@ -88,9 +88,9 @@ void ShelfSection::clearDecodedItemsCache() const
 
 bool ShelfSection::operator==(const ShelfSection& other) const
 {
-    return rowID == other.rowID && recordID == other.recordID && identifier == other.identifier
-        && modificationDate == other.modificationDate && title == other.title && style == other.style
-        && detailRoute == other.detailRoute && detailTitle == other.detailTitle && items == other.items;
+    return rowID == other.rowID && recordID == other.recordID && identifier == other.identifier && modificationDate == other.modificationDate
+           && title == other.title && style == other.style && detailRoute == other.detailRoute && detailTitle == other.detailTitle
+           && items == other.items;
 }
 
 } // namespace lumaveil

@@ -35,7 +35,7 @@ void showErrorAlert(tovrani::DialogService& dialogs, const QString& localizedDes
 
 // Runs blocking whole-file work on a worker thread and continues on the main thread with its result;
 // what the work throws is rethrown to the awaiting coroutine.
-template<typename F, typename R = std::invoke_result_t<F>>
+template <typename F, typename R = std::invoke_result_t<F>>
 tovrani::Task<R> runOffMain(F work)
 {
     auto failure = std::make_shared<std::exception_ptr>();

@@ -63,7 +63,7 @@ mode_t modeOf(const QString& path)
 }
 
 // QCoro's waitFor never returns when the task throws, so results are settled inside a coroutine.
-template<typename T>
+template <typename T>
 tovrani::Task<std::variant<T, IpcError::Kind>> settle(tovrani::Task<T> task)
 {
     try {
@@ -73,7 +73,7 @@ tovrani::Task<std::variant<T, IpcError::Kind>> settle(tovrani::Task<T> task)
     }
 }
 
-template<typename T>
+template <typename T>
 std::variant<T, IpcError::Kind> result(tovrani::Task<T> task)
 {
     auto settled = settle(std::move(task));
@@ -88,10 +88,10 @@ public:
         QDir().mkpath(systemRoot());
         if (policyArguments.isEmpty())
             policyArguments = {QStringLiteral("--allow-uid"), QString::number(getuid()), QStringLiteral("--allow-executable"),
-                               QCoreApplication::applicationFilePath()};
+                QCoreApplication::applicationFilePath()};
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(daemonPath(), QStringList{QStringLiteral("--socket"), socketPath(), QStringLiteral("--system-root"), systemRoot()}
-                                        + policyArguments);
+        process.start(
+            daemonPath(), QStringList{QStringLiteral("--socket"), socketPath(), QStringLiteral("--system-root"), systemRoot()} + policyArguments);
         started = process.waitForStarted() && waitUntil([this] { return acceptsConnections(socketPath()); }, 30000);
     }
     ~RunningDaemon()
@@ -142,15 +142,14 @@ TEST(DaemonServer, AnswersPingWithThePrefixedMessage)
     ASSERT_TRUE(daemon.started);
     platform::IpcClient client(daemon.endpoint());
     EXPECT_EQ(std::get<QString>(result(client.send(Routes::ping(), QStringLiteral("Ping from Lumaveil app")))),
-              QStringLiteral("LumaveilDaemon received: Ping from Lumaveil app"));
+        QStringLiteral("LumaveilDaemon received: Ping from Lumaveil app"));
     EXPECT_EQ(std::get<QString>(result(client.send(Routes::ping(), QString()))), QStringLiteral("LumaveilDaemon received: "));
 }
 
 TEST(DaemonServer, RefusesClientsOfAnotherUidOrExecutable)
 {
     const QStringList policies[] = {
-        {QStringLiteral("--allow-uid"), QString::number(getuid() + 1), QStringLiteral("--allow-executable"),
-         QCoreApplication::applicationFilePath()},
+        {QStringLiteral("--allow-uid"), QString::number(getuid() + 1), QStringLiteral("--allow-executable"), QCoreApplication::applicationFilePath()},
         {QStringLiteral("--allow-uid"), QString::number(getuid()), QStringLiteral("--allow-executable"), QStringLiteral("/usr/bin/true")},
     };
     for (const QStringList& policy : policies) {
@@ -226,18 +225,21 @@ TEST(DaemonServer, RefusesSymlinksAndHardLinksAndLeavesTheirTargetsAlone)
         std::function<void(const QString& store)> plant;
     };
     const Plant plants[] = {
-        {"symlinked catalog", [&](const QString& s) {
-             QFile::remove(s + QStringLiteral("/Customer/entries.json"));
-             QFile::link(outside, s + QStringLiteral("/Customer/entries.json"));
-         }},
-        {"hard-linked catalog", [&](const QString& s) {
-             QFile::remove(s + QStringLiteral("/Customer/entries.json"));
-             ::link(QFile::encodeName(outside).constData(), QFile::encodeName(s + QStringLiteral("/Customer/entries.json")).constData());
-         }},
-        {"symlinked folder", [&](const QString& s) {
-             QDir(s + QStringLiteral("/snapshots")).removeRecursively();
-             QFile::link(outsideFolder, s + QStringLiteral("/snapshots"));
-         }},
+        {"symlinked catalog",
+            [&](const QString& s) {
+                QFile::remove(s + QStringLiteral("/Customer/entries.json"));
+                QFile::link(outside, s + QStringLiteral("/Customer/entries.json"));
+            }},
+        {"hard-linked catalog",
+            [&](const QString& s) {
+                QFile::remove(s + QStringLiteral("/Customer/entries.json"));
+                ::link(QFile::encodeName(outside).constData(), QFile::encodeName(s + QStringLiteral("/Customer/entries.json")).constData());
+            }},
+        {"symlinked folder",
+            [&](const QString& s) {
+                QDir(s + QStringLiteral("/snapshots")).removeRecursively();
+                QFile::link(outsideFolder, s + QStringLiteral("/snapshots"));
+            }},
     };
     for (const Plant& plant : plants) {
         QDir(store).removeRecursively();
@@ -284,19 +286,20 @@ TEST(DaemonServer, HungDaemonFailsTheCallAtItsDeadline)
 
 TEST(DaemonServer, MalformedArgumentsAreRefused)
 {
-    for (const QStringList& arguments : {QStringList{QStringLiteral("--allow-uid"), QStringLiteral("root")},
-                                         QStringList{QStringLiteral("--socket")}, QStringList{QStringLiteral("--bogus")}}) {
-        EXPECT_THROW(DaemonServerOptions::fromArguments(QStringList{QStringLiteral("LumaveilDaemon")} + arguments, QStringLiteral("/x")),
-                     tovrani::Error);
+    for (const QStringList& arguments : {QStringList{QStringLiteral("--allow-uid"), QStringLiteral("root")}, QStringList{QStringLiteral("--socket")},
+             QStringList{QStringLiteral("--bogus")}}) {
+        EXPECT_THROW(
+            DaemonServerOptions::fromArguments(QStringList{QStringLiteral("LumaveilDaemon")} + arguments, QStringLiteral("/x")), tovrani::Error);
     }
-    const auto defaults = DaemonServerOptions::fromArguments({QStringLiteral("LumaveilDaemon"), QStringLiteral("--socket"), QStringLiteral("/s")},
-                                                             QStringLiteral("/opt/libexec/lumaveil"));
+    const auto defaults = DaemonServerOptions::fromArguments(
+        {QStringLiteral("LumaveilDaemon"), QStringLiteral("--socket"), QStringLiteral("/s")}, QStringLiteral("/opt/libexec/lumaveil"));
     EXPECT_TRUE(defaults.peerPolicy.allowsRegularUsers);
     EXPECT_TRUE(defaults.peerPolicy.allowedUids.empty());
     EXPECT_EQ(defaults.peerPolicy.allowedExecutables, QStringList{QStringLiteral("/opt/libexec/lumaveil/LumaveilWallpaper")});
     if (qEnvironmentVariableIsEmpty("LUMAVEIL_SYSTEM_ROOT"))
         EXPECT_FALSE(defaults.systemRoot) << "the installed helper serves each caller's own root";
-    const auto rooted = DaemonServerOptions::fromArguments({QStringLiteral("LumaveilDaemon"), QStringLiteral("--system-root"), QStringLiteral("/r")}, QStringLiteral("/x"));
+    const auto rooted = DaemonServerOptions::fromArguments(
+        {QStringLiteral("LumaveilDaemon"), QStringLiteral("--system-root"), QStringLiteral("/r")}, QStringLiteral("/x"));
     ASSERT_TRUE(rooted.systemRoot);
     EXPECT_EQ(rooted.systemRoot->rootPath(), QStringLiteral("/r"));
 }
@@ -335,7 +338,8 @@ TEST(DaemonServer, WithoutASystemRootEachCallIsServedInTheCallersOwnSystemRoot)
     chmod(QFile::encodeName(victim).constData(), 0700);
     currentHome = dir.filePath(QStringLiteral("mallory"));
     QDir().mkpath(currentHome + QStringLiteral("/.local/share/lumaveil"));
-    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("ana/.local/share/lumaveil/system")), currentHome + QStringLiteral("/.local/share/lumaveil/system")));
+    ASSERT_TRUE(
+        QFile::link(dir.filePath(QStringLiteral("ana/.local/share/lumaveil/system")), currentHome + QStringLiteral("/.local/share/lumaveil/system")));
     EXPECT_FALSE(server.fixLegacyFilePermissions(peer));
     EXPECT_EQ(modeOf(victim), mode_t(0700));
 

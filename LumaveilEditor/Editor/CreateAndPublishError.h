@@ -38,10 +38,7 @@ public:
     QString typeName() const override { return QStringLiteral("CreateAndPublishError"); }
 
 private:
-    CreateAndPublishError(Case c, ErrorRef underlying) : m_case(c), m_underlying(std::move(underlying))
-    {
-        setDescription(localizedDescription());
-    }
+    CreateAndPublishError(Case c, ErrorRef underlying) : m_case(c), m_underlying(std::move(underlying)) { setDescription(localizedDescription()); }
     Case m_case;
     ErrorRef m_underlying;
 };

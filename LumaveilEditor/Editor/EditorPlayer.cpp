@@ -42,17 +42,19 @@ void EditorPlayer::setupPlayer()
     else
         player->isMuted = true;
     // The item becomes ready once its duration is known, as a player item does after loading.
-    tovrani::spawn([](std::shared_ptr<EditorPlayerItem> item) -> tovrani::Task<> {
-        try {
-            auto asset = item->asset;
-            auto awaited1 = tovrani::offMain([asset] { return asset->loadDuration(); });
-            const double duration = co_await std::move(awaited1);
-            item->duration = duration;
-            item->status = EditorPlayerItem::Status::readyToPlay;
-        } catch (const std::exception&) {
-            item->status = EditorPlayerItem::Status::failed;
-        }
-    }(item), QStringLiteral("EditorPlayer.setupPlayer"));
+    tovrani::spawn(
+        [](std::shared_ptr<EditorPlayerItem> item) -> tovrani::Task<> {
+            try {
+                auto asset = item->asset;
+                auto awaited1 = tovrani::offMain([asset] { return asset->loadDuration(); });
+                const double duration = co_await std::move(awaited1);
+                item->duration = duration;
+                item->status = EditorPlayerItem::Status::readyToPlay;
+            } catch (const std::exception&) {
+                item->status = EditorPlayerItem::Status::failed;
+            }
+        }(item),
+        QStringLiteral("EditorPlayer.setupPlayer"));
 }
 
 void EditorPlayer::setupLooping()

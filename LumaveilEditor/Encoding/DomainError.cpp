@@ -11,7 +11,9 @@ namespace {
 class CaughtError : public tovrani::Error {
 public:
     CaughtError(std::exception_ptr exception, QString description, QString type)
-        : tovrani::Error(std::move(description)), m_exception(std::move(exception)), m_type(std::move(type))
+        : tovrani::Error(std::move(description))
+        , m_exception(std::move(exception))
+        , m_type(std::move(type))
     {
     }
     QString typeName() const override { return m_type; }

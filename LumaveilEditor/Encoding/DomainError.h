@@ -11,10 +11,7 @@ namespace lumaveil {
 // An error of a named domain with an integer code; its localized description is the message.
 class DomainError : public tovrani::Error {
 public:
-    DomainError(QString domain, int code, QString message)
-        : tovrani::Error(std::move(message)), m_domain(std::move(domain)), m_code(code)
-    {
-    }
+    DomainError(QString domain, int code, QString message) : tovrani::Error(std::move(message)), m_domain(std::move(domain)), m_code(code) {}
     const QString& domain() const { return m_domain; }
     int code() const { return m_code; }
     QString typeName() const override { return QStringLiteral("DomainError"); }

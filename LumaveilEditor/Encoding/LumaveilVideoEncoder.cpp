@@ -80,8 +80,9 @@ void LumaveilVideoEncoder::setupObservers()
         if (alive.expired())
             return;
         const bool withAudio = include && sourceAsset.hasAudio;
-        outputInfo.estimatedFileSize = isPassthrough ? sourceAsset.fileSize.value()
-                                                     : estimateBytes(outputInfo.targetBitrate, sourceAsset.duration, withAudio, sourceAsset.codecType);
+        outputInfo.estimatedFileSize = isPassthrough
+                                           ? sourceAsset.fileSize.value()
+                                           : estimateBytes(outputInfo.targetBitrate, sourceAsset.duration, withAudio, sourceAsset.codecType);
     }));
 }
 
@@ -106,8 +107,7 @@ qint64 LumaveilVideoEncoder::calculateEstimatedFileSize() const
 {
     if (isPassthrough)
         return sourceAsset.fileSize;
-    return estimateBytes(outputInfo.targetBitrate, sourceAsset.duration,
-        parameters.includeAudio && sourceAsset.hasAudio, sourceAsset.codecType);
+    return estimateBytes(outputInfo.targetBitrate, sourceAsset.duration, parameters.includeAudio && sourceAsset.hasAudio, sourceAsset.codecType);
 }
 
 void LumaveilVideoEncoder::setQualityPercentage(double p)
@@ -187,7 +187,8 @@ tovrani::Task<> LumaveilVideoEncoder::analyzeSourceAsset(platform::MediaAssetRef
             if (!asset->isComposition()) {
                 QFileInfo info(asset->path());
                 if (!info.exists())
-                    throw platform::MediaError(QStringLiteral("The file “%1” couldn’t be opened because there is no such file.").arg(info.fileName()));
+                    throw platform::MediaError(
+                        QStringLiteral("The file “%1” couldn’t be opened because there is no such file.").arg(info.fileName()));
                 f.fileSize = info.size();
             }
             f.duration = asset->loadDuration();
@@ -259,7 +260,9 @@ tovrani::Task<qint64> LumaveilVideoEncoder::calculateAdaptiveBitrate(platform::V
     logDebug(QStringLiteral("VideoTrack.estimatedDataRate = ") + QString::number(r, 'g', 9));
     if (r > 0) {
         logInfo(QStringLiteral("Using actual video track bitrate: %1Mbps -> target: %2Mbps (quality: %3%)")
-                .arg(qint64(r / 1'000'000)).arg(qint64(p * r) / 1'000'000).arg(qint64(parameters.compressionPercentage)));
+                    .arg(qint64(r / 1'000'000))
+                    .arg(qint64(p * r) / 1'000'000)
+                    .arg(qint64(parameters.compressionPercentage)));
         sourceAsset.bitrate = r;
         co_return clampedTarget(parameters.compressionPercentage, r);
     }
@@ -306,8 +309,8 @@ tovrani::Task<> LumaveilVideoEncoder::analyzeInputVideo(platform::MediaAssetRef 
     } catch (const tovrani::CancellationError&) {
         throw;
     } catch (const std::exception&) {
-        throw DomainError(QStringLiteral("LumaveilEncoder"), 2,
-            QStringLiteral("Unsupported or unreadable video format. Could not read track properties."));
+        throw DomainError(
+            QStringLiteral("LumaveilEncoder"), 2, QStringLiteral("Unsupported or unreadable video format. Could not read track properties."));
     }
     const auto& [track, seconds] = loaded;
     const Plan plan = planFor(track, seconds);
@@ -335,8 +338,10 @@ tovrani::Task<> LumaveilVideoEncoder::analyzeInputVideo(platform::MediaAssetRef 
     sourceAsset.codecType = codec;
 
     logInfo("Adaptive Video Analysis:");
-    logInfo(QStringLiteral("  Input: %1x%2 @ ").arg(track.displayWidth()).arg(track.displayHeight()) + plainDouble(double(track.nominalFrameRate)) + QStringLiteral(" fps"));
-    logInfo(QStringLiteral("  Output: %1x%2 @ ").arg(plan.outputWidth).arg(plan.outputHeight) + plainDouble(plan.outputFrameRate) + QStringLiteral(" fps"));
+    logInfo(QStringLiteral("  Input: %1x%2 @ ").arg(track.displayWidth()).arg(track.displayHeight()) + plainDouble(double(track.nominalFrameRate))
+            + QStringLiteral(" fps"));
+    logInfo(QStringLiteral("  Output: %1x%2 @ ").arg(plan.outputWidth).arg(plan.outputHeight) + plainDouble(plan.outputFrameRate)
+            + QStringLiteral(" fps"));
     logInfo(QStringLiteral("  Duration: ") + QString::asprintf("%.2f", seconds) + QStringLiteral("s"));
     logInfo(QStringLiteral("  Codec: ") + codec);
     logInfo("  Color: rec709 / rec709 / rec709");
@@ -373,7 +378,11 @@ tovrani::Task<> LumaveilVideoEncoder::runJob(platform::MediaAssetRef asset, QStr
     struct Release {
         LumaveilVideoEncoder* encoder;
         std::weak_ptr<bool> alive;
-        ~Release() { if (!alive.expired()) encoder->m_jobRunning = false; }
+        ~Release()
+        {
+            if (!alive.expired())
+                encoder->m_jobRunning = false;
+        }
     } release{this, alive};
 
     encodingState = EncodingState{EncodingState::Case::encoding, nullptr};
@@ -470,7 +479,8 @@ tovrani::Task<> LumaveilVideoEncoder::runJob(platform::MediaAssetRef asset, QStr
     job.expectedFrames = m_expectedFrameCount;
     job.audioIdleTimeout = m_audioIdleTimeout;
     logInfo(QStringLiteral("Using bitrate-based encoding: %1Mbps (quality %2%)")
-            .arg(outputInfo.targetBitrate / 1'000'000).arg(qint64(parameters.compressionPercentage)));
+                .arg(outputInfo.targetBitrate / 1'000'000)
+                .arg(qint64(parameters.compressionPercentage)));
 
     auto onWriting = [this, alive, callback] {
         tovrani::runOnMain([this, alive, callback] {
@@ -500,7 +510,8 @@ tovrani::Task<> LumaveilVideoEncoder::runJob(platform::MediaAssetRef asset, QStr
     outputInfo.actualCompressionRatio = double(sourceAsset.fileSize) / double(std::max<qint64>(outputInfo.actualFileSize, 1));
     logInfo("Lumaveil encoding completed!");
     logInfo(QStringLiteral("   Input: %1MB → Output: %2MB").arg(sourceAsset.fileSize / 1'000'000).arg(outputInfo.actualFileSize / 1'000'000));
-    logInfo(QStringLiteral("   Actual compression ratio: ") + QString::asprintf("%.2f", outputInfo.actualCompressionRatio.value()) + QStringLiteral("x"));
+    logInfo(
+        QStringLiteral("   Actual compression ratio: ") + QString::asprintf("%.2f", outputInfo.actualCompressionRatio.value()) + QStringLiteral("x"));
     encodingState = EncodingState{EncodingState::Case::completed, nullptr};
     callback(EncodingEvent::completed());
 }

@@ -35,17 +35,17 @@ class AudioCopy {
 public:
     AudioCopy(const platform::MediaAsset& asset, platform::MovieWriter& writer, int stream)
         : m_thread([this, path = asset.path(), range = asset.sourceRange(), &writer, stream] {
-              logInfo("Copying audio track...");
-              qint64 count = 0;
-              try {
-                  platform::AudioPcmReader reader(path, range, 48000, 2);
-                  count = reader.run([&](const AVPacket* packet) { return writer.push(stream, packet); }, &m_stop);
-              } catch (const std::exception& error) {
-                  logError(QStringLiteral("Audio copying error: ") + QString::fromUtf8(error.what()));
-              }
-              writer.finishStream(stream);
-              logInfo(QStringLiteral("Audio track copied successfully (%1 samples)").arg(count));
-          })
+            logInfo("Copying audio track...");
+            qint64 count = 0;
+            try {
+                platform::AudioPcmReader reader(path, range, 48000, 2);
+                count = reader.run([&](const AVPacket* packet) { return writer.push(stream, packet); }, &m_stop);
+            } catch (const std::exception& error) {
+                logError(QStringLiteral("Audio copying error: ") + QString::fromUtf8(error.what()));
+            }
+            writer.finishStream(stream);
+            logInfo(QStringLiteral("Audio track copied successfully (%1 samples)").arg(count));
+        })
     {
     }
     ~AudioCopy() { stop(); }
@@ -117,8 +117,7 @@ private:
 
 } // namespace
 
-ReencodeResult runReencode(const ReencodeJob& job, const std::function<void(double)>& onProgress,
-    const std::function<void()>& onWriting)
+ReencodeResult runReencode(const ReencodeJob& job, const std::function<void(double)>& onProgress, const std::function<void()>& onWriting)
 {
     ReencodeResult result;
     platform::FrameReader::Options options;
@@ -268,9 +267,7 @@ ReencodeResult runReencode(const ReencodeJob& job, const std::function<void(doub
 
 void runPassthrough(const PassthroughJob& job, const std::function<void(double)>& onProgress)
 {
-    const auto passthroughError = [](int code, const QString& message) {
-        return DomainError(QStringLiteral("LumaveilEncoder"), code, message);
-    };
+    const auto passthroughError = [](int code, const QString& message) { return DomainError(QStringLiteral("LumaveilEncoder"), code, message); };
     std::unique_ptr<platform::PacketReader> reader;
     try {
         reader = std::make_unique<platform::PacketReader>(*job.asset);
@@ -283,8 +280,8 @@ void runPassthrough(const PassthroughJob& job, const std::function<void(double)>
     try {
         writer = std::make_unique<platform::MovieWriter>(job.outputPath, 64, job.audioIdleTimeout);
         const QByteArray matrix = reader->displayMatrix();
-        video = writer->addStream(reader->stream()->codecpar, reader->stream()->time_base,
-            matrix.isEmpty() ? std::nullopt : std::optional<QByteArray>(matrix));
+        video = writer->addStream(
+            reader->stream()->codecpar, reader->stream()->time_base, matrix.isEmpty() ? std::nullopt : std::optional<QByteArray>(matrix));
         if (job.withAudio)
             audio = writer->addPcmAudioStream(48000, 2);
         writer->start();

@@ -27,8 +27,7 @@ struct ReencodeResult {
 };
 
 // Decodes, encodes and writes the movie; `onWriting` runs once every frame is encoded.
-ReencodeResult runReencode(const ReencodeJob& job, const std::function<void(double)>& onProgress,
-    const std::function<void()>& onWriting);
+ReencodeResult runReencode(const ReencodeJob& job, const std::function<void(double)>& onProgress, const std::function<void()>& onWriting);
 
 struct PassthroughJob {
     platform::MediaAssetRef asset;

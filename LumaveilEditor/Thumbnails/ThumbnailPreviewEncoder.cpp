@@ -45,7 +45,8 @@ long long ThumbnailPreviewEncoder::previewBitRate(double sourceRate, bool isLarg
     return std::min(rate, isLargePreview ? 3'840'000LL : 400'000LL);
 }
 
-tovrani::Task<platform::MediaTimeRange> ThumbnailPreviewEncoder::previewTimeRange(platform::MediaAssetRef source, double thumbnailTime, bool isLargePreview)
+tovrani::Task<platform::MediaTimeRange> ThumbnailPreviewEncoder::previewTimeRange(
+    platform::MediaAssetRef source, double thumbnailTime, bool isLargePreview)
 {
     auto awaited1 = tovrani::offMain([source] { return source->loadDuration(); });
     const double length = isLargePreview ? largePreviewDuration : smallPreviewDuration;
@@ -53,8 +54,8 @@ tovrani::Task<platform::MediaTimeRange> ThumbnailPreviewEncoder::previewTimeRang
     co_return previewWindow(total, thumbnailTime, length);
 }
 
-tovrani::Task<std::pair<platform::MediaAssetRef, ThumbnailPreviewEncoder::VideoComposition>>
-ThumbnailPreviewEncoder::createPreviewComposition(platform::MediaAssetRef source, platform::MediaTimeRange range, bool isLargePreview)
+tovrani::Task<std::pair<platform::MediaAssetRef, ThumbnailPreviewEncoder::VideoComposition>> ThumbnailPreviewEncoder::createPreviewComposition(
+    platform::MediaAssetRef source, platform::MediaTimeRange range, bool isLargePreview)
 {
     auto awaited2 = tovrani::offMain([source] { return source->loadVideoTrack(); });
     auto track = co_await std::move(awaited2);
@@ -143,8 +144,8 @@ tovrani::Task<> ThumbnailPreviewEncoder::exportPreview(QSize size, bool isLargeP
     co_await std::move(awaited3);
 }
 
-tovrani::Task<> ThumbnailPreviewEncoder::exportThumbnailPreview(platform::MediaAssetRef source, double thumbnailTime,
-    QString outputPath, QSize size, bool isLargePreview, EventHandler onEvent)
+tovrani::Task<> ThumbnailPreviewEncoder::exportThumbnailPreview(
+    platform::MediaAssetRef source, double thumbnailTime, QString outputPath, QSize size, bool isLargePreview, EventHandler onEvent)
 {
     std::weak_ptr<bool> alive = m_alive;
     asset = source;

@@ -47,8 +47,8 @@ public:
 
     // One clip of `source` from `thumbnailTime` into `outputPath`. Throws the failure after a `failed`
     // event; `completed` follows success.
-    tovrani::Task<> exportThumbnailPreview(platform::MediaAssetRef source, double thumbnailTime, QString outputPath,
-        QSize size, bool isLargePreview, EventHandler onEvent);
+    tovrani::Task<> exportThumbnailPreview(
+        platform::MediaAssetRef source, double thumbnailTime, QString outputPath, QSize size, bool isLargePreview, EventHandler onEvent);
 
     tovrani::Task<platform::MediaTimeRange> previewTimeRange(platform::MediaAssetRef source, double thumbnailTime, bool isLargePreview);
     tovrani::Task<std::pair<platform::MediaAssetRef, VideoComposition>> createPreviewComposition(

@@ -13,10 +13,7 @@ namespace lumaveil {
 
 VideoThumbnailGenerator::VideoThumbnailGenerator(platform::MediaAssetRef asset) : m_asset(std::move(asset)) {}
 
-VideoThumbnailGenerator::VideoThumbnailGenerator(const QString& videoPath)
-    : m_asset(platform::MediaAsset::fromFile(videoPath))
-{
-}
+VideoThumbnailGenerator::VideoThumbnailGenerator(const QString& videoPath) : m_asset(platform::MediaAsset::fromFile(videoPath)) {}
 
 QImage VideoThumbnailGenerator::aspectFill(const QImage& image, QSize size)
 {

@@ -46,7 +46,8 @@ struct EditorFixture {
     bool load(const QString& path)
     {
         editor.loadVideo(path);
-        return QTest::qWaitFor([&] { return editor.currentAsset.value() && editor.currentAsset.value()->path() == path && editor.canBeginTrimming; }, 30000);
+        return QTest::qWaitFor(
+            [&] { return editor.currentAsset.value() && editor.currentAsset.value()->path() == path && editor.canBeginTrimming; }, 30000);
     }
     bool trim(platform::MediaTimeRange range)
     {
@@ -100,7 +101,11 @@ TEST(EditorTests, aRefusedFileLeavesTheVideoOnScreenAsTheOneToEncode)
     f.editor.loadVideo(bogus.fileName());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !f.alerts.empty(); }, 30000));
     EXPECT_EQ(f.alerts[0].message, QStringLiteral("Video format not supported"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.editor.videoEncoder.sourceAsset.isAnalyzed && f.editor.videoEncoder.sourceAsset.fileName.value() == QFileInfo(good).fileName(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return f.editor.videoEncoder.sourceAsset.isAnalyzed && f.editor.videoEncoder.sourceAsset.fileName.value() == QFileInfo(good).fileName();
+        },
+        30000));
     EXPECT_EQ(f.editor.currentAsset.value()->path(), good);
     EXPECT_EQ(f.editor.currentExportAsset()->path(), good);
     EXPECT_FALSE(f.editor.videoEncoder.sourceAsset.analysisError.value());
@@ -221,8 +226,9 @@ TEST(EditorTests, aSourceBelow1080pIsSavedButNotPublished)
 {
     EditorFixture f;
     const QString source = fixtures::clip(QStringLiteral("h264_1920x1079.mp4"), fixtures::source(QStringLiteral("1920x1079"), 10, 0.4, false)
-        << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset") << QStringLiteral("ultrafast")
-        << QStringLiteral("-pix_fmt") << QStringLiteral("yuv444p"));
+                                                                                    << QStringLiteral("-c:v") << QStringLiteral("libx264")
+                                                                                    << QStringLiteral("-preset") << QStringLiteral("ultrafast")
+                                                                                    << QStringLiteral("-pix_fmt") << QStringLiteral("yuv444p"));
     ASSERT_TRUE(f.load(source));
     auto thumbnails = f.editor.generateThumbnails(0.1);
     tovrani::waitFor(std::move(thumbnails));
@@ -234,7 +240,9 @@ TEST(EditorTests, aSourceBelow1080pIsSavedButNotPublished)
     EXPECT_FALSE(f.create());
     ASSERT_EQ(f.alerts.size(), 1u);
     EXPECT_EQ(f.alerts[0].message, QStringLiteral("Resolution too low to publish"));
-    EXPECT_EQ(f.alerts[0].text, QStringLiteral("Your Lumaveil was saved locally but could not be submitted. A minimum of 1080p is required. Try using a higher resolution source."));
+    EXPECT_EQ(f.alerts[0].text,
+        QStringLiteral(
+            "Your Lumaveil was saved locally but could not be submitted. A minimum of 1080p is required. Try using a higher resolution source."));
     ASSERT_EQ(f.created.size(), 1u);
     EXPECT_FALSE(f.created[0].second);
     ASSERT_TRUE(f.created[0].first.thumbnail);
@@ -298,8 +306,8 @@ TEST(EditorTests, folderExportWritesBothThumbnailsBothPreviewsAndTheDescription)
     EXPECT_EQ(f.editor.exportState.progress.value(), 1.0f);
     const QDir folder(revealed);
     EXPECT_TRUE(folder.dirName().startsWith(QStringLiteral("lumaveil_thumbnails_")));
-    EXPECT_EQ(folder.entryList(QDir::Files, QDir::Name), (QStringList{"info.txt", "preview_large.mov", "preview_small.mov",
-        "thumbnail_large.heic", "thumbnail_small.heic"}));
+    EXPECT_EQ(folder.entryList(QDir::Files, QDir::Name),
+        (QStringList{"info.txt", "preview_large.mov", "preview_small.mov", "thumbnail_large.heic", "thumbnail_small.heic"}));
     QFile info(folder.filePath(QStringLiteral("info.txt")));
     ASSERT_TRUE(info.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(info.readAll()).split(u'\n');
@@ -315,8 +323,14 @@ TEST(EditorTests, exportsWithoutAVideoOrAThumbnailAskNothing)
 {
     EditorFixture f;
     bool asked = false;
-    f.editor.dialogs.chooseFolder = [&](QString, QString) { asked = true; return std::optional<QString>(); };
-    f.editor.dialogs.choosePreviewSize = [&] { asked = true; return EditorDialogs::PreviewSize::cancel; };
+    f.editor.dialogs.chooseFolder = [&](QString, QString) {
+        asked = true;
+        return std::optional<QString>();
+    };
+    f.editor.dialogs.choosePreviewSize = [&] {
+        asked = true;
+        return EditorDialogs::PreviewSize::cancel;
+    };
     f.editor.exportThumbnails();
     f.editor.exportThumbnailPreview();
     ASSERT_TRUE(f.load(fixtures::h264Small(1)));
@@ -344,7 +358,8 @@ TEST(EditorTests, withoutItsPrivateTemporaryFolderTheEditorWritesNothing)
     // It never falls back to the shared folder, and works once the folder can be made.
     const QString path = fixture.editor.temporaryMoviePath();
     EXPECT_TRUE(QFileInfo(path).absolutePath().startsWith(QDir::tempPath() + QStringLiteral("/lumaveil-editor-"))) << path.toStdString();
-    EXPECT_EQ(QFileInfo(QFileInfo(path).absolutePath()).permissions() & (QFile::ReadOther | QFile::WriteOther | QFile::ExeOther), QFile::Permissions());
+    EXPECT_EQ(
+        QFileInfo(QFileInfo(path).absolutePath()).permissions() & (QFile::ReadOther | QFile::WriteOther | QFile::ExeOther), QFile::Permissions());
 }
 
 TEST(EditorTests, aKeyFrameOptimisationOvertakenWhileItRunsRemovesItsMovie)
@@ -356,7 +371,7 @@ TEST(EditorTests, aKeyFrameOptimisationOvertakenWhileItRunsRemovesItsMovie)
         auto done = std::make_shared<bool>(false);
         const QUuid revision = f.editor.assetRevision;
         tovrani::spawn([](LumaveilEditor& editor, platform::MediaAssetRef asset, QUuid revision, std::shared_ptr<platform::MediaAssetRef> result,
-                          std::shared_ptr<bool> done) -> tovrani::Task<> {
+                           std::shared_ptr<bool> done) -> tovrani::Task<> {
             auto optimising = editor.ensureKeyframesAtStartAndEnd(asset, revision);
             *result = co_await std::move(optimising);
             *done = true;
@@ -396,8 +411,10 @@ TEST(EditorTests, anEditorDestroyedWhileItsWorkRunsIsLeftAlone)
     editor.reset();
     // The work ends off the main thread and resumes here; each resumption finds the editor gone.
     QThreadPool::globalInstance()->waitForDone();
-    ASSERT_TRUE(QTest::qWaitFor([] {
-        QCoreApplication::sendPostedEvents();
-        return QThreadPool::globalInstance()->activeThreadCount() == 0;
-    }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] {
+            QCoreApplication::sendPostedEvents();
+            return QThreadPool::globalInstance()->activeThreadCount() == 0;
+        },
+        30000));
 }

@@ -43,7 +43,10 @@ inline QTemporaryDir& folder()
     return dir;
 }
 
-inline QString path(const QString& name) { return folder().filePath(name); }
+inline QString path(const QString& name)
+{
+    return folder().filePath(name);
+}
 
 // Makes `name` with ffmpeg once; later calls return the same file.
 inline QString clip(const QString& name, const QStringList& arguments)
@@ -70,76 +73,89 @@ inline QStringList source(const QString& size, int rate, double seconds, bool wi
 }
 
 // H.264 1080p30, 1 s, with audio.
-inline QString h264Full() {
+inline QString h264Full()
+{
     return clip(QStringLiteral("h264_1080p30.mp4"), source(QStringLiteral("1920x1080"), 30, 1, true)
-        << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset") << QStringLiteral("ultrafast")
-        << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p") << QStringLiteral("-c:a") << QStringLiteral("aac")
-        << QStringLiteral("-shortest"));
+                                                        << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset")
+                                                        << QStringLiteral("ultrafast") << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p")
+                                                        << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-shortest"));
 }
 
 // Small H.264 without audio, 30 fps.
-inline QString h264Small(double seconds = 3) {
-    return clip(QStringLiteral("h264_small_%1.mp4").arg(seconds), source(QStringLiteral("320x180"), 30, seconds, false)
-        << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset") << QStringLiteral("ultrafast")
-        << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p") << QStringLiteral("-g") << QStringLiteral("15"));
+inline QString h264Small(double seconds = 3)
+{
+    return clip(QStringLiteral("h264_small_%1.mp4").arg(seconds),
+        source(QStringLiteral("320x180"), 30, seconds, false)
+            << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset") << QStringLiteral("ultrafast")
+            << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p") << QStringLiteral("-g") << QStringLiteral("15"));
 }
 
 // Small H.264 with audio, 2 s.
-inline QString h264SmallAudio() {
+inline QString h264SmallAudio()
+{
     return clip(QStringLiteral("h264_small_audio.mp4"), source(QStringLiteral("320x180"), 30, 2, true)
-        << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset") << QStringLiteral("ultrafast")
-        << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p") << QStringLiteral("-g") << QStringLiteral("15")
-        << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-shortest"));
+                                                            << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset")
+                                                            << QStringLiteral("ultrafast") << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p")
+                                                            << QStringLiteral("-g") << QStringLiteral("15") << QStringLiteral("-c:a")
+                                                            << QStringLiteral("aac") << QStringLiteral("-shortest"));
 }
 
 // 10-bit HEVC with two temporal layers in QuickTime, tagged hvc1, with audio: already what we produce.
-inline QString hevcLayered() {
+inline QString hevcLayered()
+{
     return clip(QStringLiteral("hevc_tscl.mov"), source(QStringLiteral("320x180"), 30, 1, true)
-        << QStringLiteral("-c:v") << QStringLiteral("libx265") << QStringLiteral("-preset") << QStringLiteral("ultrafast")
-        << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p10le") << QStringLiteral("-tag:v") << QStringLiteral("hvc1")
-        << QStringLiteral("-x265-params") << QStringLiteral("log-level=error:temporal-layers=1:bframes=1:b-adapt=0:b-pyramid=0")
-        << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-shortest"));
+                                                     << QStringLiteral("-c:v") << QStringLiteral("libx265") << QStringLiteral("-preset")
+                                                     << QStringLiteral("ultrafast") << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p10le")
+                                                     << QStringLiteral("-tag:v") << QStringLiteral("hvc1") << QStringLiteral("-x265-params")
+                                                     << QStringLiteral("log-level=error:temporal-layers=1:bframes=1:b-adapt=0:b-pyramid=0")
+                                                     << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-shortest"));
 }
 
 // A phone clip stored landscape with a display matrix that turns it to portrait.
-inline QString rotatedPhone() {
+inline QString rotatedPhone()
+{
     static QString out;
     if (!out.isEmpty())
         return out;
-    const QString stored = clip(QStringLiteral("phone_stored.mp4"), source(QStringLiteral("320x180"), 30, 1, false)
-        << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset") << QStringLiteral("ultrafast")
-        << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p"));
+    const QString stored = clip(QStringLiteral("phone_stored.mp4"),
+        source(QStringLiteral("320x180"), 30, 1, false) << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset")
+                                                        << QStringLiteral("ultrafast") << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p"));
     out = clip(QStringLiteral("phone_rotated.mp4"), QStringList{QStringLiteral("-i"), stored, QStringLiteral("-c"), QStringLiteral("copy"),
-        QStringLiteral("-metadata:s:v:0"), QStringLiteral("rotate=90")});
+                                                        QStringLiteral("-metadata:s:v:0"), QStringLiteral("rotate=90")});
     return out;
 }
 
 // The layered HEVC clip with a display matrix that turns it to portrait.
-inline QString hevcLayeredRotated() {
-    return clip(QStringLiteral("hevc_tscl_rotated.mov"), QStringList{QStringLiteral("-i"), hevcLayered(), QStringLiteral("-c"), QStringLiteral("copy"),
-        QStringLiteral("-metadata:s:v:0"), QStringLiteral("rotate=90")});
+inline QString hevcLayeredRotated()
+{
+    return clip(QStringLiteral("hevc_tscl_rotated.mov"), QStringList{QStringLiteral("-i"), hevcLayered(), QStringLiteral("-c"),
+                                                             QStringLiteral("copy"), QStringLiteral("-metadata:s:v:0"), QStringLiteral("rotate=90")});
 }
 
 // Two seconds of flat grey, then two of noise: a rate control without a cap spends the bits saved on the
 // first half in bursts on the second.
-inline QString flatThenNoise() {
-    return clip(QStringLiteral("flat_then_noise.mp4"), QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-        QStringLiteral("testsrc2=size=320x180:rate=30:duration=2[a];color=gray:size=320x180:rate=30:duration=2[b];"
-                       "[b][a]concat=n=2:v=1,noise=alls=80:allf=t+u:enable='gte(t,2)'"),
-        QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
-        QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-qp"), QStringLiteral("10")});
+inline QString flatThenNoise()
+{
+    return clip(QStringLiteral("flat_then_noise.mp4"),
+        QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+            QStringLiteral("testsrc2=size=320x180:rate=30:duration=2[a];color=gray:size=320x180:rate=30:duration=2[b];"
+                           "[b][a]concat=n=2:v=1,noise=alls=80:allf=t+u:enable='gte(t,2)'"),
+            QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"),
+            QStringLiteral("yuv420p"), QStringLiteral("-qp"), QStringLiteral("10")});
 }
 
 // A 3 s clip whose index is whole but whose samples stop half-way (a copy cut short): reading fails
 // part-way with "partial file".
-inline QString truncatedH264() {
+inline QString truncatedH264()
+{
     static QString out;
     if (!out.isEmpty())
         return out;
-    const QString whole = clip(QStringLiteral("h264_faststart.mp4"), source(QStringLiteral("320x180"), 30, 3, false)
-        << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset") << QStringLiteral("ultrafast")
-        << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p") << QStringLiteral("-g") << QStringLiteral("15")
-        << QStringLiteral("-movflags") << QStringLiteral("+faststart"));
+    const QString whole = clip(QStringLiteral("h264_faststart.mp4"),
+        source(QStringLiteral("320x180"), 30, 3, false)
+            << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset") << QStringLiteral("ultrafast")
+            << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p") << QStringLiteral("-g") << QStringLiteral("15") << QStringLiteral("-movflags")
+            << QStringLiteral("+faststart"));
     QFile in(whole);
     if (!in.open(QIODevice::ReadOnly))
         return {};
@@ -172,7 +188,8 @@ inline QJsonObject stream(const QString& file, const QString& type)
 inline QStringList videoPacketHashes(const QString& file)
 {
     const auto packets = probe(file, {QStringLiteral("-select_streams"), QStringLiteral("v:0"), QStringLiteral("-show_packets"),
-        QStringLiteral("-show_data_hash"), QStringLiteral("sha256")})[QStringLiteral("packets")].toArray();
+                                         QStringLiteral("-show_data_hash"), QStringLiteral("sha256")})[QStringLiteral("packets")]
+                             .toArray();
     QStringList hashes;
     for (const auto& p : packets)
         hashes << p.toObject()[QStringLiteral("data_hash")].toString();
@@ -183,7 +200,8 @@ inline QStringList videoPacketHashes(const QString& file)
 inline std::vector<int> keyFrameIndices(const QString& file)
 {
     const auto frames = probe(file, {QStringLiteral("-select_streams"), QStringLiteral("v:0"), QStringLiteral("-show_frames"),
-        QStringLiteral("-show_entries"), QStringLiteral("frame=key_frame")})[QStringLiteral("frames")].toArray();
+                                        QStringLiteral("-show_entries"), QStringLiteral("frame=key_frame")})[QStringLiteral("frames")]
+                            .toArray();
     std::vector<int> keys;
     for (int i = 0; i < frames.size(); ++i)
         if (frames[i].toObject()[QStringLiteral("key_frame")].toInt() == 1)
@@ -194,7 +212,8 @@ inline std::vector<int> keyFrameIndices(const QString& file)
 inline int frameCount(const QString& file)
 {
     const auto s = probe(file, {QStringLiteral("-select_streams"), QStringLiteral("v:0"), QStringLiteral("-count_frames"),
-        QStringLiteral("-show_entries"), QStringLiteral("stream=nb_read_frames")})[QStringLiteral("streams")].toArray();
+                                   QStringLiteral("-show_entries"), QStringLiteral("stream=nb_read_frames")})[QStringLiteral("streams")]
+                       .toArray();
     return s.isEmpty() ? 0 : s[0].toObject()[QStringLiteral("nb_read_frames")].toString().toInt();
 }
 
@@ -203,7 +222,8 @@ inline double ssim(const QString& a, const QString& b)
 {
     QProcess process;
     process.start(QStringLiteral("ffmpeg"), {QStringLiteral("-hide_banner"), QStringLiteral("-i"), a, QStringLiteral("-i"), b,
-        QStringLiteral("-lavfi"), QStringLiteral("[0:v]format=yuv420p[x];[1:v]format=yuv420p[y];[x][y]ssim"), QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
+                                                QStringLiteral("-lavfi"), QStringLiteral("[0:v]format=yuv420p[x];[1:v]format=yuv420p[y];[x][y]ssim"),
+                                                QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
     process.waitForFinished(120000);
     const QString log = QString::fromUtf8(process.readAllStandardError());
     const int at = log.lastIndexOf(QStringLiteral("All:"));
@@ -215,11 +235,12 @@ inline double ssim(const QString& a, const QString& b)
 inline double peakBits(const QString& file, double seconds)
 {
     const auto packets = probe(file, {QStringLiteral("-select_streams"), QStringLiteral("v:0"), QStringLiteral("-show_entries"),
-        QStringLiteral("packet=dts_time,size")})[QStringLiteral("packets")].toArray();
+                                         QStringLiteral("packet=dts_time,size")})[QStringLiteral("packets")]
+                             .toArray();
     std::vector<std::pair<double, double>> timed;
     for (const auto& p : packets)
-        timed.emplace_back(p.toObject()[QStringLiteral("dts_time")].toString().toDouble(),
-                           8.0 * p.toObject()[QStringLiteral("size")].toString().toDouble());
+        timed.emplace_back(
+            p.toObject()[QStringLiteral("dts_time")].toString().toDouble(), 8.0 * p.toObject()[QStringLiteral("size")].toString().toDouble());
     std::sort(timed.begin(), timed.end());
     double peak = 0;
     size_t end = 0;

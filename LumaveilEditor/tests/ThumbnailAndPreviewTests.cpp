@@ -49,9 +49,11 @@ TEST(ThumbnailAndPreviewTests, aFailedGrabThrowsAndKeepsTheCachedFrame)
 
 TEST(ThumbnailAndPreviewTests, previewWindowStartsAtTheThumbnailAndShiftsBackOnlyAtTheEnd)
 {
-    struct Case { double total, time, length, start, duration; };
-    for (const Case& c : {Case{60, 0, 8, 0, 8}, Case{3, 1, 8, 0, 3}, Case{3, 2, 5, 0, 3}, Case{60, 58, 8, 52, 8},
-             Case{60, 58, 5, 55, 5}, Case{60, 70, 5, 55, 5}, Case{20, 4, 5, 4, 5}}) {
+    struct Case {
+        double total, time, length, start, duration;
+    };
+    for (const Case& c : {Case{60, 0, 8, 0, 8}, Case{3, 1, 8, 0, 3}, Case{3, 2, 5, 0, 3}, Case{60, 58, 8, 52, 8}, Case{60, 58, 5, 55, 5},
+             Case{60, 70, 5, 55, 5}, Case{20, 4, 5, 4, 5}}) {
         const auto window = ThumbnailPreviewEncoder::previewWindow(c.total, c.time, c.length);
         EXPECT_DOUBLE_EQ(window.start, c.start) << c.total << " " << c.time;
         EXPECT_DOUBLE_EQ(window.duration, c.duration) << c.total << " " << c.time;
@@ -60,7 +62,11 @@ TEST(ThumbnailAndPreviewTests, previewWindowStartsAtTheThumbnailAndShiftsBackOnl
 
 TEST(ThumbnailAndPreviewTests, previewFrameRatesAndBitRatesFollowTheSizeClass)
 {
-    struct Case { float rate; bool large; int expected; };
+    struct Case {
+        float rate;
+        bool large;
+        int expected;
+    };
     for (const Case& c : {Case{60, false, 15}, Case{29.97f, false, 15}, Case{25, false, 13}, Case{24, false, 12}, Case{23.976f, false, 12},
              Case{50, false, 13}, Case{240, false, 15}, Case{36, false, 15}, Case{48, false, 15}, Case{60, true, 30}, Case{59.94f, true, 30},
              Case{50, true, 25}, Case{23.976f, true, 24}, Case{15, true, 24}, Case{120, true, 30}, Case{100, true, 25}, Case{48, true, 24},
@@ -77,8 +83,8 @@ struct PreviewRun {
     bool failed = false;
 };
 
-tovrani::Task<> exportPreview(ThumbnailPreviewEncoder& encoder, platform::MediaAssetRef asset, double time, QString out, QSize size,
-    bool large, std::shared_ptr<PreviewRun> run)
+tovrani::Task<> exportPreview(ThumbnailPreviewEncoder& encoder, platform::MediaAssetRef asset, double time, QString out, QSize size, bool large,
+    std::shared_ptr<PreviewRun> run)
 {
     try {
         auto task = encoder.exportThumbnailPreview(asset, time, out, size, large, [run](const EncodingEvent& e) { run->events.push_back(e); });
@@ -91,7 +97,11 @@ tovrani::Task<> exportPreview(ThumbnailPreviewEncoder& encoder, platform::MediaA
 
 TEST(ThumbnailAndPreviewTests, previewClipsHaveTheClassSizeFrameRateAndNoAudio)
 {
-    struct Case { bool large; QSize size; QString rate; };
+    struct Case {
+        bool large;
+        QSize size;
+        QString rate;
+    };
     for (const Case& c : {Case{false, QSize(640, 400), QStringLiteral("15/1")}, Case{true, QSize(1920, 1200), QStringLiteral("30/1")}}) {
         ThumbnailPreviewEncoder encoder;
         encoder.setEncoderPreset(QStringLiteral("ultrafast"));
@@ -118,8 +128,8 @@ TEST(ThumbnailAndPreviewTests, previewOfAnUnreadableSourceFailsAndRecordsTheErro
 {
     ThumbnailPreviewEncoder encoder;
     auto run = std::make_shared<PreviewRun>();
-    tovrani::waitFor(exportPreview(encoder, MediaAsset::fromFile(fixtures::path(QStringLiteral("none.mp4"))), 0, fixtures::path(QStringLiteral("p.mov")),
-        QSize(640, 400), false, run));
+    tovrani::waitFor(exportPreview(encoder, MediaAsset::fromFile(fixtures::path(QStringLiteral("none.mp4"))), 0,
+        fixtures::path(QStringLiteral("p.mov")), QSize(640, 400), false, run));
     EXPECT_TRUE(run->failed);
     ASSERT_EQ(run->events.size(), 1u);
     EXPECT_EQ(run->events[0].kind, EncodingEvent::Kind::failed);

@@ -28,16 +28,14 @@ namespace {
 struct EncodeRun {
     std::vector<EncodingEvent> events;
     std::vector<QString> states;
-    bool finished() const
-    {
-        return !events.empty() && events.back().kind != EncodingEvent::Kind::progress;
-    }
+    bool finished() const { return !events.empty() && events.back().kind != EncodingEvent::Kind::progress; }
     QString eventText() const
     {
         QStringList parts;
         for (const auto& e : events)
-            parts << (e.kind == EncodingEvent::Kind::progress ? QStringLiteral("progress(%1)").arg(e.fraction)
-                      : e.kind == EncodingEvent::Kind::completed ? QStringLiteral("completed") : QStringLiteral("failed"));
+            parts << (e.kind == EncodingEvent::Kind::progress    ? QStringLiteral("progress(%1)").arg(e.fraction)
+                      : e.kind == EncodingEvent::Kind::completed ? QStringLiteral("completed")
+                                                                 : QStringLiteral("failed"));
         return parts.join(u' ');
     }
 };
@@ -188,7 +186,10 @@ QString writeOldOutput(const QString& name)
     return path;
 }
 
-QByteArray contentsOf(const QString& path) { return tovrani::testing::readFile(path); }
+QByteArray contentsOf(const QString& path)
+{
+    return tovrani::testing::readFile(path);
+}
 } // namespace
 
 namespace {
@@ -276,7 +277,8 @@ TEST(VideoEncoderTests, aRangeWithNoFramesFailsTheReencodeAndKeepsTheEarlierOutp
     bool wrote = false;
     tovrani::testing::FolderEvents events(fixtures::folder().path());
     try {
-        runReencode(job, [](double) {}, [&wrote] { wrote = true; });
+        runReencode(
+            job, [](double) {}, [&wrote] { wrote = true; });
         ADD_FAILURE() << "a job without frames succeeded";
     } catch (const std::exception& error) {
         EXPECT_TRUE(QString::fromUtf8(error.what()).contains(QStringLiteral("No video frames were encoded"))) << error.what();
@@ -287,7 +289,6 @@ TEST(VideoEncoderTests, aRangeWithNoFramesFailsTheReencodeAndKeepsTheEarlierOutp
     EXPECT_EQ(left, QStringList{QStringLiteral("empty-range.mov")}) << "no temporary output is left";
     EXPECT_TRUE(partialMovieCameAndWent(events.take(), job.outputPath)) << "the writer never began";
 }
-
 
 TEST(VideoEncoderTests, withoutACompressionSessionTheJobFailsAndTheNextOneRuns)
 {

@@ -13,7 +13,7 @@ namespace lumaveil {
 
 namespace detail {
 
-template<typename T>
+template <typename T>
 struct DeadlineState {
     std::optional<T> value;
     std::exception_ptr error;
@@ -30,7 +30,7 @@ struct DeadlineState {
     }
 };
 
-template<typename T>
+template <typename T>
 tovrani::Task<> runUnderDeadline(tovrani::Task<T> task, std::shared_ptr<DeadlineState<T>> state)
 {
     try {
@@ -48,7 +48,7 @@ tovrani::Task<> runUnderDeadline(tovrani::Task<T> task, std::shared_ptr<Deadline
     }
 }
 
-template<typename T>
+template <typename T>
 struct DeadlineAwaiter {
     std::shared_ptr<DeadlineState<T>> state;
     bool await_ready() const { return state->finished; }
@@ -61,7 +61,7 @@ struct DeadlineAwaiter {
     }
 };
 
-template<typename T>
+template <typename T>
 tovrani::Task<T> awaitDeadline(std::shared_ptr<DeadlineState<T>> state)
 {
     DeadlineAwaiter<T> awaiter{std::move(state)};
@@ -73,9 +73,9 @@ tovrani::Task<T> awaitDeadline(std::shared_ptr<DeadlineState<T>> state)
 // Awaits `task` for at most `timeout` on `clock`; past it, throws the error `onTimeout` makes while the
 // task runs on unobserved and its late result is discarded. Not a coroutine itself: the timer's closure
 // is built in plain code.
-template<typename T>
-tovrani::Task<T> withDeadline(tovrani::Task<T> task, tovrani::Clock& clock, tovrani::Milliseconds timeout,
-                              std::function<std::exception_ptr()> onTimeout)
+template <typename T>
+tovrani::Task<T> withDeadline(
+    tovrani::Task<T> task, tovrani::Clock& clock, tovrani::Milliseconds timeout, std::function<std::exception_ptr()> onTimeout)
 {
     auto state = std::make_shared<detail::DeadlineState<T>>();
     state->timer = clock.schedule(timeout, [state, onTimeout] {

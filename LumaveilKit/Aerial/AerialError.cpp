@@ -9,30 +9,19 @@ namespace {
 QString descriptionOf(AerialError::Kind kind, const QString& message)
 {
     switch (kind) {
-    case AerialError::Kind::invalidManifest:
-        return QStringLiteral("Invalid manifest: ") + message;
-    case AerialError::Kind::maxWallpapersReached:
-        return QStringLiteral("Maximum of 8 custom wallpapers reached");
-    case AerialError::Kind::wallpaperNotFound:
-        return QStringLiteral("Custom wallpaper not found");
-    case AerialError::Kind::invalidIndex:
-        return QStringLiteral("Invalid wallpaper index");
-    case AerialError::Kind::legacySystemUnavailable:
-        return QStringLiteral("Legacy system entries.json file not found or unreadable");
-    case AerialError::Kind::daemonUnavailable:
-        return QStringLiteral("Daemon not available for privileged operations");
+    case AerialError::Kind::invalidManifest: return QStringLiteral("Invalid manifest: ") + message;
+    case AerialError::Kind::maxWallpapersReached: return QStringLiteral("Maximum of 8 custom wallpapers reached");
+    case AerialError::Kind::wallpaperNotFound: return QStringLiteral("Custom wallpaper not found");
+    case AerialError::Kind::invalidIndex: return QStringLiteral("Invalid wallpaper index");
+    case AerialError::Kind::legacySystemUnavailable: return QStringLiteral("Legacy system entries.json file not found or unreadable");
+    case AerialError::Kind::daemonUnavailable: return QStringLiteral("Daemon not available for privileged operations");
     }
     return {};
 }
 
 } // namespace
 
-AerialError::AerialError(Kind kind, QString message)
-    : tovrani::Error(descriptionOf(kind, message))
-    , m_kind(kind)
-    , m_message(std::move(message))
-{
-}
+AerialError::AerialError(Kind kind, QString message) : tovrani::Error(descriptionOf(kind, message)), m_kind(kind), m_message(std::move(message)) {}
 
 QString AerialError::kindName() const
 {

@@ -19,7 +19,10 @@ namespace lumaveil::AerialFiles {
 
 namespace {
 
-QByteArray encoded(const QString& path) { return QFile::encodeName(path); }
+QByteArray encoded(const QString& path)
+{
+    return QFile::encodeName(path);
+}
 
 // A writer that has not touched its temporary file for this long, and no longer holds its lock, is gone.
 constexpr qint64 staleTemporarySeconds = 60;
@@ -34,8 +37,8 @@ void removeStaleTemporaries(const QString& destination)
                                  + QStringLiteral("\\.lumaveil-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.tmp\\z"));
     const QDir folder(info.path());
     const qint64 now = QDateTime::currentSecsSinceEpoch();
-    for (const QString& name : folder.entryList({QStringLiteral(".") + info.fileName() + QStringLiteral(".lumaveil-*.tmp")},
-                                                QDir::Files | QDir::Hidden | QDir::System)) {
+    for (const QString& name :
+        folder.entryList({QStringLiteral(".") + info.fileName() + QStringLiteral(".lumaveil-*.tmp")}, QDir::Files | QDir::Hidden | QDir::System)) {
         if (!own.match(name).hasMatch())
             continue;
         const QByteArray path = encoded(folder.filePath(name));
@@ -119,7 +122,7 @@ QString temporaryPathBeside(const QString& destination)
 {
     const QFileInfo info(destination);
     return info.path() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".lumaveil-")
-        + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".tmp");
+           + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".tmp");
 }
 
 void writeAtomically(const QString& path, const QByteArray& data, std::optional<unsigned> permissions)
@@ -127,8 +130,7 @@ void writeAtomically(const QString& path, const QByteArray& data, std::optional<
     removeStaleTemporaries(path);
     const QString temporary = temporaryPathBeside(path);
     const QByteArray temporaryName = encoded(temporary);
-    const int fd = ::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                          permissions.value_or(0644));
+    const int fd = ::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, permissions.value_or(0644));
     if (fd < 0)
         throw AerialFileError(QStringLiteral("write"), path, errno);
     // Held until the file is renamed or removed: a later writer's clean-up leaves it alone meanwhile.

@@ -22,8 +22,7 @@ AerialManager::AerialManager(AerialSystemMode mode, AerialManagerEnvironment env
     , m_paths(m_systemRoot)
     , m_wallpaperStore(std::move(environment.wallpaperStore))
     , m_processControl(environment.processControl ? environment.processControl : &platform::ProcessControl::system())
-    , m_runningApplications(environment.runningApplications ? environment.runningApplications
-                                                            : &platform::RunningApplications::system())
+    , m_runningApplications(environment.runningApplications ? environment.runningApplications : &platform::RunningApplications::system())
     , m_clock(environment.clock ? environment.clock : &tovrani::Clock::system())
     , m_daemonClient(environment.daemonClient ? std::move(environment.daemonClient)
                                               : std::function<std::shared_ptr<AerialDaemonCalls>()>(&AerialDaemonCalls::sharedClient))
@@ -33,8 +32,8 @@ AerialManager::AerialManager(AerialSystemMode mode, AerialManagerEnvironment env
     , m_stepObserver(std::move(environment.stepObserver))
 {
     if (!m_wallpaperStore)
-        m_wallpaperStore = std::make_shared<WallpaperManagerStore>(
-            std::make_shared<WallpaperManager>(std::nullopt, m_systemRoot, *m_processControl, *m_clock));
+        m_wallpaperStore =
+            std::make_shared<WallpaperManagerStore>(std::make_shared<WallpaperManager>(std::nullopt, m_systemRoot, *m_processControl, *m_clock));
     tovrani::AppLogger::registerIcon(QString::fromUtf8("\U0001F54A\uFE0F"), QLatin1String(logFile));
 }
 
@@ -56,7 +55,10 @@ AerialManager& AerialManager::managerFor(bool forceLegacyAerials)
     return forceLegacyAerials || older ? sharedLegacy() : sharedModern();
 }
 
-bool AerialManager::isModernSystem() const { return platform::SystemVersion::isAtLeast(m_systemRoot, {27, 0, 0}); }
+bool AerialManager::isModernSystem() const
+{
+    return platform::SystemVersion::isAtLeast(m_systemRoot, {27, 0, 0});
+}
 
 void AerialManager::setDiagnosticStep(Step step)
 {
@@ -65,7 +67,10 @@ void AerialManager::setDiagnosticStep(Step step)
         m_stepObserver(step);
 }
 
-tovrani::Task<> AerialManager::sleep(tovrani::Milliseconds delay) { co_await tovrani::sleep(*m_clock, delay, m_token); }
+tovrani::Task<> AerialManager::sleep(tovrani::Milliseconds delay)
+{
+    co_await tovrani::sleep(*m_clock, delay, m_token);
+}
 
 QList<QUrl> AerialManager::monitoredWallpaperURLs() const
 {
@@ -117,7 +122,7 @@ void AerialManager::writeServiceRefreshMarker(const QString& text)
 
 // MARK: - The frame of every public operation
 
-template<typename T>
+template <typename T>
 tovrani::Task<T> AerialManager::runGated(tovrani::CancellationToken token, std::function<tovrani::Task<T>()> body)
 {
     auto acquiring = m_operationGate.acquire(*m_clock, m_gateTimeout);
@@ -154,22 +159,19 @@ tovrani::Task<bool> AerialManager::stageCustomAerials(Definitions definitions, t
     return runGated<bool>(token, [this, definitions]() { return stageCustomAerialsUnlocked(definitions); });
 }
 
-tovrani::Task<AerialReconciliationResult> AerialManager::selectCustomAerials(AerialSelection selection, bool allowEscalation,
-                                                                             tovrani::CancellationToken token)
+tovrani::Task<AerialReconciliationResult> AerialManager::selectCustomAerials(
+    AerialSelection selection, bool allowEscalation, tovrani::CancellationToken token)
 {
     return runGated<AerialReconciliationResult>(
         token, [this, selection, allowEscalation]() { return selectCustomAerialsUnlocked(selection, allowEscalation); });
 }
 
 tovrani::Task<AerialReconciliationResult> AerialManager::validateAndRepair(Definitions stagedAerials, AerialSelection screenWallpapers,
-                                                                           AerialReconcileReason reason, bool playbackActive,
-                                                                           bool lockScreenEnabled,
-                                                                           std::optional<QUuid> recoveryRequestID,
-                                                                           tovrani::CancellationToken token)
+    AerialReconcileReason reason, bool playbackActive, bool lockScreenEnabled, std::optional<QUuid> recoveryRequestID,
+    tovrani::CancellationToken token)
 {
     return runGated<AerialReconciliationResult>(token, [=, this]() {
-        return validateAndRepairUnlocked(stagedAerials, screenWallpapers, reason, playbackActive, lockScreenEnabled,
-                                         recoveryRequestID);
+        return validateAndRepairUnlocked(stagedAerials, screenWallpapers, reason, playbackActive, lockScreenEnabled, recoveryRequestID);
     });
 }
 
@@ -181,9 +183,8 @@ void AerialManager::recordRecoveryFailure(const std::exception& error)
     if (const auto url = systemRemoteResourceURL())
         expected = url->path();
     AerialRecoveryFailureDiagnostics::recordFailure(error, m_diagnosticStep, expected, extensionSource(),
-                                                    AerialFiles::readTextIfPossible(m_paths.modernManifestSourcePath),
-                                                    m_repairBudget.attemptCount, m_clock->currentDateTime(),
-                                                    m_paths.failureRecordPath);
+        AerialFiles::readTextIfPossible(m_paths.modernManifestSourcePath), m_repairBudget.attemptCount, m_clock->currentDateTime(),
+        m_paths.failureRecordPath);
 }
 
 // MARK: - Staging and selection
@@ -246,8 +247,7 @@ tovrani::Task<AerialReconciliationResult> AerialManager::selectCustomAerialsUnlo
         m_lastWallpaperWriteDate = m_clock->currentDateTime();
         auto awaited10 = refreshServicesAfterSelectionChange();
         co_await std::move(awaited10);
-        co_return AerialReconciliationResult{.selectionChanged = true,
-                                             .message = QStringLiteral("Reset custom aerial wallpaper selection")};
+        co_return AerialReconciliationResult{.selectionChanged = true, .message = QStringLiteral("Reset custom aerial wallpaper selection")};
     }
     if (m_wallpaperStore->isConfiguredForAerials(selection)) {
         m_ambiguousRepairAttempted = false;
@@ -260,8 +260,7 @@ tovrani::Task<AerialReconciliationResult> AerialManager::selectCustomAerialsUnlo
     if (m_wallpaperStore->isConfiguredForAerials(selection)) {
         m_ambiguousRepairAttempted = false;
         m_repairBudget = {};
-        co_return AerialReconciliationResult{.selectionChanged = true,
-                                             .message = QStringLiteral("Selected custom aerial wallpapers")};
+        co_return AerialReconciliationResult{.selectionChanged = true, .message = QStringLiteral("Selected custom aerial wallpapers")};
     }
     if (allowEscalation && isSystemSettingsRunning()) {
         log::warning(QStringLiteral("Wallpaper selection did not validate; escalating by quitting System Settings"));
@@ -270,19 +269,18 @@ tovrani::Task<AerialReconciliationResult> AerialManager::selectCustomAerialsUnlo
         co_await std::move(awaited12);
         if (m_wallpaperStore->isConfiguredForAerials(selection))
             co_return AerialReconciliationResult{.selectionChanged = true,
-                                                 .repaired = true,
-                                                 .escalatedSystemSettings = true,
-                                                 .message = QStringLiteral("Selected wallpapers after System Settings escalation")};
+                .repaired = true,
+                .escalatedSystemSettings = true,
+                .message = QStringLiteral("Selected wallpapers after System Settings escalation")};
         setDiagnosticStep(Step::selectionVerification);
         recordRecoveryFailure(AerialError::invalidIndex());
         co_return AerialReconciliationResult{.selectionChanged = true,
-                                             .escalatedSystemSettings = true,
-                                             .message = QStringLiteral("Wallpaper selection still failed after System Settings escalation")};
+            .escalatedSystemSettings = true,
+            .message = QStringLiteral("Wallpaper selection still failed after System Settings escalation")};
     }
     setDiagnosticStep(Step::selectionVerification);
     recordRecoveryFailure(AerialError::invalidIndex());
-    co_return AerialReconciliationResult{.selectionChanged = true,
-                                         .message = QStringLiteral("Wallpaper selection did not validate after refresh")};
+    co_return AerialReconciliationResult{.selectionChanged = true, .message = QStringLiteral("Wallpaper selection did not validate after refresh")};
 }
 
 tovrani::Task<> AerialManager::writeSelectionAndRefresh(AerialSelection selection)
@@ -303,16 +301,15 @@ tovrani::Task<> AerialManager::refreshServicesAfterSelectionChange()
     if (isModernSystem()) {
         auto restart = restartWallpaperServices(true);
         co_await std::move(restart);
-    }
-    else
+    } else
         killProcess(QLatin1String(agentProcessName));
 }
 
 bool AerialManager::isSystemSettings(const platform::RunningApplication& application)
 {
     return application.bundleIdentifier == QStringLiteral("com.apple.SystemSettings")
-        || application.bundleIdentifier == QStringLiteral("com.apple.systempreferences")
-        || application.localizedName == QStringLiteral("System Settings");
+           || application.bundleIdentifier == QStringLiteral("com.apple.systempreferences")
+           || application.localizedName == QStringLiteral("System Settings");
 }
 
 bool AerialManager::isSystemSettingsRunning() const
@@ -343,8 +340,7 @@ void AerialManager::terminateSystemSettings()
 
 bool AerialManager::recentWrite() const
 {
-    return m_lastWallpaperWriteDate
-        && m_lastWallpaperWriteDate->msecsTo(m_clock->currentDateTime()) < recentWriteWindow.count();
+    return m_lastWallpaperWriteDate && m_lastWallpaperWriteDate->msecsTo(m_clock->currentDateTime()) < recentWriteWindow.count();
 }
 
 QString AerialManager::repairSignature(const AerialSelection& screenWallpapers, const AerialIdentifierSet& knownLumaveilIDs) const
@@ -353,12 +349,11 @@ QString AerialManager::repairSignature(const AerialSelection& screenWallpapers, 
     for (const auto& [screen, asset] : screenWallpapers)
         pairs << screen + QLatin1Char('=') + asset;
     const QStringList known(knownLumaveilIDs.begin(), knownLumaveilIDs.end());
-    return aerialModeName(m_mode) + QLatin1Char('|') + pairs.join(QLatin1Char(';')) + QLatin1Char('|')
-        + known.join(QLatin1Char(';'));
+    return aerialModeName(m_mode) + QLatin1Char('|') + pairs.join(QLatin1Char(';')) + QLatin1Char('|') + known.join(QLatin1Char(';'));
 }
 
-bool AerialManager::registerRepairAttempt(const AerialSelection& screenWallpapers, const AerialIdentifierSet& knownLumaveilIDs,
-                                          const std::optional<QUuid>& recoveryRequestID)
+bool AerialManager::registerRepairAttempt(
+    const AerialSelection& screenWallpapers, const AerialIdentifierSet& knownLumaveilIDs, const std::optional<QUuid>& recoveryRequestID)
 {
     const QString signature = repairSignature(screenWallpapers, knownLumaveilIDs);
     const bool allowed = m_repairBudget.registerAttempt(signature, recoveryRequestID);
@@ -369,11 +364,8 @@ bool AerialManager::registerRepairAttempt(const AerialSelection& screenWallpaper
     return allowed;
 }
 
-tovrani::Task<AerialReconciliationResult> AerialManager::validateAndRepairUnlocked(Definitions stagedAerials,
-                                                                                   AerialSelection screenWallpapers,
-                                                                                   AerialReconcileReason reason,
-                                                                                   bool playbackActive, bool lockScreenEnabled,
-                                                                                   std::optional<QUuid> recoveryRequestID)
+tovrani::Task<AerialReconciliationResult> AerialManager::validateAndRepairUnlocked(Definitions stagedAerials, AerialSelection screenWallpapers,
+    AerialReconcileReason reason, bool playbackActive, bool lockScreenEnabled, std::optional<QUuid> recoveryRequestID)
 {
     AerialIdentifierSet known;
     for (const auto& definition : stagedAerials)
@@ -384,9 +376,7 @@ tovrani::Task<AerialReconciliationResult> AerialManager::validateAndRepairUnlock
                   .arg(stagedAerials.size())
                   .arg(screenWallpapers.size())
                   .arg(describeSelection(screenWallpapers), describeIDs(known), boolText(recentWrite()))
-              + QStringLiteral("ambiguousRetry=%1, repairAttempts=%2")
-                    .arg(boolText(m_ambiguousRepairAttempted))
-                    .arg(m_repairBudget.attemptCount));
+              + QStringLiteral("ambiguousRetry=%1, repairAttempts=%2").arg(boolText(m_ambiguousRepairAttempted)).arg(m_repairBudget.attemptCount));
 
     const auto paused = [](const char* message) {
         return AerialReconciliationResult{.pausedForUserIntent = true, .message = QString::fromUtf8(message)};
@@ -398,8 +388,8 @@ tovrani::Task<AerialReconciliationResult> AerialManager::validateAndRepairUnlock
             co_return paused("Playback inactive; reconciliation skipped");
         auto awaited15 = stageCustomAerialsUnlocked(stagedAerials);
         const bool staged = co_await std::move(awaited15);
-        co_return AerialReconciliationResult{.assetsChanged = staged, .repaired = staged,
-                                             .message = QStringLiteral("No desired wallpaper selection")};
+        co_return AerialReconciliationResult{
+            .assetsChanged = staged, .repaired = staged, .message = QStringLiteral("No desired wallpaper selection")};
     }
     if (!playbackActive)
         co_return paused("Playback inactive; reconciliation skipped");
@@ -408,8 +398,8 @@ tovrani::Task<AerialReconciliationResult> AerialManager::validateAndRepairUnlock
         const bool staged = co_await std::move(awaited16);
         m_ambiguousRepairAttempted = false;
         m_repairBudget = {};
-        co_return AerialReconciliationResult{.assetsChanged = staged, .repaired = staged,
-                                             .message = QStringLiteral("Desired wallpaper state already valid")};
+        co_return AerialReconciliationResult{
+            .assetsChanged = staged, .repaired = staged, .message = QStringLiteral("Desired wallpaper state already valid")};
     }
     const AerialIdentifierSet validManifestIDs = currentManifestAerialIDs();
     WallpaperChangeContext context;
@@ -431,27 +421,26 @@ tovrani::Task<AerialReconciliationResult> AerialManager::validateAndRepairUnlock
         const bool staged = co_await std::move(awaited17);
         m_ambiguousRepairAttempted = false;
         m_repairBudget = {};
-        co_return AerialReconciliationResult{.assetsChanged = staged, .repaired = staged,
-                                             .message = QStringLiteral("Desired wallpaper state became valid during classification")};
+        co_return AerialReconciliationResult{
+            .assetsChanged = staged, .repaired = staged, .message = QStringLiteral("Desired wallpaper state became valid during classification")};
     }
-    auto awaited18 = repairExternalWallpaperChange(std::move(stagedAerials), std::move(screenWallpapers), std::move(known),
-                                                     reason, classification, classification.message(), recoveryRequestID);
+    auto awaited18 = repairExternalWallpaperChange(
+        std::move(stagedAerials), std::move(screenWallpapers), std::move(known), reason, classification, classification.message(), recoveryRequestID);
     co_return co_await std::move(awaited18);
 }
 
-tovrani::Task<AerialReconciliationResult> AerialManager::repairExternalWallpaperChange(
-    Definitions stagedAerials, AerialSelection screenWallpapers, AerialIdentifierSet knownLumaveilIDs,
-    AerialReconcileReason reason, WallpaperExternalChangeClassification classification, QString message,
+tovrani::Task<AerialReconciliationResult> AerialManager::repairExternalWallpaperChange(Definitions stagedAerials, AerialSelection screenWallpapers,
+    AerialIdentifierSet knownLumaveilIDs, AerialReconcileReason reason, WallpaperExternalChangeClassification classification, QString message,
     std::optional<QUuid> recoveryRequestID)
 {
     const bool userIntent = classification.kind() == WallpaperExternalChangeClassification::Kind::likelyUserIntent;
     const QString kind = userIntent ? QStringLiteral("likely user change") : QStringLiteral("likely system rewrite");
-    const QString pausedText = QStringLiteral(
-        "Automatic wallpaper repair paused after two attempts; reapply the wallpaper or re-enable Lock Screen Support to retry");
+    const QString pausedText =
+        QStringLiteral("Automatic wallpaper repair paused after two attempts; reapply the wallpaper or re-enable Lock Screen Support to retry");
     if (!registerRepairAttempt(screenWallpapers, knownLumaveilIDs, recoveryRequestID)) {
         m_ambiguousRepairAttempted = false;
-        log::warning(pausedText + QStringLiteral(": classification=") + kind + QStringLiteral(", reason=")
-                     + reconcileReasonText(reason) + QStringLiteral(", detail=") + message);
+        log::warning(pausedText + QStringLiteral(": classification=") + kind + QStringLiteral(", reason=") + reconcileReasonText(reason)
+                     + QStringLiteral(", detail=") + message);
         co_return AerialReconciliationResult{.pausedForUserIntent = true, .message = pausedText};
     }
     log::info(QStringLiteral("Repairing external wallpaper change (") + kind + QStringLiteral(", ") + reconcileReasonText(reason)
@@ -465,18 +454,18 @@ tovrani::Task<AerialReconciliationResult> AerialManager::repairExternalWallpaper
         m_ambiguousRepairAttempted = false;
         m_repairBudget = {};
         co_return AerialReconciliationResult{.assetsChanged = staged,
-                                             .selectionChanged = selection.selectionChanged,
-                                             .repaired = true,
-                                             .escalatedSystemSettings = selection.escalatedSystemSettings,
-                                             .message = message};
+            .selectionChanged = selection.selectionChanged,
+            .repaired = true,
+            .escalatedSystemSettings = selection.escalatedSystemSettings,
+            .message = message};
     }
     log::warning(QStringLiteral("Wallpaper repair did not validate after selection: selectionChanged=%1, "
                                 "escalatedSystemSettings=%2, message=%3")
                      .arg(boolText(selection.selectionChanged), boolText(selection.escalatedSystemSettings), selection.message));
     co_return AerialReconciliationResult{.assetsChanged = staged,
-                                         .selectionChanged = selection.selectionChanged,
-                                         .escalatedSystemSettings = selection.escalatedSystemSettings,
-                                         .message = message + QStringLiteral("; ") + selection.message};
+        .selectionChanged = selection.selectionChanged,
+        .escalatedSystemSettings = selection.escalatedSystemSettings,
+        .message = message + QStringLiteral("; ") + selection.message};
 }
 
 } // namespace lumaveil

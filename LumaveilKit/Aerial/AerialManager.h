@@ -107,12 +107,11 @@ public:
     // Public operations.
     tovrani::Task<bool> setCustomAerials(Definitions definitions, tovrani::CancellationToken token = {});
     tovrani::Task<bool> stageCustomAerials(Definitions definitions, tovrani::CancellationToken token = {});
-    tovrani::Task<AerialReconciliationResult> selectCustomAerials(AerialSelection selection, bool allowSystemSettingsEscalation,
-                                                                  tovrani::CancellationToken token = {});
+    tovrani::Task<AerialReconciliationResult> selectCustomAerials(
+        AerialSelection selection, bool allowSystemSettingsEscalation, tovrani::CancellationToken token = {});
     tovrani::Task<AerialReconciliationResult> validateAndRepair(Definitions stagedAerials, AerialSelection screenWallpapers,
-                                                                AerialReconcileReason reason, bool playbackActive,
-                                                                bool lockScreenEnabled, std::optional<QUuid> recoveryRequestID,
-                                                                tovrani::CancellationToken token = {});
+        AerialReconcileReason reason, bool playbackActive, bool lockScreenEnabled, std::optional<QUuid> recoveryRequestID,
+        tovrani::CancellationToken token = {});
     QList<QUrl> monitoredWallpaperURLs() const;
 
     // Identity and text forms.
@@ -154,9 +153,8 @@ public:
     // Trusted generation, rebase and recovery.
     std::optional<QUrl> systemRemoteResourceURL() const;
     bool shouldUseHardenedModernStaging() const;
-    ModernManifestContext makeModernManifestContext(const std::optional<QByteArray>& localData,
-                                                    const std::optional<QByteArray>& downloadedData,
-                                                    const std::optional<QUrl>& downloadedURL) const;
+    ModernManifestContext makeModernManifestContext(
+        const std::optional<QByteArray>& localData, const std::optional<QByteArray>& downloadedData, const std::optional<QUrl>& downloadedURL) const;
     tovrani::Task<ModernManifestUpdate> prepareModernManifestUpdate(Definitions definitions);
 
     // Media guard and commit.
@@ -180,11 +178,11 @@ public:
 
     // Repair budget.
     QString repairSignature(const AerialSelection& screenWallpapers, const AerialIdentifierSet& knownLumaveilIDs) const;
-    bool registerRepairAttempt(const AerialSelection& screenWallpapers, const AerialIdentifierSet& knownLumaveilIDs,
-                               const std::optional<QUuid>& recoveryRequestID);
+    bool registerRepairAttempt(
+        const AerialSelection& screenWallpapers, const AerialIdentifierSet& knownLumaveilIDs, const std::optional<QUuid>& recoveryRequestID);
 
 private:
-    template<typename T>
+    template <typename T>
     tovrani::Task<T> runGated(tovrani::CancellationToken token, std::function<tovrani::Task<T>()> body);
 
     tovrani::Task<bool> setCustomAerialsUnlocked(Definitions definitions);
@@ -195,14 +193,11 @@ private:
     // After a write or reset: the full restart on 27 and later, a stop of the agent before.
     tovrani::Task<> refreshServicesAfterSelectionChange();
     tovrani::Task<AerialReconciliationResult> validateAndRepairUnlocked(Definitions stagedAerials, AerialSelection screenWallpapers,
-                                                                        AerialReconcileReason reason, bool playbackActive,
-                                                                        bool lockScreenEnabled, std::optional<QUuid> recoveryRequestID);
-    tovrani::Task<AerialReconciliationResult> repairExternalWallpaperChange(
-        Definitions stagedAerials, AerialSelection screenWallpapers, AerialIdentifierSet knownLumaveilIDs,
-        AerialReconcileReason reason, WallpaperExternalChangeClassification classification, QString message,
+        AerialReconcileReason reason, bool playbackActive, bool lockScreenEnabled, std::optional<QUuid> recoveryRequestID);
+    tovrani::Task<AerialReconciliationResult> repairExternalWallpaperChange(Definitions stagedAerials, AerialSelection screenWallpapers,
+        AerialIdentifierSet knownLumaveilIDs, AerialReconcileReason reason, WallpaperExternalChangeClassification classification, QString message,
         std::optional<QUuid> recoveryRequestID);
-    tovrani::Task<ModernManifestContext> recoverModernCatalog(std::exception_ptr contextError,
-                                                              std::optional<QByteArray> observedLocalData);
+    tovrani::Task<ModernManifestContext> recoverModernCatalog(std::exception_ptr contextError, std::optional<QByteArray> observedLocalData);
     tovrani::Task<bool> callDaemon(bool killIdleassetsd);
     void recordRecoveryFailure(const std::exception& error);
     bool isSystemSettingsRunning() const;

@@ -21,12 +21,14 @@ using Editor = ModernAerialManifestEditor;
 
 namespace {
 
-const QString customID() { return QLatin1String(AerialConstants::customCategoryID); }
+const QString customID()
+{
+    return QLatin1String(AerialConstants::customCategoryID);
+}
 
 AerialError oneGenerationError()
 {
-    return AerialError::invalidManifest(
-        QStringLiteral("Could not identify one trusted aerial resource generation in Apple's installed extension"));
+    return AerialError::invalidManifest(QStringLiteral("Could not identify one trusted aerial resource generation in Apple's installed extension"));
 }
 
 std::optional<QString> trimmedText(const std::optional<QString>& text)
@@ -101,9 +103,8 @@ bool AerialManager::shouldUseHardenedModernStaging() const
     return bundled->trimmed() == advertised;
 }
 
-AerialManager::ModernManifestContext AerialManager::makeModernManifestContext(const std::optional<QByteArray>& localData,
-                                                                              const std::optional<QByteArray>& downloadedData,
-                                                                              const std::optional<QUrl>& downloadedURL) const
+AerialManager::ModernManifestContext AerialManager::makeModernManifestContext(
+    const std::optional<QByteArray>& localData, const std::optional<QByteArray>& downloadedData, const std::optional<QUrl>& downloadedURL) const
 {
     const QByteArray bundledData = AerialFiles::read(m_paths.aerialsExtensionManifestPath);
     const auto installed = AerialFiles::readTextIfPossible(m_paths.modernManifestSourcePath);
@@ -111,9 +112,8 @@ AerialManager::ModernManifestContext AerialManager::makeModernManifestContext(co
     if (const auto url = systemRemoteResourceURL())
         advertised = url->path();
     const QString bundledSource = extensionSourceOrThrow();
-    const auto decision = Editor::decideCatalogBase(localData, bundledData, installed, advertised, bundledSource, customID(),
-                                                    downloadedData,
-                                                    downloadedURL ? std::optional(downloadedURL->path()) : std::nullopt);
+    const auto decision = Editor::decideCatalogBase(localData, bundledData, installed, advertised, bundledSource, customID(), downloadedData,
+        downloadedURL ? std::optional(downloadedURL->path()) : std::nullopt);
     ModernManifestContext context;
     context.installedSource = installed;
     context.bundledSource = bundledSource;
@@ -129,8 +129,8 @@ AerialManager::ModernManifestContext AerialManager::makeModernManifestContext(co
     return context;
 }
 
-tovrani::Task<AerialManager::ModernManifestContext> AerialManager::recoverModernCatalog(std::exception_ptr contextError,
-                                                                                        std::optional<QByteArray> observedLocalData)
+tovrani::Task<AerialManager::ModernManifestContext> AerialManager::recoverModernCatalog(
+    std::exception_ptr contextError, std::optional<QByteArray> observedLocalData)
 {
     const auto advertised = systemRemoteResourceURL();
     if (!advertised)
@@ -150,8 +150,7 @@ tovrani::Task<AerialManager::ModernManifestContext> AerialManager::recoverModern
         catalog = *cached;
     } else {
         const auto& failure = m_modernCatalogRecovery.failure;
-        if (failure && failure->url == recoveryURL
-            && failure->date.msecsTo(m_clock->currentDateTime()) < recoveryCooldown.count()) {
+        if (failure && failure->url == recoveryURL && failure->date.msecsTo(m_clock->currentDateTime()) < recoveryCooldown.count()) {
             setDiagnosticStep(Step::downloadCooldown);
             throw AerialError::invalidManifest(QStringLiteral("Apple's catalog download failed recently; waiting before retrying"));
         }
@@ -176,8 +175,7 @@ tovrani::Task<AerialManager::ModernManifestContext> AerialManager::recoverModern
     }
 
     const auto changed = [] {
-        return AerialError::invalidManifest(
-            QStringLiteral("Apple's aerial catalog changed during recovery; retrying with the current state"));
+        return AerialError::invalidManifest(QStringLiteral("Apple's aerial catalog changed during recovery; retrying with the current state"));
     };
     const auto nowAdvertised = systemRemoteResourceURL();
     if (!nowAdvertised || *nowAdvertised != recoveryURL)
@@ -199,7 +197,8 @@ tovrani::Task<AerialManager::ModernManifestUpdate> AerialManager::prepareModernM
         try {
             previous = Editor::summary(*observedLocal, customID()).lumaveilAssetIDs;
         } catch (const std::exception& error) {
-            tovrani::logWarn(QStringLiteral("The local modern manifest is unreadable; no earlier lumaveil assets are known: ") + tovrani::AppLogger::errorText(error));
+            tovrani::logWarn(QStringLiteral("The local modern manifest is unreadable; no earlier lumaveil assets are known: ")
+                             + tovrani::AppLogger::errorText(error));
         }
     }
     std::optional<ModernManifestContext> context;
@@ -216,11 +215,11 @@ tovrani::Task<AerialManager::ModernManifestUpdate> AerialManager::prepareModernM
 
     const auto& decision = context->decision;
     if (decision.base != Editor::CatalogBase::local)
-        log::warning(QStringLiteral("Rebasing modern aerial catalog from Apple's %1 generation: installedSource=%2, bundledSource=%3, "
-                                    "expectedSource=%4")
-                         .arg(Editor::baseName(decision.base),
-                              context->installedSource ? context->installedSource->trimmed() : QStringLiteral("missing"),
-                              context->bundledSource, decision.expectedSource));
+        log::warning(
+            QStringLiteral("Rebasing modern aerial catalog from Apple's %1 generation: installedSource=%2, bundledSource=%3, "
+                           "expectedSource=%4")
+                .arg(Editor::baseName(decision.base), context->installedSource ? context->installedSource->trimmed() : QStringLiteral("missing"),
+                    context->bundledSource, decision.expectedSource));
     std::vector<AerialAsset> customAssets;
     for (size_t k = 0; k < definitions.size(); ++k)
         customAssets.push_back(modernCustomAsset(definitions[k], std::int64_t(k)));
@@ -286,8 +285,8 @@ void AerialManager::verifyModernCatalogUnchanged(const ModernManifestUpdate& upd
     if (update.downloadedURL && advertised != update.downloadedURL)
         throw AerialError::invalidManifest(QStringLiteral("Apple's aerial download URL changed while Lumaveil was preparing media"));
     if (!advertised || advertised->path() != update.expectedSource)
-        throw AerialError::invalidManifest(QStringLiteral(
-            "Apple's aerial resource URL changed while Lumaveil was preparing media; retrying after the system update settles"));
+        throw AerialError::invalidManifest(
+            QStringLiteral("Apple's aerial resource URL changed while Lumaveil was preparing media; retrying after the system update settles"));
     if (update.rebased && extensionSourceOrThrow() != update.bundledSource)
         throw AerialError::invalidManifest(QStringLiteral("Apple's installed aerial extension changed while Lumaveil was preparing media"));
     if (trimmedText(AerialFiles::readTextIfPossible(m_paths.modernManifestSourcePath)) != trimmedText(update.observedInstalledSource))

@@ -104,12 +104,10 @@ tovrani::Task<> AerialManager::refreshServicesForStagedAssets()
     if (isModernSystem()) {
         auto awaited33 = restartWallpaperServices(true);
         co_await std::move(awaited33);
-    }
-    else if (AerialFiles::exists(m_paths.serviceRefreshMarkerPath)) {
+    } else if (AerialFiles::exists(m_paths.serviceRefreshMarkerPath)) {
         auto awaited34 = restartWallpaperServices(false);
         co_await std::move(awaited34);
-    }
-    else
+    } else
         killProcess(QLatin1String(agentProcessName));
     log::info(QStringLiteral("Refreshed and observed services reload for staged assets in modern mode"));
 }

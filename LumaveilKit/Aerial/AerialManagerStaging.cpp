@@ -28,7 +28,10 @@ QString sortedJoined(const AerialIdentifierSet& identifiers)
     return QStringList(identifiers.begin(), identifiers.end()).join(QStringLiteral(", "));
 }
 
-QString bracketed(const AerialIdentifierSet& identifiers) { return QLatin1Char('[') + sortedJoined(identifiers) + QLatin1Char(']'); }
+QString bracketed(const AerialIdentifierSet& identifiers)
+{
+    return QLatin1Char('[') + sortedJoined(identifiers) + QLatin1Char(']');
+}
 
 AerialIdentifierSet desiredIDs(const AerialManager::Definitions& definitions)
 {
@@ -81,9 +84,7 @@ bool AerialManager::stagedCopyIsCurrent(const QString& sourcePath, const QString
         return false;
     if (source.st_size != staged.st_size)
         return false;
-    const auto seconds = [](const struct stat& info) {
-        return double(info.st_mtim.tv_sec) + double(info.st_mtim.tv_nsec) / 1e9;
-    };
+    const auto seconds = [](const struct stat& info) { return double(info.st_mtim.tv_sec) + double(info.st_mtim.tv_nsec) / 1e9; };
     if (seconds(source) <= seconds(staged))
         return true;
     // The source was touched after staging: only a content difference counts. An identical copy takes the
@@ -149,8 +150,7 @@ bool AerialManager::areAerialAssetsStaged(const Definitions& definitions, const 
     }
     const auto desired = desiredIDs(definitions);
     if (desired != customIDs) {
-        log::info(QStringLiteral("Aerial IDs mismatch: existing=") + bracketed(customIDs) + QStringLiteral(", desired=")
-                  + bracketed(desired));
+        log::info(QStringLiteral("Aerial IDs mismatch: existing=") + bracketed(customIDs) + QStringLiteral(", desired=") + bracketed(desired));
         return false;
     }
     if (!definitions.empty() && !hasCategory) {
@@ -179,8 +179,7 @@ bool AerialManager::areAerialAssetsStaged(const Definitions& definitions, const 
     return true;
 }
 
-AerialManager::CompatibilityManifest AerialManager::prepareCompatibilityManifest(const Definitions& definitions,
-                                                                                 const QString& manifestPath) const
+AerialManager::CompatibilityManifest AerialManager::prepareCompatibilityManifest(const Definitions& definitions, const QString& manifestPath) const
 {
     const QString modeWord = aerialModeName(m_mode);
     const bool modernStore = m_mode == AerialSystemMode::modern;
@@ -239,8 +238,7 @@ AerialManager::CompatibilityManifest AerialManager::prepareCompatibilityManifest
 
     OrderedJSON categories = OrderedJSON::array();
     const auto isCustomCategory = [&](const OrderedJSON& category) {
-        return category.is_object() && category.contains("id") && category["id"].is_string()
-            && category["id"].get<std::string>() == customID;
+        return category.is_object() && category.contains("id") && category["id"].is_string() && category["id"].get<std::string>() == customID;
     };
     if (definitions.empty()) {
         for (const auto& category : root["categories"]) {
@@ -274,12 +272,12 @@ AerialManager::CompatibilityManifest AerialManager::prepareCompatibilityManifest
                     }
                 }
             }
-            log::info(QStringLiteral("Updated Lumaveil category representativeAssetID=") + first.lumaveilId
-                      + QStringLiteral(", subcategoryUpdated=") + boolText(subcategoryUpdated));
+            log::info(QStringLiteral("Updated Lumaveil category representativeAssetID=") + first.lumaveilId + QStringLiteral(", subcategoryUpdated=")
+                      + boolText(subcategoryUpdated));
         }
     }
-    const bool hasSystemCategory = std::any_of(categories.begin(), categories.end(),
-                                               [&](const OrderedJSON& category) { return !isCustomCategory(category); });
+    const bool hasSystemCategory =
+        std::any_of(categories.begin(), categories.end(), [&](const OrderedJSON& category) { return !isCustomCategory(category); });
     if (!hasSystemCategory)
         throw AerialError::invalidManifest(QStringLiteral("Manifest would have no system categories after update"));
 
@@ -347,8 +345,7 @@ bool AerialManager::isWorldWritable(const QString& path) const
 {
     struct stat info {};
     if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
-        log::error(QStringLiteral("Error reading permissions for ") + path + QStringLiteral(": ")
-                   + QString::fromUtf8(std::strerror(errno)));
+        log::error(QStringLiteral("Error reading permissions for ") + path + QStringLiteral(": ") + QString::fromUtf8(std::strerror(errno)));
         return false;
     }
     const unsigned bits = info.st_mode & 0777;
@@ -372,8 +369,8 @@ bool AerialManager::isWorldWritable(const QString& path) const
 
 bool AerialManager::hasLegacyWritePermissions() const
 {
-    for (const QString& path : {m_paths.idleassetsdPath, m_paths.legacyCustomerPath, m_paths.legacySnapshotsPath,
-                                m_paths.legacyManifestPath, m_paths.legacyVideosPath}) {
+    for (const QString& path :
+        {m_paths.idleassetsdPath, m_paths.legacyCustomerPath, m_paths.legacySnapshotsPath, m_paths.legacyManifestPath, m_paths.legacyVideosPath}) {
         if (AerialFiles::exists(path) && !isWorldWritable(path)) {
             log::info(QStringLiteral("Legacy path not world-writable: ") + path);
             return false;

@@ -6,8 +6,14 @@
 
 namespace lumaveil {
 
-std::string toStd(const QString& text) { return text.toStdString(); }
-QString fromStd(const std::string& text) { return QString::fromStdString(text); }
+std::string toStd(const QString& text)
+{
+    return text.toStdString();
+}
+QString fromStd(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
 
 namespace {
 
@@ -21,8 +27,7 @@ const OrderedJSON& member(const OrderedJSON& object, const char* key)
 
 [[noreturn]] void typeMismatch(const char* key, const char* expected)
 {
-    throw AerialJSONError(QStringLiteral("The data couldn't be read because \"%1\" is not %2.")
-                              .arg(QLatin1String(key), QLatin1String(expected)));
+    throw AerialJSONError(QStringLiteral("The data couldn't be read because \"%1\" is not %2.").arg(QLatin1String(key), QLatin1String(expected)));
 }
 
 void requireObject(const OrderedJSON& json, const char* what)
@@ -64,7 +69,10 @@ QStringList stringList(const OrderedJSON& value, const char* key)
     return list;
 }
 
-QString requiredString(const OrderedJSON& object, const char* key) { return stringValue(member(object, key), key); }
+QString requiredString(const OrderedJSON& object, const char* key)
+{
+    return stringValue(member(object, key), key);
+}
 
 std::optional<QString> optionalString(const OrderedJSON& object, const char* key)
 {
@@ -100,8 +108,7 @@ OrderedJSON parseJSON(const QByteArray& data)
     try {
         return OrderedJSON::parse(data.constBegin(), data.constEnd());
     } catch (const nlohmann::json::exception& error) {
-        throw AerialJSONError(QStringLiteral("The data couldn't be read because it isn't in the correct format: ")
-                              + QString::fromUtf8(error.what()));
+        throw AerialJSONError(QStringLiteral("The data couldn't be read because it isn't in the correct format: ") + QString::fromUtf8(error.what()));
     }
 }
 
@@ -293,7 +300,10 @@ AerialManifest AerialManifest::fromJSON(const OrderedJSON& json)
     return manifest;
 }
 
-AerialManifest AerialManifest::decode(const QByteArray& data) { return fromJSON(parseJSON(data)); }
+AerialManifest AerialManifest::decode(const QByteArray& data)
+{
+    return fromJSON(parseJSON(data));
+}
 
 OrderedJSON AerialManifest::toJSON() const
 {
@@ -312,7 +322,10 @@ OrderedJSON AerialManifest::toJSON() const
     return json;
 }
 
-QByteArray AerialManifest::encode() const { return serializeJSON(toJSON()); }
+QByteArray AerialManifest::encode() const
+{
+    return serializeJSON(toJSON());
+}
 
 bool CustomAerialDefinition::isSafeIdentifier(const QString& identifier)
 {

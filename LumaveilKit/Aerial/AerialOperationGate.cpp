@@ -18,8 +18,7 @@ tovrani::Task<AerialOperationGate::Lease> leaseOf(tovrani::AsyncGate& gate)
 tovrani::Task<AerialOperationGate::Lease> AerialOperationGate::acquire(tovrani::Clock& clock, tovrani::Milliseconds timeout)
 {
     std::function<std::exception_ptr()> onTimeout = [] {
-        return std::make_exception_ptr(AerialError::invalidManifest(
-            QStringLiteral("An earlier aerial operation is still running; waiting gave up")));
+        return std::make_exception_ptr(AerialError::invalidManifest(QStringLiteral("An earlier aerial operation is still running; waiting gave up")));
     };
     return withDeadline<Lease>(leaseOf(m_gate), clock, timeout, std::move(onTimeout));
 }

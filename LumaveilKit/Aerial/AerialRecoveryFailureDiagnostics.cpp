@@ -18,12 +18,11 @@ namespace {
 
 using Diagnostics = AerialRecoveryFailureDiagnostics;
 
-constexpr std::array allowedDomains{"Lumaveil.AerialError", "NSURLErrorDomain", "NSCocoaErrorDomain",
-                                    "NSPOSIXErrorDomain", "other"};
-constexpr std::array allowedKinds{"invalidManifest", "invalidIndex", "maxWallpapersReached", "wallpaperNotFound",
-                                  "legacySystemUnavailable", "daemonUnavailable", "systemError"};
+constexpr std::array allowedDomains{"Lumaveil.AerialError", "NSURLErrorDomain", "NSCocoaErrorDomain", "NSPOSIXErrorDomain", "other"};
+constexpr std::array allowedKinds{
+    "invalidManifest", "invalidIndex", "maxWallpapersReached", "wallpaperNotFound", "legacySystemUnavailable", "daemonUnavailable", "systemError"};
 
-template<size_t N>
+template <size_t N>
 bool contains(const std::array<const char*, N>& list, const QString& value)
 {
     for (const char* item : list) {
@@ -33,7 +32,10 @@ bool contains(const std::array<const char*, N>& list, const QString& value)
     return false;
 }
 
-QString isoDate(const QDateTime& date) { return date.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss'Z'")); }
+QString isoDate(const QDateTime& date)
+{
+    return date.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss'Z'"));
+}
 
 std::optional<QDateTime> parseISODate(const QString& text)
 {
@@ -97,8 +99,7 @@ std::optional<QString> Diagnostics::sanitizedResourcePath(const std::optional<QS
     if (!path || path->toUtf8().size() > 1024)
         return std::nullopt;
     const QString trimmed = path->trimmed();
-    static const QRegularExpression shape(
-        QStringLiteral("^/(?:[A-Za-z0-9._-]+/)*resources-[0-9]+-[0-9]+-[0-9]+\\.tar$"));
+    static const QRegularExpression shape(QStringLiteral("^/(?:[A-Za-z0-9._-]+/)*resources-[0-9]+-[0-9]+-[0-9]+\\.tar$"));
     if (!shape.match(trimmed).hasMatch())
         return std::nullopt;
     if (trimmed.split(QLatin1Char('/'), Qt::SkipEmptyParts).contains(QStringLiteral("..")))
@@ -186,8 +187,7 @@ std::optional<Diagnostics::Record> Diagnostics::readValidatedRecord(const QStrin
         record.bundledResourcePath = optionalText("bundledResourcePath", valid);
         record.installedResourcePath = optionalText("installedResourcePath", valid);
         record.repairAttempts = *attempts;
-        if (!valid || record.schemaVersion != 1 || !contains(allowedDomains, record.errorDomain)
-            || !contains(allowedKinds, record.errorKind))
+        if (!valid || record.schemaVersion != 1 || !contains(allowedDomains, record.errorDomain) || !contains(allowedKinds, record.errorKind))
             return std::nullopt;
         for (const auto* path : {&record.expectedResourcePath, &record.bundledResourcePath, &record.installedResourcePath}) {
             if (*path && sanitizedResourcePath(*path) != *path)
@@ -201,8 +201,7 @@ std::optional<Diagnostics::Record> Diagnostics::readValidatedRecord(const QStrin
 
 QString Diagnostics::defaultFilePath(const platform::SystemRoot& root)
 {
-    return root.resolve(QStringLiteral(
-        "~/Library/Application Support/com.tovrani.Lumaveil/Diagnostics/native-wallpaper-last-failure.json"));
+    return root.resolve(QStringLiteral("~/Library/Application Support/com.tovrani.Lumaveil/Diagnostics/native-wallpaper-last-failure.json"));
 }
 
 std::optional<QByteArray> Diagnostics::loadLastFailure()
@@ -219,9 +218,8 @@ std::optional<QByteArray> Diagnostics::loadLastFailure(const QString& filePath)
 }
 
 void Diagnostics::recordFailure(const std::exception& error, Step step, const std::optional<QString>& expectedResourcePath,
-                                const std::optional<QString>& bundledResourcePath,
-                                const std::optional<QString>& installedResourcePath, std::int64_t repairAttempts,
-                                const QDateTime& recordedAt, const QString& filePath)
+    const std::optional<QString>& bundledResourcePath, const std::optional<QString>& installedResourcePath, std::int64_t repairAttempts,
+    const QDateTime& recordedAt, const QString& filePath)
 {
     if (step == Step::downloadCooldown)
         return;
@@ -245,11 +243,9 @@ void Diagnostics::recordFailure(const std::exception& error, Step step, const st
     record.repairAttempts = repairAttempts;
 
     if (const auto stored = readValidatedRecord(filePath)) {
-        if (stored->step == record.step && stored->errorDomain == record.errorDomain
-            && stored->errorCode == record.errorCode && stored->errorKind == record.errorKind
-            && stored->expectedResourcePath == record.expectedResourcePath
-            && stored->bundledResourcePath == record.bundledResourcePath
-            && stored->installedResourcePath == record.installedResourcePath)
+        if (stored->step == record.step && stored->errorDomain == record.errorDomain && stored->errorCode == record.errorCode
+            && stored->errorKind == record.errorKind && stored->expectedResourcePath == record.expectedResourcePath
+            && stored->bundledResourcePath == record.bundledResourcePath && stored->installedResourcePath == record.installedResourcePath)
             return;
     }
     try {

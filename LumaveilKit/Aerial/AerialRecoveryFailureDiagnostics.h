@@ -53,9 +53,8 @@ public:
     // Writes the record unless the error is a cancellation, the step is the download cool-down, or the
     // stored record already holds the same failure. Never throws.
     static void recordFailure(const std::exception& error, Step step, const std::optional<QString>& expectedResourcePath,
-                              const std::optional<QString>& bundledResourcePath,
-                              const std::optional<QString>& installedResourcePath, std::int64_t repairAttempts,
-                              const QDateTime& recordedAt, const QString& filePath);
+        const std::optional<QString>& bundledResourcePath, const std::optional<QString>& installedResourcePath, std::int64_t repairAttempts,
+        const QDateTime& recordedAt, const QString& filePath);
     static std::optional<Record> readValidatedRecord(const QString& filePath);
     // The validated record of `filePath` re-encoded, or nothing.
     static std::optional<QByteArray> loadLastFailure(const QString& filePath);

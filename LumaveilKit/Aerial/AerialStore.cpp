@@ -28,8 +28,7 @@ QString reconcileReasonText(AerialReconcileReason reason)
 
 std::optional<AerialReconcileReason> reconcileReasonFromText(const QString& text)
 {
-    for (auto reason : {AerialReconcileReason::playerStateChanged, AerialReconcileReason::fileChanged,
-                        AerialReconcileReason::settingsChanged}) {
+    for (auto reason : {AerialReconcileReason::playerStateChanged, AerialReconcileReason::fileChanged, AerialReconcileReason::settingsChanged}) {
         if (reconcileReasonText(reason) == text)
             return reason;
     }
@@ -54,8 +53,7 @@ AerialStorePaths::AerialStorePaths(const platform::SystemRoot& root)
     legacySnapshotsPath = idleassetsdPath + QStringLiteral("/snapshots");
     legacyAssetRefreshMarkerPath = legacyCustomerPath + QStringLiteral("/.lumaveil-asset-refresh-required");
     legacyAerialDatabasePath = idleassetsdPath + QStringLiteral("/Aerial.sqlite");
-    const QString extension = root.resolve(
-        QStringLiteral("/System/Library/ExtensionKit/Extensions/WallpaperAerialsExtension.appex/Contents"));
+    const QString extension = root.resolve(QStringLiteral("/System/Library/ExtensionKit/Extensions/WallpaperAerialsExtension.appex/Contents"));
     aerialsExtensionExecutablePath = extension + QStringLiteral("/MacOS/WallpaperAerialsExtension");
     aerialsExtensionManifestPath = extension + QStringLiteral("/Resources/entries.json");
     failureRecordPath = AerialRecoveryFailureDiagnostics::defaultFilePath(root);
@@ -67,9 +65,8 @@ std::pair<QString, QString> AerialStorePaths::stagedMedia(const QString& lumavei
     const QString videoFolder = modernStore ? modernVideosPath : legacyVideosPath;
     const QString thumbnailFolder = modernStore ? modernThumbnailsPath : legacySnapshotsPath;
     const QString video = videoFolder + QLatin1Char('/') + lumaveilId + QStringLiteral(".mov");
-    const QString thumbnail = modernStore
-        ? thumbnailFolder + QLatin1Char('/') + lumaveilId + QStringLiteral(".png")
-        : thumbnailFolder + QStringLiteral("/asset-preview-") + lumaveilId + QStringLiteral(".jpg");
+    const QString thumbnail = modernStore ? thumbnailFolder + QLatin1Char('/') + lumaveilId + QStringLiteral(".png")
+                                          : thumbnailFolder + QStringLiteral("/asset-preview-") + lumaveilId + QStringLiteral(".jpg");
     if (!AerialFiles::isInside(video, videoFolder) || !AerialFiles::isInside(thumbnail, thumbnailFolder))
         throw AerialError::invalidManifest(QStringLiteral("Staged media path would leave its aerial store"));
     return {video, thumbnail};
@@ -81,8 +78,8 @@ QString customShotID(const QString& lumaveilId)
     for (char32_t scalar : lumaveilId.toUcs4()) {
         const auto category = QChar::category(scalar);
         const bool alphanumeric = (category >= QChar::Mark_NonSpacing && category <= QChar::Mark_Enclosing)
-            || (category >= QChar::Number_DecimalDigit && category <= QChar::Number_Other)
-            || (category >= QChar::Letter_Uppercase && category <= QChar::Letter_Other);
+                                  || (category >= QChar::Number_DecimalDigit && category <= QChar::Number_Other)
+                                  || (category >= QChar::Letter_Uppercase && category <= QChar::Letter_Other);
         if (alphanumeric)
             joined += QString::fromUcs4(&scalar, 1).toUpper();
         else

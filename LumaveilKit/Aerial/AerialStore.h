@@ -59,6 +59,9 @@ AerialSelection screenWallpapers(const std::vector<CustomAerialDefinition>& defi
 QString describeDefinitions(const std::vector<CustomAerialDefinition>& definitions);
 QString describeSelection(const AerialSelection& selection);
 QString describeIDs(const AerialIdentifierSet& identifiers);
-inline QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+inline QString boolText(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
 
 } // namespace lumaveil

@@ -7,8 +7,14 @@ namespace lumaveil {
 
 WallpaperManagerStore::WallpaperManagerStore(std::shared_ptr<WallpaperManager> manager) : m_manager(std::move(manager)) {}
 
-QUrl WallpaperManagerStore::storeURL() const { return m_manager->storeURL(); }
-QUrl WallpaperManagerStore::storeDirectoryURL() const { return m_manager->storeDirectoryURL(); }
+QUrl WallpaperManagerStore::storeURL() const
+{
+    return m_manager->storeURL();
+}
+QUrl WallpaperManagerStore::storeDirectoryURL() const
+{
+    return m_manager->storeDirectoryURL();
+}
 
 tovrani::Task<> WallpaperManagerStore::setWallpapersForDisplays(DisplayAerialSelection selection)
 {
@@ -32,8 +38,8 @@ WallpaperConfigurationSnapshot WallpaperManagerStore::configurationSnapshot() co
     return m_manager->configurationSnapshot();
 }
 
-WallpaperExternalChangeClassification WallpaperManagerStore::classify(const WallpaperConfigurationSnapshot& snapshot,
-                                                                      const WallpaperChangeContext& context) const
+WallpaperExternalChangeClassification WallpaperManagerStore::classify(
+    const WallpaperConfigurationSnapshot& snapshot, const WallpaperChangeContext& context) const
 {
     return m_manager->classify(snapshot, context);
 }

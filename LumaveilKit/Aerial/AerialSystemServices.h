@@ -26,8 +26,8 @@ public:
     virtual tovrani::Task<> resetToDefaults() = 0;
     virtual bool isConfiguredForAerials(const DisplayAerialSelection& expected) const = 0;
     virtual WallpaperConfigurationSnapshot configurationSnapshot() const = 0;
-    virtual WallpaperExternalChangeClassification classify(const WallpaperConfigurationSnapshot& snapshot,
-                                                           const WallpaperChangeContext& context) const = 0;
+    virtual WallpaperExternalChangeClassification classify(
+        const WallpaperConfigurationSnapshot& snapshot, const WallpaperChangeContext& context) const = 0;
     virtual QString configurationSummary(const DisplayAerialSelection& expected) const = 0;
 };
 
@@ -43,8 +43,8 @@ public:
     tovrani::Task<> resetToDefaults() override;
     bool isConfiguredForAerials(const DisplayAerialSelection& expected) const override;
     WallpaperConfigurationSnapshot configurationSnapshot() const override;
-    WallpaperExternalChangeClassification classify(const WallpaperConfigurationSnapshot& snapshot,
-                                                   const WallpaperChangeContext& context) const override;
+    WallpaperExternalChangeClassification classify(
+        const WallpaperConfigurationSnapshot& snapshot, const WallpaperChangeContext& context) const override;
     QString configurationSummary(const DisplayAerialSelection& expected) const override;
 
 private:

@@ -22,8 +22,14 @@ namespace lumaveil {
 
 namespace {
 
-AerialError archiveRefusal() { return AerialError::invalidManifest(QStringLiteral("Apple's aerial resource archive is invalid or unsupported")); }
-AerialError responseRefusal() { return AerialError::invalidManifest(QStringLiteral("Apple's aerial catalog response was not a bounded successful download")); }
+AerialError archiveRefusal()
+{
+    return AerialError::invalidManifest(QStringLiteral("Apple's aerial resource archive is invalid or unsupported"));
+}
+AerialError responseRefusal()
+{
+    return AerialError::invalidManifest(QStringLiteral("Apple's aerial catalog response was not a bounded successful download"));
+}
 
 std::int64_t octalField(const unsigned char* field, size_t length)
 {
@@ -86,7 +92,10 @@ void checkMemberPath(const QString& path)
     }
 }
 
-std::int64_t roundedUp(std::int64_t size) { return (size + 511) / 512 * 512; }
+std::int64_t roundedUp(std::int64_t size)
+{
+    return (size + 511) / 512 * 512;
+}
 
 } // namespace
 
@@ -99,17 +108,16 @@ std::optional<QByteArray> ModernAerialCatalogRecovery::cachedManifest(const QUrl
 
 void ModernAerialCatalogRecovery::validateArchiveURL(const QUrl& url, const QString& allowedArchiveHost)
 {
-    static const QRegularExpression pathPattern(QStringLiteral(
-        "^/itunes-assets/Aerials[0-9]+/v4/[0-9a-fA-F]{2}/[0-9a-fA-F]{2}/[0-9a-fA-F]{2}/"
-        "[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}/"
-        "resources-[0-9]+-[0-9]+-[0-9]+\\.tar$"));
+    static const QRegularExpression pathPattern(QStringLiteral("^/itunes-assets/Aerials[0-9]+/v4/[0-9a-fA-F]{2}/[0-9a-fA-F]{2}/[0-9a-fA-F]{2}/"
+                                                               "[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}/"
+                                                               "resources-[0-9]+-[0-9]+-[0-9]+\\.tar$"));
     const QString encodedText = QString::fromUtf8(url.toEncoded());
-    const bool explicitPort = QUrl(encodedText).port() != -1
-        || QRegularExpression(QStringLiteral("^[^/]*//[^/]*:[0-9]*(/|$)")).match(encodedText).hasMatch();
+    const bool explicitPort =
+        QUrl(encodedText).port() != -1 || QRegularExpression(QStringLiteral("^[^/]*//[^/]*:[0-9]*(/|$)")).match(encodedText).hasMatch();
     const bool allowed = url.isValid() && url.scheme() == QStringLiteral("https") && !allowedArchiveHost.isEmpty()
-        && url.host(QUrl::FullyEncoded) == allowedArchiveHost && !explicitPort && url.userName().isEmpty()
-        && url.password().isEmpty() && !url.hasQuery() && !url.hasFragment()
-        && pathPattern.match(url.path(QUrl::FullyEncoded)).hasMatch();
+                         && url.host(QUrl::FullyEncoded) == allowedArchiveHost && !explicitPort && url.userName().isEmpty()
+                         && url.password().isEmpty() && !url.hasQuery() && !url.hasFragment()
+                         && pathPattern.match(url.path(QUrl::FullyEncoded)).hasMatch();
     if (!allowed)
         throw AerialError::invalidManifest(QStringLiteral("Apple's aerial resource URL is not an allowed catalog archive"));
 }
@@ -176,14 +184,11 @@ QByteArray ModernAerialCatalogRecovery::extractManifest(const QByteArray& archiv
         throw archiveRefusal();
 
     const auto summary = ModernAerialManifestEditor::summary(*manifest, QLatin1String(AerialConstants::customCategoryID));
-    const bool clean = summary.assetCount >= 1 && summary.categoryCount >= 1
-        && qsizetype(summary.systemAssetIDs.size()) == summary.assetCount
-        && qsizetype(summary.systemCategoryIDs.size()) == summary.categoryCount
-        && !summary.systemAssetIDs.contains(QString()) && !summary.systemCategoryIDs.contains(QString())
-        && summary.lumaveilAssetCount == 0 && !summary.hasLumaveilCategory;
+    const bool clean = summary.assetCount >= 1 && summary.categoryCount >= 1 && qsizetype(summary.systemAssetIDs.size()) == summary.assetCount
+                       && qsizetype(summary.systemCategoryIDs.size()) == summary.categoryCount && !summary.systemAssetIDs.contains(QString())
+                       && !summary.systemCategoryIDs.contains(QString()) && summary.lumaveilAssetCount == 0 && !summary.hasLumaveilCategory;
     if (!clean)
-        throw AerialError::invalidManifest(
-            QStringLiteral("Downloaded aerial catalog must contain unique Apple assets and categories only"));
+        throw AerialError::invalidManifest(QStringLiteral("Downloaded aerial catalog must contain unique Apple assets and categories only"));
     return *manifest;
 }
 
@@ -221,7 +226,7 @@ struct Fetch {
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         const bool ok = status.isValid() && status.toInt() == 200 && reply->url() == requestURL
-            && (!length.isValid() || length.toLongLong() <= ModernAerialCatalogRecovery::archiveSizeLimit);
+                        && (!length.isValid() || length.toLongLong() <= ModernAerialCatalogRecovery::archiveSizeLimit);
         if (!ok) {
             outcome = Outcome::badResponse;
             stop();
@@ -238,8 +243,8 @@ struct Fetch {
     }
 };
 
-std::shared_ptr<Fetch> startFetch(const QUrl& url, const AerialCatalogSettings& settings, const tovrani::CancellationToken& token,
-                                  tovrani::Clock& clock)
+std::shared_ptr<Fetch> startFetch(
+    const QUrl& url, const AerialCatalogSettings& settings, const tovrani::CancellationToken& token, tovrani::Clock& clock)
 {
     auto fetch = std::make_shared<Fetch>();
     fetch->requestURL = url;
@@ -303,24 +308,19 @@ QByteArray finishFetch(Fetch& fetch, const tovrani::CancellationToken& token)
     if (reply)
         reply->deleteLater();
     switch (fetch.outcome) {
-    case Fetch::Outcome::badResponse:
-        throw responseRefusal();
-    case Fetch::Outcome::tooLarge:
-        throw AerialError::invalidManifest(QStringLiteral("Apple's aerial catalog archive exceeded its size limit"));
-    case Fetch::Outcome::timedOut:
-        throw AerialNetworkError(AerialNetworkError::timedOutCode, QStringLiteral("The request timed out."));
-    case Fetch::Outcome::cancelled:
-        throw tovrani::CancellationError();
-    case Fetch::Outcome::running:
-        break;
+    case Fetch::Outcome::badResponse: throw responseRefusal();
+    case Fetch::Outcome::tooLarge: throw AerialError::invalidManifest(QStringLiteral("Apple's aerial catalog archive exceeded its size limit"));
+    case Fetch::Outcome::timedOut: throw AerialNetworkError(AerialNetworkError::timedOutCode, QStringLiteral("The request timed out."));
+    case Fetch::Outcome::cancelled: throw tovrani::CancellationError();
+    case Fetch::Outcome::running: break;
     }
     if (networkError != QNetworkReply::NoError) {
         // An HTTP error status is a bad response; anything else is a transport error.
         if (hasHTTPStatus)
             throw responseRefusal();
         const int code = networkError == QNetworkReply::ConnectionRefusedError || networkError == QNetworkReply::HostNotFoundError
-            ? AerialNetworkError::cannotConnectCode
-            : AerialNetworkError::unknownCode;
+                             ? AerialNetworkError::cannotConnectCode
+                             : AerialNetworkError::unknownCode;
         throw AerialNetworkError(code, errorText);
     }
     token.throwIfCancelled();
@@ -338,9 +338,8 @@ tovrani::Task<QByteArray> awaitFetch(std::shared_ptr<Fetch> fetch, tovrani::Canc
 
 } // namespace
 
-tovrani::Task<QByteArray> ModernAerialCatalogDownload::fetchManifest(QUrl url, AerialCatalogSettings settings,
-                                                                    tovrani::CancellationToken token,
-                                                                    tovrani::Clock* clock)
+tovrani::Task<QByteArray> ModernAerialCatalogDownload::fetchManifest(
+    QUrl url, AerialCatalogSettings settings, tovrani::CancellationToken token, tovrani::Clock* clock)
 {
     ModernAerialCatalogRecovery::validateArchiveURL(url, settings.allowedArchiveHost);
     auto fetch = startFetch(url, settings, token, clock ? *clock : tovrani::Clock::system());

@@ -51,9 +51,8 @@ struct ModernAerialCatalogRecovery {
 struct ModernAerialCatalogDownload {
     // Fetches the archive over HTTPS without following redirections and returns its validated
     // "entries.json". Throws AerialError, AerialNetworkError or CancellationError.
-    static tovrani::Task<QByteArray> fetchManifest(QUrl url, AerialCatalogSettings settings,
-                                                   tovrani::CancellationToken token = {},
-                                                   tovrani::Clock* clock = nullptr);
+    static tovrani::Task<QByteArray> fetchManifest(
+        QUrl url, AerialCatalogSettings settings, tovrani::CancellationToken token = {}, tovrani::Clock* clock = nullptr);
 };
 
 } // namespace lumaveil

@@ -17,7 +17,10 @@ namespace lumaveil {
 
 namespace {
 
-QByteArray nameOf(const QString& path) { return QFile::encodeName(path); }
+QByteArray nameOf(const QString& path)
+{
+    return QFile::encodeName(path);
+}
 
 void copyFile(const QString& source, const QString& destination)
 {
@@ -86,9 +89,8 @@ bool ModernAerialFileInstaller::contentsEqual(const QString& first, const QStrin
     }
 }
 
-std::optional<ModernAerialFileInstaller::PreparedReplacement>
-ModernAerialFileInstaller::prepareReplacement(const QString& sourcePath, const QString& destinationPath,
-                                              bool advancingModificationDate, tovrani::Clock& clock)
+std::optional<ModernAerialFileInstaller::PreparedReplacement> ModernAerialFileInstaller::prepareReplacement(
+    const QString& sourcePath, const QString& destinationPath, bool advancingModificationDate, tovrani::Clock& clock)
 {
     if (AerialFiles::isFile(destinationPath) && contentsEqual(sourcePath, destinationPath))
         return std::nullopt;
@@ -99,8 +101,7 @@ ModernAerialFileInstaller::prepareReplacement(const QString& sourcePath, const Q
         if (::stat(nameOf(temporary).constData(), &info) != 0)
             throw AerialFileError(QStringLiteral("read the attributes of"), temporary, errno);
         if (info.st_size < 1)
-            throw AerialError::invalidManifest(QStringLiteral("Prepared media file is empty: ")
-                                               + QFileInfo(sourcePath).fileName());
+            throw AerialError::invalidManifest(QStringLiteral("Prepared media file is empty: ") + QFileInfo(sourcePath).fileName());
         if (advancingModificationDate) {
             double existing = 0;
             struct stat destination {};
@@ -137,9 +138,8 @@ void ModernAerialFileInstaller::discardPreparedReplacements(const std::vector<Pr
     }
 }
 
-tovrani::Task<> AerialStagingTransaction::apply(std::vector<MediaFile> mediaFiles, QByteArray manifestData,
-                                                QString manifestPath, std::vector<QString> obsoleteMediaPaths,
-                                                QString markerPath, AerialManager& manager)
+tovrani::Task<> AerialStagingTransaction::apply(std::vector<MediaFile> mediaFiles, QByteArray manifestData, QString manifestPath,
+    std::vector<QString> obsoleteMediaPaths, QString markerPath, AerialManager& manager)
 {
     using Installer = ModernAerialFileInstaller;
     std::vector<Installer::PreparedReplacement> prepared;

@@ -23,9 +23,8 @@ struct ModernAerialFileInstaller {
 
     // Nothing when the destination already holds the same bytes. Throws AerialFileError or
     // AerialError.invalidManifest ("Prepared media file is empty: ..."); never leaves the copy behind.
-    static std::optional<PreparedReplacement> prepareReplacement(const QString& sourcePath, const QString& destinationPath,
-                                                                 bool advancingModificationDate,
-                                                                 tovrani::Clock& clock = tovrani::Clock::system());
+    static std::optional<PreparedReplacement> prepareReplacement(
+        const QString& sourcePath, const QString& destinationPath, bool advancingModificationDate, tovrani::Clock& clock = tovrani::Clock::system());
     static void install(const PreparedReplacement& replacement);
     static void discardPreparedReplacements(const std::vector<PreparedReplacement>& replacements);
     // Byte comparison (sizes first).
@@ -41,7 +40,7 @@ struct AerialStagingTransaction {
     static constexpr const char* markerContent = "pending";
 
     static tovrani::Task<> apply(std::vector<MediaFile> mediaFiles, QByteArray manifestData, QString manifestPath,
-                                 std::vector<QString> obsoleteMediaPaths, QString markerPath, AerialManager& manager);
+        std::vector<QString> obsoleteMediaPaths, QString markerPath, AerialManager& manager);
 };
 
 } // namespace lumaveil

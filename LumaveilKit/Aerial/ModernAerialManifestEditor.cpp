@@ -16,24 +16,26 @@ namespace {
 using Editor = ModernAerialManifestEditor;
 using PlainJSON = nlohmann::json;
 
-AerialError refusal(const char* text) { return AerialError::invalidManifest(QString::fromUtf8(text)); }
+AerialError refusal(const char* text)
+{
+    return AerialError::invalidManifest(QString::fromUtf8(text));
+}
 
-template<typename JSON>
+template <typename JSON>
 JSON parseObject(const QByteArray& data)
 {
     JSON json;
     try {
         json = JSON::parse(data.constBegin(), data.constEnd());
     } catch (const nlohmann::json::exception& error) {
-        throw AerialJSONError(QStringLiteral("The data couldn't be read because it isn't in the correct format: ")
-                              + QString::fromUtf8(error.what()));
+        throw AerialJSONError(QStringLiteral("The data couldn't be read because it isn't in the correct format: ") + QString::fromUtf8(error.what()));
     }
     if (!json.is_object())
         throw refusal("Root JSON value is not an object");
     return json;
 }
 
-template<typename JSON>
+template <typename JSON>
 const JSON& arrayMember(const JSON& root, const char* key)
 {
     const auto found = root.find(key);
@@ -42,7 +44,7 @@ const JSON& arrayMember(const JSON& root, const char* key)
     return *found;
 }
 
-template<typename JSON>
+template <typename JSON>
 std::optional<QStringList> stringListOf(const JSON& value)
 {
     if (!value.is_array())
@@ -56,7 +58,7 @@ std::optional<QStringList> stringListOf(const JSON& value)
     return list;
 }
 
-template<typename JSON>
+template <typename JSON>
 bool isCustomAsset(const JSON& asset, const std::string& customID)
 {
     if (!asset.is_object())
@@ -112,8 +114,7 @@ QString Editor::baseName(CatalogBase base)
 
 std::set<QString> Editor::resourcePaths(const QByteArray& bytes)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("https://[^\\x{0000}\\s\"']+/resources-[A-Za-z0-9._-]+\\.tar"));
+    static const QRegularExpression pattern(QStringLiteral("https://[^\\x{0000}\\s\"']+/resources-[A-Za-z0-9._-]+\\.tar"));
     std::set<QString> paths;
     if (!pattern.isValid())
         return paths;
@@ -137,8 +138,8 @@ Editor::CatalogSummary Editor::summary(const QByteArray& manifest, const QString
     result.assetCount = qsizetype(assets.size());
     result.categoryCount = qsizetype(categories.size());
     for (const auto& asset : assets) {
-        if (!asset.is_object() || asset.empty() || !asset.contains("id") || !asset["id"].is_string()
-            || !asset.contains("categories") || !stringListOf(asset["categories"]))
+        if (!asset.is_object() || asset.empty() || !asset.contains("id") || !asset["id"].is_string() || !asset.contains("categories")
+            || !stringListOf(asset["categories"]))
             throw refusal("Asset entry is missing its structural id or categories fields");
         const QString id = fromStd(asset["id"].get<std::string>());
         if (stringListOf(asset["categories"])->contains(customCategoryID)) {
@@ -227,12 +228,8 @@ bool Editor::systemEntriesDiffer(const QByteArray& installed, const QByteArray& 
 }
 
 Editor::CatalogDecision Editor::decideCatalogBase(const std::optional<QByteArray>& localData, const QByteArray& bundledData,
-                                                  const std::optional<QString>& installedSource,
-                                                  const std::optional<QString>& expectedSource,
-                                                  const std::optional<QString>& bundledSource,
-                                                  const QString& customCategoryID,
-                                                  const std::optional<QByteArray>& downloadedData,
-                                                  const std::optional<QString>& downloadedSource)
+    const std::optional<QString>& installedSource, const std::optional<QString>& expectedSource, const std::optional<QString>& bundledSource,
+    const QString& customCategoryID, const std::optional<QByteArray>& downloadedData, const std::optional<QString>& downloadedSource)
 {
     if (!expectedSource)
         throw refusal("Apple's current aerial resource URL is unavailable; waiting for the system catalog to settle");
@@ -270,14 +267,14 @@ Editor::CatalogDecision Editor::decideCatalogBase(const std::optional<QByteArray
     const auto downloaded = summary(*downloadedData, customCategoryID);
     if (downloaded.systemAssetIDs.empty() || downloaded.systemCategoryIDs.empty()
         || qsizetype(downloaded.systemAssetIDs.size()) != downloaded.assetCount
-        || qsizetype(downloaded.systemCategoryIDs.size()) != downloaded.categoryCount
-        || downloaded.lumaveilAssetCount != 0 || downloaded.hasLumaveilCategory)
+        || qsizetype(downloaded.systemCategoryIDs.size()) != downloaded.categoryCount || downloaded.lumaveilAssetCount != 0
+        || downloaded.hasLumaveilCategory)
         throw refusal("Downloaded catalog must contain only Apple's system entries");
     return {CatalogBase::downloaded, e, shouldWriteSource};
 }
 
 QByteArray Editor::updatedManifest(const QByteArray& base, const std::vector<AerialAsset>& customAssets,
-                                   const std::optional<AerialCategory>& customCategory, const QString& customCategoryID)
+    const std::optional<AerialCategory>& customCategory, const QString& customCategoryID)
 {
     auto root = parseObject<OrderedJSON>(base);
     const auto& assets = arrayMember(root, "assets");
@@ -292,8 +289,8 @@ QByteArray Editor::updatedManifest(const QByteArray& base, const std::vector<Aer
         newAssets.push_back(parseJSON(serializeJSON(asset.toJSON())));
     OrderedJSON newCategories = OrderedJSON::array();
     for (const auto& category : categories) {
-        const bool isCustom = category.is_object() && category.contains("id") && category["id"].is_string()
-            && category["id"].get<std::string>() == customID;
+        const bool isCustom =
+            category.is_object() && category.contains("id") && category["id"].is_string() && category["id"].get<std::string>() == customID;
         if (!isCustom)
             newCategories.push_back(category);
     }

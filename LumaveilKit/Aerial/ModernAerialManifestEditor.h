@@ -43,13 +43,10 @@ public:
     static std::optional<int> compareResourceGenerations(const QString& first, const std::optional<QString>& second);
     static bool systemEntriesDiffer(const QByteArray& installed, const QByteArray& reference, const QString& customCategoryID);
     static CatalogDecision decideCatalogBase(const std::optional<QByteArray>& localData, const QByteArray& bundledData,
-                                             const std::optional<QString>& installedSource,
-                                             const std::optional<QString>& expectedSource,
-                                             const std::optional<QString>& bundledSource, const QString& customCategoryID,
-                                             const std::optional<QByteArray>& downloadedData,
-                                             const std::optional<QString>& downloadedSource);
+        const std::optional<QString>& installedSource, const std::optional<QString>& expectedSource, const std::optional<QString>& bundledSource,
+        const QString& customCategoryID, const std::optional<QByteArray>& downloadedData, const std::optional<QString>& downloadedSource);
     static QByteArray updatedManifest(const QByteArray& base, const std::vector<AerialAsset>& customAssets,
-                                      const std::optional<AerialCategory>& customCategory, const QString& customCategoryID);
+        const std::optional<AerialCategory>& customCategory, const QString& customCategoryID);
 };
 
 } // namespace lumaveil

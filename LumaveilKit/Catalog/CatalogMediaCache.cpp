@@ -57,7 +57,8 @@ void CatalogMediaCache::registerWaiter(const QUuid& waiter, const Waiter& contin
     });
 }
 
-tovrani::Task<> CatalogMediaCache::runTransfer(QPointer<CatalogMediaCache> cache, Loader load, QString target, QUuid transferID, tovrani::CancellationToken token)
+tovrani::Task<> CatalogMediaCache::runTransfer(
+    QPointer<CatalogMediaCache> cache, Loader load, QString target, QUuid transferID, tovrani::CancellationToken token)
 {
     Result result;
     try {

@@ -54,7 +54,8 @@ private:
     void registerWaiter(const QUuid& waiter, const Waiter& continuation, const QString& target, const Loader& load);
     void cancelWaiter(const QUuid& waiter, const QString& key);
     void completeTransfer(const QString& key, const QUuid& transferID, Result result);
-    static tovrani::Task<> runTransfer(QPointer<CatalogMediaCache> cache, Loader load, QString target, QUuid transferID, tovrani::CancellationToken token);
+    static tovrani::Task<> runTransfer(
+        QPointer<CatalogMediaCache> cache, Loader load, QString target, QUuid transferID, tovrani::CancellationToken token);
 
     std::map<QString, Request> m_requests;
 };

@@ -50,7 +50,7 @@ CloudKitError mapped(std::exception_ptr error)
     return CloudKitError::from(error);
 }
 
-template<typename T>
+template <typename T>
 std::vector<T> wrapped(const std::vector<platform::RecordPtr>& records)
 {
     std::vector<T> out;
@@ -82,9 +82,11 @@ tovrani::Task<std::vector<platform::RecordPtr>> CatalogService::queryAll(Query q
         platform::QueryResult result;
         try {
             if (cursor)
-                result = co_await CloudKitRequests::records(*database, *cursor, std::nullopt, platform::QueryOperation::maximumResults, CloudKitRequestPolicy::standard);
+                result = co_await CloudKitRequests::records(
+                    *database, *cursor, std::nullopt, platform::QueryOperation::maximumResults, CloudKitRequestPolicy::standard);
             else
-                result = co_await CloudKitRequests::records(*database, query, std::nullopt, std::nullopt, platform::QueryOperation::maximumResults, CloudKitRequestPolicy::standard);
+                result = co_await CloudKitRequests::records(
+                    *database, query, std::nullopt, std::nullopt, platform::QueryOperation::maximumResults, CloudKitRequestPolicy::standard);
         } catch (...) {
             throw mapped(std::current_exception());
         }
@@ -191,8 +193,8 @@ tovrani::Task<std::vector<ResolutionRecord>> CatalogService::fetchResolutions()
 tovrani::Task<LumaveilPage> CatalogService::fetchLumaveilsPage(std::optional<LumaveilPaginationCursor> cursor, int limit,
     std::optional<QStringList> keywordPrefixes, std::optional<std::set<LumaveilCategory>> categories,
     std::optional<std::set<LumaveilResolution>> resolutions, std::optional<std::set<LumaveilFormat>> formats,
-    std::optional<QStringList> colorIdentifiers, std::optional<QStringList> motionLevels,
-    std::optional<SortDescriptor> sortDescriptor, tovrani::CancellationToken token)
+    std::optional<QStringList> colorIdentifiers, std::optional<QStringList> motionLevels, std::optional<SortDescriptor> sortDescriptor,
+    tovrani::CancellationToken token)
 {
     LoadingScope loading(isLoading, m_callsInFlight);
     const QStringList prefixes = normalizedKeywordPrefixes(keywordPrefixes);
@@ -223,8 +225,8 @@ tovrani::Task<LumaveilPage> CatalogService::fetchLumaveilsPage(std::optional<Lum
     }
 }
 
-tovrani::Task<LumaveilPage> CatalogService::fetchMergedKeywordPage(QStringList prefixes, std::optional<MergedKeywordPaginationState> given,
-    int limit, std::vector<Predicate> filterPredicates, std::optional<SortDescriptor> sortDescriptor, tovrani::CancellationToken token)
+tovrani::Task<LumaveilPage> CatalogService::fetchMergedKeywordPage(QStringList prefixes, std::optional<MergedKeywordPaginationState> given, int limit,
+    std::vector<Predicate> filterPredicates, std::optional<SortDescriptor> sortDescriptor, tovrani::CancellationToken token)
 {
     MergedKeywordPaginationState state;
     state.prefixes = prefixes;
@@ -314,8 +316,8 @@ tovrani::Task<LumaveilPage> CatalogService::fetchMergedKeywordPage(QStringList p
     co_return page;
 }
 
-tovrani::Task<LumaveilQueryPage> CatalogService::fetchLumaveilsPage(std::optional<QueryCursor> cursor, Predicate predicate, int limit,
-    std::optional<SortDescriptor> sortDescriptor, tovrani::CancellationToken token)
+tovrani::Task<LumaveilQueryPage> CatalogService::fetchLumaveilsPage(
+    std::optional<QueryCursor> cursor, Predicate predicate, int limit, std::optional<SortDescriptor> sortDescriptor, tovrani::CancellationToken token)
 {
     struct RawPage {
         std::vector<platform::RecordPtr> records;
@@ -375,8 +377,8 @@ std::vector<Predicate> CatalogService::filterPredicates(const std::optional<std:
         out.push_back(Predicate::in(QStringLiteral("resolutionTier"), list(resolutionTiers(*resolutions))));
     if (formats && formats->size() == 1) {
         const bool ultrawide = *formats->begin() == LumaveilFormat::ultrawide;
-        out.push_back(Predicate::compare(QStringLiteral("aspectRatio"),
-            ultrawide ? Predicate::Operator::greaterOrEqual : Predicate::Operator::less, FieldValue(Format::ultrawideThreshold)));
+        out.push_back(Predicate::compare(QStringLiteral("aspectRatio"), ultrawide ? Predicate::Operator::greaterOrEqual : Predicate::Operator::less,
+            FieldValue(Format::ultrawideThreshold)));
     }
     if (colorIdentifiers && !colorIdentifiers->isEmpty())
         out.push_back(Predicate::anyIn(QStringLiteral("colors"), list(*colorIdentifiers)));

@@ -23,8 +23,8 @@ namespace lumaveil {
 struct MergedKeywordPaginationState {
     QStringList prefixes;
     std::map<QString, platform::QueryCursor> cursorsByPrefix; // prefixes with more records
-    std::map<QString, LumaveilRecord> bufferedRecordsByID; // fetched, not yet returned
-    QSet<QString> emittedRecordIDs; // already returned
+    std::map<QString, LumaveilRecord> bufferedRecordsByID;    // fetched, not yet returned
+    QSet<QString> emittedRecordIDs;                           // already returned
 };
 
 // The opaque cursor of the paged lumaveil lists; callers hand it back unchanged.
@@ -73,14 +73,14 @@ public:
     tovrani::Task<LumaveilPage> fetchLumaveilsPage(std::optional<LumaveilPaginationCursor> cursor, int limit,
         std::optional<QStringList> keywordPrefixes, std::optional<std::set<LumaveilCategory>> categories,
         std::optional<std::set<LumaveilResolution>> resolutions, std::optional<std::set<LumaveilFormat>> formats,
-        std::optional<QStringList> colorIdentifiers, std::optional<QStringList> motionLevels,
-        std::optional<platform::SortDescriptor> sortDescriptor, tovrani::CancellationToken token = {});
-    tovrani::Task<LumaveilPage> fetchMergedKeywordPage(QStringList prefixes, std::optional<MergedKeywordPaginationState> state,
-        int limit, std::vector<platform::Predicate> filterPredicates, std::optional<platform::SortDescriptor> sortDescriptor,
+        std::optional<QStringList> colorIdentifiers, std::optional<QStringList> motionLevels, std::optional<platform::SortDescriptor> sortDescriptor,
+        tovrani::CancellationToken token = {});
+    tovrani::Task<LumaveilPage> fetchMergedKeywordPage(QStringList prefixes, std::optional<MergedKeywordPaginationState> state, int limit,
+        std::vector<platform::Predicate> filterPredicates, std::optional<platform::SortDescriptor> sortDescriptor,
         tovrani::CancellationToken token = {});
     // With a cursor the predicate and sort descriptor are not used (the cursor carries its query).
-    tovrani::Task<LumaveilQueryPage> fetchLumaveilsPage(std::optional<platform::QueryCursor> cursor, platform::Predicate predicate,
-        int limit, std::optional<platform::SortDescriptor> sortDescriptor, tovrani::CancellationToken token = {});
+    tovrani::Task<LumaveilQueryPage> fetchLumaveilsPage(std::optional<platform::QueryCursor> cursor, platform::Predicate predicate, int limit,
+        std::optional<platform::SortDescriptor> sortDescriptor, tovrani::CancellationToken token = {});
 
     static std::vector<platform::Predicate> filterPredicates(const std::optional<std::set<LumaveilCategory>>& categories,
         const std::optional<std::set<LumaveilResolution>>& resolutions, const std::optional<std::set<LumaveilFormat>>& formats,
@@ -88,7 +88,8 @@ public:
     // None: always true; one: itself; several: joined with AND in order.
     static platform::Predicate combinedPredicate(std::vector<platform::Predicate> predicates);
     static QStringList normalizedKeywordPrefixes(const std::optional<QStringList>& prefixes);
-    static std::vector<LumaveilRecord> sortedRecords(std::vector<LumaveilRecord> records, const std::optional<platform::SortDescriptor>& sortDescriptor);
+    static std::vector<LumaveilRecord> sortedRecords(
+        std::vector<LumaveilRecord> records, const std::optional<platform::SortDescriptor>& sortDescriptor);
     static QStringList categoryIdentifiers(const std::set<LumaveilCategory>& categories);
     static QStringList resolutionTiers(const std::set<LumaveilResolution>& resolutions);
 

@@ -48,7 +48,8 @@ std::optional<std::int64_t> wholeNumber(const QString& text)
     return ok ? std::optional<std::int64_t>(value) : std::nullopt;
 }
 
-QDateTime nearestEarlier(const std::vector<CatalogTrendingService::PeriodDescriptor>& sorted, const CatalogTrendingService::PeriodDescriptor& anchor, int* index)
+QDateTime nearestEarlier(
+    const std::vector<CatalogTrendingService::PeriodDescriptor>& sorted, const CatalogTrendingService::PeriodDescriptor& anchor, int* index)
 {
     const QDateTime target = anchor.date.addSecs(-qint64(CatalogTrendingService::rollingWindow));
     std::optional<qint64> best;
@@ -72,8 +73,8 @@ CatalogTrendingService::CatalogTrendingService() : m_database(CloudKitManager::s
 
 CatalogTrendingService::CatalogTrendingService(std::shared_ptr<platform::CloudDatabase> database) : m_database(std::move(database)) {}
 
-std::vector<CatalogTrendingService::Candidate> CatalogTrendingService::rankCandidates(const Stats& current, const Stats& previous,
-    const std::optional<Stats>& older, const QHash<QString, int>& recentTrending)
+std::vector<CatalogTrendingService::Candidate> CatalogTrendingService::rankCandidates(
+    const Stats& current, const Stats& previous, const std::optional<Stats>& older, const QHash<QString, int>& recentTrending)
 {
     std::vector<Signal> signals_;
     for (const auto& [id, stats] : current) {
@@ -89,7 +90,8 @@ std::vector<CatalogTrendingService::Candidate> CatalogTrendingService::rankCandi
             acceleration = a >= 0 ? double(a) : 0.0;
         }
         const double absolute = std::log(1.0 + double(rawDelta));
-        const double freshness = double(rawDelta) / std::pow(double(std::max<std::int64_t>(before, 0)) + freshnessBaselineStabilizer, freshnessBaselineExponent);
+        const double freshness =
+            double(rawDelta) / std::pow(double(std::max<std::int64_t>(before, 0)) + freshnessBaselineStabilizer, freshnessBaselineExponent);
         signals_.push_back(Signal{id, rawDelta, absolute, acceleration, freshness});
     }
     std::vector<Candidate> candidates;
@@ -151,7 +153,8 @@ tovrani::Task<QStringList> CatalogTrendingService::fetchMostPopular()
     std::vector<std::pair<QString, std::int64_t>> entries;
     for (const auto& [id, s] : stats)
         entries.emplace_back(id, s.popularityScore());
-    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.second != b.second ? a.second > b.second : a.first < b.first; });
+    std::sort(
+        entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.second != b.second ? a.second > b.second : a.first < b.first; });
     for (const auto& entry : entries)
         out.append(entry.first);
     co_return out;
@@ -218,7 +221,8 @@ void CatalogTrendingService::sortDescriptors(std::vector<PeriodDescriptor>& desc
     });
 }
 
-std::optional<CatalogTrendingService::ResolvedPeriods> CatalogTrendingService::resolve(std::vector<PeriodDescriptor> sorted, std::optional<QDateTime> now)
+std::optional<CatalogTrendingService::ResolvedPeriods> CatalogTrendingService::resolve(
+    std::vector<PeriodDescriptor> sorted, std::optional<QDateTime> now)
 {
     if (sorted.empty())
         return std::nullopt;

@@ -52,8 +52,8 @@ public:
 
     tovrani::Task<QStringList> fetchTrending(std::optional<QString> currentPeriod = {}, std::optional<QString> previousPeriod = {});
     tovrani::Task<QStringList> fetchMostPopular();
-    static std::vector<Candidate> rankCandidates(const Stats& current, const Stats& previous, const std::optional<Stats>& older,
-        const QHash<QString, int>& recentTrending);
+    static std::vector<Candidate> rankCandidates(
+        const Stats& current, const Stats& previous, const std::optional<Stats>& older, const QHash<QString, int>& recentTrending);
 
     // The label of the week `weeksAgo` weeks before now (or before `now` when given).
     static QString weekIdentifier(int weeksAgo = 0, std::optional<QDateTime> now = {});

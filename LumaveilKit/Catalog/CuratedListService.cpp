@@ -66,7 +66,8 @@ tovrani::Task<std::optional<CuratedListRecord>> CuratedListService::fetchCurated
 
 tovrani::Task<CuratedListRecord> CuratedListService::createCuratedList(QString identifier, QString title)
 {
-    auto record = platform::makeRecord(CuratedListRecord::recordType, platform::RecordID(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()));
+    auto record =
+        platform::makeRecord(CuratedListRecord::recordType, platform::RecordID(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()));
     CuratedListRecord list(record);
     list.setIdentifier(identifier);
     list.setTitle(title);

@@ -31,7 +31,8 @@ std::optional<platform::RecordID> referenceID(const platform::RecordPtr& record,
     return std::nullopt;
 }
 
-std::optional<QString> assetFile(const std::vector<platform::RecordPtr>& records, const QString& type, const platform::RecordID& id, const QString& key)
+std::optional<QString> assetFile(
+    const std::vector<platform::RecordPtr>& records, const QString& type, const platform::RecordID& id, const QString& key)
 {
     for (const auto& record : records) {
         if (record->recordType() != type || record->recordID() != id)
@@ -66,8 +67,8 @@ void removeFiles(const std::vector<QString>& files)
 
 void removeFiles(const DownloadedLumaveilPayload& payload)
 {
-    removeFiles({payload.thumbnailURL, payload.assetURL, payload.largeThumbnailURL.value_or(QString()),
-        payload.previewURL.value_or(QString()), payload.largePreviewURL.value_or(QString())});
+    removeFiles({payload.thumbnailURL, payload.assetURL, payload.largeThumbnailURL.value_or(QString()), payload.previewURL.value_or(QString()),
+        payload.largePreviewURL.value_or(QString())});
 }
 
 CloudKitError cancelledError()
@@ -99,18 +100,20 @@ std::optional<DownloadOperation::State> DownloadOperation::stateFromRawValue(con
 }
 
 DownloadManager::DownloadManager(ProfileContextProvider profileContextProvider, CloudKitManager& manager, QObject* parent)
-    : QObject(parent), m_manager(manager), m_profileContextProvider(std::move(profileContextProvider))
+    : QObject(parent)
+    , m_manager(manager)
+    , m_profileContextProvider(std::move(profileContextProvider))
 {
 }
 
 DownloadManager::DownloadManager(ProfileManager& profileManager, CloudKitManager& manager, QObject* parent)
     : DownloadManager(
-          [profiles = QPointer<ProfileManager>(&profileManager)] {
-              if (!profiles)
-                  return DownloadProfileContext{};
-              return DownloadProfileContext{profiles->currentAccountSession(), profiles->activeIdentity()};
-          },
-          manager, parent)
+        [profiles = QPointer<ProfileManager>(&profileManager)] {
+            if (!profiles)
+                return DownloadProfileContext{};
+            return DownloadProfileContext{profiles->currentAccountSession(), profiles->activeIdentity()};
+        },
+        manager, parent)
 {
 }
 
@@ -163,8 +166,8 @@ tovrani::Task<DownloadResult> DownloadManager::download(QString lumaveilID, std:
     if (downloads.value().contains(lumaveilID))
         // operationFailed: the mapping turns an operation-cancelled service error into `cancelled`, which
         // would read as a cancel of the running download, so the refusal carries constraintViolation.
-        throw CloudKitError::from(std::make_exception_ptr(platform::CloudError(platform::CloudError::Code::constraintViolation,
-            QStringLiteral("A download of this lumaveil is already running."))));
+        throw CloudKitError::from(std::make_exception_ptr(platform::CloudError(
+            platform::CloudError::Code::constraintViolation, QStringLiteral("A download of this lumaveil is already running."))));
     const DownloadProfileContext context = m_profileContextProvider ? m_profileContextProvider() : DownloadProfileContext();
     auto operation = std::make_shared<DownloadOperation>();
     {
@@ -213,7 +216,8 @@ tovrani::Task<DownloadResult> DownloadManager::download(QString lumaveilID, std:
     throw error;
 }
 
-tovrani::Task<DownloadedLumaveilPayload> DownloadManager::fetchPayload(QString lumaveilID, std::function<void(double)> onProgress, tovrani::CancellationToken token)
+tovrani::Task<DownloadedLumaveilPayload> DownloadManager::fetchPayload(
+    QString lumaveilID, std::function<void(double)> onProgress, tovrani::CancellationToken token)
 {
     auto database = m_manager.databasePointer();
     auto record = co_await CloudKitRequests::record(*database, platform::RecordID(lumaveilID), CloudKitRequestPolicy::standard);

@@ -55,7 +55,8 @@ public:
     using ProfileContextProvider = std::function<DownloadProfileContext()>;
     using Downloads = std::map<QString, std::shared_ptr<DownloadOperation>>;
 
-    explicit DownloadManager(ProfileContextProvider profileContextProvider, CloudKitManager& manager = CloudKitManager::shared(), QObject* parent = nullptr);
+    explicit DownloadManager(
+        ProfileContextProvider profileContextProvider, CloudKitManager& manager = CloudKitManager::shared(), QObject* parent = nullptr);
     // The profile manager's account session and active identity at each download's start.
     explicit DownloadManager(ProfileManager& profileManager, CloudKitManager& manager = CloudKitManager::shared(), QObject* parent = nullptr);
 
@@ -68,7 +69,8 @@ public:
     void cancelDownload(const QString& lumaveilID);
     static void throwIfCancelled(const DownloadOperation& operation, const tovrani::CancellationToken& token = {});
     void finishDownload(const QString& lumaveilID, const std::shared_ptr<DownloadOperation>& operation);
-    tovrani::Task<DownloadedLumaveilPayload> fetchPayload(QString lumaveilID, std::function<void(double)> onProgress, tovrani::CancellationToken token);
+    tovrani::Task<DownloadedLumaveilPayload> fetchPayload(
+        QString lumaveilID, std::function<void(double)> onProgress, tovrani::CancellationToken token);
 
     // Lower-case hex SHA-256 of a file, or nothing when it cannot be read.
     static std::optional<QString> sha256(const QString& path);

@@ -18,7 +18,10 @@ double bitsPerPixel(std::int64_t bitrate, std::int64_t width, std::int64_t heigh
 // it decodes eight small frames.
 double motionFactor(const QString& videoPath);
 // The name the editor's publish gate uses.
-inline double analyzeMotion(const QString& videoPath) { return motionFactor(videoPath); }
+inline double analyzeMotion(const QString& videoPath)
+{
+    return motionFactor(videoPath);
+}
 // Mean absolute difference of the colour channels at a common size of at most 64 × 64 (0 to 255).
 std::optional<double> frameDifference(const QImage& first, const QImage& second);
 // Red, green and blue bytes of the image drawn at width × height, row by row.

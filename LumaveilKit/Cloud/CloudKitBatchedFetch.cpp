@@ -42,9 +42,8 @@ void CloudKitFetchProgress::report(const platform::RecordID& recordID, double fr
     tovrani::runOnMain([self, recordID, fraction] { self->update(recordID, fraction); });
 }
 
-tovrani::Task<std::vector<platform::RecordPtr>> fetchRecords(std::vector<platform::RecordID> recordIDs, int batchSize,
-    CloudKitRequestPolicy policy, std::function<void(double)> onProgress,
-    std::function<void(std::shared_ptr<platform::Operation>)> addOperation, tovrani::CancellationToken token)
+tovrani::Task<std::vector<platform::RecordPtr>> fetchRecords(std::vector<platform::RecordID> recordIDs, int batchSize, CloudKitRequestPolicy policy,
+    std::function<void(double)> onProgress, std::function<void(std::shared_ptr<platform::Operation>)> addOperation, tovrani::CancellationToken token)
 {
     co_await tovrani::resumeOnMain();
     token.throwIfCancelled();

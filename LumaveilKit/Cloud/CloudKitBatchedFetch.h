@@ -35,8 +35,8 @@ private:
 // Fetches records by identifier in sequential batches of `batchSize` (at least 1) and returns them in
 // the order of `recordIDs`. Any failing record ends the fetch with its CloudKitError; cancelling
 // `token` ends it with CloudKitError cancelled during a batch, or CancellationError between batches.
-tovrani::Task<std::vector<platform::RecordPtr>> fetchRecords(std::vector<platform::RecordID> recordIDs, int batchSize,
-    CloudKitRequestPolicy policy, std::function<void(double)> onProgress,
-    std::function<void(std::shared_ptr<platform::Operation>)> addOperation, tovrani::CancellationToken token = {});
+tovrani::Task<std::vector<platform::RecordPtr>> fetchRecords(std::vector<platform::RecordID> recordIDs, int batchSize, CloudKitRequestPolicy policy,
+    std::function<void(double)> onProgress, std::function<void(std::shared_ptr<platform::Operation>)> addOperation,
+    tovrani::CancellationToken token = {});
 
 } // namespace lumaveil

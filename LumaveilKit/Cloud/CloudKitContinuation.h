@@ -15,7 +15,7 @@ struct NoValue {};
 
 // A suspended waiter that any thread resumes once, with a value or an error; the awaiting coroutine
 // continues on the main thread. Later resumes are ignored.
-template<typename Value = NoValue>
+template <typename Value = NoValue>
 class CloudKitContinuation : public std::enable_shared_from_this<CloudKitContinuation<Value>> {
 public:
     void resume(Value value)

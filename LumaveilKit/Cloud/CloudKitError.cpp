@@ -45,10 +45,7 @@ QString describeError(std::exception_ptr error)
     }
 }
 
-CloudKitError::CloudKitError(Case plainCase)
-    : CloudKitError(plainCase, plainDescription(plainCase), nullptr, nullptr)
-{
-}
+CloudKitError::CloudKitError(Case plainCase) : CloudKitError(plainCase, plainDescription(plainCase), nullptr, nullptr) {}
 
 CloudKitError::CloudKitError(Case errorCase, QString description, std::exception_ptr carried, std::shared_ptr<platform::CloudError> cloudError)
     : Error(std::move(description))

@@ -16,7 +16,7 @@ class CloudKitError : public tovrani::Error {
 public:
     enum class Case {
         operationFailed, // carries the service's error
-        unknownError, // carries any other error
+        unknownError,    // carries any other error
         accountNotAvailable,
         networkUnavailable,
         quotaExceeded,

@@ -107,7 +107,7 @@ tovrani::Task<> CloudKitManager::checkAvailability(int maxRetries)
     auto containerRef = containerPointer();
     const auto resolved = containerRef->containerIdentifier();
     tovrani::logDebug(QStringLiteral("CloudKit Configuration: ExpectedContainer=") + containerIdentifier + QStringLiteral(", ResolvedContainer=")
-        + resolved.value_or(QStringLiteral("unknown")) + QStringLiteral(", Database=Public"));
+                      + resolved.value_or(QStringLiteral("unknown")) + QStringLiteral(", Database=Public"));
     if (resolved && *resolved != containerIdentifier)
         tovrani::logWarn(QStringLiteral("CloudKit resolved unexpected default container: ") + *resolved);
     if (maxRetries < 1)
@@ -132,7 +132,7 @@ tovrani::Task<> CloudKitManager::checkAvailability(int maxRetries)
                 co_return;
             }
             tovrani::logWarn(QStringLiteral("CloudKit check failed: ") + failure + QStringLiteral(", retrying in ") + secondsText(delay)
-                + QStringLiteral("s... ") + attemptText);
+                             + QStringLiteral("s... ") + attemptText);
         } else {
             accountStatus = *status;
             canWriteUserProfile = *status == AccountStatus::available;
@@ -144,7 +144,8 @@ tovrani::Task<> CloudKitManager::checkAvailability(int maxRetries)
             const bool transient = *status == AccountStatus::couldNotDetermine || *status == AccountStatus::temporarilyUnavailable;
             if (!transient || attempt + 1 >= maxRetries)
                 co_return;
-            tovrani::logWarn(QStringLiteral("CloudKit temporarily unavailable, retrying in ") + secondsText(delay) + QStringLiteral("s... ") + attemptText);
+            tovrani::logWarn(
+                QStringLiteral("CloudKit temporarily unavailable, retrying in ") + secondsText(delay) + QStringLiteral("s... ") + attemptText);
         }
         try {
             co_await tovrani::sleep(m_clock, tovrani::Milliseconds(qint64(delay * 1000)));

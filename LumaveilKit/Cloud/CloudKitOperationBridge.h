@@ -15,7 +15,7 @@ namespace lumaveil {
 
 // Turns one cloud operation into one awaited outcome, delivered exactly once, also when the awaiting
 // task is cancelled. Never calls out (enqueue, cancel, resume) while holding its lock.
-template<typename Value = NoValue>
+template <typename Value = NoValue>
 class CloudKitOperationBridge {
 public:
     using Result = std::variant<Value, std::exception_ptr>;

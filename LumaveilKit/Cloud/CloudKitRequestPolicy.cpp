@@ -39,20 +39,20 @@ tovrani::Task<RecordPtr> record(CloudDatabase& database, RecordID id, CloudKitRe
     co_return co_await database.record(std::move(id), policy.makeConfiguration());
 }
 
-tovrani::Task<std::map<RecordID, RecordResult>> records(CloudDatabase& database, std::vector<RecordID> ids,
-    std::optional<QStringList> desiredKeys, CloudKitRequestPolicy policy)
+tovrani::Task<std::map<RecordID, RecordResult>> records(
+    CloudDatabase& database, std::vector<RecordID> ids, std::optional<QStringList> desiredKeys, CloudKitRequestPolicy policy)
 {
     co_return co_await database.records(std::move(ids), std::move(desiredKeys), policy.makeConfiguration());
 }
 
-tovrani::Task<QueryResult> records(CloudDatabase& database, Query query, std::optional<RecordZoneID> zoneID,
-    std::optional<QStringList> desiredKeys, int resultsLimit, CloudKitRequestPolicy policy)
+tovrani::Task<QueryResult> records(CloudDatabase& database, Query query, std::optional<RecordZoneID> zoneID, std::optional<QStringList> desiredKeys,
+    int resultsLimit, CloudKitRequestPolicy policy)
 {
     co_return co_await database.records(std::move(query), std::move(zoneID), std::move(desiredKeys), resultsLimit, policy.makeConfiguration());
 }
 
-tovrani::Task<QueryResult> records(CloudDatabase& database, QueryCursor cursor, std::optional<QStringList> desiredKeys,
-    int resultsLimit, CloudKitRequestPolicy policy)
+tovrani::Task<QueryResult> records(
+    CloudDatabase& database, QueryCursor cursor, std::optional<QStringList> desiredKeys, int resultsLimit, CloudKitRequestPolicy policy)
 {
     co_return co_await database.records(std::move(cursor), std::move(desiredKeys), resultsLimit, policy.makeConfiguration());
 }

@@ -36,12 +36,12 @@ private:
 namespace CloudKitRequests {
 
 tovrani::Task<platform::RecordPtr> record(platform::CloudDatabase& database, platform::RecordID id, CloudKitRequestPolicy policy);
-tovrani::Task<std::map<platform::RecordID, platform::RecordResult>> records(platform::CloudDatabase& database,
-    std::vector<platform::RecordID> ids, std::optional<QStringList> desiredKeys, CloudKitRequestPolicy policy);
-tovrani::Task<platform::QueryResult> records(platform::CloudDatabase& database, platform::Query query,
-    std::optional<platform::RecordZoneID> zoneID, std::optional<QStringList> desiredKeys, int resultsLimit, CloudKitRequestPolicy policy);
-tovrani::Task<platform::QueryResult> records(platform::CloudDatabase& database, platform::QueryCursor cursor,
+tovrani::Task<std::map<platform::RecordID, platform::RecordResult>> records(
+    platform::CloudDatabase& database, std::vector<platform::RecordID> ids, std::optional<QStringList> desiredKeys, CloudKitRequestPolicy policy);
+tovrani::Task<platform::QueryResult> records(platform::CloudDatabase& database, platform::Query query, std::optional<platform::RecordZoneID> zoneID,
     std::optional<QStringList> desiredKeys, int resultsLimit, CloudKitRequestPolicy policy);
+tovrani::Task<platform::QueryResult> records(platform::CloudDatabase& database, platform::QueryCursor cursor, std::optional<QStringList> desiredKeys,
+    int resultsLimit, CloudKitRequestPolicy policy);
 tovrani::Task<platform::RecordPtr> save(platform::CloudDatabase& database, platform::RecordPtr record, CloudKitRequestPolicy policy);
 tovrani::Task<platform::AccountStatus> accountStatus(platform::CloudContainer& container, CloudKitRequestPolicy policy);
 tovrani::Task<platform::RecordID> userRecordID(platform::CloudContainer& container, CloudKitRequestPolicy policy);

@@ -13,10 +13,7 @@ std::mutex sharedMutex;
 std::shared_ptr<DaemonClient> sharedClient;
 } // namespace
 
-DaemonClient::DaemonClient(QString identifier)
-    : DaemonClient(identifier, platform::IpcEndpoint::systemService(identifier))
-{
-}
+DaemonClient::DaemonClient(QString identifier) : DaemonClient(identifier, platform::IpcEndpoint::systemService(identifier)) {}
 
 DaemonClient::DaemonClient(QString identifier, platform::IpcEndpoint endpoint, tovrani::Clock& clock)
     : m_identifier(std::move(identifier))

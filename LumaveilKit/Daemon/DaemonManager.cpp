@@ -50,8 +50,8 @@ QString daemonStatusRawValue(DaemonStatus status)
 
 std::optional<DaemonStatus> daemonStatusFromRawValue(const QString& rawValue)
 {
-    for (DaemonStatus status : {DaemonStatus::loading, DaemonStatus::notRegistered, DaemonStatus::insecure,
-                                DaemonStatus::requiresApproval, DaemonStatus::notFound, DaemonStatus::connected}) {
+    for (DaemonStatus status : {DaemonStatus::loading, DaemonStatus::notRegistered, DaemonStatus::insecure, DaemonStatus::requiresApproval,
+             DaemonStatus::notFound, DaemonStatus::connected}) {
         if (daemonStatusRawValue(status) == rawValue)
             return status;
     }
@@ -68,8 +68,7 @@ DaemonInstallError::DaemonInstallError(DaemonStatus status, std::optional<QStrin
     setDescription(text);
 }
 
-DaemonManager::DaemonManager(QString daemonIdentifier, std::shared_ptr<platform::ServiceRegistration> service,
-                             tovrani::Clock& clock)
+DaemonManager::DaemonManager(QString daemonIdentifier, std::shared_ptr<platform::ServiceRegistration> service, tovrani::Clock& clock)
     : m_daemonIdentifier(std::move(daemonIdentifier))
     , m_service(std::move(service))
     , m_clock(clock)
@@ -80,12 +79,11 @@ std::shared_ptr<DaemonManager> DaemonManager::create(std::optional<QString> daem
 {
     tovrani::registerLogEmoji(QStringLiteral("\U0001F4E1"));
     const QString identifier = daemonIdentifier.value_or(QString::fromLatin1(defaultDaemonIdentifier));
-    auto service = dependencies.makeService ? dependencies.makeService(identifier)
-                                            : std::make_shared<platform::SystemdServiceRegistration>(identifier);
+    auto service =
+        dependencies.makeService ? dependencies.makeService(identifier) : std::make_shared<platform::SystemdServiceRegistration>(identifier);
     tovrani::Clock& clock = dependencies.clock ? *dependencies.clock : tovrani::Clock::system();
     std::shared_ptr<DaemonManager> manager(new DaemonManager(identifier, std::move(service), clock));
-    DaemonClient::setShared(dependencies.makeClient ? dependencies.makeClient(identifier)
-                                                    : std::make_shared<DaemonClient>(identifier));
+    DaemonClient::setShared(dependencies.makeClient ? dependencies.makeClient(identifier) : std::make_shared<DaemonClient>(identifier));
     {
         std::lock_guard guard(sharedMutex);
         sharedManager = manager;
@@ -111,8 +109,7 @@ tovrani::Task<> DaemonManager::firstCheck()
     auto self = shared_from_this();
     co_await self->updateStatus();
     if (needsRecovery(self->status())) {
-        tovrani::logInfo(QStringLiteral("Daemon first status was ") + daemonStatusRawValue(self->status())
-                         + QStringLiteral(", recovering..."));
+        tovrani::logInfo(QStringLiteral("Daemon first status was ") + daemonStatusRawValue(self->status()) + QStringLiteral(", recovering..."));
         auto ignored = self->reinstall();
         Q_UNUSED(ignored);
     }
@@ -125,9 +122,7 @@ tovrani::Task<> DaemonManager::updateStatus()
     const platform::ServiceStatus serviceStatus = co_await self->m_service->status();
     DaemonStatus next = DaemonStatus::notRegistered;
     switch (serviceStatus) {
-    case platform::ServiceStatus::notRegistered:
-        next = DaemonStatus::notRegistered;
-        break;
+    case platform::ServiceStatus::notRegistered: next = DaemonStatus::notRegistered; break;
     case platform::ServiceStatus::enabled:
         next = DaemonStatus::connected;
         try {
@@ -137,12 +132,8 @@ tovrani::Task<> DaemonManager::updateStatus()
         }
         co_await tovrani::resumeOnMain();
         break;
-    case platform::ServiceStatus::requiresApproval:
-        next = DaemonStatus::requiresApproval;
-        break;
-    case platform::ServiceStatus::notFound:
-        next = DaemonStatus::notFound;
-        break;
+    case platform::ServiceStatus::requiresApproval: next = DaemonStatus::requiresApproval; break;
+    case platform::ServiceStatus::notFound: next = DaemonStatus::notFound; break;
     }
     self->m_status = next;
     tovrani::logInfo(QStringLiteral("Updated Daemon status: ") + daemonStatusRawValue(next));

@@ -70,8 +70,7 @@ public:
     using Dependencies = DaemonManagerDependencies;
 
     // Creates the manager, publishes it as shared() and starts the first check.
-    static std::shared_ptr<DaemonManager> create(std::optional<QString> daemonIdentifier = std::nullopt,
-                                                 Dependencies dependencies = {});
+    static std::shared_ptr<DaemonManager> create(std::optional<QString> daemonIdentifier = std::nullopt, Dependencies dependencies = {});
     static std::shared_ptr<DaemonManager> shared();
 
     const QString& daemonIdentifier() const { return m_daemonIdentifier; }

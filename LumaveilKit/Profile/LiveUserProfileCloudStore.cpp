@@ -78,10 +78,8 @@ bool isUncertainOutcome(CloudError::Code code)
     case CloudError::Code::serviceUnavailable:
     case CloudError::Code::requestRateLimited:
     case CloudError::Code::zoneBusy:
-    case CloudError::Code::serverResponseLost:
-        return true;
-    default:
-        return false;
+    case CloudError::Code::serverResponseLost: return true;
+    default: return false;
     }
 }
 
@@ -143,8 +141,8 @@ RecordPtr makeProfileRecord(const QString& userRecordName, const RecordPtr& user
     return record;
 }
 
-tovrani::Task<RecordPtr> createMissingProfile(QString userRecordName, std::shared_ptr<UserProfileCloudStore> store,
-    RecordPtr templateRecord, std::function<void()> ensureCurrent)
+tovrani::Task<RecordPtr> createMissingProfile(
+    QString userRecordName, std::shared_ptr<UserProfileCloudStore> store, RecordPtr templateRecord, std::function<void()> ensureCurrent)
 {
     const RecordID profileID = profileRecordID(userRecordName);
     RecordPtr userRecord;
@@ -215,8 +213,8 @@ tovrani::Task<RecordPtr> createMissingProfile(QString userRecordName, std::share
     }
 }
 
-tovrani::Task<RecordPtr> fetchOrCreateProfile(QString userRecordName, std::shared_ptr<UserProfileCloudStore> store,
-    RecordPtr templateRecord, std::function<void()> ensureCurrent)
+tovrani::Task<RecordPtr> fetchOrCreateProfile(
+    QString userRecordName, std::shared_ptr<UserProfileCloudStore> store, RecordPtr templateRecord, std::function<void()> ensureCurrent)
 {
     std::exception_ptr failure;
     RecordPtr record;

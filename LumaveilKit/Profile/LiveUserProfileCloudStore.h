@@ -35,17 +35,17 @@ void validateProfileRecord(const platform::Record& record, const QString& userRe
 
 // A new, unsaved profile: the user record's "library" and "favorites", empty interests, public,
 // no submissions, then every key of the template, then "user" pointing to the user.
-platform::RecordPtr makeProfileRecord(const QString& userRecordName, const platform::RecordPtr& userRecord,
-    const platform::RecordPtr& templateRecord);
+platform::RecordPtr makeProfileRecord(
+    const QString& userRecordName, const platform::RecordPtr& userRecord, const platform::RecordPtr& templateRecord);
 
 // The profile record now in the cloud, created by this call or by a concurrent writer. `ensureCurrent`
 // (may be empty) throws when the caller's work has gone stale.
-tovrani::Task<platform::RecordPtr> createMissingProfile(QString userRecordName, std::shared_ptr<UserProfileCloudStore> store,
-    platform::RecordPtr templateRecord, std::function<void()> ensureCurrent);
+tovrani::Task<platform::RecordPtr> createMissingProfile(
+    QString userRecordName, std::shared_ptr<UserProfileCloudStore> store, platform::RecordPtr templateRecord, std::function<void()> ensureCurrent);
 
 // The validated profile record: fetched, or created as above when the cloud has none.
-tovrani::Task<platform::RecordPtr> fetchOrCreateProfile(QString userRecordName, std::shared_ptr<UserProfileCloudStore> store,
-    platform::RecordPtr templateRecord, std::function<void()> ensureCurrent);
+tovrani::Task<platform::RecordPtr> fetchOrCreateProfile(
+    QString userRecordName, std::shared_ptr<UserProfileCloudStore> store, platform::RecordPtr templateRecord, std::function<void()> ensureCurrent);
 
 // An independent copy of a record.
 platform::RecordPtr detachedCopy(const platform::RecordPtr& record);

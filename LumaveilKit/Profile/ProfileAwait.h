@@ -12,7 +12,7 @@ namespace lumaveil::profiledetail {
 
 struct Done {};
 
-template<typename T>
+template <typename T>
 class SharedOutcome : public std::enable_shared_from_this<SharedOutcome<T>> {
 public:
     bool isDone() const { return m_done; }

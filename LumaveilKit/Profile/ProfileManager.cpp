@@ -60,7 +60,10 @@ UserProfileIdentity identityFor(const QString& userRecordName)
 
 ProfileManager::ProfileManager(std::shared_ptr<UserProfileCloudStore> store, std::shared_ptr<ProfileSyncOutbox> outbox, bool observesAccountChanges,
     tovrani::Clock& clock, QObject* parent)
-    : QObject(parent), m_store(std::move(store)), m_outbox(std::move(outbox)), m_clock(clock)
+    : QObject(parent)
+    , m_store(std::move(store))
+    , m_outbox(std::move(outbox))
+    , m_clock(clock)
 {
     if (observesAccountChanges) {
         if (auto* notifier = m_store->accountChangeNotifier()) {
@@ -74,7 +77,8 @@ ProfileManager::ProfileManager(std::shared_ptr<UserProfileCloudStore> store, std
 }
 
 ProfileManager::ProfileManager(std::shared_ptr<ProfileSyncOutbox> outbox, QObject* parent)
-    : ProfileManager(std::make_shared<LiveUserProfileCloudStore>(CloudKitManager::shared()), std::move(outbox), true, tovrani::Clock::system(), parent)
+    : ProfileManager(
+        std::make_shared<LiveUserProfileCloudStore>(CloudKitManager::shared()), std::move(outbox), true, tovrani::Clock::system(), parent)
 {
 }
 
@@ -383,8 +387,8 @@ tovrani::Task<bool> ProfileManager::performMutation(std::optional<UserProfileIde
         }
 
         const bool uncertain = code == CloudError::Code::networkUnavailable || code == CloudError::Code::networkFailure
-            || code == CloudError::Code::serviceUnavailable || code == CloudError::Code::requestRateLimited
-            || code == CloudError::Code::zoneBusy || code == CloudError::Code::serverResponseLost;
+                               || code == CloudError::Code::serviceUnavailable || code == CloudError::Code::requestRateLimited
+                               || code == CloudError::Code::zoneBusy || code == CloudError::Code::serverResponseLost;
         if (!uncertain)
             std::rethrow_exception(failure);
         m_cachedProfile.reset();
@@ -486,8 +490,8 @@ tovrani::Task<> ProfileManager::loadProfile(std::optional<UserProfileIdentity> e
         co_return;
     }
     publishProfile(record, identity, generation);
-    tovrani::logInfo(QStringLiteral("✅ ProfileManager.loadProfile: Loaded profile, ") + QString::number(favorites.value().size())
-        + QStringLiteral(" favorites"));
+    tovrani::logInfo(
+        QStringLiteral("✅ ProfileManager.loadProfile: Loaded profile, ") + QString::number(favorites.value().size()) + QStringLiteral(" favorites"));
 }
 
 } // namespace lumaveil

@@ -60,26 +60,72 @@ public:
     class ProfileMutation {
     public:
         enum class Kind {
-            addFavorite, removeFavorite, setFavorite, reorderFavorites, addLibraryItem, removeLibraryItem,
-            setDisplayName, setAvatar, setPublic, setBio, setWebsite, setInterests, clearAvatar,
+            addFavorite,
+            removeFavorite,
+            setFavorite,
+            reorderFavorites,
+            addLibraryItem,
+            removeLibraryItem,
+            setDisplayName,
+            setAvatar,
+            setPublic,
+            setBio,
+            setWebsite,
+            setInterests,
+            clearAvatar,
         };
         static ProfileMutation addFavorite(QString id) { return {Kind::addFavorite, std::move(id)}; }
         static ProfileMutation removeFavorite(QString id) { return {Kind::removeFavorite, std::move(id)}; }
-        static ProfileMutation setFavorite(QString id, bool present) { auto m = ProfileMutation{Kind::setFavorite, std::move(id)}; m.flag = present; return m; }
-        static ProfileMutation reorderFavorites(QStringList ids) { auto m = ProfileMutation{Kind::reorderFavorites}; m.list = std::move(ids); return m; }
+        static ProfileMutation setFavorite(QString id, bool present)
+        {
+            auto m = ProfileMutation{Kind::setFavorite, std::move(id)};
+            m.flag = present;
+            return m;
+        }
+        static ProfileMutation reorderFavorites(QStringList ids)
+        {
+            auto m = ProfileMutation{Kind::reorderFavorites};
+            m.list = std::move(ids);
+            return m;
+        }
         static ProfileMutation addLibraryItem(QString id) { return {Kind::addLibraryItem, std::move(id)}; }
         static ProfileMutation removeLibraryItem(QString id) { return {Kind::removeLibraryItem, std::move(id)}; }
         static ProfileMutation setDisplayName(QString name) { return {Kind::setDisplayName, std::move(name)}; }
         // Two local image files (paths).
-        static ProfileMutation setAvatar(QString smallURL, QString largeURL) { auto m = ProfileMutation{Kind::setAvatar, std::move(smallURL)}; m.second = std::move(largeURL); return m; }
-        static ProfileMutation setPublic(bool flag) { auto m = ProfileMutation{Kind::setPublic}; m.flag = flag; return m; }
-        static ProfileMutation setBio(std::optional<QString> text) { auto m = ProfileMutation{Kind::setBio}; m.optionalText = std::move(text); return m; }
-        static ProfileMutation setWebsite(std::optional<QString> text) { auto m = ProfileMutation{Kind::setWebsite}; m.optionalText = std::move(text); return m; }
-        static ProfileMutation setInterests(QStringList ids) { auto m = ProfileMutation{Kind::setInterests}; m.list = std::move(ids); return m; }
+        static ProfileMutation setAvatar(QString smallURL, QString largeURL)
+        {
+            auto m = ProfileMutation{Kind::setAvatar, std::move(smallURL)};
+            m.second = std::move(largeURL);
+            return m;
+        }
+        static ProfileMutation setPublic(bool flag)
+        {
+            auto m = ProfileMutation{Kind::setPublic};
+            m.flag = flag;
+            return m;
+        }
+        static ProfileMutation setBio(std::optional<QString> text)
+        {
+            auto m = ProfileMutation{Kind::setBio};
+            m.optionalText = std::move(text);
+            return m;
+        }
+        static ProfileMutation setWebsite(std::optional<QString> text)
+        {
+            auto m = ProfileMutation{Kind::setWebsite};
+            m.optionalText = std::move(text);
+            return m;
+        }
+        static ProfileMutation setInterests(QStringList ids)
+        {
+            auto m = ProfileMutation{Kind::setInterests};
+            m.list = std::move(ids);
+            return m;
+        }
         static ProfileMutation clearAvatar() { return {Kind::clearAvatar}; }
 
         Kind kind;
-        QString text; // the identifier, the name or the small avatar file
+        QString text;   // the identifier, the name or the small avatar file
         QString second; // the large avatar file
         bool flag = false;
         QStringList list;
@@ -94,8 +140,8 @@ public:
     };
 
     // A store, the shared outbox, and whether to follow the store's account-changed notification.
-    ProfileManager(std::shared_ptr<UserProfileCloudStore> store, std::shared_ptr<ProfileSyncOutbox> outbox,
-        bool observesAccountChanges, tovrani::Clock& clock = tovrani::Clock::system(), QObject* parent = nullptr);
+    ProfileManager(std::shared_ptr<UserProfileCloudStore> store, std::shared_ptr<ProfileSyncOutbox> outbox, bool observesAccountChanges,
+        tovrani::Clock& clock = tovrani::Clock::system(), QObject* parent = nullptr);
     // The live store on the shared CloudKit manager.
     explicit ProfileManager(std::shared_ptr<ProfileSyncOutbox> outbox, QObject* parent = nullptr);
     // A new outbox over the standard user defaults.
@@ -133,8 +179,8 @@ public:
     // Loading and the write pipeline.
     tovrani::Task<bool> mutateProfile(std::optional<UserProfileIdentity> expectedIdentity, ProfileMutation mutation);
     tovrani::Task<bool> enqueueWrite(tovrani::Milliseconds deadline, std::function<tovrani::Task<bool>()> operation);
-    tovrani::Task<bool> performMutation(std::optional<UserProfileIdentity> expectedIdentity,
-        std::optional<UserProfileAccountSession> session, ProfileMutation mutation, tovrani::Milliseconds deadline);
+    tovrani::Task<bool> performMutation(std::optional<UserProfileIdentity> expectedIdentity, std::optional<UserProfileAccountSession> session,
+        ProfileMutation mutation, tovrani::Milliseconds deadline);
     void publishProfile(const platform::RecordPtr& record, const UserProfileIdentity& identity, std::uint64_t generation);
     void ensureIdentityGeneration(std::uint64_t generation) const;
     tovrani::Task<> loadProfile(std::optional<UserProfileIdentity> expectedIdentity = std::nullopt);
@@ -149,7 +195,10 @@ public:
     tovrani::Task<> removeLibraryItem(QString lumaveilID, UserProfileIdentity identity);
     tovrani::Task<> addLibraryItem(QString lumaveilID);
     tovrani::Task<> removeLibraryItem(QString lumaveilID);
-    tovrani::Task<> addToLibrary(QString lumaveilID, UserProfileIdentity identity) { return addLibraryItem(std::move(lumaveilID), std::move(identity)); }
+    tovrani::Task<> addToLibrary(QString lumaveilID, UserProfileIdentity identity)
+    {
+        return addLibraryItem(std::move(lumaveilID), std::move(identity));
+    }
     tovrani::Task<> setDisplayName(QString name);
     tovrani::Task<> setAvatar(QImage image);
     tovrani::Task<> clearAvatar();

@@ -93,37 +93,25 @@ bool ProfileManager::ProfileMutation::apply(platform::Record& record) const
     const QString favoritesKey = QStringLiteral("favorites");
     const QString libraryKey = QStringLiteral("library");
     switch (kind) {
-    case Kind::addFavorite:
-        return addReference(record, favoritesKey, text);
-    case Kind::removeFavorite:
-        return removeReference(record, favoritesKey, text);
-    case Kind::setFavorite:
-        return flag ? addReference(record, favoritesKey, text) : removeReference(record, favoritesKey, text);
-    case Kind::reorderFavorites:
-        return reorder(record, list);
-    case Kind::addLibraryItem:
-        return addReference(record, libraryKey, text);
-    case Kind::removeLibraryItem:
-        return removeReference(record, libraryKey, text);
-    case Kind::setDisplayName:
-        record.setValue(QStringLiteral("displayName"), FieldValue(text));
-        return true;
+    case Kind::addFavorite: return addReference(record, favoritesKey, text);
+    case Kind::removeFavorite: return removeReference(record, favoritesKey, text);
+    case Kind::setFavorite: return flag ? addReference(record, favoritesKey, text) : removeReference(record, favoritesKey, text);
+    case Kind::reorderFavorites: return reorder(record, list);
+    case Kind::addLibraryItem: return addReference(record, libraryKey, text);
+    case Kind::removeLibraryItem: return removeReference(record, libraryKey, text);
+    case Kind::setDisplayName: record.setValue(QStringLiteral("displayName"), FieldValue(text)); return true;
     case Kind::setAvatar:
         record.setValue(QStringLiteral("avatarSmall"), FieldValue(CloudAsset{text}));
         record.setValue(QStringLiteral("avatarLarge"), FieldValue(CloudAsset{second}));
         return true;
-    case Kind::setPublic:
-        record.setValue(QStringLiteral("public"), FieldValue(flag));
-        return true;
+    case Kind::setPublic: record.setValue(QStringLiteral("public"), FieldValue(flag)); return true;
     case Kind::setBio:
         record.setValue(QStringLiteral("bio"), optionalText ? std::optional<FieldValue>(FieldValue(*optionalText)) : std::nullopt);
         return true;
     case Kind::setWebsite:
         record.setValue(QStringLiteral("website"), optionalText ? std::optional<FieldValue>(FieldValue(*optionalText)) : std::nullopt);
         return true;
-    case Kind::setInterests:
-        record.setValue(QStringLiteral("interests"), FieldValue(list));
-        return true;
+    case Kind::setInterests: record.setValue(QStringLiteral("interests"), FieldValue(list)); return true;
     case Kind::clearAvatar:
         record.setValue(QStringLiteral("avatarSmall"), std::nullopt);
         record.setValue(QStringLiteral("avatarLarge"), std::nullopt);

@@ -209,14 +209,16 @@ QString ProfileSyncOutbox::rawValue(LibraryIntent intent)
 }
 
 ProfileSyncOutbox::ProfileSyncOutbox(std::shared_ptr<platform::UserDefaults> defaults, QString storageKey)
-    : m_defaults(std::move(defaults)), m_storageKey(std::move(storageKey))
+    : m_defaults(std::move(defaults))
+    , m_storageKey(std::move(storageKey))
 {
 }
 
 std::shared_ptr<platform::UserDefaults> ProfileSyncOutbox::standardDefaults()
 {
     // Kept for the life of the process (never destroyed after the application object).
-    static const auto* suite = new std::shared_ptr<platform::UserDefaults>(std::make_shared<platform::UserDefaults>(QStringLiteral("com.tovrani.Lumaveil")));
+    static const auto* suite =
+        new std::shared_ptr<platform::UserDefaults>(std::make_shared<platform::UserDefaults>(QStringLiteral("com.tovrani.Lumaveil")));
     return *suite;
 }
 
@@ -243,8 +245,7 @@ ProfileSyncOutbox::State ProfileSyncOutbox::decode(const QByteArray& bytes)
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError)
-        throw DecodingError(DecodingError::Kind::dataCorrupted, {},
-            QStringLiteral("The given data was not valid JSON. ") + error.errorString());
+        throw DecodingError(DecodingError::Kind::dataCorrupted, {}, QStringLiteral("The given data was not valid JSON. ") + error.errorString());
     if (!document.isObject())
         mismatch({}, "Dictionary<String, Any>");
     const QJsonObject root = document.object();
@@ -285,7 +286,7 @@ void ProfileSyncOutbox::modify(const std::function<bool(State&)>& change)
                     if (pass == 0) {
                         const auto* described = dynamic_cast<const tovrani::Error*>(&error);
                         tovrani::logWarn(QStringLiteral("⚠️ ProfileSyncOutbox: discarded unreadable state: ")
-                            + (described ? described->localizedDescription() : QString::fromUtf8(error.what())));
+                                         + (described ? described->localizedDescription() : QString::fromUtf8(error.what())));
                     }
                     isUnreadable = true;
                     unreadable = value.toByteArray();
@@ -335,7 +336,8 @@ void ProfileSyncOutbox::store(const PendingChanges& changes, const UserProfileId
     });
 }
 
-ProfileSyncOutbox::LibraryIntentRollbackToken ProfileSyncOutbox::enqueueLibraryAddition(const QString& lumaveilID, const UserProfileIdentity& identity)
+ProfileSyncOutbox::LibraryIntentRollbackToken ProfileSyncOutbox::enqueueLibraryAddition(
+    const QString& lumaveilID, const UserProfileIdentity& identity)
 {
     return enqueueLibraryIntent(lumaveilID, identity, LibraryIntent::addition);
 }
@@ -345,8 +347,8 @@ ProfileSyncOutbox::LibraryIntentRollbackToken ProfileSyncOutbox::enqueueLibraryR
     return enqueueLibraryIntent(lumaveilID, identity, LibraryIntent::removal);
 }
 
-ProfileSyncOutbox::LibraryIntentRollbackToken ProfileSyncOutbox::enqueueLibraryIntent(const QString& lumaveilID,
-    const UserProfileIdentity& identity, LibraryIntent intent)
+ProfileSyncOutbox::LibraryIntentRollbackToken ProfileSyncOutbox::enqueueLibraryIntent(
+    const QString& lumaveilID, const UserProfileIdentity& identity, LibraryIntent intent)
 {
     LibraryIntentRollbackToken token{identity.scope(), lumaveilID, std::nullopt, intent};
     modify([&](State& state) {

@@ -178,8 +178,8 @@ tovrani::Task<std::vector<SubmissionRecord>> SubmissionService::fetchUserSubmiss
         Query query(SubmissionRecord::recordType, Predicate::equal(QStringLiteral("author"), FieldValue(referenceTo(user))),
             {platform::SortDescriptor{QStringLiteral("creationDate"), false}});
         auto cloud = this->database().shared_from_this();
-        auto run = CloudKitRequests::records(*cloud, std::move(query), std::nullopt, std::nullopt,
-            platform::QueryOperation::maximumResults, CloudKitRequestPolicy::standard);
+        auto run = CloudKitRequests::records(
+            *cloud, std::move(query), std::nullopt, std::nullopt, platform::QueryOperation::maximumResults, CloudKitRequestPolicy::standard);
         const platform::QueryResult result = co_await std::move(run);
         co_await tovrani::resumeOnMain();
         for (const auto& [id, match] : result.matchResults) {
@@ -205,8 +205,8 @@ tovrani::Task<> SubmissionService::checkForDuplicates(QString checksum, std::opt
     }
     auto cloud = this->database().shared_from_this();
     for (auto& query : queries) {
-        auto run = CloudKitRequests::records(*cloud, query, std::nullopt, std::nullopt, platform::QueryOperation::maximumResults,
-            CloudKitRequestPolicy::standard);
+        auto run = CloudKitRequests::records(
+            *cloud, query, std::nullopt, std::nullopt, platform::QueryOperation::maximumResults, CloudKitRequestPolicy::standard);
         const platform::QueryResult result = co_await std::move(run);
         co_await tovrani::resumeOnMain();
         if (!result.matchResults.empty())

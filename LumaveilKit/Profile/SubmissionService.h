@@ -26,8 +26,8 @@ public:
 
     // Saves the five media records, then the submission; on failure whatever was saved is deleted.
     // Errors are CloudKitError values.
-    virtual tovrani::Task<> upload(SubmissionRecord submission, QString assetURL, QString thumbnailURL, QString largeThumbnailURL,
-        QString previewURL, QString largePreviewURL, std::function<void(double)> onProgress);
+    virtual tovrani::Task<> upload(SubmissionRecord submission, QString assetURL, QString thumbnailURL, QString largeThumbnailURL, QString previewURL,
+        QString largePreviewURL, std::function<void(double)> onProgress);
     // Newest first; errors are CloudKitError values.
     virtual tovrani::Task<std::vector<SubmissionRecord>> fetchUserSubmissions();
     // CloudKitError::duplicateRecord when a submission or catalog item has either checksum; query errors
@@ -35,11 +35,11 @@ public:
     virtual tovrani::Task<> checkForDuplicates(QString checksum, std::optional<QString> sourceChecksum);
 
     // Names other callers use.
-    tovrani::Task<> publish(SubmissionRecord submission, QString assetURL, QString thumbnailURL, QString largeThumbnailURL,
-        QString previewURL, QString largePreviewURL, std::function<void(double)> onProgress)
+    tovrani::Task<> publish(SubmissionRecord submission, QString assetURL, QString thumbnailURL, QString largeThumbnailURL, QString previewURL,
+        QString largePreviewURL, std::function<void(double)> onProgress)
     {
-        return upload(std::move(submission), std::move(assetURL), std::move(thumbnailURL), std::move(largeThumbnailURL),
-            std::move(previewURL), std::move(largePreviewURL), std::move(onProgress));
+        return upload(std::move(submission), std::move(assetURL), std::move(thumbnailURL), std::move(largeThumbnailURL), std::move(previewURL),
+            std::move(largePreviewURL), std::move(onProgress));
     }
     tovrani::Task<> validateChecksumDoesNotExist(QString checksum, std::optional<QString> sourceChecksum)
     {

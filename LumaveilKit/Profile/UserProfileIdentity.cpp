@@ -31,15 +31,17 @@ void from_json(const tovrani::JSON& json, UserProfileIdentity& identity)
 }
 
 UserProfileStoreError::UserProfileStoreError(Case errorCase, QString description, QString expected, std::optional<QString> actual)
-    : tovrani::Error(std::move(description)), m_case(errorCase), m_expected(std::move(expected)), m_actual(std::move(actual))
+    : tovrani::Error(std::move(description))
+    , m_case(errorCase)
+    , m_expected(std::move(expected))
+    , m_actual(std::move(actual))
 {
 }
 
 UserProfileStoreError UserProfileStoreError::invalidRecord(const QString& expected, const QString& actual)
 {
     return UserProfileStoreError(Case::invalidRecord,
-        QStringLiteral("CloudKit returned an unexpected profile record (expected ") + expected + QStringLiteral(", got ") + actual
-            + QLatin1Char(')'),
+        QStringLiteral("CloudKit returned an unexpected profile record (expected ") + expected + QStringLiteral(", got ") + actual + QLatin1Char(')'),
         expected, actual);
 }
 

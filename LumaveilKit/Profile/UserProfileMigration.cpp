@@ -15,7 +15,8 @@ using platform::RecordPtr;
 namespace Rules = UserProfileRecordRules;
 
 struct UserProfileMigration::Run {
-    std::shared_ptr<profiledetail::SharedOutcome<profiledetail::Done>> outcome = std::make_shared<profiledetail::SharedOutcome<profiledetail::Done>>();
+    std::shared_ptr<profiledetail::SharedOutcome<profiledetail::Done>> outcome =
+        std::make_shared<profiledetail::SharedOutcome<profiledetail::Done>>();
 };
 
 namespace {
@@ -34,7 +35,8 @@ bool isUnknownItem(std::exception_ptr error)
 } // namespace
 
 UserProfileMigration::UserProfileMigration(std::shared_ptr<UserProfileCloudStore> store, std::shared_ptr<platform::UserDefaults> defaults)
-    : m_store(std::move(store)), m_defaults(std::move(defaults))
+    : m_store(std::move(store))
+    , m_defaults(std::move(defaults))
 {
 }
 
@@ -43,7 +45,8 @@ UserProfileMigration::~UserProfileMigration() = default;
 UserProfileMigration& UserProfileMigration::shared()
 {
     // Kept for the life of the process, like the CloudKit manager it uses.
-    static auto* migration = new UserProfileMigration(std::make_shared<LiveUserProfileCloudStore>(CloudKitManager::shared()), ProfileSyncOutbox::standardDefaults());
+    static auto* migration =
+        new UserProfileMigration(std::make_shared<LiveUserProfileCloudStore>(CloudKitManager::shared()), ProfileSyncOutbox::standardDefaults());
     return *migration;
 }
 
@@ -117,15 +120,15 @@ tovrani::Task<bool> UserProfileMigration::profileExists()
     co_return true;
 }
 
-tovrani::Task<RecordPtr> UserProfileMigration::fetchOrCreateProfile(QString userRecordName, std::shared_ptr<UserProfileCloudStore> store,
-    RecordPtr templateRecord)
+tovrani::Task<RecordPtr> UserProfileMigration::fetchOrCreateProfile(
+    QString userRecordName, std::shared_ptr<UserProfileCloudStore> store, RecordPtr templateRecord)
 {
     auto fetch = Rules::fetchOrCreateProfile(userRecordName, std::move(store), std::move(templateRecord), {});
     co_return co_await std::move(fetch);
 }
 
-tovrani::Task<RecordPtr> UserProfileMigration::createMissingProfile(QString userRecordName, std::shared_ptr<UserProfileCloudStore> store,
-    RecordPtr templateRecord)
+tovrani::Task<RecordPtr> UserProfileMigration::createMissingProfile(
+    QString userRecordName, std::shared_ptr<UserProfileCloudStore> store, RecordPtr templateRecord)
 {
     auto create = Rules::createMissingProfile(userRecordName, std::move(store), std::move(templateRecord), {});
     co_return co_await std::move(create);

@@ -25,10 +25,10 @@ public:
     tovrani::Task<> migrate();
     tovrani::Task<bool> profileExists();
 
-    static tovrani::Task<platform::RecordPtr> fetchOrCreateProfile(QString userRecordName, std::shared_ptr<UserProfileCloudStore> store,
-        platform::RecordPtr templateRecord);
-    static tovrani::Task<platform::RecordPtr> createMissingProfile(QString userRecordName, std::shared_ptr<UserProfileCloudStore> store,
-        platform::RecordPtr templateRecord);
+    static tovrani::Task<platform::RecordPtr> fetchOrCreateProfile(
+        QString userRecordName, std::shared_ptr<UserProfileCloudStore> store, platform::RecordPtr templateRecord);
+    static tovrani::Task<platform::RecordPtr> createMissingProfile(
+        QString userRecordName, std::shared_ptr<UserProfileCloudStore> store, platform::RecordPtr templateRecord);
 
 private:
     struct Run;

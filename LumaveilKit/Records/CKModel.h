@@ -28,10 +28,10 @@ using platform::Reference;
 using ReferenceList = std::vector<Reference>;
 
 // How a field's type is read from and written to a record value.
-template<typename T>
+template <typename T>
 struct RecordValueConversion;
 
-template<>
+template <>
 struct RecordValueConversion<QString> {
     static std::optional<QString> read(const FieldValue& v)
     {
@@ -42,7 +42,7 @@ struct RecordValueConversion<QString> {
     static FieldValue write(const QString& v) { return FieldValue(v); }
 };
 
-template<>
+template <>
 struct RecordValueConversion<std::int64_t> {
     static std::optional<std::int64_t> read(const FieldValue& v)
     {
@@ -58,7 +58,7 @@ struct RecordValueConversion<std::int64_t> {
     static FieldValue write(std::int64_t v) { return FieldValue(v); }
 };
 
-template<>
+template <>
 struct RecordValueConversion<double> {
     static std::optional<double> read(const FieldValue& v)
     {
@@ -74,7 +74,7 @@ struct RecordValueConversion<double> {
     static FieldValue write(double v) { return FieldValue(v); }
 };
 
-template<>
+template <>
 struct RecordValueConversion<bool> {
     // A truth value is stored as 0 or 1; any other number does not convert.
     static std::optional<bool> read(const FieldValue& v)
@@ -86,7 +86,7 @@ struct RecordValueConversion<bool> {
     static FieldValue write(bool v) { return FieldValue(std::int64_t(v ? 1 : 0)); }
 };
 
-template<>
+template <>
 struct RecordValueConversion<QByteArray> {
     static std::optional<QByteArray> read(const FieldValue& v)
     {
@@ -97,7 +97,7 @@ struct RecordValueConversion<QByteArray> {
     static FieldValue write(const QByteArray& v) { return FieldValue(v); }
 };
 
-template<>
+template <>
 struct RecordValueConversion<Reference> {
     static std::optional<Reference> read(const FieldValue& v)
     {
@@ -108,7 +108,7 @@ struct RecordValueConversion<Reference> {
     static FieldValue write(const Reference& v) { return FieldValue(v); }
 };
 
-template<>
+template <>
 struct RecordValueConversion<CloudAsset> {
     static std::optional<CloudAsset> read(const FieldValue& v)
     {
@@ -119,7 +119,7 @@ struct RecordValueConversion<CloudAsset> {
     static FieldValue write(const CloudAsset& v) { return FieldValue(v); }
 };
 
-template<>
+template <>
 struct RecordValueConversion<QStringList> {
     // A list converts only when every element is a text.
     static std::optional<QStringList> read(const FieldValue& v)
@@ -139,7 +139,7 @@ struct RecordValueConversion<QStringList> {
     static FieldValue write(const QStringList& v) { return FieldValue(v); }
 };
 
-template<>
+template <>
 struct RecordValueConversion<std::vector<Reference>> {
     static std::optional<std::vector<Reference>> read(const FieldValue& v)
     {
@@ -158,21 +158,26 @@ struct RecordValueConversion<std::vector<Reference>> {
     static FieldValue write(const std::vector<Reference>& v) { return FieldValue(v); }
 };
 
-template<typename T>
-concept RecordStorable = requires(const FieldValue& v, const T& t) {
-    { RecordValueConversion<T>::read(v) } -> std::same_as<std::optional<T>>;
-    { RecordValueConversion<T>::write(t) } -> std::same_as<FieldValue>;
+template <typename T>
+concept RecordStorable = requires(const FieldValue& v, const T& t)
+{
+    {
+        RecordValueConversion<T>::read(v)
+        } -> std::same_as<std::optional<T>>;
+    {
+        RecordValueConversion<T>::write(t)
+        } -> std::same_as<FieldValue>;
 };
 
 // A field that always reads as a value: its key and its default.
-template<RecordStorable T>
+template <RecordStorable T>
 struct RecordValue {
     QString key;
     T defaultValue;
 };
 
 // A field that may be absent.
-template<RecordStorable T>
+template <RecordStorable T>
 struct OptionalRecordValue {
     QString key;
 };
@@ -198,14 +203,14 @@ public:
     // The names of the model's fields in declaration order.
     virtual QStringList propertyKeys() const { return {}; }
 
-    template<RecordStorable T>
+    template <RecordStorable T>
     T value(const QString& key, T defaultValue) const
     {
         if (auto v = value<T>(key))
             return *v;
         return defaultValue;
     }
-    template<RecordStorable T>
+    template <RecordStorable T>
     std::optional<T> value(const QString& key) const
     {
         if (auto* stored = m_record->value(key))
@@ -213,29 +218,41 @@ public:
         return std::nullopt;
     }
     // An absent value removes the key.
-    template<RecordStorable T>
+    template <RecordStorable T>
     void setValue(const std::optional<T>& value, const QString& key)
     {
         m_record->setValue(key, value ? std::optional<FieldValue>(RecordValueConversion<T>::write(*value)) : std::nullopt);
     }
 
-    template<RecordStorable T>
-    T read(const RecordValue<T>& field) const { return value<T>(field.key, field.defaultValue); }
-    template<RecordStorable T>
-    std::optional<T> read(const OptionalRecordValue<T>& field) const { return value<T>(field.key); }
-    template<RecordStorable T>
-    void write(const RecordValue<T>& field, T newValue) { setValue<T>(std::optional<T>(std::move(newValue)), field.key); }
-    template<RecordStorable T>
-    void write(const OptionalRecordValue<T>& field, std::optional<T> newValue) { setValue<T>(newValue, field.key); }
+    template <RecordStorable T>
+    T read(const RecordValue<T>& field) const
+    {
+        return value<T>(field.key, field.defaultValue);
+    }
+    template <RecordStorable T>
+    std::optional<T> read(const OptionalRecordValue<T>& field) const
+    {
+        return value<T>(field.key);
+    }
+    template <RecordStorable T>
+    void write(const RecordValue<T>& field, T newValue)
+    {
+        setValue<T>(std::optional<T>(std::move(newValue)), field.key);
+    }
+    template <RecordStorable T>
+    void write(const OptionalRecordValue<T>& field, std::optional<T> newValue)
+    {
+        setValue<T>(newValue, field.key);
+    }
     // In-place change: read (default included), change, write back.
-    template<RecordStorable T>
+    template <RecordStorable T>
     void modify(const RecordValue<T>& field, const std::function<void(T&)>& change)
     {
         T current = read(field);
         change(current);
         write(field, std::move(current));
     }
-    template<RecordStorable T>
+    template <RecordStorable T>
     void modify(const OptionalRecordValue<T>& field, const std::function<void(std::optional<T>&)>& change)
     {
         std::optional<T> current = read(field);
@@ -256,13 +273,16 @@ inline size_t qHash(const CKModel& model, size_t seed = 0)
 }
 
 // A record class: a CKModel with a static `recordType`.
-template<typename T>
-concept CKTyped = std::derived_from<T, CKModel> && std::constructible_from<T, RecordPtr> && requires {
-    { T::recordType } -> std::convertible_to<QString>;
+template <typename T>
+concept CKTyped = std::derived_from<T, CKModel> && std::constructible_from<T, RecordPtr> && requires
+{
+    {
+        T::recordType
+        } -> std::convertible_to<QString>;
 };
 
 // A new record of the class's type with a new upper-case UUID name (or the given name) in the default zone.
-template<CKTyped T>
+template <CKTyped T>
 T makeModel(std::optional<QString> recordName = std::nullopt)
 {
     return T(platform::makeRecord(T::recordType, RecordID(recordName.value_or(platform::Record::newRecordName()))));
@@ -272,26 +292,41 @@ T makeModel(std::optional<QString> recordName = std::nullopt)
 
 // Field declarations of a record class: LIST(F, O) names each field with F(Type, name, setter, key, default)
 // or O(Type, name, setter, key) for an optional one.
-#define LUMAVEIL_CK_FIELD(Type, name, setter, key, def)                                            \
-    static const ::lumaveil::RecordValue<Type>& name##Field()                                      \
-    {                                                                                              \
-        static const ::lumaveil::RecordValue<Type> field{QStringLiteral(key), def};                \
-        return field;                                                                              \
-    }                                                                                              \
-    Type name() const { return read(name##Field()); }                                              \
-    void setter(Type value) { write(name##Field(), std::move(value)); }
+#define LUMAVEIL_CK_FIELD(Type, name, setter, key, def)                                                                                              \
+    static const ::lumaveil::RecordValue<Type>& name##Field()                                                                                        \
+    {                                                                                                                                                \
+        static const ::lumaveil::RecordValue<Type> field{QStringLiteral(key), def};                                                                  \
+        return field;                                                                                                                                \
+    }                                                                                                                                                \
+    Type name() const                                                                                                                                \
+    {                                                                                                                                                \
+        return read(name##Field());                                                                                                                  \
+    }                                                                                                                                                \
+    void setter(Type value)                                                                                                                          \
+    {                                                                                                                                                \
+        write(name##Field(), std::move(value));                                                                                                      \
+    }
 
-#define LUMAVEIL_CK_OPTIONAL_FIELD(Type, name, setter, key)                                        \
-    static const ::lumaveil::OptionalRecordValue<Type>& name##Field()                              \
-    {                                                                                              \
-        static const ::lumaveil::OptionalRecordValue<Type> field{QStringLiteral(key)};             \
-        return field;                                                                              \
-    }                                                                                              \
-    std::optional<Type> name() const { return read(name##Field()); }                               \
-    void setter(std::optional<Type> value) { write(name##Field(), std::move(value)); }
+#define LUMAVEIL_CK_OPTIONAL_FIELD(Type, name, setter, key)                                                                                          \
+    static const ::lumaveil::OptionalRecordValue<Type>& name##Field()                                                                                \
+    {                                                                                                                                                \
+        static const ::lumaveil::OptionalRecordValue<Type> field{QStringLiteral(key)};                                                               \
+        return field;                                                                                                                                \
+    }                                                                                                                                                \
+    std::optional<Type> name() const                                                                                                                 \
+    {                                                                                                                                                \
+        return read(name##Field());                                                                                                                  \
+    }                                                                                                                                                \
+    void setter(std::optional<Type> value)                                                                                                           \
+    {                                                                                                                                                \
+        write(name##Field(), std::move(value));                                                                                                      \
+    }
 
 #define LUMAVEIL_CK_FIELD_NAME(Type, name, ...) QStringLiteral(#name),
 
-#define LUMAVEIL_CK_FIELDS(LIST)                                                                   \
-    LIST(LUMAVEIL_CK_FIELD, LUMAVEIL_CK_OPTIONAL_FIELD)                                            \
-    QStringList propertyKeys() const override { return {LIST(LUMAVEIL_CK_FIELD_NAME, LUMAVEIL_CK_FIELD_NAME)}; }
+#define LUMAVEIL_CK_FIELDS(LIST)                                                                                                                     \
+    LIST(LUMAVEIL_CK_FIELD, LUMAVEIL_CK_OPTIONAL_FIELD)                                                                                              \
+    QStringList propertyKeys() const override                                                                                                        \
+    {                                                                                                                                                \
+        return {LIST(LUMAVEIL_CK_FIELD_NAME, LUMAVEIL_CK_FIELD_NAME)};                                                                               \
+    }

@@ -36,12 +36,12 @@ class ResolutionRecord : public CKModel {
 public:
     static inline const QString recordType = QStringLiteral("Resolution");
     explicit ResolutionRecord(RecordPtr record) : CKModel(std::move(record)) {}
-#define LUMAVEIL_FIELDS(F, O)                                         \
-    F(QString, name, setName, "name", QString())                      \
-    F(QString, symbol, setSymbol, "symbol", QString())                \
-    F(QString, identifier, setIdentifier, "identifier", QString())    \
-    F(std::int64_t, minWidth, setMinWidth, "minWidth", 0)             \
-    F(std::int64_t, minHeight, setMinHeight, "minHeight", 0)          \
+#define LUMAVEIL_FIELDS(F, O)                                                                                                                        \
+    F(QString, name, setName, "name", QString())                                                                                                     \
+    F(QString, symbol, setSymbol, "symbol", QString())                                                                                               \
+    F(QString, identifier, setIdentifier, "identifier", QString())                                                                                   \
+    F(std::int64_t, minWidth, setMinWidth, "minWidth", 0)                                                                                            \
+    F(std::int64_t, minHeight, setMinHeight, "minHeight", 0)                                                                                         \
     F(std::int64_t, displayOrder, setDisplayOrder, "displayOrder", 0)
     LUMAVEIL_CK_FIELDS(LUMAVEIL_FIELDS)
 #undef LUMAVEIL_FIELDS
@@ -51,8 +51,8 @@ class CatalogRecord : public CKModel {
 public:
     static inline const QString recordType = QStringLiteral("Catalog");
     explicit CatalogRecord(RecordPtr record) : CKModel(std::move(record)) {}
-#define LUMAVEIL_FIELDS(F, O)                                   \
-    F(ReferenceList, pages, setPages, "pages", ReferenceList()) \
+#define LUMAVEIL_FIELDS(F, O)                                                                                                                        \
+    F(ReferenceList, pages, setPages, "pages", ReferenceList())                                                                                      \
     F(QString, identifier, setIdentifier, "identifier", QString())
     LUMAVEIL_CK_FIELDS(LUMAVEIL_FIELDS)
 #undef LUMAVEIL_FIELDS
@@ -62,12 +62,12 @@ class CatalogPageRecord : public CKModel {
 public:
     static inline const QString recordType = QStringLiteral("CatalogPage");
     explicit CatalogPageRecord(RecordPtr record) : CKModel(std::move(record)) {}
-#define LUMAVEIL_FIELDS(F, O)                                                        \
-    F(QString, identifier, setIdentifier, "identifier", QString())                   \
-    F(ReferenceList, sections, setSections, "sections", ReferenceList())             \
-    F(QString, title, setTitle, "title", QString())                                  \
-    F(QString, symbol, setSymbol, "symbol", QString())                               \
-    F(QString, localizedTitleKey, setLocalizedTitleKey, "localizedTitleKey", QString()) \
+#define LUMAVEIL_FIELDS(F, O)                                                                                                                        \
+    F(QString, identifier, setIdentifier, "identifier", QString())                                                                                   \
+    F(ReferenceList, sections, setSections, "sections", ReferenceList())                                                                             \
+    F(QString, title, setTitle, "title", QString())                                                                                                  \
+    F(QString, symbol, setSymbol, "symbol", QString())                                                                                               \
+    F(QString, localizedTitleKey, setLocalizedTitleKey, "localizedTitleKey", QString())                                                              \
     F(QStringList, matchingInterests, setMatchingInterests, "matchingInterests", QStringList())
     LUMAVEIL_CK_FIELDS(LUMAVEIL_FIELDS)
 #undef LUMAVEIL_FIELDS
@@ -77,13 +77,13 @@ class ShelfSectionRecord : public CKModel {
 public:
     static inline const QString recordType = QStringLiteral("ShelfSection");
     explicit ShelfSectionRecord(RecordPtr record) : CKModel(std::move(record)) {}
-#define LUMAVEIL_FIELDS(F, O)                                          \
-    F(QString, identifier, setIdentifier, "identifier", QString())     \
-    F(QString, title, setTitle, "title", QString())                    \
-    F(QString, style, setStyle, "style", QString())                    \
-    O(QString, detailRoute, setDetailRoute, "detailRoute")             \
-    O(QString, detailTitle, setDetailTitle, "detailTitle")             \
-    O(QByteArray, items, setItems, "items")                            \
+#define LUMAVEIL_FIELDS(F, O)                                                                                                                        \
+    F(QString, identifier, setIdentifier, "identifier", QString())                                                                                   \
+    F(QString, title, setTitle, "title", QString())                                                                                                  \
+    F(QString, style, setStyle, "style", QString())                                                                                                  \
+    O(QString, detailRoute, setDetailRoute, "detailRoute")                                                                                           \
+    O(QString, detailTitle, setDetailTitle, "detailTitle")                                                                                           \
+    O(QByteArray, items, setItems, "items")                                                                                                          \
     F(ReferenceList, lumaveils, setLumaveils, "lumaveils", ReferenceList())
     LUMAVEIL_CK_FIELDS(LUMAVEIL_FIELDS)
 #undef LUMAVEIL_FIELDS
@@ -96,9 +96,9 @@ class CategoryRecord : public CKModel {
 public:
     static inline const QString recordType = QStringLiteral("Category");
     explicit CategoryRecord(RecordPtr record) : CKModel(std::move(record)) {}
-#define LUMAVEIL_FIELDS(F, O)                              \
-    F(QString, name, setName, "name", QString())           \
-    F(QString, symbol, setSymbol, "symbol", QString())     \
+#define LUMAVEIL_FIELDS(F, O)                                                                                                                        \
+    F(QString, name, setName, "name", QString())                                                                                                     \
+    F(QString, symbol, setSymbol, "symbol", QString())                                                                                               \
     F(QString, identifier, setIdentifier, "identifier", QString())
     LUMAVEIL_CK_FIELDS(LUMAVEIL_FIELDS)
 #undef LUMAVEIL_FIELDS
@@ -108,9 +108,9 @@ class CuratedListRecord : public CKModel {
 public:
     static inline const QString recordType = QStringLiteral("CuratedList");
     explicit CuratedListRecord(RecordPtr record) : CKModel(std::move(record)) {}
-#define LUMAVEIL_FIELDS(F, O)                                          \
-    F(QString, identifier, setIdentifier, "identifier", QString())     \
-    F(QString, title, setTitle, "title", QString())                    \
+#define LUMAVEIL_FIELDS(F, O)                                                                                                                        \
+    F(QString, identifier, setIdentifier, "identifier", QString())                                                                                   \
+    F(QString, title, setTitle, "title", QString())                                                                                                  \
     F(ReferenceList, lumaveils, setLumaveils, "lumaveils", ReferenceList())
     LUMAVEIL_CK_FIELDS(LUMAVEIL_FIELDS)
 #undef LUMAVEIL_FIELDS
@@ -120,9 +120,9 @@ class SearchIndexRecord : public CKModel {
 public:
     static inline const QString recordType = QStringLiteral("SearchIndex");
     explicit SearchIndexRecord(RecordPtr record) : CKModel(std::move(record)) {}
-#define LUMAVEIL_FIELDS(F, O)                                  \
-    F(QString, keyword, setKeyword, "keyword", QString())      \
-    F(QStringList, tokens, setTokens, "tokens", QStringList()) \
+#define LUMAVEIL_FIELDS(F, O)                                                                                                                        \
+    F(QString, keyword, setKeyword, "keyword", QString())                                                                                            \
+    F(QStringList, tokens, setTokens, "tokens", QStringList())                                                                                       \
     F(std::int64_t, count, setCount, "count", 0)
     LUMAVEIL_CK_FIELDS(LUMAVEIL_FIELDS)
 #undef LUMAVEIL_FIELDS

@@ -16,7 +16,7 @@ QString capitalized(const QString& text)
     return text.left(1).toUpper() + text.mid(1).toLower();
 }
 
-template<typename E, size_t N>
+template <typename E, size_t N>
 const QString& pick(E value, const QString (&texts)[N])
 {
     return texts[static_cast<size_t>(value)];
@@ -46,8 +46,8 @@ QString rawValue(LumaveilInterest value)
 
 QString rawValue(LumaveilCategory value)
 {
-    static const QString texts[] = {"abstract", "anime", "gaming", "fantasy", "movies-tv", "music", "sci-fi",
-        "animals", "landscape", "sports", "technology", "other"};
+    static const QString texts[] = {
+        "abstract", "anime", "gaming", "fantasy", "movies-tv", "music", "sci-fi", "animals", "landscape", "sports", "technology", "other"};
     return pick(value, texts);
 }
 
@@ -81,22 +81,22 @@ QString rawValue(RejectionReason value)
     return pick(value, texts);
 }
 
-template<>
+template <>
 const std::vector<LumaveilResolution>& allCases()
 {
-    static const std::vector<LumaveilResolution> cases{LumaveilResolution::hd, LumaveilResolution::qhd,
-        LumaveilResolution::fourK, LumaveilResolution::fiveKPlus};
+    static const std::vector<LumaveilResolution> cases{
+        LumaveilResolution::hd, LumaveilResolution::qhd, LumaveilResolution::fourK, LumaveilResolution::fiveKPlus};
     return cases;
 }
 
-template<>
+template <>
 const std::vector<LumaveilFormat>& allCases()
 {
     static const std::vector<LumaveilFormat> cases{LumaveilFormat::standard, LumaveilFormat::ultrawide};
     return cases;
 }
 
-template<>
+template <>
 const std::vector<LumaveilInterest>& allCases()
 {
     using I = LumaveilInterest;
@@ -104,49 +104,49 @@ const std::vector<LumaveilInterest>& allCases()
     return cases;
 }
 
-template<>
+template <>
 const std::vector<LumaveilCategory>& allCases()
 {
     using C = LumaveilCategory;
-    static const std::vector<C> cases{C::abstract, C::anime, C::gaming, C::fantasy, C::moviesTv, C::music, C::scifi,
-        C::animals, C::landscape, C::sports, C::technology, C::other};
+    static const std::vector<C> cases{
+        C::abstract, C::anime, C::gaming, C::fantasy, C::moviesTv, C::music, C::scifi, C::animals, C::landscape, C::sports, C::technology, C::other};
     return cases;
 }
 
-template<>
+template <>
 const std::vector<ContentRating>& allCases()
 {
     static const std::vector<ContentRating> cases{ContentRating::none, ContentRating::mild, ContentRating::explicit_};
     return cases;
 }
 
-template<>
+template <>
 const std::vector<MotionLevel>& allCases()
 {
     static const std::vector<MotionLevel> cases{MotionLevel::static_, MotionLevel::slow, MotionLevel::medium, MotionLevel::dynamic};
     return cases;
 }
 
-template<>
+template <>
 const std::vector<LayoutMode>& allCases()
 {
     static const std::vector<LayoutMode> cases{LayoutMode::aspectFill, LayoutMode::aspectFit, LayoutMode::stretch};
     return cases;
 }
 
-template<>
+template <>
 const std::vector<SubmissionStatus>& allCases()
 {
-    static const std::vector<SubmissionStatus> cases{SubmissionStatus::pending, SubmissionStatus::rejected,
-        SubmissionStatus::approved, SubmissionStatus::cancelled};
+    static const std::vector<SubmissionStatus> cases{
+        SubmissionStatus::pending, SubmissionStatus::rejected, SubmissionStatus::approved, SubmissionStatus::cancelled};
     return cases;
 }
 
-template<>
+template <>
 const std::vector<RejectionReason>& allCases()
 {
-    static const std::vector<RejectionReason> cases{RejectionReason::fileQuality, RejectionReason::contentQuality,
-        RejectionReason::copyright, RejectionReason::duplicate};
+    static const std::vector<RejectionReason> cases{
+        RejectionReason::fileQuality, RejectionReason::contentQuality, RejectionReason::copyright, RejectionReason::duplicate};
     return cases;
 }
 
@@ -154,8 +154,14 @@ const std::vector<RejectionReason>& allCases()
 
 namespace Resolution {
 
-QString identifier(LumaveilResolution value) { return rawValue(value); }
-QString shortName(LumaveilResolution value) { return rawValue(value); }
+QString identifier(LumaveilResolution value)
+{
+    return rawValue(value);
+}
+QString shortName(LumaveilResolution value)
+{
+    return rawValue(value);
+}
 
 QString tooltip(LumaveilResolution value)
 {
@@ -201,7 +207,10 @@ bool matches(LumaveilResolution value, std::int64_t width, std::int64_t height)
 
 namespace Format {
 
-QString identifier(LumaveilFormat value) { return rawValue(value); }
+QString identifier(LumaveilFormat value)
+{
+    return rawValue(value);
+}
 
 QString tooltip(LumaveilFormat value)
 {
@@ -236,7 +245,10 @@ std::optional<LumaveilFormat> category(std::int64_t width, std::int64_t height)
 
 // Interests and categories -----------------------------------------------------------------------------
 
-QString id(LumaveilInterest value) { return rawValue(value); }
+QString id(LumaveilInterest value)
+{
+    return rawValue(value);
+}
 
 QString name(LumaveilInterest value)
 {
@@ -245,8 +257,8 @@ QString name(LumaveilInterest value)
 
 QString symbol(LumaveilInterest value)
 {
-    static const QString texts[] = {"heart.fill", "sparkles", "gamecontroller.fill", "wand.and.stars", "gyroscope",
-        "leaf.fill", "scribble.variable", "cpu.fill"};
+    static const QString texts[] = {
+        "heart.fill", "sparkles", "gamecontroller.fill", "wand.and.stars", "gyroscope", "leaf.fill", "scribble.variable", "cpu.fill"};
     return pick(value, texts);
 }
 
@@ -265,7 +277,10 @@ QString tooltip(LumaveilInterest value)
     return pick(value, texts);
 }
 
-QString id(LumaveilCategory value) { return rawValue(value); }
+QString id(LumaveilCategory value)
+{
+    return rawValue(value);
+}
 
 QString name(LumaveilCategory value)
 {
@@ -278,8 +293,8 @@ QString name(LumaveilCategory value)
 
 QString symbol(LumaveilCategory value)
 {
-    static const QString texts[] = {"scribble.variable", "a.square", "gamecontroller", "scroll", "video", "music.mic",
-        "gyroscope", "pawprint", "mountain.2", "car", "applelogo", "drop"};
+    static const QString texts[] = {"scribble.variable", "a.square", "gamecontroller", "scroll", "video", "music.mic", "gyroscope", "pawprint",
+        "mountain.2", "car", "applelogo", "drop"};
     return pick(value, texts);
 }
 
@@ -304,7 +319,10 @@ QString tooltip(LumaveilCategory value)
 
 // Ratings, motion, layout, rejection -------------------------------------------------------------------
 
-QString localizedName(ContentRating value) { return capitalized(rawValue(value)); }
+QString localizedName(ContentRating value)
+{
+    return capitalized(rawValue(value));
+}
 
 QString description(ContentRating value)
 {
@@ -371,7 +389,7 @@ QString suggestion(RejectionReason value)
 
 namespace {
 
-template<typename E, typename Json>
+template <typename E, typename Json>
 void decodeRaw(const Json& json, E& value, const char* typeName)
 {
     const std::string text = json.template get<std::string>(); // throws type_error for a non-text
@@ -384,13 +402,37 @@ void decodeRaw(const Json& json, E& value, const char* typeName)
 
 } // namespace
 
-void to_json(nlohmann::json& json, ContentRating value) { json = rawValue(value).toStdString(); }
-void from_json(const nlohmann::json& json, ContentRating& value) { decodeRaw(json, value, "ContentRating"); }
-void to_json(nlohmann::json& json, LayoutMode value) { json = rawValue(value).toStdString(); }
-void from_json(const nlohmann::json& json, LayoutMode& value) { decodeRaw(json, value, "LayoutMode"); }
-void to_json(nlohmann::ordered_json& json, ContentRating value) { json = rawValue(value).toStdString(); }
-void from_json(const nlohmann::ordered_json& json, ContentRating& value) { decodeRaw(json, value, "ContentRating"); }
-void to_json(nlohmann::ordered_json& json, LayoutMode value) { json = rawValue(value).toStdString(); }
-void from_json(const nlohmann::ordered_json& json, LayoutMode& value) { decodeRaw(json, value, "LayoutMode"); }
+void to_json(nlohmann::json& json, ContentRating value)
+{
+    json = rawValue(value).toStdString();
+}
+void from_json(const nlohmann::json& json, ContentRating& value)
+{
+    decodeRaw(json, value, "ContentRating");
+}
+void to_json(nlohmann::json& json, LayoutMode value)
+{
+    json = rawValue(value).toStdString();
+}
+void from_json(const nlohmann::json& json, LayoutMode& value)
+{
+    decodeRaw(json, value, "LayoutMode");
+}
+void to_json(nlohmann::ordered_json& json, ContentRating value)
+{
+    json = rawValue(value).toStdString();
+}
+void from_json(const nlohmann::ordered_json& json, ContentRating& value)
+{
+    decodeRaw(json, value, "ContentRating");
+}
+void to_json(nlohmann::ordered_json& json, LayoutMode value)
+{
+    json = rawValue(value).toStdString();
+}
+void from_json(const nlohmann::ordered_json& json, LayoutMode& value)
+{
+    decodeRaw(json, value, "LayoutMode");
+}
 
 } // namespace lumaveil

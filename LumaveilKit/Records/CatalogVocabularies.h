@@ -36,20 +36,29 @@ QString rawValue(SubmissionStatus value);
 QString rawValue(RejectionReason value);
 
 // Every case in declaration order.
-template<typename E>
+template <typename E>
 const std::vector<E>& allCases();
-template<> const std::vector<LumaveilResolution>& allCases<LumaveilResolution>();
-template<> const std::vector<LumaveilFormat>& allCases<LumaveilFormat>();
-template<> const std::vector<LumaveilInterest>& allCases<LumaveilInterest>();
-template<> const std::vector<LumaveilCategory>& allCases<LumaveilCategory>();
-template<> const std::vector<ContentRating>& allCases<ContentRating>();
-template<> const std::vector<MotionLevel>& allCases<MotionLevel>();
-template<> const std::vector<LayoutMode>& allCases<LayoutMode>();
-template<> const std::vector<SubmissionStatus>& allCases<SubmissionStatus>();
-template<> const std::vector<RejectionReason>& allCases<RejectionReason>();
+template <>
+const std::vector<LumaveilResolution>& allCases<LumaveilResolution>();
+template <>
+const std::vector<LumaveilFormat>& allCases<LumaveilFormat>();
+template <>
+const std::vector<LumaveilInterest>& allCases<LumaveilInterest>();
+template <>
+const std::vector<LumaveilCategory>& allCases<LumaveilCategory>();
+template <>
+const std::vector<ContentRating>& allCases<ContentRating>();
+template <>
+const std::vector<MotionLevel>& allCases<MotionLevel>();
+template <>
+const std::vector<LayoutMode>& allCases<LayoutMode>();
+template <>
+const std::vector<SubmissionStatus>& allCases<SubmissionStatus>();
+template <>
+const std::vector<RejectionReason>& allCases<RejectionReason>();
 
 // The case whose raw value equals `text` exactly, or nothing.
-template<typename E>
+template <typename E>
 std::optional<E> fromRawValue(const QString& text)
 {
     for (E value : allCases<E>()) {

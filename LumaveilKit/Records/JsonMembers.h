@@ -6,7 +6,7 @@
 namespace lumaveil::detail {
 
 // The integer member `key` of a JSON object; a missing member or one of another type is a type error.
-template<typename Json>
+template <typename Json>
 std::int64_t integerMember(const Json& json, const char* key)
 {
     const auto& member = json.at(key);

@@ -15,7 +15,7 @@ void writeNote(const QString& text)
     std::fputs((text + QLatin1Char('\n')).toUtf8().constData(), stdout);
 }
 
-template<typename Json>
+template <typename Json>
 void encode(Json& json, const LumaveilCatalogItem& item)
 {
     json = Json::object();
@@ -29,7 +29,7 @@ void encode(Json& json, const LumaveilCatalogItem& item)
         json["recordData"] = item.recordData->toBase64().toStdString();
 }
 
-template<typename Json>
+template <typename Json>
 QString textMember(const Json& json, const char* key)
 {
     const auto& member = json.at(key);
@@ -38,7 +38,7 @@ QString textMember(const Json& json, const char* key)
     return QString::fromStdString(member.template get<std::string>());
 }
 
-template<typename Json>
+template <typename Json>
 void decode(const Json& json, LumaveilCatalogItem& item)
 {
     if (!json.is_object())
@@ -97,9 +97,21 @@ size_t qHash(const LumaveilCatalogItem& item, size_t seed)
     return qHashMulti(seed, item.recordData.has_value(), item.recordData.value_or(QByteArray()));
 }
 
-void to_json(nlohmann::ordered_json& json, const LumaveilCatalogItem& item) { encode(json, item); }
-void from_json(const nlohmann::ordered_json& json, LumaveilCatalogItem& item) { decode(json, item); }
-void to_json(nlohmann::json& json, const LumaveilCatalogItem& item) { encode(json, item); }
-void from_json(const nlohmann::json& json, LumaveilCatalogItem& item) { decode(json, item); }
+void to_json(nlohmann::ordered_json& json, const LumaveilCatalogItem& item)
+{
+    encode(json, item);
+}
+void from_json(const nlohmann::ordered_json& json, LumaveilCatalogItem& item)
+{
+    decode(json, item);
+}
+void to_json(nlohmann::json& json, const LumaveilCatalogItem& item)
+{
+    encode(json, item);
+}
+void from_json(const nlohmann::json& json, LumaveilCatalogItem& item)
+{
+    decode(json, item);
+}
 
 } // namespace lumaveil

@@ -24,8 +24,8 @@ struct LumaveilCatalogItem {
 
     LumaveilCatalogItem() = default;
     // Note the argument order: title before thumbnail.
-    LumaveilCatalogItem(QString lumaveilId, QString title, QString thumbnailId, std::int64_t version,
-        std::optional<QString> previewId = {}, std::optional<QByteArray> recordData = {});
+    LumaveilCatalogItem(QString lumaveilId, QString title, QString thumbnailId, std::int64_t version, std::optional<QString> previewId = {},
+        std::optional<QByteArray> recordData = {});
 
     const QString& id() const { return lumaveilId; }
     // The record rebuilt from `recordData`, or nothing (a note on standard output says why).

@@ -8,7 +8,7 @@ namespace {
 
 using detail::integerMember;
 
-template<typename Json>
+template <typename Json>
 void decode(const Json& json, LumaveilStats& stats)
 {
     if (!json.is_object())
@@ -19,7 +19,7 @@ void decode(const Json& json, LumaveilStats& stats)
     stats = decoded;
 }
 
-template<typename Json>
+template <typename Json>
 void encode(Json& json, const LumaveilStats& stats)
 {
     json = Json::object();
@@ -29,9 +29,21 @@ void encode(Json& json, const LumaveilStats& stats)
 
 } // namespace
 
-void to_json(nlohmann::ordered_json& json, const LumaveilStats& stats) { encode(json, stats); }
-void from_json(const nlohmann::ordered_json& json, LumaveilStats& stats) { decode(json, stats); }
-void to_json(nlohmann::json& json, const LumaveilStats& stats) { encode(json, stats); }
-void from_json(const nlohmann::json& json, LumaveilStats& stats) { decode(json, stats); }
+void to_json(nlohmann::ordered_json& json, const LumaveilStats& stats)
+{
+    encode(json, stats);
+}
+void from_json(const nlohmann::ordered_json& json, LumaveilStats& stats)
+{
+    decode(json, stats);
+}
+void to_json(nlohmann::json& json, const LumaveilStats& stats)
+{
+    encode(json, stats);
+}
+void from_json(const nlohmann::json& json, LumaveilStats& stats)
+{
+    decode(json, stats);
+}
 
 } // namespace lumaveil

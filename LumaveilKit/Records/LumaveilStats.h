@@ -12,10 +12,7 @@ struct LumaveilStats {
     std::int64_t favoritesCount = 0;
 
     // Each favourite counts twice; wraps rather than overflowing for counts far beyond the catalog's.
-    std::int64_t popularityScore() const
-    {
-        return std::int64_t(std::uint64_t(libraryCount) + 2 * std::uint64_t(favoritesCount));
-    }
+    std::int64_t popularityScore() const { return std::int64_t(std::uint64_t(libraryCount) + 2 * std::uint64_t(favoritesCount)); }
 };
 
 // Coded form: {"libraryCount", "favoritesCount"}; decoding needs both as integers.

@@ -30,8 +30,8 @@ void reportFailedRecord(const RecordResult& result)
 }
 
 // Walks the pages of a query; `allPages` follows the cursors. Each successful record goes to `deliver`.
-tovrani::Task<> walkPages(CloudDatabase& database, Query query, std::optional<QStringList> desiredKeys,
-    std::function<int()> pageLimit, bool allPages, std::function<void(const RecordPtr&)> deliver)
+tovrani::Task<> walkPages(CloudDatabase& database, Query query, std::optional<QStringList> desiredKeys, std::function<int()> pageLimit, bool allPages,
+    std::function<void(const RecordPtr&)> deliver)
 {
     co_await tovrani::resumeOnMain();
     auto page = co_await database.records(std::move(query), std::nullopt, desiredKeys, pageLimit(), pageConfiguration());
@@ -91,8 +91,8 @@ tovrani::Task<> processAllRecords(CloudDatabase& database, QString recordType, s
     co_await walkPages(database, std::move(query), std::move(desiredKeys), std::move(limit), true, std::move(onRecord));
 }
 
-tovrani::Task<std::vector<RecordPtr>> fetchAllTypedRecords(CloudDatabase& database, QString recordType, std::optional<Predicate> filter,
-    std::optional<QStringList> desiredKeys)
+tovrani::Task<std::vector<RecordPtr>> fetchAllTypedRecords(
+    CloudDatabase& database, QString recordType, std::optional<Predicate> filter, std::optional<QStringList> desiredKeys)
 {
     std::vector<RecordPtr> records;
     Query query(recordType, filter.value_or(Predicate::truePredicate()));
@@ -119,7 +119,7 @@ tovrani::Task<std::vector<RecordPtr>> fetchAllRecordsWithProgress(CloudDatabase&
 
 namespace {
 
-template<typename T>
+template <typename T>
 std::vector<std::vector<T>> chunked(const std::vector<T>& items, size_t size)
 {
     std::vector<std::vector<T>> chunks;
@@ -144,8 +144,8 @@ tovrani::Task<> runModify(CloudDatabase& database, std::shared_ptr<ModifyRecords
 
 } // namespace
 
-tovrani::Task<> modifyAllRecords(CloudDatabase& database, std::optional<std::vector<RecordPtr>> recordsToSave,
-    std::optional<std::vector<RecordID>> recordIDsToDelete)
+tovrani::Task<> modifyAllRecords(
+    CloudDatabase& database, std::optional<std::vector<RecordPtr>> recordsToSave, std::optional<std::vector<RecordID>> recordIDsToDelete)
 {
     co_await tovrani::resumeOnMain();
     const size_t size = size_t(std::max(1, CKDatabase::defaultBatchSize.load()));

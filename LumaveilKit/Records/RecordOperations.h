@@ -49,11 +49,11 @@ tovrani::Task<> processAllRecords(platform::CloudDatabase& database, QString rec
     std::optional<QStringList> desiredKeys, std::optional<int> resultsLimit, std::function<void(const RecordPtr&)> onRecord);
 
 // Pages through every record of T's type; records of another type are skipped.
-tovrani::Task<std::vector<RecordPtr>> fetchAllTypedRecords(platform::CloudDatabase& database, QString recordType,
-    std::optional<platform::Predicate> filter, std::optional<QStringList> desiredKeys);
-template<CKTyped T>
-tovrani::Task<std::vector<T>> fetchAllRecords(platform::CloudDatabase& database, std::optional<platform::Predicate> filter = {},
-    std::optional<QStringList> desiredKeys = {})
+tovrani::Task<std::vector<RecordPtr>> fetchAllTypedRecords(
+    platform::CloudDatabase& database, QString recordType, std::optional<platform::Predicate> filter, std::optional<QStringList> desiredKeys);
+template <CKTyped T>
+tovrani::Task<std::vector<T>> fetchAllRecords(
+    platform::CloudDatabase& database, std::optional<platform::Predicate> filter = {}, std::optional<QStringList> desiredKeys = {})
 {
     auto records = co_await fetchAllTypedRecords(database, T::recordType, std::move(filter), std::move(desiredKeys));
     std::vector<T> models;
@@ -63,7 +63,7 @@ tovrani::Task<std::vector<T>> fetchAllRecords(platform::CloudDatabase& database,
     co_return models;
 }
 // Calls `onRecord` with a model of every fetched record, without a type test.
-template<CKTyped T>
+template <CKTyped T>
 tovrani::Task<> processAllRecords(platform::CloudDatabase& database, std::optional<platform::Predicate> filter,
     std::optional<QStringList> desiredKeys, std::optional<int> resultsLimit, std::function<void(const T&)> onRecord)
 {
@@ -73,14 +73,13 @@ tovrani::Task<> processAllRecords(platform::CloudDatabase& database, std::option
 
 // The batched fetch by identifiers with batches of min(batchLimit, resultsLimit or defaultBatchSize).
 tovrani::Task<std::vector<RecordPtr>> fetchAllRecordsWithProgress(platform::CloudDatabase& database, std::vector<RecordID> recordIDs,
-    std::optional<int> resultsLimit, CloudKitRequestPolicy policy, std::function<void(double)> onProgress,
-    tovrani::CancellationToken token = {});
+    std::optional<int> resultsLimit, CloudKitRequestPolicy policy, std::function<void(double)> onProgress, tovrani::CancellationToken token = {});
 
 // Saves, then deletes, in chunks of defaultBatchSize, one atomic operation per chunk. Each chunk is
 // atomic on its own, but the call as a whole is not: it stops at the first failing chunk and the
 // chunks committed before it stay committed.
-tovrani::Task<> modifyAllRecords(platform::CloudDatabase& database, std::optional<std::vector<RecordPtr>> recordsToSave,
-    std::optional<std::vector<RecordID>> recordIDsToDelete);
+tovrani::Task<> modifyAllRecords(
+    platform::CloudDatabase& database, std::optional<std::vector<RecordPtr>> recordsToSave, std::optional<std::vector<RecordID>> recordIDsToDelete);
 // Saves in chunks of defaultBatchSize and reports the overall fraction on the main thread. Not atomic
 // across chunks, as above.
 tovrani::Task<> modifyAllRecordsWithProgress(platform::CloudDatabase& database, std::optional<std::vector<RecordPtr>> recordsToSave,

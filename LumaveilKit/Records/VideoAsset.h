@@ -26,7 +26,10 @@ public:
 class VideoAsset final : public Asset {
 public:
     VideoAsset(QUrl url, VideoInfo info, QString checksum, QString sourceChecksum)
-        : m_url(std::move(url)), m_info(info), m_checksum(std::move(checksum)), m_sourceChecksum(std::move(sourceChecksum))
+        : m_url(std::move(url))
+        , m_info(info)
+        , m_checksum(std::move(checksum))
+        , m_sourceChecksum(std::move(sourceChecksum))
     {
     }
 
@@ -43,8 +46,7 @@ public:
     }
     bool operator==(const VideoAsset& other) const
     {
-        return m_url == other.m_url && m_info == other.m_info && m_checksum == other.m_checksum
-            && m_sourceChecksum == other.m_sourceChecksum;
+        return m_url == other.m_url && m_info == other.m_info && m_checksum == other.m_checksum && m_sourceChecksum == other.m_sourceChecksum;
     }
 
 private:
@@ -57,11 +59,9 @@ private:
 // Any asset behind one type. Two are equal when their URLs and checksums are; nothing else is compared.
 class AnyAsset {
 public:
-    template<typename A>
-        requires std::derived_from<A, Asset>
-    explicit AnyAsset(const A& asset) : m_base(asset.clone())
-    {
-    }
+    template <typename A>
+    requires std::derived_from<A, Asset>
+    explicit AnyAsset(const A& asset) : m_base(asset.clone()) {}
     AnyAsset(const AnyAsset& other) : m_base(other.m_base->clone()) {}
     AnyAsset& operator=(const AnyAsset& other)
     {
@@ -77,7 +77,7 @@ public:
     QString checksum() const { return m_base->checksum(); }
 
     // The wrapped value as `A` when it is one, else nothing.
-    template<typename A>
+    template <typename A>
     std::optional<A> getAsset() const
     {
         if (auto* asset = dynamic_cast<const A*>(m_base.get()))

@@ -8,7 +8,7 @@ namespace {
 
 using detail::integerMember;
 
-template<typename Json>
+template <typename Json>
 void encode(Json& json, const VideoInfo& info)
 {
     json = Json::object();
@@ -19,7 +19,7 @@ void encode(Json& json, const VideoInfo& info)
     json["bitrate"] = info.bitrate;
 }
 
-template<typename Json>
+template <typename Json>
 void decode(const Json& json, VideoInfo& info)
 {
     if (!json.is_object())
@@ -38,9 +38,21 @@ void decode(const Json& json, VideoInfo& info)
 
 } // namespace
 
-void to_json(nlohmann::ordered_json& json, const VideoInfo& info) { encode(json, info); }
-void from_json(const nlohmann::ordered_json& json, VideoInfo& info) { decode(json, info); }
-void to_json(nlohmann::json& json, const VideoInfo& info) { encode(json, info); }
-void from_json(const nlohmann::json& json, VideoInfo& info) { decode(json, info); }
+void to_json(nlohmann::ordered_json& json, const VideoInfo& info)
+{
+    encode(json, info);
+}
+void from_json(const nlohmann::ordered_json& json, VideoInfo& info)
+{
+    decode(json, info);
+}
+void to_json(nlohmann::json& json, const VideoInfo& info)
+{
+    encode(json, info);
+}
+void from_json(const nlohmann::json& json, VideoInfo& info)
+{
+    decode(json, info);
+}
 
 } // namespace lumaveil

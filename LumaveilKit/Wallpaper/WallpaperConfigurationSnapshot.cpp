@@ -23,8 +23,8 @@ AerialIDSet WallpaperConfigurationSnapshot::allAerialIDs() const
 
 bool WallpaperConfigurationSnapshot::isEmptyOrDefaultShape() const
 {
-    return !unreadable && displayCount == 0 && spaceCount == 0 && allSpacesAerialIDs.empty()
-        && systemDefaultAerialIDs.empty() && nonLumaveilProviders.empty() && spaceAerialIDs.empty();
+    return !unreadable && displayCount == 0 && spaceCount == 0 && allSpacesAerialIDs.empty() && systemDefaultAerialIDs.empty()
+           && nonLumaveilProviders.empty() && spaceAerialIDs.empty();
 }
 
 QString WallpaperExternalChangeClassification::description() const

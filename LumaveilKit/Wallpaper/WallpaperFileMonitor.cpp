@@ -18,8 +18,8 @@ namespace lumaveil {
 
 namespace {
 
-constexpr uint32_t watchMask = IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB | IN_CREATE | IN_DELETE | IN_DELETE_SELF
-    | IN_MOVE_SELF | IN_MOVED_FROM | IN_MOVED_TO;
+constexpr uint32_t watchMask =
+    IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB | IN_CREATE | IN_DELETE | IN_DELETE_SELF | IN_MOVE_SELF | IN_MOVED_FROM | IN_MOVED_TO;
 
 // Event names in the order they are tested. A folder's entries changing counts as a write of the folder.
 QStringList eventNames(uint32_t mask)
@@ -40,9 +40,15 @@ QStringList eventNames(uint32_t mask)
     return names;
 }
 
-QString standardized(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
+QString standardized(const QString& path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
 
-QString parentOf(const QString& path) { return standardized(QFileInfo(path).path()); }
+QString parentOf(const QString& path)
+{
+    return standardized(QFileInfo(path).path());
+}
 
 std::optional<QString> nearestExistingParent(const QString& path)
 {
@@ -73,8 +79,7 @@ QStringList watchCandidates(const QStringList& paths)
         }
         if (const auto parent = nearestExistingParent(path)) {
             candidates.insert(*parent);
-            tovrani::logInfo(QStringLiteral("Wallpaper monitor using existing parent for missing path ") + path
-                             + QStringLiteral(": ") + *parent);
+            tovrani::logInfo(QStringLiteral("Wallpaper monitor using existing parent for missing path ") + path + QStringLiteral(": ") + *parent);
         } else {
             tovrani::logInfo(QStringLiteral("Wallpaper monitor skipping missing path with no existing parent: ") + path);
         }
@@ -86,8 +91,7 @@ QStringList watchCandidates(const QStringList& paths)
 
 class WallpaperFileMonitor::Worker : public QObject {
 public:
-    Worker(QObject* callbackContext, tovrani::Milliseconds debounceInterval, std::function<void()> onChange,
-           tovrani::Clock& clock)
+    Worker(QObject* callbackContext, tovrani::Milliseconds debounceInterval, std::function<void()> onChange, tovrani::Clock& clock)
         : m_callbackContext(callbackContext)
         , m_debounceInterval(debounceInterval)
         , m_onChange(std::move(onChange))
@@ -195,10 +199,13 @@ private:
         std::weak_ptr<Worker> weak = m_self;
         return m_clock.schedule(m_debounceInterval, [weak, work] {
             if (auto worker = weak.lock())
-                QMetaObject::invokeMethod(worker.get(), [weak, work] {
-                    if (auto w = weak.lock())
-                        (w.get()->*work)();
-                }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    worker.get(),
+                    [weak, work] {
+                        if (auto w = weak.lock())
+                            (w.get()->*work)();
+                    },
+                    Qt::QueuedConnection);
         });
     }
 
@@ -221,16 +228,19 @@ private:
         for (const auto& [key, names] : m_pendingEvents)
             parts << key + QLatin1Char('=') + QStringList(names.begin(), names.end()).join(QLatin1Char('+'));
         m_pendingEvents.clear();
-        tovrani::logInfo(QStringLiteral("Wallpaper monitor observed changes: ")
-                         + (parts.isEmpty() ? QStringLiteral("none") : parts.join(QStringLiteral(", "))));
+        tovrani::logInfo(
+            QStringLiteral("Wallpaper monitor observed changes: ") + (parts.isEmpty() ? QStringLiteral("none") : parts.join(QStringLiteral(", "))));
         if (!m_callbackContext)
             return;
         auto onChange = m_onChange;
         auto alive = m_alive;
-        QMetaObject::invokeMethod(m_callbackContext, [onChange, alive] {
-            if (alive->load())
-                onChange();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            m_callbackContext,
+            [onChange, alive] {
+                if (alive->load())
+                    onChange();
+            },
+            Qt::QueuedConnection);
     }
 
     void rearm()
@@ -286,8 +296,8 @@ private:
     tovrani::TimerHandle m_rearm;
 };
 
-WallpaperFileMonitor::WallpaperFileMonitor(QObject* callbackContext, tovrani::Milliseconds debounceInterval,
-                                           std::function<void()> onChange, tovrani::Clock& clock)
+WallpaperFileMonitor::WallpaperFileMonitor(
+    QObject* callbackContext, tovrani::Milliseconds debounceInterval, std::function<void()> onChange, tovrani::Clock& clock)
     : m_worker(std::make_shared<Worker>(callbackContext, debounceInterval, std::move(onChange), clock))
 {
     m_thread.setObjectName(QString::fromLatin1(queueLabel));

@@ -24,7 +24,7 @@ public:
     static constexpr const char* queueLabel = "com.tovrani.lumaveil.wallpaper-file-monitor";
 
     WallpaperFileMonitor(QObject* callbackContext, tovrani::Milliseconds debounceInterval, std::function<void()> onChange,
-                         tovrani::Clock& clock = tovrani::Clock::system());
+        tovrani::Clock& clock = tovrani::Clock::system());
     ~WallpaperFileMonitor();
     WallpaperFileMonitor(const WallpaperFileMonitor&) = delete;
     WallpaperFileMonitor& operator=(const WallpaperFileMonitor&) = delete;

@@ -29,7 +29,10 @@ namespace {
 
 constexpr platform::OperatingSystemVersion modernVersion{27, 0, 0};
 
-QString systemErrorText() { return QString::fromLocal8Bit(std::strerror(errno)); }
+QString systemErrorText()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
 
 AerialIDSet unite(AerialIDSet a, const AerialIDSet& b)
 {
@@ -97,12 +100,15 @@ plist_t newSlot(plist_t content, const QDateTime& timestamp)
     return slot;
 }
 
-int countOf(plist_t root, const char* key) { return int(dictionarySize(dictionaryItem(root, key))); }
+int countOf(plist_t root, const char* key)
+{
+    return int(dictionarySize(dictionaryItem(root, key)));
+}
 
 } // namespace
 
-WallpaperManager::WallpaperManager(std::optional<QString> storePathOverride, platform::SystemRoot systemRoot,
-                                   platform::ProcessControl& processControl, tovrani::Clock& clock)
+WallpaperManager::WallpaperManager(
+    std::optional<QString> storePathOverride, platform::SystemRoot systemRoot, platform::ProcessControl& processControl, tovrani::Clock& clock)
     : m_storePathOverride(std::move(storePathOverride))
     , m_systemRoot(std::move(systemRoot))
     , m_processControl(processControl)
@@ -118,11 +124,20 @@ QString WallpaperManager::storePath() const
     return m_systemRoot.resolve(QString::fromLatin1(storeSystemPath));
 }
 
-QUrl WallpaperManager::storeURL() const { return QUrl::fromLocalFile(storePath()); }
+QUrl WallpaperManager::storeURL() const
+{
+    return QUrl::fromLocalFile(storePath());
+}
 
-QUrl WallpaperManager::storeDirectoryURL() const { return QUrl::fromLocalFile(QFileInfo(storePath()).path()); }
+QUrl WallpaperManager::storeDirectoryURL() const
+{
+    return QUrl::fromLocalFile(QFileInfo(storePath()).path());
+}
 
-bool WallpaperManager::isModernSystem() const { return platform::SystemVersion::isAtLeast(m_systemRoot, modernVersion); }
+bool WallpaperManager::isModernSystem() const
+{
+    return platform::SystemVersion::isAtLeast(m_systemRoot, modernVersion);
+}
 
 // MARK: Shapes
 
@@ -220,8 +235,7 @@ PlistValue WallpaperManager::allSpacesValueForMixedSelection(plist_t existing, c
 {
     if (dictionarySize(existing) == 0)
         return PlistValue(newString(QString::fromLatin1(nullPlaceholder)));
-    if (stringValue(item(existing, "Type")) == QStringLiteral("desktop")
-        && isNonAerialDesktop(dictionaryItem(existing, "Desktop")))
+    if (stringValue(item(existing, "Type")) == QStringLiteral("desktop") && isNonAerialDesktop(dictionaryItem(existing, "Desktop")))
         return PlistValue(plist_copy(existing));
     return makeDefaultDesktopEntry(timestamp);
 }
@@ -426,7 +440,9 @@ bool WallpaperManager::writeWallpapersForDisplays(const DisplayAerialSelection& 
                 throw PropertyListError(QStringLiteral("The data couldn't be read because it isn't in the correct format."));
             root = isDictionary(parsed.get()) ? std::move(parsed) : PlistValue(plist_new_dict());
             tovrani::logInfo(QStringLiteral("Loaded existing wallpaper plist before display update: bytes=%1, displayCount=%2, spaceCount=%3")
-                                 .arg(data.size()).arg(countOf(root.get(), "Displays")).arg(countOf(root.get(), "Spaces")));
+                                 .arg(data.size())
+                                 .arg(countOf(root.get(), "Displays"))
+                                 .arg(countOf(root.get(), "Spaces")));
         }
 
         const QDateTime timestamp = m_clock.currentDateTime();
@@ -480,9 +496,9 @@ bool WallpaperManager::writeWallpapersForDisplays(const DisplayAerialSelection& 
             for (const auto& [display, value] : entries(spaceDisplays))
                 namesSelectedDisplay = namesSelectedDisplay || selection.count(display);
             // A space of a display outside the selection is the user's and stays as it is.
-            tovrani::logInfo(QStringLiteral("Keeping space ") + spaceID
-                             + (namesSelectedDisplay ? QStringLiteral(" - belongs to managed displays")
-                                                     : QStringLiteral(" - belongs to an unmanaged display")));
+            tovrani::logInfo(
+                QStringLiteral("Keeping space ") + spaceID
+                + (namesSelectedDisplay ? QStringLiteral(" - belongs to managed displays") : QStringLiteral(" - belongs to an unmanaged display")));
             set(keptSpaces.get(), spaceID, plist_copy(space));
         }
 
@@ -494,8 +510,8 @@ bool WallpaperManager::writeWallpapersForDisplays(const DisplayAerialSelection& 
 
         tovrani::logInfo(QStringLiteral("Wallpaper plist summary after display write: ") + configurationSummary(selection));
         const bool matches = isConfiguredForAerials(selection);
-        tovrani::logInfo(QStringLiteral("Immediate wallpaper plist match after display write: ")
-                         + (matches ? QStringLiteral("true") : QStringLiteral("false")));
+        tovrani::logInfo(
+            QStringLiteral("Immediate wallpaper plist match after display write: ") + (matches ? QStringLiteral("true") : QStringLiteral("false")));
         tovrani::logInfo(QStringLiteral("Successfully set wallpapers for %1 displays").arg(selectionCount));
         return true;
     } catch (const tovrani::Error& error) {
@@ -590,8 +606,7 @@ WallpaperConfigurationSnapshot WallpaperManager::makeSnapshot(plist_t root, int 
         for (const auto& [spaceID, space] : entries(spaces))
             snapshot.referencedAerialIDs = unite(std::move(snapshot.referencedAerialIDs), referencedAerialIDs(space));
     }
-    snapshot.nonLumaveilProviders = unite(foreignProviders(item(root, "AllSpacesAndDisplays")),
-                                          foreignProviders(item(root, "SystemDefault")));
+    snapshot.nonLumaveilProviders = unite(foreignProviders(item(root, "AllSpacesAndDisplays")), foreignProviders(item(root, "SystemDefault")));
     for (const auto& [display, value] : entries(displays))
         snapshot.nonLumaveilProviders = unite(std::move(snapshot.nonLumaveilProviders), foreignProviders(value));
     for (const auto& [spaceID, space] : entries(spaces))
@@ -603,8 +618,7 @@ WallpaperConfigurationSnapshot WallpaperManager::makeSnapshot(plist_t root, int 
     return snapshot;
 }
 
-bool WallpaperManager::matchesExpected(const WallpaperConfigurationSnapshot& snapshot, const DisplayAerialSelection& expected,
-                                       bool modern)
+bool WallpaperManager::matchesExpected(const WallpaperConfigurationSnapshot& snapshot, const DisplayAerialSelection& expected, bool modern)
 {
     if (expected.empty())
         return true;
@@ -656,14 +670,11 @@ WallpaperConfigurationSnapshot WallpaperManager::configurationSnapshot() const
 {
     StoreContents contents = readStore();
     switch (contents.state) {
-    case StoreContents::State::missing:
-        return WallpaperConfigurationSnapshot::unreadableSnapshot();
+    case StoreContents::State::missing: return WallpaperConfigurationSnapshot::unreadableSnapshot();
     case StoreContents::State::unreadable:
-        tovrani::logWarn(QStringLiteral("Wallpaper configuration snapshot failed at ") + storePath() + QStringLiteral(": ")
-                         + contents.errorText);
+        tovrani::logWarn(QStringLiteral("Wallpaper configuration snapshot failed at ") + storePath() + QStringLiteral(": ") + contents.errorText);
         return WallpaperConfigurationSnapshot::unreadableSnapshot();
-    case StoreContents::State::readable:
-        break;
+    case StoreContents::State::readable: break;
     }
     return makeSnapshot(contents.root.get(), contents.dataSize, isModernSystem());
 }
@@ -680,12 +691,12 @@ bool WallpaperManager::isConfiguredForAerials(const DisplayAerialSelection& expe
         return false;
     }
     if (contents.state == StoreContents::State::unreadable) {
-        tovrani::logWarn(QStringLiteral("Wallpaper configuration check failed: could not read/decode Index.plist at ")
-                         + storePath() + QStringLiteral(": ") + contents.errorText);
+        tovrani::logWarn(QStringLiteral("Wallpaper configuration check failed: could not read/decode Index.plist at ") + storePath()
+                         + QStringLiteral(": ") + contents.errorText);
         return false;
     }
-    tovrani::logInfo(QStringLiteral("Checking wallpaper plist configuration: ")
-                     + describeConfiguration(contents.root.get(), contents.dataSize, expected));
+    tovrani::logInfo(
+        QStringLiteral("Checking wallpaper plist configuration: ") + describeConfiguration(contents.root.get(), contents.dataSize, expected));
     const bool modern = isModernSystem();
     const WallpaperConfigurationSnapshot snapshot = makeSnapshot(contents.root.get(), contents.dataSize, modern);
     if (matchesExpected(snapshot, expected, modern)) {
@@ -712,8 +723,8 @@ WallpaperExternalChangeClassification WallpaperManager::classifyExternalChange(c
     return classify(configurationSnapshot(), context);
 }
 
-WallpaperExternalChangeClassification WallpaperManager::classify(const WallpaperConfigurationSnapshot& snapshot,
-                                                                 const WallpaperChangeContext& context) const
+WallpaperExternalChangeClassification WallpaperManager::classify(
+    const WallpaperConfigurationSnapshot& snapshot, const WallpaperChangeContext& context) const
 {
     using Classification = WallpaperExternalChangeClassification;
     if (context.screenWallpapers.empty())
@@ -724,8 +735,8 @@ WallpaperExternalChangeClassification WallpaperManager::classify(const Wallpaper
         return Classification::likelyUserIntent(QStringLiteral("Lumaveil playback or Lock Screen Support is inactive"));
     if (snapshot.unreadable) {
         return context.recentWrite
-            ? Classification::likelySystemRewrite(QStringLiteral("Index.plist became unreadable shortly after a Lumaveil write"))
-            : Classification::likelyUserIntent(QStringLiteral("Index.plist is unreadable outside a recent Lumaveil write window"));
+                   ? Classification::likelySystemRewrite(QStringLiteral("Index.plist became unreadable shortly after a Lumaveil write"))
+                   : Classification::likelyUserIntent(QStringLiteral("Index.plist is unreadable outside a recent Lumaveil write window"));
     }
     if (snapshot.isEmptyOrDefaultShape())
         return Classification::likelySystemRewrite(QStringLiteral("Index.plist reverted to an empty/default shape"));
@@ -733,8 +744,8 @@ WallpaperExternalChangeClassification WallpaperManager::classify(const Wallpaper
         QStringList providers;
         for (const QString& provider : snapshot.nonLumaveilProviders)
             providers << provider;
-        return Classification::likelyUserIntent(QStringLiteral("Wallpaper provider changed outside Lumaveil: ")
-                                                + providers.join(QStringLiteral(", ")));
+        return Classification::likelyUserIntent(
+            QStringLiteral("Wallpaper provider changed outside Lumaveil: ") + providers.join(QStringLiteral(", ")));
     }
     const AerialIDSet all = snapshot.allAerialIDs();
     if (!context.validManifestIDs.empty()) {
@@ -744,20 +755,19 @@ WallpaperExternalChangeClassification WallpaperManager::classify(const Wallpaper
                 absent.insert(id);
         }
         if (!absent.empty())
-            return Classification::likelySystemRewrite(QStringLiteral("Index.plist references aerial IDs absent from active manifest: ")
-                                                       + describeIDs(absent));
+            return Classification::likelySystemRewrite(
+                QStringLiteral("Index.plist references aerial IDs absent from active manifest: ") + describeIDs(absent));
     }
     if (!context.knownLumaveilIDs.empty()) {
         if (!hasCommonElement(context.knownLumaveilIDs, all)) {
-            return context.recentWrite
-                ? Classification::likelySystemRewrite(
-                      QStringLiteral("Lumaveil assets are staged but Index.plist stopped referencing them after a recent write"))
-                : Classification::likelyUserIntent(
-                      QStringLiteral("Ambiguous external wallpaper change repeated or occurred outside a Lumaveil write window"));
+            return context.recentWrite ? Classification::likelySystemRewrite(
+                       QStringLiteral("Lumaveil assets are staged but Index.plist stopped referencing them after a recent write"))
+                                       : Classification::likelyUserIntent(QStringLiteral(
+                                           "Ambiguous external wallpaper change repeated or occurred outside a Lumaveil write window"));
         }
         return context.ambiguousRepairAttempted
-            ? Classification::likelyUserIntent(QStringLiteral("Index.plist changed away from Lumaveil's desired asset after one repair"))
-            : Classification::likelySystemRewrite(QStringLiteral("Index.plist references stale Lumaveil asset IDs"));
+                   ? Classification::likelyUserIntent(QStringLiteral("Index.plist changed away from Lumaveil's desired asset after one repair"))
+                   : Classification::likelySystemRewrite(QStringLiteral("Index.plist references stale Lumaveil asset IDs"));
     }
     if (context.recentWrite && !context.ambiguousRepairAttempted)
         return Classification::likelySystemRewrite(QStringLiteral("Ambiguous wallpaper rewrite occurred shortly after a Lumaveil write"));
@@ -769,12 +779,10 @@ QString WallpaperManager::configurationSummary(const DisplayAerialSelection& exp
 {
     StoreContents contents = readStore();
     switch (contents.state) {
-    case StoreContents::State::missing:
-        return QStringLiteral("Index.plist missing at ") + storePath();
+    case StoreContents::State::missing: return QStringLiteral("Index.plist missing at ") + storePath();
     case StoreContents::State::unreadable:
         return QStringLiteral("Index.plist unreadable at ") + storePath() + QStringLiteral(": ") + contents.errorText;
-    case StoreContents::State::readable:
-        break;
+    case StoreContents::State::readable: break;
     }
     return describeConfiguration(contents.root.get(), contents.dataSize, expected);
 }
@@ -803,17 +811,14 @@ QString WallpaperManager::describeConfiguration(plist_t root, int dataSize, cons
             inSpaces = unite(std::move(inSpaces), idsOf(perDisplay, display));
         const bool matches = matchesExpected(snapshot, DisplayAerialSelection{{display, aerial}}, modern);
         expectedItems << display + QStringLiteral(":expected=") + aerial + QStringLiteral(",actual=")
-                             + describeIDs(idsOf(snapshot.displayAerialIDs, display)) + QStringLiteral(",spaces=")
-                             + describeIDs(inSpaces) + QStringLiteral(",matches=")
-                             + (matches ? QStringLiteral("true") : QStringLiteral("false"));
+                             + describeIDs(idsOf(snapshot.displayAerialIDs, display)) + QStringLiteral(",spaces=") + describeIDs(inSpaces)
+                             + QStringLiteral(",matches=") + (matches ? QStringLiteral("true") : QStringLiteral("false"));
     }
     return QStringLiteral("bytes=%1, displayCount=%2, spaceCount=%3").arg(dataSize).arg(snapshot.displayCount).arg(snapshot.spaceCount)
-        + QStringLiteral(", allSpacesIDs=") + describeIDs(snapshot.allSpacesAerialIDs)
-        + QStringLiteral(", systemDefaultIDs=") + describeIDs(snapshot.systemDefaultAerialIDs)
-        + QStringLiteral(", nonLumaveilProviders=") + describeIDs(snapshot.nonLumaveilProviders)
-        + QStringLiteral(", displays=[") + displayItems.join(QStringLiteral("; "))
-        + QStringLiteral("], spaces=[") + spaceItems.join(QStringLiteral("; "))
-        + QStringLiteral("], expected=[") + expectedItems.join(QStringLiteral("; ")) + QStringLiteral("]");
+           + QStringLiteral(", allSpacesIDs=") + describeIDs(snapshot.allSpacesAerialIDs) + QStringLiteral(", systemDefaultIDs=")
+           + describeIDs(snapshot.systemDefaultAerialIDs) + QStringLiteral(", nonLumaveilProviders=") + describeIDs(snapshot.nonLumaveilProviders)
+           + QStringLiteral(", displays=[") + displayItems.join(QStringLiteral("; ")) + QStringLiteral("], spaces=[")
+           + spaceItems.join(QStringLiteral("; ")) + QStringLiteral("], expected=[") + expectedItems.join(QStringLiteral("; ")) + QStringLiteral("]");
 }
 
 QString WallpaperManager::describeIDs(const AerialIDSet& ids)

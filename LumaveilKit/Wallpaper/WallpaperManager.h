@@ -29,9 +29,8 @@ public:
     static constexpr const char* nullPlaceholder = "$null";
 
     explicit WallpaperManager(std::optional<QString> storePathOverride = std::nullopt,
-                              platform::SystemRoot systemRoot = platform::SystemRoot::fromEnvironment(),
-                              platform::ProcessControl& processControl = platform::ProcessControl::system(),
-                              tovrani::Clock& clock = tovrani::Clock::system());
+        platform::SystemRoot systemRoot = platform::SystemRoot::fromEnvironment(),
+        platform::ProcessControl& processControl = platform::ProcessControl::system(), tovrani::Clock& clock = tovrani::Clock::system());
     virtual ~WallpaperManager() = default;
 
     // The override when given, else the store under the user's home folder in the system root.
@@ -55,8 +54,7 @@ public:
     virtual bool isConfiguredForAerials(const DisplayAerialSelection& expected) const;
     virtual WallpaperConfigurationSnapshot configurationSnapshot() const;
     virtual WallpaperExternalChangeClassification classifyExternalChange(const WallpaperChangeContext& context) const;
-    WallpaperExternalChangeClassification classify(const WallpaperConfigurationSnapshot& snapshot,
-                                                   const WallpaperChangeContext& context) const;
+    WallpaperExternalChangeClassification classify(const WallpaperConfigurationSnapshot& snapshot, const WallpaperChangeContext& context) const;
     virtual QString configurationSummary(const DisplayAerialSelection& expected) const;
     virtual QString describeConfiguration(plist_t root, int dataSize, const DisplayAerialSelection& expected) const;
 
@@ -84,8 +82,7 @@ public:
     static AerialIDSet legacySpaceAerialIDs(plist_t value);
 
     static WallpaperConfigurationSnapshot makeSnapshot(plist_t root, int dataSize, bool modern);
-    static bool matchesExpected(const WallpaperConfigurationSnapshot& snapshot, const DisplayAerialSelection& expected,
-                                bool modern);
+    static bool matchesExpected(const WallpaperConfigurationSnapshot& snapshot, const DisplayAerialSelection& expected, bool modern);
     static QString describeIDs(const AerialIDSet& ids);
     static QString describePairs(const DisplayAerialSelection& pairs);
 

@@ -15,9 +15,15 @@ namespace {
 const QDateTime referenceDate(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc());
 }
 
-bool isDictionary(plist_t node) { return node && plist_get_node_type(node) == PLIST_DICT; }
+bool isDictionary(plist_t node)
+{
+    return node && plist_get_node_type(node) == PLIST_DICT;
+}
 
-bool isArray(plist_t node) { return node && plist_get_node_type(node) == PLIST_ARRAY; }
+bool isArray(plist_t node)
+{
+    return node && plist_get_node_type(node) == PLIST_ARRAY;
+}
 
 plist_t item(plist_t dictionary, const char* key)
 {
@@ -30,7 +36,10 @@ plist_t dictionaryItem(plist_t dictionary, const char* key)
     return isDictionary(value) ? value : nullptr;
 }
 
-uint32_t dictionarySize(plist_t node) { return isDictionary(node) ? plist_dict_get_size(node) : 0; }
+uint32_t dictionarySize(plist_t node)
+{
+    return isDictionary(node) ? plist_dict_get_size(node) : 0;
+}
 
 std::vector<std::pair<QString, plist_t>> entries(plist_t dictionary)
 {
@@ -84,9 +93,15 @@ std::optional<QByteArray> dataValue(plist_t node)
     return value;
 }
 
-plist_t newString(const QString& text) { return plist_new_string(text.toUtf8().constData()); }
+plist_t newString(const QString& text)
+{
+    return plist_new_string(text.toUtf8().constData());
+}
 
-plist_t newData(const QByteArray& bytes) { return plist_new_data(bytes.constData(), uint64_t(bytes.size())); }
+plist_t newData(const QByteArray& bytes)
+{
+    return plist_new_data(bytes.constData(), uint64_t(bytes.size()));
+}
 
 plist_t newDate(const QDateTime& date)
 {

@@ -16,15 +16,16 @@ using Recovery = ModernAerialCatalogRecovery;
 using namespace std::chrono_literals;
 
 const QString invalidArchive = QStringLiteral("Apple's aerial resource archive is invalid or unsupported");
-const QString archivePath = QStringLiteral(
-    "/itunes-assets/Aerials126/v4/82/2e/34/822e344c-f5d2-878c-3d56-508d5b09ed61/resources-16-0-11.tar");
+const QString archivePath = QStringLiteral("/itunes-assets/Aerials126/v4/82/2e/34/822e344c-f5d2-878c-3d56-508d5b09ed61/resources-16-0-11.tar");
 
 struct Member {
     QByteArray name{};
     QByteArray data{};
     char type = '0';
     QByteArray prefix{};
-    QByteArray magic = QByteArray("ustar\0" "00", 8);
+    QByteArray magic = QByteArray("ustar\0"
+                                  "00",
+        8);
     std::optional<QByteArray> sizeField{};
     std::optional<qint64> declaredSize{};
 };
@@ -60,7 +61,10 @@ QByteArray archive(const QList<Member>& members, int endBlocks = 2)
     return bytes;
 }
 
-Member manifestMember(QByteArray data = test::systemCatalog()) { return Member{.name = "entries.json", .data = std::move(data)}; }
+Member manifestMember(QByteArray data = test::systemCatalog())
+{
+    return Member{.name = "entries.json", .data = std::move(data)};
+}
 
 QString refusalOf(const QByteArray& bytes)
 {
@@ -76,10 +80,9 @@ QString refusalOf(const QByteArray& bytes)
 
 TEST(AerialCatalogArchive, ReadsTheManifestOfAWellFormedArchive)
 {
-    const QByteArray bytes = archive({Member{.name = "dir/", .type = '5'},
-                                      Member{.name = "x", .data = "28 SCHILY.fflags=compressed\n", .type = 'x'},
-                                      Member{.name = "dir/entries.json", .data = "not the manifest"},
-                                      Member{.name = "videos.tar", .data = QByteArray(1000, 'v')}, manifestMember()});
+    const QByteArray bytes = archive({Member{.name = "dir/", .type = '5'}, Member{.name = "x", .data = "28 SCHILY.fflags=compressed\n", .type = 'x'},
+        Member{.name = "dir/entries.json", .data = "not the manifest"}, Member{.name = "videos.tar", .data = QByteArray(1000, 'v')},
+        manifestMember()});
     EXPECT_EQ(Recovery::extractManifest(bytes), test::systemCatalog());
     EXPECT_EQ(Recovery::extractManifest(bytes + QByteArray(512, '\0')), test::systemCatalog()) << "zero filling after the end";
 }
@@ -103,8 +106,9 @@ TEST(AerialCatalogArchive, RefusesEveryMalformedArchive)
         {"byte after the end", afterEnd, invalidArchive},
         {"checksum mismatch", signedChecksum, invalidArchive},
         {"GNU magic", archive({Member{.name = "entries.json", .data = test::systemCatalog(), .magic = QByteArray("ustar  \0", 8)}}), invalidArchive},
-        {"base-256 size", archive({Member{.name = "entries.json", .data = test::systemCatalog(),
-                                          .sizeField = QByteArray("\x80\0\0\0\0\0\0\0\0\0\x01\x00", 12)}}), invalidArchive},
+        {"base-256 size",
+            archive({Member{.name = "entries.json", .data = test::systemCatalog(), .sizeField = QByteArray("\x80\0\0\0\0\0\0\0\0\0\x01\x00", 12)}}),
+            invalidArchive},
         {"other extended record", archive({Member{.name = "x", .data = "19 path=entries.json\n", .type = 'x'}, manifestMember()}), invalidArchive},
         {"dot-slash path", archive({Member{.name = "./entries.json", .data = test::systemCatalog()}}), invalidArchive},
         {"absolute path", archive({Member{.name = "/entries.json", .data = test::systemCatalog()}}), invalidArchive},
@@ -119,14 +123,17 @@ TEST(AerialCatalogArchive, RefusesEveryMalformedArchive)
         {"empty manifest", archive({manifestMember(QByteArray())}), invalidArchive},
         {"oversized manifest", archive({manifestMember(QByteArray(2 * 1024 * 1024 + 1, ' '))}), invalidArchive},
         {"manifest only in a folder", archive({Member{.name = "dir/entries.json", .data = test::systemCatalog()}}), invalidArchive},
-        {"member larger than the archive", archive({Member{.name = "entries.json", .data = test::systemCatalog(), .declaredSize = 1 << 20}}), invalidArchive},
-        {"name with garbage after its end", archive({Member{.name = QByteArray("entries.json\0x", 14), .data = test::systemCatalog()}}), invalidArchive},
-        {"custom category asset", archive({manifestMember(QByteArray(test::systemCatalog()).replace("\"CAT-1\"]", "\"A7000000-0000-4000-8000-000000000001\"]"))}),
-         QStringLiteral("Downloaded aerial catalog must contain unique Apple assets and categories only")},
+        {"member larger than the archive", archive({Member{.name = "entries.json", .data = test::systemCatalog(), .declaredSize = 1 << 20}}),
+            invalidArchive},
+        {"name with garbage after its end", archive({Member{.name = QByteArray("entries.json\0x", 14), .data = test::systemCatalog()}}),
+            invalidArchive},
+        {"custom category asset",
+            archive({manifestMember(QByteArray(test::systemCatalog()).replace("\"CAT-1\"]", "\"A7000000-0000-4000-8000-000000000001\"]"))}),
+            QStringLiteral("Downloaded aerial catalog must contain unique Apple assets and categories only")},
         {"repeated asset id", archive({manifestMember(test::systemCatalog(QStringLiteral("SYS-1")))}),
-         QStringLiteral("Downloaded aerial catalog must contain unique Apple assets and categories only")},
+            QStringLiteral("Downloaded aerial catalog must contain unique Apple assets and categories only")},
         {"no categories", archive({manifestMember(R"({"assets":[{"id":"a","categories":[]}],"categories":[]})")}),
-         QStringLiteral("Downloaded aerial catalog must contain unique Apple assets and categories only")},
+            QStringLiteral("Downloaded aerial catalog must contain unique Apple assets and categories only")},
         {"manifest not JSON", archive({manifestMember("{nope")}), QStringLiteral("json")},
     };
     for (const auto& testCase : cases)
@@ -238,8 +245,9 @@ TEST(AerialCatalogDownload, ReadsAValidArchiveFromLoopback)
     const QByteArray body = archive({manifestMember()});
     server.response = "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
     tovrani::FakeClock clock;
-    const QByteArray manifest = test::drive(ModernAerialCatalogDownload::fetchManifest(
-        QUrl(QStringLiteral("https://aerials.example.com") + archivePath), server.settings(), {}, &clock), clock, 1ms);
+    const QByteArray manifest = test::drive(
+        ModernAerialCatalogDownload::fetchManifest(QUrl(QStringLiteral("https://aerials.example.com") + archivePath), server.settings(), {}, &clock),
+        clock, 1ms);
     EXPECT_EQ(manifest, test::systemCatalog());
 }
 
@@ -258,7 +266,7 @@ TEST(AerialCatalogDownload, RefusesRedirectsOversizeBodiesAndOtherHosts)
     EXPECT_EQ(fetchError(server, url), QStringLiteral("Apple's aerial catalog archive exceeded its size limit"));
     const int before = server.requests;
     EXPECT_EQ(fetchError(server, QStringLiteral("https://elsewhere.example.com") + archivePath),
-              QStringLiteral("Apple's aerial resource URL is not an allowed catalog archive"));
+        QStringLiteral("Apple's aerial resource URL is not an allowed catalog archive"));
     EXPECT_EQ(server.requests, before) << "a refused URL never reaches the network";
 }
 

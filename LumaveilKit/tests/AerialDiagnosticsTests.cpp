@@ -22,8 +22,8 @@ struct FailureFile {
     QTemporaryDir directory;
     QString path = directory.path() + QStringLiteral("/home/Library/Application Support/com.tovrani.Lumaveil/Diagnostics/failure.json");
 
-    void record(const std::exception& error, Step step = Step::catalogDownload, std::optional<QString> expected = {},
-                std::int64_t attempts = 0, QDateTime date = firstDate)
+    void record(const std::exception& error, Step step = Step::catalogDownload, std::optional<QString> expected = {}, std::int64_t attempts = 0,
+        QDateTime date = firstDate)
     {
         Diagnostics::recordFailure(error, step, expected, std::nullopt, std::nullopt, attempts, date, path);
     }
@@ -40,7 +40,7 @@ TEST(AerialDiagnostics, RecordIsPrivateSortedAndKeepsNoMessage)
 {
     FailureFile file;
     file.record(AerialError::invalidManifest(QStringLiteral("secret detail")), Step::catalogDownload,
-                QStringLiteral("  /itunes-assets/Aerials10/resources-2-0-0.tar \n"), 1);
+        QStringLiteral("  /itunes-assets/Aerials10/resources-2-0-0.tar \n"), 1);
     const QByteArray stored = test::readFile(file.path);
     EXPECT_EQ(modeOf(file.path), 0600u);
     EXPECT_EQ(modeOf(QFileInfo(file.path).path()), 0700u);
@@ -71,8 +71,8 @@ TEST(AerialDiagnostics, TheDefaultFailureFileIsReadWithoutAPath)
                                                   "native-wallpaper-last-failure.json")));
     EXPECT_EQ(AerialStorePaths(system).failureRecordPath, path);
     EXPECT_FALSE(Diagnostics::loadLastFailure());
-    Diagnostics::recordFailure(AerialError::invalidIndex(), Step::selectionVerification, std::nullopt, std::nullopt, std::nullopt,
-                               1, firstDate, path);
+    Diagnostics::recordFailure(
+        AerialError::invalidIndex(), Step::selectionVerification, std::nullopt, std::nullopt, std::nullopt, 1, firstDate, path);
     const auto loaded = Diagnostics::loadLastFailure();
     ASSERT_TRUE(loaded);
     EXPECT_EQ(*loaded, test::readFile(path));

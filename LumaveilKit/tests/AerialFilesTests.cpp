@@ -19,7 +19,7 @@ namespace {
 QString temporaryName(const QString& target)
 {
     return QStringLiteral(".") + target + QStringLiteral(".lumaveil-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
-        + QStringLiteral(".tmp");
+           + QStringLiteral(".tmp");
 }
 
 // A file in `dir` last changed `ageSeconds` ago.

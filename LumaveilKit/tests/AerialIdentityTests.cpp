@@ -52,9 +52,9 @@ TEST(AerialIdentity, SelectionsAndTextForms)
 
 TEST(AerialIdentity, UnsafeLumaveilIDsAreRefusedBeforeTheyReachAPath)
 {
-    for (const QString& id : {QStringLiteral("../../etc/passwd"), QStringLiteral(".."), QStringLiteral("a/b"), QStringLiteral(""),
-                              QStringLiteral(".hidden"), QStringLiteral("with space"), QString(129, QLatin1Char('x')),
-                              QStringLiteral("trailing-newline\n"), QStringLiteral("inner\nline")}) {
+    for (const QString& id :
+        {QStringLiteral("../../etc/passwd"), QStringLiteral(".."), QStringLiteral("a/b"), QStringLiteral(""), QStringLiteral(".hidden"),
+            QStringLiteral("with space"), QString(129, QLatin1Char('x')), QStringLiteral("trailing-newline\n"), QStringLiteral("inner\nline")}) {
         EXPECT_FALSE(CustomAerialDefinition::isSafeIdentifier(id)) << id.toStdString();
         try {
             CustomAerialDefinition{.lumaveilId = id}.validate();
@@ -75,7 +75,7 @@ TEST(AerialIdentity, UnsafeLumaveilIDsAreRefusedBeforeTheyReachAPath)
 
     // The decoder applies the same rule.
     auto json = CustomAerialDefinition{QStringLiteral("t"), QUrl(QStringLiteral("file:///v.mov")), QUrl(QStringLiteral("file:///t.png")),
-                                       QStringLiteral("../evil"), QStringLiteral("S")}
+        QStringLiteral("../evil"), QStringLiteral("S")}
                     .toJSON();
     EXPECT_THROW(CustomAerialDefinition::fromJSON(json), AerialError);
 }

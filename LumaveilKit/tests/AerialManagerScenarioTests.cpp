@@ -15,11 +15,13 @@ using test::drive;
 using Step = AerialRecoveryFailureDiagnostics::Step;
 using namespace std::chrono_literals;
 
-const QString resourcePath = QStringLiteral(
-    "/itunes-assets/Aerials126/v4/82/2e/34/822e344c-f5d2-878c-3d56-508d5b09ed61/resources-2-0-0.tar");
+const QString resourcePath = QStringLiteral("/itunes-assets/Aerials126/v4/82/2e/34/822e344c-f5d2-878c-3d56-508d5b09ed61/resources-2-0-0.tar");
 
 using PlainJSON = nlohmann::json;
-PlainJSON plain(const QByteArray& data) { return PlainJSON::parse(data.constBegin(), data.constEnd()); }
+PlainJSON plain(const QByteArray& data)
+{
+    return PlainJSON::parse(data.constBegin(), data.constEnd());
+}
 
 QStringList customIDs(const QByteArray& manifest)
 {
@@ -39,12 +41,13 @@ void installModernSystem(AerialWorld& world, const AerialManager& manager)
 {
     const auto& paths = manager.paths();
     test::writeFile(paths.aerialPreferencesPath,
-                    QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>remoteResourceURL</key>"
-                                   "<string>https://aerials.example.com%1</string></dict></plist>\n")
-                        .arg(resourcePath)
-                        .toUtf8());
-    test::writeFile(paths.aerialsExtensionExecutablePath,
-                    QByteArray("\x7f" "ELF...") + '\0' + "https://aerials.example.com" + resourcePath.toUtf8() + '\0' + "...");
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>remoteResourceURL</key>"
+                       "<string>https://aerials.example.com%1</string></dict></plist>\n")
+            .arg(resourcePath)
+            .toUtf8());
+    test::writeFile(paths.aerialsExtensionExecutablePath, QByteArray("\x7f"
+                                                                     "ELF...")
+                                                              + '\0' + "https://aerials.example.com" + resourcePath.toUtf8() + '\0' + "...");
     test::writeFile(paths.aerialsExtensionManifestPath, test::systemCatalog());
     test::writeFile(paths.modernManifestPath, test::systemCatalog());
     test::writeFile(paths.modernManifestSourcePath, resourcePath.toUtf8() + "\n");
@@ -80,7 +83,8 @@ TEST(AerialStagingScenario, LegacyModeStagesTwoLumaveilsUnderItsMarker)
     EXPECT_FALSE(QFile::exists(paths.legacyAerialDatabasePath));
     EXPECT_EQ(world.daemon->permissionRepairs, 1) << "a temporary folder is not world-writable root:admin";
     EXPECT_EQ(world.daemon->kills, 1);
-    EXPECT_EQ(world.store->current, (DisplayAerialSelection{{QStringLiteral("S1"), QStringLiteral("aaa")}, {QStringLiteral("S2"), QStringLiteral("bbb")}}));
+    EXPECT_EQ(
+        world.store->current, (DisplayAerialSelection{{QStringLiteral("S1"), QStringLiteral("aaa")}, {QStringLiteral("S2"), QStringLiteral("bbb")}}));
     EXPECT_TRUE(test::temporaryFilesUnder(world.system.directory.path()).isEmpty());
     EXPECT_FALSE(QFile::exists(paths.failureRecordPath));
 
@@ -122,8 +126,7 @@ TEST(AerialStagingScenario, AHelperThatNeverAnswersHitsItsDeadline)
     world.daemon->hangClock = &world.clock;
     auto manager = world.manager(AerialSystemMode::legacy);
     installLegacyStore(*manager);
-    EXPECT_THROW(drive(manager->stageCustomAerials({world.lumaveil(QStringLiteral("aaa"), QStringLiteral("S"))}), world.clock, 1s),
-                 AerialError);
+    EXPECT_THROW(drive(manager->stageCustomAerials({world.lumaveil(QStringLiteral("aaa"), QStringLiteral("S"))}), world.clock, 1s), AerialError);
     EXPECT_FALSE(manager->operationGate().isLocked());
     EXPECT_TRUE(QFile::exists(manager->paths().legacyAssetRefreshMarkerPath)) << "the next run repeats the refresh";
 }
@@ -164,7 +167,9 @@ TEST(AerialStagingScenario, AnUpdatedVideoForTheSameIDIsRestaged)
     // Touched but identical: still staged, and no copy is made.
     const QString source = a.videoURL.toLocalFile();
     const QString staged = manager->paths().modernVideosPath + QStringLiteral("/aaa.mov");
-    struct utimbuf later {std::time(nullptr) + 100, std::time(nullptr) + 100};
+    struct utimbuf later {
+        std::time(nullptr) + 100, std::time(nullptr) + 100
+    };
     ::utime(QFile::encodeName(source).constData(), &later);
     EXPECT_FALSE(drive(manager->stageCustomAerials({a}), world.clock));
 
@@ -267,8 +272,7 @@ TEST(AerialStagingScenario, ACatalogRewrittenMidStagingFailsAndLeavesNoTemporary
         drive(manager->stageCustomAerials({world.lumaveil(QStringLiteral("aaa"), QStringLiteral("S1"))}), world.clock);
         ADD_FAILURE() << "staging went through";
     } catch (const AerialError& error) {
-        EXPECT_EQ(error.message(),
-                  QStringLiteral("Apple updated entries.json while Lumaveil was preparing media; retrying with the new catalog"));
+        EXPECT_EQ(error.message(), QStringLiteral("Apple updated entries.json while Lumaveil was preparing media; retrying with the new catalog"));
     }
     EXPECT_TRUE(test::temporaryFilesUnder(world.system.directory.path()).isEmpty());
     EXPECT_EQ(test::readFile(paths.modernManifestPath), rewritten);
@@ -328,8 +332,7 @@ TEST(AerialReconciliationScenario, RevertingStoreIsRepairedTwiceThenPausedUntilA
     EXPECT_EQ(paused.message, QStringLiteral("Automatic wallpaper repair paused after two attempts; reapply the wallpaper or re-enable "
                                              "Lock Screen Support to retry"));
     EXPECT_EQ(world.store->writes, 2);
-    EXPECT_EQ(AerialRecoveryFailureDiagnostics::readValidatedRecord(manager->paths().failureRecordPath)->errorKind,
-              QStringLiteral("invalidIndex"));
+    EXPECT_EQ(AerialRecoveryFailureDiagnostics::readValidatedRecord(manager->paths().failureRecordPath)->errorKind, QStringLiteral("invalidIndex"));
 
     world.store->revertsWrites = false;
     const auto repaired = reconcile(QUuid::createUuid());
@@ -340,8 +343,7 @@ TEST(AerialReconciliationScenario, RevertingStoreIsRepairedTwiceThenPausedUntilA
 
     const auto valid = reconcile(request);
     EXPECT_EQ(valid.message, QStringLiteral("Desired wallpaper state already valid"));
-    const auto off = drive(manager->validateAndRepair({a}, selection, AerialReconcileReason::settingsChanged, true, false, request),
-                           world.clock);
+    const auto off = drive(manager->validateAndRepair({a}, selection, AerialReconcileReason::settingsChanged, true, false, request), world.clock);
     EXPECT_TRUE(off.pausedForUserIntent);
     EXPECT_EQ(off.message, QStringLiteral("Lock Screen Support disabled; reconciliation skipped"));
 }
@@ -370,8 +372,8 @@ TEST(AerialReconciliationScenario, ACancelledCallerStillWaitsItsTurnThenFailsWit
     auto manager = world.manager(AerialSystemMode::modern);
     tovrani::CancellationToken token;
     token.cancel();
-    EXPECT_THROW(drive(manager->selectCustomAerials({{QStringLiteral("S"), QStringLiteral("a")}}, true, token), world.clock),
-                 tovrani::CancellationError);
+    EXPECT_THROW(
+        drive(manager->selectCustomAerials({{QStringLiteral("S"), QStringLiteral("a")}}, true, token), world.clock), tovrani::CancellationError);
     EXPECT_EQ(world.store->writes, 0);
     EXPECT_FALSE(QFile::exists(manager->paths().failureRecordPath));
 }

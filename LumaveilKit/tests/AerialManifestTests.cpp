@@ -15,7 +15,10 @@ using PlainJSON = nlohmann::json;
 
 const QString customID = QLatin1String(AerialConstants::customCategoryID);
 
-PlainJSON plain(const QByteArray& data) { return PlainJSON::parse(data.constBegin(), data.constEnd()); }
+PlainJSON plain(const QByteArray& data)
+{
+    return PlainJSON::parse(data.constBegin(), data.constEnd());
+}
 
 QString errorText(const std::function<void()>& action)
 {
@@ -107,8 +110,7 @@ TEST(AerialCompatibilityManifest, VersionAndModeBranches)
         SCOPED_TRACE(testCase.version.toStdString() + " " + aerialModeName(testCase.mode).toStdString());
         AerialWorld world(testCase.version);
         auto manager = world.manager(testCase.mode);
-        const QString path = testCase.mode == AerialSystemMode::modern ? manager->paths().modernManifestPath
-                                                                      : manager->paths().legacyManifestPath;
+        const QString path = testCase.mode == AerialSystemMode::modern ? manager->paths().modernManifestPath : manager->paths().legacyManifestPath;
         test::writeFile(path, test::systemCatalog());
         const auto first = manager->prepareCompatibilityManifest(
             {world.lumaveil(QStringLiteral("a"), QStringLiteral("S")), world.lumaveil(QStringLiteral("b"), QStringLiteral("T"))}, path);
@@ -122,8 +124,7 @@ TEST(AerialCompatibilityManifest, VersionAndModeBranches)
         EXPECT_EQ(json["categories"][1]["preferredOrder"], newer && testCase.mode == AerialSystemMode::modern ? 1 : 0);
         const QString picture = QString::fromStdString(json["categories"][1]["previewImage"].get<std::string>());
         EXPECT_EQ(picture.contains(QStringLiteral("Application%20Support")), newer);
-        EXPECT_TRUE(picture.endsWith(testCase.mode == AerialSystemMode::modern ? QStringLiteral("/a.png")
-                                                                               : QStringLiteral("/asset-preview-a.jpg")));
+        EXPECT_TRUE(picture.endsWith(testCase.mode == AerialSystemMode::modern ? QStringLiteral("/a.png") : QStringLiteral("/asset-preview-a.jpg")));
 
         // Rewriting the result with one lumaveil updates the custom category in place and reports the old entries.
         test::writeFile(path, first.data);
@@ -149,10 +150,12 @@ TEST(AerialCompatibilityManifest, Refusals)
     const auto a = world.lumaveil(QStringLiteral("a"), QStringLiteral("S"));
     test::writeFile(path, R"({"localizationVersion":"1","initialAssetCount":0,"version":1,"assets":[],"categories":[]})");
     EXPECT_EQ(errorText([&] { manager->prepareCompatibilityManifest({a}, path); }),
-              QStringLiteral("Manifest would have no system categories after update"));
+        QStringLiteral("Manifest would have no system categories after update"));
     test::writeFile(path, test::systemCatalog());
-    EXPECT_EQ(errorText([&] { manager->prepareCompatibilityManifest({a, a}, path); }),
-              QStringLiteral("Prepared manifest did not contain exactly the desired Lumaveil IDs"));
+    EXPECT_EQ(errorText([&] {
+        manager->prepareCompatibilityManifest({a, a}, path);
+    }),
+        QStringLiteral("Prepared manifest did not contain exactly the desired Lumaveil IDs"));
     test::writeFile(path, "{not json");
     EXPECT_TRUE(errorText([&] { manager->prepareCompatibilityManifest({a}, path); }).startsWith(QStringLiteral("other:")));
     EXPECT_THROW(manager->prepareCompatibilityManifest({a}, path + QStringLiteral(".missing")), AerialFileError);
@@ -164,9 +167,9 @@ TEST(ModernManifestEditor, SummaryAndGenerations)
     EXPECT_EQ(summary.assetCount, 2);
     EXPECT_EQ(summary.systemAssetIDs.size(), 1u) << "repeated ids collapse";
     EXPECT_EQ(errorText([] { Editor::summary(R"({"assets":[{"id":"x"}],"categories":[]})", customID); }),
-              QStringLiteral("Asset entry is missing its structural id or categories fields"));
+        QStringLiteral("Asset entry is missing its structural id or categories fields"));
     EXPECT_EQ(errorText([] { Editor::summary(R"({"assets":[],"categories":[{}]})", customID); }),
-              QStringLiteral("Category entry is missing its structural id field"));
+        QStringLiteral("Category entry is missing its structural id field"));
     EXPECT_EQ(errorText([] { Editor::summary(R"([1])", customID); }), QStringLiteral("Root JSON value is not an object"));
     EXPECT_EQ(errorText([] { Editor::summary(R"({"assets":{}})", customID); }), QStringLiteral("Missing or invalid assets array"));
     // The difference test reads an asset without categories as a system asset.
@@ -178,7 +181,8 @@ TEST(ModernManifestEditor, SummaryAndGenerations)
     EXPECT_EQ(Editor::compareResourceGenerations(QStringLiteral("/resources-2-0-0.tar"), QStringLiteral("/x/resources-2-0-0.tar")), 0);
     EXPECT_FALSE(Editor::compareResourceGenerations(QStringLiteral("/resources-2-0-0.tar"), std::nullopt));
 
-    const QByteArray program = QByteArray("\x01junk https://h.example/a/resources-2-0-0.tar") + '\0'
+    const QByteArray program =
+        QByteArray("\x01junk https://h.example/a/resources-2-0-0.tar") + '\0'
         + " \"https://h.example/a/resources-2-0-0.tar\" https://h.example/a/resources-2-0-0.tar https://h.example/b/resources-3.zip";
     EXPECT_EQ(Editor::resourcePaths(program), (std::set<QString>{QStringLiteral("/a/resources-2-0-0.tar")}));
 }
@@ -191,7 +195,8 @@ TEST(ModernManifestEditor, CatalogBaseDecisionTable)
     const QByteArray bundled = test::systemCatalog(QStringLiteral("SYS-2"));
     const QByteArray localSame = bundled;
     const QByteArray localMissing = test::systemCatalog();
-    const QByteArray localExtra = test::systemCatalog(QStringLiteral("SYS-2")).replace("\"assets\":[", R"("assets":[{"id":"EXTRA","categories":["CAT-9"]},)");
+    const QByteArray localExtra =
+        test::systemCatalog(QStringLiteral("SYS-2")).replace("\"assets\":[", R"("assets":[{"id":"EXTRA","categories":["CAT-9"]},)");
     const QByteArray localOtherVersion = QByteArray(bundled).replace("\"version\":1", "\"version\":2");
     const QByteArray clean = test::systemCatalog();
     const QByteArray dirty = test::systemCatalog(QStringLiteral("SYS-1"));
@@ -231,8 +236,8 @@ TEST(ModernManifestEditor, CatalogBaseDecisionTable)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         try {
-            const auto decision = Editor::decideCatalogBase(row.local, bundled, row.installed, row.expected, row.bundledSource, customID,
-                                                            row.downloaded, row.downloadedSource);
+            const auto decision = Editor::decideCatalogBase(
+                row.local, bundled, row.installed, row.expected, row.bundledSource, customID, row.downloaded, row.downloadedSource);
             ASSERT_TRUE(row.base) << "decided " << Editor::baseName(decision.base).toStdString();
             EXPECT_EQ(decision.base, *row.base);
             EXPECT_EQ(decision.shouldWriteSource, row.writesSource);

@@ -28,7 +28,7 @@ namespace lumaveil::test {
 using namespace std::chrono_literals;
 
 // Runs a task to its end, letting fake time pass in small steps while it waits.
-template<typename T>
+template <typename T>
 T drive(tovrani::Task<T> task, tovrani::FakeClock& clock, tovrani::Milliseconds step = 50ms)
 {
     std::optional<T> result;
@@ -83,18 +83,15 @@ struct TestSystemRoot {
     QTemporaryDir directory;
     platform::SystemRoot root{directory.path(), QStringLiteral("/home/tester")};
 
-    explicit TestSystemRoot(const QString& version = QStringLiteral("26.0"))
-    {
-        setVersion(version);
-    }
+    explicit TestSystemRoot(const QString& version = QStringLiteral("26.0")) { setVersion(version); }
 
     void setVersion(const QString& version)
     {
         writeFile(root.resolve(QStringLiteral("/System/Library/CoreServices/SystemVersion.plist")),
-                  QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-                                 "<key>ProductVersion</key><string>%1</string></dict></plist>\n")
-                      .arg(version)
-                      .toUtf8());
+            QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                           "<key>ProductVersion</key><string>%1</string></dict></plist>\n")
+                .arg(version)
+                .toUtf8());
     }
 };
 
@@ -106,8 +103,8 @@ public:
     int resets = 0;
     // When set, every write is undone at once (a system that keeps reverting the store).
     bool revertsWrites = false;
-    WallpaperExternalChangeClassification classification = WallpaperExternalChangeClassification::likelySystemRewrite(
-        QStringLiteral("store no longer names the lumaveils"));
+    WallpaperExternalChangeClassification classification =
+        WallpaperExternalChangeClassification::likelySystemRewrite(QStringLiteral("store no longer names the lumaveils"));
 
     QUrl storeURL() const override { return QUrl::fromLocalFile(QStringLiteral("/store/Index.plist")); }
     QUrl storeDirectoryURL() const override { return QUrl::fromLocalFile(QStringLiteral("/store")); }
@@ -220,9 +217,7 @@ struct AerialWorld {
         environment.processControl = &processes;
         environment.runningApplications = &applications;
         environment.clock = &clock;
-        environment.daemonClient = [this]() -> std::shared_ptr<AerialDaemonCalls> {
-            return daemonPresent ? daemon : nullptr;
-        };
+        environment.daemonClient = [this]() -> std::shared_ptr<AerialDaemonCalls> { return daemonPresent ? daemon : nullptr; };
         environment.stepObserver = [this](AerialRecoveryFailureDiagnostics::Step step) {
             if (onStep)
                 onStep(step);
@@ -230,10 +225,7 @@ struct AerialWorld {
         return environment;
     }
 
-    std::unique_ptr<AerialManager> manager(AerialSystemMode mode)
-    {
-        return std::make_unique<AerialManager>(mode, environment());
-    }
+    std::unique_ptr<AerialManager> manager(AerialSystemMode mode) { return std::make_unique<AerialManager>(mode, environment()); }
 
     // A library lumaveil: a video and a thumbnail outside the stores.
     CustomAerialDefinition lumaveil(const QString& id, const QString& screen, const QByteArray& video = {})
@@ -242,7 +234,7 @@ struct AerialWorld {
         writeFile(folder + id + QStringLiteral(".mov"), video.isEmpty() ? QByteArray("video of ") + id.toUtf8() : video);
         writeFile(folder + id + QStringLiteral(".png"), QByteArray("thumbnail of ") + id.toUtf8());
         return CustomAerialDefinition{QStringLiteral("Title ") + id, QUrl::fromLocalFile(folder + id + QStringLiteral(".mov")),
-                                      QUrl::fromLocalFile(folder + id + QStringLiteral(".png")), id, screen};
+            QUrl::fromLocalFile(folder + id + QStringLiteral(".png")), id, screen};
     }
 };
 

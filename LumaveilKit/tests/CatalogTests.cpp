@@ -293,11 +293,12 @@ TEST(CatalogTrending, IsoWeekLabelsInUtc)
         int weeksAgo;
         const char* label;
     };
-    for (const Case& c : {Case{"2024-12-30T12:00:00Z", 0, "2025-W01"}, Case{"2024-12-30T12:00:00Z", 1, "2024-W52"},
-             Case{"2021-01-03T12:00:00Z", 0, "2020-W53"}, Case{"2025-02-10T00:00:00Z", 0, "2025-W07"},
-             Case{"2025-02-09T23:30:00-02:00", 0, "2025-W07"}}) {
+    for (const Case& c :
+        {Case{"2024-12-30T12:00:00Z", 0, "2025-W01"}, Case{"2024-12-30T12:00:00Z", 1, "2024-W52"}, Case{"2021-01-03T12:00:00Z", 0, "2020-W53"},
+            Case{"2025-02-10T00:00:00Z", 0, "2025-W07"}, Case{"2025-02-09T23:30:00-02:00", 0, "2025-W07"}}) {
         const auto date = QDateTime::fromString(QString::fromLatin1(c.date), Qt::ISODate);
-        EXPECT_EQ(CatalogTrendingService::trendingHistoryRecordID(c.weeksAgo, date).recordName, QStringLiteral("trending-history-") + c.label) << c.date;
+        EXPECT_EQ(CatalogTrendingService::trendingHistoryRecordID(c.weeksAgo, date).recordName, QStringLiteral("trending-history-") + c.label)
+            << c.date;
     }
     const QDateTime monday(QDate(2025, 2, 10), QTime(0, 0), Qt::UTC);
     EXPECT_EQ(CatalogTrendingService::periodDateFromWeekIdentifier("2025-W07"), monday);
@@ -314,7 +315,8 @@ TEST(CatalogTrending, PeriodResolutionPicksTheClosestEarlierPeriods)
 {
     std::vector<CatalogTrendingService::PeriodDescriptor> daily;
     for (int day = 1; day <= 20; ++day)
-        daily.push_back({QString::asprintf("2025-02-%02d", day), *CatalogTrendingService::periodDateFromDayIdentifier(QString::asprintf("2025-02-%02d", day))});
+        daily.push_back(
+            {QString::asprintf("2025-02-%02d", day), *CatalogTrendingService::periodDateFromDayIdentifier(QString::asprintf("2025-02-%02d", day))});
     CatalogTrendingService::sortDescriptors(daily);
     auto resolved = CatalogTrendingService::resolve(daily);
     ASSERT_TRUE(resolved);
@@ -339,8 +341,8 @@ TEST(CatalogTrending, FetchesStatisticsAndHistoryFromTheStore)
     period("2025-W07", {{"A", {30, 10}}, {"B", {5, 0}}, {"C", {2, 1}}, {"D", {40, 0}}});
     period("2025-W06", {{"A", {20, 5}}, {"C", {2, 1}}, {"D", {30, 0}}});
     period("2025-W05", {{"A", {15, 0}}, {"D", {10, 0}}});
-    TrendingHistoryRecord history(platform::makeRecord(TrendingHistoryRecord::recordType,
-        CatalogTrendingService::trendingHistoryRecordID(1, QDateTime::currentDateTimeUtc())));
+    TrendingHistoryRecord history(
+        platform::makeRecord(TrendingHistoryRecord::recordType, CatalogTrendingService::trendingHistoryRecordID(1, QDateTime::currentDateTimeUtc())));
     history.setLumaveils({platform::Reference{RecordID("D")}});
     records.push_back(history.record());
     store.save(records);
@@ -648,8 +650,8 @@ QString generatedClip(const QString& dir, const QString& name, const QString& fi
 {
     const QString path = dir + "/" + name + ".mp4";
     QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "color=black:size=128x72:rate=1:duration=8",
-                                            "-vf", filter, "-c:v", "libx264", "-g", "1", "-pix_fmt", "yuv420p", path});
+    ffmpeg.start(QStringLiteral("ffmpeg"), {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "color=black:size=128x72:rate=1:duration=8", "-vf",
+                                               filter, "-c:v", "libx264", "-g", "1", "-pix_fmt", "yuv420p", path});
     ffmpeg.waitForFinished(60000);
     return ffmpeg.exitCode() == 0 ? path : QString();
 }
@@ -718,8 +720,8 @@ TEST(CatalogStructure, FetchDataTakesOnlySuccessfulResponses)
             const QByteArray request = socket->readAll();
             const bool missing = request.contains("GET /missing");
             const QByteArray body = missing ? "not here" : "payload";
-            socket->write((missing ? QByteArray("HTTP/1.1 404 Not Found\r\n") : QByteArray("HTTP/1.1 200 OK\r\n")) + "Content-Length: "
-                + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+            socket->write((missing ? QByteArray("HTTP/1.1 404 Not Found\r\n") : QByteArray("HTTP/1.1 200 OK\r\n"))
+                          + "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
             socket->disconnectFromHost();
         });
     });

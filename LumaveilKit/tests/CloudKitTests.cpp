@@ -20,10 +20,10 @@
 
 using namespace lumaveil;
 using namespace std::chrono_literals;
-using platform::CloudError;
-using platform::RecordID;
 using cloudtest::await;
 using cloudtest::waitUntil;
+using platform::CloudError;
+using platform::RecordID;
 
 namespace {
 
@@ -156,7 +156,8 @@ TEST(CloudKitManagerTest, TransientStatusRetriesWithTheListedDelays)
 {
     using S = AccountStatus;
     const auto check = runCheck({S::temporarilyUnavailable, S::temporarilyUnavailable, S::temporarilyUnavailable}, 3);
-    EXPECT_TRUE(hasLine(check.lines, "warning", "CloudKit temporarily unavailable, retrying in 0.5s... (attempt 1/3)")) << check.lines.join('\n').toStdString();
+    EXPECT_TRUE(hasLine(check.lines, "warning", "CloudKit temporarily unavailable, retrying in 0.5s... (attempt 1/3)"))
+        << check.lines.join('\n').toStdString();
     EXPECT_TRUE(hasLine(check.lines, "warning", "CloudKit temporarily unavailable, retrying in 2.0s... (attempt 2/3)"));
     EXPECT_EQ(check.lines.filter("CloudKit Account Status: Temporarily Unavailable - Try again later").size(), 3);
     EXPECT_EQ(countLevel(check.lines, "error"), 0);
@@ -206,10 +207,13 @@ TEST(CloudKitManagerTest, NoRetriesOnlyLogsTheConfiguration)
 
 TEST(CloudKitManagerTest, InitialCheckRunsOnceForConcurrentWaiters)
 {
-    auto container = std::make_shared<ScriptedContainer>(std::deque<ScriptedContainer::Step>{AccountStatus::available},
-        QStringLiteral("iCloud.other"));
+    auto container =
+        std::make_shared<ScriptedContainer>(std::deque<ScriptedContainer::Step>{AccountStatus::available}, QStringLiteral("iCloud.other"));
     int made = 0;
-    CloudKitManager manager([&] { ++made; return container; });
+    CloudKitManager manager([&] {
+        ++made;
+        return container;
+    });
     platform::ScopedLogCapture capture;
     int finished = 0;
     auto waiter = [&]() -> tovrani::Task<> {
@@ -266,7 +270,8 @@ TEST(CloudKitErrorTest, MappingTable)
         {"already mapped", std::make_exception_ptr(CloudKitError(C::quotaExceeded)), C::quotaExceeded, true, 10.0},
         {"task cancelled", std::make_exception_ptr(tovrani::CancellationError()), C::cancelled, false, 1.0},
         {"url timed out", std::make_exception_ptr(platform::NetworkError(platform::NetworkError::Code::timedOut)), C::timedOut, true, 1.0},
-        {"url offline", std::make_exception_ptr(platform::NetworkError(platform::NetworkError::Code::notConnectedToInternet)), C::unknownError, false, 1.0},
+        {"url offline", std::make_exception_ptr(platform::NetworkError(platform::NetworkError::Code::notConnectedToInternet)), C::unknownError, false,
+            1.0},
         {"network unavailable", cloudFailure(Code::networkUnavailable), C::networkUnavailable, true, 2.0},
         {"network failure", cloudFailure(Code::networkFailure), C::networkUnavailable, true, 2.0},
         {"not authenticated", cloudFailure(Code::notAuthenticated), C::accountNotAvailable, false, 1.0},
@@ -316,7 +321,8 @@ TEST(TrendingHistoryPolicyTest, MostRecentAppearanceAndMultipliers)
 {
     const auto appearance = TrendingHistoryPolicy::mostRecentAppearance({{1, {"a", "b"}}, {2, {"b", "c"}}, {0, {"d"}}});
     EXPECT_EQ(appearance, (QHash<QString, int>{{"a", 1}, {"b", 1}, {"c", 2}}));
-    const std::vector<std::pair<std::optional<int>, double>> multipliers = {{std::nullopt, 1.0}, {1, 0.1}, {2, 0.3}, {3, 0.65}, {4, 0.65}, {5, 1.0}, {0, 1.0}};
+    const std::vector<std::pair<std::optional<int>, double>> multipliers = {
+        {std::nullopt, 1.0}, {1, 0.1}, {2, 0.3}, {3, 0.65}, {4, 0.65}, {5, 1.0}, {0, 1.0}};
     for (const auto& [weeks, expected] : multipliers)
         EXPECT_EQ(TrendingHistoryPolicy::multiplier(weeks), expected);
 }
@@ -369,8 +375,8 @@ TEST(CloudKitRecordAccumulatorTest, OrdersByRequestAndRepeatsDuplicates)
 TEST(CloudKitFetchProgressTest, ReportsOnlyGrowth)
 {
     std::vector<double> reports;
-    auto progress = std::make_shared<CloudKitFetchProgress>(std::vector<RecordID>{RecordID("a"), RecordID("b"), RecordID("a")},
-        [&](double f) { reports.push_back(f); });
+    auto progress = std::make_shared<CloudKitFetchProgress>(
+        std::vector<RecordID>{RecordID("a"), RecordID("b"), RecordID("a")}, [&](double f) { reports.push_back(f); });
     for (double fraction : {0.3, 0.2, 1.5, double(NAN), 1.0})
         progress->update(RecordID("a"), fraction);
     progress->update(RecordID("stranger"), 1.0);
@@ -387,9 +393,8 @@ struct ManualService {
     std::vector<std::shared_ptr<platform::FetchRecordsOperation>> operations;
     std::function<void(std::shared_ptr<platform::Operation>)> adder()
     {
-        return [this](std::shared_ptr<platform::Operation> op) {
-            operations.push_back(std::static_pointer_cast<platform::FetchRecordsOperation>(op));
-        };
+        return
+            [this](std::shared_ptr<platform::Operation> op) { operations.push_back(std::static_pointer_cast<platform::FetchRecordsOperation>(op)); };
     }
     // Delivers every record of operation `i` (in reverse, to show the result keeps request order).
     static void complete(platform::FetchRecordsOperation& op)
@@ -422,8 +427,7 @@ void startFetch(FetchRun& run, std::vector<RecordID> ids, int batchSize, ManualS
         };
         auto adder = s.adder();
         try {
-            r.records = co_await fetchRecords(std::move(ids), size, CloudKitRequestPolicy::assetTransfer, std::move(onProgress),
-                std::move(adder), t);
+            r.records = co_await fetchRecords(std::move(ids), size, CloudKitRequestPolicy::assetTransfer, std::move(onProgress), std::move(adder), t);
         } catch (...) {
             r.error = std::current_exception();
         }

@@ -52,8 +52,8 @@ struct DaemonFixture {
         policy.allowedExecutables << QCoreApplication::applicationFilePath();
         server = std::make_unique<platform::IpcServer>(policy);
         server->handle<QString, QString>(Routes::ping(), [](const QString& m, const platform::PeerCredentials&) { return m; });
-        server->handle<platform::NoMessage, bool>(Routes::fixLegacyFilePermissions(),
-                                                 [](const platform::NoMessage&, const platform::PeerCredentials&) { return true; });
+        server->handle<platform::NoMessage, bool>(
+            Routes::fixLegacyFilePermissions(), [](const platform::NoMessage&, const platform::PeerCredentials&) { return true; });
         server->listen(socketPath());
     }
 
@@ -83,7 +83,10 @@ struct DaemonFixture {
     tovrani::FakeClock clock;
 };
 
-bool settled(const DaemonManager& manager) { return manager.status() != DaemonStatus::loading && !manager.hasInstallTask(); }
+bool settled(const DaemonManager& manager)
+{
+    return manager.status() != DaemonStatus::loading && !manager.hasInstallTask();
+}
 
 } // namespace
 

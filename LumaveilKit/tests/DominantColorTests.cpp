@@ -87,8 +87,8 @@ TEST(DominantColorTest, SizingSamplingAndClustering)
 
 TEST(DominantColorTest, NamesHexAndCodedForm)
 {
-    const std::vector<std::pair<Color, QString>> names = {{{1, 1, 1, 1}, "white"}, {{0.1, 0.1, 0.1, 1}, "black"},
-        {{0.5, 0.5, 0.5, 1}, "white"}, {{0.3, 0.3, 0.3, 1}, "black"}, {{0.9, 0.2, 0.2, 1}, "red"}, {{0.0, 0.4, 1.0, 1}, "blue"}};
+    const std::vector<std::pair<Color, QString>> names = {{{1, 1, 1, 1}, "white"}, {{0.1, 0.1, 0.1, 1}, "black"}, {{0.5, 0.5, 0.5, 1}, "white"},
+        {{0.3, 0.3, 0.3, 1}, "black"}, {{0.9, 0.2, 0.2, 1}, "red"}, {{0.0, 0.4, 1.0, 1}, "blue"}};
     for (const auto& [color, name] : names)
         EXPECT_EQ(color.closestFilterColorIdentifier(), name) << color.hexString().toStdString();
     const auto lab = Color{0.9, 0.2, 0.2, 1}.oklab();

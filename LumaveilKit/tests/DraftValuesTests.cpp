@@ -10,8 +10,8 @@ namespace {
 
 VideoAsset sampleVideo(QString sourceChecksum = QStringLiteral("src"))
 {
-    return VideoAsset(QUrl::fromLocalFile(QStringLiteral("/tmp/a.mov")), VideoInfo{3840, 2160, 12.5, 1000, 20000},
-        QStringLiteral("sum"), std::move(sourceChecksum));
+    return VideoAsset(QUrl::fromLocalFile(QStringLiteral("/tmp/a.mov")), VideoInfo{3840, 2160, 12.5, 1000, 20000}, QStringLiteral("sum"),
+        std::move(sourceChecksum));
 }
 
 LumaveilDraft sampleDraft()

@@ -52,7 +52,8 @@ private:
 class CountingContainer : public platform::CloudContainer {
 public:
     explicit CountingContainer(std::shared_ptr<platform::EmbeddedCloudContainer> inner)
-        : m_inner(std::move(inner)), database(std::make_shared<CountingDatabase>(m_inner->publicCloudDatabase()))
+        : m_inner(std::move(inner))
+        , database(std::make_shared<CountingDatabase>(m_inner->publicCloudDatabase()))
     {
     }
     std::optional<QString> containerIdentifier() const override { return m_inner->containerIdentifier(); }
@@ -115,7 +116,8 @@ struct TwoAccounts {
         Account account;
         account.suite = std::make_shared<platform::UserDefaults>(name, dir.filePath(QStringLiteral("defaults")));
         account.settings = std::make_shared<platform::DefaultsCloudAccountSettings>(account.suite);
-        account.embedded = std::make_shared<platform::EmbeddedCloudContainer>(CloudKitManager::containerIdentifier, dir.filePath("cloud"), account.settings);
+        account.embedded =
+            std::make_shared<platform::EmbeddedCloudContainer>(CloudKitManager::containerIdentifier, dir.filePath("cloud"), account.settings);
         account.container = std::make_shared<CountingContainer>(account.embedded);
         account.manager = std::make_unique<CloudKitManager>([c = account.container] { return c; });
         account.manager->accountStatus = platform::AccountStatus::available;
@@ -280,9 +282,8 @@ TEST(SubmissionServiceTest, AnUploadSavesSixLinkedRecords)
     const SubmissionRecord stored(await(cloud.alice.database().record(RecordID("sub-1"))));
     EXPECT_EQ(stored.status(), "pending");
     EXPECT_EQ(stored.author()->recordID.recordName, cloud.alice.user());
-    const std::vector<std::pair<std::optional<platform::Reference>, QString>> links{
-        {stored.asset(), "Asset"}, {stored.thumbnail(), "Thumbnail"}, {stored.largeThumbnail(), "Thumbnail"},
-        {stored.preview(), "Asset"}, {stored.largePreview(), "Asset"}};
+    const std::vector<std::pair<std::optional<platform::Reference>, QString>> links{{stored.asset(), "Asset"}, {stored.thumbnail(), "Thumbnail"},
+        {stored.largeThumbnail(), "Thumbnail"}, {stored.preview(), "Asset"}, {stored.largePreview(), "Asset"}};
     for (const auto& [reference, type] : links) {
         ASSERT_TRUE(reference);
         const auto record = await(cloud.alice.database().record(reference->recordID));
@@ -305,8 +306,8 @@ TEST(SubmissionServiceTest, AFailedLastChunkLeavesNoUploadedRecord)
     SubmissionRecord submission(platform::makeRecord(SubmissionRecord::recordType, RecordID("sub-1")));
     cloud.alice.faults().forceConflict("sub-1");
     platform::ScopedLogCapture capture;
-    const auto error = awaitFailure<CloudKitError>(service.upload(submission, media.video, media.thumb, media.largeThumb, media.preview,
-        media.largePreview, {}));
+    const auto error =
+        awaitFailure<CloudKitError>(service.upload(submission, media.video, media.thumb, media.largeThumb, media.preview, media.largePreview, {}));
     CKDatabase::defaultBatchSize = savedBatchSize;
     EXPECT_FALSE(service.isLoading.value());
     std::vector<RecordID> ids{RecordID("sub-1")};
@@ -322,8 +323,9 @@ TEST(SubmissionServiceTest, AFailedLastChunkLeavesNoUploadedRecord)
     EXPECT_EQ(countLines(capture, "Failed to clean up published records"), 0);
 
     cloud.alice.manager->canWriteUserProfile = false;
-    EXPECT_EQ(awaitFailure<CloudKitError>(service.upload(submission, media.video, media.thumb, media.largeThumb, media.preview,
-                  media.largePreview, {})).errorCase(),
+    EXPECT_EQ(
+        awaitFailure<CloudKitError>(service.upload(submission, media.video, media.thumb, media.largeThumb, media.preview, media.largePreview, {}))
+            .errorCase(),
         CloudKitError::Case::accountNotAvailable);
     EXPECT_FALSE(service.isLoading.value());
 }
@@ -368,7 +370,8 @@ TEST(ProfileDownloadTest, ADownloadKeepsTheSessionAndIdentityOfItsStart)
     lumaveil.setThumbnail(platform::Reference{thumb.recordID()});
     lumaveil.setAsset(platform::Reference{asset.recordID()});
     lumaveil.setChecksum(QString::fromLatin1(QCryptographicHash::hash(video, QCryptographicHash::Sha256).toHex()));
-    await(RecordOperations::modifyAllRecords(cloud.alice.database(), std::vector<RecordPtr>{thumb.record(), asset.record(), lumaveil.record()}, std::nullopt));
+    await(RecordOperations::modifyAllRecords(
+        cloud.alice.database(), std::vector<RecordPtr>{thumb.record(), asset.record(), lumaveil.record()}, std::nullopt));
 
     QTemporaryDir dir;
     auto outbox = std::make_shared<ProfileSyncOutbox>(std::make_shared<platform::UserDefaults>("outbox", dir.path()));

@@ -164,10 +164,13 @@ TEST(ProfileIdentityTest, ErrorTextsIdentityCodingAndSessionEquality)
 
     const UserProfileIdentity identity{"iCloud.com.tovrani.Lumaveil", "com.tovrani.Lumaveil", "_u"};
     tovrani::JSON json = identity;
-    EXPECT_EQ(json.dump(), R"({"containerIdentifier":"iCloud.com.tovrani.Lumaveil","environmentIdentifier":"com.tovrani.Lumaveil","userRecordName":"_u"})");
-    const auto reordered = tovrani::JSON::parse(R"({"userRecordName":"_u","environmentIdentifier":"com.tovrani.Lumaveil","containerIdentifier":"iCloud.com.tovrani.Lumaveil","x":1})");
+    EXPECT_EQ(
+        json.dump(), R"({"containerIdentifier":"iCloud.com.tovrani.Lumaveil","environmentIdentifier":"com.tovrani.Lumaveil","userRecordName":"_u"})");
+    const auto reordered = tovrani::JSON::parse(
+        R"({"userRecordName":"_u","environmentIdentifier":"com.tovrani.Lumaveil","containerIdentifier":"iCloud.com.tovrani.Lumaveil","x":1})");
     EXPECT_EQ(reordered.get<UserProfileIdentity>(), identity);
-    EXPECT_THROW((void)tovrani::JSON::parse(R"({"containerIdentifier":"c","environmentIdentifier":2,"userRecordName":"u"})").get<UserProfileIdentity>(),
+    EXPECT_THROW(
+        (void)tovrani::JSON::parse(R"({"containerIdentifier":"c","environmentIdentifier":2,"userRecordName":"u"})").get<UserProfileIdentity>(),
         tovrani::DecodingError);
 
     const UserProfileAccountSession a{"c", "e", 1, std::nullopt};
@@ -251,8 +254,8 @@ TEST(ProfileMutationTest, MutationTable)
     };
     for (const auto& c : cases) {
         auto record = platform::makeRecord("UserProfile", platform::RecordID("profile-_u"));
-        record->setValue("favorites", platform::FieldValue(std::vector<platform::Reference>{
-            platform::Reference{platform::RecordID("a")}, platform::Reference{platform::RecordID("b")}, platform::Reference{platform::RecordID("c")}}));
+        record->setValue("favorites", platform::FieldValue(std::vector<platform::Reference>{platform::Reference{platform::RecordID("a")},
+                                          platform::Reference{platform::RecordID("b")}, platform::Reference{platform::RecordID("c")}}));
         record->setValue("bio", platform::FieldValue(QStringLiteral("old")));
         record->clearChangedKeys();
         EXPECT_EQ(c.mutation.apply(*record), c.changes) << c.name;
@@ -291,9 +294,8 @@ TEST(ProfileWriteTest, FiveConflictsEndWithTheRetryLimit)
     ManagerFixture f;
     f.store->seedProfile("_alice");
     for (int i = 0; i < 5; ++i)
-        f.store->saveScript.push_back([](const RecordPtr& record, ScriptedStore& store) -> RecordPtr {
-            throw ScriptedStore::conflictWith(store.server.at(nameOf(record)));
-        });
+        f.store->saveScript.push_back(
+            [](const RecordPtr& record, ScriptedStore& store) -> RecordPtr { throw ScriptedStore::conflictWith(store.server.at(nameOf(record))); });
     platform::ScopedLogCapture capture;
     const auto error = awaitFailure<UserProfileStoreError>(f.manager.setDisplayName("Ann"));
     EXPECT_EQ(error.localizedDescription(), "The profile changed too many times while it was being updated");
@@ -669,8 +671,8 @@ TEST(ProfileRecordRulesTest, ACreationThatNeverReachesTheServerGivesUpAfterThree
 
     // A check of the caller that fails ends it before any save.
     auto stale = std::make_shared<ScriptedStore>();
-    EXPECT_THROW(await(UserProfileRecordRules::createMissingProfile("_alice", stale, nullptr,
-                     [] { throw UserProfileStoreError::identityChanged(); })),
+    EXPECT_THROW(
+        await(UserProfileRecordRules::createMissingProfile("_alice", stale, nullptr, [] { throw UserProfileStoreError::identityChanged(); })),
         UserProfileStoreError);
     EXPECT_EQ(stale->saveCalls, 0);
 }

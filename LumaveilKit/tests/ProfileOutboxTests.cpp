@@ -44,9 +44,10 @@ TEST(ProfileOutboxTest, StoredTextKeepsTheMemberOrderAndEndsAsAnEmptyObject)
     f.outbox.setPendingFavorite("lv-f", true, f.alice);
     f.outbox.enqueueLibraryRemoval("lv-r", f.bob);
     EXPECT_EQ(f.stored(),
-        QByteArray(R"({"iCloud.com.tovrani.Lumaveil|com.tovrani.Lumaveil|_alice":{"libraryAdditions":["lv-a"],"libraryRemovals":[],)"
-                   R"("favoriteStates":{"lv-f":true},"interests":["anime","sci-fi"]},)"
-                   R"("iCloud.com.tovrani.Lumaveil|com.tovrani.Lumaveil|_bob":{"libraryAdditions":[],"libraryRemovals":["lv-r"],"favoriteStates":{}}})"));
+        QByteArray(
+            R"({"iCloud.com.tovrani.Lumaveil|com.tovrani.Lumaveil|_alice":{"libraryAdditions":["lv-a"],"libraryRemovals":[],)"
+            R"("favoriteStates":{"lv-f":true},"interests":["anime","sci-fi"]},)"
+            R"("iCloud.com.tovrani.Lumaveil|com.tovrani.Lumaveil|_bob":{"libraryAdditions":[],"libraryRemovals":["lv-r"],"favoriteStates":{}}})"));
 
     f.outbox.clearPendingInterests({"sci-fi", "anime"}, f.alice); // another order clears nothing
     EXPECT_TRUE(f.outbox.pendingChanges(f.alice).interests);
@@ -119,7 +120,8 @@ TEST(ProfileOutboxTest, AnUnreadableValueIsReportedAndKeptBeforeItIsReplaced)
     EXPECT_EQ(f.outbox.pendingChanges(f.alice).favoriteStates.size(), 1u);
     int warnings = 0;
     for (const auto& record : capture.records())
-        warnings += record.message.contains("⚠️ ProfileSyncOutbox: discarded unreadable state: ") && record.priority == platform::LogPriority::warning;
+        warnings +=
+            record.message.contains("⚠️ ProfileSyncOutbox: discarded unreadable state: ") && record.priority == platform::LogPriority::warning;
     EXPECT_EQ(warnings, 2);
 
     // An existing copy is never replaced.
@@ -129,7 +131,8 @@ TEST(ProfileOutboxTest, AnUnreadableValueIsReportedAndKeptBeforeItIsReplaced)
 
     // Reading is lenient inside a scope: missing members, nulls and other names.
     f.defaults->setValue(ProfileSyncOutbox::defaultStorageKey,
-        QByteArray(R"({"iCloud.com.tovrani.Lumaveil|com.tovrani.Lumaveil|_alice":{"libraryAdditions":["a","a"],"interests":null,"x":1},"other":{}})"));
+        QByteArray(
+            R"({"iCloud.com.tovrani.Lumaveil|com.tovrani.Lumaveil|_alice":{"libraryAdditions":["a","a"],"interests":null,"x":1},"other":{}})"));
     const auto changes = f.outbox.pendingChanges(f.alice);
     EXPECT_EQ(changes.libraryAdditions, std::set<QString>{"a"});
     EXPECT_FALSE(changes.interests);

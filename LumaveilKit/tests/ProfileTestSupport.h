@@ -159,7 +159,7 @@ struct ManagerFixture {
 };
 
 // A task started now whose outcome the test reads later.
-template<typename T>
+template <typename T>
 struct Started {
     bool done = false;
     std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> value;
@@ -169,7 +169,7 @@ struct Started {
     QString errorText() const { return error ? lumaveil::describeError(error) : QString(); }
 };
 
-template<typename T>
+template <typename T>
 tovrani::Task<> collect(tovrani::Task<T> task, Started<T>* into)
 {
     try {
@@ -185,7 +185,7 @@ tovrani::Task<> collect(tovrani::Task<T> task, Started<T>* into)
     into->done = true;
 }
 
-template<typename T>
+template <typename T>
 std::unique_ptr<Started<T>> start(tovrani::Task<T> task)
 {
     auto started = std::make_unique<Started<T>>();

@@ -129,9 +129,8 @@ TEST(RecordClassesTest, FieldKeysAndDefaultsRoundTrip)
     lumaveil.setResolutionTier(QStringLiteral("4K"));
 
     auto profile = UserProfileRecord(platform::makeRecord(UserProfileRecord::recordType, UserProfileRecord::profileID(RecordID("_abc"))));
-    EXPECT_EQ(profile.propertyKeys(),
-        (QStringList{"user", "library", "favorites", "displayName", "avatarSmall", "avatarLarge", "isPublic", "submissionCount", "bio",
-            "website", "interests"}));
+    EXPECT_EQ(profile.propertyKeys(), (QStringList{"user", "library", "favorites", "displayName", "avatarSmall", "avatarLarge", "isPublic",
+                                          "submissionCount", "bio", "website", "interests"}));
     profile.setIsPublic(false);
     profile.setFavorites({Reference{RecordID("L1")}});
     profile.setAvatarSmall(CloudAsset{"/tmp/a.jpg"});
@@ -292,8 +291,8 @@ TEST(LumaveilCatalogItemTest, RecordDataIsOurBoundedArchive)
 
     // Damaged or foreign bytes give no record and no crash.
     const QByteArray archive = *item.recordData;
-    const std::vector<QByteArray> damaged = {QByteArray(), QByteArray("bplist00"), archive.left(archive.size() - 3), archive + "x",
-        QByteArray("LVRC\x02") + archive.mid(5)};
+    const std::vector<QByteArray> damaged = {
+        QByteArray(), QByteArray("bplist00"), archive.left(archive.size() - 3), archive + "x", QByteArray("LVRC\x02") + archive.mid(5)};
     for (const auto& bytes : damaged) {
         LumaveilCatalogItem broken = item;
         broken.recordData = bytes;
@@ -328,8 +327,8 @@ TEST(CatalogVocabulariesTest, RawValuesTextsAndClassifiers)
     EXPECT_EQ(Resolution::minDimensions(LumaveilResolution::fourK), (PixelDimensions{3840, 2160}));
 
     using R = LumaveilResolution;
-    const std::vector<std::tuple<int, int, std::optional<R>>> tiers = {{3840, 2160, R::fourK}, {2160, 3840, R::fourK},
-        {1920, 1080, R::hd}, {1280, 719, std::nullopt}, {1439, 5000, R::hd}, {2880, 2880, R::fiveKPlus}, {-5, 4000, std::nullopt}};
+    const std::vector<std::tuple<int, int, std::optional<R>>> tiers = {{3840, 2160, R::fourK}, {2160, 3840, R::fourK}, {1920, 1080, R::hd},
+        {1280, 719, std::nullopt}, {1439, 5000, R::hd}, {2880, 2880, R::fiveKPlus}, {-5, 4000, std::nullopt}};
     for (const auto& [w, h, tier] : tiers)
         EXPECT_EQ(Resolution::category(w, h), tier) << w << "x" << h;
     EXPECT_TRUE(Resolution::matches(R::qhd, 1440, 2560));
@@ -340,8 +339,8 @@ TEST(CatalogVocabulariesTest, RawValuesTextsAndClassifiers)
     EXPECT_EQ(Format::category(0, 1000), std::nullopt);
     EXPECT_EQ(Format::category(double(NAN)), LumaveilFormat::standard);
 
-    const std::vector<std::pair<double, MotionLevel>> motions = {{0.0999, MotionLevel::static_}, {0.1, MotionLevel::slow},
-        {0.3, MotionLevel::medium}, {0.6, MotionLevel::dynamic}, {-1, MotionLevel::static_}, {double(NAN), MotionLevel::dynamic}};
+    const std::vector<std::pair<double, MotionLevel>> motions = {{0.0999, MotionLevel::static_}, {0.1, MotionLevel::slow}, {0.3, MotionLevel::medium},
+        {0.6, MotionLevel::dynamic}, {-1, MotionLevel::static_}, {double(NAN), MotionLevel::dynamic}};
     for (const auto& [score, level] : motions)
         EXPECT_EQ(motionLevelFromScore(score), level) << score;
 

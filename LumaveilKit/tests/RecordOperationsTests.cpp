@@ -30,10 +30,7 @@ public:
         std::optional<platform::QualityOfService> quality;
     };
 
-    RecordingDatabase()
-        : inner(std::make_shared<platform::EmbeddedCloudDatabase>(dir.path(), [] { return std::optional<QString>("_me"); }))
-    {
-    }
+    RecordingDatabase() : inner(std::make_shared<platform::EmbeddedCloudDatabase>(dir.path(), [] { return std::optional<QString>("_me"); })) {}
 
     void add(std::shared_ptr<platform::Operation> operation) override
     {
@@ -148,8 +145,8 @@ TEST_F(RecordOperationsTest, AllPagesInOrderAndFailedRecordsAreLogged)
     EXPECT_EQ(warnings, 1);
 
     int seen = 0;
-    await(processAllRecords<CuratedListRecord>(*db, platform::Predicate::beginsWith("title", "List 01"), QStringList{"title"}, 10,
-        [&](const CuratedListRecord& list) {
+    await(processAllRecords<CuratedListRecord>(
+        *db, platform::Predicate::beginsWith("title", "List 01"), QStringList{"title"}, 10, [&](const CuratedListRecord& list) {
             ++seen;
             EXPECT_TRUE(list.title().startsWith("List 01"));
         }));
@@ -186,8 +183,8 @@ TEST_F(RecordOperationsTest, ModifyRunsChunksInOrderAndStopsAtTheFirstFailure)
 TEST_F(RecordOperationsTest, ProgressOfChunkedSavesEndsAtOne)
 {
     std::vector<double> reports;
-    await(modifyAllRecordsWithProgress(*db, curatedLists(250), platform::QualityOfService::userInitiated,
-        [&](double fraction) { reports.push_back(fraction); }));
+    await(modifyAllRecordsWithProgress(
+        *db, curatedLists(250), platform::QualityOfService::userInitiated, [&](double fraction) { reports.push_back(fraction); }));
     const auto modifies = db->entries("modify");
     ASSERT_EQ(modifies.size(), 3u);
     EXPECT_EQ(modifies[2].saves, 50u);

@@ -49,8 +49,8 @@ TEST(VideoPlaybackPreparationTest, CopiesOrFailsWithoutLosingAnything)
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
         const QString source = dir.filePath(QStringLiteral("source.mov"));
-        const QString destination = c.destinationFolderMissing ? dir.filePath(QStringLiteral("missing/copy.mov"))
-                                                               : dir.filePath(QStringLiteral("copy.mov"));
+        const QString destination =
+            c.destinationFolderMissing ? dir.filePath(QStringLiteral("missing/copy.mov")) : dir.filePath(QStringLiteral("copy.mov"));
         if (!c.sourceMissing)
             writeFile(source, video);
         if (c.destinationExists)
@@ -100,8 +100,7 @@ TEST(VideoPlaybackPreparationTest, CancellationDuringTheCopyKeepsTheCompleteCopy
         token.cancel();
         ::close(fd);
     });
-    EXPECT_THROW(VideoPlaybackPreparation::prepare(QUrl::fromLocalFile(source), QUrl::fromLocalFile(destination), token),
-                 tovrani::CancellationError);
+    EXPECT_THROW(VideoPlaybackPreparation::prepare(QUrl::fromLocalFile(source), QUrl::fromLocalFile(destination), token), tovrani::CancellationError);
     writer.join();
     EXPECT_EQ(readFile(destination), video);
 }

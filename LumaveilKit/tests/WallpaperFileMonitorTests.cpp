@@ -24,11 +24,14 @@ constexpr Milliseconds debounce{1000};
 struct MonitorFixture {
     MonitorFixture()
     {
-        monitor = std::make_unique<WallpaperFileMonitor>(QCoreApplication::instance(), debounce, [this] {
-            ++callbacks;
-            if (onChange)
-                onChange();
-        }, clock);
+        monitor = std::make_unique<WallpaperFileMonitor>(
+            QCoreApplication::instance(), debounce,
+            [this] {
+                ++callbacks;
+                if (onChange)
+                    onChange();
+            },
+            clock);
     }
 
     // Lets the monitor handle what the kernel reported, then moves fake time on and delivers callbacks.
@@ -99,8 +102,7 @@ TEST(WallpaperFileMonitor, MissingPathsAreWatchedThroughTheirNearestParent)
     // The same file twice (once with "." and ".."), a file below a missing folder, and a path whose only
     // parent is "/".
     fixture.monitor->startMonitoring({QUrl::fromLocalFile(store), QUrl::fromLocalFile(fixture.path("Store/./x/../Index.plist")),
-                                      QUrl::fromLocalFile(fixture.path("Missing/Deeper/file")),
-                                      QUrl::fromLocalFile(QStringLiteral("/lumaveil-no-such-path"))});
+        QUrl::fromLocalFile(fixture.path("Missing/Deeper/file")), QUrl::fromLocalFile(QStringLiteral("/lumaveil-no-such-path"))});
     EXPECT_EQ(fixture.monitor->watchedPaths(), (QStringList{fixture.dir.path(), fixture.path("Store")}));
 
     appendToFile(store, "x");

@@ -23,7 +23,10 @@ using namespace lumaveil::wallpaperplist;
 namespace {
 
 // Fixture trees are built with libplist directly, independent of the manager's own builders.
-plist_t str(const char* text) { return plist_new_string(text); }
+plist_t str(const char* text)
+{
+    return plist_new_string(text);
+}
 
 plist_t dict(std::initializer_list<std::pair<const char*, plist_t>> items)
 {
@@ -55,21 +58,33 @@ plist_t binaryData(plist_t tree)
 plist_t choice(const char* provider, const char* assetID)
 {
     return dict({{"Provider", str(provider)}, {"Files", plist_new_array()},
-                 {"Configuration", assetID ? binaryData(dict({{"assetID", str(assetID)}})) : plist_new_data("junk", 4)}});
+        {"Configuration", assetID ? binaryData(dict({{"assetID", str(assetID)}})) : plist_new_data("junk", 4)}});
 }
 
-plist_t aerialChoice(const char* assetID) { return choice("com.apple.wallpaper.choice.aerials", assetID); }
+plist_t aerialChoice(const char* assetID)
+{
+    return choice("com.apple.wallpaper.choice.aerials", assetID);
+}
 
-plist_t slot(plist_t choiceDictionary) { return dict({{"Content", dict({{"Choices", array({choiceDictionary})}, {"Shuffle", str("$null")}})}}); }
+plist_t slot(plist_t choiceDictionary)
+{
+    return dict({{"Content", dict({{"Choices", array({choiceDictionary})}, {"Shuffle", str("$null")}})}});
+}
 
 plist_t individual(const char* desktop, const char* idle)
 {
     return dict({{"Desktop", slot(aerialChoice(desktop))}, {"Idle", slot(aerialChoice(idle))}, {"Type", str("individual")}});
 }
 
-plist_t linked(const char* assetID) { return dict({{"Linked", slot(aerialChoice(assetID))}, {"Type", str("linked")}}); }
+plist_t linked(const char* assetID)
+{
+    return dict({{"Linked", slot(aerialChoice(assetID))}, {"Type", str("linked")}});
+}
 
-plist_t pictureDesktop() { return dict({{"Desktop", slot(choice("com.apple.wallpaper.choice.image", "x"))}, {"Type", str("desktop")}}); }
+plist_t pictureDesktop()
+{
+    return dict({{"Desktop", slot(choice("com.apple.wallpaper.choice.image", "x"))}, {"Type", str("desktop")}});
+}
 
 QByteArray toXml(plist_t tree)
 {
@@ -83,10 +98,7 @@ QByteArray toXml(plist_t tree)
 }
 
 struct StoreFixture {
-    explicit StoreFixture(const char* version = "27.0.0")
-    {
-        setVersion(version);
-    }
+    explicit StoreFixture(const char* version = "27.0.0") { setVersion(version); }
 
     void setVersion(const char* version)
     {
@@ -140,7 +152,10 @@ AerialIDSet ids(std::initializer_list<const char*> values)
     return set;
 }
 
-std::string text(const QString& value) { return value.toStdString(); }
+std::string text(const QString& value)
+{
+    return value.toStdString();
+}
 
 } // namespace
 
@@ -148,9 +163,9 @@ TEST(WallpaperStore, PathLiesUnderTheHomeFolderOfTheSystemRootUnlessOverridden)
 {
     StoreFixture fixture;
     EXPECT_EQ(text(fixture.manager.storePath()),
-              text(fixture.dir.path() + QStringLiteral("/home/ana/Library/Application Support/com.apple.wallpaper/Store/Index.plist")));
+        text(fixture.dir.path() + QStringLiteral("/home/ana/Library/Application Support/com.apple.wallpaper/Store/Index.plist")));
     EXPECT_EQ(text(fixture.manager.storeDirectoryURL().toLocalFile()),
-              text(fixture.dir.path() + QStringLiteral("/home/ana/Library/Application Support/com.apple.wallpaper/Store")));
+        text(fixture.dir.path() + QStringLiteral("/home/ana/Library/Application Support/com.apple.wallpaper/Store")));
     WallpaperManager overridden(QStringLiteral("/custom/Index.plist"), fixture.root);
     EXPECT_EQ(text(overridden.storePath()), "/custom/Index.plist");
 }
@@ -187,8 +202,7 @@ TEST(WallpaperStore, SnapshotOfAStoreWrittenBySomeoneElse)
         {"AllSpacesAndDisplays", individual("A", "A")},
         {"SystemDefault", pictureDesktop()},
         {"Displays", dict({{"D1", individual("A", "A")}, {"D2", str("junk")}})},
-        {"Spaces", dict({{"S1", dict({{"Default", individual("B", "B")}, {"Displays", dict({{"D1", linked("C")}})}})},
-                         {"S2", dict({})}})},
+        {"Spaces", dict({{"S1", dict({{"Default", individual("B", "B")}, {"Displays", dict({{"D1", linked("C")}})}})}, {"S2", dict({})}})},
     }));
 
     WallpaperConfigurationSnapshot expected;
@@ -216,8 +230,8 @@ TEST(WallpaperStore, DisplayWriteProducesTheShapeOfEachSystemVersion)
         SCOPED_TRACE(version);
         const bool modern = QByteArray(version) == "27.0.0";
         StoreFixture fixture(version);
-        ASSERT_TRUE(fixture.manager.writeWallpapersForDisplays({{QStringLiteral("D1"), QStringLiteral("A")},
-                                                                 {QStringLiteral("D2"), QStringLiteral("A")}}));
+        ASSERT_TRUE(
+            fixture.manager.writeWallpapersForDisplays({{QStringLiteral("D1"), QStringLiteral("A")}, {QStringLiteral("D2"), QStringLiteral("A")}}));
         EXPECT_TRUE(fixture.storeBytes().startsWith("bplist00"));
         EXPECT_FALSE(QFileInfo::exists(fixture.manager.storePath() + QStringLiteral(".tmp")));
         PlistValue tree = fixture.storeTree();
@@ -262,8 +276,8 @@ TEST(WallpaperStore, DisplayWriteProducesTheShapeOfEachSystemVersion)
         EXPECT_EQ(keysOf(nested.get()), QStringList{"assetID"});
         EXPECT_EQ(stringValue(item(nested.get(), "assetID")), QStringLiteral("A"));
 
-        EXPECT_TRUE(fixture.manager.isConfiguredForAerials({{QStringLiteral("D1"), QStringLiteral("A")},
-                                                            {QStringLiteral("D2"), QStringLiteral("A")}}));
+        EXPECT_TRUE(
+            fixture.manager.isConfiguredForAerials({{QStringLiteral("D1"), QStringLiteral("A")}, {QStringLiteral("D2"), QStringLiteral("A")}}));
     }
 }
 
@@ -276,19 +290,20 @@ TEST(WallpaperStore, DisplayWriteKeepsWhatBelongsToOthers)
         {"CustomKey", str("kept")},
         {"Displays", dict({{"D3", pictureDesktop()}, {"D1", linked("OLD")}})},
         {"Spaces", dict({
-            {"Mixed", dict({{"Default", linked("OLD")}, {"Extra", str("x")}, {"Displays", dict({{"D1", linked("OLD")}, {"D3", pictureDesktop()}})}})},
-            {"Other", dict({{"Default", pictureDesktop()}, {"Displays", dict({{"D3", pictureDesktop()}})}})},
-            {"NoDisplays", dict({{"Default", linked("OLD")}})},
-            {"Both", dict({{"Displays", dict({{"D1", linked("OLD")}, {"D2", linked("OLD")}})}})},
-        })},
+                       {"Mixed", dict({{"Default", linked("OLD")}, {"Extra", str("x")},
+                                     {"Displays", dict({{"D1", linked("OLD")}, {"D3", pictureDesktop()}})}})},
+                       {"Other", dict({{"Default", pictureDesktop()}, {"Displays", dict({{"D3", pictureDesktop()}})}})},
+                       {"NoDisplays", dict({{"Default", linked("OLD")}})},
+                       {"Both", dict({{"Displays", dict({{"D1", linked("OLD")}, {"D2", linked("OLD")}})}})},
+                   })},
     }));
     const QByteArray otherBefore = [&] {
         PlistValue before = fixture.storeTree();
         return toBinary(item(dictionaryItem(before.get(), "Spaces"), "Other"));
     }();
 
-    ASSERT_TRUE(fixture.manager.writeWallpapersForDisplays({{QStringLiteral("D2"), QStringLiteral("B")},
-                                                             {QStringLiteral("D1"), QStringLiteral("A")}}));
+    ASSERT_TRUE(
+        fixture.manager.writeWallpapersForDisplays({{QStringLiteral("D2"), QStringLiteral("B")}, {QStringLiteral("D1"), QStringLiteral("A")}}));
     PlistValue tree = fixture.storeTree();
     EXPECT_EQ(stringValue(item(tree.get(), "CustomKey")), QStringLiteral("kept"));
     EXPECT_EQ(WallpaperManager::foreignProviders(item(tree.get(), "SystemDefault")), ids({"com.apple.wallpaper.choice.image"}));
@@ -389,8 +404,8 @@ TEST(WallpaperStore, ClassificationRules)
         return snapshot;
     };
     const auto matching = snapshotOf(dict({{"Displays", dict({{"D1", linked("A")}})}}));
-    const auto empty = snapshotOf(dict({{"AllSpacesAndDisplays", str("$null")}, {"SystemDefault", dict({})},
-                                        {"Displays", dict({})}, {"Spaces", dict({})}}));
+    const auto empty =
+        snapshotOf(dict({{"AllSpacesAndDisplays", str("$null")}, {"SystemDefault", dict({})}, {"Displays", dict({})}, {"Spaces", dict({})}}));
     const auto picture = snapshotOf(dict({{"AllSpacesAndDisplays", pictureDesktop()}, {"Displays", dict({{"D1", linked("B")}})}}));
     const auto otherAerial = snapshotOf(dict({{"Displays", dict({{"D1", linked("B")}})}}));
     const auto unreadable = WallpaperConfigurationSnapshot::unreadableSnapshot();
@@ -406,26 +421,26 @@ TEST(WallpaperStore, ClassificationRules)
         {"nothing wanted", otherAerial, {{}, {}, {}, true, true, false, false}, C::expectedState()},
         {"matches", matching, {wanted, {}, {}, true, true, false, false}, C::expectedState()},
         {"inactive", otherAerial, {wanted, {}, {}, true, false, false, false},
-         C::likelyUserIntent(QStringLiteral("Lumaveil playback or Lock Screen Support is inactive"))},
+            C::likelyUserIntent(QStringLiteral("Lumaveil playback or Lock Screen Support is inactive"))},
         {"unreadable after a write", unreadable, {wanted, {}, {}, true, true, true, false},
-         C::likelySystemRewrite(QStringLiteral("Index.plist became unreadable shortly after a Lumaveil write"))},
+            C::likelySystemRewrite(QStringLiteral("Index.plist became unreadable shortly after a Lumaveil write"))},
         {"unreadable otherwise", unreadable, {wanted, {}, {}, true, true, false, false},
-         C::likelyUserIntent(QStringLiteral("Index.plist is unreadable outside a recent Lumaveil write window"))},
+            C::likelyUserIntent(QStringLiteral("Index.plist is unreadable outside a recent Lumaveil write window"))},
         {"default shape", empty, {wanted, {}, {}, true, true, false, false},
-         C::likelySystemRewrite(QStringLiteral("Index.plist reverted to an empty/default shape"))},
+            C::likelySystemRewrite(QStringLiteral("Index.plist reverted to an empty/default shape"))},
         {"foreign provider", picture, {wanted, {}, {}, true, true, true, false},
-         C::likelyUserIntent(QStringLiteral("Wallpaper provider changed outside Lumaveil: com.apple.wallpaper.choice.image"))},
+            C::likelyUserIntent(QStringLiteral("Wallpaper provider changed outside Lumaveil: com.apple.wallpaper.choice.image"))},
         {"absent from manifest", otherAerial, {wanted, ids({"A"}), ids({"A"}), true, true, false, false},
-         C::likelySystemRewrite(QStringLiteral("Index.plist references aerial IDs absent from active manifest: B"))},
+            C::likelySystemRewrite(QStringLiteral("Index.plist references aerial IDs absent from active manifest: B"))},
         {"staged but unreferenced after a write", otherAerial, {wanted, ids({"A"}), {}, true, true, true, false},
-         C::likelySystemRewrite(QStringLiteral("Lumaveil assets are staged but Index.plist stopped referencing them after a recent write"))},
+            C::likelySystemRewrite(QStringLiteral("Lumaveil assets are staged but Index.plist stopped referencing them after a recent write"))},
         {"staged but unreferenced", otherAerial, {wanted, ids({"A"}), {}, true, true, false, false}, C::likelyUserIntent(ambiguous)},
         {"stale staged asset", otherAerial, {wanted, ids({"B"}), {}, true, true, false, false},
-         C::likelySystemRewrite(QStringLiteral("Index.plist references stale Lumaveil asset IDs"))},
+            C::likelySystemRewrite(QStringLiteral("Index.plist references stale Lumaveil asset IDs"))},
         {"stale after one repair", otherAerial, {wanted, ids({"B"}), {}, true, true, false, true},
-         C::likelyUserIntent(QStringLiteral("Index.plist changed away from Lumaveil's desired asset after one repair"))},
+            C::likelyUserIntent(QStringLiteral("Index.plist changed away from Lumaveil's desired asset after one repair"))},
         {"ambiguous after a write", otherAerial, {wanted, {}, {}, true, true, true, false},
-         C::likelySystemRewrite(QStringLiteral("Ambiguous wallpaper rewrite occurred shortly after a Lumaveil write"))},
+            C::likelySystemRewrite(QStringLiteral("Ambiguous wallpaper rewrite occurred shortly after a Lumaveil write"))},
         {"ambiguous", otherAerial, {wanted, {}, {}, true, true, true, true}, C::likelyUserIntent(ambiguous)},
     };
     for (const auto& c : cases)
@@ -442,9 +457,12 @@ TEST(WallpaperStore, MatchRuleFollowsSpacesAndTheSystemVersion)
     const DisplayAerialSelection both{{QStringLiteral("D1"), QStringLiteral("A")}, {QStringLiteral("D2"), QStringLiteral("A")}};
     const DisplayAerialSelection one{{QStringLiteral("D1"), QStringLiteral("A")}};
     EXPECT_TRUE(matches(dict({{"AllSpacesAndDisplays", individual("A", "A")}, {"SystemDefault", individual("A", "A")}}), both, true));
-    EXPECT_FALSE(matches(dict({{"AllSpacesAndDisplays", individual("A", "A")}, {"Displays", dict({{"D1", individual("A", "A")}, {"D2", individual("A", "A")}})}}), both, true));
+    EXPECT_FALSE(matches(
+        dict({{"AllSpacesAndDisplays", individual("A", "A")}, {"Displays", dict({{"D1", individual("A", "A")}, {"D2", individual("A", "A")}})}}),
+        both, true));
     EXPECT_TRUE(matches(dict({{"Displays", dict({{"D1", linked("A")}})}}), one, false));
-    EXPECT_FALSE(matches(dict({{"Displays", dict({{"D1", linked("A")}})}, {"Spaces", dict({{"S", dict({{"Displays", dict({{"D1", linked("B")}})}})}})}}), one, false));
+    EXPECT_FALSE(matches(
+        dict({{"Displays", dict({{"D1", linked("A")}})}, {"Spaces", dict({{"S", dict({{"Displays", dict({{"D1", linked("B")}})}})}})}}), one, false));
     EXPECT_TRUE(matches(dict({{"Spaces", dict({{"S", dict({{"Default", linked("A")}})}})}}), one, false));
     EXPECT_FALSE(matches(dict({{"Spaces", dict({{"S", dict({{"Default", linked("A")}})}, {"T", dict({})}})}}), one, false));
     EXPECT_TRUE(WallpaperManager::matchesExpected(WallpaperConfigurationSnapshot::unreadableSnapshot(), {}, true));
@@ -459,7 +477,8 @@ TEST(WallpaperStore, DiagnosticTexts)
     fixture.writeStore(dict({{"Displays", dict({{"D1", linked("A")}})}}));
     const QString size = QString::number(fixture.storeBytes().size());
     EXPECT_EQ(text(fixture.manager.configurationSummary({{QStringLiteral("D1"), QStringLiteral("A")}, {QStringLiteral("D2"), QStringLiteral("B")}})),
-              text(QStringLiteral("bytes=") + size + QStringLiteral(", displayCount=1, spaceCount=0, allSpacesIDs=none, systemDefaultIDs=none, "
-                   "nonLumaveilProviders=none, displays=[D1=A], spaces=[], expected=[D1:expected=A,actual=A,spaces=none,matches=true; "
-                   "D2:expected=B,actual=none,spaces=none,matches=false]")));
+        text(QStringLiteral("bytes=") + size
+             + QStringLiteral(", displayCount=1, spaceCount=0, allSpacesIDs=none, systemDefaultIDs=none, "
+                              "nonLumaveilProviders=none, displays=[D1=A], spaces=[], expected=[D1:expected=A,actual=A,spaces=none,matches=true; "
+                              "D2:expected=B,actual=none,spaces=none,matches=false]")));
 }

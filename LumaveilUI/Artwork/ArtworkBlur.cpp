@@ -99,8 +99,10 @@ QImage blurredArtwork(const QImage& source, double radius, double saturation, in
         return {};
     const int longest = std::max(source.width(), source.height());
     const double factor = longest > workingSize ? double(workingSize) / longest : 1.0;
-    QImage image = source.scaled(std::max(1, int(std::lround(source.width() * factor))), std::max(1, int(std::lround(source.height() * factor))),
-        Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage image = source
+                       .scaled(std::max(1, int(std::lround(source.width() * factor))), std::max(1, int(std::lround(source.height() * factor))),
+                           Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                       .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const int w = image.width(), h = image.height();
     // Three box passes approximate a Gaussian whose deviation is half the radius.
     const double sigma = std::max(0.0, radius * factor * 0.5);
@@ -111,7 +113,10 @@ QImage blurredArtwork(const QImage& source, double radius, double saturation, in
             const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
             for (int x = 0; x < w; ++x) {
                 float* p = &data[(size_t(y) * w + x) * 4];
-                p[0] = qRed(line[x]); p[1] = qGreen(line[x]); p[2] = qBlue(line[x]); p[3] = qAlpha(line[x]);
+                p[0] = qRed(line[x]);
+                p[1] = qGreen(line[x]);
+                p[2] = qBlue(line[x]);
+                p[3] = qAlpha(line[x]);
             }
         }
         for (int pass = 0; pass < 3; ++pass) {
@@ -164,7 +169,6 @@ std::optional<QImage> ArtworkBlurCache::image(const Key& key)
     tovrani::spawn(runBlurJob(this, key.url, key.radius, key.saturation), QStringLiteral("Artwork blur"));
     return std::nullopt;
 }
-
 
 void ArtworkBlurCache::finish(const Key& key, const QImage& image)
 {

@@ -17,8 +17,8 @@ QVariantMap CardParallax::toMap() const
 {
     return {{QStringLiteral("maxTiltDegrees"), maxTiltDegrees}, {QStringLiteral("perspective"), perspective},
         {QStringLiteral("foregroundDepth"), foregroundDepth}, {QStringLiteral("specularOpacity"), specularOpacity},
-        {QStringLiteral("liftScale"), liftScale}, {QStringLiteral("shadowRadius"), shadowRadius},
-        {QStringLiteral("shadowYOffset"), shadowYOffset}, {QStringLiteral("shadowOpacity"), shadowOpacity}};
+        {QStringLiteral("liftScale"), liftScale}, {QStringLiteral("shadowRadius"), shadowRadius}, {QStringLiteral("shadowYOffset"), shadowYOffset},
+        {QStringLiteral("shadowOpacity"), shadowOpacity}};
 }
 
 std::optional<CardParallax> CardParallax::fromVariant(const QVariant& value)
@@ -46,7 +46,8 @@ std::optional<CardParallax> CardParallax::fromVariant(const QVariant& value)
     return parallax;
 }
 
-CardFaceValues CardFaceValues::compute(const std::optional<CardParallax>& parallax, bool isHovered, const std::optional<QPointF>& location, QSizeF size)
+CardFaceValues CardFaceValues::compute(
+    const std::optional<CardParallax>& parallax, bool isHovered, const std::optional<QPointF>& location, QSizeF size)
 {
     CardFaceValues values;
     if (location && size.width() > 0 && size.height() > 0) {
@@ -96,8 +97,7 @@ QMatrix4x4 CardFaceValues::transform(QSizeF size) const
     return matrix;
 }
 
-CardFace::CardFace(QObject* parent)
-    : QObject(parent)
+CardFace::CardFace(QObject* parent) : QObject(parent)
 {
     recompute();
 }

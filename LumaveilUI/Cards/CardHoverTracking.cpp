@@ -19,10 +19,7 @@ bool CardHoverTrackingView::requiresActiveWindow()
     return requiresActive;
 }
 
-CardHoverTrackingView::CardHoverTrackingView(QQuickItem* parent)
-    : QQuickItem(parent)
-{
-}
+CardHoverTrackingView::CardHoverTrackingView(QQuickItem* parent) : QQuickItem(parent) {}
 
 CardHoverTrackingView::~CardHoverTrackingView()
 {
@@ -78,7 +75,8 @@ void CardHoverTrackingView::itemChange(ItemChange change, const ItemChangeData& 
             Q_EMIT isHoveringChanged();
             QPointer<CardHoverTrackingView> self(this);
             QMetaObject::invokeMethod(
-                this, [self] {
+                this,
+                [self] {
                     if (self)
                         Q_EMIT self->hoverChanged(false);
                 },
@@ -136,7 +134,8 @@ void CardHoverTrackingView::endHover(bool report)
 
 void CardHoverTrackingView::scheduleHoverRefresh()
 {
-    QMetaObject::invokeMethod(this, [this] { refreshHoverFromCurrentMouseLocation(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { refreshHoverFromCurrentMouseLocation(); }, Qt::QueuedConnection);
 }
 
 void CardHoverTrackingView::refreshHoverFromCurrentMouseLocation()
@@ -156,10 +155,7 @@ void CardHoverTrackingView::refreshHoverFromCurrentMouseLocation()
 
 // MARK: - Scroll-aware
 
-CardScrollAwareHoverTrackingView::CardScrollAwareHoverTrackingView(QQuickItem* parent)
-    : CardHoverTrackingView(parent)
-{
-}
+CardScrollAwareHoverTrackingView::CardScrollAwareHoverTrackingView(QQuickItem* parent) : CardHoverTrackingView(parent) {}
 
 void CardScrollAwareHoverTrackingView::setDisabled(bool disabled)
 {

@@ -69,8 +69,7 @@ CardImageCache& CardImageCache::shared()
     return cache;
 }
 
-CardImageCache::CardImageCache(qsizetype maxBytes)
-    : m_maxBytes(maxBytes)
+CardImageCache::CardImageCache(qsizetype maxBytes) : m_maxBytes(maxBytes)
 {
     m_images.setMaxCost(maxBytes);
 }
@@ -120,8 +119,9 @@ QImage CardImageCache::frost(const QImage& image)
         return image;
     // A box blur by scaling down and back up, smoothly: cheap, once per image.
     const QSize small(std::max(1, image.width() / 12), std::max(1, image.height() / 12));
-    const QImage reduced = image.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                               .scaled(std::max(1, small.width() * 3), std::max(1, small.height() * 3), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage reduced =
+        image.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+            .scaled(std::max(1, small.width() * 3), std::max(1, small.height() * 3), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return reduced.scaled(image.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
@@ -175,8 +175,7 @@ QQuickImageResponse* CardImageProvider::requestImageResponse(const QString& id, 
     return response;
 }
 
-CardImages::CardImages(QQmlEngine* engine)
-    : QObject(engine)
+CardImages::CardImages(QQmlEngine* engine) : QObject(engine)
 {
     install(engine);
 }

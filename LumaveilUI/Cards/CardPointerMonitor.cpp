@@ -80,11 +80,8 @@ bool CardPointerMonitor::eventFilter(QObject* watched, QEvent* event)
         m_positions.remove(pointer.window);
         pointer.kind = CardPointerListener::Kind::exitWindow;
         return dispatch(pointer);
-    case QEvent::Hide:
-        m_positions.remove(pointer.window);
-        return false;
-    default:
-        return false;
+    case QEvent::Hide: m_positions.remove(pointer.window); return false;
+    default: return false;
     }
 }
 

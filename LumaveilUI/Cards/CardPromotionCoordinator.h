@@ -29,39 +29,54 @@
 namespace lumaveil {
 
 // The text of an id in diagnostics lines.
-inline QString cardPromotionIdText(const QString& id) { return id; }
-inline QString cardPromotionIdText(int id) { return QString::number(id); }
-inline QString cardPromotionIdText(int64_t id) { return QString::number(id); }
+inline QString cardPromotionIdText(const QString& id)
+{
+    return id;
+}
+inline QString cardPromotionIdText(int id)
+{
+    return QString::number(id);
+}
+inline QString cardPromotionIdText(int64_t id)
+{
+    return QString::number(id);
+}
 
 // Twice the value, rounded half away from zero.
-inline int64_t cardPromotionHalfPoints(double value) { return int64_t(std::llround(value * 2)); }
+inline int64_t cardPromotionHalfPoints(double value)
+{
+    return int64_t(std::llround(value * 2));
+}
 
-template <typename Payload> struct CardPromotionResolvedSource {
+template <typename Payload>
+struct CardPromotionResolvedSource {
     QRectF frame;
     Payload payload;
 };
 
-template <typename ID, typename Payload> struct CardPromotionRenderedSource {
+template <typename ID, typename Payload>
+struct CardPromotionRenderedSource {
     ID id;
     std::optional<CardPromotionResolvedSource<Payload>> fallbackSource;
     std::optional<QPointF> hoverLocation;
     bool transformIsActive = false;
 };
 
-template <typename ID, typename Payload> struct CardPromotionCoordinatorSnapshot {
+template <typename ID, typename Payload>
+struct CardPromotionCoordinatorSnapshot {
     std::optional<ID> activeID;
     std::vector<CardPromotionRenderedSource<ID, Payload>> rendered;
 };
 
-template <typename ID> struct CardPromotionSourceFrameSignature {
+template <typename ID>
+struct CardPromotionSourceFrameSignature {
     ID id;
     int64_t minX = 0;
     int64_t minY = 0;
     int64_t width = 0;
     int64_t height = 0;
 
-    CardPromotionSourceFrameSignature(ID identifier, const QRectF& frame)
-        : id(std::move(identifier))
+    CardPromotionSourceFrameSignature(ID identifier, const QRectF& frame) : id(std::move(identifier))
     {
         const QRectF r = frame.normalized();
         minX = cardPromotionHalfPoints(r.x());
@@ -72,14 +87,16 @@ template <typename ID> struct CardPromotionSourceFrameSignature {
     bool operator==(const CardPromotionSourceFrameSignature&) const = default;
 };
 
-template <typename ID> struct CardPromotionRenderSignature {
+template <typename ID>
+struct CardPromotionRenderSignature {
     ID id;
     std::optional<CardPromotionSourceFrameSignature<ID>> fallbackFrame;
     std::optional<int64_t> hoverX;
     std::optional<int64_t> hoverY;
     bool transformIsActive = false;
 
-    template <typename Payload> explicit CardPromotionRenderSignature(const CardPromotionRenderedSource<ID, Payload>& rendered)
+    template <typename Payload>
+    explicit CardPromotionRenderSignature(const CardPromotionRenderedSource<ID, Payload>& rendered)
         : id(rendered.id)
         , transformIsActive(rendered.transformIsActive)
     {
@@ -93,7 +110,8 @@ template <typename ID> struct CardPromotionRenderSignature {
     bool operator==(const CardPromotionRenderSignature&) const = default;
 };
 
-template <typename ID, typename Payload> class CardPromotionCoordinator {
+template <typename ID, typename Payload>
+class CardPromotionCoordinator {
 public:
     using Source = CardPromotionResolvedSource<Payload>;
     using Rendered = CardPromotionRenderedSource<ID, Payload>;
@@ -103,8 +121,8 @@ public:
 
     static constexpr tovrani::Milliseconds exitRemovalDelay{260};
 
-    explicit CardPromotionCoordinator(tovrani::Clock& clock = tovrani::Clock::system(),
-        CardPromotionDiagnostics& diagnostics = CardPromotionDiagnostics::shared())
+    explicit CardPromotionCoordinator(
+        tovrani::Clock& clock = tovrani::Clock::system(), CardPromotionDiagnostics& diagnostics = CardPromotionDiagnostics::shared())
         : m_clock(clock)
         , m_diagnostics(diagnostics)
     {
@@ -169,9 +187,9 @@ public:
                 ++m_diagnostics.countersLocked().sourceUpdates;
                 if (m_diagnostics.shouldLogDetailLocked(QStringLiteral("updateSources:") + *context, signature, 0.15))
                     line = *context + QStringLiteral(" updateSources reason=") + reason + QStringLiteral(" active=") + activeText
-                        + QStringLiteral(" previous=") + previousText + QStringLiteral(" incoming=") + incomingText
-                        + QStringLiteral(" sourceMembershipChanged=") + D::boolText(membershipChanged) + QStringLiteral(" missing=")
-                        + D::boolText(missing) + QStringLiteral(" published=") + D::boolText(published);
+                           + QStringLiteral(" previous=") + previousText + QStringLiteral(" incoming=") + incomingText
+                           + QStringLiteral(" sourceMembershipChanged=") + D::boolText(membershipChanged) + QStringLiteral(" missing=")
+                           + D::boolText(missing) + QStringLiteral(" published=") + D::boolText(published);
                 m_diagnostics.scheduleSummaryLocked();
             }
             m_diagnostics.log(line);
@@ -232,9 +250,9 @@ public:
                 std::lock_guard guard(m_diagnostics.lock());
                 if (m_diagnostics.shouldLogDetailLocked(QStringLiteral("scrolling:") + *context, signature, 0))
                     line = *context + QStringLiteral(" scrollingChanged scrolling=") + D::boolText(isScrolling) + QStringLiteral(" enabled=")
-                        + D::boolText(isEnabled) + QStringLiteral(" active=") + activeText + QStringLiteral(" transformActive=")
-                        + D::boolText(m_transformActiveID.has_value()) + QStringLiteral(" pendingTransform=")
-                        + D::boolText(m_pendingTransformID.has_value());
+                           + D::boolText(isEnabled) + QStringLiteral(" active=") + activeText + QStringLiteral(" transformActive=")
+                           + D::boolText(m_transformActiveID.has_value()) + QStringLiteral(" pendingTransform=")
+                           + D::boolText(m_pendingTransformID.has_value());
                 m_diagnostics.scheduleSummaryLocked();
             }
             m_diagnostics.log(line);
@@ -386,8 +404,8 @@ private:
         return std::nullopt;
     }
 
-    void publishDetail(const QString& reason, const QString& context, bool published, bool renderChanged, bool activeChanged,
-        const std::vector<Rendered>& rendered)
+    void publishDetail(
+        const QString& reason, const QString& context, bool published, bool renderChanged, bool activeChanged, const std::vector<Rendered>& rendered)
     {
         using D = CardPromotionDiagnostics;
         const auto frameOrNil = [](const std::optional<QRectF>& frame) { return frame ? D::frameText(*frame) : QStringLiteral("nil"); };
@@ -411,9 +429,9 @@ private:
                 ++m_diagnostics.countersLocked().skippedPublishes;
             if (m_diagnostics.shouldLogDetailLocked(QStringLiteral("publish:") + context, signature, published ? 0.15 : 0.5))
                 line = context + QStringLiteral(" publish reason=") + reason + QStringLiteral(" published=") + D::boolText(published)
-                    + QStringLiteral(" trackingChanged=false renderChanged=") + D::boolText(renderChanged) + QStringLiteral(" activeChanged=")
-                    + D::boolText(activeChanged) + QStringLiteral(" active=") + activeText + QStringLiteral(" tracking=") + trackingText
-                    + QStringLiteral(" rendered=") + renderedText + QStringLiteral(" renderedFrames=") + framesText;
+                       + QStringLiteral(" trackingChanged=false renderChanged=") + D::boolText(renderChanged) + QStringLiteral(" activeChanged=")
+                       + D::boolText(activeChanged) + QStringLiteral(" active=") + activeText + QStringLiteral(" tracking=") + trackingText
+                       + QStringLiteral(" rendered=") + renderedText + QStringLiteral(" renderedFrames=") + framesText;
             m_diagnostics.scheduleSummaryLocked();
         }
         m_diagnostics.log(line);
@@ -450,8 +468,8 @@ public:
             if (liveSourceRequired)
                 m_liveSourceRequired.insert(id);
             const auto captured = findExiting(id);
-            exitDetail(id, location, captured != m_exitingSources.end() ? std::optional<QRectF>(captured->second.frame) : std::nullopt,
-                context, reason, true);
+            exitDetail(id, location, captured != m_exitingSources.end() ? std::optional<QRectF>(captured->second.frame) : std::nullopt, context,
+                reason, true);
             if (newlyRequired)
                 publish(QStringLiteral("beginExit:") + reason + QStringLiteral(":liveSourceRequired"), context);
             return;
@@ -501,7 +519,8 @@ private:
             std::lock_guard guard(m_diagnostics.lock());
             if (m_diagnostics.shouldLogDetailLocked(QStringLiteral("beginExit:") + *context + QLatin1Char(':') + idText, signature, 0))
                 line = *context + QStringLiteral(" beginExit reason=") + reason + QStringLiteral(" id=") + idText + QStringLiteral(" captured=")
-                    + capturedText + QStringLiteral(" location=") + locationText + QStringLiteral(" alreadyExiting=") + D::boolText(alreadyExiting);
+                       + capturedText + QStringLiteral(" location=") + locationText + QStringLiteral(" alreadyExiting=")
+                       + D::boolText(alreadyExiting);
         }
         m_diagnostics.log(line);
     }

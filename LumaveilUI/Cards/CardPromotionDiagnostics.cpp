@@ -157,10 +157,10 @@ void CardPromotionDiagnostics::flush()
         m_summaryScheduled = false;
         const Counters& c = m_counters;
         const bool any = c.hostPasses >= 1 || c.stateWrites >= 1 || c.suppressedTrackingCallbacks >= 1 || c.scrollExits >= 1
-            || c.hostResolutionSamples >= 1 || c.sourceUpdates >= 1 || c.publishedSnapshots >= 1 || c.skippedPublishes >= 1
-            || c.trackingViewUpdates >= 1 || c.framePreferenceReductions >= 1 || c.payloadPreferenceReductions >= 1
-            || c.scrollingFramePreferenceReductions >= 1 || c.scrollingPayloadPreferenceReductions >= 1
-            || c.scrollingFramePreferenceEntries >= 1 || c.scrollingPayloadPreferenceEntries >= 1;
+                         || c.hostResolutionSamples >= 1 || c.sourceUpdates >= 1 || c.publishedSnapshots >= 1 || c.skippedPublishes >= 1
+                         || c.trackingViewUpdates >= 1 || c.framePreferenceReductions >= 1 || c.payloadPreferenceReductions >= 1
+                         || c.scrollingFramePreferenceReductions >= 1 || c.scrollingPayloadPreferenceReductions >= 1
+                         || c.scrollingFramePreferenceEntries >= 1 || c.scrollingPayloadPreferenceEntries >= 1;
         if (any) {
             const std::pair<const char*, int64_t> fields[] = {
                 {"hostPasses", c.hostPasses},

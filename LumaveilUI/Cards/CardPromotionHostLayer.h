@@ -20,7 +20,8 @@
 
 namespace lumaveil {
 
-template <typename ID> class CardPromotionHostLayerState {
+template <typename ID>
+class CardPromotionHostLayerState {
 public:
     static constexpr tovrani::Milliseconds exitRemovalDelay{260};
 
@@ -75,10 +76,7 @@ public:
     }
 
     // The host pass (the layer body): counts it when diagnostics are on.
-    void recordPass()
-    {
-        m_diagnostics.recordHostPass(diagnosticsContext, effectiveIsScrolling(), isTrackingEnabled(), m_activeID.has_value());
-    }
+    void recordPass() { m_diagnostics.recordHostPass(diagnosticsContext, effectiveIsScrolling(), isTrackingEnabled(), m_activeID.has_value()); }
 
     void handleHoverChanged(const std::optional<ID>& id, const std::optional<QPointF>& location)
     {
@@ -152,7 +150,8 @@ public:
     int promotedIDsWrites = 0;
 
 private:
-    template <typename F> void count(F&& bump)
+    template <typename F>
+    void count(F&& bump)
     {
         if (!m_diagnostics.enabled())
             return;

@@ -6,8 +6,7 @@
 
 namespace lumaveil {
 
-CardPromotionInteractionExclusion::CardPromotionInteractionExclusion(QQuickItem* parent)
-    : QQuickItem(parent)
+CardPromotionInteractionExclusion::CardPromotionInteractionExclusion(QQuickItem* parent) : QQuickItem(parent)
 {
     setAcceptedMouseButtons(Qt::NoButton);
     setAcceptHoverEvents(false);

@@ -13,9 +13,7 @@ QRectF grown(const QRectF& frame, double by)
 
 } // namespace
 
-CardPromotionTracker::CardPromotionTracker(tovrani::Clock& clock, CardPromotionDiagnostics& diagnostics)
-    : m_clock(clock)
-    , m_diagnostics(diagnostics)
+CardPromotionTracker::CardPromotionTracker(tovrani::Clock& clock, CardPromotionDiagnostics& diagnostics) : m_clock(clock), m_diagnostics(diagnostics)
 {
 }
 
@@ -47,7 +45,8 @@ std::optional<std::pair<QString, QRectF>> CardPromotionTracker::cardHit(QPointF 
 std::optional<QString> CardPromotionTracker::cardID(QPointF point) const
 {
     if (m_config.activeID)
-        if (const auto frame = m_config.frames.constFind(*m_config.activeID); frame != m_config.frames.cend() && halfOpenContains(grown(*frame, 1), point))
+        if (const auto frame = m_config.frames.constFind(*m_config.activeID);
+            frame != m_config.frames.cend() && halfOpenContains(grown(*frame, 1), point))
             return m_config.activeID;
     if (const auto hit = cardHit(point))
         return hit->first;
@@ -162,9 +161,7 @@ bool CardPromotionTracker::monitoredEvent(Event event, QPointF point, bool exclu
         return false;
     }
     switch (event) {
-    case Event::rightPress:
-        updateHover(point, true);
-        return openContextMenu(point);
+    case Event::rightPress: updateHover(point, true); return openContextMenu(point);
     case Event::leftRelease: {
         const bool tapped = endTap(point);
         updateHover(point, true);
@@ -174,9 +171,7 @@ bool CardPromotionTracker::monitoredEvent(Event event, QPointF point, bool exclu
         updateHover(point, true);
         beginTap(point);
         return false;
-    case Event::move:
-        updateHover(point, true);
-        return false;
+    case Event::move: updateHover(point, true); return false;
     }
     return false;
 }
@@ -199,7 +194,7 @@ bool CardPromotionTracker::endTap(QPointF point)
         const auto frame = m_config.frames.constFind(*m_pendingTapID);
         const QPointF moved = point - *m_pendingTapStart;
         recognised = frame != m_config.frames.cend() && halfOpenContains(grown(*frame, 1), point)
-            && moved.x() * moved.x() + moved.y() * moved.y() <= tapMovementTolerance * tapMovementTolerance;
+                     && moved.x() * moved.x() + moved.y() * moved.y() <= tapMovementTolerance * tapMovementTolerance;
     }
     if (recognised) {
         const QString id = *m_pendingTapID;
@@ -267,7 +262,8 @@ void CardPromotionTracker::update(const Configuration& next, const std::optional
     const bool boundsChanged = old.interactionBounds != next.interactionBounds || old.interactionBounds.isNull() != next.interactionBounds.isNull();
     const bool exclusionsChanged = old.interactionExclusionFrames != next.interactionExclusionFrames;
     const bool enabledChanged = old.isEnabled != next.isEnabled;
-    const bool allowNewCard = next.isEnabled
+    const bool allowNewCard =
+        next.isEnabled
         && (!wasEnabled || (!next.activeID && (framesChanged || boundsChanged || exclusionsChanged)) || (activeChanged && next.activeID));
     m_config = next;
 
@@ -284,8 +280,9 @@ void CardPromotionTracker::update(const Configuration& next, const std::optional
             ++m_diagnostics.countersLocked().trackingViewUpdates;
             if (m_diagnostics.shouldLogDetailLocked(QStringLiteral("trackingView:") + *diagnosticsContext, signature, 0.15))
                 line = *diagnosticsContext + QStringLiteral(" trackingView active=") + *next.activeID + QStringLiteral(" frame=") + frameText
-                    + QStringLiteral(" framesChanged=") + D::boolText(framesChanged) + QStringLiteral(" activeChanged=") + D::boolText(activeChanged)
-                    + QStringLiteral(" enabledChanged=") + D::boolText(enabledChanged) + QStringLiteral(" enabled=") + D::boolText(next.isEnabled);
+                       + QStringLiteral(" framesChanged=") + D::boolText(framesChanged) + QStringLiteral(" activeChanged=")
+                       + D::boolText(activeChanged) + QStringLiteral(" enabledChanged=") + D::boolText(enabledChanged) + QStringLiteral(" enabled=")
+                       + D::boolText(next.isEnabled);
             m_diagnostics.scheduleSummaryLocked();
         }
         m_diagnostics.log(line);

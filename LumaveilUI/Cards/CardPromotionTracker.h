@@ -35,8 +35,8 @@ public:
     static constexpr tovrani::Milliseconds hoverClearDelay{60};
     static constexpr double tapMovementTolerance = 5;
 
-    explicit CardPromotionTracker(tovrani::Clock& clock = tovrani::Clock::system(),
-        CardPromotionDiagnostics& diagnostics = CardPromotionDiagnostics::shared());
+    explicit CardPromotionTracker(
+        tovrani::Clock& clock = tovrani::Clock::system(), CardPromotionDiagnostics& diagnostics = CardPromotionDiagnostics::shared());
     ~CardPromotionTracker();
     CardPromotionTracker(const CardPromotionTracker&) = delete;
     CardPromotionTracker& operator=(const CardPromotionTracker&) = delete;

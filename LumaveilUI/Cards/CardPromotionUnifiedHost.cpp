@@ -14,9 +14,7 @@ namespace lumaveil {
 
 // MARK: - Source
 
-CardPromotionSource::CardPromotionSource(QObject* attachee)
-    : QObject(attachee)
-    , m_item(qobject_cast<QQuickItem*>(attachee))
+CardPromotionSource::CardPromotionSource(QObject* attachee) : QObject(attachee), m_item(qobject_cast<QQuickItem*>(attachee))
 {
     if (!m_item || LumaveilPerformanceIsolation::discoverPerfModeContains(QStringLiteral("noCardPromotionSources")))
         return;
@@ -471,11 +469,11 @@ void CardPromotionUnifiedHostCore::hostResolutionDiagnostics(const std::optional
             std::lock_guard guard(diagnostics.lock());
             ++diagnostics.countersLocked().hostResolutionSamples;
             if (diagnostics.shouldLogDetailLocked(QStringLiteral("hostResolution:") + *context, signature, 0.15))
-                line = *context + QStringLiteral(" hostResolution sources=") + QString::number(m_resolved.size()) + QStringLiteral(" active=") + active
-                    + QStringLiteral(" resolved=") + text(resolvedFrame) + QStringLiteral(" tracking=") + text(resolvedFrame)
-                    + QStringLiteral(" rendered=") + text(renderedFrame) + QStringLiteral(" renderedIDs=") + idsText
-                    + QStringLiteral(" sourceMembershipChanged=") + D::boolText(membershipChanged) + QStringLiteral(" scrolling=")
-                    + D::boolText(effectiveIsScrolling()) + QStringLiteral(" trackingEnabled=") + D::boolText(isTrackingEnabled());
+                line = *context + QStringLiteral(" hostResolution sources=") + QString::number(m_resolved.size()) + QStringLiteral(" active=")
+                       + active + QStringLiteral(" resolved=") + text(resolvedFrame) + QStringLiteral(" tracking=") + text(resolvedFrame)
+                       + QStringLiteral(" rendered=") + text(renderedFrame) + QStringLiteral(" renderedIDs=") + idsText
+                       + QStringLiteral(" sourceMembershipChanged=") + D::boolText(membershipChanged) + QStringLiteral(" scrolling=")
+                       + D::boolText(effectiveIsScrolling()) + QStringLiteral(" trackingEnabled=") + D::boolText(isTrackingEnabled());
             diagnostics.scheduleSummaryLocked();
         }
         diagnostics.log(line);
@@ -529,7 +527,8 @@ void CardPromotionUnifiedHostCore::updateTracking()
     m_tracker->setViewBounds(QRectF(0, 0, width(), height()));
     const CardPromotionTracker::Configuration& current = m_tracker->configuration();
     if (current.frames == configuration.frames && current.activeID == configuration.activeID && current.isEnabled == configuration.isEnabled
-        && current.interactionBounds == configuration.interactionBounds && current.interactionExclusionFrames == configuration.interactionExclusionFrames)
+        && current.interactionBounds == configuration.interactionBounds
+        && current.interactionExclusionFrames == configuration.interactionExclusionFrames)
         return;
     m_tracker->update(configuration, diagnosticsContext());
 }
@@ -545,10 +544,10 @@ bool CardPromotionUnifiedHostCore::pointerEvent(const Event& event)
     const bool excluded = CardPromotionInteractionExclusionRegistry::shared().contains(event.scenePosition, window());
     const QPointF point = mapFromScene(event.scenePosition);
     using E = CardPromotionTracker::Event;
-    const E kind = event.kind == Kind::leftPress ? E::leftPress
-        : event.kind == Kind::leftRelease         ? E::leftRelease
-        : event.kind == Kind::rightPress          ? E::rightPress
-                                                  : E::move;
+    const E kind = event.kind == Kind::leftPress     ? E::leftPress
+                   : event.kind == Kind::leftRelease ? E::leftRelease
+                   : event.kind == Kind::rightPress  ? E::rightPress
+                                                     : E::move;
     return m_tracker->monitoredEvent(kind, point, excluded);
 }
 

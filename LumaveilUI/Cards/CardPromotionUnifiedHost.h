@@ -127,7 +127,8 @@ class CardPromotionUnifiedHostCore : public QQuickItem, public CardPointerListen
     Q_PROPERTY(bool isEnabled READ isPromotionEnabled WRITE setPromotionEnabled NOTIFY isEnabledChanged)
     Q_PROPERTY(QString diagnosticsName READ diagnosticsName WRITE setDiagnosticsName NOTIFY diagnosticsNameChanged)
     Q_PROPERTY(bool allowsHitTesting READ allowsHitTesting WRITE setAllowsHitTesting NOTIFY allowsHitTestingChanged)
-    Q_PROPERTY(QVariantList interactionExclusionFrames READ interactionExclusionFramesValue WRITE setInteractionExclusionFrames NOTIFY interactionExclusionFramesChanged)
+    Q_PROPERTY(QVariantList interactionExclusionFrames READ interactionExclusionFramesValue WRITE setInteractionExclusionFrames NOTIFY
+            interactionExclusionFramesChanged)
     // function(payload) returning a list of { title, action }; an empty or missing list shows no menu.
     Q_PROPERTY(QJSValue contextMenu READ contextMenu WRITE setContextMenu NOTIFY contextMenuChanged)
     Q_PROPERTY(bool isHostRemoved READ isHostRemoved CONSTANT)

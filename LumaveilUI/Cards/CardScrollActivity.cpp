@@ -51,9 +51,7 @@ void CardContainerScrollingObserver::resolve()
         if (m_onChange)
             m_onChange();
     };
-    const auto again = [this] {
-        resolve();
-    };
+    const auto again = [this] { resolve(); };
     m_connections.append(QObject::connect(&CardScrollTopology::shared(), &CardScrollTopology::changed, m_item, again));
     m_connections.append(QObject::connect(m_item, &QQuickItem::parentChanged, m_item, again));
     for (QQuickItem* ancestor = m_item->parentItem(); ancestor; ancestor = ancestor->parentItem()) {
@@ -70,9 +68,7 @@ void CardContainerScrollingObserver::resolve()
 
 // MARK: - Container
 
-CardScrollActivity::CardScrollActivity(QObject* attachee)
-    : QObject(attachee)
-    , m_item(qobject_cast<QQuickItem*>(attachee))
+CardScrollActivity::CardScrollActivity(QObject* attachee) : QObject(attachee), m_item(qobject_cast<QQuickItem*>(attachee))
 {
     m_wheelIdle.setSingleShot(true);
     m_wheelIdle.setInterval(wheelIdleMs);

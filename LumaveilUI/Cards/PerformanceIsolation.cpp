@@ -78,14 +78,21 @@ const PerformanceSwitches::Values& PerformanceSwitches::values() const
         else
             m_values.perfMode = m_defaults.value(perfModeKey).toString();
         m_values.words = perfModeWords(m_values.perfMode);
-        m_values.cardPromotionDiagnostics = readSwitch(m_environment("LUMAVEIL_CARD_PROMOTION_DIAGNOSTICS"), m_defaults.value(cardPromotionKey).toBool());
+        m_values.cardPromotionDiagnostics =
+            readSwitch(m_environment("LUMAVEIL_CARD_PROMOTION_DIAGNOSTICS"), m_defaults.value(cardPromotionKey).toBool());
         m_values.viewChanges = readSwitch(m_environment("LUMAVEIL_VIEW_CHANGES_DIAGNOSTICS"), m_defaults.value(viewChangesKey).toBool());
     });
     return m_values;
 }
 
-QString PerformanceSwitches::discoverPerfMode() const { return values().perfMode; }
-const QStringList& PerformanceSwitches::perfModeWords() const { return values().words; }
+QString PerformanceSwitches::discoverPerfMode() const
+{
+    return values().perfMode;
+}
+const QStringList& PerformanceSwitches::perfModeWords() const
+{
+    return values().words;
+}
 
 bool PerformanceSwitches::discoverPerfModeContains(const QString& word) const
 {
@@ -95,14 +102,20 @@ bool PerformanceSwitches::discoverPerfModeContains(const QString& word) const
     return false;
 }
 
-bool PerformanceSwitches::cardPromotionDiagnosticsEnabled() const { return values().cardPromotionDiagnostics; }
-bool PerformanceSwitches::viewChangesDiagnosticsEnabled() const { return values().viewChanges; }
+bool PerformanceSwitches::cardPromotionDiagnosticsEnabled() const
+{
+    return values().cardPromotionDiagnostics;
+}
+bool PerformanceSwitches::viewChangesDiagnosticsEnabled() const
+{
+    return values().viewChanges;
+}
 
 bool PerformanceSwitches::extraDebugLoggingEnabled() const
 {
     const QStringList words = perfModeWords(m_defaults.value(perfModeKey).toString());
-    const bool diagnosesDiscover = std::any_of(words.begin(), words.end(),
-        [](const QString& word) { return word.compare(QLatin1String("diagnoseDiscover"), Qt::CaseInsensitive) == 0; });
+    const bool diagnosesDiscover = std::any_of(
+        words.begin(), words.end(), [](const QString& word) { return word.compare(QLatin1String("diagnoseDiscover"), Qt::CaseInsensitive) == 0; });
     return diagnosesDiscover && m_defaults.value(cardPromotionKey).toBool();
 }
 

@@ -13,7 +13,6 @@
 
 namespace lumaveil {
 
-
 class CollectionGridLoader : public QObject {
     Q_OBJECT
     QML_ELEMENT

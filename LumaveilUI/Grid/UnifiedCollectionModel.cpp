@@ -37,13 +37,13 @@ QVariant UnifiedCollectionModel::data(const QModelIndex& index, int role) const
     }
 }
 
-#define LUMAVEIL_SETTER(name, member, type)      \
-    void UnifiedCollectionModel::name(type value) \
-    {                                             \
-        if (member == value)                      \
-            return;                               \
-        member = value;                           \
-        relayout();                               \
+#define LUMAVEIL_SETTER(name, member, type)                                                                                                          \
+    void UnifiedCollectionModel::name(type value)                                                                                                    \
+    {                                                                                                                                                \
+        if (member == value)                                                                                                                         \
+            return;                                                                                                                                  \
+        member = value;                                                                                                                              \
+        relayout();                                                                                                                                  \
     }
 LUMAVEIL_SETTER(setCount, m_count, int)
 LUMAVEIL_SETTER(setWidth, m_width, double)

@@ -73,7 +73,7 @@ private:
     double m_viewportHeight = 0;
 
     int m_chunkSize = 1;
-    QList<double> m_chunkY;          // top of each chunk
+    QList<double> m_chunkY; // top of each chunk
     QList<double> m_chunkHeight;
     QList<QRectF> m_fullChunkFrames; // frames of a full chunk (every chunk but the last shares them)
     QList<QRectF> m_lastChunkFrames;

@@ -19,8 +19,8 @@ QColor AtmosphereStyle::baseColor() const
 QVariantMap AtmosphereStyle::vignette(double width, double leadingInset) const
 {
     const atmosphere::Vignette v = atmosphere::vignette(width, leadingInset);
-    return {{"width", v.width}, {"shift", v.shift}, {"leadingBand", v.leadingBand}, {"leadingSolid", v.leadingSolid},
-        {"trailingBand", v.trailingBand}};
+    return {
+        {"width", v.width}, {"shift", v.shift}, {"leadingBand", v.leadingBand}, {"leadingSolid", v.leadingSolid}, {"trailingBand", v.trailingBand}};
 }
 
 QList<double> AtmosphereStyle::darkening(double darkeningOpacity) const

@@ -24,9 +24,9 @@ struct AtmosphericHeroScrollConfiguration {
     double transitionMaterialFadeHeight = 149;
     double transitionMaterialContinuationHeight = 90;
     double transitionMaterialVerticalOffset = -70;
-    int transitionMaterial = 13;             // heads-up window (VisualEffectView.Material.HudWindow)
-    int transitionMaterialBlendingMode = 1;  // within window
-    QColor backgroundColor;                  // invalid: the shared page background colour
+    int transitionMaterial = 13;            // heads-up window (VisualEffectView.Material.HudWindow)
+    int transitionMaterialBlendingMode = 1; // within window
+    QColor backgroundColor;                 // invalid: the shared page background colour
     bool fillsViewportHeight = false;
     double boundaryMaterialFadeAboveHeight = 130;
     double boundaryMaterialFadeBelowHeight = 420;

@@ -187,14 +187,14 @@ double AtmosphericHeroLayers::visibleHero() const
 
 atmosphere::FadeMask AtmosphericHeroLayers::artworkFade() const
 {
-    return atmosphere::transitionMask(atmosphereHeight(), std::max(m_topInset, 0.0), visibleHero(),
-        configuration().atmosphericImageMaskVerticalOffset, configuration());
+    return atmosphere::transitionMask(
+        atmosphereHeight(), std::max(m_topInset, 0.0), visibleHero(), configuration().atmosphericImageMaskVerticalOffset, configuration());
 }
 
 atmosphere::FadeMask AtmosphericHeroLayers::materialFade() const
 {
-    return atmosphere::transitionMask(atmosphereHeight(), std::max(m_topInset, 0.0), visibleHero(),
-        configuration().transitionMaterialVerticalOffset, configuration());
+    return atmosphere::transitionMask(
+        atmosphereHeight(), std::max(m_topInset, 0.0), visibleHero(), configuration().transitionMaterialVerticalOffset, configuration());
 }
 
 atmosphere::BandMask AtmosphericHeroLayers::bandMask() const
@@ -202,8 +202,14 @@ atmosphere::BandMask AtmosphericHeroLayers::bandMask() const
     return atmosphere::boundaryBand(atmosphereHeight(), std::max(m_topInset, 0.0), visibleHero(), configuration());
 }
 
-QVariantMap AtmosphericHeroLayers::artworkMask() const { return maskMap(artworkFade()); }
-QVariantMap AtmosphericHeroLayers::materialMask() const { return maskMap(materialFade()); }
+QVariantMap AtmosphericHeroLayers::artworkMask() const
+{
+    return maskMap(artworkFade());
+}
+QVariantMap AtmosphericHeroLayers::materialMask() const
+{
+    return maskMap(materialFade());
+}
 
 QVariantMap AtmosphericHeroLayers::band() const
 {

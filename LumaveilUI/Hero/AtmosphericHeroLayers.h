@@ -24,7 +24,7 @@ QColor auroraBaseColor(bool dark);
 
 struct ArtworkSelection {
     int current = -1;
-    int next = -1;       // looked up only while the progress is above 0.001
+    int next = -1; // looked up only while the progress is above 0.001
     double progress = 0;
 };
 ArtworkSelection selectArtwork(int count, double fractionalPage);
@@ -50,7 +50,7 @@ FadeMask transitionMask(double height, double topInset, double visibleHero, doub
 struct BandMask {
     bool present = false; // both fade heights ≤ 0: no band at all
     bool visible = false;
-    double start = 0;     // fractions: clear at start and end, opaque at center
+    double start = 0; // fractions: clear at start and end, opaque at center
     double center = 0;
     double end = 0;
     bool operator==(const BandMask&) const = default;
@@ -61,8 +61,8 @@ BandMask boundaryBand(double height, double topInset, double visibleHero, const 
 const std::array<QPointF, 48>& easedFadePairs();
 
 struct Vignette {
-    double width = 0;        // leading inset + area width
-    double shift = 0;        // moved left by the leading inset
+    double width = 0; // leading inset + area width
+    double shift = 0; // moved left by the leading inset
     double leadingBand = 0;
     double leadingSolid = 0; // the band's location up to which it stays at full strength
     double trailingBand = 0;

@@ -6,7 +6,9 @@
 namespace lumaveil {
 
 AtmosphericHeroScrollState::AtmosphericHeroScrollState(AtmosphericHeroScrollConfiguration configuration, QObject* parent)
-    : QObject(parent), m_config(configuration), m_heroHeight(configuration.minimumHeroHeight)
+    : QObject(parent)
+    , m_config(configuration)
+    , m_heroHeight(configuration.minimumHeroHeight)
 {
 }
 

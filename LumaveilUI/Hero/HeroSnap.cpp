@@ -57,8 +57,8 @@ QList<PagingPage> window(int count, int currentIndex, const PageProgress& p)
 }
 } // namespace
 
-QList<PagingPage> pagingLayerPages(int count, int currentIndex, int settledIndex, double scrollOffset, double progressStride,
-                                   double slideDistance, double horizontalBleed)
+QList<PagingPage> pagingLayerPages(
+    int count, int currentIndex, int settledIndex, double scrollOffset, double progressStride, double slideDistance, double horizontalBleed)
 {
     const PageProgress p = pageProgress(scrollOffset, progressStride, currentIndex);
     const double t = p.amount, D = slideDistance, B = horizontalBleed;

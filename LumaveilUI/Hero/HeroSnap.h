@@ -42,8 +42,8 @@ struct PageProgress {
 
 PageProgress pageProgress(double scrollOffset, double progressStride, int currentIndex);
 // The page layer behind the carousel: at most three pages, sliding and cross-fading away from the settled page.
-QList<PagingPage> pagingLayerPages(int count, int currentIndex, int settledIndex, double scrollOffset, double progressStride,
-                                   double slideDistance, double horizontalBleed);
+QList<PagingPage> pagingLayerPages(
+    int count, int currentIndex, int settledIndex, double scrollOffset, double progressStride, double slideDistance, double horizontalBleed);
 // The overlay layer: the same window without sliding, with a quick cross-fade.
 QList<PagingPage> overlayLayerPages(int count, int currentIndex, double scrollOffset, double progressStride);
 

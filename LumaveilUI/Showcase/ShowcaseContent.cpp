@@ -7,11 +7,14 @@ namespace lumaveil::showcase {
 namespace {
 
 // The platform's standard named colours.
-const QColor pink(255, 45, 85), purple(175, 82, 222), blue(0, 122, 255), green(52, 199, 89), mint(0, 199, 190),
-    orange(255, 149, 0), cyan(50, 173, 230), indigo(88, 86, 214), black(0, 0, 0), teal(48, 176, 199), red(255, 59, 48),
-    yellow(255, 204, 0), brown(162, 132, 94), white(255, 255, 255);
+const QColor pink(255, 45, 85), purple(175, 82, 222), blue(0, 122, 255), green(52, 199, 89), mint(0, 199, 190), orange(255, 149, 0),
+    cyan(50, 173, 230), indigo(88, 86, 214), black(0, 0, 0), teal(48, 176, 199), red(255, 59, 48), yellow(255, 204, 0), brown(162, 132, 94),
+    white(255, 255, 255);
 
-QColor srgb(double r, double g, double b) { return QColor::fromRgbF(float(r), float(g), float(b)); }
+QColor srgb(double r, double g, double b)
+{
+    return QColor::fromRgbF(float(r), float(g), float(b));
+}
 
 const char* const heroIDs[4] = {"B91DED39-C6C3-4BFE-9E38-7153F8AC6A8F", "9ABC4897-BB74-406C-A2A5-094176CA4B5D",
     "0C7B58E2-605A-4FDB-92DC-9283999E4582", "963958DB-4A57-48D7-8DCE-4C3586869F1B"};
@@ -85,8 +88,8 @@ SampleContent makeSampleContent(const ThumbnailLookup& lookup)
         {"A little daydream", {orange, purple, blue}, P::rain},
         {"Beyond the familiar", {cyan, blue, indigo}, P::stars},
     };
-    const char* heroSubtitles[4] = {"Neon streets. A different kind of night.", "A quiet room with a view.", "Take the scenic route.",
-        "A window into deep space."};
+    const char* heroSubtitles[4] = {
+        "Neon streets. A different kind of night.", "A quiet room with a view.", "Take the scenic route.", "A window into deep space."};
     const char* heroKickers[4] = {"Editor's pick", "Find your calm", "Something playful", "Go somewhere new"};
     for (int i = 0; i < 4; ++i)
         content.heroItems << card(lookup, heroIDs[i], heroes[i].title, heroSubtitles[i], heroKickers[i], heroes[i].colors, heroes[i].pattern);
@@ -165,8 +168,10 @@ SampleContent makeSampleContent(const ThumbnailLookup& lookup)
     utility.subtitle = "Something new to make your own.";
     utility.baseColors = {srgb(0.34, 0.34, 0.90), srgb(0.12, 0.68, 0.64)};
     const Tile utilities[5] = {
-        {"Liquid glass", {green, teal, black}, P::waves}, {"Warm grain", {orange, yellow, brown}, P::softOrbits},
-        {"Circuit rain", {blue, indigo, cyan}, P::neon}, {"Night signal", {blue, pink, black}, P::neon},
+        {"Liquid glass", {green, teal, black}, P::waves},
+        {"Warm grain", {orange, yellow, brown}, P::softOrbits},
+        {"Circuit rain", {blue, indigo, cyan}, P::neon},
+        {"Night signal", {blue, pink, black}, P::neon},
         {"Soft current", {teal, green, blue}, P::softOrbits},
     };
     const char* utilitySubtitles[5] = {"abstract", "abstract", "technology", "technology", "technology"};
@@ -215,7 +220,8 @@ QVariantList colorList(const QList<QColor>& colors)
         list << QVariant::fromValue(c);
     return list;
 }
-template <typename T> QVariantList variantList(const QList<T>& values)
+template <typename T>
+QVariantList variantList(const QList<T>& values)
 {
     QVariantList list;
     for (const T& v : values)
@@ -226,9 +232,8 @@ template <typename T> QVariantList variantList(const QList<T>& values)
 
 QVariantMap toVariant(const Card& card)
 {
-    return {{"id", card.id.toString(QUuid::WithoutBraces).toUpper()}, {"title", card.title}, {"subtitle", card.subtitle},
-        {"kicker", card.kicker}, {"colors", colorList(card.colors)}, {"pattern", int(card.pattern)},
-        {"imageURL", card.imageURL ? *card.imageURL : QString()}};
+    return {{"id", card.id.toString(QUuid::WithoutBraces).toUpper()}, {"title", card.title}, {"subtitle", card.subtitle}, {"kicker", card.kicker},
+        {"colors", colorList(card.colors)}, {"pattern", int(card.pattern)}, {"imageURL", card.imageURL ? *card.imageURL : QString()}};
 }
 
 QVariantMap toVariant(const Section& section)

@@ -51,10 +51,10 @@ struct Block {
 using ThumbnailLookup = std::function<std::optional<QString>(const QString& recordID)>;
 
 struct SampleContent {
-    QList<Card> heroItems;           // 4
-    QList<Collection> collections;   // 6
-    QList<Section> sections;         // 3
-    QList<Block> blocks;             // shelf, shelf, atmospheric over sections 1, 2, 3
+    QList<Card> heroItems;         // 4
+    QList<Collection> collections; // 6
+    QList<Section> sections;       // 3
+    QList<Block> blocks;           // shelf, shelf, atmospheric over sections 1, 2, 3
     Section utilitySection;
 };
 SampleContent makeSampleContent(const ThumbnailLookup& lookup);

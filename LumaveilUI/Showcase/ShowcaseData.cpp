@@ -136,7 +136,13 @@ QString ShowcaseData::imageSource(const QString& path) const
     return QStringLiteral("image://lumaveilshowcase/") + QString::fromLatin1(QUrl::toPercentEncoding(path));
 }
 
-double ShowcaseData::cardScale(double pageWidth) const { return showcase::cardScale(pageWidth); }
-double ShowcaseData::heroCardScale(double pageWidth) const { return showcase::heroCardScale(pageWidth); }
+double ShowcaseData::cardScale(double pageWidth) const
+{
+    return showcase::cardScale(pageWidth);
+}
+double ShowcaseData::heroCardScale(double pageWidth) const
+{
+    return showcase::heroCardScale(pageWidth);
+}
 
 } // namespace lumaveil::showcase

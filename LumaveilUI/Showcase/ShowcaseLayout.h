@@ -14,11 +14,30 @@ inline double cardScale(double pageWidth, double upperBound = 1.1)
         s = upperBound;
     return s;
 }
-inline double heroCardScale(double pageWidth) { return cardScale(pageWidth, 1.25); }
+inline double heroCardScale(double pageWidth)
+{
+    return cardScale(pageWidth, 1.25);
+}
 
-inline QSizeF featuredCardSize(double pageWidth) { const double s = heroCardScale(pageWidth); return {320 * s, 200 * s}; }
-inline QSizeF collectionCardSize(double pageWidth) { const double s = cardScale(pageWidth); return {260 * s, 390 * s}; }
-inline QSizeF shelfCardSize(double pageWidth) { const double s = cardScale(pageWidth); return {240 * s, 150 * s}; }
-inline QSizeF atmosphericShelfCardSize(double pageWidth) { const double s = cardScale(pageWidth); return {360 * s, 225 * s}; }
+inline QSizeF featuredCardSize(double pageWidth)
+{
+    const double s = heroCardScale(pageWidth);
+    return {320 * s, 200 * s};
+}
+inline QSizeF collectionCardSize(double pageWidth)
+{
+    const double s = cardScale(pageWidth);
+    return {260 * s, 390 * s};
+}
+inline QSizeF shelfCardSize(double pageWidth)
+{
+    const double s = cardScale(pageWidth);
+    return {240 * s, 150 * s};
+}
+inline QSizeF atmosphericShelfCardSize(double pageWidth)
+{
+    const double s = cardScale(pageWidth);
+    return {360 * s, 225 * s};
+}
 
 } // namespace lumaveil::showcase

@@ -26,10 +26,15 @@ TEST(AtmosphereLayers, ArtworkCrossFadeFollowsThePagePosition)
     EXPECT_NEAR(layers.lowerOpacity(), 0.276, 1e-12);
     EXPECT_NEAR(layers.upperOpacity(), 0.184, 1e-12);
 
-    struct Case { double page; int current; int next; double progress; };
+    struct Case {
+        double page;
+        int current;
+        int next;
+        double progress;
+    };
     const Case cases[] = {
-        {2.0005, 2, -1, 0},       // clamped to the last page
-        {1.0005, 1, -1, 0.0005},  // too little progress to fetch the next artwork
+        {2.0005, 2, -1, 0},      // clamped to the last page
+        {1.0005, 1, -1, 0.0005}, // too little progress to fetch the next artwork
         {-0.6, 0, -1, 0},
         {0.5, 0, 1, 0.5},
     };

@@ -53,7 +53,10 @@ TEST(AtmosphericHero, VisibleItemsAndEngagement)
 {
     AtmosphericHeroScrollState state;
     state.setItemCount(3);
-    struct Case { double page; QList<int> items; };
+    struct Case {
+        double page;
+        QList<int> items;
+    };
     for (const Case& c : {Case{1.4, {1, 2}}, Case{2.4, {2}}, Case{-0.6, {0, 1}}}) {
         state.updateHeroPageProgress(c.page);
         EXPECT_EQ(state.visibleItems(), c.items) << c.page;
@@ -95,10 +98,12 @@ TEST(AtmosphericHero, DetailDiffersFromDiscoverInSixValues)
 TEST(ShowcaseLayout, CardsScaleWithThePageWidth)
 {
     using namespace lumaveil::showcase;
-    struct Case { double width; QSizeF featured, collection, shelf, atmospheric; };
-    for (const Case& c : {Case{720, {256, 160}, {208, 312}, {192, 120}, {288, 180}},
-                          Case{900, {320, 200}, {260, 390}, {240, 150}, {360, 225}},
-                          Case{1200, {400, 250}, {286, 429}, {264, 165}, {396, 247.5}}}) {
+    struct Case {
+        double width;
+        QSizeF featured, collection, shelf, atmospheric;
+    };
+    for (const Case& c : {Case{720, {256, 160}, {208, 312}, {192, 120}, {288, 180}}, Case{900, {320, 200}, {260, 390}, {240, 150}, {360, 225}},
+             Case{1200, {400, 250}, {286, 429}, {264, 165}, {396, 247.5}}}) {
         auto near = [](QSizeF a, QSizeF b) { return std::abs(a.width() - b.width()) < 1e-9 && std::abs(a.height() - b.height()) < 1e-9; };
         EXPECT_TRUE(near(featuredCardSize(c.width), c.featured)) << c.width;
         EXPECT_TRUE(near(collectionCardSize(c.width), c.collection)) << c.width;

@@ -32,7 +32,10 @@ struct SwitchesFixture {
 
 TEST(CardPerformanceSwitches, WordsSplitByWholeCharacters)
 {
-    struct Case { QString text; QStringList words; };
+    struct Case {
+        QString text;
+        QStringList words;
+    };
     const Case cases[] = {
         {"noAtmosphere, FLATATMOSPHERE;;\tfreezeAtmosphere", {"noAtmosphere", "FLATATMOSPHERE", "freezeAtmosphere"}},
         {"a\r\nb", {"a\r\nb"}}, // CR LF is one character and separates nothing
@@ -78,11 +81,24 @@ TEST(CardPerformanceSwitches, ThePerformanceModeComesFromTheEnvironmentElseTheSe
 
 TEST(CardPerformanceSwitches, BooleanSwitches)
 {
-    struct Case { std::optional<QString> environment; bool stored; bool on; };
+    struct Case {
+        std::optional<QString> environment;
+        bool stored;
+        bool on;
+    };
     const Case cases[] = {
-        {"TRUE", false, true}, {"Yes", false, true}, {"on", false, true}, {"1", false, true},
-        {"0", true, false}, {"false", true, false}, {"enabled", true, false}, {" 1", true, false}, {"1 ", true, false},
-        {"", true, true}, {std::nullopt, true, true}, {std::nullopt, false, false},
+        {"TRUE", false, true},
+        {"Yes", false, true},
+        {"on", false, true},
+        {"1", false, true},
+        {"0", true, false},
+        {"false", true, false},
+        {"enabled", true, false},
+        {" 1", true, false},
+        {"1 ", true, false},
+        {"", true, true},
+        {std::nullopt, true, true},
+        {std::nullopt, false, false},
     };
     for (const Case& c : cases) {
         SwitchesFixture f;

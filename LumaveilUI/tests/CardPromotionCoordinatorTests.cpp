@@ -113,7 +113,10 @@ TEST(CardPromotionCoordinator, PointerMovesUnderHalfAPointChangeNothing)
     f.clock.advance(0ms);
     f.take();
 
-    struct Case { QPointF location; bool accepted; };
+    struct Case {
+        QPointF location;
+        bool accepted;
+    };
     const Case cases[] = {{{10.4, 10.4}, false}, {{10.5, 10}, true}, {{10.5, 10.5}, true}, {{10.5, 10.9}, false}, {{9.9, 10.5}, true}};
     for (const Case& c : cases) {
         const QPointF before = *f.coordinator.hoverLocation();
@@ -193,7 +196,7 @@ TEST(CardPromotionCoordinator, ASecondLiveSourceRequiredExitPublishesOnceAThirdN
     f.coordinator.beginExit("A", QPointF(60, 60), grid, "scroll", true);
     EXPECT_TRUE(f.take().isEmpty());
     EXPECT_EQ(f.coordinator.snapshot().rendered[0].hoverLocation, QPointF(3, 4)); // the first exit's location stands
-    f.clock.advance(160ms); // the first exit's deadline
+    f.clock.advance(160ms);                                                       // the first exit's deadline
     EXPECT_EQ(f.take(), (QStringList{"exitRemoval:disabled"}));
 }
 
@@ -238,7 +241,10 @@ TEST(CardPromotionCoordinator, ScrollEndExitsTheActiveCardOnlyWhenDisabled)
 
 TEST(CardPromotionSignature, CoordinatesRoundToHalfPoints)
 {
-    struct Case { double value; int64_t halfPoints; };
+    struct Case {
+        double value;
+        int64_t halfPoints;
+    };
     const Case cases[] = {{10.1, 20}, {10.2, 20}, {10.3, 21}, {10.25, 21}, {-10.25, -21}, {0, 0}};
     for (const Case& c : cases)
         EXPECT_EQ(cardPromotionHalfPoints(c.value), c.halfPoints) << c.value;

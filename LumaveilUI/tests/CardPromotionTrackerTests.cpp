@@ -93,7 +93,10 @@ TEST(CardPromotionTracker, PointerLocationsNeedHalfAPoint)
 
 TEST(CardPromotionTracker, TapsWithinFivePointsOnTheSameCard)
 {
-    struct Case { QPointF release; bool tap; };
+    struct Case {
+        QPointF release;
+        bool tap;
+    };
     const Case cases[] = {{{54, 30}, true}, {{53, 34}, true}, {{56, 30}, false}, {{150, 30}, false}};
     for (const Case& c : cases) {
         TrackerFixture f;

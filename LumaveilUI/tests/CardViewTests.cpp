@@ -41,7 +41,8 @@ CardView {
     tracksHover: false
     hoverState: ({ isHovered: true, location: Qt.point(200, 0) })
 }
-)", {}, {200, 120});
+)",
+        {}, {200, 120});
     ASSERT_TRUE(root) << harness.errors().toStdString();
     auto* face = root->property("face").value<CardFace*>();
     ASSERT_TRUE(face);
@@ -72,7 +73,8 @@ Item {
     property alias card: card
     CardView { id: card; objectName: "card"; x: 50; y: 50; width: 200; height: 120; title: "Petals" }
 }
-)", {}, {400, 300});
+)",
+        {}, {400, 300});
     ASSERT_TRUE(root) << harness.errors().toStdString();
     QQuickWindow* window = harness.window();
     window->setPosition(1310, 670); // clear of the display's resting pointer (see CardHoverTrackingTests)
@@ -103,7 +105,8 @@ Item {
     property alias card: card
     CardItemView { id: card; objectName: "card"; width: 200; title: "Petals"; visible: false }
 }
-)", {}, {400, 300});
+)",
+        {}, {400, 300});
     ASSERT_TRUE(root) << harness.errors().toStdString();
     QObject* card = harness.find<QObject>("card");
     auto* thumbnail = card->property("thumbnail").value<QObject*>();

@@ -168,7 +168,11 @@ TEST(StatusOverlay, PercentLabelAndClamping)
 {
     tovrani::FakeClock clock;
     StatusOverlay overlay(clock);
-    struct Case { float in; int percent; double progress; };
+    struct Case {
+        float in;
+        int percent;
+        double progress;
+    };
     for (const Case& c : {Case{1.7f, 100, 1.0}, Case{-0.2f, 0, 0.0}, Case{std::nanf(""), 0, 0.0}, Case{0.999f, 99, 0.999}}) {
         overlay.show("gearshape", c.in, "Exporting", StatusStyle::info, false);
         EXPECT_EQ(overlay.percent(), c.percent) << c.in;

@@ -47,7 +47,9 @@ struct CarouselFixture : ::testing::Test {
 
 TEST_F(CarouselFixture, GeometryFollowsTheWidth)
 {
-    struct Case { double width, page, inset, slide, bleed; };
+    struct Case {
+        double width, page, inset, slide, bleed;
+    };
     for (const Case& c : {Case{1000, 700, 150, 240, 480}, Case{500, 350, 75, 180, 360}, Case{2000, 1400, 300, 360, 720}}) {
         HeroCarouselController other(clock);
         other.setViewWidth(c.width);
@@ -91,9 +93,11 @@ TEST_F(CarouselFixture, OffsetFollowsTheScrollPosition)
 TEST(HeroSnap, OneGestureMovesAtMostOnePage)
 {
     const HeroSnapBehavior snap{300, 5, 0, 1.0 / 3.0};
-    struct Case { double origin, proposed, expected; };
-    for (const Case& c : {Case{600, 690, 600}, Case{600, 701, 900}, Case{600, 600 + 1500, 900}, Case{600, 499, 300},
-                          Case{1200, 1500, 1200}, Case{0, -200, 0}, Case{750, 900, 900}, Case{750, 1001, 1200}}) {
+    struct Case {
+        double origin, proposed, expected;
+    };
+    for (const Case& c : {Case{600, 690, 600}, Case{600, 701, 900}, Case{600, 600 + 1500, 900}, Case{600, 499, 300}, Case{1200, 1500, 1200},
+             Case{0, -200, 0}, Case{750, 900, 900}, Case{750, 1001, 1200}}) {
         EXPECT_DOUBLE_EQ(snap.targetX(c.origin, c.proposed), c.expected) << c.origin << " → " << c.proposed;
     }
     EXPECT_DOUBLE_EQ((HeroSnapBehavior{300, 1, 40, 1.0 / 3.0}.targetX(0, 500)), 40);

@@ -79,8 +79,7 @@ TEST_F(HeroViewFixture, OneWheelGestureMovesOnePage)
     QSignalSpy settled(carousel, &HeroCarouselController::currentItemChanged);
     QQuickWindow* w = harness.window();
     for (int i = 0; i < 6; ++i) {
-        QWheelEvent event(QPointF(500, 250), w->mapToGlobal(QPointF(500, 250)), QPoint(), QPoint(-60, 0), Qt::NoButton, {},
-                          Qt::NoScrollPhase, false);
+        QWheelEvent event(QPointF(500, 250), w->mapToGlobal(QPointF(500, 250)), QPoint(), QPoint(-60, 0), Qt::NoButton, {}, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(w, &event);
     }
     EXPECT_TRUE(carousel->isScrollEngaged()) << "offset " << carousel->scrollOffset();

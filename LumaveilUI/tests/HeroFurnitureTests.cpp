@@ -17,7 +17,8 @@ Item {
     property int clicks: 0
     PagingButton { objectName: "button"; x: 50; y: 50; pointsRight: true; onClicked: parent.clicks++ }
 }
-)", {}, {200, 200});
+)",
+        {}, {200, 200});
     ASSERT_TRUE(root) << harness.errors().toStdString();
     auto* button = harness.find<QQuickItem>("button");
     ASSERT_TRUE(button);
@@ -58,7 +59,8 @@ Item {
         Rectangle { objectName: "rightPane"; color: "silver" }
     }
 }
-)", {}, {400, 320});
+)",
+        {}, {400, 320});
     ASSERT_TRUE(root) << harness.errors().toStdString();
     auto* page = harness.find<QQuickItem>("page");
     EXPECT_EQ(page->width(), 460);

@@ -30,8 +30,8 @@ QString renderDirectory()
 // Three 1600 × 900 artworks of distinct colours, with a few shapes so the blur shows.
 QStringList makeArtworks(const QTemporaryDir& dir)
 {
-    const QColor tones[3][2] = {{QColor(235, 90, 60), QColor(90, 30, 120)}, {QColor(40, 170, 140), QColor(20, 50, 110)},
-        {QColor(240, 200, 70), QColor(200, 60, 130)}};
+    const QColor tones[3][2] = {
+        {QColor(235, 90, 60), QColor(90, 30, 120)}, {QColor(40, 170, 140), QColor(20, 50, 110)}, {QColor(240, 200, 70), QColor(200, 60, 130)}};
     QStringList urls;
     for (int i = 0; i < 3; ++i) {
         QImage image(1600, 900, QImage::Format_RGB32);

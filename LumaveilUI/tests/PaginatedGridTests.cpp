@@ -44,13 +44,15 @@ private:
 template <typename F>
 bool runUntil(tovrani::FakeClock& clock, F done)
 {
-    return QTest::qWaitFor([&] {
-        if (done())
-            return true;
-        clock.advance(10ms);
-        QCoreApplication::processEvents();
-        return done();
-    }, 5000);
+    return QTest::qWaitFor(
+        [&] {
+            if (done())
+                return true;
+            clock.advance(10ms);
+            QCoreApplication::processEvents();
+            return done();
+        },
+        5000);
 }
 
 } // namespace

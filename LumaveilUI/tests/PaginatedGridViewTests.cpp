@@ -51,13 +51,15 @@ private:
 template <typename F>
 bool runUntil(tovrani::FakeClock& clock, F done)
 {
-    return QTest::qWaitFor([&] {
-        if (done())
-            return true;
-        clock.advance(10ms);
-        QCoreApplication::processEvents();
-        return done();
-    }, 5000);
+    return QTest::qWaitFor(
+        [&] {
+            if (done())
+                return true;
+            clock.advance(10ms);
+            QCoreApplication::processEvents();
+            return done();
+        },
+        5000);
 }
 
 const char* pagedGrid = R"(
@@ -79,8 +81,8 @@ TEST(PaginatedGridView, EmptyStateOnlyAfterTheFirstLoadAndWithAllThreeTexts)
     tovrani::FakeClock clock;
     SlowPagedSource source(clock, 0, 0);
     QuickHarness harness;
-    QObject* root = harness.loadData(pagedGrid, {{"dataSource", QVariant::fromValue<QObject*>(&source)},
-                                                 {"emptyStateMessage", "Favorites appear here."}}, {600, 700});
+    QObject* root = harness.loadData(
+        pagedGrid, {{"dataSource", QVariant::fromValue<QObject*>(&source)}, {"emptyStateMessage", "Favorites appear here."}}, {600, 700});
     ASSERT_TRUE(root) << harness.errors().toStdString();
     auto* state = root->property("gridState").value<PaginatedGridState*>();
     EXPECT_TRUE(state->hasLoadedInitialData());
@@ -144,7 +146,8 @@ CollectionGrid {
     items: Array.from({length: 12}, (_, i) => i)
     itemDelegate: Component { Rectangle { objectName: "tile" + parent.modelIndex; color: "gray" } }
 }
-)", {}, {600, 400});
+)",
+        {}, {600, 400});
     ASSERT_TRUE(root) << harness.errors().toStdString();
     ASSERT_TRUE(harness.waitForFrame());
     auto* tile = harness.find<QQuickItem>("tile1");

@@ -20,7 +20,11 @@ TEST(ShimmerGeometry, BandAndPointsFollowTheLayoutDirection)
     EXPECT_DOUBLE_EQ(state.min(), 0);
     EXPECT_DOUBLE_EQ(state.max(), 1);
 
-    struct Case { bool rtl; bool initial; ShimmerPoints expected; };
+    struct Case {
+        bool rtl;
+        bool initial;
+        ShimmerPoints expected;
+    };
     const Case cases[] = {
         {false, true, {{-0.75, -0.75}, {0, 0}}},
         {false, false, {{1, 1}, {1.75, 1.75}}},
@@ -65,7 +69,10 @@ Rectangle {
 }
 )";
 
-int grey(const QImage& image, int x, int y) { return qRed(image.pixel(x, y)); }
+int grey(const QImage& image, int x, int y)
+{
+    return qRed(image.pixel(x, y));
+}
 
 } // namespace
 
@@ -129,7 +136,8 @@ Shimmer {
     }
     Rectangle { anchors.fill: parent; color: "gray" }
 }
-)", {{"bounce", true}}, {100, 100});
+)",
+        {{"bounce", true}}, {100, 100});
     ASSERT_TRUE(root) << harness.errors().toStdString();
     auto* state = root->property("shimmerState").value<ShimmerState*>();
     EXPECT_DOUBLE_EQ(state->phase(), 0) << "not within the appearance itself";

@@ -50,12 +50,12 @@ TEST(ShowcaseIndex, ScansTheFoldersInOrderWithTheirRules)
     EXPECT_TRUE(makeThumbnailIndex(roots).isEmpty()) << "no folders: nothing";
 
     touch(roots[0] + "/AAAA.heic");
-    touch(roots[1] + "/AAAA.jpg");             // the catalog copy wins
-    touch(roots[1] + "/BBBB.JPG");             // extension folded, key kept
-    touch(roots[1] + "/CCCC-large.heic");      // large variants are never indexed
-    touch(roots[1] + "/sub/DDDD.png");         // subfolders are searched
-    touch(roots[1] + "/.EEEE.png");            // hidden files are not
-    touch(roots[1] + "/.hidden/FFFF.png");     // nor hidden folders
+    touch(roots[1] + "/AAAA.jpg");         // the catalog copy wins
+    touch(roots[1] + "/BBBB.JPG");         // extension folded, key kept
+    touch(roots[1] + "/CCCC-large.heic");  // large variants are never indexed
+    touch(roots[1] + "/sub/DDDD.png");     // subfolders are searched
+    touch(roots[1] + "/.EEEE.png");        // hidden files are not
+    touch(roots[1] + "/.hidden/FFFF.png"); // nor hidden folders
     touch(roots[2] + "/GGGG.mov");
     touch(roots[2] + "/GGGG-preview.mov");
     touch(roots[3] + "/hhhh.webp");
@@ -188,7 +188,11 @@ TEST(ShowcasePattern, EachKindDrawsWhiteLines)
 TEST(ShowcasePage, CardsFollowThePageWidthAndRender)
 {
     ShowcaseData::setRootsForTesting({QStringLiteral("/nonexistent")});
-    struct Case { int width; QSizeF featured; QSizeF shelf; };
+    struct Case {
+        int width;
+        QSizeF featured;
+        QSizeF shelf;
+    };
     const Case cases[] = {{720, {256, 160}, {192, 120}}, {900, {320, 200}, {240, 150}}, {1200, {400, 250}, {264, 165}}};
     for (const Case& c : cases) {
         QuickHarness harness;

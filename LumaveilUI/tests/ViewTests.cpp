@@ -106,7 +106,8 @@ CollectionGrid {
     items: Array.from({length: 12}, (_, i) => i)
     itemDelegate: Component { Rectangle { color: "gray" } }
 }
-)", {{"dataSource", QVariant::fromValue<QObject*>(&source)}}, {600, 400});
+)",
+        {{"dataSource", QVariant::fromValue<QObject*>(&source)}}, {600, 400});
     ASSERT_TRUE(root) << harness.errors().toStdString();
     auto* collection = root->property("collection").value<UnifiedCollectionModel*>();
     ASSERT_TRUE(collection);
@@ -179,7 +180,8 @@ Rectangle {
     }
     StatusOverlayView { objectName: "status"; viewModel: statusModel }
 }
-)", {}, {1280, 800});
+)",
+            {}, {1280, 800});
         ASSERT_TRUE(root) << harness.errors().toStdString();
         QQuickItem* action = harness.find<QQuickItem>("emptyStateAction");
         ASSERT_TRUE(action);
@@ -231,7 +233,8 @@ Rectangle {
         }
     }
 }
-)", {}, {1280, 800});
+)",
+            {}, {1280, 800});
         ASSERT_TRUE(root) << harness.errors().toStdString();
         QObject* page = root->property("page").value<QObject*>();
         const QVariantList sorted = page->property("filteredItems").toList();

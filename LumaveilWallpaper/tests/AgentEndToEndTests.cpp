@@ -27,7 +27,7 @@ constexpr int timeoutMs = 20000;
 
 // Polls `condition` (running the event loop) until it holds or the deadline passes. QTRY_* only returns
 // from the function on a timeout, which gtest would count as a pass.
-template<typename Condition>
+template <typename Condition>
 bool eventually(Condition condition, int deadlineMs = timeoutMs)
 {
     return QTest::qWaitFor(condition, deadlineMs);
@@ -88,8 +88,9 @@ struct AgentEndToEnd : ::testing::Test {
         config.close();
         // Xorg picks a free display itself and writes its number to stdout (another session may be starting
         // servers at the same time, so a number chosen here could be taken by the time Xorg locks it).
-        xorg.start(xorgPath, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-config"), config.fileName(), QStringLiteral("-noreset"),
-                              QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-logfile"), dir.filePath("xorg.log")});
+        xorg.start(
+            xorgPath, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-config"), config.fileName(), QStringLiteral("-noreset"),
+                          QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-logfile"), dir.filePath("xorg.log")});
         ASSERT_TRUE(xorg.waitForStarted(timeoutMs));
         QByteArray announced;
         ASSERT_TRUE(eventually([&] {
@@ -106,8 +107,8 @@ struct AgentEndToEnd : ::testing::Test {
         int status = -1;
         ASSERT_TRUE(eventually([&] { return runTool(QStringLiteral("xrandr"), {QStringLiteral("-q")}, env, &status), status == 0; }));
         // The monitors are set up before the agent starts, so it sees both screens at launch.
-        for (const QStringList& arguments : {QStringList{"--output", "DUMMY0", "--mode", "1920x1080"}, QStringList{"--addmode", "DUMMY1", "1920x1080"},
-                                             QStringList{"--output", "DUMMY1", "--mode", "1920x1080", "--right-of", "DUMMY0"}}) {
+        for (const QStringList& arguments : {QStringList{"--output", "DUMMY0", "--mode", "1920x1080"},
+                 QStringList{"--addmode", "DUMMY1", "1920x1080"}, QStringList{"--output", "DUMMY1", "--mode", "1920x1080", "--right-of", "DUMMY0"}}) {
             runTool(QStringLiteral("xrandr"), arguments, env, &status);
             ASSERT_EQ(status, 0) << arguments.join(' ').toStdString();
         }
@@ -138,8 +139,10 @@ struct AgentEndToEnd : ::testing::Test {
     {
         const QString path = dir.filePath(name);
         int status = -1;
-        runTool(QStringLiteral("ffmpeg"), {"-loglevel", "error", "-y", "-f", "lavfi", "-i", source + QStringLiteral("=size=320x180:rate=24"), "-t", "1",
-                                           "-c:v", "libx264", "-pix_fmt", "yuv420p", path}, env, &status);
+        runTool(QStringLiteral("ffmpeg"),
+            {"-loglevel", "error", "-y", "-f", "lavfi", "-i", source + QStringLiteral("=size=320x180:rate=24"), "-t", "1", "-c:v", "libx264",
+                "-pix_fmt", "yuv420p", path},
+            env, &status);
         EXPECT_EQ(status, 0);
         return path;
     }
@@ -149,7 +152,7 @@ struct AgentEndToEnd : ::testing::Test {
         QProcess process;
         process.setProcessEnvironment(env);
         process.start(QStringLiteral("ffmpeg"), {"-loglevel", "error", "-f", "x11grab", "-video_size", "1920x1080", "-i",
-                                                  display + QStringLiteral("+%1,0").arg(x), "-frames:v", "1", "-f", "rawvideo", "-"});
+                                                    display + QStringLiteral("+%1,0").arg(x), "-frames:v", "1", "-f", "rawvideo", "-"});
         process.waitForFinished(timeoutMs);
         return process.readAllStandardOutput();
     }
@@ -192,8 +195,8 @@ TEST_F(AgentEndToEnd, PlaysAdvancesPausesAndQuitsOnTheMainApplicationsRequest)
     configuration.mode = DisplayMode::individual;
     configuration.playbackState = PlaybackState::playing;
     configuration.individual[uuids[0]] = queue({item("LEFT-1", clip("left1.mp4", "testsrc2")), item("LEFT-2", clip("left2.mp4", "mandelbrot"))});
-    configuration.individual[uuids[1]] = queue({item("RIGHT-1", clip("right1.mp4", "testsrc")), item("RIGHT-2", clip("right2.mp4", "smptebars"))},
-                                               PlaybackMode::loops(100));
+    configuration.individual[uuids[1]] =
+        queue({item("RIGHT-1", clip("right1.mp4", "testsrc")), item("RIGHT-2", clip("right2.mp4", "smptebars"))}, PlaybackMode::loops(100));
     const PlayerConfigurationKey key = SharedSettings::makePlayerConfigurationKey(*suite);
     key.set(configuration);
     platform::DefaultsKey<bool>(QStringLiteral("enableAerialCreation"), true, *suite).set(false);

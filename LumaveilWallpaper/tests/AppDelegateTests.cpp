@@ -25,7 +25,7 @@ TEST(AppDelegateTest, ATerminationRequestLogsWhatItSawAndQuitsOnlyAfterTheHandle
     };
     const std::vector<Case> cases = {
         {"names this agent", QStringLiteral("123,abc,,456"), 456,
-         {QStringLiteral("Received termination request in 456"), QStringLiteral("Terminating client on request by main app")}, true},
+            {QStringLiteral("Received termination request in 456"), QStringLiteral("Terminating client on request by main app")}, true},
         {"names other processes", QStringLiteral("123,abc,,456"), 789, {QStringLiteral("Received termination request in 789")}, false},
         {"no valid identifier", QStringLiteral(" 456"), 456, {QStringLiteral("Received termination request in 456")}, false},
         {"a number, not a text", QVariant(456), 456, {QStringLiteral("Client invalid notification message: 456 (int)")}, false},

@@ -30,7 +30,7 @@ using namespace agenttest;
 namespace {
 
 // Runs a task to its end on the event loop; rethrows its error (QCoro::waitFor hangs on a throwing task).
-template<typename T>
+template <typename T>
 T run(tovrani::Task<T> task)
 {
     std::optional<T> result;
@@ -134,7 +134,7 @@ TEST(CacheManagerTest, HostileIdentifiersStayInsideTheCacheFolderAndANewVersionM
     const QString folder = QDir(dir.filePath("cache")).absolutePath();
     CacheManager cache(folder);
     for (const QString& id : {QStringLiteral("../../escape"), QStringLiteral("/etc/passwd"), QStringLiteral("a/b"), QStringLiteral(".."),
-                             QStringLiteral(""), QStringLiteral("x_temp_y"), QStringLiteral("LUMA-1\n")}) {
+             QStringLiteral(""), QStringLiteral("x_temp_y"), QStringLiteral("LUMA-1\n")}) {
         const QUrl url = run(cache.cachedURL(item(id, library)));
         EXPECT_EQ(QFileInfo(url.toLocalFile()).absolutePath(), folder) << id.toStdString();
         EXPECT_TRUE(CacheManager::cacheFileName(item(id)).startsWith(QLatin1String("id-"))) << id.toStdString();
@@ -165,7 +165,8 @@ TEST(CacheManagerTest, TwoConcurrentResolvesEndWithOneFileAndTheSameURL)
     CacheManager cache(dir.filePath("cache"));
     std::optional<QUrl> a;
     std::optional<QUrl> b;
-    auto resolve = [&cache](QString library, std::optional<QUrl>* out) -> tovrani::Task<> { *out = co_await cache.cachedURL(item("LUMA-1", library)); };
+    auto resolve = [&cache](
+                       QString library, std::optional<QUrl>* out) -> tovrani::Task<> { *out = co_await cache.cachedURL(item("LUMA-1", library)); };
     platform::ScopedLogCapture capture;
     tovrani::spawn(resolve(first, &a));
     tovrani::spawn(resolve(second, &b));
@@ -211,8 +212,7 @@ TEST(SnapshotManagerTest, KeepsTheLastTwoFilesOfAScreenAndEndsAtTheNewestFrame)
         image.fill(QColor(i * 40, 0, 0));
         manager.applySnapshot(image, screen);
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !applied.isEmpty() && applied.last().at(0).toUrl().isValid()
-                                 && QFile::exists(record); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !applied.isEmpty() && applied.last().at(0).toUrl().isValid() && QFile::exists(record); }, 10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return QDir(dir.filePath("snapshots")).entryList(QDir::Files).size() <= 2; }, 10000));
     QFile recorded(record);
     ASSERT_TRUE(recorded.open(QIODevice::ReadOnly));
@@ -284,8 +284,7 @@ TEST(DesktopPictureTest, OnePictureGoesToEveryScreenInOrderUntilTheFirstRefusal)
         }
     };
     const QList<platform::ScreenRef> screens = {platform::FakeScreenProvider::makeScreen("A", QUuid::createUuid()),
-                                                platform::FakeScreenProvider::makeScreen("B", QUuid::createUuid()),
-                                                platform::FakeScreenProvider::makeScreen("C", QUuid::createUuid())};
+        platform::FakeScreenProvider::makeScreen("B", QUuid::createUuid()), platform::FakeScreenProvider::makeScreen("C", QUuid::createUuid())};
     const QUrl picture = QUrl::fromLocalFile(QStringLiteral("/pictures/frame.png"));
     ScriptedDesktop desktop;
     DesktopPicture::setOnAllScreens(picture, screens, desktop);
@@ -355,7 +354,7 @@ TEST(TerminationRequestTest, OnlyTheMainApplicationsProcessIsHeard)
     ASSERT_TRUE(QTest::qWaitFor([&] { return rejections() == 2; }, 5000)) << rejections();
     EXPECT_TRUE(ignored.isEmpty()) << "a sender that is not the allowed executable";
     EXPECT_EQ(platform::TerminationRequests::mainApplicationExecutable(QStringLiteral("/opt/x/libexec/lumaveil/LumaveilWallpaper")),
-              QStringLiteral("/opt/x/bin/Lumaveil"));
+        QStringLiteral("/opt/x/bin/Lumaveil"));
 }
 
 TEST(AgentProgramTest, FixtureOptionsEndTheProgramWithStatusTwo)
@@ -379,8 +378,8 @@ TEST(PerformanceMonitorTest, CpuFigureNeedsTwoSamplesAndIsFormattedByMagnitude)
 {
     double now = 10;
     double cpu = 1;
-    PerformanceMonitor monitor({[&now] { return now; }, [&cpu] { return std::optional<double>(cpu); },
-                                [] { return std::optional<std::uint64_t>(84'300'000); }});
+    PerformanceMonitor monitor(
+        {[&now] { return now; }, [&cpu] { return std::optional<double>(cpu); }, [] { return std::optional<std::uint64_t>(84'300'000); }});
     auto [first, memory] = monitor.sample();
     EXPECT_FALSE(first);
     EXPECT_EQ(memory, std::optional<std::uint64_t>(84'300'000));

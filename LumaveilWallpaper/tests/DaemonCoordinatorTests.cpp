@@ -26,8 +26,7 @@ struct CoordinatorWorld {
 
     CoordinatorWorld()
     {
-        coordinator = std::make_unique<DaemonCoordinator>(DaemonCoordinator::Environment{
-            &suite, &clock, [this] { return modernSystem; },
+        coordinator = std::make_unique<DaemonCoordinator>(DaemonCoordinator::Environment{&suite, &clock, [this] { return modernSystem; },
             [this]() -> std::shared_ptr<DaemonManaging> {
                 ++managersMade;
                 return manager;
@@ -55,7 +54,7 @@ TEST(DaemonCoordinatorTest, TheDaemonIsUsedOnOlderSystemsOrWhenLegacyAerialsAreF
         const char* reason;
     };
     for (const Case& c : {Case{true, false, false, "macOS 26.0+, no daemon needed"}, Case{true, true, true, "Force legacy enabled, daemon needed"},
-                          Case{false, false, true, "Legacy macOS, daemon needed"}}) {
+             Case{false, false, true, "Legacy macOS, daemon needed"}}) {
         CoordinatorWorld world;
         world.modernSystem = c.modernSystem;
         world.suite.setValue(QStringLiteral("forceLegacyAerials"), c.forceLegacy);

@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-
 using namespace lumaveil;
 using namespace agenttest;
 
@@ -63,10 +62,9 @@ struct PlayerFixture : ::testing::Test {
         const PlayerQueue& q = configuration.mode == DisplayMode::mirrored ? configuration.mirrored : configuration.individual.at(display);
         const PlaylistItem current = q.items.at(size_t(q.index));
         model = std::make_shared<PlayerModel>(display, QStringLiteral("Display"), QRect(0, 0, 640, 360), current,
-                                                   QUrl::fromLocalFile(QStringLiteral("/cache/x.mov")), current.thumbnailUrl,
-                                                   configuration.playbackState, false);
-        player = std::make_unique<LumaveilPlayer>(platform::FakeScreenProvider::makeScreen("Display", display, QRect(0, 0, 640, 360)), model,
-                                                  primary, env);
+            QUrl::fromLocalFile(QStringLiteral("/cache/x.mov")), current.thumbnailUrl, configuration.playbackState, false);
+        player = std::make_unique<LumaveilPlayer>(
+            platform::FakeScreenProvider::makeScreen("Display", display, QRect(0, 0, 640, 360)), model, primary, env);
         for (int i = 0; i < 20 && (backends.empty() || !backends.back() || backends.back()->loadCount == 0); ++i)
             pump();
         pump();
@@ -179,14 +177,18 @@ TEST_F(PlayerFixture, TheLoopCountRestartsWhenTheAdvanceIsScheduledAgain)
     };
     const Case cases[] = {
         {"a new item",
-         [this] {
-             model->originalContent = item("other");
-             model->resolvedVideoURL = QUrl::fromLocalFile(QStringLiteral("/cache/other.mov"));
-             for (int i = 0; i < 20 && backends.size() < 2; ++i)
-                 pump();
-             pump();
-         }},
-        {"wake", [this] { sleepMonitor.sleep(); sleepMonitor.wake(); }},
+            [this] {
+                model->originalContent = item("other");
+                model->resolvedVideoURL = QUrl::fromLocalFile(QStringLiteral("/cache/other.mov"));
+                for (int i = 0; i < 20 && backends.size() < 2; ++i)
+                    pump();
+                pump();
+            }},
+        {"wake",
+            [this] {
+                sleepMonitor.sleep();
+                sleepMonitor.wake();
+            }},
         {"a primary change", [this] { player->scheduleAdvanceTimer(); }},
     };
     for (const Case& test : cases) {
@@ -216,10 +218,9 @@ TEST_F(PlayerFixture, AStaleQueueIsResyncedToItsPlaylistKeepingTheCurrentItem)
         std::int64_t storedIndex;
     };
     const Case cases[] = {
-        {"3 items from a playlist that now has 5: re-synced, p2 sits at 2, then one step on",
-         {item("p0"), item("p2"), item("p4")}, playlist.id, 1, 5, 3},
-        {"5 items from a playlist that now has 3: left alone",
-         {item("s0"), item("s1"), item("s2"), item("x3"), item("x4")}, shrunk.id, 1, 5, 2},
+        {"3 items from a playlist that now has 5: re-synced, p2 sits at 2, then one step on", {item("p0"), item("p2"), item("p4")}, playlist.id, 1, 5,
+            3},
+        {"5 items from a playlist that now has 3: left alone", {item("s0"), item("s1"), item("s2"), item("x3"), item("x4")}, shrunk.id, 1, 5, 2},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
@@ -338,9 +339,8 @@ TEST_F(PlayerFixture, WhileStoppedOcclusionLeavesTheViewPausedAndTheWindowFadesO
     EXPECT_TRUE(player->playerView().isPaused());
     EXPECT_FALSE(backends.back()->playing) << "uncovering a stopped player must not resume it";
     const auto records = log.records();
-    EXPECT_TRUE(std::any_of(records.begin(), records.end(), [](const platform::LogRecord& r) {
-        return r.message.contains(QStringLiteral("Player is not in playing state, skipping pause update"));
-    }));
+    EXPECT_TRUE(std::any_of(records.begin(), records.end(),
+        [](const platform::LogRecord& r) { return r.message.contains(QStringLiteral("Player is not in playing state, skipping pause update")); }));
 }
 
 TEST_F(PlayerFixture, OnlyAPlayerMadeWithoutAerialCreationHandsFramesToTheDesktopPicture)
@@ -377,8 +377,8 @@ TEST_F(PlayerFixture, DestroyTearsDownOnceAndLaterEventsDoNothing)
     player->destroy();
     const auto records = log.records();
     EXPECT_EQ(std::count_if(records.begin(), records.end(),
-                            [](const platform::LogRecord& r) { return r.message.contains(QStringLiteral("🗑️ Destroying player for screen: Display")); }),
-              1);
+                  [](const platform::LogRecord& r) { return r.message.contains(QStringLiteral("🗑️ Destroying player for screen: Display")); }),
+        1);
     EXPECT_FALSE(player->window().isVisible());
     EXPECT_EQ(player->window().opacity(), 0);
     EXPECT_TRUE(player->playerView().isDisposed());
@@ -408,20 +408,21 @@ struct PlayerViewFixture : ::testing::Test {
 
     void SetUp() override
     {
-        view = std::make_unique<PlayerView>(QStringLiteral("ABC"), true, &host,
-                                            [this](WId) -> std::unique_ptr<platform::PlayerBackend> {
-                                                auto backend = std::make_unique<platform::PlayerBackendFake>();
-                                                backend->info.videoTrackCount = 1;
-                                                backend->info.durationSeconds = 2;
-                                                backend->info.nominalFrameRate = 24;
-                                                // Each video shows its own colour, so a frame tells which video it came from.
-                                                colours.push_back(QColor::fromHsv(int(colours.size()) * 60 % 360, 255, 255));
-                                                backend->frame = QImage(4, 4, QImage::Format_RGB32);
-                                                backend->frame.fill(colours.back());
-                                                backends.push_back(backend.get());
-                                                return backend;
-                                            },
-                                            suite, clock);
+        view = std::make_unique<PlayerView>(
+            QStringLiteral("ABC"), true, &host,
+            [this](WId) -> std::unique_ptr<platform::PlayerBackend> {
+                auto backend = std::make_unique<platform::PlayerBackendFake>();
+                backend->info.videoTrackCount = 1;
+                backend->info.durationSeconds = 2;
+                backend->info.nominalFrameRate = 24;
+                // Each video shows its own colour, so a frame tells which video it came from.
+                colours.push_back(QColor::fromHsv(int(colours.size()) * 60 % 360, 255, 255));
+                backend->frame = QImage(4, 4, QImage::Format_RGB32);
+                backend->frame.fill(colours.back());
+                backends.push_back(backend.get());
+                return backend;
+            },
+            suite, clock);
         view->onLoopCompleted = [this] { ++loops; };
     }
 
@@ -604,7 +605,8 @@ TEST(WallpaperWindowTest, TheWindowFollowsItsScreenAndOnlyARealChangeMovesIt)
         window.updateFrame();
         window.assign(left);
         const auto records = log.records();
-        EXPECT_FALSE(std::any_of(records.begin(), records.end(), [](const platform::LogRecord& r) { return r.message.contains(QStringLiteral("Updating frame")); }));
+        EXPECT_FALSE(std::any_of(
+            records.begin(), records.end(), [](const platform::LogRecord& r) { return r.message.contains(QStringLiteral("Updating frame")); }));
     }
     platform::ScopedLogCapture log;
     window.assign(right);
@@ -640,8 +642,18 @@ TEST(WallpaperWindowTest, FadesShowAndHideTheWindowAndTheLaterFadeWins)
         bool endsVisible;
     };
     const Case cases[] = {
-        {"out right after in", [&] { window.fadeIn(300); window.fadeOut(50, count); }, false},
-        {"in right after out", [&] { window.fadeOut(300, count); window.fadeIn(50); }, true},
+        {"out right after in",
+            [&] {
+                window.fadeIn(300);
+                window.fadeOut(50, count);
+            },
+            false},
+        {"in right after out",
+            [&] {
+                window.fadeOut(300, count);
+                window.fadeIn(50);
+            },
+            true},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);

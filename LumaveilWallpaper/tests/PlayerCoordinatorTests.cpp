@@ -54,7 +54,7 @@ struct CoordinatorFixture : ::testing::Test {
     void SetUp() override
     {
         screens.setScreens({platform::FakeScreenProvider::makeScreen("A", displayA, QRect(0, 0, 1920, 1080)),
-                            platform::FakeScreenProvider::makeScreen("B", displayB, QRect(1920, 0, 1920, 1080))});
+            platform::FakeScreenProvider::makeScreen("B", displayB, QRect(1920, 0, 1920, 1080))});
         manager = std::make_unique<PlayerManager>(suite, false, screens, clock);
     }
 
@@ -81,8 +81,8 @@ struct CoordinatorFixture : ::testing::Test {
             made[*screen->uuid()] = player.get();
             return player;
         };
-        env.reconcileAerials = [this](std::vector<CustomAerialDefinition> staged, AerialSelection selection, AerialReconcileReason reason, bool,
-                                      bool, std::optional<QUuid> recovery, tovrani::CancellationToken token) -> tovrani::Task<AerialReconciliationResult> {
+        env.reconcileAerials = [this](std::vector<CustomAerialDefinition> staged, AerialSelection selection, AerialReconcileReason reason, bool, bool,
+                                   std::optional<QUuid> recovery, tovrani::CancellationToken token) -> tovrani::Task<AerialReconciliationResult> {
             // The closure goes with the coordinator; the frame keeps its own pointer to the fixture.
             CoordinatorFixture* fixture = this;
             ++fixture->aerialCalls;
@@ -175,7 +175,7 @@ TEST_F(CoordinatorFixture, AScreenAddedOrRemovedCreatesOrDestroysExactlyItsPlaye
     ASSERT_EQ(log->created, 1);
 
     screens.setScreens({platform::FakeScreenProvider::makeScreen("A", displayA),
-                        platform::FakeScreenProvider::makeScreen("B", displayB, QRect(1920, 0, 1920, 1080))});
+        platform::FakeScreenProvider::makeScreen("B", displayB, QRect(1920, 0, 1920, 1080))});
     advance(clock, 300);
     EXPECT_EQ(coordinator->players().size(), 2u);
     EXPECT_EQ(log->created, 2);
@@ -363,7 +363,7 @@ TEST_F(CoordinatorFixture, AerialCreationOffKeepsTheAerialManagerOutAndTurningIt
 TEST_F(CoordinatorFixture, TheDesiredStateSelectsEveryVisibleDisplayAndStagesEachQueuedLumaveilOnce)
 {
     screens.setScreens({platform::FakeScreenProvider::makeScreen("A", displayA), platform::FakeScreenProvider::makeScreen("B", displayB),
-                        platform::FakeScreenProvider::makeScreen("C", displayC)});
+        platform::FakeScreenProvider::makeScreen("C", displayC)});
     struct Case {
         const char* name;
         PlayerConfiguration configuration;
@@ -383,7 +383,7 @@ TEST_F(CoordinatorFixture, TheDesiredStateSelectsEveryVisibleDisplayAndStagesEac
     shared.individual[displayB] = queue({item("one"), item("missing")});
     const std::vector<Case> cases = {
         {"mirrored on three displays", mirrored({item("two"), item("one"), item("three"), item("one")}), {{a, "two"}, {b, "two"}, {c, "two"}},
-         {"one", "three", "two"}},
+            {"one", "three", "two"}},
         {"individual with a disabled queue", disabled, {{a, "one"}}, {"one", "two"}},
         {"one lumaveil on two displays; an unresolvable queued item", shared, {{a, "one"}, {b, "one"}}, {"one", "two"}},
     };

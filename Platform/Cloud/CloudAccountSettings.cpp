@@ -18,8 +18,7 @@ QString newUserRecordName()
 
 } // namespace
 
-DefaultsCloudAccountSettings::DefaultsCloudAccountSettings(std::shared_ptr<UserDefaults> suite)
-    : m_suite(std::move(suite))
+DefaultsCloudAccountSettings::DefaultsCloudAccountSettings(std::shared_ptr<UserDefaults> suite) : m_suite(std::move(suite))
 {
     connect(m_suite.get(), &UserDefaults::valueChanged, this, [this](const QString& key) {
         if (key == noAccountKey || key == userRecordNameKey)

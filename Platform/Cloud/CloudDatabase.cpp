@@ -14,7 +14,7 @@ namespace platform {
 namespace {
 
 // A value delivered once from any thread and awaited as a QFuture on the caller's thread.
-template<typename T>
+template <typename T>
 class Delivery {
 public:
     Delivery() { m_promise.start(); }
@@ -65,8 +65,8 @@ tovrani::Task<RecordPtr> CloudDatabase::record(RecordID id, OperationConfigurati
     co_return it->second.record;
 }
 
-tovrani::Task<std::map<RecordID, RecordResult>> CloudDatabase::records(std::vector<RecordID> ids,
-    std::optional<QStringList> desiredKeys, OperationConfiguration configuration)
+tovrani::Task<std::map<RecordID, RecordResult>> CloudDatabase::records(
+    std::vector<RecordID> ids, std::optional<QStringList> desiredKeys, OperationConfiguration configuration)
 {
     using Results = std::map<RecordID, RecordResult>;
     auto delivery = std::make_shared<Delivery<Results>>();
@@ -127,8 +127,8 @@ tovrani::Task<QueryResult> runQuery(CloudDatabase& database, std::shared_ptr<Que
 
 } // namespace
 
-tovrani::Task<QueryResult> CloudDatabase::records(Query query, std::optional<RecordZoneID> zoneID,
-    std::optional<QStringList> desiredKeys, int resultsLimit, OperationConfiguration configuration)
+tovrani::Task<QueryResult> CloudDatabase::records(
+    Query query, std::optional<RecordZoneID> zoneID, std::optional<QStringList> desiredKeys, int resultsLimit, OperationConfiguration configuration)
 {
     auto operation = std::make_shared<QueryOperation>(std::move(query));
     operation->zoneID = std::move(zoneID);
@@ -138,8 +138,8 @@ tovrani::Task<QueryResult> CloudDatabase::records(Query query, std::optional<Rec
     co_return co_await runQuery(*this, operation);
 }
 
-tovrani::Task<QueryResult> CloudDatabase::records(QueryCursor cursor, std::optional<QStringList> desiredKeys,
-    int resultsLimit, OperationConfiguration configuration)
+tovrani::Task<QueryResult> CloudDatabase::records(
+    QueryCursor cursor, std::optional<QStringList> desiredKeys, int resultsLimit, OperationConfiguration configuration)
 {
     auto operation = std::make_shared<QueryOperation>(std::move(cursor));
     operation->desiredKeys = std::move(desiredKeys);

@@ -30,11 +30,10 @@ public:
     // One record; unknownItem when there is none.
     tovrani::Task<RecordPtr> record(RecordID id, OperationConfiguration configuration = {});
     // One result per requested identifier (a record or its error).
-    tovrani::Task<std::map<RecordID, RecordResult>> records(std::vector<RecordID> ids,
-        std::optional<QStringList> desiredKeys = {}, OperationConfiguration configuration = {});
-    tovrani::Task<QueryResult> records(Query query, std::optional<RecordZoneID> zoneID = {},
-        std::optional<QStringList> desiredKeys = {}, int resultsLimit = QueryOperation::maximumResults,
-        OperationConfiguration configuration = {});
+    tovrani::Task<std::map<RecordID, RecordResult>> records(
+        std::vector<RecordID> ids, std::optional<QStringList> desiredKeys = {}, OperationConfiguration configuration = {});
+    tovrani::Task<QueryResult> records(Query query, std::optional<RecordZoneID> zoneID = {}, std::optional<QStringList> desiredKeys = {},
+        int resultsLimit = QueryOperation::maximumResults, OperationConfiguration configuration = {});
     tovrani::Task<QueryResult> records(QueryCursor cursor, std::optional<QStringList> desiredKeys = {},
         int resultsLimit = QueryOperation::maximumResults, OperationConfiguration configuration = {});
     // Saves under the ifServerRecordUnchanged policy; returns the record as the service now holds it.

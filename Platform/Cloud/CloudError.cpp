@@ -79,8 +79,8 @@ CloudError::CloudError(Code code, QString description)
 }
 
 NetworkError::NetworkError(Code code, QString description)
-    : Error(!description.isEmpty() ? std::move(description)
-            : code == Code::timedOut ? QStringLiteral("The request timed out.")
+    : Error(!description.isEmpty()                 ? std::move(description)
+            : code == Code::timedOut               ? QStringLiteral("The request timed out.")
             : code == Code::notConnectedToInternet ? QStringLiteral("The Internet connection appears to be offline.")
                                                    : QStringLiteral("The network connection failed."))
     , m_code(code)

@@ -91,8 +91,8 @@ class ModifyRecordsOperation : public Operation {
 public:
     enum class SavePolicy {
         ifServerRecordUnchanged, // a changed server record fails with serverRecordChanged
-        changedKeys, // writes the changed keys over the server record
-        allKeys, // replaces the server record
+        changedKeys,             // writes the changed keys over the server record
+        allKeys,                 // replaces the server record
     };
 
     std::vector<RecordPtr> recordsToSave;

@@ -56,7 +56,9 @@ struct SortDescriptor {
 struct Query {
     Query() = default;
     explicit Query(QString type, Predicate filter = Predicate::truePredicate(), std::vector<SortDescriptor> sorts = {})
-        : recordType(std::move(type)), predicate(std::move(filter)), sortDescriptors(std::move(sorts))
+        : recordType(std::move(type))
+        , predicate(std::move(filter))
+        , sortDescriptors(std::move(sorts))
     {
     }
 
@@ -71,7 +73,9 @@ struct Query {
 class QueryCursor {
 public:
     QueryCursor(std::shared_ptr<const Query> query, std::optional<RecordZoneID> zoneID, QByteArray token)
-        : m_query(std::move(query)), m_zoneID(std::move(zoneID)), m_token(std::move(token))
+        : m_query(std::move(query))
+        , m_zoneID(std::move(zoneID))
+        , m_token(std::move(token))
     {
     }
     const std::shared_ptr<const Query>& query() const { return m_query; }

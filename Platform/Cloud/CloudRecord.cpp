@@ -37,11 +37,7 @@ bool FieldValue::operator==(const FieldValue& other) const
     return m_storage == other.m_storage;
 }
 
-Record::Record(QString recordType, RecordID recordID)
-    : m_recordType(std::move(recordType))
-    , m_recordID(std::move(recordID))
-{
-}
+Record::Record(QString recordType, RecordID recordID) : m_recordType(std::move(recordType)), m_recordID(std::move(recordID)) {}
 
 QString Record::newRecordName()
 {
@@ -93,9 +89,9 @@ void Record::replaceFields(std::map<QString, FieldValue> fields)
 bool Record::operator==(const Record& other) const
 {
     return m_recordType == other.m_recordType && m_recordID == other.m_recordID && m_creationDate == other.m_creationDate
-        && m_modificationDate == other.m_modificationDate && m_creatorUserRecordID == other.m_creatorUserRecordID
-        && m_lastModifiedUserRecordID == other.m_lastModifiedUserRecordID && m_recordChangeTag == other.m_recordChangeTag
-        && m_fields == other.m_fields;
+           && m_modificationDate == other.m_modificationDate && m_creatorUserRecordID == other.m_creatorUserRecordID
+           && m_lastModifiedUserRecordID == other.m_lastModifiedUserRecordID && m_recordChangeTag == other.m_recordChangeTag
+           && m_fields == other.m_fields;
 }
 
 } // namespace platform

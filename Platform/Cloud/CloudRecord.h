@@ -29,10 +29,7 @@ struct RecordZoneID {
     static QString defaultZoneName() { return QStringLiteral("_defaultZone"); }
     static RecordZoneID defaultZone() { return {}; }
     bool operator==(const RecordZoneID&) const = default;
-    bool operator<(const RecordZoneID& other) const
-    {
-        return zoneName != other.zoneName ? zoneName < other.zoneName : ownerName < other.ownerName;
-    }
+    bool operator<(const RecordZoneID& other) const { return zoneName != other.zoneName ? zoneName < other.zoneName : ownerName < other.ownerName; }
 };
 
 struct RecordID {
@@ -42,10 +39,7 @@ struct RecordID {
     RecordID() = default;
     explicit RecordID(QString name, RecordZoneID zone = {}) : recordName(std::move(name)), zoneID(std::move(zone)) {}
     bool operator==(const RecordID&) const = default;
-    bool operator<(const RecordID& other) const
-    {
-        return recordName != other.recordName ? recordName < other.recordName : zoneID < other.zoneID;
-    }
+    bool operator<(const RecordID& other) const { return recordName != other.recordName ? recordName < other.recordName : zoneID < other.zoneID; }
 };
 
 size_t qHash(const RecordZoneID& zone, size_t seed = 0);
@@ -93,10 +87,16 @@ public:
     FieldValue(const std::vector<Reference>& references);
 
     const Storage& storage() const { return m_storage; }
-    template<typename T>
-    const T* get() const { return std::get_if<T>(&m_storage); }
-    template<typename T>
-    bool holds() const { return std::holds_alternative<T>(m_storage); }
+    template <typename T>
+    const T* get() const
+    {
+        return std::get_if<T>(&m_storage);
+    }
+    template <typename T>
+    bool holds() const
+    {
+        return std::holds_alternative<T>(m_storage);
+    }
 
     bool operator==(const FieldValue& other) const;
 
@@ -163,11 +163,14 @@ private:
     QSet<QString> m_changedKeys;
 };
 
-inline RecordPtr makeRecord(QString recordType, RecordID id) { return std::make_shared<Record>(std::move(recordType), std::move(id)); }
+inline RecordPtr makeRecord(QString recordType, RecordID id)
+{
+    return std::make_shared<Record>(std::move(recordType), std::move(id));
+}
 
 } // namespace platform
 
-template<>
+template <>
 struct std::hash<platform::RecordID> {
     size_t operator()(const platform::RecordID& id) const noexcept { return platform::qHash(id); }
 };

@@ -26,9 +26,7 @@ void collect(const FieldValue& value, std::set<QString>& names)
 
 } // namespace
 
-AssetFiles::AssetFiles(const QString& root)
-    : m_assetsPath(root + QStringLiteral("/Assets"))
-    , m_downloadsPath(root + QStringLiteral("/Downloads"))
+AssetFiles::AssetFiles(const QString& root) : m_assetsPath(root + QStringLiteral("/Assets")), m_downloadsPath(root + QStringLiteral("/Downloads"))
 {
     QDir().mkpath(m_assetsPath);
     QDir().mkpath(m_downloadsPath);
@@ -73,8 +71,8 @@ std::optional<FieldValue> AssetFiles::handOut(const FieldValue& value)
 {
     if (auto* asset = value.get<CloudAsset>()) {
         const QString source = m_assetsPath + QLatin1Char('/') + asset->fileURL;
-        const QString target = m_downloadsPath + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces)
-            + QLatin1Char('-') + asset->fileURL;
+        const QString target =
+            m_downloadsPath + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces) + QLatin1Char('-') + asset->fileURL;
         if (!QFile::copy(source, target)) {
             tovrani::logWarn(QStringLiteral("Cloud asset %1 is missing from the store").arg(asset->fileURL));
             return std::nullopt;

@@ -46,8 +46,8 @@ void EmbeddedCloudContainer::setSignedOut(bool signedOut)
 
 std::shared_ptr<CloudContainer> CloudContainer::make(const QString& identifier)
 {
-    return std::make_shared<EmbeddedCloudContainer>(identifier, EmbeddedCloudContainer::defaultRootPath(identifier),
-        DefaultsCloudAccountSettings::standard());
+    return std::make_shared<EmbeddedCloudContainer>(
+        identifier, EmbeddedCloudContainer::defaultRootPath(identifier), DefaultsCloudAccountSettings::standard());
 }
 
 } // namespace platform

@@ -102,7 +102,10 @@ std::shared_ptr<CloudError> asCloudError(std::exception_ptr error)
 class ModifyBatch {
 public:
     ModifyBatch(embedded::RecordStore& store, CloudFaultInjector& faults, const ModifyRecordsOperation& operation, QString user)
-        : m_store(store), m_faults(faults), m_operation(operation), m_user(std::move(user))
+        : m_store(store)
+        , m_faults(faults)
+        , m_operation(operation)
+        , m_user(std::move(user))
     {
     }
 
@@ -114,8 +117,9 @@ public:
         if (auto forced = m_faults.recordError(id.recordName))
             throw CloudError(*forced);
         auto existing = m_store.find(id);
-        if (m_faults.takeConflict(id.recordName) || (existing && m_operation.savePolicy == ModifyRecordsOperation::SavePolicy::ifServerRecordUnchanged
-                                                        && record->recordChangeTag() != existing->changeTag)) {
+        if (m_faults.takeConflict(id.recordName)
+            || (existing && m_operation.savePolicy == ModifyRecordsOperation::SavePolicy::ifServerRecordUnchanged
+                && record->recordChangeTag() != existing->changeTag)) {
             CloudError conflict(Code::serverRecordChanged);
             if (existing)
                 conflict.setServerRecord(m_store.materialize(*existing, std::nullopt, m_user));
@@ -241,9 +245,8 @@ void EmbeddedCloudDatabase::run(Operation& operation)
     std::lock_guard lock(m_storeMutex);
 
     if (auto delay = m_faults.delay(); delay.count() > 0) {
-        const auto timeout = milliseconds(qint64(std::min(operation.configuration.timeoutIntervalForRequest,
-                                                     operation.configuration.timeoutIntervalForResource)
-            * 1000.0));
+        const auto timeout = milliseconds(
+            qint64(std::min(operation.configuration.timeoutIntervalForRequest, operation.configuration.timeoutIntervalForResource) * 1000.0));
         if (!operation.waitUnlessCancelled(std::min(delay, timeout))) {
             finishOperation(operation, cloudError(Code::operationCancelled));
             return;

@@ -93,8 +93,9 @@ std::vector<SortTerm> QueryCompiler::sortTerms(const std::vector<SortDescriptor>
         else if (sort.key == QLatin1String("modificationDate"))
             terms.push_back({QStringLiteral("r.modified"), std::nullopt, sort.ascending});
         else
-            terms.push_back({QStringLiteral("(SELECT f.value FROM field_values f WHERE f.record_id = r.id AND f.key = ? AND f.position = -1 LIMIT 1)"),
-                utf8(sort.key), sort.ascending});
+            terms.push_back(
+                {QStringLiteral("(SELECT f.value FROM field_values f WHERE f.record_id = r.id AND f.key = ? AND f.position = -1 LIMIT 1)"),
+                    utf8(sort.key), sort.ascending});
     }
     terms.push_back({QStringLiteral("r.name"), std::nullopt, sorts.empty() || sorts.front().ascending});
     return terms;
@@ -123,8 +124,8 @@ QString QueryCompiler::compile(const Predicate& p)
             if (!date)
                 throw CloudError(Code::invalidArguments, QStringLiteral("System dates compare only with dates."));
             whereBinds.push_back(secondsSinceEpoch(*date));
-            return (p.key() == QLatin1String("creationDate") ? QStringLiteral("r.created ") : QStringLiteral("r.modified "))
-                + sqlOperator(p.op()) + QStringLiteral(" ?");
+            return (p.key() == QLatin1String("creationDate") ? QStringLiteral("r.created ") : QStringLiteral("r.modified ")) + sqlOperator(p.op())
+                   + QStringLiteral(" ?");
         }
         if (p.kind() == K::comparison && p.key() == QLatin1String("recordID")) {
             auto* reference = value.get<Reference>();
@@ -137,7 +138,8 @@ QString QueryCompiler::compile(const Predicate& p)
         const bool negated = p.op() == Predicate::Operator::notEqual;
         whereBinds.push_back(utf8(p.key()));
         whereBinds.push_back(bound);
-        const QString sub = QStringLiteral("SELECT 1 FROM field_values f INDEXED BY field_values_by_record WHERE f.record_id = r.id AND f.key = ? AND f.position %1 AND %2 AND f.value %3 ?")
+        const QString sub = QStringLiteral("SELECT 1 FROM field_values f INDEXED BY field_values_by_record WHERE f.record_id = r.id AND f.key = ? "
+                                           "AND f.position %1 AND %2 AND f.value %3 ?")
                                 .arg(p.kind() == K::anyComparison ? QStringLiteral(">= 0") : QStringLiteral("= -1"), kindCondition,
                                     negated ? QStringLiteral("=") : sqlOperator(p.op()));
         return (negated ? QStringLiteral("NOT EXISTS (") : QStringLiteral("EXISTS (")) + sub + QStringLiteral(")");
@@ -159,7 +161,8 @@ QString QueryCompiler::compile(const Predicate& p)
         }
         whereBinds.push_back(utf8(p.key()));
         whereBinds.insert(whereBinds.end(), bounds.begin(), bounds.end());
-        return QStringLiteral("EXISTS (SELECT 1 FROM field_values f INDEXED BY field_values_by_record WHERE f.record_id = r.id AND f.key = ? AND f.position %1 AND %2 AND f.value IN (%3))")
+        return QStringLiteral("EXISTS (SELECT 1 FROM field_values f INDEXED BY field_values_by_record WHERE f.record_id = r.id AND f.key = ? AND "
+                              "f.position %1 AND %2 AND f.value IN (%3))")
             .arg(p.kind() == K::anyIn ? QStringLiteral(">= 0") : QStringLiteral("= -1"), kindCondition, marks.join(QStringLiteral(", ")));
     }
     case K::beginsWith:
@@ -175,7 +178,8 @@ QString QueryCompiler::compile(const Predicate& p)
         whereBinds.push_back(utf8(p.key()));
         whereBinds.push_back(low);
         whereBinds.push_back(high);
-        return QStringLiteral("EXISTS (SELECT 1 FROM field_values f INDEXED BY field_values_by_record WHERE f.record_id = r.id AND f.key = ? AND f.position %1 AND f.kind = 1 AND f.value >= ? AND f.value < ?)")
+        return QStringLiteral("EXISTS (SELECT 1 FROM field_values f INDEXED BY field_values_by_record WHERE f.record_id = r.id AND f.key = ? AND "
+                              "f.position %1 AND f.kind = 1 AND f.value >= ? AND f.value < ?)")
             .arg(p.kind() == K::anyBeginsWith ? QStringLiteral(">= 0") : QStringLiteral("= -1"));
     }
     }
@@ -201,8 +205,9 @@ QString keysetCondition(const std::vector<SortTerm>& terms, const std::vector<st
             marks << QStringLiteral("?");
             binds.push_back(*last[i]);
         }
-        return QStringLiteral("(%1) %2 (%3)").arg(columns.join(QStringLiteral(", ")), terms.front().ascending ? QStringLiteral(">") : QStringLiteral("<"),
-            marks.join(QStringLiteral(", ")));
+        return QStringLiteral("(%1) %2 (%3)")
+            .arg(columns.join(QStringLiteral(", ")), terms.front().ascending ? QStringLiteral(">") : QStringLiteral("<"),
+                marks.join(QStringLiteral(", ")));
     }
     return rowsAfter(terms, last, 0, binds);
 }

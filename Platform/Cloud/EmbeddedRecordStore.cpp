@@ -65,8 +65,7 @@ int storedSchemaVersion(const SQLite::Column& column)
     bool isNumber = false;
     const int value = text.toInt(&isNumber);
     if (!isNumber)
-        throw CloudError(Code::internalError,
-            QStringLiteral("The cloud store is damaged: its schema version \"%1\" is not readable.").arg(text));
+        throw CloudError(Code::internalError, QStringLiteral("The cloud store is damaged: its schema version \"%1\" is not readable.").arg(text));
     return value;
 }
 
@@ -126,11 +125,7 @@ std::optional<Bound> sortValue(const SQLite::Column& column)
 
 } // namespace
 
-RecordStore::RecordStore(const QString& root)
-    : m_db(openDatabase(root))
-    , m_assets(root)
-{
-}
+RecordStore::RecordStore(const QString& root) : m_db(openDatabase(root)), m_assets(root) {}
 
 std::optional<StoredRow> RecordStore::find(const RecordID& id)
 {
@@ -143,7 +138,8 @@ std::optional<StoredRow> RecordStore::find(const RecordID& id)
     return readRow(statement);
 }
 
-std::vector<StoredRow> RecordStore::query(const Query& query, const RecordZoneID& zone, int limit, const std::optional<std::vector<std::optional<Bound>>>& after)
+std::vector<StoredRow> RecordStore::query(
+    const Query& query, const RecordZoneID& zone, int limit, const std::optional<std::vector<std::optional<Bound>>>& after)
 {
     QueryCompiler compiler;
     const QString where = compiler.where(query.predicate);
@@ -191,8 +187,7 @@ RecordPtr RecordStore::materialize(const StoredRow& row, const std::optional<QSt
 {
     auto record = std::make_shared<Record>(row.type, row.recordID);
     auto userID = [&](const QString& name) { return RecordID(user && *user == name ? currentUserDefaultName : name); };
-    record->setSystemFields({dateFromSeconds(row.created), dateFromSeconds(row.modified), userID(row.creator),
-        userID(row.modifier), row.changeTag});
+    record->setSystemFields({dateFromSeconds(row.created), dateFromSeconds(row.modified), userID(row.creator), userID(row.modifier), row.changeTag});
     std::map<QString, FieldValue> fields;
     for (const auto& [key, value] : row.fields) {
         if (desiredKeys && !desiredKeys->contains(key))
@@ -262,9 +257,8 @@ std::int64_t RecordStore::writeRow(const StoredRow& row, bool exists)
         clear.bind(1, id);
         clear.exec();
     } else {
-        SQLite::Statement insert(m_db,
-            "INSERT INTO records (zone, owner, name, type, created, modified, creator, modifier, change_tag, fields) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        SQLite::Statement insert(m_db, "INSERT INTO records (zone, owner, name, type, created, modified, creator, modifier, change_tag, fields) "
+                                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         insert.bind(1, utf8(row.recordID.zoneID.zoneName));
         insert.bind(2, utf8(row.recordID.zoneID.ownerName));
         insert.bind(3, utf8(row.recordID.recordName));

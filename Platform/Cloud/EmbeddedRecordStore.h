@@ -28,7 +28,7 @@ struct StoredRow {
     QString creator;
     QString modifier;
     QString changeTag;
-    std::map<QString, FieldValue> fields; // asset values hold stored file names
+    std::map<QString, FieldValue> fields;         // asset values hold stored file names
     std::vector<std::optional<Bound>> sortValues; // a query's row: its value of each sort term
 };
 
@@ -41,7 +41,8 @@ public:
     std::optional<StoredRow> find(const RecordID& id);
     // One page in the query's order; with `after` (the last row's sort values, record name last) the page
     // starts past that row, wherever rows were added or removed meanwhile.
-    std::vector<StoredRow> query(const Query& query, const RecordZoneID& zone, int limit, const std::optional<std::vector<std::optional<Bound>>>& after);
+    std::vector<StoredRow> query(
+        const Query& query, const RecordZoneID& zone, int limit, const std::optional<std::vector<std::optional<Bound>>>& after);
     // A record as callers see it: the current user shown as the placeholder, assets handed out as copies,
     // the caller's own values where given.
     RecordPtr materialize(const StoredRow& row, const std::optional<QStringList>& desiredKeys, const std::optional<QString>& user,

@@ -41,8 +41,8 @@ inline bool binaryPlistHasTextWithNul(const QByteArray& data)
     const int offsetSize = int(byte(trailer + 6));
     const std::optional<quint64> count = number(trailer + 8, 8);
     const std::optional<quint64> table = number(trailer + 24, 8);
-    if (!count || !table || offsetSize < 1 || offsetSize > 8 || *table >= quint64(size)
-        || *count > quint64(size) || *table + *count * quint64(offsetSize) > quint64(trailer))
+    if (!count || !table || offsetSize < 1 || offsetSize > 8 || *table >= quint64(size) || *count > quint64(size)
+        || *table + *count * quint64(offsetSize) > quint64(trailer))
         return false;
     for (quint64 i = 0; i < *count; ++i) {
         const std::optional<quint64> offset = number(qsizetype(*table + i * quint64(offsetSize)), offsetSize);

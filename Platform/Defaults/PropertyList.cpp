@@ -48,8 +48,7 @@ QVariant toVariant(plist_t node, int depth)
         plist_get_real_val(node, &value);
         return QVariant(value);
     }
-    case PLIST_STRING:
-        return QVariant(plistStringText(node));
+    case PLIST_STRING: return QVariant(plistStringText(node));
     case PLIST_DATA: {
         char* bytes = nullptr;
         uint64_t length = 0;
@@ -95,8 +94,7 @@ QVariant toVariant(plist_t node, int depth)
         plist_get_uid_val(node, &value);
         return QVariant(qlonglong(value));
     }
-    default:
-        throw PropertyListError(QStringLiteral("The property list holds a value of an unknown type."));
+    default: throw PropertyListError(QStringLiteral("The property list holds a value of an unknown type."));
     }
 }
 
@@ -121,8 +119,8 @@ public:
         m_count = bigEndian(trailer + 8, 8);
         const quint64 top = bigEndian(trailer + 16, 8);
         m_tableOffset = bigEndian(trailer + 24, 8);
-        if (m_offsetSize < 1 || m_offsetSize > 8 || m_refSize < 1 || m_refSize > 8 || m_count == 0 || top >= m_count
-            || m_tableOffset < 8 || m_tableOffset > m_size - 32 || m_count > (m_size - 32 - m_tableOffset) / m_offsetSize)
+        if (m_offsetSize < 1 || m_offsetSize > 8 || m_refSize < 1 || m_refSize > 8 || m_count == 0 || top >= m_count || m_tableOffset < 8
+            || m_tableOffset > m_size - 32 || m_count > (m_size - 32 - m_tableOffset) / m_offsetSize)
             fail();
         m_decoded.resize(size_t(m_count));
         m_state.assign(size_t(m_count), 0);
@@ -268,8 +266,7 @@ private:
             }
             return QVariant(map);
         }
-        default:
-            fail();
+        default: fail();
         }
     }
 
@@ -326,8 +323,7 @@ private:
         if (depth > maxDepth)
             throw PropertyListError(QStringLiteral("The value is nested too deeply for a property list."));
         switch (value.typeId()) {
-        case QMetaType::Bool:
-            return add({Kind::boolean, value, {}, {}});
+        case QMetaType::Bool: return add({Kind::boolean, value, {}, {}});
         case QMetaType::Int:
         case QMetaType::LongLong:
         case QMetaType::Short:
@@ -338,17 +334,12 @@ private:
         case QMetaType::ULongLong:
         case QMetaType::UShort:
         case QMetaType::ULong:
-        case QMetaType::UChar:
-            return add({Kind::integer, QVariant(value.toLongLong()), {}, {}});
+        case QMetaType::UChar: return add({Kind::integer, QVariant(value.toLongLong()), {}, {}});
         case QMetaType::Double:
-        case QMetaType::Float:
-            return add({Kind::real, QVariant(value.toDouble()), {}, {}});
-        case QMetaType::QString:
-            return string(value.toString());
-        case QMetaType::QByteArray:
-            return add({Kind::data, value, {}, {}});
-        case QMetaType::QDateTime:
-            return add({Kind::date, value, {}, {}});
+        case QMetaType::Float: return add({Kind::real, QVariant(value.toDouble()), {}, {}});
+        case QMetaType::QString: return string(value.toString());
+        case QMetaType::QByteArray: return add({Kind::data, value, {}, {}});
+        case QMetaType::QDateTime: return add({Kind::date, value, {}, {}});
         case QMetaType::QStringList:
         case QMetaType::QVariantList: {
             const quint32 index = add({Kind::array, {}, {}, {}});
@@ -449,15 +440,9 @@ private:
     void writeObject(QByteArray& out, const Object& object) const
     {
         switch (object.kind) {
-        case Kind::boolean:
-            out.append(object.scalar.toBool() ? char(0x09) : char(0x08));
-            return;
-        case Kind::integer:
-            appendInteger(out, object.scalar.toLongLong());
-            return;
-        case Kind::real:
-            appendDouble(out, char(0x23), object.scalar.toDouble());
-            return;
+        case Kind::boolean: out.append(object.scalar.toBool() ? char(0x09) : char(0x08)); return;
+        case Kind::integer: appendInteger(out, object.scalar.toLongLong()); return;
+        case Kind::real: appendDouble(out, char(0x23), object.scalar.toDouble()); return;
         case Kind::date: {
             const qint64 msecs = object.scalar.toDateTime().toMSecsSinceEpoch() - referenceDateOffset * 1000;
             appendDouble(out, char(0x33), double(msecs) / 1000.0);

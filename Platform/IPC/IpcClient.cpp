@@ -38,11 +38,7 @@ IpcEndpoint IpcEndpoint::systemService(const QString& serviceName)
     return IpcEndpoint{systemSocketPath(serviceName), 0, 0, tovrani::Milliseconds(10000)};
 }
 
-IpcClient::IpcClient(IpcEndpoint endpoint, tovrani::Clock& clock)
-    : m_endpoint(std::move(endpoint))
-    , m_clock(&clock)
-{
-}
+IpcClient::IpcClient(IpcEndpoint endpoint, tovrani::Clock& clock) : m_endpoint(std::move(endpoint)), m_clock(&clock) {}
 
 namespace {
 
@@ -53,16 +49,16 @@ void checkSocketLocation(const IpcEndpoint& endpoint)
     struct stat folderInfo {};
     if (lstat(QFile::encodeName(folder).constData(), &folderInfo) != 0)
         throw IpcError(IpcError::Kind::connectionFailed,
-                       QStringLiteral("No service listens at %1: %2").arg(endpoint.socketPath, QString::fromLocal8Bit(std::strerror(errno))));
-    if (!S_ISDIR(folderInfo.st_mode) || folderInfo.st_uid != endpoint.requiredFolderOwner
-        || (folderInfo.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-        throw IpcError(IpcError::Kind::peerRejected,
-                       QStringLiteral("The socket folder %1 is not a folder owned by uid %2 and closed to other writers")
-                           .arg(folder).arg(endpoint.requiredFolderOwner));
+            QStringLiteral("No service listens at %1: %2").arg(endpoint.socketPath, QString::fromLocal8Bit(std::strerror(errno))));
+    if (!S_ISDIR(folderInfo.st_mode) || folderInfo.st_uid != endpoint.requiredFolderOwner || (folderInfo.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        throw IpcError(
+            IpcError::Kind::peerRejected, QStringLiteral("The socket folder %1 is not a folder owned by uid %2 and closed to other writers")
+                                              .arg(folder)
+                                              .arg(endpoint.requiredFolderOwner));
     struct stat socketInfo {};
     if (lstat(QFile::encodeName(endpoint.socketPath).constData(), &socketInfo) != 0)
         throw IpcError(IpcError::Kind::connectionFailed,
-                       QStringLiteral("No service listens at %1: %2").arg(endpoint.socketPath, QString::fromLocal8Bit(std::strerror(errno))));
+            QStringLiteral("No service listens at %1: %2").arg(endpoint.socketPath, QString::fromLocal8Bit(std::strerror(errno))));
     if (!S_ISSOCK(socketInfo.st_mode))
         throw IpcError(IpcError::Kind::peerRejected, QStringLiteral("%1 is not a socket").arg(endpoint.socketPath));
 }
@@ -92,10 +88,7 @@ struct CallState : std::enable_shared_from_this<CallState> {
     std::coroutine_handle<> handle;
     tovrani::TimerHandle deadline;
 
-    void fail(IpcError::Kind kind, const QString& message)
-    {
-        finish(std::make_exception_ptr(IpcError(kind, message)));
-    }
+    void fail(IpcError::Kind kind, const QString& message) { finish(std::make_exception_ptr(IpcError(kind, message))); }
 
     void finish(std::exception_ptr error)
     {
@@ -109,10 +102,13 @@ struct CallState : std::enable_shared_from_this<CallState> {
         s->abort();
         auto h = handle;
         // Resume after the socket's signal handlers have returned, then let the socket go.
-        QMetaObject::invokeMethod(s, [h, s] {
-            delete s;
-            h.resume();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            s,
+            [h, s] {
+                delete s;
+                h.resume();
+            },
+            Qt::QueuedConnection);
     }
 
     void onConnected()
@@ -123,8 +119,8 @@ struct CallState : std::enable_shared_from_this<CallState> {
             return;
         }
         if (peer->uid != endpoint.requiredPeerUid) {
-            fail(IpcError::Kind::peerRejected, QStringLiteral("The service at %1 runs as uid %2, not uid %3")
-                                                   .arg(endpoint.socketPath).arg(peer->uid).arg(endpoint.requiredPeerUid));
+            fail(IpcError::Kind::peerRejected,
+                QStringLiteral("The service at %1 runs as uid %2, not uid %3").arg(endpoint.socketPath).arg(peer->uid).arg(endpoint.requiredPeerUid));
             return;
         }
         sent = true;
@@ -145,7 +141,7 @@ struct CallState : std::enable_shared_from_this<CallState> {
             }
             const QString message = IpcFrame::stringField(frame->get(), "error");
             fail(kindFromName(IpcFrame::stringField(frame->get(), "errorKind")),
-                 message.isEmpty() ? QStringLiteral("The service sent neither a reply nor an error") : message);
+                message.isEmpty() ? QStringLiteral("The service sent neither a reply nor an error") : message);
         } catch (const IpcError& error) {
             finish(std::make_exception_ptr(error));
         }
@@ -157,18 +153,13 @@ struct CallState : std::enable_shared_from_this<CallState> {
             onReadyRead();
         if (finished)
             return;
-        fail(IpcError::Kind::connectionFailed,
-             sent ? QStringLiteral("The connection to %1 closed before the reply").arg(endpoint.socketPath)
-                  : QStringLiteral("Could not connect to %1: %2").arg(endpoint.socketPath, socket->errorString()));
+        fail(IpcError::Kind::connectionFailed, sent ? QStringLiteral("The connection to %1 closed before the reply").arg(endpoint.socketPath)
+                                                    : QStringLiteral("Could not connect to %1: %2").arg(endpoint.socketPath, socket->errorString()));
     }
 };
 
 struct CallAwaiter {
-    CallAwaiter(std::shared_ptr<CallState> callState, tovrani::Clock* callClock)
-        : state(std::move(callState))
-        , clock(callClock)
-    {
-    }
+    CallAwaiter(std::shared_ptr<CallState> callState, tovrani::Clock* callClock) : state(std::move(callState)), clock(callClock) {}
 
     std::shared_ptr<CallState> state;
     tovrani::Clock* clock;
@@ -192,11 +183,14 @@ struct CallAwaiter {
         state->deadline = clock->schedule(state->endpoint.deadline, [weak, target] {
             if (!target)
                 return;
-            QMetaObject::invokeMethod(target, [weak] {
-                if (auto s = weak.lock())
-                    s->fail(IpcError::Kind::timedOut, QStringLiteral("No reply from %1 within %2 ms")
-                                                          .arg(s->endpoint.socketPath).arg(s->endpoint.deadline.count()));
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                target,
+                [weak] {
+                    if (auto s = weak.lock())
+                        s->fail(IpcError::Kind::timedOut,
+                            QStringLiteral("No reply from %1 within %2 ms").arg(s->endpoint.socketPath).arg(s->endpoint.deadline.count()));
+                },
+                Qt::QueuedConnection);
         });
         socket->connectToServer(state->endpoint.socketPath, QIODevice::ReadWrite);
     }

@@ -39,7 +39,7 @@ public:
 
     const IpcEndpoint& endpoint() const { return m_endpoint; }
 
-    template<typename Message, typename Reply>
+    template <typename Message, typename Reply>
     tovrani::Task<Reply> send(Route<Message, Reply> route, Message message = {}) const
     {
         // Arguments are built before the co_await: GCC 12 mishandles temporaries inside it.

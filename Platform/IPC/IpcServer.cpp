@@ -41,8 +41,7 @@ QByteArray errorFrame(IpcError::Kind kind, const QString& message)
 
 bool IpcPeerPolicy::allows(const PeerCredentials& peer) const
 {
-    const bool uidAllowed = allowedUids.count(peer.uid)
-        || (allowsRegularUsers && peer.uid >= firstRegularUid && peer.uid <= lastRegularUid);
+    const bool uidAllowed = allowedUids.count(peer.uid) || (allowsRegularUsers && peer.uid >= firstRegularUid && peer.uid <= lastRegularUid);
     if (!uidAllowed || peer.executablePath.isEmpty())
         return false;
     for (const QString& executable : allowedExecutables) {
@@ -53,9 +52,7 @@ bool IpcPeerPolicy::allows(const PeerCredentials& peer) const
     return false;
 }
 
-IpcServer::IpcServer(IpcPeerPolicy policy, QObject* parent)
-    : QObject(parent)
-    , m_policy(std::move(policy))
+IpcServer::IpcServer(IpcPeerPolicy policy, QObject* parent) : QObject(parent), m_policy(std::move(policy))
 {
     m_server.setSocketOptions(QLocalServer::WorldAccessOption);
     connect(&m_server, &QLocalServer::newConnection, this, &IpcServer::acceptConnections);
@@ -79,15 +76,14 @@ void IpcServer::listen(const QString& socketPath)
         QLocalServer::removeServer(socketPath);
     }
     if (!m_server.listen(socketPath))
-        throw IpcError(IpcError::Kind::connectionFailed,
-                       QStringLiteral("Cannot listen at %1: %2").arg(socketPath, m_server.errorString()));
+        throw IpcError(IpcError::Kind::connectionFailed, QStringLiteral("Cannot listen at %1: %2").arg(socketPath, m_server.errorString()));
 }
 
 void IpcServer::listen(int listeningDescriptor)
 {
     if (!m_server.listen(qintptr(listeningDescriptor)))
-        throw IpcError(IpcError::Kind::connectionFailed,
-                       QStringLiteral("Cannot serve socket %1: %2").arg(listeningDescriptor).arg(m_server.errorString()));
+        throw IpcError(
+            IpcError::Kind::connectionFailed, QStringLiteral("Cannot serve socket %1: %2").arg(listeningDescriptor).arg(m_server.errorString()));
 }
 
 void IpcServer::handleRaw(const QString& path, const QString& messageType, const QString& replyType, RawHandler handler)
@@ -110,8 +106,8 @@ void IpcServer::acceptConnections()
             const QString who = peer ? QStringLiteral("pid %1, uid %2, %3").arg(peer->pid).arg(peer->uid).arg(peer->executablePath)
                                      : QStringLiteral("an unidentified peer");
             tovrani::logWarn(QStringLiteral("Refused connection from ") + who);
-            socket->write(errorFrame(IpcError::Kind::peerRejected,
-                                     QStringLiteral("The service refused the connection: the client failed its identity check")));
+            socket->write(
+                errorFrame(IpcError::Kind::peerRejected, QStringLiteral("The service refused the connection: the client failed its identity check")));
             socket->disconnectFromServer();
             continue;
         }
@@ -138,12 +134,11 @@ void IpcServer::serve(QLocalSocket* socket, const PeerCredentials& peer)
 void IpcServer::dispatch(QLocalSocket* socket, const PeerCredentials& peer, PlistValue request)
 {
     const RouteKey key{IpcFrame::stringField(request.get(), "route"), IpcFrame::stringField(request.get(), "messageType"),
-                       IpcFrame::stringField(request.get(), "replyType")};
+        IpcFrame::stringField(request.get(), "replyType")};
     const auto found = m_routes.find(key);
     if (found == m_routes.end()) {
         const IpcError error(IpcError::Kind::unknownRoute,
-                             QStringLiteral("The service does not serve the route %1 (%2 -> %3)")
-                                 .arg(std::get<0>(key), std::get<1>(key), std::get<2>(key)));
+            QStringLiteral("The service does not serve the route %1 (%2 -> %3)").arg(std::get<0>(key), std::get<1>(key), std::get<2>(key)));
         reportError(error);
         socket->write(errorFrame(error.kind(), error.localizedDescription()));
         return;
@@ -169,12 +164,15 @@ void IpcServer::dispatch(QLocalSocket* socket, const PeerCredentials& peer, Plis
         }
         if (failure)
             frame = errorFrame(failure->kind(), failure->localizedDescription());
-        QMetaObject::invokeMethod(server, [target, server, frame, failure] {
-            if (failure && server)
-                server->reportError(*failure);
-            if (target)
-                target->write(frame);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            server,
+            [target, server, frame, failure] {
+                if (failure && server)
+                    server->reportError(*failure);
+                if (target)
+                    target->write(frame);
+            },
+            Qt::QueuedConnection);
     });
 }
 

@@ -42,7 +42,7 @@ class IpcServer : public QObject {
     Q_OBJECT
 
 public:
-    template<typename Message, typename Reply>
+    template <typename Message, typename Reply>
     using Handler = std::function<Reply(const Message&, const PeerCredentials&)>;
     using RawHandler = std::function<PlistValue(plist_t message, const PeerCredentials& peer)>;
 
@@ -56,13 +56,12 @@ public:
     void listen(int listeningDescriptor);
     QString socketPath() const { return m_server.fullServerName(); }
 
-    template<typename Message, typename Reply>
+    template <typename Message, typename Reply>
     void handle(const Route<Message, Reply>& route, Handler<Message, Reply> handler)
     {
-        handleRaw(route.path, route.messageTypeName(), route.replyTypeName(),
-                  [handler](plist_t message, const PeerCredentials& peer) {
-                      return IpcCodec<Reply>::encode(handler(IpcCodec<Message>::decode(message), peer));
-                  });
+        handleRaw(route.path, route.messageTypeName(), route.replyTypeName(), [handler](plist_t message, const PeerCredentials& peer) {
+            return IpcCodec<Reply>::encode(handler(IpcCodec<Message>::decode(message), peer));
+        });
     }
     void handleRaw(const QString& path, const QString& messageType, const QString& replyType, RawHandler handler);
 

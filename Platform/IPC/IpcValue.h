@@ -56,24 +56,24 @@ struct NoMessage {
 
 // How a value crosses the wire. Every type names itself so that both sides can check that they
 // declared the same route.
-template<typename T>
+template <typename T>
 struct IpcCodec;
 
-template<>
+template <>
 struct IpcCodec<NoMessage> {
     static QString typeName() { return QStringLiteral("none"); }
     static PlistValue encode(const NoMessage&) { return {}; }
     static NoMessage decode(plist_t) { return {}; }
 };
 
-template<>
+template <>
 struct IpcCodec<QString> {
     static QString typeName() { return QStringLiteral("String"); }
     static PlistValue encode(const QString& value) { return PlistValue(plist_new_string(value.toUtf8().constData())); }
     static QString decode(plist_t node);
 };
 
-template<>
+template <>
 struct IpcCodec<bool> {
     static QString typeName() { return QStringLiteral("Bool"); }
     static PlistValue encode(bool value) { return PlistValue(plist_new_bool(value ? 1 : 0)); }

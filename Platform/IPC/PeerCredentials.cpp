@@ -11,8 +11,8 @@ std::optional<PeerCredentials> peerCredentials(int socketDescriptor)
 {
     ucred credentials{};
     socklen_t length = sizeof(credentials);
-    if (socketDescriptor < 0 || getsockopt(socketDescriptor, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0
-        || length != sizeof(credentials) || credentials.pid <= 0)
+    if (socketDescriptor < 0 || getsockopt(socketDescriptor, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 || length != sizeof(credentials)
+        || credentials.pid <= 0)
         return std::nullopt;
     PeerCredentials peer;
     peer.pid = credentials.pid;

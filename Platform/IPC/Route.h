@@ -8,7 +8,7 @@ namespace platform {
 
 // A typed route: one path component with a message type and a reply type. A route matches on the other
 // side only when the path and both type names agree.
-template<typename Message, typename Reply>
+template <typename Message, typename Reply>
 struct Route {
     using MessageType = Message;
     using ReplyType = Reply;

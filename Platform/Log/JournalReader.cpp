@@ -27,7 +27,10 @@ struct JournalCloser {
 };
 using Journal = std::unique_ptr<sd_journal, JournalCloser>;
 
-const char* fieldName(JournalTerm::Field field) { return field == JournalTerm::Field::subsystem ? "SUBSYSTEM" : "SYSLOG_IDENTIFIER"; }
+const char* fieldName(JournalTerm::Field field)
+{
+    return field == JournalTerm::Field::subsystem ? "SUBSYSTEM" : "SYSLOG_IDENTIFIER";
+}
 
 // The value of FIELD in the current entry, without "FIELD=".
 std::optional<std::string_view> field(sd_journal* journal, const char* name)

@@ -16,8 +16,7 @@ namespace platform {
 // A log export that could not run: an unsupported predicate, a bad argument, or a tool that failed.
 class LogExportError : public std::runtime_error {
 public:
-    explicit LogExportError(const QString& message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
+    explicit LogExportError(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
     const QString& message() const { return m_message; }
 
 private:

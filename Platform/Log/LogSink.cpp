@@ -129,11 +129,7 @@ std::shared_ptr<LogSink> setLogSink(std::shared_ptr<LogSink> sink)
     return previous;
 }
 
-ScopedLogCapture::ScopedLogCapture()
-    : m_sink(std::make_shared<MemoryLogSink>())
-    , m_previous(setLogSink(m_sink))
-{
-}
+ScopedLogCapture::ScopedLogCapture() : m_sink(std::make_shared<MemoryLogSink>()), m_previous(setLogSink(m_sink)) {}
 
 ScopedLogCapture::~ScopedLogCapture()
 {

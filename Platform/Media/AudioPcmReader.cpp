@@ -53,8 +53,8 @@ AudioPcmReader::AudioPcmReader(const QString& path, std::optional<MediaTimeRange
     else
         av_channel_layout_copy(&inLayout, &s.decoder->ch_layout);
     SwrContext* raw = nullptr;
-    const int made = swr_alloc_set_opts2(&raw, &outLayout, AV_SAMPLE_FMT_S16, m_sampleRate, &inLayout,
-        s.decoder->sample_fmt, s.decoder->sample_rate, 0, nullptr);
+    const int made =
+        swr_alloc_set_opts2(&raw, &outLayout, AV_SAMPLE_FMT_S16, m_sampleRate, &inLayout, s.decoder->sample_fmt, s.decoder->sample_rate, 0, nullptr);
     av_channel_layout_uninit(&inLayout);
     av_channel_layout_uninit(&outLayout);
     ffmpeg::check(made, "Unable to convert the audio");
@@ -119,8 +119,8 @@ qint64 AudioPcmReader::run(const PacketHandler& onPacket, const std::atomic<bool
             return true;
         std::vector<uint8_t> buffer(size_t(capacity) * bytesPerFrame);
         uint8_t* outData[1] = {buffer.data()};
-        const int converted = swr_convert(s.resampler.get(), outData, capacity,
-            input ? const_cast<const uint8_t**>(input->extended_data) : nullptr, input ? input->nb_samples : 0);
+        const int converted = swr_convert(
+            s.resampler.get(), outData, capacity, input ? const_cast<const uint8_t**>(input->extended_data) : nullptr, input ? input->nb_samples : 0);
         if (converted <= 0)
             return true;
         int64_t skip = 0;

@@ -38,11 +38,18 @@ void turnPlanes(const AVFrame* source, AVFrame* target, int degrees)
             for (int x = 0; x < tw; ++x) {
                 int sx = 0;
                 int sy = 0;
-                if (degrees == 90) { sx = y; sy = sh - 1 - x; }
-                else if (degrees == 270) { sx = sw - 1 - y; sy = x; }
-                else { sx = sw - 1 - x; sy = sh - 1 - y; }
-                std::memcpy(out + ptrdiff_t(x) * step,
-                    source->data[plane] + ptrdiff_t(sy) * source->linesize[plane] + ptrdiff_t(sx) * step, size_t(step));
+                if (degrees == 90) {
+                    sx = y;
+                    sy = sh - 1 - x;
+                } else if (degrees == 270) {
+                    sx = sw - 1 - y;
+                    sy = x;
+                } else {
+                    sx = sw - 1 - x;
+                    sy = sh - 1 - y;
+                }
+                std::memcpy(
+                    out + ptrdiff_t(x) * step, source->data[plane] + ptrdiff_t(sy) * source->linesize[plane] + ptrdiff_t(sx) * step, size_t(step));
             }
         }
     }
@@ -92,8 +99,7 @@ FrameReader::FrameReader(const MediaAsset& asset, Options options) : m_state(std
             s.input->streams[i]->discard = AVDISCARD_ALL;
     s.decoder = ffmpeg::openDecoder(s.stream);
     s.rotation = m_track.rotation;
-    const double whole = s.input->duration > 0 ? double(s.input->duration) / AV_TIME_BASE
-                                               : s.stream->duration * av_q2d(s.stream->time_base);
+    const double whole = s.input->duration > 0 ? double(s.input->duration) / AV_TIME_BASE : s.stream->duration * av_q2d(s.stream->time_base);
     s.rangeStart = asset.sourceRange() ? asset.sourceRange()->start : 0;
     s.rangeEnd = asset.sourceRange() ? std::min(asset.sourceRange()->end(), whole) : whole;
     if (m_track.nominalFrameRate > 0)
@@ -109,9 +115,18 @@ FrameReader::FrameReader(const MediaAsset& asset, Options options) : m_state(std
 
 FrameReader::~FrameReader() = default;
 
-int FrameReader::outputWidth() const { return m_state->outWidth; }
-int FrameReader::outputHeight() const { return m_state->outHeight; }
-double FrameReader::duration() const { return std::max(0.0, m_state->rangeEnd - m_state->rangeStart); }
+int FrameReader::outputWidth() const
+{
+    return m_state->outWidth;
+}
+int FrameReader::outputHeight() const
+{
+    return m_state->outHeight;
+}
+double FrameReader::duration() const
+{
+    return std::max(0.0, m_state->rangeEnd - m_state->rangeStart);
+}
 
 ffmpeg::Frame FrameReader::State::convert(const AVFrame* frame)
 {
@@ -130,8 +145,8 @@ ffmpeg::Frame FrameReader::State::convert(const AVFrame* frame)
     cropY &= ~((1 << desc->log2_chroma_h) - 1);
 
     if (!scaler || scalerSourceFormat != frame->format || scalerSourceWidth != cropWidth || scalerSourceHeight != cropHeight) {
-        scaler.reset(sws_getContext(cropWidth, cropHeight, AVPixelFormat(frame->format), preWidth, preHeight,
-            options.pixelFormat, SWS_BICUBIC, nullptr, nullptr, nullptr));
+        scaler.reset(sws_getContext(
+            cropWidth, cropHeight, AVPixelFormat(frame->format), preWidth, preHeight, options.pixelFormat, SWS_BICUBIC, nullptr, nullptr, nullptr));
         if (!scaler)
             throw MediaError(QStringLiteral("Unable to convert the video frames"));
         scalerSourceFormat = frame->format;

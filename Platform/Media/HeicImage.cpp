@@ -64,8 +64,8 @@ std::optional<QByteArray> encode(const QImage& source, double quality, Thumbnail
     }
     if (thumbnail == Thumbnail::embed && std::max(rgb.width(), rgb.height()) > thumbnailMaxPixelSize) {
         heif_image_handle* rawThumbnail = nullptr;
-        const heif_error thumbnailed = heif_context_encode_thumbnail(context.get(), image.get(), primary.get(), encoder.get(),
-                                                                     options, thumbnailMaxPixelSize, &rawThumbnail);
+        const heif_error thumbnailed =
+            heif_context_encode_thumbnail(context.get(), image.get(), primary.get(), encoder.get(), options, thumbnailMaxPixelSize, &rawThumbnail);
         if (rawThumbnail)
             heif_image_handle_release(rawThumbnail);
         if (thumbnailed.code != heif_error_Ok) {
@@ -87,8 +87,7 @@ using HandlePointer = std::unique_ptr<heif_image_handle, HandleFreer>;
 
 HandlePointer primaryHandle(heif_context* context, const QByteArray& data)
 {
-    if (data.isEmpty()
-        || heif_context_read_from_memory_without_copy(context, data.constData(), size_t(data.size()), nullptr).code != heif_error_Ok)
+    if (data.isEmpty() || heif_context_read_from_memory_without_copy(context, data.constData(), size_t(data.size()), nullptr).code != heif_error_Ok)
         return nullptr;
     heif_image_handle* rawHandle = nullptr;
     if (heif_context_get_primary_image_handle(context, &rawHandle).code != heif_error_Ok)

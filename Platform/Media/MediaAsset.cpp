@@ -9,7 +9,9 @@
 namespace platform {
 
 MediaAsset::MediaAsset(QString path, std::optional<MediaTimeRange> range, std::optional<int> rotation)
-    : m_path(std::move(path)), m_range(range), m_rotation(rotation)
+    : m_path(std::move(path))
+    , m_range(range)
+    , m_rotation(rotation)
 {
 }
 

@@ -35,8 +35,14 @@ using CodecContext = std::unique_ptr<AVCodecContext, CodecContextFreer>;
 using Frame = std::unique_ptr<AVFrame, FrameFreer>;
 using Packet = std::unique_ptr<AVPacket, PacketFreer>;
 
-inline Frame makeFrame() { return Frame(av_frame_alloc()); }
-inline Packet makePacket() { return Packet(av_packet_alloc()); }
+inline Frame makeFrame()
+{
+    return Frame(av_frame_alloc());
+}
+inline Packet makePacket()
+{
+    return Packet(av_packet_alloc());
+}
 
 // Opens `path` and reads its stream information; throws MediaError.
 Input openInput(const QString& path);

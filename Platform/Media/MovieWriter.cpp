@@ -61,18 +61,16 @@ struct MovieWriter::State {
     }
 };
 
-MovieWriter::MovieWriter(QString path, int queueCapacity, std::chrono::milliseconds idleTimeout)
-    : m_state(std::make_unique<State>())
+MovieWriter::MovieWriter(QString path, int queueCapacity, std::chrono::milliseconds idleTimeout) : m_state(std::make_unique<State>())
 {
     m_state->idleTimeout = idleTimeout;
     m_state->path = std::move(path);
     m_state->capacity = std::max(1, queueCapacity);
     const QFileInfo target(m_state->path);
-    m_state->temporaryPath = target.dir().filePath(QStringLiteral(".%1.%2.partial.mov")
-            .arg(target.completeBaseName(), QUuid::createUuid().toString(QUuid::WithoutBraces)));
+    m_state->temporaryPath = target.dir().filePath(
+        QStringLiteral(".%1.%2.partial.mov").arg(target.completeBaseName(), QUuid::createUuid().toString(QUuid::WithoutBraces)));
     const QByteArray name = m_state->temporaryPath.toUtf8();
-    ffmpeg::check(avformat_alloc_output_context2(&m_state->output, nullptr, "mov", name.constData()),
-        "Unable to create the movie");
+    ffmpeg::check(avformat_alloc_output_context2(&m_state->output, nullptr, "mov", name.constData()), "Unable to create the movie");
 }
 
 MovieWriter::~MovieWriter()
@@ -222,9 +220,8 @@ void MovieWriter::State::run()
             // A stream that neither delivers nor ends within the idle deadline fails the movie.
             const auto& idle = streams[size_t(waitingFor)];
             const qint64 before = qint64(idle.queue.size());
-            const bool progressed = changed.wait_for(lock, idleTimeout, [&] {
-                return cancelled || failure || idle.finished || qint64(idle.queue.size()) != before;
-            });
+            const bool progressed =
+                changed.wait_for(lock, idleTimeout, [&] { return cancelled || failure || idle.finished || qint64(idle.queue.size()) != before; });
             if (!progressed) {
                 fail(idle.isAudio ? QStringLiteral("Audio output timed out") : QStringLiteral("Video output timed out"));
                 return;
@@ -242,7 +239,7 @@ void MovieWriter::State::run()
         lock.lock();
         if (result < 0) {
             fail(QStringLiteral("Unable to write ") + (stream.isAudio ? QStringLiteral("an audio sample: ") : QStringLiteral("a video frame: "))
-                + ffmpegErrorText(result));
+                 + ffmpegErrorText(result));
             return;
         }
         ++stream.written;

@@ -17,16 +17,14 @@ namespace platform {
 // half-written file. Throws MediaError.
 class MovieWriter {
 public:
-    explicit MovieWriter(QString path, int queueCapacity = 64,
-        std::chrono::milliseconds idleTimeout = std::chrono::seconds(30));
+    explicit MovieWriter(QString path, int queueCapacity = 64, std::chrono::milliseconds idleTimeout = std::chrono::seconds(30));
     ~MovieWriter();
     MovieWriter(const MovieWriter&) = delete;
     MovieWriter& operator=(const MovieWriter&) = delete;
 
     // Streams are added before start(). `timeBase` is the time base of the packets pushed for it.
     // HEVC streams are tagged "hvc1"; a display matrix, when given, goes into the track header.
-    int addStream(const AVCodecParameters* parameters, AVRational timeBase,
-        std::optional<QByteArray> displayMatrix = std::nullopt);
+    int addStream(const AVCodecParameters* parameters, AVRational timeBase, std::optional<QByteArray> displayMatrix = std::nullopt);
     // 16-bit little-endian interleaved PCM.
     int addPcmAudioStream(int sampleRate, int channels);
 

@@ -68,14 +68,10 @@ QVariant fromNode(const mpv_node& node)
 {
     switch (node.format) {
     case MPV_FORMAT_STRING:
-    case MPV_FORMAT_OSD_STRING:
-        return QString::fromUtf8(node.u.string);
-    case MPV_FORMAT_FLAG:
-        return node.u.flag != 0;
-    case MPV_FORMAT_INT64:
-        return qlonglong(node.u.int64);
-    case MPV_FORMAT_DOUBLE:
-        return node.u.double_;
+    case MPV_FORMAT_OSD_STRING: return QString::fromUtf8(node.u.string);
+    case MPV_FORMAT_FLAG: return node.u.flag != 0;
+    case MPV_FORMAT_INT64: return qlonglong(node.u.int64);
+    case MPV_FORMAT_DOUBLE: return node.u.double_;
     case MPV_FORMAT_NODE_ARRAY: {
         QVariantList list;
         for (int i = 0; i < node.u.list->num; ++i)
@@ -88,10 +84,8 @@ QVariant fromNode(const mpv_node& node)
             map.insert(QString::fromUtf8(node.u.list->keys[i]), fromNode(node.u.list->values[i]));
         return map;
     }
-    case MPV_FORMAT_BYTE_ARRAY:
-        return QByteArray(static_cast<const char*>(node.u.ba->data), qsizetype(node.u.ba->size));
-    default:
-        return {};
+    case MPV_FORMAT_BYTE_ARRAY: return QByteArray(static_cast<const char*>(node.u.ba->data), qsizetype(node.u.ba->size));
+    default: return {};
     }
 }
 
@@ -113,8 +107,7 @@ MpvController::MpvController(const Options& options, QObject* parent) : QObject(
     for (const auto& [name, value] : options) {
         const int error = mpv_set_option_string(raw, name.constData(), value.constData());
         if (error < 0)
-            throw MpvError(QStringLiteral("Video player option %1=%2: %3")
-                               .arg(QString::fromUtf8(name), QString::fromUtf8(value), errorText(error)));
+            throw MpvError(QStringLiteral("Video player option %1=%2: %3").arg(QString::fromUtf8(name), QString::fromUtf8(value), errorText(error)));
     }
     const int error = mpv_initialize(raw);
     if (error < 0)
@@ -177,8 +170,8 @@ QVariant MpvController::property(const char* name) const
 void MpvController::commandAsync(const QVariantList& arguments, std::function<void(int, QVariant)> done)
 {
     if (!m_handle) {
-        QMetaObject::invokeMethod(this, [done = std::move(done)] { done(MPV_ERROR_UNINITIALIZED, {}); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [done = std::move(done)] { done(MPV_ERROR_UNINITIALIZED, {}); }, Qt::QueuedConnection);
         return;
     }
     const quint64 id = m_nextReply++;
@@ -189,7 +182,8 @@ void MpvController::commandAsync(const QVariantList& arguments, std::function<vo
     if (error < 0) {
         auto callback = std::move(m_replies[id]);
         m_replies.erase(id);
-        QMetaObject::invokeMethod(this, [callback, error] { callback(error, {}); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [callback, error] { callback(error, {}); }, Qt::QueuedConnection);
     }
 }
 
@@ -209,23 +203,12 @@ void MpvController::drainEvents()
     while (m_handle) {
         mpv_event* event = mpv_wait_event(m_handle.get(), 0);
         switch (event->event_id) {
-        case MPV_EVENT_NONE:
-            return;
-        case MPV_EVENT_START_FILE:
-            Q_EMIT fileStarted();
-            break;
-        case MPV_EVENT_FILE_LOADED:
-            Q_EMIT fileLoaded();
-            break;
-        case MPV_EVENT_SEEK:
-            Q_EMIT seekStarted();
-            break;
-        case MPV_EVENT_PLAYBACK_RESTART:
-            Q_EMIT playbackRestarted();
-            break;
-        case MPV_EVENT_VIDEO_RECONFIG:
-            Q_EMIT videoReconfigured();
-            break;
+        case MPV_EVENT_NONE: return;
+        case MPV_EVENT_START_FILE: Q_EMIT fileStarted(); break;
+        case MPV_EVENT_FILE_LOADED: Q_EMIT fileLoaded(); break;
+        case MPV_EVENT_SEEK: Q_EMIT seekStarted(); break;
+        case MPV_EVENT_PLAYBACK_RESTART: Q_EMIT playbackRestarted(); break;
+        case MPV_EVENT_VIDEO_RECONFIG: Q_EMIT videoReconfigured(); break;
         case MPV_EVENT_END_FILE: {
             const auto* end = static_cast<mpv_event_end_file*>(event->data);
             const QString text = end->reason == MPV_END_FILE_REASON_ERROR ? errorText(end->error) : QString();
@@ -252,12 +235,10 @@ void MpvController::drainEvents()
         }
         case MPV_EVENT_LOG_MESSAGE: {
             const auto* message = static_cast<mpv_event_log_message*>(event->data);
-            tovrani::logDebug(QStringLiteral("[mpv] %1: %2").arg(QString::fromUtf8(message->prefix),
-                                                                  QString::fromUtf8(message->text).trimmed()));
+            tovrani::logDebug(QStringLiteral("[mpv] %1: %2").arg(QString::fromUtf8(message->prefix), QString::fromUtf8(message->text).trimmed()));
             break;
         }
-        default:
-            break;
+        default: break;
         }
     }
 }

@@ -15,7 +15,6 @@
 
 namespace platform {
 
-
 MpvController::Options MpvPlayerBackend::optionsFor(const Configuration& configuration, NativeOutputProbe::Turn outputTurn)
 {
     MpvController::Options options{
@@ -94,8 +93,8 @@ QSize MpvPlayerBackend::probeVideoSize(const QString& path)
     const ffmpeg::Input input(raw);
     for (unsigned i = 0; i < input->nb_streams; ++i) {
         const AVCodecParameters* parameters = input->streams[i]->codecpar;
-        if (parameters->codec_type == AVMEDIA_TYPE_VIDEO && !(input->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC)
-            && parameters->width > 0 && parameters->height > 0)
+        if (parameters->codec_type == AVMEDIA_TYPE_VIDEO && !(input->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC) && parameters->width > 0
+            && parameters->height > 0)
             return QSize(parameters->width, parameters->height);
     }
     return {};
@@ -104,9 +103,8 @@ QSize MpvPlayerBackend::probeVideoSize(const QString& path)
 MpvPlayerBackend::MpvPlayerBackend(Configuration configuration, QObject* parent)
     : PlayerBackend(parent)
     , m_configuration(std::move(configuration))
-    , m_outputTurn(m_configuration.host == Host::NativeWindow
-                       ? NativeOutputProbe::shared().join(this, m_configuration.nativeVideoOutput)
-                       : NativeOutputProbe::Turn::Start)
+    , m_outputTurn(m_configuration.host == Host::NativeWindow ? NativeOutputProbe::shared().join(this, m_configuration.nativeVideoOutput)
+                                                              : NativeOutputProbe::Turn::Start)
     , m_controller(optionsFor(m_configuration, m_outputTurn))
 {
     connect(&m_controller, &MpvController::fileLoaded, this, [this] {
@@ -207,8 +205,7 @@ tovrani::Task<MediaTrackInfo> MpvPlayerBackend::load(QString path)
         m_loadError = failure;
     }
     if (!m_loadError.isEmpty()) {
-        m_loadError = QStringLiteral("The file “%1” couldn’t be opened (%2).")
-                          .arg(QFileInfo(path).fileName(), m_loadError);
+        m_loadError = QStringLiteral("The file “%1” couldn’t be opened (%2).").arg(QFileInfo(path).fileName(), m_loadError);
         throw MpvError(m_loadError);
     }
 
@@ -223,8 +220,7 @@ tovrani::Task<MediaTrackInfo> MpvPlayerBackend::load(QString path)
             if (info.videoTrackCount++ == 0) {
                 m_videoTrackId = track.value(QStringLiteral("id")).toLongLong();
                 info.nominalFrameRate = track.value(QStringLiteral("demux-fps")).toFloat();
-                info.videoSize = QSize(track.value(QStringLiteral("demux-w")).toInt(),
-                                       track.value(QStringLiteral("demux-h")).toInt());
+                info.videoSize = QSize(track.value(QStringLiteral("demux-w")).toInt(), track.value(QStringLiteral("demux-h")).toInt());
             }
         }
     }
@@ -254,9 +250,7 @@ void MpvPlayerBackend::setFrameDuration(std::optional<std::int64_t> frameDuratio
 {
     // The fps filter keeps one frame per value/60000 s of media time; the caller picks the value from
     // the speed so that the display shows at most its limit of frames per second.
-    const QString filter = frameDurationValue
-        ? QStringLiteral("lavfi=[fps=fps=60000/%1]").arg(*frameDurationValue)
-        : QString();
+    const QString filter = frameDurationValue ? QStringLiteral("lavfi=[fps=fps=60000/%1]").arg(*frameDurationValue) : QString();
     if (filter == m_videoFilter)
         return;
     const int error = m_controller.setProperty("vf", filter);
@@ -345,8 +339,7 @@ tovrani::Task<QImage> MpvPlayerBackend::snapshot()
         throw MpvError(QStringLiteral("No video is loaded."));
     PlayerBackendCompletion<Frame> pending;
     m_snapshots.push_back(pending);
-    m_controller.commandAsync({QStringLiteral("screenshot-raw"), QStringLiteral("video")},
-                              [pending](int error, const QVariant& result) {
+    m_controller.commandAsync({QStringLiteral("screenshot-raw"), QStringLiteral("video")}, [pending](int error, const QVariant& result) {
         if (error < 0) {
             pending.finish({QImage(), MpvController::errorText(error)});
             return;
@@ -361,8 +354,7 @@ tovrani::Task<QImage> MpvPlayerBackend::snapshot()
             pending.finish({QImage(), QStringLiteral("unexpected frame format")});
             return;
         }
-        const QImage image(reinterpret_cast<const uchar*>(data.constData()), width, height, stride,
-                           QImage::Format_RGB32);
+        const QImage image(reinterpret_cast<const uchar*>(data.constData()), width, height, stride, QImage::Format_RGB32);
         pending.finish({image.copy(), QString()});
     });
     const Frame frame = co_await pending.wait();

@@ -29,10 +29,7 @@ void onRenderUpdate(void* context)
 
 } // namespace
 
-MpvRenderer::MpvRenderer(MpvHandle handle, std::shared_ptr<VideoRenderLink> link)
-    : m_handle(std::move(handle)), m_link(std::move(link))
-{
-}
+MpvRenderer::MpvRenderer(MpvHandle handle, std::shared_ptr<VideoRenderLink> link) : m_handle(std::move(handle)), m_link(std::move(link)) {}
 
 MpvRenderer::~MpvRenderer()
 {

@@ -11,7 +11,7 @@ namespace platform {
 
 // A result that one coroutine awaits and the engine delivers once; later deliveries are ignored. The
 // waiter resumes on a later turn of the main event loop, never inside the delivering call.
-template<typename T>
+template <typename T>
 class PlayerBackendCompletion {
 public:
     PlayerBackendCompletion() : m_state(std::make_shared<State>()) {}

@@ -18,7 +18,10 @@ tovrani::Task<> PlayerBackendFake::waitForRelease()
     // Even a quick fake finishes on a later turn of the event loop, as the engine does.
     struct NextTurn {
         bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<> handle) const { tovrani::runOnMain([handle] { handle.resume(); }); }
+        void await_suspend(std::coroutine_handle<> handle) const
+        {
+            tovrani::runOnMain([handle] { handle.resume(); });
+        }
         void await_resume() const noexcept {}
     };
     if (finishesAtOnce) {

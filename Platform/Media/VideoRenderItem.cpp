@@ -8,7 +8,9 @@
 namespace platform {
 
 VideoRenderItem::VideoRenderItem(MpvHandle handle, QQuickItem* parent)
-    : QQuickFramebufferObject(parent), m_handle(std::move(handle)), m_link(std::make_shared<VideoRenderLink>())
+    : QQuickFramebufferObject(parent)
+    , m_handle(std::move(handle))
+    , m_link(std::make_shared<VideoRenderLink>())
 {
     m_link->item = this;
     // mpv draws with the origin at the top; the framebuffer's origin is at the bottom.
@@ -44,20 +46,26 @@ void VideoRenderItem::notePresentedFrame()
     ++m_presentedFrames;
     // Rendered on the render thread; a notice still queued when the engine is released is dropped, so a
     // released item never reports a frame.
-    QMetaObject::invokeMethod(this, [this] {
-        if (!m_isReleased)
-            Q_EMIT framePresented();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!m_isReleased)
+                Q_EMIT framePresented();
+        },
+        Qt::QueuedConnection);
 }
 
 void VideoRenderItem::noteContextReady()
 {
-    QMetaObject::invokeMethod(this, [this] {
-        if (m_isContextReady)
-            return;
-        m_isContextReady = true;
-        Q_EMIT renderContextReady();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_isContextReady)
+                return;
+            m_isContextReady = true;
+            Q_EMIT renderContextReady();
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace platform

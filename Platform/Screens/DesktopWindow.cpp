@@ -38,9 +38,9 @@ void makeDesktopWindow(QWindow& window)
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, atom(connection, "_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
 
     const std::vector<xcb_atom_t> states = {atom(connection, "_NET_WM_STATE_STICKY"), atom(connection, "_NET_WM_STATE_BELOW"),
-                                            atom(connection, "_NET_WM_STATE_SKIP_TASKBAR"), atom(connection, "_NET_WM_STATE_SKIP_PAGER")};
+        atom(connection, "_NET_WM_STATE_SKIP_TASKBAR"), atom(connection, "_NET_WM_STATE_SKIP_PAGER")};
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, atom(connection, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32,
-                        static_cast<uint32_t>(states.size()), states.data());
+        static_cast<uint32_t>(states.size()), states.data());
     xcb_flush(connection);
 }
 

@@ -12,7 +12,7 @@ namespace {
 
 constexpr int refreshIntervalMs = 500;
 
-template<typename T>
+template <typename T>
 struct Reply {
     T* value = nullptr;
     explicit Reply(T* reply) : value(reply) {}
@@ -131,8 +131,8 @@ void X11OcclusionMonitor::refresh()
         Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c.connection, xcb_get_geometry(c.connection, client), nullptr));
         if (!geometry)
             continue;
-        Reply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(
-            c.connection, xcb_translate_coordinates(c.connection, client, c.root, 0, 0), nullptr));
+        Reply<xcb_translate_coordinates_reply_t> origin(
+            xcb_translate_coordinates_reply(c.connection, xcb_translate_coordinates(c.connection, client, c.root, 0, 0), nullptr));
         if (!origin)
             continue;
         windows.append(QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height));

@@ -40,8 +40,8 @@ QList<ScreenRef> QScreenProvider::screens() const
 
     QList<ScreenRef> result;
     for (qsizetype i = 0; i < all.size(); ++i) {
-        const std::optional<QUuid> uuid = identities[i].connectorName.isEmpty() && !identities[i].hasEdid()
-            ? std::nullopt : std::optional<QUuid>(uuids[i]);
+        const std::optional<QUuid> uuid =
+            identities[i].connectorName.isEmpty() && !identities[i].hasEdid() ? std::nullopt : std::optional<QUuid>(uuids[i]);
         result.append(snapshot(all[i], uuid));
     }
     return result;

@@ -32,10 +32,15 @@ QList<QUuid> displayUUIDs(const QList<DisplayIdentity>& identities);
 // name, geometry and UUID stay the same, so screens compare by identity.
 class Screen {
 public:
-    Screen(QString name, QRect geometry, std::optional<QUuid> uuid, QScreen* screen = nullptr, QString manufacturer = {},
-        QString model = {})
-        : m_name(std::move(name)), m_geometry(geometry), m_uuid(uuid), m_screen(screen), m_manufacturer(std::move(manufacturer)),
-          m_model(std::move(model)) {}
+    Screen(QString name, QRect geometry, std::optional<QUuid> uuid, QScreen* screen = nullptr, QString manufacturer = {}, QString model = {})
+        : m_name(std::move(name))
+        , m_geometry(geometry)
+        , m_uuid(uuid)
+        , m_screen(screen)
+        , m_manufacturer(std::move(manufacturer))
+        , m_model(std::move(model))
+    {
+    }
 
     // The connector name ("DP-1", "eDP-1").
     const QString& name() const { return m_name; }

@@ -46,8 +46,8 @@ void GnomeDesktopPicture::setDesktopImage(const QUrl& imageFile, const QUuid&, c
 {
     for (const char* key : {"picture-uri", "picture-uri-dark"}) {
         bool ok = false;
-        const QByteArray output = runGsettings({QStringLiteral("set"), QStringLiteral("org.gnome.desktop.background"),
-                                                QString::fromLatin1(key), imageFile.toString()}, &ok);
+        const QByteArray output = runGsettings(
+            {QStringLiteral("set"), QStringLiteral("org.gnome.desktop.background"), QString::fromLatin1(key), imageFile.toString()}, &ok);
         // Older GNOME has no dark variant.
         if (!ok && qstrcmp(key, "picture-uri") == 0)
             throw tovrani::SimpleError::error(QStringLiteral("gsettings refused the desktop picture: ") + QString::fromUtf8(output).trimmed());
@@ -56,8 +56,8 @@ void GnomeDesktopPicture::setDesktopImage(const QUrl& imageFile, const QUuid&, c
 
 QString RecordedDesktopPicture::recordPath(const QUuid& screenUUID) const
 {
-    return m_root.resolve(QStringLiteral("~/Library/Desktop Pictures/")) + QLatin1Char('/')
-        + screenUUID.toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".url");
+    return m_root.resolve(QStringLiteral("~/Library/Desktop Pictures/")) + QLatin1Char('/') + screenUUID.toString(QUuid::WithoutBraces).toUpper()
+           + QStringLiteral(".url");
 }
 
 void RecordedDesktopPicture::setDesktopImage(const QUrl& imageFile, const QUuid& screenUUID, const QString&)

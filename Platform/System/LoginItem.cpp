@@ -11,14 +11,16 @@
 namespace platform {
 
 LoginItem::LoginItem(QString identifier, QString name, QString executable)
-    : m_identifier(std::move(identifier)), m_name(std::move(name)), m_executable(std::move(executable))
+    : m_identifier(std::move(identifier))
+    , m_name(std::move(name))
+    , m_executable(std::move(executable))
 {
 }
 
 QString LoginItem::entryPath() const
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/autostart/") + m_identifier
-        + QStringLiteral(".desktop");
+           + QStringLiteral(".desktop");
 }
 
 bool LoginItem::isEnabled() const
@@ -39,8 +41,10 @@ void LoginItem::registerItem() const
     QDir().mkpath(QFileInfo(path).absolutePath());
     // Exec takes the path quoted, with the characters the desktop-entry format reserves escaped.
     QString quoted = m_executable;
-    quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""))
-        .replace(QLatin1Char('`'), QLatin1String("\\`")).replace(QLatin1Char('$'), QLatin1String("\\$"));
+    quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+        .replace(QLatin1Char('"'), QLatin1String("\\\""))
+        .replace(QLatin1Char('`'), QLatin1String("\\`"))
+        .replace(QLatin1Char('$'), QLatin1String("\\$"));
     const QString entry = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=\"%2\"\nNoDisplay=true\nX-GNOME-Autostart-enabled=true\n")
                               .arg(m_name, quoted);
     QSaveFile file(path);

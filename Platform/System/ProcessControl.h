@@ -16,10 +16,10 @@ inline constexpr const char* pgrepPath = "/usr/bin/pgrep";
 
 // The outcome of one child process run to its end.
 struct ProcessResult {
-    bool started = false;      // false: the program could not be launched (see errorText)
-    bool crashed = false;      // ended by a signal
-    bool timedOut = false;     // killed at the deadline
-    int exitStatus = -1;       // valid when started and not crashed
+    bool started = false;  // false: the program could not be launched (see errorText)
+    bool crashed = false;  // ended by a signal
+    bool timedOut = false; // killed at the deadline
+    int exitStatus = -1;   // valid when started and not crashed
     QString errorText;
     QByteArray standardOutput;
 

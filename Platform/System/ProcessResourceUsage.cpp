@@ -20,7 +20,7 @@ std::optional<double> cpuTimeSeconds()
     if (getrusage(RUSAGE_SELF, &usage) != 0)
         return std::nullopt;
     return double(usage.ru_utime.tv_sec) + double(usage.ru_utime.tv_usec) / 1e6 + double(usage.ru_stime.tv_sec)
-        + double(usage.ru_stime.tv_usec) / 1e6;
+           + double(usage.ru_stime.tv_usec) / 1e6;
 }
 
 std::optional<std::uint64_t> residentBytes()

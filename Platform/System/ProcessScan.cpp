@@ -121,7 +121,7 @@ QList<RunningProcess> processesRunning(const QString& executablePath, const QStr
     }
     ::closedir(folder);
     std::sort(processes.begin(), processes.end(),
-              [](const RunningProcess& a, const RunningProcess& b) { return a.processIdentifier < b.processIdentifier; });
+        [](const RunningProcess& a, const RunningProcess& b) { return a.processIdentifier < b.processIdentifier; });
     return processes;
 }
 

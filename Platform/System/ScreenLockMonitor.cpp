@@ -16,7 +16,7 @@ SessionScreenLockMonitor::SessionScreenLockMonitor(QDBusConnection bus, QObject*
 {
     for (const QString& service : {QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("org.gnome.ScreenSaver")}) {
         const QString path = service == QLatin1String("org.gnome.ScreenSaver") ? QStringLiteral("/org/gnome/ScreenSaver")
-                                                                                : QStringLiteral("/org/freedesktop/ScreenSaver");
+                                                                               : QStringLiteral("/org/freedesktop/ScreenSaver");
         bus.connect(QString(), path, service, QStringLiteral("ActiveChanged"), this, SLOT(activeChanged(bool)));
     }
 }

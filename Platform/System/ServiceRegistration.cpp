@@ -18,9 +18,8 @@ constexpr int callTimeoutMs = 30000;
 bool isMissingUnitError(const QDBusMessage& reply)
 {
     const QString name = reply.errorName();
-    return name == QLatin1String("org.freedesktop.systemd1.NoSuchUnit")
-        || name == QLatin1String("org.freedesktop.DBus.Error.FileNotFound")
-        || reply.errorMessage().contains(QLatin1String("No such file or directory"));
+    return name == QLatin1String("org.freedesktop.systemd1.NoSuchUnit") || name == QLatin1String("org.freedesktop.DBus.Error.FileNotFound")
+           || reply.errorMessage().contains(QLatin1String("No such file or directory"));
 }
 } // namespace
 
@@ -50,8 +49,7 @@ ServiceStatus SystemdServiceRegistration::statusForUnitFileState(const std::opti
     return ServiceStatus::requiresApproval;
 }
 
-tovrani::Task<QDBusMessage> SystemdServiceRegistration::callManager(const QString& method,
-                                                                    const QList<QVariant>& arguments)
+tovrani::Task<QDBusMessage> SystemdServiceRegistration::callManager(const QString& method, const QList<QVariant>& arguments)
 {
     QDBusMessage message = QDBusMessage::createMethodCall(systemdService, systemdPath, managerInterface, method);
     message.setArguments(arguments);
@@ -71,8 +69,7 @@ tovrani::Task<ServiceStatus> SystemdServiceRegistration::status()
     if (reply.type() == QDBusMessage::ErrorMessage) {
         if (isMissingUnitError(reply))
             co_return ServiceStatus::notFound;
-        tovrani::logWarn(QStringLiteral("Service state of ") + serviceUnit() + QStringLiteral(" unavailable: ")
-                + reply.errorMessage());
+        tovrani::logWarn(QStringLiteral("Service state of ") + serviceUnit() + QStringLiteral(" unavailable: ") + reply.errorMessage());
         co_return ServiceStatus::notRegistered;
     }
     const QList<QVariant> values = reply.arguments();
@@ -82,8 +79,7 @@ tovrani::Task<ServiceStatus> SystemdServiceRegistration::status()
 tovrani::Task<> SystemdServiceRegistration::registerService()
 {
     if (!m_connection.isConnected())
-        throw ServiceRegistrationError(QStringLiteral("The service manager is unreachable: ")
-                                       + m_connection.lastError().message());
+        throw ServiceRegistrationError(QStringLiteral("The service manager is unreachable: ") + m_connection.lastError().message());
     const QStringList units{serviceUnit(), socketUnit()};
     const QList<QVariant> enableArguments{units, false, false};
     QDBusMessage reply = co_await callManager(QStringLiteral("EnableUnitFiles"), enableArguments);
@@ -101,8 +97,7 @@ tovrani::Task<> SystemdServiceRegistration::registerService()
 tovrani::Task<> SystemdServiceRegistration::unregisterService()
 {
     if (!m_connection.isConnected())
-        throw ServiceRegistrationError(QStringLiteral("The service manager is unreachable: ")
-                                       + m_connection.lastError().message());
+        throw ServiceRegistrationError(QStringLiteral("The service manager is unreachable: ") + m_connection.lastError().message());
     const QStringList stopped{socketUnit(), serviceUnit()};
     for (const QString& unit : stopped) {
         const QList<QVariant> stopArguments{unit, QStringLiteral("replace")};

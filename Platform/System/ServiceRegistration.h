@@ -39,8 +39,7 @@ public:
 // of a present unit -> requiresApproval, no unit file -> notFound.
 class SystemdServiceRegistration final : public ServiceRegistration {
 public:
-    explicit SystemdServiceRegistration(QString serviceName,
-                                        QDBusConnection connection = QDBusConnection::systemBus());
+    explicit SystemdServiceRegistration(QString serviceName, QDBusConnection connection = QDBusConnection::systemBus());
 
     QString serviceUnit() const { return m_serviceName + QStringLiteral(".service"); }
     QString socketUnit() const { return m_serviceName + QStringLiteral(".socket"); }

@@ -14,9 +14,8 @@ LogindSleepMonitor::LogindSleepMonitor(QObject* parent) : LogindSleepMonitor(QDB
 
 LogindSleepMonitor::LogindSleepMonitor(QDBusConnection bus, QObject* parent) : SleepMonitor(parent)
 {
-    bus.connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-                                         QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"),
-                                         this, SLOT(prepareForSleep(bool)));
+    bus.connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"), QStringLiteral("org.freedesktop.login1.Manager"),
+        QStringLiteral("PrepareForSleep"), this, SLOT(prepareForSleep(bool)));
 }
 
 void LogindSleepMonitor::prepareForSleep(bool start)

@@ -24,7 +24,10 @@ SystemRoot SystemRoot::fromEnvironment()
     return SystemRoot(dataHome + QStringLiteral("/lumaveil/system"));
 }
 
-QString SystemRoot::homePath() const { return resolve(m_homePath); }
+QString SystemRoot::homePath() const
+{
+    return resolve(m_homePath);
+}
 
 QString SystemRoot::resolve(const QString& systemPath) const
 {

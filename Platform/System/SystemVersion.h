@@ -30,10 +30,7 @@ public:
 
     // The fallback when the file is missing, unreadable or has no readable ProductVersion.
     static OperatingSystemVersion running(const SystemRoot& root);
-    static bool isAtLeast(const SystemRoot& root, const OperatingSystemVersion& version)
-    {
-        return running(root) >= version;
-    }
+    static bool isAtLeast(const SystemRoot& root, const OperatingSystemVersion& version) { return running(root) >= version; }
     static QString plistPath(const SystemRoot& root);
 };
 

@@ -10,10 +10,12 @@
 namespace platform {
 
 TerminationRequests::TerminationRequests(QString allowedExecutable, QDBusConnection connection, QObject* parent)
-    : QObject(parent), m_allowedExecutable(QFileInfo(allowedExecutable).canonicalFilePath()), m_connection(std::move(connection))
+    : QObject(parent)
+    , m_allowedExecutable(QFileInfo(allowedExecutable).canonicalFilePath())
+    , m_connection(std::move(connection))
 {
-    m_isListening = m_connection.connect(QString(), QString::fromLatin1(path), QString::fromLatin1(interface),
-                                         QString::fromLatin1(member), this, SLOT(handleSignal(QDBusMessage)));
+    m_isListening = m_connection.connect(
+        QString(), QString::fromLatin1(path), QString::fromLatin1(interface), QString::fromLatin1(member), this, SLOT(handleSignal(QDBusMessage)));
     if (!m_isListening)
         tovrani::logWarn(QStringLiteral("Termination requests unavailable: no session bus"));
 }
@@ -35,7 +37,7 @@ void TerminationRequests::handleSignal(const QDBusMessage& message)
     const QString sender = message.service();
     const QVariant object = message.arguments().isEmpty() ? QVariant() : message.arguments().constFirst();
     QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                                                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"));
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"));
     call << sender;
     auto* watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, sender, object](QDBusPendingCallWatcher* finished) {

@@ -22,8 +22,7 @@ public:
     static constexpr const char* member = "TerminateClient";
 
     // `allowedExecutable`: the canonical path the sender's /proc/<pid>/exe must resolve to.
-    TerminationRequests(QString allowedExecutable, QDBusConnection connection = QDBusConnection::sessionBus(),
-                        QObject* parent = nullptr);
+    TerminationRequests(QString allowedExecutable, QDBusConnection connection = QDBusConnection::sessionBus(), QObject* parent = nullptr);
 
     bool isListening() const { return m_isListening; }
 

@@ -6,8 +6,8 @@
 namespace tovrani {
 
 struct SpringParameters {
-    double stiffness = 0;   // per second², unit mass
-    double damping = 0;     // per second, unit mass
+    double stiffness = 0; // per second², unit mass
+    double damping = 0;   // per second, unit mass
     // SpringAnimation steps every 16 ms with velocity += spring·diff − damping·velocity: the continuous
     // constants times that step. Its damping stops at 1.
     double spring = 0;

@@ -2,10 +2,7 @@
 
 namespace tovrani {
 
-Transitions::Transitions(QObject* parent)
-    : QObject(parent)
-{
-}
+Transitions::Transitions(QObject* parent) : QObject(parent) {}
 
 Transitions::Edge Transitions::opposite(Edge edge)
 {

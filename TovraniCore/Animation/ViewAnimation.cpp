@@ -25,7 +25,8 @@ void centre(QQuickItem* child, QQuickItem* container)
     QPointer<QQuickItem> guardedContainer(container);
     const auto follow = [guardedChild, guardedContainer] {
         if (guardedChild && guardedContainer && guardedChild->parentItem() == guardedContainer)
-            guardedChild->setPosition({(guardedContainer->width() - guardedChild->width()) / 2, (guardedContainer->height() - guardedChild->height()) / 2});
+            guardedChild->setPosition(
+                {(guardedContainer->width() - guardedChild->width()) / 2, (guardedContainer->height() - guardedChild->height()) / 2});
     };
     for (auto signal : {&QQuickItem::widthChanged, &QQuickItem::heightChanged}) {
         QObject::connect(container, signal, child, follow);
@@ -94,8 +95,8 @@ void addChildAnimated(QQuickItem* container, QQuickItem* child, int durationMs, 
     fade(child, 1.0, durationMs)->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
-void replaceAnimated(QQuickItem* container, QQuickItem* oldItem, QQuickItem* newItem, int durationMs,
-    std::optional<LayoutConstraint> layout, bool slide, std::function<void()> completion)
+void replaceAnimated(QQuickItem* container, QQuickItem* oldItem, QQuickItem* newItem, int durationMs, std::optional<LayoutConstraint> layout,
+    bool slide, std::function<void()> completion)
 {
     if (!container || !oldItem || !newItem)
         return;
@@ -122,10 +123,22 @@ void replaceAnimated(QQuickItem* container, QQuickItem* oldItem, QQuickItem* new
     group->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
-QCursor resizeNorthSouthCursor() { return QCursor(Qt::SizeVerCursor); }
-QCursor resizeEastWestCursor() { return QCursor(Qt::SizeHorCursor); }
-QCursor resizeNorthEastSouthWestCursor() { return QCursor(Qt::SizeBDiagCursor); }
-QCursor resizeNorthWestSouthEastCursor() { return QCursor(Qt::SizeFDiagCursor); }
+QCursor resizeNorthSouthCursor()
+{
+    return QCursor(Qt::SizeVerCursor);
+}
+QCursor resizeEastWestCursor()
+{
+    return QCursor(Qt::SizeHorCursor);
+}
+QCursor resizeNorthEastSouthWestCursor()
+{
+    return QCursor(Qt::SizeBDiagCursor);
+}
+QCursor resizeNorthWestSouthEastCursor()
+{
+    return QCursor(Qt::SizeFDiagCursor);
+}
 
 std::optional<QCursor> cursorNamed(const QString& name)
 {

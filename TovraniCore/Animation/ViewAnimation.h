@@ -32,8 +32,8 @@ void removeFromParentAnimated(QQuickItem* item, std::function<void()> completion
 void addChildAnimated(QQuickItem* container, QQuickItem* child, int durationMs, std::optional<LayoutConstraint> layout = {});
 // Fades (and with `slide` moves left by its width) `oldItem` out, removes it, then adds `newItem` as
 // addChildAnimated does: the exchange takes twice the duration.
-void replaceAnimated(QQuickItem* container, QQuickItem* oldItem, QQuickItem* newItem, int durationMs,
-    std::optional<LayoutConstraint> layout = {}, bool slide = false, std::function<void()> completion = {});
+void replaceAnimated(QQuickItem* container, QQuickItem* oldItem, QQuickItem* newItem, int durationMs, std::optional<LayoutConstraint> layout = {},
+    bool slide = false, std::function<void()> completion = {});
 
 // Window-resize cursors.
 QCursor resizeNorthSouthCursor();

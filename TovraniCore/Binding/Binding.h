@@ -17,16 +17,12 @@
 
 namespace tovrani {
 
-template<typename T>
+template <typename T>
 class Binding {
 public:
     using Value = T;
 
-    Binding(std::function<T()> get, std::function<void(const T&)> set)
-        : m_get(std::move(get))
-        , m_set(std::move(set))
-    {
-    }
+    Binding(std::function<T()> get, std::function<void(const T&)> set) : m_get(std::move(get)), m_set(std::move(set)) {}
 
     // A binding over a variable that outlives it.
     static Binding over(T& storage)
@@ -42,7 +38,7 @@ public:
     void set(const T& value) const { m_set(value); }
 
     // Reads `get` of the source value; writes `set` of the new value into the source.
-    template<typename U, typename Get, typename Set>
+    template <typename U, typename Get, typename Set>
     Binding<U> bimap(Get get, Set set) const
     {
         Binding source = *this;
@@ -55,7 +51,7 @@ private:
 };
 
 // An optional collection read as the collection (empty for none); writing an empty one stores none.
-template<typename C>
+template <typename C>
 Binding<C> emptyIfNil(const Binding<std::optional<C>>& source)
 {
     return source.template bimap<C>([](const std::optional<C>& value) { return value.value_or(C()); },
@@ -68,16 +64,15 @@ inline Binding<QString> emptyIfNil(const Binding<std::optional<QString>>& source
 }
 
 // A collection read as none when empty; writing none stores an empty collection.
-template<typename C>
+template <typename C>
 Binding<std::optional<C>> nilIfEmpty(const Binding<C>& source)
 {
-    return source.template bimap<std::optional<C>>(
-        [](const C& value) { return std::empty(value) ? std::optional<C>() : std::optional<C>(value); },
+    return source.template bimap<std::optional<C>>([](const C& value) { return std::empty(value) ? std::optional<C>() : std::optional<C>(value); },
         [](const std::optional<C>& value) { return value.value_or(C()); });
 }
 
 // A floating-point binding as double.
-template<typename F>
+template <typename F>
 Binding<double> asDouble(const Binding<F>& source)
 {
     return Binding<double>([source] { return double(source.get()); }, [source](const double& value) { source.set(F(value)); });
@@ -91,7 +86,7 @@ inline Binding<bool> operator!(const Binding<bool>& source)
 
 // The entry under `key` of a dictionary binding: the default when absent or of another type; writing
 // replaces only that entry.
-template<typename T>
+template <typename T>
 Binding<T> mapTo(const Binding<QVariantMap>& source, const QString& key, T defaultValue)
 {
     return Binding<T>(
@@ -110,33 +105,34 @@ Binding<T> mapTo(const Binding<QVariantMap>& source, const QString& key, T defau
 }
 
 // A binding reading `source` and writing through `setter`, then calling `action` when given.
-template<typename T>
+template <typename T>
 Binding<T> derivedBinding(const Binding<T>& source, std::function<void(const T&)> setter, std::function<void()> action = {})
 {
-    return Binding<T>([source] { return source.get(); }, [setter, action](const T& value) {
-        if (setter)
-            setter(value);
-        if (action)
-            action();
-    });
+    return Binding<T>([source] { return source.get(); },
+        [setter, action](const T& value) {
+            if (setter)
+                setter(value);
+            if (action)
+                action();
+        });
 }
 
 // As above, storing into `object` through an optional member; without one writing does nothing.
-template<typename T, typename Object>
-Binding<T> derivedBinding(const Binding<T>& source, Object* object, std::optional<T Object::*> member,
-    std::function<void()> action = {})
+template <typename T, typename Object>
+Binding<T> derivedBinding(const Binding<T>& source, Object* object, std::optional<T Object::*> member, std::function<void()> action = {})
 {
-    return Binding<T>([source] { return source.get(); }, [object, member, action](const T& value) {
-        if (!member || !object)
-            return;
-        object->*(*member) = value;
-        if (action)
-            action();
-    });
+    return Binding<T>([source] { return source.get(); },
+        [object, member, action](const T& value) {
+            if (!member || !object)
+                return;
+            object->*(*member) = value;
+            if (action)
+                action();
+        });
 }
 
 // Writes each value into the binding unless `isRepeat(new, current)` holds. No publisher: nothing.
-template<typename T, typename IsRepeat>
+template <typename T, typename IsRepeat>
 [[nodiscard]] Cancellable assign(const std::optional<Publisher<T>>& publisher, Binding<T> binding, IsRepeat isRepeat)
 {
     if (!publisher)
@@ -147,14 +143,14 @@ template<typename T, typename IsRepeat>
     });
 }
 
-template<typename T>
+template <typename T>
 [[nodiscard]] Cancellable assign(const std::optional<Publisher<T>>& publisher, Binding<T> binding)
 {
     return assign(publisher, std::move(binding), std::equal_to<T>());
 }
 
 // The publisher comes from a function called once, now.
-template<typename T>
+template <typename T>
 [[nodiscard]] Cancellable assign(const std::function<std::optional<Publisher<T>>()>& makePublisher, Binding<T> binding)
 {
     return assign(makePublisher ? makePublisher() : std::optional<Publisher<T>>(), std::move(binding));
@@ -162,9 +158,9 @@ template<typename T>
 
 // The first value goes into the binding at once; later ones at most one per `interval` on `clock`, the
 // latest of each interval. A value equal to the binding's current one is not written.
-template<typename T>
-[[nodiscard]] Cancellable throttledAssign(const std::optional<Publisher<T>>& publisher, Binding<T> binding,
-    Milliseconds interval, Clock& clock = Clock::system())
+template <typename T>
+[[nodiscard]] Cancellable throttledAssign(
+    const std::optional<Publisher<T>>& publisher, Binding<T> binding, Milliseconds interval, Clock& clock = Clock::system())
 {
     if (!publisher)
         return Cancellable();
@@ -226,17 +222,18 @@ template<typename T>
 }
 
 // As throttledAssign, with consecutive duplicates removed before the binding is compared.
-template<typename T>
-[[nodiscard]] Cancellable throttledAssignRemovingDuplicates(const Publisher<T>& publisher, Binding<T> binding,
-    Milliseconds interval, Clock& clock = Clock::system())
+template <typename T>
+[[nodiscard]] Cancellable throttledAssignRemovingDuplicates(
+    const Publisher<T>& publisher, Binding<T> binding, Milliseconds interval, Clock& clock = Clock::system())
 {
     auto last = std::make_shared<std::optional<T>>();
-    Binding<T> deduplicated([binding] { return binding.get(); }, [binding, last](const T& value) {
-        if (*last && **last == value)
-            return;
-        *last = value;
-        binding.set(value);
-    });
+    Binding<T> deduplicated([binding] { return binding.get(); },
+        [binding, last](const T& value) {
+            if (*last && **last == value)
+                return;
+            *last = value;
+            binding.set(value);
+        });
     return throttledAssign(std::optional<Publisher<T>>(publisher), deduplicated, interval, clock);
 }
 

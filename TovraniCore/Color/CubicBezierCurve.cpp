@@ -2,9 +2,7 @@
 
 namespace tovrani {
 
-CubicBezierCurve::CubicBezierCurve(QPointF p1, QPointF p2)
-    : m_p1(p1)
-    , m_p2(p2)
+CubicBezierCurve::CubicBezierCurve(QPointF p1, QPointF p2) : m_p1(p1), m_p2(p2)
 {
     m_c = QPointF(3.0 * p1.x(), 3.0 * p1.y());
     m_b = QPointF(3.0 * (p2.x() - p1.x()) - m_c.x(), 3.0 * (p2.y() - p1.y()) - m_c.y());
@@ -46,10 +44,22 @@ double CubicBezierCurve::value(double x) const
 
 namespace UnitCurve {
 
-double linear(double progress) { return progress; }
-double easeIn(double progress) { return CubicBezierCurve::easeIn().value(progress); }
-double easeOut(double progress) { return CubicBezierCurve::easeOut().value(progress); }
-double easeInOut(double progress) { return CubicBezierCurve::easeInOut().value(progress); }
+double linear(double progress)
+{
+    return progress;
+}
+double easeIn(double progress)
+{
+    return CubicBezierCurve::easeIn().value(progress);
+}
+double easeOut(double progress)
+{
+    return CubicBezierCurve::easeOut().value(progress);
+}
+double easeInOut(double progress)
+{
+    return CubicBezierCurve::easeInOut().value(progress);
+}
 
 } // namespace UnitCurve
 

@@ -38,8 +38,7 @@ double stopFraction(int index, int stopCount)
     return double(index) / double(stopCount - 1);
 }
 
-QGradientStops interpolated(const QColor& from, const QColor& to, const Curve& curve, int stopCount,
-    double fromLocation, double toLocation)
+QGradientStops interpolated(const QColor& from, const QColor& to, const Curve& curve, int stopCount, double fromLocation, double toLocation)
 {
     QGradientStops stops;
     if (stopCount < 1)

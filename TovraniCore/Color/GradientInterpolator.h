@@ -24,8 +24,8 @@ double stopFraction(int index, int stopCount);
 
 // `stopCount` stops between (from, fromLocation) and (to, toLocation): locations evenly spaced, colours
 // eased by the curve. No stops for a count below 1.
-QGradientStops interpolated(const QColor& from, const QColor& to, const Curve& curve, int stopCount,
-    double fromLocation = 0.0, double toLocation = 1.0);
+QGradientStops interpolated(
+    const QColor& from, const QColor& to, const Curve& curve, int stopCount, double fromLocation = 0.0, double toLocation = 1.0);
 
 // 33 stops: `from` fading from opaque to clear along a gentle S curve over the first 85 %, then `to`.
 QGradientStops easedFade(const QColor& from, const QColor& to);

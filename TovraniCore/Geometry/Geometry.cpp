@@ -12,11 +12,20 @@ QPointF pointFromArray(const std::vector<double>& values)
     return {values[0], values[1]};
 }
 
-double distance(QPointF from, QPointF to) { return std::sqrt(std::pow(to.x() - from.x(), 2) + std::pow(to.y() - from.y(), 2)); }
+double distance(QPointF from, QPointF to)
+{
+    return std::sqrt(std::pow(to.x() - from.x(), 2) + std::pow(to.y() - from.y(), 2));
+}
 
-double length(QPointF point) { return std::sqrt(point.x() * point.x() + point.y() * point.y()); }
+double length(QPointF point)
+{
+    return std::sqrt(point.x() * point.x() + point.y() * point.y());
+}
 
-QPointF midpoint(QPointF a, QPointF b) { return {(a.x() + b.x()) * 0.5, (a.y() + b.y()) * 0.5}; }
+QPointF midpoint(QPointF a, QPointF b)
+{
+    return {(a.x() + b.x()) * 0.5, (a.y() + b.y()) * 0.5};
+}
 
 QString friendlyString(QPointF point)
 {
@@ -54,9 +63,15 @@ QSizeF constrained(QSizeF size, QSizeF limit)
     return {std::min(size.width(), limit.width()), std::min(size.height(), limit.height())};
 }
 
-QSizeF divided(QSizeF size, QSizeF by) { return {size.width() / by.width(), size.height() / by.height()}; }
+QSizeF divided(QSizeF size, QSizeF by)
+{
+    return {size.width() / by.width(), size.height() / by.height()};
+}
 
-bool isNonZero(QSizeF size) { return size.width() > 0 && size.height() > 0; }
+bool isNonZero(QSizeF size)
+{
+    return size.width() > 0 && size.height() > 0;
+}
 
 QRectF boundingBox(std::span<const QRectF> rectangles)
 {

@@ -23,11 +23,7 @@ bool isSymbolName(const QString& name)
 
 } // namespace
 
-IconRegistry::IconRegistry(QString directory, QObject* parent)
-    : QObject(parent)
-    , m_directory(std::move(directory))
-{
-}
+IconRegistry::IconRegistry(QString directory, QObject* parent) : QObject(parent), m_directory(std::move(directory)) {}
 
 QString IconRegistry::installedDirectory()
 {
@@ -71,7 +67,10 @@ QString IconRegistry::filePath(const QString& systemName) const
     return {};
 }
 
-bool IconRegistry::contains(const QString& systemName) const { return !filePath(systemName).isEmpty(); }
+bool IconRegistry::contains(const QString& systemName) const
+{
+    return !filePath(systemName).isEmpty();
+}
 
 QUrl IconRegistry::url(const QString& systemName) const
 {

@@ -165,8 +165,8 @@ std::optional<QImage> oldNoise(int size)
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x) {
             const double luminance = random->generateDouble();
-            line[x] = qRgb(int(std::lround(0.6 * luminance * 255)), int(std::lround(0.45 * luminance * 255)),
-                           int(std::lround(0.3 * luminance * 255)));
+            line[x] =
+                qRgb(int(std::lround(0.6 * luminance * 255)), int(std::lround(0.45 * luminance * 255)), int(std::lround(0.3 * luminance * 255)));
         }
     }
     return image;
@@ -190,7 +190,7 @@ std::optional<QByteArray> heicData(const QImage& image, double compressionQualit
     if (!std::isfinite(compressionQuality))
         return std::nullopt;
     return platform::HeicImage::encode(image, std::clamp(compressionQuality, 0.0, 1.0),
-                                       embedThumbnail ? platform::HeicImage::Thumbnail::embed : platform::HeicImage::Thumbnail::omit);
+        embedThumbnail ? platform::HeicImage::Thumbnail::embed : platform::HeicImage::Thumbnail::omit);
 }
 
 void jpgWrite(const QImage& image, const QString& path, std::optional<float> compressionLevel)

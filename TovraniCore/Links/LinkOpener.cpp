@@ -32,12 +32,15 @@ LinkOpener* LinkOpener::shared()
 {
     QPointer<LinkOpener>& slot = sharedSlot();
     if (!slot)
-        slot = new LinkOpener(QDBusConnection::sessionBus(), [](const QUrl& url) { return QDesktopServices::openUrl(url); },
-            QCoreApplication::instance());
+        slot = new LinkOpener(
+            QDBusConnection::sessionBus(), [](const QUrl& url) { return QDesktopServices::openUrl(url); }, QCoreApplication::instance());
     return slot;
 }
 
-void LinkOpener::setShared(LinkOpener* opener) { sharedSlot() = opener; }
+void LinkOpener::setShared(LinkOpener* opener)
+{
+    sharedSlot() = opener;
+}
 
 LinkOpener* LinkOpener::create(QQmlEngine*, QJSEngine*)
 {

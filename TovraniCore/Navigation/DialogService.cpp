@@ -44,7 +44,10 @@ DialogService& DialogService::shared()
     return *installedService;
 }
 
-void DialogService::setShared(DialogService* service) { installedService = service; }
+void DialogService::setShared(DialogService* service)
+{
+    installedService = service;
+}
 
 // MARK: Qt Quick dialogs
 
@@ -151,12 +154,12 @@ Task<int> QuickDialogService::runAlert(Alert alert)
             cancelIndex = i;
     }
     QObject* dialog = createDialog(alertQml, {
-        {QStringLiteral("messageText"), alert.messageText},
-        {QStringLiteral("informativeText"), alert.informativeText},
-        {QStringLiteral("buttonTitles"), titles},
-        {QStringLiteral("defaultIndex"), defaultIndex},
-        {QStringLiteral("cancelIndex"), cancelIndex},
-    });
+                                                 {QStringLiteral("messageText"), alert.messageText},
+                                                 {QStringLiteral("informativeText"), alert.informativeText},
+                                                 {QStringLiteral("buttonTitles"), titles},
+                                                 {QStringLiteral("defaultIndex"), defaultIndex},
+                                                 {QStringLiteral("cancelIndex"), cancelIndex},
+                                             });
     if (!dialog)
         co_return cancelIndex >= 0 ? cancelIndex : defaultIndex;
     auto* answer = new DialogAnswer(dialog);
@@ -196,16 +199,15 @@ Task<QList<QUrl>> QuickDialogService::runOpenPanel(OpenPanelRequest request)
 Task<std::optional<QUrl>> QuickDialogService::runSavePanel(SavePanelRequest request)
 {
     QVariantMap properties{
-        {QStringLiteral("title"), request.title},
-        {QStringLiteral("fileMode"), 2}, // SaveFile
+        {QStringLiteral("title"), request.title}, {QStringLiteral("fileMode"), 2}, // SaveFile
     };
     if (!request.nameFilters.isEmpty())
         properties.insert(QStringLiteral("nameFilters"), request.nameFilters);
     if (request.directory.isValid()) {
         properties.insert(QStringLiteral("currentFolder"), request.directory);
         if (!request.suggestedFileName.isEmpty())
-            properties.insert(QStringLiteral("selectedFile"),
-                QUrl::fromLocalFile(QDir(request.directory.toLocalFile()).filePath(request.suggestedFileName)));
+            properties.insert(
+                QStringLiteral("selectedFile"), QUrl::fromLocalFile(QDir(request.directory.toLocalFile()).filePath(request.suggestedFileName)));
     }
     QObject* dialog = createDialog(fileDialogQml, properties);
     if (!dialog)

@@ -158,7 +158,7 @@ Q_SIGNALS:
     void answered();
 
 private:
-    template<typename T>
+    template <typename T>
     struct Waiter {
         std::optional<T> answer;
     };

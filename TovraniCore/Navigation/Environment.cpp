@@ -33,7 +33,10 @@ Environment::Environment(QObject* attachee) : QObject(attachee), m_item(qobject_
     }
 }
 
-Environment* Environment::qmlAttachedProperties(QObject* object) { return new Environment(object); }
+Environment* Environment::qmlAttachedProperties(QObject* object)
+{
+    return new Environment(object);
+}
 
 Environment* Environment::of(QQuickItem* item)
 {
@@ -74,7 +77,6 @@ void Environment::localChanged()
     // An environment made on an item above after this one started watching is picked up now.
     Q_EMIT environmentChanged();
 }
-
 
 NavigationRouter* Environment::navigationRouter() const
 {

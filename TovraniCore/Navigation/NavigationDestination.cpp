@@ -35,8 +35,7 @@ void NavigationDestination::itemChange(ItemChange change, const ItemChangeData& 
     QQuickItem::itemChange(change, value);
     if (!isComponentComplete())
         return;
-    if ((change == ItemSceneChange && value.window && isVisible())
-        || (change == ItemVisibleHasChanged && value.boolValue && window()))
+    if ((change == ItemSceneChange && value.window && isVisible()) || (change == ItemVisibleHasChanged && value.boolValue && window()))
         registerDestination();
 }
 

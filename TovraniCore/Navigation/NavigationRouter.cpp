@@ -10,8 +10,7 @@ NavigationRouter::NavigationRouter(QObject* parent) : QObject(parent)
     logDebug("Initialized NavigationRouter");
 }
 
-void NavigationRouter::registerView(std::type_index type, const QString& typeName,
-    std::function<View(const Route&)> builder)
+void NavigationRouter::registerView(std::type_index type, const QString& typeName, std::function<View(const Route&)> builder)
 {
     Destination destination;
     destination.kind = Destination::Kind::view;
@@ -36,8 +35,7 @@ bool NavigationRouter::registerComponent(const QString& routeType, QQmlComponent
     return true;
 }
 
-void NavigationRouter::registerViewController(std::type_index type, const QString& typeName,
-    std::function<QQuickItem*(const Route&)> builder)
+void NavigationRouter::registerViewController(std::type_index type, const QString& typeName, std::function<QQuickItem*(const Route&)> builder)
 {
     Destination destination;
     destination.kind = Destination::Kind::viewController;
@@ -57,8 +55,7 @@ View NavigationRouter::view(const Route& route)
         logDebug(QStringLiteral("Resolved view for route ") + route.description());
         return it->second.view(route);
     }
-    logDebug(QStringLiteral("Resolved ViewController for route ") + route.description()
-        + QStringLiteral(", wrapping in AnyView"));
+    logDebug(QStringLiteral("Resolved ViewController for route ") + route.description() + QStringLiteral(", wrapping in AnyView"));
     View view = View::embedding(it->second.viewController(route));
     view.identity = route;
     return view;
@@ -77,8 +74,7 @@ QQuickItem* NavigationRouter::viewController(const Route& route)
             return page;
         return new QQuickItem;
     }
-    logDebug(QStringLiteral("Resolved View for route ") + route.description()
-        + QStringLiteral(", wrapping in NSHostingController"));
+    logDebug(QStringLiteral("Resolved View for route ") + route.description() + QStringLiteral(", wrapping in NSHostingController"));
     const View view = it->second.view(route);
     QQuickItem* page = view.createItem(m_engine);
     return page ? page : new QQuickItem;

@@ -37,7 +37,7 @@ public:
 
     // Registers the destination of route type T, replacing an earlier one of either kind. `builder`
     // takes a T and returns a View (view destination) or a QQuickItem* page (page destination).
-    template<typename T, typename F>
+    template <typename T, typename F>
     NavigationRouter& navigationDestination(F builder)
     {
         using Result = std::invoke_result_t<F, const T&>;
@@ -50,9 +50,8 @@ public:
             });
         } else {
             static_assert(std::is_convertible_v<Result, QQuickItem*>, "a builder returns a View or a page item");
-            registerViewController(std::type_index(typeid(T)), name, [builder, name](const Route& route) -> QQuickItem* {
-                return builder(*checked<T>(route, name));
-            });
+            registerViewController(
+                std::type_index(typeid(T)), name, [builder, name](const Route& route) -> QQuickItem* { return builder(*checked<T>(route, name)); });
         }
         return *this;
     }
@@ -60,8 +59,7 @@ public:
     void registerView(std::type_index type, const QString& typeName, std::function<View(const Route&)> builder);
     // From QML: the view destination of a registered route type (see RouteTypes), made with `route`.
     Q_INVOKABLE bool registerComponent(const QString& routeType, QQmlComponent* component);
-    void registerViewController(std::type_index type, const QString& typeName,
-        std::function<QQuickItem*(const Route&)> builder);
+    void registerViewController(std::type_index type, const QString& typeName, std::function<QQuickItem*(const Route&)> builder);
 
     // The view of a route: its destination's view, an embedding of its page, or an empty view.
     View view(const Route& route);
@@ -76,7 +74,7 @@ public:
     QQmlEngine* engine() const { return m_engine; }
 
 private:
-    template<typename T>
+    template <typename T>
     static const T* checked(const Route& route, const QString& name)
     {
         const T* value = route.value<T>();

@@ -22,7 +22,10 @@ void Navigator::modifyRoutes(const std::function<void(Routes&)>& change)
 
 // MARK: CollectionNavigator
 
-void CollectionNavigator::setRoutes(Routes routes) { assignRoutes(std::move(routes)); }
+void CollectionNavigator::setRoutes(Routes routes)
+{
+    assignRoutes(std::move(routes));
+}
 
 void CollectionNavigator::append(const Route& route)
 {
@@ -66,7 +69,10 @@ void CollectionNavigator::move(int from, int to)
     modifyRoutes([&](Routes& routes) { routes.insert(std::min<qsizetype>(to, routes.size()), moved); });
 }
 
-void CollectionNavigator::removeAll() { assignRoutes({}); }
+void CollectionNavigator::removeAll()
+{
+    assignRoutes({});
+}
 
 // MARK: QueueNavigator
 
@@ -108,9 +114,15 @@ void QueueNavigator::remove(const Route& route)
     modifyRoutes([&](Routes& routes) { routes.removeAll(route); });
 }
 
-void QueueNavigator::removeAll() { assignRoutes({}); }
+void QueueNavigator::removeAll()
+{
+    assignRoutes({});
+}
 
-void QueueNavigator::setRoutes(Routes routes) { assignRoutes(std::move(routes)); }
+void QueueNavigator::setRoutes(Routes routes)
+{
+    assignRoutes(std::move(routes));
+}
 
 void QueueNavigator::enqueueRoute(const QVariant& value)
 {
@@ -175,7 +187,10 @@ void RootStackNavigator::replaceRoot(const Route& route)
     });
 }
 
-Route RootStackNavigator::root() const { return routes().isEmpty() ? Route() : routes().first(); }
+Route RootStackNavigator::root() const
+{
+    return routes().isEmpty() ? Route() : routes().first();
+}
 
 Publisher<Route> RootStackNavigator::topRoutePublisher() const
 {

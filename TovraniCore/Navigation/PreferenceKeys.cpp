@@ -50,7 +50,10 @@ Preference::~Preference()
             alive->setNeedsReduce();
 }
 
-Preference* Preference::qmlAttachedProperties(QObject* object) { return new Preference(object); }
+Preference* Preference::qmlAttachedProperties(QObject* object)
+{
+    return new Preference(object);
+}
 
 Preference* Preference::of(QQuickItem* item)
 {
@@ -108,8 +111,7 @@ QVariantList Preference::boundsValue() const
 {
     QVariantList out;
     for (const auto& record : m_bounds.value_or(IdentifiableBoundsPreferenceKey::defaultValue()))
-        out << QVariantMap{{QStringLiteral("id"), record.id.toString(QUuid::WithoutBraces)},
-                           {QStringLiteral("bounds"), record.bounds}};
+        out << QVariantMap{{QStringLiteral("id"), record.id.toString(QUuid::WithoutBraces)}, {QStringLiteral("bounds"), record.bounds}};
     return out;
 }
 
@@ -118,8 +120,7 @@ void Preference::setBoundsValue(const QVariantList& records)
     IdentifiableBoundsPreferenceKey::Value value;
     for (const QVariant& record : records) {
         const QVariantMap map = record.toMap();
-        value.push_back({QUuid::fromString(map.value(QStringLiteral("id")).toString()),
-                         map.value(QStringLiteral("bounds")).toRectF()});
+        value.push_back({QUuid::fromString(map.value(QStringLiteral("id")).toString()), map.value(QStringLiteral("bounds")).toRectF()});
     }
     setBounds(std::move(value));
 }
@@ -136,9 +137,15 @@ QSet<QObject*>& liveCollectors()
 
 } // namespace
 
-PreferenceCollector::PreferenceCollector(QQuickItem* parent) : QQuickItem(parent) { liveCollectors().insert(this); }
+PreferenceCollector::PreferenceCollector(QQuickItem* parent) : QQuickItem(parent)
+{
+    liveCollectors().insert(this);
+}
 
-PreferenceCollector::~PreferenceCollector() { liveCollectors().remove(this); }
+PreferenceCollector::~PreferenceCollector()
+{
+    liveCollectors().remove(this);
+}
 
 PreferenceCollector* PreferenceCollector::live(QObject* object)
 {
@@ -160,14 +167,11 @@ QVariant PreferenceCollector::value() const
     case Key::Bounds: {
         QVariantList out;
         for (const auto& record : m_bounds)
-            out << QVariantMap{{QStringLiteral("id"), record.id.toString(QUuid::WithoutBraces)},
-                               {QStringLiteral("bounds"), record.bounds}};
+            out << QVariantMap{{QStringLiteral("id"), record.id.toString(QUuid::WithoutBraces)}, {QStringLiteral("bounds"), record.bounds}};
         return out;
     }
-    case Key::Dimension:
-        return m_dimension;
-    case Key::Size:
-        return m_size;
+    case Key::Dimension: return m_dimension;
+    case Key::Size: return m_size;
     }
     return {};
 }

@@ -55,8 +55,8 @@ Registry& registry()
 }
 } // namespace
 
-void registerConverter(QMetaType type, std::type_index index, const QString& name,
-    std::function<Route(const QVariant&)> fromVariant, std::function<QVariant(const Route&)> toVariant)
+void registerConverter(QMetaType type, std::type_index index, const QString& name, std::function<Route(const QVariant&)> fromVariant,
+    std::function<QVariant(const Route&)> toVariant)
 {
     QMutexLocker lock(&registry().mutex);
     registry().converters[type.id()] = std::move(fromVariant);

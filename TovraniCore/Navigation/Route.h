@@ -29,22 +29,34 @@ QString unqualifiedTypeName(const std::type_info& type);
 
 namespace detail {
 
-template<typename T>
-concept HasRouteDescription = requires(const T& value) {
-    { routeDescription(value) } -> std::convertible_to<QString>;
+template <typename T>
+concept HasRouteDescription = requires(const T& value)
+{
+    {
+        routeDescription(value)
+        } -> std::convertible_to<QString>;
 };
-template<typename T>
-concept DebugStreamable = requires(QDebug debug, const T& value) { debug << value; };
-template<typename T>
-concept StdHashable = requires(const T& value) {
-    { std::hash<T>{}(value) } -> std::convertible_to<size_t>;
+template <typename T>
+concept DebugStreamable = requires(QDebug debug, const T& value)
+{
+    debug << value;
 };
-template<typename T>
-concept QtHashable = requires(const T& value) {
-    { qHash(value) } -> std::convertible_to<size_t>;
+template <typename T>
+concept StdHashable = requires(const T& value)
+{
+    {
+        std::hash<T>{}(value)
+        } -> std::convertible_to<size_t>;
+};
+template <typename T>
+concept QtHashable = requires(const T& value)
+{
+    {
+        qHash(value)
+        } -> std::convertible_to<size_t>;
 };
 
-template<typename T>
+template <typename T>
 QString describeRouteValue(const T& value)
 {
     if constexpr (HasRouteDescription<T>) {
@@ -62,7 +74,7 @@ QString describeRouteValue(const T& value)
     }
 }
 
-template<typename T>
+template <typename T>
 size_t hashRouteValue(const T& value)
 {
     if constexpr (StdHashable<T>)
@@ -80,9 +92,9 @@ public:
     // An empty route; only default-constructed variants hold one.
     Route() = default;
 
-    template<typename T>
-        requires(!std::is_same_v<std::remove_cvref_t<T>, Route> && !std::is_same_v<std::remove_cvref_t<T>, QVariant>)
-    Route(T&& value) : m_holder(std::make_shared<Holder<std::remove_cvref_t<T>>>(std::forward<T>(value)))
+    template <typename T>
+    requires(!std::is_same_v<std::remove_cvref_t<T>, Route> && !std::is_same_v<std::remove_cvref_t<T>, QVariant>) Route(T&& value)
+        : m_holder(std::make_shared<Holder<std::remove_cvref_t<T>>>(std::forward<T>(value)))
     {
     }
 
@@ -95,7 +107,7 @@ public:
     size_t hash() const { return m_holder ? m_holder->hash() : 0; }
 
     // The wrapped value when it is a T; null otherwise.
-    template<typename T>
+    template <typename T>
     const T* value() const
     {
         if (!m_holder || m_holder->type() != std::type_index(typeid(T)))
@@ -121,10 +133,12 @@ private:
         virtual size_t hash() const = 0;
         virtual QString description() const = 0;
     };
-    template<typename T>
+    template <typename T>
     struct Holder final : Base {
-        template<typename U>
-        explicit Holder(U&& v) : value(std::forward<U>(v)) {}
+        template <typename U>
+        explicit Holder(U&& v) : value(std::forward<U>(v))
+        {
+        }
         std::type_index type() const override { return std::type_index(typeid(T)); }
         const std::type_info& typeInfo() const override { return typeid(T); }
         bool equals(const Base& other) const override { return value == static_cast<const Holder&>(other).value; }
@@ -138,7 +152,10 @@ private:
 
 using Routes = QList<Route>;
 
-inline size_t qHash(const Route& route, size_t seed = 0) { return route.hash() ^ seed; }
+inline size_t qHash(const Route& route, size_t seed = 0)
+{
+    return route.hash() ^ seed;
+}
 
 // "[a, b]" of the routes' descriptions.
 QString describeRoutes(const Routes& routes);
@@ -147,14 +164,14 @@ QString describeRoutes(const Routes& routes);
 // Route. QVariants that hold a Route pass as they are; strings are routes of their own.
 // Registered types are also known to QML by their unqualified name (NavigationDestination's routeType).
 namespace RouteTypes {
-void registerConverter(QMetaType type, std::type_index index, const QString& name,
-    std::function<Route(const QVariant&)> fromVariant, std::function<QVariant(const Route&)> toVariant);
-template<typename T>
+void registerConverter(QMetaType type, std::type_index index, const QString& name, std::function<Route(const QVariant&)> fromVariant,
+    std::function<QVariant(const Route&)> toVariant);
+template <typename T>
 void registerType()
 {
-    registerConverter(QMetaType::fromType<T>(), std::type_index(typeid(T)), unqualifiedTypeName(typeid(T)),
-        [](const QVariant& value) { return Route(value.value<T>()); },
-        [](const Route& route) { return QVariant::fromValue(*route.value<T>()); });
+    registerConverter(
+        QMetaType::fromType<T>(), std::type_index(typeid(T)), unqualifiedTypeName(typeid(T)),
+        [](const QVariant& value) { return Route(value.value<T>()); }, [](const Route& route) { return QVariant::fromValue(*route.value<T>()); });
 }
 // The route a QML value stands for; empty when its type is not a route type.
 Route fromVariant(const QVariant& value);
@@ -166,7 +183,7 @@ std::optional<std::type_index> typeNamed(const QString& name);
 
 } // namespace tovrani
 
-template<>
+template <>
 struct std::hash<tovrani::Route> {
     size_t operator()(const tovrani::Route& route) const { return route.hash(); }
 };

@@ -28,12 +28,10 @@ QString describeOptionalRoute(const std::optional<Route>& route)
 
 QString describeSize(QSizeF size)
 {
-    return QLatin1Char('(') + describeLength(size.width()) + QStringLiteral(", ") + describeLength(size.height())
-        + QLatin1Char(')');
+    return QLatin1Char('(') + describeLength(size.width()) + QStringLiteral(", ") + describeLength(size.height()) + QLatin1Char(')');
 }
 
-SheetController::SheetController(QQuickItem* host, QueueNavigator* navigator, NavigationRouter* router,
-    SheetPresenter* presenter, QObject* parent)
+SheetController::SheetController(QQuickItem* host, QueueNavigator* navigator, NavigationRouter* router, SheetPresenter* presenter, QObject* parent)
     : QObject(parent)
     , m_host(host)
     , m_navigator(navigator)
@@ -173,8 +171,8 @@ void SheetController::sheetDidEnd(QQuickWindow* window)
     handleSheetDismissal();
 }
 
-SheetCoordinator::SheetCoordinator(QQuickItem* host, Routes routes,
-    const std::function<void(NavigationRouter&)>& registerRoutes, SheetPresenter* presenter, QObject* parent)
+SheetCoordinator::SheetCoordinator(
+    QQuickItem* host, Routes routes, const std::function<void(NavigationRouter&)>& registerRoutes, SheetPresenter* presenter, QObject* parent)
     : QObject(parent)
     , m_router(new NavigationRouter(this))
     , m_navigator(new QueueNavigator(std::move(routes), this))

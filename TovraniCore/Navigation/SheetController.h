@@ -24,8 +24,8 @@ class SheetController : public QObject {
     Q_OBJECT
 
 public:
-    SheetController(QQuickItem* host, QueueNavigator* navigator, NavigationRouter* router,
-        SheetPresenter* presenter = nullptr, QObject* parent = nullptr);
+    SheetController(
+        QQuickItem* host, QueueNavigator* navigator, NavigationRouter* router, SheetPresenter* presenter = nullptr, QObject* parent = nullptr);
 
     QQuickItem* host() const { return m_host; }
     QQuickItem* presentedVC() const { return m_presentedVC; }
@@ -63,9 +63,8 @@ class SheetCoordinator : public QObject {
     Q_PROPERTY(tovrani::NavigationRouter* router READ router CONSTANT)
 
 public:
-    SheetCoordinator(QQuickItem* host, Routes routes = {},
-        const std::function<void(NavigationRouter&)>& registerRoutes = {}, SheetPresenter* presenter = nullptr,
-        QObject* parent = nullptr);
+    SheetCoordinator(QQuickItem* host, Routes routes = {}, const std::function<void(NavigationRouter&)>& registerRoutes = {},
+        SheetPresenter* presenter = nullptr, QObject* parent = nullptr);
 
     QueueNavigator* navigator() const { return m_navigator; }
     NavigationRouter* router() const { return m_router; }

@@ -33,7 +33,10 @@ SplitViewController::SplitViewController(CollectionNavigator* navigator, Navigat
         .store(m_cancellable);
 }
 
-SplitViewController::~SplitViewController() { m_cancellable.clear(); }
+SplitViewController::~SplitViewController()
+{
+    m_cancellable.clear();
+}
 
 bool SplitViewController::ensureSplitView()
 {
@@ -56,7 +59,10 @@ bool SplitViewController::ensureSplitView()
     return true;
 }
 
-int SplitViewController::paneCount() const { return m_splitView ? m_splitView->property("count").toInt() : 0; }
+int SplitViewController::paneCount() const
+{
+    return m_splitView ? m_splitView->property("count").toInt() : 0;
+}
 
 QQuickItem* SplitViewController::paneAt(int index) const
 {
@@ -204,8 +210,7 @@ void SplitViewController::itemChange(ItemChange change, const ItemChangeData& va
         reportTrackedItemPosition();
 }
 
-SplitViewCoordinator::SplitViewCoordinator(Routes routes, const std::function<void(NavigationRouter&)>& registerRoutes,
-    QObject* parent)
+SplitViewCoordinator::SplitViewCoordinator(Routes routes, const std::function<void(NavigationRouter&)>& registerRoutes, QObject* parent)
     : QObject(parent)
     , m_navigator(new CollectionNavigator(std::move(routes), this))
     , m_router(new NavigationRouter(this))
@@ -216,6 +221,9 @@ SplitViewCoordinator::SplitViewCoordinator(Routes routes, const std::function<vo
     QQmlEngine::setObjectOwnership(m_controller, QQmlEngine::CppOwnership);
 }
 
-SplitViewCoordinator::~SplitViewCoordinator() { delete m_controller; }
+SplitViewCoordinator::~SplitViewCoordinator()
+{
+    delete m_controller;
+}
 
 } // namespace tovrani

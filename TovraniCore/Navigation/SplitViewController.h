@@ -76,8 +76,7 @@ class SplitViewCoordinator : public QObject {
     Q_PROPERTY(tovrani::SplitViewController* controller READ controller CONSTANT)
 
 public:
-    SplitViewCoordinator(Routes routes, const std::function<void(NavigationRouter&)>& registerRoutes = {},
-        QObject* parent = nullptr);
+    SplitViewCoordinator(Routes routes, const std::function<void(NavigationRouter&)>& registerRoutes = {}, QObject* parent = nullptr);
     ~SplitViewCoordinator() override;
 
     CollectionNavigator* navigator() const { return m_navigator; }

@@ -20,8 +20,14 @@ QEasingCurve timingCurve(QPointF c1, QPointF c2)
     curve.addCubicBezierSegment(c1, c2, QPointF(1, 1));
     return curve;
 }
-QEasingCurve easeOut() { return timingCurve({0, 0}, {0.58, 1}); }
-QEasingCurve easeIn() { return timingCurve({0.42, 0}, {1, 1}); }
+QEasingCurve easeOut()
+{
+    return timingCurve({0, 0}, {0.58, 1});
+}
+QEasingCurve easeIn()
+{
+    return timingCurve({0.42, 0}, {1, 1});
+}
 
 const QUrl navigationItemViewUrl(QStringLiteral("qrc:/qt-project.org/imports/Tovrani/Core/NavigationItemView.qml"));
 
@@ -47,8 +53,7 @@ QSGNode* StackShadeItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
 
 // MARK: Wrapper
 
-StackWrapperViewController::StackWrapperViewController(QQuickItem* viewController,
-    StackNavigationController* navigationController)
+StackWrapperViewController::StackWrapperViewController(QQuickItem* viewController, StackNavigationController* navigationController)
     : m_containerView(new QQuickItem(this))
     , m_viewController(viewController)
     , m_navigationController(navigationController)
@@ -106,12 +111,14 @@ void StackWrapperViewController::removeAllAnimations()
     m_animations.clear();
 }
 
-void StackWrapperViewController::addAnimation(QAbstractAnimation* animation) { m_animations.emplace_back(animation); }
+void StackWrapperViewController::addAnimation(QAbstractAnimation* animation)
+{
+    m_animations.emplace_back(animation);
+}
 
 // MARK: Controller
 
-StackNavigationController::StackNavigationController(RootStackNavigator* navigator, NavigationRouter* router,
-    QQuickItem* parent)
+StackNavigationController::StackNavigationController(RootStackNavigator* navigator, NavigationRouter* router, QQuickItem* parent)
     : QQuickItem(parent)
     , m_navigator(navigator)
     , m_router(router)
@@ -265,8 +272,7 @@ void StackNavigationController::prepareTransition(const WrapperPointer& from, co
     to->setX(start);
 }
 
-void StackNavigationController::animateTransition(const WrapperPointer& from, const WrapperPointer& to, bool isPush,
-    int animationID)
+void StackNavigationController::animateTransition(const WrapperPointer& from, const WrapperPointer& to, bool isPush, int animationID)
 {
     from->removeAllAnimations();
     to->removeAllAnimations();
@@ -326,8 +332,7 @@ void StackNavigationController::updateNavigationItem(StackWrapperViewController*
     }
     const int oldIndex = m_navigationItem->index().value_or(-1);
     const int newIndex = index.value_or(0);
-    m_navigationItem->setTransitionDirection(newIndex > oldIndex ? NavigationItem::Edge::trailing
-                                                                 : NavigationItem::Edge::leading);
+    m_navigationItem->setTransitionDirection(newIndex > oldIndex ? NavigationItem::Edge::trailing : NavigationItem::Edge::leading);
     std::optional<QString> title;
     if (QQuickItem* page = wrapper->viewController()) {
         const QVariant value = page->property("title");
@@ -353,14 +358,12 @@ void StackNavigationController::installNavigationItem()
     if (!toolbar)
         return;
     m_toolbar = toolbar;
-    toolbar->setLeadingContent(View::fromUrl(navigationItemViewUrl,
-        {{QStringLiteral("item"), QVariant::fromValue<QObject*>(m_navigationItem)}}));
+    toolbar->setLeadingContent(View::fromUrl(navigationItemViewUrl, {{QStringLiteral("item"), QVariant::fromValue<QObject*>(m_navigationItem)}}));
 }
 
 // MARK: Coordinator
 
-StackNavigationCoordinator::StackNavigationCoordinator(Routes routes,
-    const std::function<void(NavigationRouter&)>& registerRoutes, QObject* parent)
+StackNavigationCoordinator::StackNavigationCoordinator(Routes routes, const std::function<void(NavigationRouter&)>& registerRoutes, QObject* parent)
     : QObject(parent)
     , m_router(new NavigationRouter(this))
     , m_navigator(new RootStackNavigator(std::move(routes), this))
@@ -370,7 +373,10 @@ StackNavigationCoordinator::StackNavigationCoordinator(Routes routes,
     QQmlEngine::setObjectOwnership(m_controller, QQmlEngine::CppOwnership);
 }
 
-StackNavigationCoordinator::~StackNavigationCoordinator() { delete m_controller; }
+StackNavigationCoordinator::~StackNavigationCoordinator()
+{
+    delete m_controller;
+}
 
 void StackNavigationCoordinator::push(const Route& route)
 {

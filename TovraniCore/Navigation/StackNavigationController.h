@@ -138,8 +138,7 @@ class StackNavigationCoordinator : public QObject {
     Q_PROPERTY(tovrani::StackNavigationController* controller READ controller CONSTANT)
 
 public:
-    StackNavigationCoordinator(Routes routes, const std::function<void(NavigationRouter&)>& registerRoutes,
-        QObject* parent = nullptr);
+    StackNavigationCoordinator(Routes routes, const std::function<void(NavigationRouter&)>& registerRoutes, QObject* parent = nullptr);
     ~StackNavigationCoordinator() override;
 
     RootStackNavigator* navigator() const { return m_navigator; }

@@ -66,8 +66,7 @@ Toolbar* customToolbar(const QWindow* window)
 {
     if (!window)
         return nullptr;
-    auto* container = dynamic_cast<ToolbarContainer*>(
-        window->findChild<QObject*>(QLatin1String(toolbarKey), Qt::FindDirectChildrenOnly));
+    auto* container = dynamic_cast<ToolbarContainer*>(window->findChild<QObject*>(QLatin1String(toolbarKey), Qt::FindDirectChildrenOnly));
     return container ? container->object() : nullptr;
 }
 

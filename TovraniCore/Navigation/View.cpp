@@ -56,8 +56,7 @@ QQuickItem* View::createItem(QQmlEngine* engine, QQmlContext* context) const
     QObject* object = source->createWithInitialProperties(properties, creationContext);
     auto* created = qobject_cast<QQuickItem*>(object);
     if (!created) {
-        logWarn(QStringLiteral("Could not create a view from ") + source->url().toString() + QStringLiteral(": ")
-            + source->errorString());
+        logWarn(QStringLiteral("Could not create a view from ") + source->url().toString() + QStringLiteral(": ") + source->errorString());
         delete object;
         return nullptr;
     }

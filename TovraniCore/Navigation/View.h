@@ -35,8 +35,7 @@ struct View {
 
     friend bool operator==(const View& a, const View& b)
     {
-        return a.component == b.component && a.url == b.url && a.properties == b.properties && a.item == b.item
-            && a.identity == b.identity;
+        return a.component == b.component && a.url == b.url && a.properties == b.properties && a.item == b.item && a.identity == b.identity;
     }
 };
 

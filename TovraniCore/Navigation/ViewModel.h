@@ -30,32 +30,32 @@ public:
     Clock& clock() const { return *m_clock; }
 
     // Calls `perform` with the first value, then with the latest of each window.
-    template<typename T, typename F>
+    template <typename T, typename F>
     void observe(const Publisher<T>& publisher, F perform)
     {
         subscribe<T>(publisher, false, std::function<void(const T&)>(perform));
     }
     // As observe, dropping a throttled value equal to the throttled one before it (the first value does
     // not count as one).
-    template<typename T, typename F>
+    template <typename T, typename F>
     void observeDistinct(const Publisher<T>& publisher, F perform)
     {
         subscribe<T>(publisher, true, std::function<void(const T&)>(perform));
     }
     // Announces objectWillChange, then writes each value through `setter` while the model exists; the
     // subscriptions do not keep the model alive.
-    template<typename T, typename Model>
+    template <typename T, typename Model>
     void assign(const Publisher<T>& publisher, void (Model::*setter)(T))
     {
         subscribe<T>(publisher, false, writer<T>(static_cast<Model*>(this), setter));
     }
-    template<typename T, typename U, typename Model, typename Map>
+    template <typename T, typename U, typename Model, typename Map>
     void assign(const Publisher<T>& publisher, Map map, void (Model::*setter)(U))
     {
         auto write = writer<U>(static_cast<Model*>(this), setter);
         subscribe<T>(publisher, false, std::function<void(const T&)>([write, map](const T& value) { write(map(value)); }));
     }
-    template<typename T, typename Model>
+    template <typename T, typename Model>
     void assignDistinct(const Publisher<T>& publisher, void (Model::*setter)(T))
     {
         subscribe<T>(publisher, true, writer<T>(static_cast<Model*>(this), setter));
@@ -69,7 +69,7 @@ protected:
     virtual void setup() {}
 
 private:
-    template<typename T, typename Model, typename U>
+    template <typename T, typename Model, typename U>
     std::function<void(const T&)> writer(Model* model, void (Model::*setter)(U))
     {
         QPointer<Model> weak(model);
@@ -82,7 +82,7 @@ private:
         };
     }
 
-    template<typename T>
+    template <typename T>
     void subscribe(const Publisher<T>& publisher, bool distinct, std::function<void(const T&)> deliver)
     {
         auto first = std::make_shared<Cancellable>();

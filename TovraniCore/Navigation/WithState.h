@@ -15,19 +15,22 @@
 
 namespace tovrani {
 
-template<typename T>
+template <typename T>
 class WithState {
 public:
     static constexpr Milliseconds stateThrottle{100};
 
-    WithState(std::optional<Publisher<T>> publisher, T initial, std::function<void(const T&)> set = {},
-        Clock& clock = Clock::system())
+    WithState(std::optional<Publisher<T>> publisher, T initial, std::function<void(const T&)> set = {}, Clock& clock = Clock::system())
         : m_value(std::make_shared<Published<T>>(std::move(initial), PublishPolicy::onChange))
         , m_set(std::move(set))
     {
         // The state's own binding: publisher values do not call `set`.
         std::weak_ptr<Published<T>> weak = m_value;
-        Binding<T> own([weak] { auto value = weak.lock(); return value ? value->value() : T{}; },
+        Binding<T> own(
+            [weak] {
+                auto value = weak.lock();
+                return value ? value->value() : T{};
+            },
             [weak](const T& v) {
                 if (auto value = weak.lock())
                     value->set(v);
@@ -43,7 +46,11 @@ public:
     {
         std::weak_ptr<Published<T>> weak = m_value;
         auto set = m_set;
-        return Binding<T>([weak] { auto value = weak.lock(); return value ? value->value() : T{}; },
+        return Binding<T>(
+            [weak] {
+                auto value = weak.lock();
+                return value ? value->value() : T{};
+            },
             [weak, set](const T& v) {
                 if (auto value = weak.lock())
                     value->set(v);

@@ -25,8 +25,7 @@ int phaseOf(Qt::ScrollPhase phase)
 
 } // namespace
 
-InteractionView::InteractionView(QQuickItem* parent)
-    : QQuickItem(parent)
+InteractionView::InteractionView(QQuickItem* parent) : QQuickItem(parent)
 {
     setAcceptedMouseButtons(Qt::LeftButton);
     connect(this, &QQuickItem::windowChanged, this, [this](QQuickWindow* window) {
@@ -70,11 +69,20 @@ void InteractionView::updateTracking()
     setAcceptHoverEvents((m_options & (Hover | MouseMoved)) != 0);
 }
 
-bool InteractionView::wants(Option option) const { return m_isInteractionEnabled && (m_options & option); }
+bool InteractionView::wants(Option option) const
+{
+    return m_isInteractionEnabled && (m_options & option);
+}
 
-bool InteractionView::windowIsActive() const { return window() && window()->isActive(); }
+bool InteractionView::windowIsActive() const
+{
+    return window() && window()->isActive();
+}
 
-QPointF InteractionView::location(QPointF itemPosition) const { return {itemPosition.x(), height() - itemPosition.y()}; }
+QPointF InteractionView::location(QPointF itemPosition) const
+{
+    return {itemPosition.x(), height() - itemPosition.y()};
+}
 
 void InteractionView::setDragging(bool dragging)
 {
@@ -183,9 +191,7 @@ bool InteractionView::event(QEvent* event)
             return true;
         const QPointF at = location(mapFromScene(gesture->scenePosition()));
         const QPointF normalized(2.0 * at.x() / width() - 1.0, 2.0 * at.y() / height() - 1.0);
-        const int phase = gesture->gestureType() == Qt::BeginNativeGesture ? Began
-            : gesture->gestureType() == Qt::EndNativeGesture              ? Ended
-                                                                          : Changed;
+        const int phase = gesture->gestureType() == Qt::BeginNativeGesture ? Began : gesture->gestureType() == Qt::EndNativeGesture ? Ended : Changed;
         Q_EMIT magnify(gesture->gestureType() == Qt::ZoomNativeGesture ? gesture->value() : 0.0, at, normalized, phase);
         return true;
     }

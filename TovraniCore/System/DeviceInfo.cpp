@@ -11,14 +11,14 @@ std::optional<DeviceInfo> DeviceInfo::current()
     const auto uuid = platform::MachineIdentity::uuid();
     if (!uuid)
         return std::nullopt;
-    return DeviceInfo{uuid->toString(QUuid::WithoutBraces).toUpper(), platform::MachineIdentity::operatingSystemVersion(),
-                      platform::MachineIdentity::model()};
+    return DeviceInfo{
+        uuid->toString(QUuid::WithoutBraces).toUpper(), platform::MachineIdentity::operatingSystemVersion(), platform::MachineIdentity::model()};
 }
 
 QString DeviceInfo::debugDescription() const
 {
-    return QStringList{QStringLiteral("DeviceInfo:"), QStringLiteral("UUID: ") + uuid, QStringLiteral("OS Version: ") + osVersion,
-                       QStringLiteral("Model: ") + model}
+    return QStringList{
+        QStringLiteral("DeviceInfo:"), QStringLiteral("UUID: ") + uuid, QStringLiteral("OS Version: ") + osVersion, QStringLiteral("Model: ") + model}
         .join(QLatin1Char('\n'));
 }
 

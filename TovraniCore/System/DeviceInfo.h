@@ -33,7 +33,7 @@ void from_json(const JSON& json, DeviceInfo& info);
 
 } // namespace tovrani
 
-template<>
+template <>
 struct std::hash<tovrani::DeviceInfo> {
     size_t operator()(const tovrani::DeviceInfo& info) const noexcept { return tovrani::qHash(info); }
 };

@@ -39,14 +39,9 @@ std::optional<QColor> accentFrom(const QVariant& value)
 
 } // namespace
 
-DesktopAppearance::DesktopAppearance(QObject* parent)
-    : DesktopAppearance(QDBusConnection::sessionBus(), parent)
-{
-}
+DesktopAppearance::DesktopAppearance(QObject* parent) : DesktopAppearance(QDBusConnection::sessionBus(), parent) {}
 
-DesktopAppearance::DesktopAppearance(const QDBusConnection& bus, QObject* parent)
-    : QObject(parent)
-    , m_bus(bus)
+DesktopAppearance::DesktopAppearance(const QDBusConnection& bus, QObject* parent) : QObject(parent), m_bus(bus)
 {
     start();
 }
@@ -66,8 +61,8 @@ void DesktopAppearance::start()
 void DesktopAppearance::read(const QString& key)
 {
     // Asynchronous, so a missing or slow portal never holds up the start; the palette stands in meanwhile.
-    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(serviceName), QString::fromLatin1(objectPath),
-        QString::fromLatin1(interfaceName), QStringLiteral("Read"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QString::fromLatin1(serviceName), QString::fromLatin1(objectPath), QString::fromLatin1(interfaceName), QStringLiteral("Read"));
     call << QString::fromLatin1(appearanceNamespace) << key;
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, key](QDBusPendingCallWatcher* finished) {

@@ -38,9 +38,7 @@ QVariantList bezier(double x1, double y1, double x2, double y2)
 
 } // namespace
 
-Theme::Theme(DesktopAppearance* appearance, QObject* parent)
-    : QObject(parent)
-    , m_appearance(appearance)
+Theme::Theme(DesktopAppearance* appearance, QObject* parent) : QObject(parent), m_appearance(appearance)
 {
     if (m_appearance)
         connect(m_appearance, &DesktopAppearance::changed, this, &Theme::update);
@@ -61,7 +59,10 @@ Theme* Theme::shared()
     return slot;
 }
 
-void Theme::setShared(Theme* theme) { sharedSlot() = theme; }
+void Theme::setShared(Theme* theme)
+{
+    sharedSlot() = theme;
+}
 
 Theme* Theme::create(QQmlEngine*, QJSEngine*)
 {
@@ -116,11 +117,26 @@ QColor Theme::onBackground(double alpha) const
     return m_isDark ? rgba(255, 255, 255, alpha) : rgba(0, 0, 0, alpha);
 }
 
-QColor Theme::labelColor() const { return onBackground(m_isHighContrast ? 1.0 : 0.85); }
-QColor Theme::secondaryLabelColor() const { return onBackground(m_isHighContrast ? 0.75 : (m_isDark ? 0.55 : 0.5)); }
-QColor Theme::tertiaryLabelColor() const { return onBackground(m_isHighContrast ? 0.5 : 0.26); }
-QColor Theme::quaternaryLabelColor() const { return onBackground(m_isHighContrast ? 0.3 : 0.1); }
-QColor Theme::disabledControlTextColor() const { return onBackground(0.25); }
+QColor Theme::labelColor() const
+{
+    return onBackground(m_isHighContrast ? 1.0 : 0.85);
+}
+QColor Theme::secondaryLabelColor() const
+{
+    return onBackground(m_isHighContrast ? 0.75 : (m_isDark ? 0.55 : 0.5));
+}
+QColor Theme::tertiaryLabelColor() const
+{
+    return onBackground(m_isHighContrast ? 0.5 : 0.26);
+}
+QColor Theme::quaternaryLabelColor() const
+{
+    return onBackground(m_isHighContrast ? 0.3 : 0.1);
+}
+QColor Theme::disabledControlTextColor() const
+{
+    return onBackground(0.25);
+}
 
 QColor Theme::statusAccentColor() const
 {
@@ -128,10 +144,22 @@ QColor Theme::statusAccentColor() const
     return blended(labelColor(), 0.5, Qt::black).value_or(labelColor());
 }
 
-QColor Theme::accentColorLighter() const { return adjust(m_accent, 0, 0, m_isDark ? 0.6 : 0.1); }
-QColor Theme::accentColorDarker() const { return adjust(m_accent, 0, 0.2, -0.025); }
-QColor Theme::redColor() const { return m_isDark ? QColor(255, 69, 58) : QColor(255, 59, 48); }
-QColor Theme::redColorLighter() const { return adjust(redColor(), 0, 0, m_isDark ? 0.6 : 0.1); }
+QColor Theme::accentColorLighter() const
+{
+    return adjust(m_accent, 0, 0, m_isDark ? 0.6 : 0.1);
+}
+QColor Theme::accentColorDarker() const
+{
+    return adjust(m_accent, 0, 0.2, -0.025);
+}
+QColor Theme::redColor() const
+{
+    return m_isDark ? QColor(255, 69, 58) : QColor(255, 59, 48);
+}
+QColor Theme::redColorLighter() const
+{
+    return adjust(redColor(), 0, 0, m_isDark ? 0.6 : 0.1);
+}
 
 QColor Theme::semiDisabledColor() const
 {
@@ -140,30 +168,55 @@ QColor Theme::semiDisabledColor() const
     return color;
 }
 
-QColor Theme::semiSecondary() const { return blended(labelColor(), 0.5, secondaryLabelColor()).value_or(secondaryLabelColor()); }
-QColor Theme::semiTertiary() const { return blended(secondaryLabelColor(), 0.5, tertiaryLabelColor()).value_or(tertiaryLabelColor()); }
-QColor Theme::windowBackgroundColor() const { return m_isDark ? QColor(50, 50, 50) : QColor(236, 236, 236); }
-QColor Theme::underPageBackgroundColor() const { return m_isDark ? QColor(40, 40, 40) : QColor(227, 227, 227); }
-QColor Theme::controlBackgroundColor() const { return m_isDark ? QColor(30, 30, 30) : QColor(255, 255, 255); }
-QColor Theme::controlColor() const { return m_isDark ? rgba(255, 255, 255, 0.25) : QColor(255, 255, 255); }
-QColor Theme::separatorColor() const { return onBackground(m_isHighContrast ? 0.5 : 0.1); }
-QColor Theme::textColor() const { return m_isDark ? QColor(255, 255, 255) : QColor(0, 0, 0); }
-QColor Theme::selectedContentBackgroundColor() const { return m_isDark ? m_accent.darker(130) : m_accent; }
-QColor Theme::shadowColor() const { return rgba(0, 0, 0, m_isDark ? 0.5 : 0.25); }
+QColor Theme::semiSecondary() const
+{
+    return blended(labelColor(), 0.5, secondaryLabelColor()).value_or(secondaryLabelColor());
+}
+QColor Theme::semiTertiary() const
+{
+    return blended(secondaryLabelColor(), 0.5, tertiaryLabelColor()).value_or(tertiaryLabelColor());
+}
+QColor Theme::windowBackgroundColor() const
+{
+    return m_isDark ? QColor(50, 50, 50) : QColor(236, 236, 236);
+}
+QColor Theme::underPageBackgroundColor() const
+{
+    return m_isDark ? QColor(40, 40, 40) : QColor(227, 227, 227);
+}
+QColor Theme::controlBackgroundColor() const
+{
+    return m_isDark ? QColor(30, 30, 30) : QColor(255, 255, 255);
+}
+QColor Theme::controlColor() const
+{
+    return m_isDark ? rgba(255, 255, 255, 0.25) : QColor(255, 255, 255);
+}
+QColor Theme::separatorColor() const
+{
+    return onBackground(m_isHighContrast ? 0.5 : 0.1);
+}
+QColor Theme::textColor() const
+{
+    return m_isDark ? QColor(255, 255, 255) : QColor(0, 0, 0);
+}
+QColor Theme::selectedContentBackgroundColor() const
+{
+    return m_isDark ? m_accent.darker(130) : m_accent;
+}
+QColor Theme::shadowColor() const
+{
+    return rgba(0, 0, 0, m_isDark ? 0.5 : 0.25);
+}
 
 QString Theme::colorName(NamedColor name)
 {
     switch (name) {
-    case NamedColor::lumaveilBlue:
-        return QStringLiteral("Lumaveil Blue");
-    case NamedColor::lumaveilPink:
-        return QStringLiteral("Lumaveil Pink");
-    case NamedColor::lumaveilSalmon:
-        return QStringLiteral("Lumaveil Salmon");
-    case NamedColor::lumaveilTeal:
-        return QStringLiteral("Lumaveil Teal");
-    case NamedColor::lumaveilYellow:
-        return QStringLiteral("Lumaveil Yellow");
+    case NamedColor::lumaveilBlue: return QStringLiteral("Lumaveil Blue");
+    case NamedColor::lumaveilPink: return QStringLiteral("Lumaveil Pink");
+    case NamedColor::lumaveilSalmon: return QStringLiteral("Lumaveil Salmon");
+    case NamedColor::lumaveilTeal: return QStringLiteral("Lumaveil Teal");
+    case NamedColor::lumaveilYellow: return QStringLiteral("Lumaveil Yellow");
     }
     return {};
 }
@@ -171,16 +224,11 @@ QString Theme::colorName(NamedColor name)
 QColor Theme::namedColor(NamedColor name, bool dark)
 {
     switch (name) {
-    case NamedColor::lumaveilBlue:
-        return dark ? QColor(0x5A, 0x8D, 0xFF) : QColor(0x2F, 0x6B, 0xF2);
-    case NamedColor::lumaveilPink:
-        return dark ? QColor(0xFF, 0x6F, 0xB5) : QColor(0xE8, 0x4A, 0x9A);
-    case NamedColor::lumaveilSalmon:
-        return dark ? QColor(0xFF, 0x93, 0x7E) : QColor(0xF2, 0x76, 0x5E);
-    case NamedColor::lumaveilTeal:
-        return dark ? QColor(0x3F, 0xD8, 0xC8) : QColor(0x14, 0xB3, 0xA3);
-    case NamedColor::lumaveilYellow:
-        return dark ? QColor(0xFF, 0xD6, 0x5C) : QColor(0xF2, 0xB8, 0x27);
+    case NamedColor::lumaveilBlue: return dark ? QColor(0x5A, 0x8D, 0xFF) : QColor(0x2F, 0x6B, 0xF2);
+    case NamedColor::lumaveilPink: return dark ? QColor(0xFF, 0x6F, 0xB5) : QColor(0xE8, 0x4A, 0x9A);
+    case NamedColor::lumaveilSalmon: return dark ? QColor(0xFF, 0x93, 0x7E) : QColor(0xF2, 0x76, 0x5E);
+    case NamedColor::lumaveilTeal: return dark ? QColor(0x3F, 0xD8, 0xC8) : QColor(0x14, 0xB3, 0xA3);
+    case NamedColor::lumaveilYellow: return dark ? QColor(0xFF, 0xD6, 0x5C) : QColor(0xF2, 0xB8, 0x27);
     }
     return {};
 }
@@ -207,9 +255,18 @@ QFont Theme::monospacedFont() const
     return font;
 }
 
-QVariantList Theme::easeInOutCurve() { return bezier(0.42, 0.0, 0.58, 1.0); }
-QVariantList Theme::easeInCurve() { return bezier(0.42, 0.0, 1.0, 1.0); }
-QVariantList Theme::easeOutCurve() { return bezier(0.0, 0.0, 0.58, 1.0); }
+QVariantList Theme::easeInOutCurve()
+{
+    return bezier(0.42, 0.0, 0.58, 1.0);
+}
+QVariantList Theme::easeInCurve()
+{
+    return bezier(0.42, 0.0, 1.0, 1.0);
+}
+QVariantList Theme::easeOutCurve()
+{
+    return bezier(0.0, 0.0, 0.58, 1.0);
+}
 
 QVariantMap Theme::spring(double responseSeconds, double dampingFraction)
 {
@@ -232,31 +289,58 @@ QColor Theme::materialColor(int material, bool emphasized, bool active) const
     switch (material) {
     case 3:  // titlebar
     case 10: // header view
-        lightTone = 236; darkTone = 46; alpha = 0.9; break;
+        lightTone = 236;
+        darkTone = 46;
+        alpha = 0.9;
+        break;
     case 4: // selection
         return emphasized ? m_accent : onBackground(0.1);
     case 5:  // menu
     case 6:  // popover
     case 17: // tool tip
-        lightTone = 250; darkTone = 36; alpha = 0.92; break;
+        lightTone = 250;
+        darkTone = 36;
+        alpha = 0.92;
+        break;
     case 7: // sidebar
-        lightTone = 232; darkTone = 34; alpha = 0.78; break;
+        lightTone = 232;
+        darkTone = 34;
+        alpha = 0.78;
+        break;
     case 11: // sheet
     case 12: // window background
-        lightTone = 236; darkTone = 50; alpha = 0.95; break;
+        lightTone = 236;
+        darkTone = 50;
+        alpha = 0.95;
+        break;
     case 13: // HUD window
         return rgba(30, 30, 30, 0.8);
     case 15: // full-screen UI
-        lightTone = 240; darkTone = 24; alpha = 0.85; break;
+        lightTone = 240;
+        darkTone = 24;
+        alpha = 0.85;
+        break;
     case 18: // content background
-        lightTone = 255; darkTone = 30; alpha = 0.95; break;
+        lightTone = 255;
+        darkTone = 30;
+        alpha = 0.95;
+        break;
     case 21: // under-window background
     case 22: // under-page background
-        lightTone = 227; darkTone = 40; alpha = 0.9; break;
+        lightTone = 227;
+        darkTone = 40;
+        alpha = 0.9;
+        break;
     case 25: // the two unnamed materials: thin bars over content
-        lightTone = 248; darkTone = 44; alpha = 0.72; break;
+        lightTone = 248;
+        darkTone = 44;
+        alpha = 0.72;
+        break;
     case 26:
-        lightTone = 242; darkTone = 30; alpha = 0.82; break;
+        lightTone = 242;
+        darkTone = 30;
+        alpha = 0.82;
+        break;
     default: break;
     }
     if (!active)

@@ -186,8 +186,8 @@ public:
     Q_INVOKABLE static QColor blend(const QColor& color, double fraction, const QColor& other);
     // `stopCount` gradient stops ({position, color}) from one colour to another along the ease-in-out
     // curve ("easeInOut", "easeIn", "easeOut" or "linear").
-    Q_INVOKABLE static QVariantList gradientStops(const QColor& from, const QColor& to, int stopCount,
-        const QString& curve = QStringLiteral("easeInOut"));
+    Q_INVOKABLE static QVariantList gradientStops(
+        const QColor& from, const QColor& to, int stopCount, const QString& curve = QStringLiteral("easeInOut"));
 
 Q_SIGNALS:
     void themeChanged();

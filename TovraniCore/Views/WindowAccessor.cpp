@@ -4,8 +4,7 @@
 
 namespace tovrani {
 
-WindowConfigurator::WindowConfigurator(QQuickItem* parent)
-    : QQuickItem(parent)
+WindowConfigurator::WindowConfigurator(QQuickItem* parent) : QQuickItem(parent)
 {
     connect(this, &QQuickItem::windowChanged, this, &WindowConfigurator::windowMoved);
 }
@@ -20,8 +19,7 @@ void WindowConfigurator::windowMoved(QQuickWindow* window)
     Q_EMIT configured(window);
 }
 
-WindowAccessor::WindowAccessor(QQuickItem* parent)
-    : QQuickItem(parent)
+WindowAccessor::WindowAccessor(QQuickItem* parent) : QQuickItem(parent)
 {
     connect(this, &QQuickItem::windowChanged, this, [this](QQuickWindow* window) {
         m_window = window;
@@ -31,8 +29,7 @@ WindowAccessor::WindowAccessor(QQuickItem* parent)
     });
 }
 
-ScrollGestureView::ScrollGestureView(QQuickItem* parent)
-    : QQuickItem(parent)
+ScrollGestureView::ScrollGestureView(QQuickItem* parent) : QQuickItem(parent)
 {
     setActiveFocusOnTab(true);
     setFlag(ItemIsFocusScope, false);

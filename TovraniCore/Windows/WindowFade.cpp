@@ -19,16 +19,11 @@ QEasingCurve easingCurve(MediaTiming timing)
         return curve;
     };
     switch (timing) {
-    case MediaTiming::linear:
-        return QEasingCurve(QEasingCurve::Linear);
-    case MediaTiming::easeIn:
-        return bezier({0.42, 0}, {1, 1});
-    case MediaTiming::easeOut:
-        return bezier({0, 0}, {0.58, 1});
-    case MediaTiming::easeInEaseOut:
-        return bezier({0.42, 0}, {0.58, 1});
-    case MediaTiming::standard:
-        return bezier({0.25, 0.1}, {0.25, 1});
+    case MediaTiming::linear: return QEasingCurve(QEasingCurve::Linear);
+    case MediaTiming::easeIn: return bezier({0.42, 0}, {1, 1});
+    case MediaTiming::easeOut: return bezier({0, 0}, {0.58, 1});
+    case MediaTiming::easeInEaseOut: return bezier({0.42, 0}, {0.58, 1});
+    case MediaTiming::standard: return bezier({0.25, 0.1}, {0.25, 1});
     }
     return QEasingCurve(QEasingCurve::Linear);
 }

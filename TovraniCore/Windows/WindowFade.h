@@ -23,8 +23,7 @@ void fadeIn(QWindow& window, double durationSeconds, MediaTiming timing = MediaT
 // Only when shown above opacity 0: animates to 0, then hides the window and calls `completion` — unless
 // a later fade-in raised the opacity meanwhile, in which case the window stays and `completion` is not
 // called.
-void fadeOut(QWindow& window, double durationSeconds, MediaTiming timing = MediaTiming::easeInEaseOut,
-             std::function<void()> completion = {});
+void fadeOut(QWindow& window, double durationSeconds, MediaTiming timing = MediaTiming::easeInEaseOut, std::function<void()> completion = {});
 // Stops a running fade where it is.
 void stop(QWindow& window);
 

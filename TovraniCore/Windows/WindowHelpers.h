@@ -26,7 +26,7 @@ public:
 // dismiss action that closes this sheet (Environment.dismissAction in QML); content that adopts
 // SheetView gets it as its own too. It does nothing once the presenter or the content is gone.
 void presentSheet(QQuickWindow* window, QQuickItem* content, const std::optional<QString>& title, QSizeF size,
-                  SheetPresenter& presenter = SheetPresenter::shared());
+    SheetPresenter& presenter = SheetPresenter::shared());
 
 enum class Ordering { above, below };
 

@@ -17,15 +17,9 @@ void apply(QWindow& window, WindowLevel level)
     case WindowLevel::desktop:
     case WindowLevel::desktopIcon:
     case WindowLevel::desktopPicture:
-    case WindowLevel::minimum:
-        platform::makeDesktopWindow(window);
-        return;
-    case WindowLevel::backstopMenu:
-        window.setFlags((window.flags() & ~Qt::WindowStaysOnTopHint) | Qt::WindowStaysOnBottomHint);
-        return;
-    default:
-        window.setFlags((window.flags() & ~Qt::WindowStaysOnBottomHint) | Qt::WindowStaysOnTopHint);
-        return;
+    case WindowLevel::minimum: platform::makeDesktopWindow(window); return;
+    case WindowLevel::backstopMenu: window.setFlags((window.flags() & ~Qt::WindowStaysOnTopHint) | Qt::WindowStaysOnBottomHint); return;
+    default: window.setFlags((window.flags() & ~Qt::WindowStaysOnBottomHint) | Qt::WindowStaysOnTopHint); return;
     }
 }
 

@@ -65,7 +65,11 @@ TEST(BindingTest, AssignWritesOnlyChangesAndNothingWithoutPublisher)
     PassthroughSubject<int> subject;
     int value = 1;
     int writes = 0;
-    Binding<int> counted([&] { return value; }, [&](const int& v) { value = v; ++writes; });
+    Binding<int> counted([&] { return value; },
+        [&](const int& v) {
+            value = v;
+            ++writes;
+        });
     {
         Cancellable none = assign(std::optional<Publisher<int>>(), counted);
         subject.send(5);
@@ -76,8 +80,8 @@ TEST(BindingTest, AssignWritesOnlyChangesAndNothingWithoutPublisher)
     EXPECT_EQ(writes, 0);
     subject.send(2);
     EXPECT_EQ(writes, 1);
-    Cancellable comparing = assign(std::optional<Publisher<int>>(subject.publisher()), counted,
-        [](int next, int current) { return next % 2 == current % 2; });
+    Cancellable comparing =
+        assign(std::optional<Publisher<int>>(subject.publisher()), counted, [](int next, int current) { return next % 2 == current % 2; });
     subject.send(4); // same parity for the comparing link, a change for the plain one
     EXPECT_EQ(value, 4);
 }
@@ -88,7 +92,11 @@ TEST(BindingTest, ThrottledAssignWritesTheFirstAtOnceThenTheLatestPerInterval)
     PassthroughSubject<int> subject;
     std::vector<int> written;
     int value = 0;
-    Binding<int> recorded([&] { return value; }, [&](const int& v) { value = v; written.push_back(v); });
+    Binding<int> recorded([&] { return value; },
+        [&](const int& v) {
+            value = v;
+            written.push_back(v);
+        });
     Cancellable link = throttledAssign(std::optional<Publisher<int>>(subject.publisher()), recorded, 1000ms, clock);
     subject.send(1);
     subject.send(2);

@@ -10,9 +10,14 @@ QColor blendedCentre(const QByteArray& mode, const char* source, const char* bac
 {
     QuickHarness harness;
     const QByteArray qml = "import QtQuick\nimport Tovrani.Core\nItem {\n"
-        " Rectangle { id: back; width: 40; height: 40; color: \"" + QByteArray(backdrop) + "\" }\n"
-        " Rectangle { id: front; width: 40; height: 40; color: \"" + QByteArray(source) + "\" }\n"
-        " BlendEffect { width: 40; height: 40; sourceItem: front; backdropItem: back; mode: BlendEffect.Mode." + mode + " }\n}\n";
+                           " Rectangle { id: back; width: 40; height: 40; color: \""
+                           + QByteArray(backdrop)
+                           + "\" }\n"
+                             " Rectangle { id: front; width: 40; height: 40; color: \""
+                           + QByteArray(source)
+                           + "\" }\n"
+                             " BlendEffect { width: 40; height: 40; sourceItem: front; backdropItem: back; mode: BlendEffect.Mode."
+                           + mode + " }\n}\n";
     if (!harness.loadData(qml, {}, {40, 40})) {
         ADD_FAILURE() << harness.errors().toStdString();
         return {};

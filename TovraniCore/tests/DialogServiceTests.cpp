@@ -36,8 +36,15 @@ protected:
     FakeDialogService fake;
 };
 
-Task<> failing() { throw Error(QStringLiteral("The wallpaper could not be saved.")); co_return; }
-Task<> succeeding() { co_return; }
+Task<> failing()
+{
+    throw Error(QStringLiteral("The wallpaper could not be saved."));
+    co_return;
+}
+Task<> succeeding()
+{
+    co_return;
+}
 
 Task<> markDone(Task<> task, bool* done)
 {
@@ -52,8 +59,7 @@ TEST_F(DialogServiceTest, AnErrorIsLoggedOnceAndShownOnceUntilDismissed)
     QSignalSpy requested(&fake, &FakeDialogService::requested);
     NAV_WAIT_EQ(fake.alerts().size(), 1, 2000);
     EXPECT_EQ(fake.alerts().first().messageText, QStringLiteral("The wallpaper could not be saved."));
-    EXPECT_EQ(fake.alerts().first().effectiveButtons(),
-        (QList<AlertButton>{{QStringLiteral("OK"), AlertButton::Role::defaultAction}}));
+    EXPECT_EQ(fake.alerts().first().effectiveButtons(), (QList<AlertButton>{{QStringLiteral("OK"), AlertButton::Role::defaultAction}}));
     QCoreApplication::processEvents();
     EXPECT_FALSE(done) << "the task ended before the alert was dismissed";
 
@@ -105,15 +111,15 @@ TEST(QuickDialogServiceTest, AnAlertShowsInTheWindowAndAnswersTheButtonClicked)
     service.setEngine(&harness.engine());
     Alert alert;
     alert.messageText = QStringLiteral("Remove this playlist?");
-    alert.buttons = {{QStringLiteral("Remove"), AlertButton::Role::destructive},
-                     {QStringLiteral("Cancel"), AlertButton::Role::cancel}};
+    alert.buttons = {{QStringLiteral("Remove"), AlertButton::Role::destructive}, {QStringLiteral("Cancel"), AlertButton::Role::cancel}};
     auto answer = service.runAlert(alert);
     QObject* dialogObject = nullptr;
     NAV_WAIT_TRUE((dialogObject = harness.window()->findChild<QObject*>(QStringLiteral("alertDialog"))), 5000);
     NAV_WAIT_TRUE(dialogObject->property("opened").toBool(), 5000);
     QQuickItem* button = nullptr;
-    NAV_WAIT_TRUE((button = findItem(dialogObject->property("footer").value<QQuickItem*>(), QStringLiteral("alertButton0")))
-        && button->isVisible() && button->width() > 0, 5000);
+    NAV_WAIT_TRUE((button = findItem(dialogObject->property("footer").value<QQuickItem*>(), QStringLiteral("alertButton0"))) && button->isVisible()
+                      && button->width() > 0,
+        5000);
     ASSERT_TRUE(harness.waitForFrame());
     const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
     QTest::mouseClick(harness.window(), Qt::LeftButton, {}, centre.toPoint());

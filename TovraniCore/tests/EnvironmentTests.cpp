@@ -113,7 +113,8 @@ Item {
         component: Component { Item { property var route } }
     }
 }
-)", {}, QSize(100, 100)));
+)",
+        {}, QSize(100, 100)));
     ASSERT_TRUE(root) << harness.errors().toStdString();
     auto* destination = qobject_cast<NavigationDestination*>(harness.item(QStringLiteral("destination")));
     ASSERT_TRUE(destination);

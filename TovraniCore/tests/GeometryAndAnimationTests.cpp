@@ -39,7 +39,8 @@ TEST(GeometryTest, BoundingBoxOfRectangles)
 TEST(ViewAnimationTest, ShowingAndHidingEndInAConsistentState)
 {
     QuickHarness harness;
-    QObject* root = harness.loadData("import QtQuick\nItem { Rectangle { objectName: \"r\"; width: 10; height: 10; visible: false } }\n", {}, {50, 50});
+    QObject* root =
+        harness.loadData("import QtQuick\nItem { Rectangle { objectName: \"r\"; width: 10; height: 10; visible: false } }\n", {}, {50, 50});
     ASSERT_TRUE(root) << harness.errors().toStdString();
     QQuickItem* item = harness.item(QStringLiteral("r"));
     bool called = false;
@@ -71,7 +72,8 @@ Item {
         Rectangle { objectName: "old"; width: 100; height: 80 } }
     Rectangle { objectName: "new"; width: 20; height: 10; parent: null }
 }
-)", {}, {100, 80});
+)",
+        {}, {100, 80});
     ASSERT_TRUE(root) << harness.errors().toStdString();
     QQuickItem* container = harness.item(QStringLiteral("container"));
     QQuickItem* oldItem = harness.item(QStringLiteral("old"));

@@ -20,7 +20,10 @@ using namespace tovrani;
 
 namespace {
 
-QString buildIconDirectory() { return QStringLiteral(LUMAVEIL_BUILD_DIR "/share/lumaveil/icons"); }
+QString buildIconDirectory()
+{
+    return QStringLiteral(LUMAVEIL_BUILD_DIR "/share/lumaveil/icons");
+}
 
 // Every symbol name the tree's QML names: `systemName: "…"`, `Icon { … name: "…" }` and
 // `IconRegistry.url("…")`.
@@ -54,8 +57,8 @@ std::set<QString> symbolNamesInQml()
 // Symbol names that C++ hands to QML: the strings returned by functions named …symbol(…).
 std::set<QString> symbolNamesFromCpp()
 {
-    static const QRegularExpression function(QStringLiteral("QString\\s+[\\w:]*[sS]ymbol\\s*\\([^)]*\\)\\s*(?:const\\s*)?\\{(.*?)\\n\\}"),
-        QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression function(
+        QStringLiteral("QString\\s+[\\w:]*[sS]ymbol\\s*\\([^)]*\\)\\s*(?:const\\s*)?\\{(.*?)\\n\\}"), QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression literal(QStringLiteral("\"([a-z0-9]+(?:\\.[a-z0-9]+)*)\""));
     std::set<QString> names;
     const QString root = QStringLiteral(LUMAVEIL_SOURCE_DIR);
@@ -113,7 +116,8 @@ Rectangle {
     color: "white"
     Icon { objectName: "icon"; name: "play.fill"; size: 64; color: "black" }
 }
-)", {}, {64, 64});
+)",
+        {}, {64, 64});
     ASSERT_TRUE(root) << harness.errors().toStdString();
     const QImage image = harness.grab();
     int dark = 0;
@@ -126,15 +130,18 @@ Rectangle {
 TEST(LinkOpenerTest, OnlyHttpsLeavesAndOurOwnSchemeStaysInside)
 {
     QList<QUrl> opened;
-    LinkOpener opener(QDBusConnection(QStringLiteral("none")), [&](const QUrl& url) { opened.append(url); return true; });
+    LinkOpener opener(QDBusConnection(QStringLiteral("none")), [&](const QUrl& url) {
+        opened.append(url);
+        return true;
+    });
     QSignalSpy inside(&opener, &LinkOpener::internalLinkRequested);
     EXPECT_TRUE(opener.open(QUrl(QStringLiteral("https://example.com/a?b=c"))));
     EXPECT_TRUE(opener.open(QUrl(QStringLiteral("lumaveil://wallpaper/123"))));
     struct Refused {
         const char* url;
     };
-    for (const char* url : {"http://example.com", "file:///etc/passwd", "javascript:alert(1)", "https:relative",
-                            "smb://host/share", "", "HTTPS//missing-colon"})
+    for (const char* url :
+        {"http://example.com", "file:///etc/passwd", "javascript:alert(1)", "https:relative", "smb://host/share", "", "HTTPS//missing-colon"})
         EXPECT_FALSE(opener.open(QUrl(QString::fromLatin1(url)))) << url;
     EXPECT_EQ(opened, QList<QUrl>({QUrl(QStringLiteral("https://example.com/a?b=c"))}));
     ASSERT_EQ(inside.count(), 1);
@@ -151,7 +158,10 @@ TEST(LinkOpenerTest, RevealWithoutFileManagerOpensTheFolder)
     file.close();
     QList<QUrl> opened;
     // A bus without a file manager: the call fails and the folder opens instead.
-    LinkOpener opener(QDBusConnection(QStringLiteral("none")), [&](const QUrl& url) { opened.append(url); return true; });
+    LinkOpener opener(QDBusConnection(QStringLiteral("none")), [&](const QUrl& url) {
+        opened.append(url);
+        return true;
+    });
     QSignalSpy finished(&opener, &LinkOpener::revealFinished);
     EXPECT_FALSE(opener.revealInFolder(QUrl(QStringLiteral("https://example.com/clip.mov"))));
     EXPECT_FALSE(opener.revealInFolder(QUrl::fromLocalFile(dir.filePath(QStringLiteral("missing")))));

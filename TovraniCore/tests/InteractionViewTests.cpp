@@ -17,7 +17,7 @@ namespace {
 InteractionView* loadView(QuickHarness& harness, const QByteArray& options, qreal threshold)
 {
     const QByteArray qml = "import QtQuick\nimport Tovrani.Core\nItem {\n InteractionView { objectName: \"view\"; width: 200; height: 100; options: "
-        + options + "; dragThreshold: " + QByteArray::number(threshold) + " }\n}\n";
+                           + options + "; dragThreshold: " + QByteArray::number(threshold) + " }\n}\n";
     if (!harness.loadData(qml, {}, {400, 300}))
         return nullptr;
     return harness.find<InteractionView>(QStringLiteral("view"));
@@ -79,8 +79,7 @@ TEST(InteractionViewTest, ScrollIsNormalisedAndDisabledViewsStaySilent)
     EXPECT_FALSE(view->isTracking());
     QSignalSpy scrolls(view, &InteractionView::scroll);
     QSignalSpy presses(view, &InteractionView::mouseDown);
-    QWheelEvent wheel(QPointF(100, 50), QPointF(100, 50), QPoint(50, 0), QPoint(0, 0), Qt::NoButton, Qt::NoModifier,
-        Qt::ScrollUpdate, false);
+    QWheelEvent wheel(QPointF(100, 50), QPointF(100, 50), QPoint(50, 0), QPoint(0, 0), Qt::NoButton, Qt::NoModifier, Qt::ScrollUpdate, false);
     QCoreApplication::sendEvent(harness.window(), &wheel);
     ASSERT_EQ(scrolls.count(), 1);
     EXPECT_EQ(scrolls.at(0).at(0).toPointF(), QPointF(0.25, 0));
@@ -100,8 +99,8 @@ TEST(InteractionViewTest, MagnifyReportsALocationNormalisedToTheView)
     ASSERT_TRUE(view) << harness.errors().toStdString();
     QSignalSpy magnifications(view, &InteractionView::magnify);
     const auto pinch = [&](QPointF at) {
-        QNativeGestureEvent event(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2, at, at,
-            harness.window()->mapToGlobal(at), 0.25, QPointF(), 1);
+        QNativeGestureEvent event(
+            Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2, at, at, harness.window()->mapToGlobal(at), 0.25, QPointF(), 1);
         QCoreApplication::sendEvent(harness.window(), &event);
     };
     pinch(QPointF(100, 50));
@@ -131,7 +130,8 @@ Item {
         onPressedChanged: (isPressed) => pressedStates.push(isPressed)
     }
 }
-)", {}, {200, 100});
+)",
+        {}, {200, 100});
     ASSERT_TRUE(root) << harness.errors().toStdString();
     QTest::mousePress(harness.window(), Qt::LeftButton, {}, QPoint(20, 20));
     QTest::mouseMove(harness.window(), QPoint(150, 80));

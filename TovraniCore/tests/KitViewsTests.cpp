@@ -21,7 +21,8 @@ Item {
     BackgroundView { objectName: "almost"; width: 10; height: 10; backgroundColor: Qt.rgba(1, 0, 0, 0.999) }
     BackgroundView { objectName: "provided"; width: 10; height: 10; backgroundColor: "red"; backgroundColorProvider: () => "blue" }
 }
-)", {}, {50, 50});
+)",
+        {}, {50, 50});
     ASSERT_TRUE(root) << harness.errors().toStdString();
     const auto opaque = [&](const char* name) { return harness.item(QString::fromLatin1(name))->property("isOpaque").toBool(); };
     QQuickItem* plain = harness.item(QStringLiteral("plain"));
@@ -50,7 +51,8 @@ Item {
     BoxShadow { objectName: "noBox"; width: 40; height: 40; radius: 0; offsetY: 4; shape: Component { Rectangle { radius: 8 } } }
     BoxShadow { objectName: "box"; width: 40; height: 40; radius: 6; shape: Component { Rectangle { radius: 8 } } }
 }
-)", {}, {80, 80});
+)",
+        {}, {80, 80});
     ASSERT_TRUE(root) << harness.errors().toStdString();
     EXPECT_FALSE(harness.item(QStringLiteral("noInner"))->isVisible());
     EXPECT_TRUE(harness.item(QStringLiteral("inner"))->isVisible());
@@ -71,7 +73,8 @@ Item {
     VisualEffectView { objectName: "selection"; width: 10; height: 10; material: VisualEffectView.Material.Selection
         activeState: VisualEffectView.ActiveState.Active }
 }
-)", {}, {40, 40});
+)",
+        {}, {40, 40});
     ASSERT_TRUE(root) << harness.errors().toStdString();
     QQuickItem* bar = harness.item(QStringLiteral("bar"));
     EXPECT_EQ(bar->property("material").toInt(), 25);

@@ -21,8 +21,14 @@ struct Base {
 struct Derived : Base {
     bool operator==(const Derived&) const = default;
 };
-size_t qHash(const Base& b, size_t seed = 0) { return ::qHash(b.value, seed); }
-size_t qHash(const Derived& d, size_t seed = 0) { return ::qHash(d.value, seed); }
+size_t qHash(const Base& b, size_t seed = 0)
+{
+    return ::qHash(b.value, seed);
+}
+size_t qHash(const Derived& d, size_t seed = 0)
+{
+    return ::qHash(d.value, seed);
+}
 
 const QString routerFile = QStringLiteral("NavigationRouter.cpp");
 
@@ -36,8 +42,8 @@ TEST_F(NavigationRouterTest, EveryRouterLogsItsCreationOnce)
 {
     NavigationRouter first;
     NavigationRouter second;
-    EXPECT_TRUE(linesEndWith(linesFrom(capture, routerFile),
-        {QStringLiteral("Initialized NavigationRouter"), QStringLiteral("Initialized NavigationRouter")}));
+    EXPECT_TRUE(linesEndWith(
+        linesFrom(capture, routerFile), {QStringLiteral("Initialized NavigationRouter"), QStringLiteral("Initialized NavigationRouter")}));
     EXPECT_TRUE(linesFrom(capture, routerFile).first().contains(QStringLiteral("🧭 [NavigationRouter.cpp:")));
 }
 
@@ -46,17 +52,21 @@ TEST_F(NavigationRouterTest, ALaterRegistrationReplacesTheEarlierOfEitherKind)
     NavigationRouter router;
     QQuickItem page;
     int viewBuilds = 0;
-    router.navigationDestination<Page>([&](const Page&) { ++viewBuilds; return View(); })
+    router
+        .navigationDestination<Page>([&](const Page&) {
+            ++viewBuilds;
+            return View();
+        })
         .navigationDestination<Page>([&](const Page&) { return &page; });
 
     EXPECT_EQ(router.viewController(navtest::page("A")), &page);
     EXPECT_EQ(viewBuilds, 0);
     EXPECT_TRUE(linesEndWith(linesFrom(capture, routerFile), {
-        QStringLiteral("Initialized NavigationRouter"),
-        QStringLiteral("Registered View destination for Page"),
-        QStringLiteral("Registered ViewController destination for Page"),
-        QStringLiteral("Resolved ViewController for route page(A)"),
-    }));
+                                                                 QStringLiteral("Initialized NavigationRouter"),
+                                                                 QStringLiteral("Registered View destination for Page"),
+                                                                 QStringLiteral("Registered ViewController destination for Page"),
+                                                                 QStringLiteral("Resolved ViewController for route page(A)"),
+                                                             }));
 }
 
 TEST_F(NavigationRouterTest, AViewOfAPageDestinationEmbedsTheOnePageTheBuilderMade)
@@ -64,7 +74,10 @@ TEST_F(NavigationRouterTest, AViewOfAPageDestinationEmbedsTheOnePageTheBuilderMa
     NavigationRouter router;
     int builds = 0;
     auto page = std::make_unique<QQuickItem>();
-    router.navigationDestination<Page>([&](const Page&) { ++builds; return page.get(); });
+    router.navigationDestination<Page>([&](const Page&) {
+        ++builds;
+        return page.get();
+    });
     capture.sink().clear();
 
     const View view = router.view(navtest::page("A"));
@@ -72,8 +85,7 @@ TEST_F(NavigationRouterTest, AViewOfAPageDestinationEmbedsTheOnePageTheBuilderMa
     EXPECT_EQ(view.item, page.get());
     EXPECT_EQ(view.identity, navtest::page("A"));
     EXPECT_EQ(view.createItem(&engine), page.get());
-    EXPECT_TRUE(linesEndWith(linesFrom(capture, routerFile),
-        {QStringLiteral("Resolved ViewController for route page(A), wrapping in AnyView")}));
+    EXPECT_TRUE(linesEndWith(linesFrom(capture, routerFile), {QStringLiteral("Resolved ViewController for route page(A), wrapping in AnyView")}));
 }
 
 TEST_F(NavigationRouterTest, ViewDestinationsGiveEachValueItsIdentityAndHostTheirComponentAsAPage)
@@ -81,9 +93,7 @@ TEST_F(NavigationRouterTest, ViewDestinationsGiveEachValueItsIdentityAndHostThei
     QQmlComponent component(&engine);
     component.setData("import QtQuick\nItem { property string title }", QUrl());
     NavigationRouter router;
-    router.navigationDestination<Page>([&](const Page& p) {
-        return View::fromComponent(&component, {{QStringLiteral("title"), p.name}});
-    });
+    router.navigationDestination<Page>([&](const Page& p) { return View::fromComponent(&component, {{QStringLiteral("title"), p.name}}); });
     const View a = router.view(navtest::page("A"));
     const View b = router.view(navtest::page("B"));
     EXPECT_EQ(a.component, &component);
@@ -94,8 +104,7 @@ TEST_F(NavigationRouterTest, ViewDestinationsGiveEachValueItsIdentityAndHostThei
     std::unique_ptr<QQuickItem> hosted(router.viewController(navtest::page("B")));
     ASSERT_TRUE(hosted);
     EXPECT_EQ(hosted->property("title").toString(), QStringLiteral("B"));
-    EXPECT_TRUE(linesEndWith(linesFrom(capture, routerFile),
-        {QStringLiteral("Resolved View for route page(B), wrapping in NSHostingController")}));
+    EXPECT_TRUE(linesEndWith(linesFrom(capture, routerFile), {QStringLiteral("Resolved View for route page(B), wrapping in NSHostingController")}));
 }
 
 TEST_F(NavigationRouterTest, UnregisteredRoutesWarnOnEveryResolutionAndGiveEmptyResults)
@@ -113,10 +122,10 @@ TEST_F(NavigationRouterTest, UnregisteredRoutesWarnOnEveryResolutionAndGiveEmpty
 
     const QStringList lines = linesFrom(capture, routerFile);
     EXPECT_TRUE(linesEndWith(lines, {
-        QStringLiteral("Attempting to present unregistered route: page(A)"),
-        QStringLiteral("Attempting to present unregistered route: page(A)"),
-        QStringLiteral("Attempting to present unregistered route: Derived"),
-    }));
+                                        QStringLiteral("Attempting to present unregistered route: page(A)"),
+                                        QStringLiteral("Attempting to present unregistered route: page(A)"),
+                                        QStringLiteral("Attempting to present unregistered route: Derived"),
+                                    }));
     for (const auto& record : capture.records()) {
         if (record.file.endsWith(routerFile)) {
             EXPECT_EQ(record.priority, platform::LogPriority::warning);

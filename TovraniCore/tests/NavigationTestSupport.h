@@ -19,12 +19,11 @@
 
 // Waits on the event loop until the condition holds and fails the test when it never does (QTRY_* only
 // report to QtTest, which a GoogleTest run does not see).
-#define NAV_WAIT_TRUE(expr, ms) \
-    ASSERT_TRUE(QTest::qWaitFor([&]() -> bool { return bool(expr); }, ms)) << "timed out waiting for " #expr
-#define NAV_WAIT_EQ(actual, expected, ms) \
-    do { \
-        (void)QTest::qWaitFor([&]() -> bool { return (actual) == (expected); }, ms); \
-        ASSERT_EQ(actual, expected); \
+#define NAV_WAIT_TRUE(expr, ms) ASSERT_TRUE(QTest::qWaitFor([&]() -> bool { return bool(expr); }, ms)) << "timed out waiting for " #expr
+#define NAV_WAIT_EQ(actual, expected, ms)                                                                                                            \
+    do {                                                                                                                                             \
+        (void)QTest::qWaitFor([&]() -> bool { return (actual) == (expected); }, ms);                                                                 \
+        ASSERT_EQ(actual, expected);                                                                                                                 \
     } while (false)
 
 namespace navtest {
@@ -34,10 +33,19 @@ struct Page {
     QString name;
     bool operator==(const Page&) const = default;
 };
-inline QString routeDescription(const Page& page) { return QStringLiteral("page(") + page.name + QLatin1Char(')'); }
-inline size_t qHash(const Page& page, size_t seed = 0) { return ::qHash(page.name, seed); }
+inline QString routeDescription(const Page& page)
+{
+    return QStringLiteral("page(") + page.name + QLatin1Char(')');
+}
+inline size_t qHash(const Page& page, size_t seed = 0)
+{
+    return ::qHash(page.name, seed);
+}
 
-inline tovrani::Route page(const char* name) { return tovrani::Route(Page{QString::fromLatin1(name)}); }
+inline tovrani::Route page(const char* name)
+{
+    return tovrani::Route(Page{QString::fromLatin1(name)});
+}
 inline tovrani::Routes pages(std::initializer_list<const char*> names)
 {
     tovrani::Routes routes;
@@ -77,8 +85,7 @@ inline ::testing::AssertionResult linesEndWith(const QStringList& lines, const Q
                                              << lines.join(QLatin1Char('\n')).toStdString();
     for (qsizetype i = 0; i < lines.size(); ++i)
         if (!lines[i].endsWith(QLatin1Char(' ') + expected[i]) && lines[i] != expected[i])
-            return ::testing::AssertionFailure() << "line " << i << ": " << lines[i].toStdString() << "\nexpected: "
-                                                 << expected[i].toStdString();
+            return ::testing::AssertionFailure() << "line " << i << ": " << lines[i].toStdString() << "\nexpected: " << expected[i].toStdString();
     return ::testing::AssertionSuccess();
 }
 
@@ -119,7 +126,7 @@ protected:
 
 public:
     // Steps 10 ms at a time until `done` holds or `limitMs` have passed; the time it took.
-    template<typename Predicate>
+    template <typename Predicate>
     int stepUntil(Predicate done, int limitMs = 1000)
     {
         int passed = 0;

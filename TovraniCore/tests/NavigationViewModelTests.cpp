@@ -13,7 +13,11 @@ namespace {
 class CounterModel : public ViewModel {
 public:
     explicit CounterModel(Clock& clock) : ViewModel(nullptr, clock) { setup(); }
-    void setCount(int count) { m_count = count; ++writes; }
+    void setCount(int count)
+    {
+        m_count = count;
+        ++writes;
+    }
     int count() const { return m_count; }
     int writes = 0;
 
@@ -67,7 +71,8 @@ TEST(ViewModelTest, AssignWritesWhileTheModelLivesAndAnnouncesTheChangeFirst)
     model->assign(source.publisher(), &CounterModel::setCount);
     EXPECT_EQ(model->count(), 3);
     EXPECT_EQ(announcements, 1);
-    model->assign(source.publisher(), [](const int& v) { return v * 10; }, &CounterModel::setCount);
+    model->assign(
+        source.publisher(), [](const int& v) { return v * 10; }, &CounterModel::setCount);
     EXPECT_EQ(model->count(), 30);
 
     // A model released with a value in flight writes nothing and nothing fails.
@@ -88,7 +93,8 @@ TEST(WithStateTest, ContentWritesReachSetAndPublisherValuesOnlyTheState)
     FakeClock clock;
     Published<int> source(5);
     std::vector<int> sets;
-    WithState<int> state(source.publisher(), 0, [&](const int& v) { sets.push_back(v); }, clock);
+    WithState<int> state(
+        source.publisher(), 0, [&](const int& v) { sets.push_back(v); }, clock);
     EXPECT_EQ(state.value(), 5); // the first value at once
     std::vector<int> shown;
     auto subscription = state.publisher().dropFirst().sink([&](const int& v) { shown.push_back(v); });

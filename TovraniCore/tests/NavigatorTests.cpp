@@ -16,7 +16,10 @@ struct PublicationCase {
     std::vector<Routes> published;
 };
 
-void PrintTo(const PublicationCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PublicationCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class NavigatorPublications : public ::testing::TestWithParam<PublicationCase> {};
 
@@ -45,65 +48,79 @@ TEST_P(NavigatorPublications, PublishEachChangeOnceAndNothingWhenRejected)
         EXPECT_EQ(target->routes(), c.start);
 }
 
-template<typename N>
+template <typename N>
 std::function<void(Navigator&)> on(std::function<void(N&)> f)
 {
     return [f](Navigator& n) { f(static_cast<N&>(n)); };
 }
 
-INSTANTIATE_TEST_SUITE_P(Tables, NavigatorPublications, ::testing::Values(
-    // CollectionNavigator
-    PublicationCase{"collection_move_0_to_2", pages({"A", "B", "C"}),
-        on<CollectionNavigator>([](auto& n) { n.move(0, 2); }), {pages({"B", "C"}), pages({"B", "C", "A"})}},
-    PublicationCase{"collection_move_to_count_goes_last", pages({"A", "B", "C"}),
-        on<CollectionNavigator>([](auto& n) { n.move(0, 3); }), {pages({"B", "C"}), pages({"B", "C", "A"})}},
-    PublicationCase{"collection_move_out_of_range", pages({"A", "B"}),
-        on<CollectionNavigator>([](auto& n) { n.move(2, 0); n.move(0, 3); n.move(0, -1); }), {}},
-    PublicationCase{"collection_insert_at_count_appends", pages({"A"}),
-        on<CollectionNavigator>([](auto& n) { n.insert(page("B"), 1); }), {pages({"A", "B"})}},
-    PublicationCase{"collection_insert_out_of_range", pages({"A"}),
-        on<CollectionNavigator>([](auto& n) { n.insert(page("B"), 2); n.insert(page("B"), -1); }), {}},
-    PublicationCase{"collection_remove_absent_publishes_once", pages({"A"}),
-        on<CollectionNavigator>([](auto& n) { n.remove(page("Z")); }), {pages({"A"})}},
-    PublicationCase{"collection_remove_every_equal", pages({"A", "B", "A"}),
-        on<CollectionNavigator>([](auto& n) { n.remove(page("A")); }), {pages({"B"})}},
-    PublicationCase{"collection_replace_and_remove_at_bounds", pages({"A", "B"}),
-        on<CollectionNavigator>([](auto& n) { n.replace(2, page("C")); n.remove(2); n.replace(1, page("C")); }),
-        {pages({"A", "C"})}},
-    PublicationCase{"collection_set_empty_empties", pages({"A"}),
-        on<CollectionNavigator>([](auto& n) { n.setRoutes({}); }), {Routes{}}},
-    // QueueNavigator
-    PublicationCase{"queue_enqueue_present_does_nothing", pages({"A"}),
-        on<QueueNavigator>([](auto& n) { n.enqueue(page("A")); }), {}},
-    PublicationCase{"queue_dequeue_empty_does_nothing", {},
-        on<QueueNavigator>([](auto& n) { EXPECT_FALSE(n.dequeue()); }), {}},
-    PublicationCase{"queue_enqueue_contents_twice_on_empty", {},
-        on<QueueNavigator>([](auto& n) { n.enqueue(pages({"A", "A"})); }), {pages({"A", "A"})}},
-    PublicationCase{"queue_enqueue_contents_skips_present", pages({"A"}),
-        on<QueueNavigator>([](auto& n) { n.enqueue(pages({"A", "B"})); }), {pages({"A", "B"})}},
-    PublicationCase{"queue_enqueue_contents_nothing_new_republishes", pages({"A"}),
-        on<QueueNavigator>([](auto& n) { n.enqueue(pages({"A"})); }), {pages({"A"})}},
-    PublicationCase{"queue_dequeue_returns_first", pages({"A", "B"}),
-        on<QueueNavigator>([](auto& n) { EXPECT_EQ(n.dequeue(), page("A")); }), {pages({"B"})}},
-    PublicationCase{"queue_set_empty_empties", pages({"A"}),
-        on<QueueNavigator>([](auto& n) { n.setRoutes({}); }), {Routes{}}},
-    // RootStackNavigator
-    PublicationCase{"stack_pop_to_last_occurrence", pages({"R", "A", "B", "A", "C"}),
-        on<RootStackNavigator>([](auto& n) { n.pop(page("A")); }), {pages({"R", "A", "B", "A"})}},
-    PublicationCase{"stack_pop_to_top_or_absent", pages({"R", "A", "C"}),
-        on<RootStackNavigator>([](auto& n) { n.pop(page("C")); n.pop(page("Z")); }), {}},
-    PublicationCase{"stack_pop_keeps_root", pages({"R"}),
-        on<RootStackNavigator>([](auto& n) { n.pop(); }), {}},
-    PublicationCase{"stack_pop_to_root_on_root_republishes", pages({"R"}),
-        on<RootStackNavigator>([](auto& n) { n.popToRoot(); }), {pages({"R"})}},
-    PublicationCase{"stack_set_empty_ignored", pages({"R", "A"}),
-        on<RootStackNavigator>([](auto& n) { n.setRoutes({}); }), {}},
-    PublicationCase{"stack_push_allows_duplicates", pages({"R"}),
-        on<RootStackNavigator>([](auto& n) { n.push(page("R")); }), {pages({"R", "R"})}},
-    PublicationCase{"stack_replace_root_of_empty", {},
-        on<RootStackNavigator>([](auto& n) { n.replaceRoot(page("R")); }), {pages({"R"})}},
-    PublicationCase{"stack_pop_to_root_of_empty_does_nothing", {},
-        on<RootStackNavigator>([](auto& n) { n.popToRoot(); EXPECT_TRUE(n.root().isEmpty()); }), {}}));
+INSTANTIATE_TEST_SUITE_P(Tables, NavigatorPublications,
+    ::testing::Values(
+        // CollectionNavigator
+        PublicationCase{"collection_move_0_to_2", pages({"A", "B", "C"}), on<CollectionNavigator>([](auto& n) { n.move(0, 2); }),
+            {pages({"B", "C"}), pages({"B", "C", "A"})}},
+        PublicationCase{"collection_move_to_count_goes_last", pages({"A", "B", "C"}), on<CollectionNavigator>([](auto& n) { n.move(0, 3); }),
+            {pages({"B", "C"}), pages({"B", "C", "A"})}},
+        PublicationCase{"collection_move_out_of_range", pages({"A", "B"}), on<CollectionNavigator>([](auto& n) {
+                            n.move(2, 0);
+                            n.move(0, 3);
+                            n.move(0, -1);
+                        }),
+            {}},
+        PublicationCase{"collection_insert_at_count_appends", pages({"A"}), on<CollectionNavigator>([](auto& n) { n.insert(page("B"), 1); }),
+            {pages({"A", "B"})}},
+        PublicationCase{"collection_insert_out_of_range", pages({"A"}), on<CollectionNavigator>([](auto& n) {
+                            n.insert(page("B"), 2);
+                            n.insert(page("B"), -1);
+                        }),
+            {}},
+        PublicationCase{
+            "collection_remove_absent_publishes_once", pages({"A"}), on<CollectionNavigator>([](auto& n) { n.remove(page("Z")); }), {pages({"A"})}},
+        PublicationCase{
+            "collection_remove_every_equal", pages({"A", "B", "A"}), on<CollectionNavigator>([](auto& n) { n.remove(page("A")); }), {pages({"B"})}},
+        PublicationCase{"collection_replace_and_remove_at_bounds", pages({"A", "B"}), on<CollectionNavigator>([](auto& n) {
+                            n.replace(2, page("C"));
+                            n.remove(2);
+                            n.replace(1, page("C"));
+                        }),
+            {pages({"A", "C"})}},
+        PublicationCase{"collection_set_empty_empties", pages({"A"}), on<CollectionNavigator>([](auto& n) { n.setRoutes({}); }), {Routes{}}},
+        // QueueNavigator
+        PublicationCase{"queue_enqueue_present_does_nothing", pages({"A"}), on<QueueNavigator>([](auto& n) { n.enqueue(page("A")); }), {}},
+        PublicationCase{"queue_dequeue_empty_does_nothing", {}, on<QueueNavigator>([](auto& n) { EXPECT_FALSE(n.dequeue()); }), {}},
+        PublicationCase{"queue_enqueue_contents_twice_on_empty", {}, on<QueueNavigator>([](auto& n) {
+                            n.enqueue(pages({"A", "A"}));
+                        }),
+            {pages({"A", "A"})}},
+        PublicationCase{"queue_enqueue_contents_skips_present", pages({"A"}), on<QueueNavigator>([](auto& n) {
+                            n.enqueue(pages({"A", "B"}));
+                        }),
+            {pages({"A", "B"})}},
+        PublicationCase{"queue_enqueue_contents_nothing_new_republishes", pages({"A"}), on<QueueNavigator>([](auto& n) { n.enqueue(pages({"A"})); }),
+            {pages({"A"})}},
+        PublicationCase{
+            "queue_dequeue_returns_first", pages({"A", "B"}), on<QueueNavigator>([](auto& n) { EXPECT_EQ(n.dequeue(), page("A")); }), {pages({"B"})}},
+        PublicationCase{"queue_set_empty_empties", pages({"A"}), on<QueueNavigator>([](auto& n) { n.setRoutes({}); }), {Routes{}}},
+        // RootStackNavigator
+        PublicationCase{"stack_pop_to_last_occurrence", pages({"R", "A", "B", "A", "C"}), on<RootStackNavigator>([](auto& n) { n.pop(page("A")); }),
+            {pages({"R", "A", "B", "A"})}},
+        PublicationCase{"stack_pop_to_top_or_absent", pages({"R", "A", "C"}), on<RootStackNavigator>([](auto& n) {
+                            n.pop(page("C"));
+                            n.pop(page("Z"));
+                        }),
+            {}},
+        PublicationCase{"stack_pop_keeps_root", pages({"R"}), on<RootStackNavigator>([](auto& n) { n.pop(); }), {}},
+        PublicationCase{
+            "stack_pop_to_root_on_root_republishes", pages({"R"}), on<RootStackNavigator>([](auto& n) { n.popToRoot(); }), {pages({"R"})}},
+        PublicationCase{"stack_set_empty_ignored", pages({"R", "A"}), on<RootStackNavigator>([](auto& n) { n.setRoutes({}); }), {}},
+        PublicationCase{
+            "stack_push_allows_duplicates", pages({"R"}), on<RootStackNavigator>([](auto& n) { n.push(page("R")); }), {pages({"R", "R"})}},
+        PublicationCase{"stack_replace_root_of_empty", {}, on<RootStackNavigator>([](auto& n) { n.replaceRoot(page("R")); }), {pages({"R"})}},
+        PublicationCase{"stack_pop_to_root_of_empty_does_nothing", {}, on<RootStackNavigator>([](auto& n) {
+                            n.popToRoot();
+                            EXPECT_TRUE(n.root().isEmpty());
+                        }),
+            {}}));
 
 TEST(NavigatorTest, RoutesPublisherReplaysTheCurrentListAndSignalsWillChangeFirst)
 {

@@ -53,8 +53,7 @@ TEST(PreferenceCollectorTest, ReportsReduceInTreeOrderKeepingDuplicatesAndOnlyCh
     ASSERT_TRUE(changed.wait(2000));
     QCoreApplication::processEvents();
     EXPECT_EQ(changed.size(), 1);
-    EXPECT_EQ(collector->boundsValue(),
-        (IdentifiableBoundsPreferenceKey::Value{{first, QRectF(0.5, 0, 100, 50)}, {first, QRectF(5, 5, 10, 10)}}));
+    EXPECT_EQ(collector->boundsValue(), (IdentifiableBoundsPreferenceKey::Value{{first, QRectF(0.5, 0, 100, 50)}, {first, QRectF(5, 5, 10, 10)}}));
 
     // A reporter that leaves takes its records along.
     delete harness.item(QStringLiteral("b"));
@@ -74,7 +73,8 @@ PreferenceCollector {
     key: PreferenceCollector.Dimension
     Item { objectName: "late" }
 }
-)", {}, QSize(100, 100)));
+)",
+        {}, QSize(100, 100)));
     ASSERT_TRUE(collector) << harness.errors().toStdString();
     QCoreApplication::processEvents();
     EXPECT_EQ(collector->dimensionValue(), 10);

@@ -51,16 +51,19 @@ protected:
     {
         if (inWindow)
             host.setParentItem(window.contentItem());
-        coordinator = std::make_unique<SheetCoordinator>(&host, std::move(routes), [this](NavigationRouter& router) {
-            router.navigationDestination<Page>([this](const Page& p) {
-                auto* item = new QQuickItem;
-                item->setObjectName(p.name);
-                const QSizeF size = fittingSizes.value(p.name);
-                item->setImplicitWidth(size.width());
-                item->setImplicitHeight(size.height());
-                return item;
-            });
-        }, &presenter);
+        coordinator = std::make_unique<SheetCoordinator>(
+            &host, std::move(routes),
+            [this](NavigationRouter& router) {
+                router.navigationDestination<Page>([this](const Page& p) {
+                    auto* item = new QQuickItem;
+                    item->setObjectName(p.name);
+                    const QSizeF size = fittingSizes.value(p.name);
+                    item->setImplicitWidth(size.width());
+                    item->setImplicitHeight(size.height());
+                    return item;
+                });
+            },
+            &presenter);
     }
     // The controller's lines since the last call, without the make-key line (the test window is
     // never the active one).
@@ -86,21 +89,21 @@ TEST_F(SheetPresentationTest, TheFirstRouteIsShownAndClosingItsSheetBringsUpTheN
 {
     make(true);
     EXPECT_TRUE(linesEndWith(takeLines(), {
-        QStringLiteral("Initialized"),
-        QStringLiteral("Host window became non-nil, trying to present pending route"),
-        QStringLiteral("No pending route to present"),
-        QStringLiteral("Route changed: nil"),
-    }));
+                                              QStringLiteral("Initialized"),
+                                              QStringLiteral("Host window became non-nil, trying to present pending route"),
+                                              QStringLiteral("No pending route to present"),
+                                              QStringLiteral("Route changed: nil"),
+                                          }));
     EXPECT_TRUE(linesFrom(capture, sheetFile).isEmpty());
 
     coordinator->enqueue(page("A"));
     EXPECT_TRUE(presenter.shown.isEmpty()) << "shown before the enqueueing call returned";
     EXPECT_TRUE(linesEndWith(takeLines(), {
-        QStringLiteral("Route changed: Optional(page(A))"),
-        QStringLiteral("Presenting sheet for route: page(A)"),
-        QStringLiteral("Preferred content size: (400.0, 300.0)"),
-        QStringLiteral("Sheet presentation triggered"),
-    }));
+                                              QStringLiteral("Route changed: Optional(page(A))"),
+                                              QStringLiteral("Presenting sheet for route: page(A)"),
+                                              QStringLiteral("Preferred content size: (400.0, 300.0)"),
+                                              QStringLiteral("Sheet presentation triggered"),
+                                          }));
     EXPECT_EQ(presenter.shown, QStringList{QStringLiteral("A")});
     EXPECT_EQ(presenter.sizes.first(), QSizeF(400, 300));
 
@@ -111,13 +114,13 @@ TEST_F(SheetPresentationTest, TheFirstRouteIsShownAndClosingItsSheetBringsUpTheN
 
     presenter.end(&window);
     EXPECT_TRUE(linesEndWith(takeLines(), {
-        QStringLiteral("Received didEndSheetNotification"),
-        QStringLiteral("Sheet dismissed — dequeueing next"),
-        QStringLiteral("Route changed: Optional(page(B))"),
-        QStringLiteral("Presenting sheet for route: page(B)"),
-        QStringLiteral("Preferred content size: (400.0, 300.0)"),
-        QStringLiteral("Sheet presentation triggered"),
-    }));
+                                              QStringLiteral("Received didEndSheetNotification"),
+                                              QStringLiteral("Sheet dismissed — dequeueing next"),
+                                              QStringLiteral("Route changed: Optional(page(B))"),
+                                              QStringLiteral("Presenting sheet for route: page(B)"),
+                                              QStringLiteral("Preferred content size: (400.0, 300.0)"),
+                                              QStringLiteral("Sheet presentation triggered"),
+                                          }));
     EXPECT_EQ(presenter.shown, (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
     EXPECT_EQ(queue().routes(), pages({"B"}));
 }
@@ -130,28 +133,28 @@ TEST_F(SheetPresentationTest, RemovingTheShownRouteSwapsSheetsAndRemovingAllDism
 
     coordinator->remove(page("A"));
     EXPECT_TRUE(linesEndWith(takeLines(), {
-        QStringLiteral("Route changed: Optional(page(B))"),
-        QStringLiteral("Presenting sheet for route: page(B)"),
-        QStringLiteral("Dismissing current sheet"),
-        QStringLiteral("Preferred content size: (400.0, 300.0)"),
-        QStringLiteral("Sheet presentation triggered"),
-    }));
+                                              QStringLiteral("Route changed: Optional(page(B))"),
+                                              QStringLiteral("Presenting sheet for route: page(B)"),
+                                              QStringLiteral("Dismissing current sheet"),
+                                              QStringLiteral("Preferred content size: (400.0, 300.0)"),
+                                              QStringLiteral("Sheet presentation triggered"),
+                                          }));
     EXPECT_EQ(presenter.dismissed, QStringList{QStringLiteral("A")});
     // A's sheet ends while B's is attached: nothing is dequeued.
     presenter.end(&window);
     EXPECT_TRUE(linesEndWith(takeLines(), {
-        QStringLiteral("Received didEndSheetNotification"),
-        QStringLiteral("Sheet dismissal skipped — sheets still active"),
-    }));
+                                              QStringLiteral("Received didEndSheetNotification"),
+                                              QStringLiteral("Sheet dismissal skipped — sheets still active"),
+                                          }));
     EXPECT_EQ(queue().routes(), pages({"B"}));
 
     coordinator->removeAll();
     EXPECT_TRUE(linesEndWith(takeLines(), {QStringLiteral("Route changed: nil"), QStringLiteral("Dismissing current sheet")}));
     presenter.end(&window);
     EXPECT_TRUE(linesEndWith(takeLines(), {
-        QStringLiteral("Received didEndSheetNotification"),
-        QStringLiteral("Sheet dismissed — dequeueing next"),
-    }));
+                                              QStringLiteral("Received didEndSheetNotification"),
+                                              QStringLiteral("Sheet dismissed — dequeueing next"),
+                                          }));
     EXPECT_TRUE(queue().routes().isEmpty());
 
     // Sheets of other windows are not ours.
@@ -168,8 +171,8 @@ TEST_F(SheetPresentationTest, APositiveFittingSizeIsUsedAndAZeroOneGives400By300
     QCoreApplication::processEvents();
     EXPECT_EQ(coordinator->controller()->preferredContentSize(), QSizeF(500.5, 200));
     const QStringList lines = takeLines();
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
-        [](const QString& l) { return l.endsWith(QStringLiteral(" Preferred content size: (500.5, 200.0)")); }));
+    EXPECT_TRUE(std::any_of(
+        lines.begin(), lines.end(), [](const QString& l) { return l.endsWith(QStringLiteral(" Preferred content size: (500.5, 200.0)")); }));
     queue().setRoutes(pages({"B"}));
     QCoreApplication::processEvents();
     EXPECT_EQ(presenter.sizes.last(), QSizeF(400, 300));
@@ -181,22 +184,22 @@ TEST_F(SheetPresentationTest, ARouteWaitsForTheHostsWindowAndAWindowThatIsNotKey
     takeLines();
     coordinator->enqueue(page("A"));
     EXPECT_TRUE(linesEndWith(takeLines(), {
-        QStringLiteral("Route changed: Optional(page(A))"),
-        QStringLiteral("Host view has no window — deferring route page(A)"),
-    }));
+                                              QStringLiteral("Route changed: Optional(page(A))"),
+                                              QStringLiteral("Host view has no window — deferring route page(A)"),
+                                          }));
     EXPECT_EQ(coordinator->controller()->pendingRoute(), page("A"));
 
     ASSERT_FALSE(window.isVisible());
     host.setParentItem(window.contentItem());
     QStringList lines = linesFrom(capture, sheetFile);
     EXPECT_TRUE(linesEndWith(lines, {
-        QStringLiteral("Host window became non-nil, trying to present pending route"),
-        QStringLiteral("Trying to present deferred route: page(A)"),
-        QStringLiteral("Presenting sheet for route: page(A)"),
-        QStringLiteral("Preferred content size: (400.0, 300.0)"),
-        makeKeyLine,
-        QStringLiteral("Sheet presentation triggered"),
-    }));
+                                        QStringLiteral("Host window became non-nil, trying to present pending route"),
+                                        QStringLiteral("Trying to present deferred route: page(A)"),
+                                        QStringLiteral("Presenting sheet for route: page(A)"),
+                                        QStringLiteral("Preferred content size: (400.0, 300.0)"),
+                                        makeKeyLine,
+                                        QStringLiteral("Sheet presentation triggered"),
+                                    }));
     EXPECT_TRUE(window.isVisible());
     EXPECT_FALSE(coordinator->controller()->pendingRoute());
     EXPECT_EQ(presenter.shown, QStringList{QStringLiteral("A")});
@@ -212,9 +215,9 @@ TEST_F(SheetPresentationTest, ADeferredRouteThatLeftTheQueueIsNeverShown)
     EXPECT_FALSE(coordinator->controller()->pendingRoute());
     host.setParentItem(window.contentItem());
     EXPECT_TRUE(linesEndWith(takeLines(), {
-        QStringLiteral("Host window became non-nil, trying to present pending route"),
-        QStringLiteral("No pending route to present"),
-    }));
+                                              QStringLiteral("Host window became non-nil, trying to present pending route"),
+                                              QStringLiteral("No pending route to present"),
+                                          }));
     EXPECT_TRUE(presenter.shown.isEmpty());
 }
 
@@ -229,9 +232,9 @@ TEST_F(SheetPresentationTest, ADeferredRouteNoLongerFirstIsDroppedAndTheFirstIsS
     host.setParentItem(window.contentItem());
     const QStringList lines = takeLines();
     EXPECT_TRUE(linesEndWith(lines.mid(0, 2), {
-        QStringLiteral("Host window became non-nil, trying to present pending route"),
-        QStringLiteral("Deferred route page(A) left the queue — dropping it"),
-    }));
+                                                  QStringLiteral("Host window became non-nil, trying to present pending route"),
+                                                  QStringLiteral("Deferred route page(A) left the queue — dropping it"),
+                                              }));
     EXPECT_EQ(presenter.shown, QStringList{QStringLiteral("B")});
     EXPECT_TRUE(presenter.dismissed.isEmpty());
 }
@@ -246,8 +249,8 @@ TEST_F(SheetPresentationTest, AReleasedHostDropsRoutes)
     capture.sink().clear();
     sheets.enqueue(page("A"));
     QCoreApplication::processEvents();
-    EXPECT_TRUE(linesEndWith(linesFrom(capture, sheetFile),
-        {QStringLiteral("Route changed: Optional(page(A))"), QStringLiteral("No host controller")}));
+    EXPECT_TRUE(
+        linesEndWith(linesFrom(capture, sheetFile), {QStringLiteral("Route changed: Optional(page(A))"), QStringLiteral("No host controller")}));
     EXPECT_EQ(sheets.navigator()->routes(), pages({"A"}));
     EXPECT_TRUE(presenter.shown.isEmpty());
 }

@@ -110,9 +110,8 @@ TEST(ToolbarTest, TheWindowHoldsItsToolbarWeakly)
 
 TEST_F(ToolbarWindowTest, SplitPanesAreAFixedFirstPaneAndTheToolbarLinesUpWithTheSecond)
 {
-    SplitViewCoordinator coordinator(pages({"A", "B"}), [](NavigationRouter& router) {
-        router.navigationDestination<Page>([](const Page& p) { return titledPage(p); });
-    });
+    SplitViewCoordinator coordinator(
+        pages({"A", "B"}), [](NavigationRouter& router) { router.navigationDestination<Page>([](const Page& p) { return titledPage(p); }); });
     place(coordinator.controller());
     auto* controller = coordinator.controller();
     NAV_WAIT_EQ(controller->panes().size(), 2, 5000);
@@ -142,7 +141,10 @@ TEST_F(ToolbarWindowTest, MovingAPaneBuildsANewPageForIt)
 {
     int builds = 0;
     SplitViewCoordinator coordinator(pages({"A", "B", "C"}), [&](NavigationRouter& router) {
-        router.navigationDestination<Page>([&](const Page& p) { ++builds; return titledPage(p); });
+        router.navigationDestination<Page>([&](const Page& p) {
+            ++builds;
+            return titledPage(p);
+        });
     });
     place(coordinator.controller());
     NAV_WAIT_EQ(coordinator.controller()->panes().size(), 3, 5000);
@@ -156,9 +158,8 @@ TEST_F(ToolbarWindowTest, MovingAPaneBuildsANewPageForIt)
 
 TEST_F(ToolbarWindowTest, AStackShowsItsTitleAndABackButtonInTheToolbarThatPops)
 {
-    StackNavigationCoordinator coordinator(pages({"R"}), [](NavigationRouter& router) {
-        router.navigationDestination<Page>([](const Page& p) { return titledPage(p); });
-    });
+    StackNavigationCoordinator coordinator(
+        pages({"R"}), [](NavigationRouter& router) { router.navigationDestination<Page>([](const Page& p) { return titledPage(p); }); });
     place(coordinator.controller());
     NAV_WAIT_TRUE(harness.item(QStringLiteral("navigationItemView")), 5000);
     auto* title = harness.find<QQuickItem>(QStringLiteral("navigationTitle"));
@@ -199,7 +200,8 @@ ToolbarWindow {
         registerRoutes: function(router) { router.registerComponent("QString", page) }
     }
 }
-)", {{QStringLiteral("splitCoordinator"), QVariant::fromValue<QObject*>(&coordinator)}}, QSize(900, 600)))
+)",
+        {{QStringLiteral("splitCoordinator"), QVariant::fromValue<QObject*>(&coordinator)}}, QSize(900, 600)))
         << harness.errors().toStdString();
     auto* controller = coordinator.controller();
     NAV_WAIT_EQ(controller->panes().size(), 2, 5000);

@@ -218,7 +218,7 @@ TEST(InstalledProgramTest, ReadsTheBundleFileAndKeepsTheExecutableInsideTheRoot)
     EXPECT_EQ(program->executablePath, agent.root + QLatin1Char('/') + agentPath);
 
     for (const QByteArray& contents : {QByteArray(R"({"id":"x","executable":"../../bin/sh"})"), QByteArray(R"({"executable":"/bin/sh"})"),
-                                       QByteArray(R"({"executable":""})"), QByteArray(R"({"id":"x"})"), QByteArray("[1]")}) {
+             QByteArray(R"({"executable":""})"), QByteArray(R"({"id":"x"})"), QByteArray("[1]")}) {
         SCOPED_TRACE(contents.toStdString());
         agent.writeBundleFile(contents);
         EXPECT_FALSE(platform::readInstalledProgram(agent.root, identifier));

@@ -34,7 +34,8 @@ TEST_F(SystemPublisherTest, LogindWakeGivesDidWakeAndScreensChangedOnce)
     int wakes = 0;
     int screenChanges = 0;
     const Cancellable wakeSubscription = SystemPublisher::didWake(monitor).sink([&wakes](const Void&) { ++wakes; });
-    const Cancellable screensSubscription = SystemPublisher::screensChanged(screens, monitor).sink([&screenChanges](const Void&) { ++screenChanges; });
+    const Cancellable screensSubscription =
+        SystemPublisher::screensChanged(screens, monitor).sink([&screenChanges](const Void&) { ++screenChanges; });
     QSignalSpy sleeps(&monitor, &platform::SleepMonitor::willSleep);
 
     send("/org/freedesktop/login1", "org.freedesktop.login1.Manager", "PrepareForSleep", false);
@@ -91,7 +92,8 @@ TEST(DeviceInfoTest, OperatingSystemVersionComesFromOsReleaseAndTheKernel)
         QString expected;
     };
     const Case cases[] = {
-        {"PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nNAME=\"Debian GNU/Linux\"\nVERSION_ID=\"12\"\n", QStringLiteral("Debian GNU/Linux 12 (6.1.0-18-amd64)")},
+        {"PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nNAME=\"Debian GNU/Linux\"\nVERSION_ID=\"12\"\n",
+            QStringLiteral("Debian GNU/Linux 12 (6.1.0-18-amd64)")},
         {"NAME=Fedora\nVERSION_ID=40\n", QStringLiteral("Fedora 40 (6.1.0-18-amd64)")},
         {"NAME='Arch \\'Linux\\''\n", QStringLiteral("Arch 'Linux' (6.1.0-18-amd64)")},
         {"", QStringLiteral("(6.1.0-18-amd64)")},
@@ -105,7 +107,8 @@ TEST(DeviceInfoTest, OperatingSystemVersionComesFromOsReleaseAndTheKernel)
 TEST(DeviceInfoTest, CodesComparesAndDescribesItself)
 {
     const DeviceInfo info{QStringLiteral("0C2B5F0E-6B7A-4D5E-9C7B-2E0F9A1B3C4D"), QStringLiteral("Debian GNU/Linux 12 (6.1.0)"), QStringLiteral("")};
-    EXPECT_EQ(info.debugDescription(), QStringLiteral("DeviceInfo:\nUUID: 0C2B5F0E-6B7A-4D5E-9C7B-2E0F9A1B3C4D\nOS Version: Debian GNU/Linux 12 (6.1.0)\nModel: "));
+    EXPECT_EQ(info.debugDescription(),
+        QStringLiteral("DeviceInfo:\nUUID: 0C2B5F0E-6B7A-4D5E-9C7B-2E0F9A1B3C4D\nOS Version: Debian GNU/Linux 12 (6.1.0)\nModel: "));
     const JSON json = info;
     EXPECT_EQ(json.dump(), R"j({"uuid":"0C2B5F0E-6B7A-4D5E-9C7B-2E0F9A1B3C4D","osVersion":"Debian GNU/Linux 12 (6.1.0)","model":""})j");
     EXPECT_EQ(json.get<DeviceInfo>(), info);

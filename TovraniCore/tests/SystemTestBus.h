@@ -41,7 +41,7 @@ protected:
         // The observer's match rules go to the bus without waiting for an answer; a call answered on
         // the same connection shows the bus has them before the signal is sent from the other one.
         const QDBusMessage ping = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                                                                 QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
+            QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
         ASSERT_EQ(observer->call(ping).type(), QDBusMessage::ReplyMessage);
         QDBusMessage signal = QDBusMessage::createSignal(QString::fromLatin1(path), QString::fromLatin1(interface), QString::fromLatin1(member));
         signal << argument;

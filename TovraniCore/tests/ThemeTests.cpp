@@ -63,10 +63,7 @@ class FakePortalSettings : public QObject {
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
 
 public:
-    explicit FakePortalSettings(QDBusConnection bus)
-        : m_bus(bus)
-    {
-    }
+    explicit FakePortalSettings(QDBusConnection bus) : m_bus(bus) {}
     QVariantMap values;
 
     void change(const QString& key, const QVariant& value)
@@ -156,7 +153,8 @@ Rectangle {
     property int quick: Theme.defaultQuick
     property real springValue: Theme.quickSpring.spring
 }
-)", {}, {200, 100});
+)",
+        {}, {200, 100});
     ASSERT_TRUE(root) << harness.errors().toStdString();
     EXPECT_EQ(root->property("quick").toInt(), 200);
     EXPECT_GT(root->property("springValue").toDouble(), 0.0);
@@ -175,8 +173,7 @@ TEST(ThemeTest, DynamicColoursFollowTheScheme)
     // Brightening: +0.6 in dark, +0.1 in light; the status accent blends the label toward black.
     const QColor accent = theme.controlAccentColor();
     const QColor lighter = theme.accentColorLighter();
-    EXPECT_NEAR(hsba(*displayP3(lighter)).brightness,
-        std::min(1.0f, hsba(*displayP3(accent)).brightness + (theme.isDark() ? 0.6f : 0.1f)), 0.02);
+    EXPECT_NEAR(hsba(*displayP3(lighter)).brightness, std::min(1.0f, hsba(*displayP3(accent)).brightness + (theme.isDark() ? 0.6f : 0.1f)), 0.02);
     const QColor status = theme.statusAccentColor();
     EXPECT_LT(status.lightnessF(), theme.labelColor().lightnessF() + 1e-6);
     EXPECT_NEAR(theme.semiDisabledColor().alphaF(), 0.08, 1e-3);

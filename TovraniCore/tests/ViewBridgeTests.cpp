@@ -50,7 +50,8 @@ Flickable {
     contentWidth: 100; contentHeight: 1000
     ScrollGestureView { objectName: "gesture"; width: 100; height: 100 }
 }
-)", {}, {100, 100});
+)",
+        {}, {100, 100});
     ASSERT_TRUE(root) << harness.errors().toStdString();
     auto* gesture = harness.find<ScrollGestureView>(QStringLiteral("gesture"));
     ASSERT_TRUE(gesture);

@@ -19,7 +19,10 @@ void CancellationToken::cancel() const
         handler();
 }
 
-bool CancellationToken::isCancelled() const { return m_state->cancelled.load(); }
+bool CancellationToken::isCancelled() const
+{
+    return m_state->cancelled.load();
+}
 
 void CancellationToken::throwIfCancelled() const
 {

@@ -17,7 +17,10 @@ void TimerHandle::cancel() const
         m_active->store(false);
 }
 
-bool TimerHandle::isActive() const { return m_active && m_active->load(); }
+bool TimerHandle::isActive() const
+{
+    return m_active && m_active->load();
+}
 
 TimerHandle Clock::schedule(Milliseconds delay, std::function<void()> action)
 {
@@ -53,8 +56,8 @@ private:
     {
         constexpr Milliseconds longest(std::numeric_limits<int>::max());
         if (delay > longest) {
-            QTimer::singleShot(longest, Qt::PreciseTimer, QCoreApplication::instance(),
-                               [rest = delay - longest, action] { startTimer(rest, action); });
+            QTimer::singleShot(
+                longest, Qt::PreciseTimer, QCoreApplication::instance(), [rest = delay - longest, action] { startTimer(rest, action); });
             return;
         }
         QTimer::singleShot(std::max(delay, Milliseconds(0)), Qt::PreciseTimer, QCoreApplication::instance(), action);
@@ -162,14 +165,12 @@ QCoro::Task<void> sleep(Clock& clock, Milliseconds delay, CancellationToken toke
     co_await awaiter;
 }
 
-Debouncer::Debouncer(Milliseconds delay, std::function<void()> action, Clock& clock)
-    : m_delay(delay)
-    , m_action(std::move(action))
-    , m_clock(clock)
-{
-}
+Debouncer::Debouncer(Milliseconds delay, std::function<void()> action, Clock& clock) : m_delay(delay), m_action(std::move(action)), m_clock(clock) {}
 
-Debouncer::~Debouncer() { m_pending.cancel(); }
+Debouncer::~Debouncer()
+{
+    m_pending.cancel();
+}
 
 void Debouncer::trigger()
 {
@@ -177,8 +178,14 @@ void Debouncer::trigger()
     m_pending = m_clock.schedule(m_delay, [this] { m_action(); });
 }
 
-void Debouncer::cancel() { m_pending.cancel(); }
+void Debouncer::cancel()
+{
+    m_pending.cancel();
+}
 
-bool Debouncer::isPending() const { return m_pending.isActive(); }
+bool Debouncer::isPending() const
+{
+    return m_pending.isActive();
+}
 
 } // namespace tovrani

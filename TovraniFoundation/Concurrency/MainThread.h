@@ -24,10 +24,16 @@ inline void runOnMain(std::function<void()> action)
 // `co_await resumeOnMain();` continues the coroutine on the main thread (inline when already there).
 struct MainThreadHop {
     bool await_ready() const noexcept { return isMainThread(); }
-    void await_suspend(std::coroutine_handle<> handle) const { runOnMain([handle] { handle.resume(); }); }
+    void await_suspend(std::coroutine_handle<> handle) const
+    {
+        runOnMain([handle] { handle.resume(); });
+    }
     void await_resume() const noexcept {}
 };
 
-inline MainThreadHop resumeOnMain() { return {}; }
+inline MainThreadHop resumeOnMain()
+{
+    return {};
+}
 
 } // namespace tovrani

@@ -18,7 +18,7 @@ namespace tovrani {
 
 namespace detail {
 
-template<typename R>
+template <typename R>
 struct WorkBox {
     std::conditional_t<std::is_void_v<R>, bool, std::optional<R>> value{};
     std::exception_ptr failure;
@@ -26,7 +26,7 @@ struct WorkBox {
 
 // Runs `work` on the thread pool and resumes the awaiting coroutine on the main thread exactly once: when
 // the work is done or, with a time-out, when that passes first (then the await yields true).
-template<typename F, typename R>
+template <typename F, typename R>
 struct WorkAwaiter {
     std::shared_ptr<WorkBox<R>> box;
     F work;
@@ -59,7 +59,8 @@ struct WorkAwaiter {
             }
             // Work that outlives the application has no one left to resume.
             if (auto* app = QCoreApplication::instance(); app && !QCoreApplication::closingDown())
-                QMetaObject::invokeMethod(app, [resume] { resume(false); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    app, [resume] { resume(false); }, Qt::QueuedConnection);
         });
     }
     bool await_resume() const { return state->timedOut; }
@@ -70,7 +71,7 @@ struct WorkAwaiter {
 // Runs blocking work on the global thread pool and resumes the awaiting coroutine on the main thread with
 // the result; whatever the work throws is rethrown there. This is the one way work leaves the main thread:
 // nothing thrown on a pool thread may escape it (that ends the process).
-template<typename F, typename R = std::invoke_result_t<F>>
+template <typename F, typename R = std::invoke_result_t<F>>
 Task<R> offMain(F work)
 {
     auto box = std::make_shared<detail::WorkBox<R>>();
@@ -84,9 +85,8 @@ Task<R> offMain(F work)
 }
 
 // As offMain, but stops waiting after `timeout` and returns nothing; the work then finishes unobserved.
-template<typename F, typename R = std::invoke_result_t<F>>
-    requires(!std::is_void_v<R>)
-Task<std::optional<R>> offMainWithin(std::chrono::milliseconds timeout, F work)
+template <typename F, typename R = std::invoke_result_t<F>>
+requires(!std::is_void_v<R>) Task<std::optional<R>> offMainWithin(std::chrono::milliseconds timeout, F work)
 {
     auto box = std::make_shared<detail::WorkBox<R>>();
     detail::WorkAwaiter<F, R> awaiter{box, std::move(work), timeout};

@@ -15,13 +15,13 @@ namespace tovrani {
 
 // Asynchronous functions return Task<T>. Tasks start at once and run on the thread that resumes them
 // (the main thread for everything scheduled through the event loop).
-template<typename T = void>
+template <typename T = void>
 using Task = QCoro::Task<T>;
 
 namespace detail {
-template<typename T>
-Task<> settleInto(Task<T>& task, std::optional<std::conditional_t<std::is_void_v<T>, bool, T>>& result,
-                  std::exception_ptr& failure, bool& done, QEventLoop& loop)
+template <typename T>
+Task<> settleInto(
+    Task<T>& task, std::optional<std::conditional_t<std::is_void_v<T>, bool, T>>& result, std::exception_ptr& failure, bool& done, QEventLoop& loop)
 {
     try {
         if constexpr (std::is_void_v<T>) {
@@ -41,7 +41,7 @@ Task<> settleInto(Task<T>& task, std::optional<std::conditional_t<std::is_void_v
 // Runs a nested event loop until `task` is done and returns its result; an error it threw is rethrown
 // here. (QCoro's own waitFor never returns when the task throws.) Call it qualified, as
 // tovrani::waitFor, so argument lookup does not also find QCoro's. For tests and start-up code only.
-template<typename T>
+template <typename T>
 T waitFor(Task<T>& task)
 {
     QEventLoop loop;
@@ -57,7 +57,7 @@ T waitFor(Task<T>& task)
         return std::move(*result);
 }
 
-template<typename T>
+template <typename T>
 T waitFor(Task<T>&& task)
 {
     return tovrani::waitFor(task);

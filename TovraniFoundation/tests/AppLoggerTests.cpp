@@ -79,8 +79,8 @@ TEST_F(LoggerTest, LineFormatCoversEveryLevelEmojiRegistrationAndTag)
         {"role", {subsystem, QStringLiteral("agent"), "main"}, std::nullopt, std::nullopt, "[agent][main] ", "main"},
         {"empty role", {subsystem, QString(), "main"}, std::nullopt, std::nullopt, "[main] ", "main"},
         {"no tags", {subsystem, std::nullopt, ""}, std::nullopt, std::nullopt, "", ""},
-        {"explicit category and flow", {subsystem, QStringLiteral("agent"), "main"}, QStringLiteral("net"),
-            QStringLiteral("F1"), "[agent][net][flow:F1] ", "net"},
+        {"explicit category and flow", {subsystem, QStringLiteral("agent"), "main"}, QStringLiteral("net"), QStringLiteral("F1"),
+            "[agent][net][flow:F1] ", "net"},
         {"empty flow", {subsystem, std::nullopt, "main"}, QStringLiteral("net"), QString(), "[net] ", "net"},
     };
 
@@ -113,7 +113,8 @@ TEST_F(LoggerTest, LineFormatCoversEveryLevelEmojiRegistrationAndTag)
                     level.plain("hello", location);
 
                 const QString expected = QString::fromUtf8(tag.prefix)
-                    + QString::fromUtf8(level.*registration.expected).replace("%1", file.section(QLatin1Char('/'), -1)) + "hello";
+                                         + QString::fromUtf8(level.*registration.expected).replace("%1", file.section(QLatin1Char('/'), -1))
+                                         + "hello";
                 const auto records = capture.records();
                 SCOPED_TRACE(std::string(tag.name) + " / " + level.name + " / " + registration.file);
                 ASSERT_EQ(records.size(), 1);
@@ -197,10 +198,9 @@ TEST_F(LoggerTest, ErrorTextNamesTheTypeAndDescription)
     EXPECT_EQ(AppLogger::errorText(NamedError(QStringLiteral("Disk full"))), QStringLiteral("NamedError: Disk full – Disk full"));
     EXPECT_EQ(AppLogger::errorText(std::runtime_error("bad input")), QStringLiteral("std::runtime_error: bad input – bad input"));
     // A description that is only the type name is replaced by the domain-and-code form.
-    EXPECT_EQ(AppLogger::errorText(std::exception()),
-        QStringLiteral("std::exception: Error Domain=std::exception Code=0 \"std::exception\""));
-    EXPECT_EQ(AppLogger::errorText(NamedError(QStringLiteral("NamedError"))),
-        QStringLiteral("NamedError: Error Domain=NamedError Code=0 \"NamedError\""));
+    EXPECT_EQ(AppLogger::errorText(std::exception()), QStringLiteral("std::exception: Error Domain=std::exception Code=0 \"std::exception\""));
+    EXPECT_EQ(
+        AppLogger::errorText(NamedError(QStringLiteral("NamedError"))), QStringLiteral("NamedError: Error Domain=NamedError Code=0 \"NamedError\""));
 
     LogLocation location = locationIn(QStringLiteral("Tests/Errors.cpp"));
     catchAndLogErrors([] { throw NamedError(QStringLiteral("Disk full")); }, location);
@@ -218,8 +218,7 @@ TEST(AppLoggerPredicate, BuildsOrJoinedEscapedTerms)
     EXPECT_EQ(AppLogger::predicate({LogSource{QString(), QString()}}), QStringLiteral("eventType == logEvent"));
     EXPECT_EQ(AppLogger::predicate({LogSource{QStringLiteral("com.a"), QStringLiteral("Agent")}, LogSource{QStringLiteral("com.b"), std::nullopt}}),
         QStringLiteral("(subsystem == \"com.a\") OR (process == \"Agent\") OR (subsystem == \"com.b\")"));
-    EXPECT_EQ(AppLogger::predicate({LogSource{QStringLiteral("a\"b\\c"), std::nullopt}}),
-        QStringLiteral("(subsystem == \"a\\\"b\\\\c\")"));
+    EXPECT_EQ(AppLogger::predicate({LogSource{QStringLiteral("a\"b\\c"), std::nullopt}}), QStringLiteral("(subsystem == \"a\\\"b\\\\c\")"));
 }
 
 namespace {
@@ -272,7 +271,9 @@ protected:
 
 TEST(AppLoggerExport, ExportedOutputSplitsAtEveryNewlineKindAndDropsEmptyLines)
 {
-    EXPECT_EQ(AppLogger::splitExportedLines("one\r\ntwo\n\n\vthree\fsix\rfour\xc2\x85" "five\xe2\x80\xa8seven\xe2\x80\xa9" "eight\n"),
+    EXPECT_EQ(AppLogger::splitExportedLines("one\r\ntwo\n\n\vthree\fsix\rfour\xc2\x85"
+                                            "five\xe2\x80\xa8seven\xe2\x80\xa9"
+                                            "eight\n"),
         QStringList({"one", "two", "three", "six", "four", "five", "seven", "eight"}));
     EXPECT_EQ(AppLogger::splitExportedLines("ok\n\xff\xfe\n"), QStringList());
 }
@@ -286,7 +287,8 @@ TEST_F(TestJournal, ExportReadsOurSourcesWithPrefixesAndPrintsLikeJournalctl)
     const QStringList lines = await(AppLogger::fetchLogs(predicate, 2, 800, false));
     EXPECT_EQ(messages(lines), QStringList({"app", "agent", "helper"}));
     ASSERT_FALSE(lines.isEmpty());
-    EXPECT_TRUE(lines[0].contains(QRegularExpression(QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{6}[+-]\d{4} testhost Lumaveil\[42\]: app$)"))))
+    EXPECT_TRUE(
+        lines[0].contains(QRegularExpression(QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{6}[+-]\d{4} testhost Lumaveil\[42\]: app$)"))))
         << lines[0].toStdString();
     EXPECT_EQ(messages(await(AppLogger::fetchLogs(QStringLiteral(R"(process == "stranger")"), 1))), QStringList({"other"}));
     EXPECT_EQ(messages(await(AppLogger::fetchLogs(QStringLiteral("eventType == logEvent"), 1, 2))), QStringList({"helper", "other"}));

@@ -104,8 +104,7 @@ TEST_F(FileURLTest, ReplaceFileMovesOverAnExistingItemAndCopiesOtherwise)
     FileURL::replaceFile(url("old"), url("new"));
     EXPECT_EQ(readFile(dir.filePath("old/y")), "y");
     EXPECT_FALSE(FileURL::fileExists(url("old/x")));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-        QStringList({"a", "copy", "old"}));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList({"a", "copy", "old"}));
 
     // A missing source fails and leaves the destination alone.
     EXPECT_THROW(FileURL::replaceFile(url("copy"), url("missing")), FileError);
@@ -143,14 +142,22 @@ TEST_F(FileURLTest, NamesSchemesTemporaryLocationsAndMediaTypes)
     EXPECT_FALSE(FileURL::fileExists(first));
 
     const std::pair<const char*, const char*> names[] = {
-        {"/a/clip.mov", "clip"}, {"/a/archive.tar.gz", "archive.tar"}, {"/a/README", "README"}, {"/a/.hidden", ".hidden"},
+        {"/a/clip.mov", "clip"},
+        {"/a/archive.tar.gz", "archive.tar"},
+        {"/a/README", "README"},
+        {"/a/.hidden", ".hidden"},
         {"/a/folder/", "folder"},
     };
     for (const auto& [path, expected] : names)
         EXPECT_EQ(FileURL::filenameWithoutExtension(FileURL::fromPath(path)), QString::fromUtf8(expected)) << path;
 
     const std::pair<const char*, bool> schemes[] = {
-        {"http://x", true}, {"https://x", true}, {"ftp://x", true}, {"file:///x", false}, {"sftp://x", false}, {"/x", false},
+        {"http://x", true},
+        {"https://x", true},
+        {"ftp://x", true},
+        {"file:///x", false},
+        {"sftp://x", false},
+        {"/x", false},
     };
     for (const auto& [text, expected] : schemes)
         EXPECT_EQ(FileURL::isWebScheme(QUrl(QString::fromUtf8(text))), expected) << text;
@@ -231,7 +238,8 @@ TEST_F(AppSupportTest, MissingBundleNameAndUncreatableFoldersGiveTheirErrors)
         FAIL() << "expected unableToCreateAppSupportDir";
     } catch (const FileURL::AppSupportError& error) {
         EXPECT_EQ(error.kind(), FileURL::AppSupportError::Kind::unableToCreateAppSupportDir);
-        EXPECT_TRUE(error.localizedDescription().startsWith(QStringLiteral("Unable to create Application Support directory: Could not use the folder")))
+        EXPECT_TRUE(
+            error.localizedDescription().startsWith(QStringLiteral("Unable to create Application Support directory: Could not use the folder")))
             << error.localizedDescription().toStdString();
     }
     EXPECT_THROW(FileURL::userAppSupportDirectory(), FileError);

@@ -43,8 +43,12 @@ TEST(CollectionTest, RearrangeMovesAnElementAndIgnoresPositionsOutside)
         std::vector<char> expected;
     };
     const std::vector<Case> cases = {
-        {0, 2, {'b', 'c', 'a', 'd'}}, {3, 0, {'d', 'a', 'b', 'c'}}, {1, 1, {'a', 'b', 'c', 'd'}},
-        {4, 0, {'a', 'b', 'c', 'd'}}, {0, 4, {'a', 'b', 'c', 'd'}}, {-1, 0, {'a', 'b', 'c', 'd'}},
+        {0, 2, {'b', 'c', 'a', 'd'}},
+        {3, 0, {'d', 'a', 'b', 'c'}},
+        {1, 1, {'a', 'b', 'c', 'd'}},
+        {4, 0, {'a', 'b', 'c', 'd'}},
+        {0, 4, {'a', 'b', 'c', 'd'}},
+        {-1, 0, {'a', 'b', 'c', 'd'}},
     };
     for (const auto& c : cases) {
         std::vector<char> values{'a', 'b', 'c', 'd'};
@@ -65,11 +69,9 @@ TEST(CollectionTest, DuplicatesAreDroppedAfterTheirFirstOccurrence)
 TEST(CollectionTest, CollisionFreeNamesAppendTheFirstFreeNumber)
 {
     const QStringList existing{QStringLiteral("Untitled"), QStringLiteral("Untitled 1")};
-    EXPECT_EQ(avoidingCollisionsByAppendingNumber(QStringLiteral("Untitled"), existing, QStringLiteral(" ")),
-              "Untitled 2");
+    EXPECT_EQ(avoidingCollisionsByAppendingNumber(QStringLiteral("Untitled"), existing, QStringLiteral(" ")), "Untitled 2");
     EXPECT_EQ(avoidingCollisionsByAppendingNumber(QStringLiteral("Beach"), existing, QStringLiteral(" ")), "Beach");
-    EXPECT_EQ(avoidingCollisionsByAppendingNumber(QStringLiteral("untitled"), existing, QStringLiteral(" ")),
-              "untitled");
+    EXPECT_EQ(avoidingCollisionsByAppendingNumber(QStringLiteral("untitled"), existing, QStringLiteral(" ")), "untitled");
     EXPECT_EQ(avoidingCollisionsByAppendingNumber(QStringLiteral("a"), {"a", "a-2"}, QStringLiteral("-")), "a-1");
 }
 
@@ -97,7 +99,14 @@ TEST(NumericTest, IntValueTruncatesAndGivesDefinedResultsOutsideTheRange)
     const std::int64_t max = std::numeric_limits<std::int64_t>::max();
     const std::int64_t min = std::numeric_limits<std::int64_t>::min();
     const std::vector<std::pair<double, std::int64_t>> cases = {
-        {2.9, 2}, {-2.9, -2}, {0.0, 0}, {std::nan(""), 0}, {inf, max}, {-inf, min}, {1e19, max}, {-1e19, min},
+        {2.9, 2},
+        {-2.9, -2},
+        {0.0, 0},
+        {std::nan(""), 0},
+        {inf, max},
+        {-inf, min},
+        {1e19, max},
+        {-1e19, min},
         {-0x1p63, min},
     };
     for (const auto& [value, expected] : cases)
@@ -180,10 +189,14 @@ TEST_F(FormattersTest, DurationsDatesAndByteCounts)
     EXPECT_EQ(DateFormatter::timeAndDay().string(local), "2026-03-04 05:06");
 
     const std::vector<std::tuple<const ByteCountFormatter&, std::int64_t, const char*>> bytes = {
-        {ByteCountFormatter::fileBytes(), 0, "Zero KB"},       {ByteCountFormatter::fileBytes(), 1, "1 byte"},
-        {ByteCountFormatter::fileBytes(), 999, "999 bytes"},   {ByteCountFormatter::fileBytes(), 1500, "2 KB"},
-        {ByteCountFormatter::fileBytes(), 1500000, "1.5 MB"},  {ByteCountFormatter::fileBytes(), 1234567890, "1.23 GB"},
-        {ByteCountFormatter::memoryBytes(), 1000, "1,000 bytes"}, {ByteCountFormatter::memoryBytes(), 1572864, "1.5 MB"},
+        {ByteCountFormatter::fileBytes(), 0, "Zero KB"},
+        {ByteCountFormatter::fileBytes(), 1, "1 byte"},
+        {ByteCountFormatter::fileBytes(), 999, "999 bytes"},
+        {ByteCountFormatter::fileBytes(), 1500, "2 KB"},
+        {ByteCountFormatter::fileBytes(), 1500000, "1.5 MB"},
+        {ByteCountFormatter::fileBytes(), 1234567890, "1.23 GB"},
+        {ByteCountFormatter::memoryBytes(), 1000, "1,000 bytes"},
+        {ByteCountFormatter::memoryBytes(), 1572864, "1.5 MB"},
         {ByteCountFormatter::memoryBytes(), 1024, "1 KB"},
     };
     for (const auto& [formatter, count, text] : bytes)
@@ -204,10 +217,9 @@ TEST(EmailPredicateTest, MatchesWholeAddressesOnly)
     for (const char* good : {"jo.doe+tag@example.com", "a_b%c-d@mail.example-host.org", "x@y.io"})
         EXPECT_TRUE(isEmail(QString::fromLatin1(good))) << good;
     const std::string longTld(65, 'a');
-    for (const std::string& bad : {std::string("jo@localhost"), std::string("jo@example.c"),
-                                   "jo@example." + longTld, std::string("jo doe@example.com"),
-                                   std::string("jo@example.com "), std::string("jo@example.com\n"),
-                                   std::string("jo@@example.com"), std::string("")})
+    for (const std::string& bad :
+        {std::string("jo@localhost"), std::string("jo@example.c"), "jo@example." + longTld, std::string("jo doe@example.com"),
+            std::string("jo@example.com "), std::string("jo@example.com\n"), std::string("jo@@example.com"), std::string("")})
         EXPECT_FALSE(isEmail(QString::fromStdString(bad))) << bad;
     EXPECT_TRUE(isEmail(QString::fromStdString("jo@example." + std::string(64, 'a'))));
 }

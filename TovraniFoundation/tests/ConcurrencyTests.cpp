@@ -25,7 +25,10 @@ void processEventsUntil(const std::function<bool()>& done, int timeoutMs = 2000)
 {
     QEventLoop loop;
     QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] { if (done()) loop.quit(); });
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
     poll.start(1);
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
     if (!done())
@@ -63,7 +66,8 @@ TEST(DebouncerTest, FiresOncePerBurstOnFakeTime)
 {
     FakeClock clock;
     int fired = 0;
-    Debouncer debouncer(200ms, [&] { ++fired; }, clock);
+    Debouncer debouncer(
+        200ms, [&] { ++fired; }, clock);
     for (int i = 0; i < 5; ++i) {
         debouncer.trigger();
         clock.advance(150ms);

@@ -29,14 +29,20 @@ struct Counted {
 // Suspends for one turn of the event loop.
 struct NextTurn {
     bool await_ready() const { return false; }
-    void await_suspend(std::coroutine_handle<> handle) const { QTimer::singleShot(0, [handle] { handle.resume(); }); }
+    void await_suspend(std::coroutine_handle<> handle) const
+    {
+        QTimer::singleShot(0, [handle] { handle.resume(); });
+    }
     void await_resume() const {}
 };
 
 struct CountedAwaiter {
     Counted counted;
     bool await_ready() const { return false; }
-    void await_suspend(std::coroutine_handle<> handle) const { QTimer::singleShot(0, [handle] { handle.resume(); }); }
+    void await_suspend(std::coroutine_handle<> handle) const
+    {
+        QTimer::singleShot(0, [handle] { handle.resume(); });
+    }
     int await_resume() const { return int(counted.text.size()); }
 };
 
@@ -58,7 +64,7 @@ tovrani::Task<int> countOf(std::vector<std::string> texts)
     co_return int(texts.size());
 }
 
-template<typename F>
+template <typename F>
 tovrani::Task<int> callLater(F function)
 {
     co_await NextTurn{};
@@ -68,16 +74,16 @@ tovrani::Task<int> callLater(F function)
 tovrani::Task<std::vector<int>> everySafeShape()
 {
     std::vector<int> results;
-    results.push_back(co_await sizeOf(Counted()));                   // a temporary bound to a reference parameter
-    results.push_back(co_await lengthOf(std::string(100, 'x')));     // the same with a string
+    results.push_back(co_await sizeOf(Counted()));               // a temporary bound to a reference parameter
+    results.push_back(co_await lengthOf(std::string(100, 'x'))); // the same with a string
     const std::string kept(10, 'k');
     results.push_back(co_await callLater([&kept] { return int(kept.size()); })); // a temporary capturing lambda
-    results.push_back(co_await [&kept]() -> tovrani::Task<int> {    // an immediately called lambda coroutine
+    results.push_back(co_await [&kept]() -> tovrani::Task<int> {                 // an immediately called lambda coroutine
         co_await NextTurn{};
         co_return int(kept.size());
     }());
     results.push_back((co_await lengthOf(std::string(3, 'a'))) + (co_await lengthOf(std::string(4, 'b')))); // two awaits
-    CountedAwaiter awaiter{Counted()};                                // a braced awaiter, named
+    CountedAwaiter awaiter{Counted()};                                                                      // a braced awaiter, named
     results.push_back(co_await awaiter);
     std::vector<std::string> texts{std::string(5, 't'), std::string(6, 'u')}; // a container built before the await
     results.push_back(co_await countOf(texts));

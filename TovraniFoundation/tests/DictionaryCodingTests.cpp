@@ -82,7 +82,10 @@ void from_json(const JSON& json, Holder& value)
 
 namespace {
 
-JSON bytes(std::initializer_list<std::uint8_t> values) { return JSON::binary(std::vector<std::uint8_t>(values)); }
+JSON bytes(std::initializer_list<std::uint8_t> values)
+{
+    return JSON::binary(std::vector<std::uint8_t>(values));
+}
 
 sample::Album sampleAlbum()
 {
@@ -172,15 +175,11 @@ TEST(DictionaryDecoderTest, StrictFailuresNameTheirKindAndPath)
     };
     const std::vector<Case> cases = {
         {"missing key", [](JSON& d) { d.erase("albumName"); }, DecodingError::Kind::keyNotFound, "albumName"},
-        {"nested missing key", [](JSON& d) { d["tracks"][1].erase("title"); }, DecodingError::Kind::keyNotFound,
-         "tracks[1].title"},
+        {"nested missing key", [](JSON& d) { d["tracks"][1].erase("title"); }, DecodingError::Kind::keyNotFound, "tracks[1].title"},
         {"null value", [](JSON& d) { d["gain"] = nullptr; }, DecodingError::Kind::valueNotFound, "gain"},
-        {"wrong type", [](JSON& d) { d["tracks"][0]["rating"] = "three"; }, DecodingError::Kind::typeMismatch,
-         "tracks[0].rating"},
-        {"fraction for an integer", [](JSON& d) { d["tracks"][0]["rating"] = 2.5; },
-         DecodingError::Kind::dataCorrupted, "tracks[0].rating"},
-        {"integer out of range", [](JSON& d) { d["tracks"][0]["rating"] = 1e12; }, DecodingError::Kind::dataCorrupted,
-         "tracks[0].rating"},
+        {"wrong type", [](JSON& d) { d["tracks"][0]["rating"] = "three"; }, DecodingError::Kind::typeMismatch, "tracks[0].rating"},
+        {"fraction for an integer", [](JSON& d) { d["tracks"][0]["rating"] = 2.5; }, DecodingError::Kind::dataCorrupted, "tracks[0].rating"},
+        {"integer out of range", [](JSON& d) { d["tracks"][0]["rating"] = 1e12; }, DecodingError::Kind::dataCorrupted, "tracks[0].rating"},
         {"bad Base64", [](JSON& d) { d["cover"] = "AQI"; }, DecodingError::Kind::dataCorrupted, "cover"},
         {"not a record", [](JSON& d) { d["tracks"][0] = 1; }, DecodingError::Kind::typeMismatch, "tracks[0]"},
     };
@@ -223,9 +222,8 @@ TEST(CodableDictionaryTest, EmptyDictionaryCodesAsTheTwoBytesOfAnEmptyObject)
 
 TEST(CodableDictionaryTest, ByteStringsAtAnyDepthAreTaggedAndComeBack)
 {
-    CodableDictionary value{{"blob", bytes({1, 2})},
-                            {"list", JSON::array({JSON::object({{"inner", JSON::array({bytes({3}), 4})}})})},
-                            {"plain", "text"}};
+    CodableDictionary value{
+        {"blob", bytes({1, 2})}, {"list", JSON::array({JSON::object({{"inner", JSON::array({bytes({3}), 4})}})})}, {"plain", "text"}};
     const QByteArray coded = value.codedBytes();
     const JSON tagged = JSON::parse(coded.toStdString());
     EXPECT_EQ(tagged["blob"], JSON::parse(R"({"type":"data","base64":"AQI="})"));
@@ -242,14 +240,11 @@ TEST(CodableDictionaryTest, UntaggingFollowsTheTagExactly)
     };
     const std::vector<Case> cases = {
         {"tag becomes bytes", R"({"v":{"type":"data","base64":"AQI="}})", JSON::object({{"v", bytes({1, 2})}})},
-        {"third member is dropped", R"({"v":{"type":"data","base64":"AQI=","x":1}})",
-         JSON::object({{"v", bytes({1, 2})}})},
-        {"bad Base64 stays a dictionary", R"({"v":{"type":"data","base64":"A*I="}})",
-         JSON::parse(R"({"v":{"type":"data","base64":"A*I="}})")},
-        {"letter case of the type matters", R"({"v":{"type":"Data","base64":"AQI="}})",
-         JSON::parse(R"({"v":{"type":"Data","base64":"AQI="}})")},
+        {"third member is dropped", R"({"v":{"type":"data","base64":"AQI=","x":1}})", JSON::object({{"v", bytes({1, 2})}})},
+        {"bad Base64 stays a dictionary", R"({"v":{"type":"data","base64":"A*I="}})", JSON::parse(R"({"v":{"type":"data","base64":"A*I="}})")},
+        {"letter case of the type matters", R"({"v":{"type":"Data","base64":"AQI="}})", JSON::parse(R"({"v":{"type":"Data","base64":"AQI="}})")},
         {"no base64 member: members still untagged", R"({"v":{"type":"data","w":{"type":"data","base64":"AQI="}}})",
-         JSON::object({{"v", JSON::object({{"type", "data"}, {"w", bytes({1, 2})}})}})},
+            JSON::object({{"v", JSON::object({{"type", "data"}, {"w", bytes({1, 2})}})}})},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CodableDictionary::fromCodedBytes(c.json).dict, c.expected) << c.name;
@@ -294,8 +289,7 @@ TEST(CodingKeysTest, SnakeCaseConversionsFollowWordBoundaries)
     for (const auto& [in, out] : toSnake)
         EXPECT_EQ(convertToSnakeCase(in), out) << in;
     const std::vector<std::pair<const char*, const char*>> fromSnake = {
-        {"album_name", "albumName"}, {"_private_key_", "_privateKey_"}, {"my_URL_key", "myUrlKey"},
-        {"single", "single"}, {"___", "___"}};
+        {"album_name", "albumName"}, {"_private_key_", "_privateKey_"}, {"my_URL_key", "myUrlKey"}, {"single", "single"}, {"___", "___"}};
     for (const auto& [in, out] : fromSnake)
         EXPECT_EQ(convertFromSnakeCase(in), out) << in;
 }

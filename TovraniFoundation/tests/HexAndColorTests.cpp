@@ -22,8 +22,8 @@ TEST(HexTextTest, ColorFromHexValueReadsDigitsAsTheRulesSay)
 {
     const std::vector<std::pair<const char*, std::optional<Rgba>>> cases = {
         {"#ff8000", Rgba{0xff, 0x80, 0x00, 0xff}},
-        {"abc", Rgba{0xab, 0xca, 0xbc, 0xff}},      // ABCABC
-        {"12345", Rgba{0x12, 0x34, 0x51, 0xff}},    // 123451
+        {"abc", Rgba{0xab, 0xca, 0xbc, 0xff}},   // ABCABC
+        {"12345", Rgba{0x12, 0x34, 0x51, 0xff}}, // 123451
         {"F", Rgba{0xff, 0xff, 0xff, 0xff}},
         {"11223344", Rgba{0x11, 0x22, 0x33, 0x44}}, // alpha kept
         {"112233445566", Rgba{0x11, 0x22, 0x33, 0xff}},
@@ -67,8 +67,8 @@ TEST(HexFormatterTest, FormatsParsesAndValidatesHexText)
     const HexFormatter& formatter = HexFormatter::hex();
     EXPECT_EQ(formatter.hexCharacterSet(), "0123456789ABCDEFabcdef");
     EXPECT_EQ(formatter.string(QStringLiteral("a1B2c3")), QStringLiteral("a1B2c3"));
-    for (const QVariant& refused : {QVariant(QStringLiteral("a1B2c")), QVariant(QStringLiteral("a1B2c3d")),
-                                    QVariant(QStringLiteral("#a1B2c")), QVariant(123456), QVariant()})
+    for (const QVariant& refused :
+        {QVariant(QStringLiteral("a1B2c")), QVariant(QStringLiteral("a1B2c3d")), QVariant(QStringLiteral("#a1B2c")), QVariant(123456), QVariant()})
         EXPECT_EQ(formatter.string(refused), std::nullopt) << refused.toString().toStdString();
 
     for (const char* valid : {"", "0f", "ABCDEF"})

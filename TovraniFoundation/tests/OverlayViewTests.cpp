@@ -20,8 +20,7 @@ namespace {
 QUrl qmlFolder()
 {
     // CTest sets the source folder; run by hand, the program is started from it.
-    return QUrl::fromLocalFile(qEnvironmentVariable("LUMAVEIL_SOURCE_DIR", QDir::currentPath())
-                               + QStringLiteral("/TovraniFoundation/qml/"));
+    return QUrl::fromLocalFile(qEnvironmentVariable("LUMAVEIL_SOURCE_DIR", QDir::currentPath()) + QStringLiteral("/TovraniFoundation/qml/"));
 }
 
 // An overlay over a click counter, with a 300 × 120 content item, in an 800 × 600 window.
@@ -41,8 +40,10 @@ struct Scene {
                     model: overlayModel
                     Rectangle { objectName: "content"; width: %1; height: 120; color: "teal" }
                 }
-            })").arg(contentWidth).toUtf8(),
-                          qmlFolder().resolved(QUrl(QStringLiteral("Scene.qml"))));
+            })")
+                              .arg(contentWidth)
+                              .toUtf8(),
+            qmlFolder().resolved(QUrl(QStringLiteral("Scene.qml"))));
         engine.rootContext()->setContextProperty(QStringLiteral("overlayModel"), &model);
         root.reset(qobject_cast<QQuickItem*>(component.create()));
         if (!root)

@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 namespace {
 
 // Collects what a publisher delivers.
-template<typename T>
+template <typename T>
 struct Recorder {
     std::vector<T> values;
     int finished = 0;
@@ -25,14 +25,17 @@ struct Recorder {
     explicit Recorder(const Publisher<T>& publisher)
     {
         subscription = publisher.sink([this](const T& v) { values.push_back(v); },
-                                      [this](std::exception_ptr e) {
-                                          ++finished;
-                                          failure = e;
-                                      });
+            [this](std::exception_ptr e) {
+                ++finished;
+                failure = e;
+            });
     }
 };
 
-std::exception_ptr failureWith(const char* text) { return std::make_exception_ptr(std::runtime_error(text)); }
+std::exception_ptr failureWith(const char* text)
+{
+    return std::make_exception_ptr(std::runtime_error(text));
+}
 
 } // namespace
 
@@ -95,11 +98,8 @@ TEST(CombineLatestManyTest, FiveWayFormsCarryTheLatestOfEachInput)
     PassthroughSubject<int> d;
     Recorder<std::tuple<int, QString, bool, double, int>> tuples(
         combineLatestMany(r.publisher(), a.publisher(), b.publisher(), c.publisher(), d.publisher()));
-    Recorder<QString> joined(combineLatestMany(
-        r.publisher(), a.publisher(), b.publisher(), c.publisher(), d.publisher(),
-        [](int r, const QString& a, bool b, double c, int d) {
-            return QStringLiteral("%1 %2 %3 %4 %5").arg(r).arg(a).arg(b).arg(c).arg(d);
-        }));
+    Recorder<QString> joined(combineLatestMany(r.publisher(), a.publisher(), b.publisher(), c.publisher(), d.publisher(),
+        [](int r, const QString& a, bool b, double c, int d) { return QStringLiteral("%1 %2 %3 %4 %5").arg(r).arg(a).arg(b).arg(c).arg(d); }));
     r.send(1);
     a.send(QStringLiteral("x"));
     EXPECT_TRUE(tuples.values.empty());
@@ -210,8 +210,7 @@ TEST(FlatMapTest, FinishesWhenOuterAndEveryInnerHaveFinished)
 {
     PassthroughSubject<int> outer;
     PassthroughSubject<int> inner;
-    Recorder<std::optional<int>> mapped(
-        mapOptional(outer.publisher(), [&](int) -> std::optional<Publisher<int>> { return inner.publisher(); }));
+    Recorder<std::optional<int>> mapped(mapOptional(outer.publisher(), [&](int) -> std::optional<Publisher<int>> { return inner.publisher(); }));
     outer.send(1);
     outer.finish();
     EXPECT_EQ(mapped.finished, 0);
@@ -248,8 +247,7 @@ TEST(AssignUniqueTest, WritesOnlyValuesThatDiffer)
     Settings settings;
     QSignalSpy spy(&settings, &Settings::titleChanged);
     PassthroughSubject<QString> titles;
-    Cancellable assignment =
-        assignUnique(titles.publisher(), propertyPath(&Settings::title, &Settings::setTitle), &settings);
+    Cancellable assignment = assignUnique(titles.publisher(), propertyPath(&Settings::title, &Settings::setTitle), &settings);
     for (const char* title : {"a", "a", "b", "b", "a"})
         titles.send(QString::fromLatin1(title));
     EXPECT_EQ(settings.writes, 3);
@@ -257,10 +255,8 @@ TEST(AssignUniqueTest, WritesOnlyValuesThatDiffer)
     EXPECT_EQ(settings.title(), "a");
 
     // A predicate that calls case-insensitive equals a repeat.
-    Cancellable caseless = assignUnique(titles.publisher(), propertyPath(&Settings::title, &Settings::setTitle),
-                                        &settings, [](const QString& current, const QString& next) {
-                                            return current.compare(next, Qt::CaseInsensitive) == 0;
-                                        });
+    Cancellable caseless = assignUnique(titles.publisher(), propertyPath(&Settings::title, &Settings::setTitle), &settings,
+        [](const QString& current, const QString& next) { return current.compare(next, Qt::CaseInsensitive) == 0; });
     assignment.cancel();
     titles.send(QStringLiteral("A"));
     EXPECT_EQ(settings.title(), "a");
@@ -289,8 +285,7 @@ TEST(AssignThrottledTest, WritesAtMostOneValuePerIntervalAndEndsWithTheBurstsLas
     PassthroughSubject<QString> titles;
     std::vector<std::pair<Milliseconds, QString>> writes;
     QObject::connect(&settings, &Settings::titleChanged, [&] { writes.emplace_back(clock.now(), settings.title()); });
-    Cancellable assignment = assignUniqueThrottled(
-        titles.publisher(), propertyPath(&Settings::title, &Settings::setTitle), &settings, clock);
+    Cancellable assignment = assignUniqueThrottled(titles.publisher(), propertyPath(&Settings::title, &Settings::setTitle), &settings, clock);
 
     Published<QString> mirror;
     assignThrottled(titles.publisher(), mirror, clock);

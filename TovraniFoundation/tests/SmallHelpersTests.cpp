@@ -72,8 +72,8 @@ TEST(MeasureTest, RunsSetupBeforeEveryTimedRunAndReturnsTheMean)
     for (const int tests : {1, 3}) {
         std::vector<char> order;
         testing::internal::CaptureStdout();
-        const double average = measure(std::nullopt, tests, false, [&] { order.push_back('s'); },
-                                       [&] { order.push_back('b'); });
+        const double average = measure(
+            std::nullopt, tests, false, [&] { order.push_back('s'); }, [&] { order.push_back('b'); });
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
         std::vector<char> expected;
         for (int i = 0; i < tests; ++i)
@@ -86,23 +86,32 @@ TEST(MeasureTest, RunsSetupBeforeEveryTimedRunAndReturnsTheMean)
 TEST(MeasureTest, PrintsTheReportWithAndWithoutALabel)
 {
     testing::internal::CaptureStdout();
-    const double average = measure(QStringLiteral("sort"), 2, true, [] {}, [] {});
+    const double average = measure(
+        QStringLiteral("sort"), 2, true, [] {}, [] {});
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_EQ(printed, measureReport(QStringLiteral("sort"), average, 2).toStdString());
 
-    EXPECT_EQ(measureReport(QStringLiteral("sort"), 2e-05, 3),
-              QStringLiteral("sort ▿\n\tExecution time: 2 × 10^-05s\n\tNumber of tests: 3\n\n"));
+    EXPECT_EQ(measureReport(QStringLiteral("sort"), 2e-05, 3), QStringLiteral("sort ▿\n\tExecution time: 2 × 10^-05s\n\tNumber of tests: 3\n\n"));
     EXPECT_EQ(measureReport(QString(), 0.25, 1), QStringLiteral(" ▿\n\tExecution time: 0.25s\n\tNumber of tests: 1\n\n"));
-    EXPECT_EQ(measureReport(std::nullopt, 1.5e-05, 10),
-              QStringLiteral("Execution time: 1.5 × 10^-05s\nNumber of tests: 10\n\n"));
+    EXPECT_EQ(measureReport(std::nullopt, 1.5e-05, 10), QStringLiteral("Execution time: 1.5 × 10^-05s\nNumber of tests: 10\n\n"));
 }
 
 TEST(MeasureTest, DoubleTextIsTheShortestRoundTripText)
 {
     const std::vector<std::pair<double, const char*>> cases = {
-        {0.25, "0.25"},       {2.0, "2.0"},     {1.5e-05, "1.5e-05"}, {2e-05, "2e-05"},       {0.0001, "0.0001"},
-        {0.1, "0.1"},         {123.456, "123.456"}, {1e300, "1e+300"}, {0.0, "0.0"},         {-0.5, "-0.5"},
-        {1234567.0, "1234567.0"}, {1e-300, "1e-300"}, {0.1 + 0.2, "0.30000000000000004"},
+        {0.25, "0.25"},
+        {2.0, "2.0"},
+        {1.5e-05, "1.5e-05"},
+        {2e-05, "2e-05"},
+        {0.0001, "0.0001"},
+        {0.1, "0.1"},
+        {123.456, "123.456"},
+        {1e300, "1e+300"},
+        {0.0, "0.0"},
+        {-0.5, "-0.5"},
+        {1234567.0, "1234567.0"},
+        {1e-300, "1e-300"},
+        {0.1 + 0.2, "0.30000000000000004"},
     };
     for (const auto& [value, text] : cases)
         EXPECT_EQ(shortestDoubleText(value).toStdString(), text);
@@ -110,15 +119,19 @@ TEST(MeasureTest, DoubleTextIsTheShortestRoundTripText)
 
 TEST(MeasureDeathTest, FewerThanOneTestStopsTheProgram)
 {
-    EXPECT_DEATH((void)measure(std::nullopt, 0, false, [] {}, [] {}), "Number of tests must be greater than 0");
+    EXPECT_DEATH((void)measure(
+                     std::nullopt, 0, false, [] {}, [] {}),
+        "Number of tests must be greater than 0");
 }
 
 TEST(MainAfterTest, RunsNoSoonerThanTheDelay)
 {
     FakeClock clock;
     int runs = 0;
-    mainAfter(0.5, [&] { ++runs; }, clock);
-    mainAfter(std::nan(""), [&] { runs += 10; }, clock);
+    mainAfter(
+        0.5, [&] { ++runs; }, clock);
+    mainAfter(
+        std::nan(""), [&] { runs += 10; }, clock);
     clock.advance(0ms);
     EXPECT_EQ(runs, 10);
     clock.advance(499ms);

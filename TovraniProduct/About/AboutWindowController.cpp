@@ -16,10 +16,7 @@
 
 namespace tovrani {
 
-AboutWindowController::AboutWindowController(QObject* parent)
-    : QObject(parent)
-{
-}
+AboutWindowController::AboutWindowController(QObject* parent) : QObject(parent) {}
 
 AboutWindowController::~AboutWindowController()
 {

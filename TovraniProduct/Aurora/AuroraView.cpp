@@ -37,8 +37,7 @@ double AuroraView::Spring::valueAt(Milliseconds elapsed) const
     return to + a * std::exp(r1 * t) + b * std::exp(r2 * t);
 }
 
-AuroraView::AuroraView(QQuickItem* parent)
-    : QQuickItem(parent), m_random([] { return QRandomGenerator::global()->generateDouble(); })
+AuroraView::AuroraView(QQuickItem* parent) : QQuickItem(parent), m_random([] { return QRandomGenerator::global()->generateDouble(); })
 {
     setFlag(ItemHasContents, true);
     setClip(true);
@@ -145,9 +144,8 @@ double AuroraView::bandCentre(size_t index) const
 bool AuroraView::isAnimating() const
 {
     const Milliseconds now = m_clock->now();
-    return std::any_of(m_bands.begin(), m_bands.end(), [now](const Band& band) {
-        return band.spring && now - band.spring->startedAt < Milliseconds(qint64(band.spring->durationSeconds * 1000));
-    });
+    return std::any_of(m_bands.begin(), m_bands.end(),
+        [now](const Band& band) { return band.spring && now - band.spring->startedAt < Milliseconds(qint64(band.spring->durationSeconds * 1000)); });
 }
 
 bool AuroraView::hasVisibleShift() const

@@ -19,7 +19,10 @@ namespace {
 
 constexpr qsizetype maxTextLength = 1000;
 
-QString bytesText(qint64 bytes) { return ByteCountFormatter::fileBytes().string(bytes); }
+QString bytesText(qint64 bytes)
+{
+    return ByteCountFormatter::fileBytes().string(bytes);
+}
 
 // Leading and trailing spaces and tabs; line breaks stay.
 QString trimmedSpaces(const QString& text)
@@ -34,7 +37,10 @@ QString trimmedSpaces(const QString& text)
     return text.mid(start, end - start);
 }
 
-QString cut(const QString& text) { return graphemeCount(text) > maxTextLength ? graphemePrefix(text, maxTextLength) : text; }
+QString cut(const QString& text)
+{
+    return graphemeCount(text) > maxTextLength ? graphemePrefix(text, maxTextLength) : text;
+}
 
 QString errorText(const std::exception& error)
 {
@@ -45,12 +51,13 @@ QString errorText(const std::exception& error)
 } // namespace
 
 CreateFeedbackModel::CreateFeedbackModel(QObject* parent)
-    : CreateFeedbackModel(FeedbackManager::shared(), DialogService::shared(), [] { return FeedbackCrashReports::forCurrentApp(); }, parent)
+    : CreateFeedbackModel(
+        FeedbackManager::shared(), DialogService::shared(), [] { return FeedbackCrashReports::forCurrentApp(); }, parent)
 {
 }
 
-CreateFeedbackModel::CreateFeedbackModel(FeedbackManager& manager, DialogService& dialogs,
-    std::function<std::optional<FeedbackCrashReports>()> crashReports, QObject* parent)
+CreateFeedbackModel::CreateFeedbackModel(
+    FeedbackManager& manager, DialogService& dialogs, std::function<std::optional<FeedbackCrashReports>()> crashReports, QObject* parent)
     : QObject(parent)
     , m_manager(manager)
     , m_dialogs(dialogs)
@@ -58,7 +65,10 @@ CreateFeedbackModel::CreateFeedbackModel(FeedbackManager& manager, DialogService
 {
 }
 
-CreateFeedbackModel::~CreateFeedbackModel() { *m_alive = false; }
+CreateFeedbackModel::~CreateFeedbackModel()
+{
+    *m_alive = false;
+}
 
 void CreateFeedbackModel::setFeedbackType(const QString& type)
 {
@@ -123,9 +133,15 @@ std::optional<QString> CreateFeedbackModel::attachmentValidationMessage() const
     return std::nullopt;
 }
 
-bool CreateFeedbackModel::canSubmit() const { return !trimmedSpaces(m_title).isEmpty() && !m_isSubmitting && !attachmentValidationMessage(); }
+bool CreateFeedbackModel::canSubmit() const
+{
+    return !trimmedSpaces(m_title).isEmpty() && !m_isSubmitting && !attachmentValidationMessage();
+}
 
-void CreateFeedbackModel::pickFiles() { spawn(pick(), QStringLiteral("Feedback file picking")); }
+void CreateFeedbackModel::pickFiles()
+{
+    spawn(pick(), QStringLiteral("Feedback file picking"));
+}
 
 Task<> CreateFeedbackModel::pick()
 {
@@ -154,8 +170,8 @@ Task<> CreateFeedbackModel::addPickedFiles(QList<QUrl> urls)
         known.insert(url);
         const QFileInfo info(url.toLocalFile());
         const qint64 size = info.exists() ? info.size() : 0;
-        SelectedFeedbackAttachment candidate{QUuid::createUuid(), url, info.fileName().isEmpty() ? QStringLiteral("attachment") : info.fileName(), size,
-            std::nullopt};
+        SelectedFeedbackAttachment candidate{
+            QUuid::createUuid(), url, info.fileName().isEmpty() ? QStringLiteral("attachment") : info.fileName(), size, std::nullopt};
         const QMimeType type = mimes.mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
         if (type.isValid() && !type.isDefault())
             candidate.contentType = type.name();
@@ -182,8 +198,8 @@ Task<> CreateFeedbackModel::addPickedFiles(QList<QUrl> urls)
         alert = Alert{tooLarge.size() == 1 ? QStringLiteral("File Too Large") : QStringLiteral("Files Too Large"),
             QStringLiteral("Each file must be %1 or smaller.").arg(bytesText(maxFileBytes)), {}, Alert::Style::warning};
     else if (refusedForTotal > 0)
-        alert = Alert{QStringLiteral("Attachments Too Large"), QStringLiteral("Attached files must be %1 total or less.").arg(bytesText(maxTotalBytes)), {},
-            Alert::Style::warning};
+        alert = Alert{QStringLiteral("Attachments Too Large"),
+            QStringLiteral("Attached files must be %1 total or less.").arg(bytesText(maxTotalBytes)), {}, Alert::Style::warning};
     else if (refusedForCount > 0)
         alert = Alert{QStringLiteral("Too Many Files"), QStringLiteral("Attach up to %1 files.").arg(maxFiles), {}, Alert::Style::warning};
     if (alert)

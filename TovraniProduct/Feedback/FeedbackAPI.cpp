@@ -59,15 +59,18 @@ Task<Reply> post(QUrl url, QByteArray contentType, QByteArray body)
     co_return Reply{status.toInt(), reply->readAll()};
 }
 
-bool isSuccess(int status) { return status >= 200 && status <= 299; }
+bool isSuccess(int status)
+{
+    return status >= 200 && status <= 299;
+}
 
-template<typename Request>
+template <typename Request>
 QByteArray jsonBody(const Request& request)
 {
     return JSONEncoder().encode(request);
 }
 
-template<typename Response, typename Request>
+template <typename Response, typename Request>
 Task<Response> exchange(ProductAPIHosts api, QString function, Request request)
 {
     const QByteArray body = jsonBody(request);
@@ -206,7 +209,8 @@ void from_json(const JSON& json, ListFeedbackTopicsResponse& v)
 {
     KeyedDecodingContainer c(json);
     if (!c.contains("topics"))
-        throw DecodingError(DecodingError::Kind::keyNotFound, {CodingKey::member("topics")}, QStringLiteral("No value associated with key \"topics\"."));
+        throw DecodingError(
+            DecodingError::Kind::keyNotFound, {CodingKey::member("topics")}, QStringLiteral("No value associated with key \"topics\"."));
     try {
         v.topics = decodeFeedbackTopics(json.at("topics"));
     } catch (const DecodingError& error) {
@@ -235,7 +239,8 @@ void from_json(const JSON& json, ListFeedbackItemsResponse& v)
 {
     KeyedDecodingContainer c(json);
     if (!c.contains("items"))
-        throw DecodingError(DecodingError::Kind::keyNotFound, {CodingKey::member("items")}, QStringLiteral("No value associated with key \"items\"."));
+        throw DecodingError(
+            DecodingError::Kind::keyNotFound, {CodingKey::member("items")}, QStringLiteral("No value associated with key \"items\"."));
     try {
         v.items = decodeFeedbackItems(json.at("items"));
     } catch (const DecodingError& error) {
@@ -303,14 +308,15 @@ QString serverErrorMessage(int status, const QByteArray& body)
     return QStringLiteral("Server error: %1 - %2").arg(status).arg(utf8.hasError() ? QStringLiteral("Unknown error") : text);
 }
 
-Task<ListFeedbackTopicsResponse> listFeedbackTopics(ProductAPIHosts api, std::optional<QString> productId, std::optional<FeedbackStatus> status,
-    std::optional<QString> userId)
+Task<ListFeedbackTopicsResponse> listFeedbackTopics(
+    ProductAPIHosts api, std::optional<QString> productId, std::optional<FeedbackStatus> status, std::optional<QString> userId)
 {
     ListFeedbackTopicsRequest request{std::move(productId), status, 200, QStringLiteral("voteCount"), std::move(userId)};
     co_return co_await exchange<ListFeedbackTopicsResponse>(std::move(api), QStringLiteral("listFeedbackTopics"), std::move(request));
 }
 
-Task<ListFeedbackItemsResponse> listFeedbackItems(ProductAPIHosts api, QString productId, std::optional<QString> topicId, std::optional<QString> userId)
+Task<ListFeedbackItemsResponse> listFeedbackItems(
+    ProductAPIHosts api, QString productId, std::optional<QString> topicId, std::optional<QString> userId)
 {
     ListFeedbackItemsRequest request{std::move(productId), std::move(topicId), 200, QStringLiteral("votes"), std::move(userId)};
     co_return co_await exchange<ListFeedbackItemsResponse>(std::move(api), QStringLiteral("listFeedbackItems"), std::move(request));
@@ -381,7 +387,8 @@ QByteArray makeMultipartBody(const CreateFeedbackRequest& request, const std::ve
     appendFormField(QStringLiteral("creatorEmail"), request.creatorEmail, boundary, body);
     appendFormField(QStringLiteral("userId"), request.userId, boundary, body);
     appendFormField(QStringLiteral("topicId"), request.topicId, boundary, body);
-    appendFormField(QStringLiteral("category"), request.category ? std::optional<QString>(rawValue(*request.category)) : std::nullopt, boundary, body);
+    appendFormField(
+        QStringLiteral("category"), request.category ? std::optional<QString>(rawValue(*request.category)) : std::nullopt, boundary, body);
     for (const auto& attachment : attachments)
         appendAttachmentPart(attachment, boundary, body);
     body += "--" + boundary.toUtf8() + "--\r\n";

@@ -107,9 +107,10 @@ const JSONDecoder& decoder();
 
 // `api` carries the feedback base ("TovraniKit.feedbackBaseURL"); a request goes only to an https base
 // or an http base on the loopback address, otherwise the call fails before anything is sent.
-Task<ListFeedbackTopicsResponse> listFeedbackTopics(ProductAPIHosts api, std::optional<QString> productId, std::optional<FeedbackStatus> status,
-    std::optional<QString> userId);
-Task<ListFeedbackItemsResponse> listFeedbackItems(ProductAPIHosts api, QString productId, std::optional<QString> topicId, std::optional<QString> userId);
+Task<ListFeedbackTopicsResponse> listFeedbackTopics(
+    ProductAPIHosts api, std::optional<QString> productId, std::optional<FeedbackStatus> status, std::optional<QString> userId);
+Task<ListFeedbackItemsResponse> listFeedbackItems(
+    ProductAPIHosts api, QString productId, std::optional<QString> topicId, std::optional<QString> userId);
 Task<VoteFeedbackTopicResponse> voteFeedbackTopic(ProductAPIHosts api, QString topicId, QString userId);
 Task<VoteFeedbackItemResponse> voteFeedbackItem(ProductAPIHosts api, QString itemId, QString userId);
 Task<CreateFeedbackResponse> createFeedback(ProductAPIHosts api, CreateFeedbackRequest request);

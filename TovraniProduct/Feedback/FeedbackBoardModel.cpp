@@ -30,17 +30,19 @@ QUrl chatSetting()
 } // namespace
 
 FeedbackBoardModel::FeedbackBoardModel(QObject* parent)
-    : FeedbackBoardModel(FeedbackManager::shared(), Clock::system(), Bundle::main().textEntry(QStringLiteral("CFBundleDisplayName")), chatSetting(),
+    : FeedbackBoardModel(
+        FeedbackManager::shared(), Clock::system(), Bundle::main().textEntry(QStringLiteral("CFBundleDisplayName")), chatSetting(),
         [](const QUrl& url) { LinkOpener::shared()->open(url); }, parent)
 {
 }
 
-FeedbackBoardModel::FeedbackBoardModel(FeedbackManager& manager, Clock& clock, std::optional<QString> displayName, QUrl chatURL, OpenLink opener,
-    QObject* parent)
+FeedbackBoardModel::FeedbackBoardModel(
+    FeedbackManager& manager, Clock& clock, std::optional<QString> displayName, QUrl chatURL, OpenLink opener, QObject* parent)
     : QObject(parent)
     , m_manager(manager)
     , m_clock(clock)
-    , m_title(QStringLiteral("Be part of shaping your %1 experience.").arg(displayName && !displayName->isEmpty() ? *displayName : QStringLiteral("App")))
+    , m_title(
+          QStringLiteral("Be part of shaping your %1 experience.").arg(displayName && !displayName->isEmpty() ? *displayName : QStringLiteral("App")))
     , m_description({QStringLiteral("Submit your own ideas, and vote for the features that matter most to you.")})
     , m_chatURL(std::move(chatURL))
     , m_opener(std::move(opener))
@@ -89,9 +91,15 @@ QString FeedbackBoardModel::listState() const
     return filteredTopics().empty() ? QStringLiteral("empty") : QStringLiteral("list");
 }
 
-bool FeedbackBoardModel::isAvailable() const { return m_manager.config().has_value(); }
+bool FeedbackBoardModel::isAvailable() const
+{
+    return m_manager.config().has_value();
+}
 
-bool FeedbackBoardModel::canOpenChat() const { return m_chatURL.isValid() && m_chatURL.scheme() == QLatin1String("https") && !m_chatURL.host().isEmpty(); }
+bool FeedbackBoardModel::canOpenChat() const
+{
+    return m_chatURL.isValid() && m_chatURL.scheme() == QLatin1String("https") && !m_chatURL.host().isEmpty();
+}
 
 void FeedbackBoardModel::openChat()
 {
@@ -126,7 +134,10 @@ void FeedbackBoardModel::setTopicList(bool topicList)
     Q_EMIT topicsChanged();
 }
 
-void FeedbackBoardModel::refresh() { spawn(m_manager.fetchTopics(), QStringLiteral("Feedback topics")); }
+void FeedbackBoardModel::refresh()
+{
+    spawn(m_manager.fetchTopics(), QStringLiteral("Feedback topics"));
+}
 
 void FeedbackBoardModel::disappear()
 {
@@ -219,6 +230,9 @@ void FeedbackBoardModel::setTopicHovered(const QString& topicId, bool hovered)
     Q_EMIT hoveredTopicIdChanged();
 }
 
-void FeedbackBoardModel::voteTopic(const QString& topicId) { m_manager.voteTopicOptimistically(topicId); }
+void FeedbackBoardModel::voteTopic(const QString& topicId)
+{
+    m_manager.voteTopicOptimistically(topicId);
+}
 
 } // namespace tovrani

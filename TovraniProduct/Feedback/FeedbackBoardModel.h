@@ -52,8 +52,8 @@ public:
     // The shared manager, the system clock, the app's display name and the standard suite's
     // "TovraniKit.communityChatURL".
     explicit FeedbackBoardModel(QObject* parent = nullptr);
-    FeedbackBoardModel(FeedbackManager& manager, Clock& clock, std::optional<QString> displayName, QUrl chatURL, OpenLink opener,
-        QObject* parent = nullptr);
+    FeedbackBoardModel(
+        FeedbackManager& manager, Clock& clock, std::optional<QString> displayName, QUrl chatURL, OpenLink opener, QObject* parent = nullptr);
     ~FeedbackBoardModel() override;
 
     QString title() const { return m_title; }

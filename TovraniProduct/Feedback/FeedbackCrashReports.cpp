@@ -53,7 +53,10 @@ std::optional<QString> canonicalIncident(const QString& text)
     return text.toUpper();
 }
 
-bool isCancelled(const std::atomic<bool>* cancelled) { return cancelled && cancelled->load(); }
+bool isCancelled(const std::atomic<bool>* cancelled)
+{
+    return cancelled && cancelled->load();
+}
 
 // A JSON object's member as plain text: a string unchanged, a number in its decimal form.
 QString plainText(const QJsonValue& value)
@@ -116,7 +119,7 @@ std::optional<FeedbackCrashReports> FeedbackCrashReports::forCurrentApp()
     if (folder.isEmpty()) {
         const QString name = Bundle::main().name().value_or(QString());
         folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1Char('/')
-            + (name.isEmpty() ? QStringLiteral("Lumaveil") : name) + QStringLiteral("/CrashReports");
+                 + (name.isEmpty() ? QStringLiteral("Lumaveil") : name) + QStringLiteral("/CrashReports");
     }
     return FeedbackCrashReports({folder}, std::move(*identity), Limits{});
 }
@@ -150,7 +153,8 @@ std::vector<FeedbackUploadAttachment> FeedbackCrashReports::collectAttachments(c
             if (entry.isSymLink() || !entry.isFile())
                 continue;
             const QDateTime modified = entry.lastModified().toUTC();
-            candidates.push_back({entry.absoluteFilePath(), modified.isValid() ? modified : QDateTime::fromMSecsSinceEpoch(std::numeric_limits<qint64>::min() / 2, Qt::UTC)});
+            candidates.push_back({entry.absoluteFilePath(),
+                modified.isValid() ? modified : QDateTime::fromMSecsSinceEpoch(std::numeric_limits<qint64>::min() / 2, Qt::UTC)});
         }
     }
     std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
@@ -323,8 +327,8 @@ std::optional<FeedbackCrashReports::ReportHeader> FeedbackCrashReports::parseHea
         return std::nullopt;
     if (!text.contains(exceptionMarker) || !text.contains(QStringLiteral("\nBinary Images:")))
         return std::nullopt;
-    static const QRegularExpression threadHeadline(QStringLiteral(R"(^Thread \d+(?: Crashed)?::?(?: Dispatch queue: [^\r\n]+)?[ \t]*$)"),
-        QRegularExpression::MultilineOption);
+    static const QRegularExpression threadHeadline(
+        QStringLiteral(R"(^Thread \d+(?: Crashed)?::?(?: Dispatch queue: [^\r\n]+)?[ \t]*$)"), QRegularExpression::MultilineOption);
     if (!threadHeadline.match(text).hasMatch())
         return std::nullopt;
     std::optional<QString> incident;
@@ -348,8 +352,10 @@ std::optional<QDateTime> FeedbackCrashReports::parseReportDate(const QString& te
 {
     // The four forms: "yyyy-MM-dd HH:mm:ss[.SSSSSS] Z" (zone +HHMM) and "yyyy-MM-dd'T'HH:mm:ss[.SSSSSS]XXXXX"
     // (zone Z or +HH:MM), the fraction exactly six digits.
-    static const QRegularExpression spaced(QStringLiteral(R"(^(\d{4})-(\d{2})-(\d{2}) (\d{2}):(\d{2}):(\d{2})(?:\.(\d{6}))? ([+-])(\d{2})(\d{2})\z)"));
-    static const QRegularExpression iso(QStringLiteral(R"(^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})(?:\.(\d{6}))?(?:(Z)|([+-])(\d{2}):(\d{2}))\z)"));
+    static const QRegularExpression spaced(
+        QStringLiteral(R"(^(\d{4})-(\d{2})-(\d{2}) (\d{2}):(\d{2}):(\d{2})(?:\.(\d{6}))? ([+-])(\d{2})(\d{2})\z)"));
+    static const QRegularExpression iso(
+        QStringLiteral(R"(^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})(?:\.(\d{6}))?(?:(Z)|([+-])(\d{2}):(\d{2}))\z)"));
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     qint64 micro = 0;
     int offset = 0;

@@ -108,7 +108,8 @@ QString stagedFileName(const QString& name, int index)
 
 std::optional<FeedbackUploadAttachment> makeArchive(const std::vector<FeedbackUploadAttachment>& diagnostics, qint64 maxBytes)
 {
-    const QString rootPath = temporaryDirectory() + QStringLiteral("/FeedbackDiagnostics-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const QString rootPath =
+        temporaryDirectory() + QStringLiteral("/FeedbackDiagnostics-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     makePrivateFolder(rootPath);
     RootGuard guard{rootPath};
     const QString staging = rootPath + QStringLiteral("/feedback-diagnostics");

@@ -20,7 +20,10 @@ constexpr Milliseconds saveDelay{200};
 const QString unidentifiedMessage =
     QStringLiteral("Unable to identify your device. Please ensure iCloud is enabled in System Settings to interact with feedback.");
 
-QString pendingId(const QString& id) { return QStringLiteral("pending-") + id; }
+QString pendingId(const QString& id)
+{
+    return QStringLiteral("pending-") + id;
+}
 
 FeedbackTopic pendingTopic(const FeedbackItem& item)
 {
@@ -28,7 +31,10 @@ FeedbackTopic pendingTopic(const FeedbackItem& item)
         item.createdAt, item.createdAt, item.updatedAt, std::nullopt};
 }
 
-bool hasUser(const std::optional<QString>& userId) { return userId && !userId->isEmpty(); }
+bool hasUser(const std::optional<QString>& userId)
+{
+    return userId && !userId->isEmpty();
+}
 
 } // namespace
 
@@ -65,8 +71,8 @@ void from_json(const JSON& json, FeedbackState& value)
     value.votedItemIds = std::set<QString>(votedItems.begin(), votedItems.end());
 }
 
-FeedbackManager::FeedbackManager(platform::UserDefaults& defaults, Clock& clock, std::function<std::optional<QString>()> deviceIdentifier,
-    QObject* parent)
+FeedbackManager::FeedbackManager(
+    platform::UserDefaults& defaults, Clock& clock, std::function<std::optional<QString>()> deviceIdentifier, QObject* parent)
     : QObject(parent)
     , m_defaults(defaults)
     , m_clock(clock)
@@ -91,7 +97,10 @@ namespace {
 FeedbackManager* sharedOverride = nullptr;
 } // namespace
 
-void FeedbackManager::setSharedForTesting(FeedbackManager* manager) { sharedOverride = manager; }
+void FeedbackManager::setSharedForTesting(FeedbackManager* manager)
+{
+    sharedOverride = manager;
+}
 
 FeedbackManager& FeedbackManager::shared()
 {
@@ -272,7 +281,9 @@ Task<FeedbackManager::TopicVote> FeedbackManager::voteTopic(QString topicId)
     else
         state.votedTopicIds.erase(topicId);
     setState(std::move(state));
-    logInfo(QStringLiteral("Vote on topic %1: voted=%2, count=%3").arg(topicId, reply.voted ? QStringLiteral("true") : QStringLiteral("false")).arg(reply.voteCount));
+    logInfo(QStringLiteral("Vote on topic %1: voted=%2, count=%3")
+                .arg(topicId, reply.voted ? QStringLiteral("true") : QStringLiteral("false"))
+                .arg(reply.voteCount));
     co_return TopicVote{reply.voted, reply.voteCount};
 }
 
@@ -290,7 +301,9 @@ Task<FeedbackManager::ItemVote> FeedbackManager::voteItem(QString itemId)
         state.votedItemIds.erase(itemId);
     setState(std::move(state));
     updateItemVotes(itemId, reply.votes);
-    logInfo(QStringLiteral("Vote on item %1: voted=%2, votes=%3").arg(itemId, reply.voted ? QStringLiteral("true") : QStringLiteral("false")).arg(reply.votes));
+    logInfo(QStringLiteral("Vote on item %1: voted=%2, votes=%3")
+                .arg(itemId, reply.voted ? QStringLiteral("true") : QStringLiteral("false"))
+                .arg(reply.votes));
     co_return ItemVote{reply.voted, reply.votes};
 }
 
@@ -358,9 +371,15 @@ void FeedbackManager::setVoteInFlight(const QString& id, bool inFlight)
     Q_EMIT stateChanged();
 }
 
-void FeedbackManager::voteTopicOptimistically(const QString& topicId) { voteOptimistically(VoteTarget::topic, topicId); }
+void FeedbackManager::voteTopicOptimistically(const QString& topicId)
+{
+    voteOptimistically(VoteTarget::topic, topicId);
+}
 
-void FeedbackManager::voteItemOptimistically(const QString& itemId) { voteOptimistically(VoteTarget::item, itemId); }
+void FeedbackManager::voteItemOptimistically(const QString& itemId)
+{
+    voteOptimistically(VoteTarget::item, itemId);
+}
 
 std::optional<qint64> FeedbackManager::voteCount(VoteTarget target, const QString& id) const
 {
@@ -461,7 +480,8 @@ Task<std::optional<FeedbackUploadAttachment>> FeedbackManager::collectLogAttachm
         lines = co_await m_fetchLogs(*predicate, config.logHours, config.maxLogEntries);
     } catch (const std::exception& error) {
         const auto* described = dynamic_cast<const Error*>(&error);
-        logWarn(QStringLiteral("Unable to collect feedback logs: ") + (described ? described->localizedDescription() : QString::fromUtf8(error.what())));
+        logWarn(
+            QStringLiteral("Unable to collect feedback logs: ") + (described ? described->localizedDescription() : QString::fromUtf8(error.what())));
         co_return std::nullopt;
     }
     if (lines.isEmpty())
@@ -486,14 +506,14 @@ Task<std::vector<FeedbackUploadAttachment>> FeedbackManager::collectAutomaticAtt
         } catch (const std::exception& error) {
             const auto* described = dynamic_cast<const Error*>(&error);
             logWarn(QStringLiteral("Unable to collect automatic feedback attachment: ")
-                + (described ? described->localizedDescription() : QString::fromUtf8(error.what())));
+                    + (described ? described->localizedDescription() : QString::fromUtf8(error.what())));
         }
     }
     co_return result;
 }
 
-Task<std::vector<FeedbackUploadAttachment>> FeedbackManager::collectDiagnosticAttachments(std::vector<FeedbackUploadAttachment> selected,
-    std::optional<FeedbackCrashReports> crashReports)
+Task<std::vector<FeedbackUploadAttachment>> FeedbackManager::collectDiagnosticAttachments(
+    std::vector<FeedbackUploadAttachment> selected, std::optional<FeedbackCrashReports> crashReports)
 {
     std::vector<FeedbackUploadAttachment> diagnostics;
     if (auto log = co_await collectLogAttachment())

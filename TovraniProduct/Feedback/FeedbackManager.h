@@ -57,8 +57,8 @@ public:
     };
 
     // `deviceIdentifier` gives this machine's identifier, the user id until the shell sets one.
-    FeedbackManager(platform::UserDefaults& defaults, Clock& clock, std::function<std::optional<QString>()> deviceIdentifier,
-        QObject* parent = nullptr);
+    FeedbackManager(
+        platform::UserDefaults& defaults, Clock& clock, std::function<std::optional<QString>()> deviceIdentifier, QObject* parent = nullptr);
     // Over the standard suite "com.tovrani.Lumaveil", the system clock and DeviceInfo.
     static FeedbackManager& shared();
     // The manager shared() hands out until called again with null; for tests.
@@ -100,8 +100,8 @@ public:
     Task<std::vector<FeedbackUploadAttachment>> collectAutomaticAttachments();
     // The user's files, then "feedback-diagnostics.zip" when there is room; throws the archive's
     // FeedbackValidationError.
-    Task<std::vector<FeedbackUploadAttachment>> collectDiagnosticAttachments(std::vector<FeedbackUploadAttachment> selected,
-        std::optional<FeedbackCrashReports> crashReports);
+    Task<std::vector<FeedbackUploadAttachment>> collectDiagnosticAttachments(
+        std::vector<FeedbackUploadAttachment> selected, std::optional<FeedbackCrashReports> crashReports);
 
     // `subsystem BEGINSWITH "<bundle identifier>"`; none without an identifier.
     static std::optional<QString> defaultLogPredicate();

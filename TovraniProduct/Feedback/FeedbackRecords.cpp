@@ -83,7 +83,7 @@ std::optional<QString> unknownValue(const JSON& record)
     return std::nullopt;
 }
 
-template<typename Record>
+template <typename Record>
 std::vector<Record> decodeRecords(const JSON& array, const char* kind)
 {
     if (!array.is_array())
@@ -94,7 +94,8 @@ std::vector<Record> decodeRecords(const JSON& array, const char* kind)
         const JSON& element = array[i];
         if (const auto unknown = unknownValue(element)) {
             const auto id = element.find("id");
-            const QString name = id != element.end() && id->is_string() ? QString::fromStdString(id->get_ref<const std::string&>()) : QStringLiteral("?");
+            const QString name =
+                id != element.end() && id->is_string() ? QString::fromStdString(id->get_ref<const std::string&>()) : QStringLiteral("?");
             logWarn(QStringLiteral("Skipped feedback %1 %2 with unknown %3").arg(QString::fromUtf8(kind), name, *unknown));
             continue;
         }
@@ -168,8 +169,7 @@ QDateTime decodeFeedbackDate(const JSON& json)
     if (!json.is_string())
         detail::throwTypeMismatch("String", json);
     const QString text = QString::fromStdString(json.get_ref<const std::string&>());
-    static const QRegularExpression form(
-        QStringLiteral(R"(^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})(?:\.(\d+))?(Z|[+-]\d{2}:\d{2})\z)"));
+    static const QRegularExpression form(QStringLiteral(R"(^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})(?:\.(\d+))?(Z|[+-]\d{2}:\d{2})\z)"));
     const auto match = form.match(text);
     QDateTime date;
     if (match.hasMatch()) {
@@ -196,25 +196,33 @@ QString feedbackDateText(const QDateTime& date)
     return date.toUTC().toString(Qt::ISODateWithMs);
 }
 
-void to_json(JSON& json, FeedbackStatus value) { json = rawValue(value).toStdString(); }
+void to_json(JSON& json, FeedbackStatus value)
+{
+    json = rawValue(value).toStdString();
+}
 
 void from_json(const JSON& json, FeedbackStatus& value)
 {
     const QString text = rawText(json, "FeedbackStatus");
     const auto status = feedbackStatusFromRaw(text);
     if (!status)
-        throw DecodingError(DecodingError::Kind::dataCorrupted, {}, QStringLiteral("Cannot initialize FeedbackStatus from invalid String value ") + text);
+        throw DecodingError(
+            DecodingError::Kind::dataCorrupted, {}, QStringLiteral("Cannot initialize FeedbackStatus from invalid String value ") + text);
     value = *status;
 }
 
-void to_json(JSON& json, FeedbackCategory value) { json = rawValue(value).toStdString(); }
+void to_json(JSON& json, FeedbackCategory value)
+{
+    json = rawValue(value).toStdString();
+}
 
 void from_json(const JSON& json, FeedbackCategory& value)
 {
     const QString text = rawText(json, "FeedbackCategory");
     const auto category = feedbackCategoryFromRaw(text);
     if (!category)
-        throw DecodingError(DecodingError::Kind::dataCorrupted, {}, QStringLiteral("Cannot initialize FeedbackCategory from invalid String value ") + text);
+        throw DecodingError(
+            DecodingError::Kind::dataCorrupted, {}, QStringLiteral("Cannot initialize FeedbackCategory from invalid String value ") + text);
     value = *category;
 }
 
@@ -301,13 +309,20 @@ void from_json(const JSON& json, FeedbackUploadAttachment& value)
     const QString text = c.decode<QString>("dataBase64");
     const auto data = decodeStrictBase64(text.toLatin1());
     if (!data)
-        throw DecodingError(DecodingError::Kind::dataCorrupted, {CodingKey::member("dataBase64")}, QStringLiteral("Encountered Data is not valid Base64."));
+        throw DecodingError(
+            DecodingError::Kind::dataCorrupted, {CodingKey::member("dataBase64")}, QStringLiteral("Encountered Data is not valid Base64."));
     value.data = *data;
 }
 
-std::vector<FeedbackTopic> decodeFeedbackTopics(const JSON& array) { return decodeRecords<FeedbackTopic>(array, "topic"); }
+std::vector<FeedbackTopic> decodeFeedbackTopics(const JSON& array)
+{
+    return decodeRecords<FeedbackTopic>(array, "topic");
+}
 
-std::vector<FeedbackItem> decodeFeedbackItems(const JSON& array) { return decodeRecords<FeedbackItem>(array, "item"); }
+std::vector<FeedbackItem> decodeFeedbackItems(const JSON& array)
+{
+    return decodeRecords<FeedbackItem>(array, "item");
+}
 
 } // namespace tovrani
 
@@ -315,7 +330,8 @@ std::size_t std::hash<tovrani::FeedbackTopic>::operator()(const tovrani::Feedbac
 {
     std::size_t seed = 0;
     seed = qHashMulti(seed, t.id, t.productId, t.title, t.summary, int(t.status), t.category.has_value(), t.category ? int(*t.category) : 0);
-    seed = qHashMulti(seed, t.itemCount, t.voteCount, t.lastActivityAt, t.createdAt, t.updatedAt, t.mergedInto.has_value(), t.mergedInto.value_or(QString()));
+    seed = qHashMulti(
+        seed, t.itemCount, t.voteCount, t.lastActivityAt, t.createdAt, t.updatedAt, t.mergedInto.has_value(), t.mergedInto.value_or(QString()));
     return seed;
 }
 

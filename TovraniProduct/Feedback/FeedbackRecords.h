@@ -91,11 +91,11 @@ std::vector<FeedbackItem> decodeFeedbackItems(const JSON& array);
 
 } // namespace tovrani
 
-template<>
+template <>
 struct std::hash<tovrani::FeedbackTopic> {
     std::size_t operator()(const tovrani::FeedbackTopic& topic) const noexcept;
 };
-template<>
+template <>
 struct std::hash<tovrani::FeedbackItem> {
     std::size_t operator()(const tovrani::FeedbackItem& item) const noexcept;
 };

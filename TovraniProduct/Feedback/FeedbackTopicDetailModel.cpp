@@ -12,19 +12,17 @@ constexpr qsizetype minimumComment = 10;
 constexpr qsizetype maximumComment = 1000;
 } // namespace
 
-FeedbackTopicDetailModel::FeedbackTopicDetailModel(QObject* parent)
-    : FeedbackTopicDetailModel(FeedbackManager::shared(), parent)
-{
-}
+FeedbackTopicDetailModel::FeedbackTopicDetailModel(QObject* parent) : FeedbackTopicDetailModel(FeedbackManager::shared(), parent) {}
 
-FeedbackTopicDetailModel::FeedbackTopicDetailModel(FeedbackManager& manager, QObject* parent)
-    : QObject(parent)
-    , m_manager(manager)
+FeedbackTopicDetailModel::FeedbackTopicDetailModel(FeedbackManager& manager, QObject* parent) : QObject(parent), m_manager(manager)
 {
     connect(&m_manager, &FeedbackManager::stateChanged, this, &FeedbackTopicDetailModel::topicChanged);
 }
 
-FeedbackTopicDetailModel::~FeedbackTopicDetailModel() { *m_alive = false; }
+FeedbackTopicDetailModel::~FeedbackTopicDetailModel()
+{
+    *m_alive = false;
+}
 
 void FeedbackTopicDetailModel::setTopicId(const QString& topicId)
 {
@@ -70,7 +68,10 @@ QVariantList FeedbackTopicDetailModel::items() const
     return list;
 }
 
-QString FeedbackTopicDetailModel::requestCountText() const { return feedbackRequestCountText(qint64(m_manager.items(m_topic.id).size())); }
+QString FeedbackTopicDetailModel::requestCountText() const
+{
+    return feedbackRequestCountText(qint64(m_manager.items(m_topic.id).size()));
+}
 
 void FeedbackTopicDetailModel::setCommentText(const QString& text)
 {
@@ -86,13 +87,25 @@ void FeedbackTopicDetailModel::setCommentText(const QString& text)
     Q_EMIT commentChanged();
 }
 
-bool FeedbackTopicDetailModel::canSubmit() const { return !m_isSubmitting && graphemeCount(m_comment.trimmed()) >= minimumComment; }
+bool FeedbackTopicDetailModel::canSubmit() const
+{
+    return !m_isSubmitting && graphemeCount(m_comment.trimmed()) >= minimumComment;
+}
 
-void FeedbackTopicDetailModel::load() { spawn(m_manager.fetchItems(m_topic.id), QStringLiteral("Feedback items")); }
+void FeedbackTopicDetailModel::load()
+{
+    spawn(m_manager.fetchItems(m_topic.id), QStringLiteral("Feedback items"));
+}
 
-void FeedbackTopicDetailModel::vote() { m_manager.voteTopicOptimistically(m_topic.id); }
+void FeedbackTopicDetailModel::vote()
+{
+    m_manager.voteTopicOptimistically(m_topic.id);
+}
 
-void FeedbackTopicDetailModel::voteItem(const QString& itemId) { m_manager.voteItemOptimistically(itemId); }
+void FeedbackTopicDetailModel::voteItem(const QString& itemId)
+{
+    m_manager.voteItemOptimistically(itemId);
+}
 
 void FeedbackTopicDetailModel::submitComment()
 {

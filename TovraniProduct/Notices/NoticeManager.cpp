@@ -119,8 +119,8 @@ QUrl NoticeManager::symbolURL(const QString& name) const
 NoticeManager& NoticeManager::shared()
 {
     static platform::UserDefaults* defaults = new platform::UserDefaults(QStringLiteral("com.tovrani.Lumaveil"));
-    static NoticeManager* manager = new NoticeManager(ProductAPITransport::shared(), *defaults, &Updater::shared(),
-        [](const QUrl& url) { LinkOpener::shared()->open(url); });
+    static NoticeManager* manager =
+        new NoticeManager(ProductAPITransport::shared(), *defaults, &Updater::shared(), [](const QUrl& url) { LinkOpener::shared()->open(url); });
     return *manager;
 }
 
@@ -185,7 +185,8 @@ Task<> NoticeManager::fetchAndShowNotice(QString productId, std::optional<QStrin
         notices = co_await fetchNotices(productId, appVersion);
     } catch (const std::exception& error) {
         const auto* described = dynamic_cast<const Error*>(&error);
-        logWarn(QStringLiteral("Failed to fetch remote notices: ") + (described ? described->localizedDescription() : QString::fromUtf8(error.what())));
+        logWarn(
+            QStringLiteral("Failed to fetch remote notices: ") + (described ? described->localizedDescription() : QString::fromUtf8(error.what())));
         co_return;
     }
     m_notices = notices;

@@ -116,7 +116,8 @@ ProductAPITransport& ProductAPITransport::shared()
         m->setTransferTimeout(15000);
         return m;
     }();
-    static ProductAPITransport* transport = new ProductAPITransport(*defaults, Clock::system(), networkLoader(manager), ProductAPIHosts::fromSettings(*defaults));
+    static ProductAPITransport* transport =
+        new ProductAPITransport(*defaults, Clock::system(), networkLoader(manager), ProductAPIHosts::fromSettings(*defaults));
     return *transport;
 }
 

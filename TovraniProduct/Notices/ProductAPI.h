@@ -36,7 +36,16 @@ public:
 // A failed exchange, by the kind of failure.
 class URLError : public Error {
 public:
-    enum class Code { cannotFindHost, dnsLookupFailed, cannotConnectToHost, secureConnectionFailed, timedOut, notConnectedToInternet, cancelled, other };
+    enum class Code {
+        cannotFindHost,
+        dnsLookupFailed,
+        cannotConnectToHost,
+        secureConnectionFailed,
+        timedOut,
+        notConnectedToInternet,
+        cancelled,
+        other
+    };
     URLError(Code code, QString description) : Error(std::move(description)), m_code(code) {}
     Code code() const { return m_code; }
     QString typeName() const override { return QStringLiteral("URLError"); }

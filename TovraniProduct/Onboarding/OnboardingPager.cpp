@@ -10,8 +10,7 @@ OnboardingPager::OnboardingPager(QObject* parent) : QObject(parent) {}
 
 QQmlListProperty<OnboardingStep> OnboardingPager::stepList()
 {
-    return {this, nullptr, &OnboardingPager::appendStep, &OnboardingPager::countSteps, &OnboardingPager::stepAt,
-        &OnboardingPager::clearSteps};
+    return {this, nullptr, &OnboardingPager::appendStep, &OnboardingPager::countSteps, &OnboardingPager::stepAt, &OnboardingPager::clearSteps};
 }
 
 void OnboardingPager::appendStep(QQmlListProperty<OnboardingStep>* list, OnboardingStep* step)
@@ -172,7 +171,10 @@ Onboarding::Onboarding(QObject* attachee) : QObject(attachee), m_item(qobject_ca
     watchAncestors();
 }
 
-Onboarding* Onboarding::qmlAttachedProperties(QObject* object) { return new Onboarding(object); }
+Onboarding* Onboarding::qmlAttachedProperties(QObject* object)
+{
+    return new Onboarding(object);
+}
 
 void Onboarding::watchAncestors()
 {

@@ -91,22 +91,22 @@ void OnboardingVideoView::open()
     Q_EMIT textureSourceChanged();
     const int generation = ++m_generation;
     QPointer<OnboardingVideoView> self(this);
-    spawn([](QPointer<OnboardingVideoView> self, QPointer<platform::PlayerBackend> backend, QString path,
-              int generation) -> Task<> {
-        try {
-            co_await backend->load(path);
-        } catch (const std::exception& error) {
-            const auto* known = dynamic_cast<const Error*>(&error);
-            logWarn(QStringLiteral("Onboarding video %1 did not load: %2")
-                           .arg(path, known ? known->localizedDescription() : QString::fromUtf8(error.what())));
-            co_return;
-        }
-        if (!self || !backend || self->m_generation != generation)
-            co_return;
-        backend->setVideoOnly(true);
-        self->m_isLoaded = true;
-        self->applyPlayback();
-    }(self, QPointer<platform::PlayerBackend>(m_backend.get()), m_url.toLocalFile(), generation),
+    spawn(
+        [](QPointer<OnboardingVideoView> self, QPointer<platform::PlayerBackend> backend, QString path, int generation) -> Task<> {
+            try {
+                co_await backend->load(path);
+            } catch (const std::exception& error) {
+                const auto* known = dynamic_cast<const Error*>(&error);
+                logWarn(QStringLiteral("Onboarding video %1 did not load: %2")
+                            .arg(path, known ? known->localizedDescription() : QString::fromUtf8(error.what())));
+                co_return;
+            }
+            if (!self || !backend || self->m_generation != generation)
+                co_return;
+            backend->setVideoOnly(true);
+            self->m_isLoaded = true;
+            self->applyPlayback();
+        }(self, QPointer<platform::PlayerBackend>(m_backend.get()), m_url.toLocalFile(), generation),
         QStringLiteral("Onboarding video load"));
 }
 

@@ -79,8 +79,8 @@ Updater::Updater(platform::UserDefaults& defaults, QString runningVersion, QStri
 {
 }
 
-Updater::Updater(platform::UserDefaults& defaults, QString runningVersion, QString runningBuild,
-    std::unique_ptr<UpdaterBackend> backend, QObject* parent)
+Updater::Updater(
+    platform::UserDefaults& defaults, QString runningVersion, QString runningBuild, std::unique_ptr<UpdaterBackend> backend, QObject* parent)
     : QObject(parent)
     , m_defaults(defaults)
     , m_backend(backend ? std::move(backend) : std::make_unique<NoUpdaterBackend>())
@@ -114,7 +114,8 @@ void Updater::restore(const QString& runningVersion, const QString& runningBuild
     } else {
         m_defaults.removeValue(versionKey);
         m_defaults.removeValue(buildKey);
-        logDebug(QStringLiteral("Cleared update notification - already on version %1 (%2) (stored: %3 (%4))").arg(runningVersion, runningBuild, version, build));
+        logDebug(QStringLiteral("Cleared update notification - already on version %1 (%2) (stored: %3 (%4))")
+                     .arg(runningVersion, runningBuild, version, build));
     }
 }
 

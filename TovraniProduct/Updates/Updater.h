@@ -35,8 +35,8 @@ public:
     // Restores a stored update that is newer than the running version (`runningVersion`, `runningBuild`;
     // empty counts as "0"). Without a back end, NoUpdaterBackend.
     Updater(platform::UserDefaults& defaults, QString runningVersion, QString runningBuild, QObject* parent = nullptr);
-    Updater(platform::UserDefaults& defaults, QString runningVersion, QString runningBuild,
-        std::unique_ptr<UpdaterBackend> backend, QObject* parent = nullptr);
+    Updater(platform::UserDefaults& defaults, QString runningVersion, QString runningBuild, std::unique_ptr<UpdaterBackend> backend,
+        QObject* parent = nullptr);
     ~Updater() override;
 
     // Over the standard user defaults and the main bundle's version.

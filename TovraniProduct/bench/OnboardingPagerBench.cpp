@@ -41,13 +41,14 @@ int pagerChild(int argc, char* argv[], const QString& clip)
     for (int page = 0; page < 4; ++page) {
         if (page)
             steps += ",";
-        steps += "OnboardingHighlightStep { title: \"Page " + QByteArray::number(page) + "\"; description: \"A looping clip\"; videoPath: \"" + (page < videoPages ? "" : "none-")
-            + name.toUtf8() + "\" }";
+        steps += "OnboardingHighlightStep { title: \"Page " + QByteArray::number(page) + "\"; description: \"A looping clip\"; videoPath: \""
+                 + (page < videoPages ? "" : "none-") + name.toUtf8() + "\" }";
     }
     QQmlEngine engine;
     QQmlComponent component(&engine);
     component.setData("import QtQuick\nimport Tovrani.Product\nWindow { width: 480; height: 540; visible: true; color: \"black\"\n"
-                      " OnboardingView { appName: \"Lumaveil\"; completeButtonTitle: \"Done\"; steps: [" + steps + "] } }\n",
+                      " OnboardingView { appName: \"Lumaveil\"; completeButtonTitle: \"Done\"; steps: ["
+                          + steps + "] } }\n",
         QUrl());
     std::unique_ptr<QObject> window(component.create());
     if (!window) {
@@ -78,11 +79,13 @@ int videoChild(int argc, char* argv[], const QString& clip)
     item->setSize({400, 220});
     window.show();
     player.setLooping(true);
-    tovrani::spawn([](platform::MpvPlayerBackend* player, QString clip) -> tovrani::Task<> {
-        co_await player->load(clip);
-        player->setVideoOnly(true);
-        player->play();
-    }(&player, clip), QStringLiteral("Bench video"));
+    tovrani::spawn(
+        [](platform::MpvPlayerBackend* player, QString clip) -> tovrani::Task<> {
+            co_await player->load(clip);
+            player->setVideoOnly(true);
+            player->play();
+        }(&player, clip),
+        QStringLiteral("Bench video"));
     return application.exec();
 }
 

@@ -73,7 +73,8 @@ protected:
 
 TEST(Markdown, RendersTablesAutolinksAndTaskListsAndFiltersTags)
 {
-    const QString html = markdownToHtml(QStringLiteral("| a | b |\n|---|---|\n| 1 | 2 |\n\nsee https://example.org ~~old~~\n\n- [x] done\n\n<script>x</script>\n"));
+    const QString html =
+        markdownToHtml(QStringLiteral("| a | b |\n|---|---|\n| 1 | 2 |\n\nsee https://example.org ~~old~~\n\n- [x] done\n\n<script>x</script>\n"));
     EXPECT_TRUE(html.contains(QStringLiteral("<table>")));
     EXPECT_TRUE(html.contains(QStringLiteral("<a href=\"https://example.org\">")));
     EXPECT_TRUE(html.contains(QStringLiteral("<del>old</del>")));

@@ -125,7 +125,9 @@ TEST(AuroraView, HiddenTheTimerStopsAndDestroyedNoStepFollows)
     FakeClock clock;
     QuickHarness harness;
     ASSERT_NE(harness.loadData("import QtQuick\nimport Tovrani.Product\nItem { AuroraView { objectName: \"aurora\"; anchors.fill: parent; "
-                               "spots: [\"#2f6bf2\", \"#e84a9a\"] } }\n", {}, {400, 300}), nullptr)
+                               "spots: [\"#2f6bf2\", \"#e84a9a\"] } }\n",
+                  {}, {400, 300}),
+        nullptr)
         << harness.errors().toStdString();
     auto* view = qobject_cast<AuroraView*>(harness.item(QStringLiteral("aurora")));
     ASSERT_NE(view, nullptr);
@@ -155,7 +157,9 @@ TEST(AuroraView, DrawsItsBandsInLightAndDark)
         QuickHarness harness;
         ASSERT_NE(harness.loadData("import QtQuick\nimport Tovrani.Core\nimport Tovrani.Product\nRectangle { color: Theme.windowBackgroundColor\n"
                                    " AuroraView { objectName: \"aurora\"; anchors.fill: parent; speed: 0.5; "
-                                   "spots: [\"#2f6bf2\", \"#e84a9a\", \"#14b3a3\"] } }\n", {}, {1280, 800}), nullptr)
+                                   "spots: [\"#2f6bf2\", \"#e84a9a\", \"#14b3a3\"] } }\n",
+                      {}, {1280, 800}),
+            nullptr)
             << harness.errors().toStdString();
         ASSERT_TRUE(harness.waitForFrame());
         const QImage image = harness.grab();
@@ -168,8 +172,8 @@ TEST(AuroraView, DrawsItsBandsInLightAndDark)
         for (size_t index = 0; index < view->bands().size(); ++index) {
             const int x = std::clamp(int(view->bandCentre(index) * 1280), 0, 1279);
             const QColor pixel = image.pixelColor(x, 400);
-            const int difference = std::abs(pixel.red() - background.red()) + std::abs(pixel.green() - background.green())
-                + std::abs(pixel.blue() - background.blue());
+            const int difference =
+                std::abs(pixel.red() - background.red()) + std::abs(pixel.green() - background.green()) + std::abs(pixel.blue() - background.blue());
             EXPECT_GT(difference, 60) << "band " << index;
         }
     }

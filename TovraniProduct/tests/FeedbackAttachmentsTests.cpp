@@ -17,7 +17,10 @@ using namespace tovrani;
 
 namespace {
 
-QString line40(char c) { return QString(40, QLatin1Char(c)); }
+QString line40(char c)
+{
+    return QString(40, QLatin1Char(c));
+}
 
 void writeFile(const QString& path, const QByteArray& data)
 {
@@ -29,15 +32,14 @@ void writeFile(const QString& path, const QByteArray& data)
 const QString ownId = QStringLiteral("com.tovrani.Lumaveil");
 const QString ownPath = QStringLiteral("/opt/lumaveil/bin/Lumaveil");
 
-QByteArray textReport(const QString& date, const QString& identifier = ownId, const QString& incident = QStringLiteral("0e0c6a4e-1f2b-4c3d-9e8f-112233445566"),
-    const QByteArray& padding = {})
+QByteArray textReport(const QString& date, const QString& identifier = ownId,
+    const QString& incident = QStringLiteral("0e0c6a4e-1f2b-4c3d-9e8f-112233445566"), const QByteArray& padding = {})
 {
     return ("Incident Identifier: " + incident + "\nProcess:             Lumaveil [42]\nPath:                " + ownPath
                + "\nIdentifier:          " + identifier + "\nDate/Time:           " + date
-               + "\n\nException Type:  SIGSEGV\n\nThread 0 Crashed:\n0 Lumaveil 0x1\n"
-               + "\nBinary Images:\n")
+               + "\n\nException Type:  SIGSEGV\n\nThread 0 Crashed:\n0 Lumaveil 0x1\n" + "\nBinary Images:\n")
                .toUtf8()
-        + padding;
+           + padding;
 }
 
 QByteArray ipsReport(const QString& date, const QString& incident)
@@ -45,7 +47,7 @@ QByteArray ipsReport(const QString& date, const QString& incident)
     return R"({"bug_type":309,"bundleID":"com.tovrani.Lumaveil","incident_id":"ignored"})"
            "\n"
            R"({"threads":[{}],"usedImages":[],"termination":{},"captureTime":")"
-        + date.toUtf8() + R"(","incident":")" + incident.toUtf8() + R"("})";
+           + date.toUtf8() + R"(","incident":")" + incident.toUtf8() + R"("})";
 }
 
 } // namespace
@@ -95,7 +97,9 @@ TEST(FeedbackAttachmentsTest, TheLogAndTheProducersFollowTheirRules)
             throw Error(QStringLiteral("no diagnostics"));
             co_return std::nullopt;
         },
-        []() -> Task<std::optional<FeedbackUploadAttachment>> { co_return FeedbackUploadAttachment{QStringLiteral("w.zip"), {}, "PK"}; },
+        []() -> Task<std::optional<FeedbackUploadAttachment>> {
+            co_return FeedbackUploadAttachment{QStringLiteral("w.zip"), {}, "PK"};
+        },
     };
     manager.configure(config);
 
@@ -103,7 +107,8 @@ TEST(FeedbackAttachmentsTest, TheLogAndTheProducersFollowTheirRules)
     const auto attachment = tovrani::waitFor(log);
     ASSERT_TRUE(attachment);
     EXPECT_EQ(askedPredicate, QStringLiteral(R"(process BEGINSWITH "Lumaveil" 2 800)"));
-    EXPECT_TRUE(attachment->filename.contains(QRegularExpression(QStringLiteral(R"(^logs-\d{8}-\d{6}\.log$)")))) << attachment->filename.toStdString();
+    EXPECT_TRUE(attachment->filename.contains(QRegularExpression(QStringLiteral(R"(^logs-\d{8}-\d{6}\.log$)"))))
+        << attachment->filename.toStdString();
     EXPECT_EQ(attachment->contentType, QStringLiteral("text/plain"));
     EXPECT_EQ(attachment->data, "one\ntwo");
 
@@ -123,8 +128,10 @@ TEST(FeedbackAttachmentsTest, CrashReportsAreTheNewestGenuineOnesOfThisProgram)
     writeFile(dir + "/copy.crash", textReport(stamp(10), ownId, QStringLiteral("11111111-1111-1111-1111-111111111111")));
     writeFile(dir + "/same-incident.IPS",
         ipsReport(now.addSecs(-20).toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss+00:00")), QStringLiteral("11111111-1111-1111-1111-111111111111")));
-    writeFile(dir + "/ips.IPS", ipsReport(now.addSecs(-30).toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss+00:00")), QStringLiteral("22222222-2222-2222-2222-222222222222")));
-    writeFile(dir + "/foreign.crash", textReport(stamp(5), QStringLiteral("com.example.Other"), QStringLiteral("33333333-3333-3333-3333-333333333333")));
+    writeFile(dir + "/ips.IPS",
+        ipsReport(now.addSecs(-30).toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss+00:00")), QStringLiteral("22222222-2222-2222-2222-222222222222")));
+    writeFile(
+        dir + "/foreign.crash", textReport(stamp(5), QStringLiteral("com.example.Other"), QStringLiteral("33333333-3333-3333-3333-333333333333")));
     writeFile(dir + "/future.crash", textReport(stamp(-1), ownId, QStringLiteral("44444444-4444-4444-4444-444444444444")));
     writeFile(dir + "/week-old.crash", textReport(stamp(604800), ownId, QStringLiteral("55555555-5555-5555-5555-555555555555")));
     writeFile(dir + "/too-old.crash", textReport(stamp(604801), ownId, QStringLiteral("66666666-6666-6666-6666-666666666666")));
@@ -181,18 +188,17 @@ TEST(FeedbackAttachmentsTest, ReportHeadersAreParsedStrictly)
     EXPECT_FALSE(collector.parseHeader(ips.left(ips.size() - 3), QStringLiteral("ips")));
 
     const QDateTime instant(QDate(2024, 5, 1), QTime(8, 20, 30), Qt::UTC);
-    for (const char* text : {"2024-05-01 10:20:30.123456 +0200", "2024-05-01 10:20:30 +0200", "2024-05-01T10:20:30.123456+02:00", "2024-05-01T10:20:30+02:00"}) {
+    for (const char* text :
+        {"2024-05-01 10:20:30.123456 +0200", "2024-05-01 10:20:30 +0200", "2024-05-01T10:20:30.123456+02:00", "2024-05-01T10:20:30+02:00"}) {
         const auto parsed = FeedbackCrashReports::parseReportDate(QString::fromLatin1(text));
         ASSERT_TRUE(parsed) << text;
         EXPECT_EQ(parsed->toSecsSinceEpoch(), instant.toSecsSinceEpoch()) << text;
     }
     EXPECT_FALSE(FeedbackCrashReports::parseReportDate(QStringLiteral("2024-05-01")));
 
-    for (const auto& [headline, matches] : std::vector<std::pair<QByteArray, bool>>{
-             {"Thread 0 Crashed:: Dispatch queue: com.apple.main-thread", true},
-             {"Thread 12:   ", true},
-             {"Thread 0 crashed:", false},
-             {"Thread A:", false}}) {
+    for (const auto& [headline, matches] :
+        std::vector<std::pair<QByteArray, bool>>{{"Thread 0 Crashed:: Dispatch queue: com.apple.main-thread", true}, {"Thread 12:   ", true},
+            {"Thread 0 crashed:", false}, {"Thread A:", false}}) {
         QByteArray report = textReport(date);
         report.replace("Thread 0 Crashed:", headline);
         EXPECT_EQ(bool(collector.parseHeader(report, QStringLiteral("crash"))), matches) << headline.toStdString();
@@ -214,7 +220,8 @@ TEST(FeedbackAttachmentsTest, TheArchiveChecksTheUsersFilesAndPacksTheDiagnostic
     EXPECT_EQ(validationText({file(1), file(1), file(1), file(1), file(1)}), QStringLiteral("Attach up to 4 files."));
     EXPECT_EQ(validationText({file(10000000)}), QString());
     EXPECT_EQ(validationText({file(10000001)}), QStringLiteral("One or more attached files are too large. Please select a smaller file."));
-    EXPECT_EQ(validationText({file(9000000), file(9000000), file(5000000)}), QStringLiteral("Attached files are too large. Please remove a file and try again."));
+    EXPECT_EQ(validationText({file(9000000), file(9000000), file(5000000)}),
+        QStringLiteral("Attached files are too large. Please remove a file and try again."));
 
     EXPECT_EQ(Archive::stagedFileName(QStringLiteral("report (final).txt"), 0), QStringLiteral("01-report__final_.txt"));
     EXPECT_EQ(Archive::stagedFileName(QStringLiteral("日本.log"), 1), QStringLiteral("02-__.log"));
@@ -273,7 +280,8 @@ TEST(FeedbackAttachmentsTest, AReportOfTheRealCrashHandlerIsCollected)
     ASSERT_EQ(child.exitStatus(), QProcess::CrashExit);
 
     const QString folder = data.filePath(QStringLiteral("LumaveilCrashHelper/CrashReports"));
-    FeedbackCrashReports collector({folder}, {QStringLiteral("com.tovrani.lumaveil.crashhelper"), QFileInfo(QStringLiteral(LUMAVEIL_CRASH_HELPER)).canonicalFilePath()}, {});
+    FeedbackCrashReports collector(
+        {folder}, {QStringLiteral("com.tovrani.lumaveil.crashhelper"), QFileInfo(QStringLiteral(LUMAVEIL_CRASH_HELPER)).canonicalFilePath()}, {});
     const auto attachments = collector.collectAttachments(QDateTime::currentDateTimeUtc());
     ASSERT_EQ(attachments.size(), 1u);
     EXPECT_TRUE(attachments[0].filename.endsWith(QStringLiteral(".crash")));

@@ -22,8 +22,8 @@ namespace {
 QByteArray topic(const char* id, const char* status, int votes = 5)
 {
     return QByteArray(R"({"id":")") + id + R"(","productId":"lumaveil","title":"Topic )" + id + R"(","summary":"","status":")" + status
-        + R"(","itemCount":1,"voteCount":)" + QByteArray::number(votes)
-        + R"(,"lastActivityAt":"2024-05-01T12:00:00Z","createdAt":"2024-05-01T12:00:00Z","updatedAt":"2024-05-01T12:00:00Z"})";
+           + R"(","itemCount":1,"voteCount":)" + QByteArray::number(votes)
+           + R"(,"lastActivityAt":"2024-05-01T12:00:00Z","createdAt":"2024-05-01T12:00:00Z","updatedAt":"2024-05-01T12:00:00Z"})";
 }
 
 QByteArray topics(std::initializer_list<QByteArray> list)
@@ -58,7 +58,10 @@ struct Board {
             count += r.path.endsWith("listFeedbackTopics");
         return count;
     }
-    bool waitForRequests(int count) { return QTest::qWaitFor([&] { return listRequests() >= count; }, 10000); }
+    bool waitForRequests(int count)
+    {
+        return QTest::qWaitFor([&] { return listRequests() >= count; }, 10000);
+    }
 };
 
 QStringList ids(const QVariantList& list)

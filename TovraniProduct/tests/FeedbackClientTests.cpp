@@ -10,8 +10,9 @@ using namespace tovrani;
 
 namespace {
 
-const QByteArray topicJSON = R"({"id":"t1","productId":"lumaveil","title":"Dark mode","summary":"Please","status":"open","itemCount":2,"voteCount":5,)"
-                             R"("lastActivityAt":"2024-05-01T12:30:45.123Z","createdAt":"2024-05-01T12:30:45Z","updatedAt":"2024-05-01T14:30:45+02:00"})";
+const QByteArray topicJSON =
+    R"({"id":"t1","productId":"lumaveil","title":"Dark mode","summary":"Please","status":"open","itemCount":2,"voteCount":5,)"
+    R"("lastActivityAt":"2024-05-01T12:30:45.123Z","createdAt":"2024-05-01T12:30:45Z","updatedAt":"2024-05-01T14:30:45+02:00"})";
 
 ProductAPIHosts hostsFor(const LoopbackHTTPServer& server)
 {
@@ -20,7 +21,7 @@ ProductAPIHosts hostsFor(const LoopbackHTTPServer& server)
     return hosts;
 }
 
-template<typename T>
+template <typename T>
 QString errorOf(Task<T> task)
 {
     try {
@@ -106,8 +107,8 @@ TEST(FeedbackRecordsTest, AListReplySkipsARecordWithAnUnknownStatusAndReadsTheRe
 
 TEST(FeedbackAPITest, TheMultipartBodyIsExactlyTheForm)
 {
-    CreateFeedbackRequest request{QStringLiteral("lumaveil"), QStringLiteral("Crash"), std::nullopt, std::nullopt, QStringLiteral("u1"),
-        std::nullopt, std::nullopt, std::nullopt};
+    CreateFeedbackRequest request{QStringLiteral("lumaveil"), QStringLiteral("Crash"), std::nullopt, std::nullopt, QStringLiteral("u1"), std::nullopt,
+        std::nullopt, std::nullopt};
     const std::vector<FeedbackUploadAttachment> files{
         {QStringLiteral("my \"log\"\nfile.txt"), std::nullopt, QByteArray("a\r\nb")},
         {QStringLiteral("x.zip"), QStringLiteral("application/zip"), QByteArray("PK")},
@@ -176,15 +177,16 @@ TEST(FeedbackAPITest, FailedRepliesGiveTheirMessages)
     for (const auto& c : cases) {
         LoopbackHTTPServer server;
         server.reply({c.status, c.body, "text/plain"});
-        const QString error = c.create
-            ? errorOf(FeedbackAPI::createFeedback(hostsFor(server), CreateFeedbackRequest{QStringLiteral("p"), QStringLiteral("t"), {}, {}, QStringLiteral("u"), {}, {}, {}}))
-            : errorOf(FeedbackAPI::voteFeedbackTopic(hostsFor(server), QStringLiteral("t1"), QStringLiteral("u")));
+        const QString error = c.create ? errorOf(FeedbackAPI::createFeedback(hostsFor(server),
+                                  CreateFeedbackRequest{QStringLiteral("p"), QStringLiteral("t"), {}, {}, QStringLiteral("u"), {}, {}, {}}))
+                                       : errorOf(FeedbackAPI::voteFeedbackTopic(hostsFor(server), QStringLiteral("t1"), QStringLiteral("u")));
         EXPECT_EQ(error, c.expected) << c.status;
     }
 
     LoopbackHTTPServer empty;
     empty.reply({204, ""});
-    EXPECT_TRUE(errorOf(FeedbackAPI::listFeedbackItems(hostsFor(empty), QStringLiteral("p"), std::nullopt, std::nullopt)).startsWith("DecodingError"));
+    EXPECT_TRUE(
+        errorOf(FeedbackAPI::listFeedbackItems(hostsFor(empty), QStringLiteral("p"), std::nullopt, std::nullopt)).startsWith("DecodingError"));
 }
 
 TEST(FeedbackAPITest, NothingLeavesWithoutASafeBase)
@@ -192,6 +194,7 @@ TEST(FeedbackAPITest, NothingLeavesWithoutASafeBase)
     for (const QString& base : {QString(), QStringLiteral("http://example.com/fn/"), QStringLiteral("ftp://127.0.0.1/fn/")}) {
         ProductAPIHosts hosts;
         hosts.feedbackBase = base;
-        EXPECT_TRUE(errorOf(FeedbackAPI::voteFeedbackItem(hosts, QStringLiteral("i"), QStringLiteral("u"))).startsWith("URLError")) << base.toStdString();
+        EXPECT_TRUE(errorOf(FeedbackAPI::voteFeedbackItem(hosts, QStringLiteral("i"), QStringLiteral("u"))).startsWith("URLError"))
+            << base.toStdString();
     }
 }

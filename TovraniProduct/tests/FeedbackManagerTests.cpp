@@ -17,14 +17,14 @@ namespace {
 QByteArray topic(const char* id, const char* status = "open", const char* extra = "")
 {
     return QByteArray(R"({"id":")") + id + R"(","productId":"lumaveil","title":"Topic )" + id + R"(","summary":"S","status":")" + status
-        + R"(","itemCount":1,"voteCount":3,"lastActivityAt":"2024-05-01T12:00:00Z","createdAt":"2024-05-01T12:00:00Z","updatedAt":"2024-05-01T12:00:00Z")"
-        + extra + "}";
+           + R"(","itemCount":1,"voteCount":3,"lastActivityAt":"2024-05-01T12:00:00Z","createdAt":"2024-05-01T12:00:00Z","updatedAt":"2024-05-01T12:00:00Z")"
+           + extra + "}";
 }
 
 QByteArray item(const char* id, const char* status, const char* topicId = nullptr)
 {
     QByteArray json = QByteArray(R"({"id":")") + id + R"(","productId":"lumaveil","title":"Item )" + id + R"(","description":"D","status":")" + status
-        + R"(","votes":1,"createdAt":"2024-05-02T12:00:00Z","updatedAt":"2024-05-02T12:00:00Z")";
+                      + R"(","votes":1,"createdAt":"2024-05-02T12:00:00Z","updatedAt":"2024-05-02T12:00:00Z")";
     if (topicId)
         json += QByteArray(R"(,"topicId":")") + topicId + "\"";
     return json + "}";
@@ -69,8 +69,8 @@ TEST(FeedbackManagerTest, FetchedTopicsDropMergedAndRejectedAndPendingItemsStand
     World world;
     auto& manager = world.configured();
     world.server.reply({200, "{\"topics\":[" + topic("t1") + "," + topic("t2", "rejected") + "," + topic("t3", "open", R"(,"mergedInto":"t1")")
-            + "],\"items\":[" + item("i1", "open", "t1") + "," + item("i2", "rejected", "t1") + "," + item("r1", "pending") + ","
-            + item("r2", "open") + "],\"votedTopicIds\":[\"t1\"],\"votedItemIds\":[\"i1\"]}"});
+                                 + "],\"items\":[" + item("i1", "open", "t1") + "," + item("i2", "rejected", "t1") + "," + item("r1", "pending") + ","
+                                 + item("r2", "open") + "],\"votedTopicIds\":[\"t1\"],\"votedItemIds\":[\"i1\"]}"});
     auto fetch = manager.fetchTopics();
     tovrani::waitFor(fetch);
     EXPECT_EQ(topicIds(manager), (QStringList{"t1", "pending-r1"}));
@@ -122,7 +122,8 @@ TEST(FeedbackManagerTest, VotesApplyTheRepliesAndNeedAUser)
         tovrani::waitFor(vote);
         ADD_FAILURE();
     } catch (const APIError& error) {
-        EXPECT_EQ(error.message(), QStringLiteral("Unable to identify your device. Please ensure iCloud is enabled in System Settings to interact with feedback."));
+        EXPECT_EQ(error.message(),
+            QStringLiteral("Unable to identify your device. Please ensure iCloud is enabled in System Settings to interact with feedback."));
     }
     EXPECT_TRUE(world.server.requests().isEmpty());
 

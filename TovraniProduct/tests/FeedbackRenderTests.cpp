@@ -20,7 +20,8 @@ namespace {
 QByteArray topic(const char* id, const char* status, const char* title)
 {
     return QByteArray(R"({"id":")") + id + R"(","productId":"lumaveil","title":")" + title + R"(","summary":"Vote for what matters most.","status":")"
-        + status + R"(","category":"feature","itemCount":2,"voteCount":12,"lastActivityAt":"2024-05-01T12:00:00Z","createdAt":"2024-05-01T12:00:00Z","updatedAt":"2024-05-01T12:00:00Z"})";
+           + status
+           + R"(","category":"feature","itemCount":2,"voteCount":12,"lastActivityAt":"2024-05-01T12:00:00Z","createdAt":"2024-05-01T12:00:00Z","updatedAt":"2024-05-01T12:00:00Z"})";
 }
 
 void save(QuickHarness& harness, const QString& name)
@@ -111,7 +112,8 @@ TEST_F(FeedbackRenderTest, TheBoardListsTopicsAndOpensTheirDetailAboveADimmedPag
         QTest::keyClick(harness->window(), Qt::Key_Escape);
         EXPECT_EQ(board()->overlayMode(), QStringLiteral("none"));
         harness.reset();
-        server.reply({200, "{\"topics\":[" + topic("t1", "open", "Playlist shuffle") + "," + topic("t2", "completed", "Dark mode") + "],\"items\":[]}"});
+        server.reply(
+            {200, "{\"topics\":[" + topic("t1", "open", "Playlist shuffle") + "," + topic("t2", "completed", "Dark mode") + "],\"items\":[]}"});
     }
     // Narrow: the title wraps, the cards and the overlay card shrink with the window.
     show({640, 720});

@@ -69,7 +69,7 @@ private:
                 m_replies.pop_front();
             }
             QByteArray answer = "HTTP/1.1 " + QByteArray::number(reply.status) + " Reply\r\nContent-Type: " + reply.contentType
-                + "\r\nContent-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n" + reply.body;
+                                + "\r\nContent-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n" + reply.body;
             socket->write(answer);
             socket->disconnectFromHost();
             buffer->clear();

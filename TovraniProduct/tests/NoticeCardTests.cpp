@@ -45,7 +45,8 @@ protected:
         ASSERT_TRUE(manager.showNotice());
         NoticeManager::setQmlInstanceForTesting(&manager);
         harness = std::make_unique<QuickHarness>();
-        ASSERT_NE(harness->loadModule(QStringLiteral("Tovrani.Product"), QStringLiteral("NoticeOverlay")), nullptr) << harness->errors().toStdString();
+        ASSERT_NE(harness->loadModule(QStringLiteral("Tovrani.Product"), QStringLiteral("NoticeOverlay")), nullptr)
+            << harness->errors().toStdString();
         ASSERT_TRUE(harness->waitForFrame());
     }
     QQuickItem* item(const char* name) const { return harness->find<QQuickItem>(QString::fromLatin1(name)); }
@@ -60,7 +61,8 @@ protected:
 
 TEST_F(NoticeCardTest, CardWithSymbolTitleMessageAndButtons)
 {
-    show(R"({"id":"n","title":"New wallpapers","message":"Fresh scenes are in Discover.","symbol":"sparkles","buttonTitle":"Open Discover","action":"openUrl","buttonUrl":"lumaveil://discover","persistent":false,"priority":1})");
+    show(
+        R"({"id":"n","title":"New wallpapers","message":"Fresh scenes are in Discover.","symbol":"sparkles","buttonTitle":"Open Discover","action":"openUrl","buttonUrl":"lumaveil://discover","persistent":false,"priority":1})");
     QTRY_VERIFY(shown("noticeView"));
     EXPECT_EQ(item("noticeView")->width(), 340);
     for (const char* name : {"noticeSymbol", "noticeTitle", "noticeMessage", "noticeActionButton", "noticeNotNowButton", "closeButton"})
@@ -82,7 +84,8 @@ TEST_F(NoticeCardTest, CardWithSymbolTitleMessageAndButtons)
 
 TEST_F(NoticeCardTest, MarkupIsTextAndWithoutAButtonOnlyTheCloseButton)
 {
-    show(R"({"id":"m","title":"<b>Bold</b> &amp; <img src='file:///etc/x'>","message":"Plain","symbol":"../../etc/passwd","persistent":true,"priority":1})");
+    show(
+        R"({"id":"m","title":"<b>Bold</b> &amp; <img src='file:///etc/x'>","message":"Plain","symbol":"../../etc/passwd","persistent":true,"priority":1})");
     QTRY_VERIFY(shown("noticeView"));
     EXPECT_EQ(item("noticeTitle")->property("text").toString(), QStringLiteral("<b>Bold</b> &amp; <img src='file:///etc/x'>"));
     EXPECT_EQ(item("noticeTitle")->property("textFormat").toInt(), int(Qt::PlainText));

@@ -17,7 +17,9 @@ namespace {
 QByteArray notice(const char* id, int priority, bool persistent = false, const char* extra = "")
 {
     return QStringLiteral("{\"id\":\"%1\",\"title\":\"T %1\",\"message\":\"M\",\"persistent\":%2,\"priority\":%3%4}")
-        .arg(QLatin1String(id), persistent ? QStringLiteral("true") : QStringLiteral("false")).arg(priority).arg(QLatin1String(extra))
+        .arg(QLatin1String(id), persistent ? QStringLiteral("true") : QStringLiteral("false"))
+        .arg(priority)
+        .arg(QLatin1String(extra))
         .toUtf8();
 }
 
@@ -137,12 +139,16 @@ TEST_F(NoticeManagerTest, FailuresAreLoggedAndChangeNothing)
 
 TEST_F(NoticeManagerTest, ActionsOpenOnlyHttpsAndOurLinks)
 {
-    struct Case { const char* url; bool opens; };
+    struct Case {
+        const char* url;
+        bool opens;
+    };
     for (const Case c : {Case{"https://example.org/news", true}, Case{"lumaveil://discover", true}, Case{"http://example.org", false},
              Case{"file:///etc/passwd", false}, Case{"javascript:alert(1)", false}}) {
         opened.clear();
         defaults.removeValue(QStringLiteral("TovraniKit.dismissedNoticeIds"));
-        body = reply({notice("n", 1, false, QStringLiteral(",\"action\":\"openUrl\",\"buttonUrl\":\"%1\"").arg(QLatin1String(c.url)).toUtf8().constData())});
+        body = reply(
+            {notice("n", 1, false, QStringLiteral(",\"action\":\"openUrl\",\"buttonUrl\":\"%1\"").arg(QLatin1String(c.url)).toUtf8().constData())});
         fetch(*manager);
         ASSERT_TRUE(manager->showNotice()) << c.url;
         manager->handleAction();
@@ -164,7 +170,12 @@ TEST_F(NoticeManagerTest, CheckForUpdatesRunsOnlyTheCheck)
 
 TEST_F(NoticeManagerTest, NoHostNoRequest)
 {
-    ProductAPITransport unset{defaults, clock, [this](HTTPRequest r) -> Task<HTTPResponse> { requests << r; co_return HTTPResponse{}; }, {}};
+    ProductAPITransport unset{defaults, clock,
+        [this](HTTPRequest r) -> Task<HTTPResponse> {
+            requests << r;
+            co_return HTTPResponse{};
+        },
+        {}};
     NoticeManager m(unset, defaults, &updater, [](const QUrl&) {});
     tovrani::waitFor(m.fetchAndShowNotice(QStringLiteral("p"), {}));
     EXPECT_TRUE(requests.isEmpty());

@@ -55,10 +55,13 @@ protected:
     QQuickItem* load(const QByteArray& steps, const QByteArray& extra = {})
     {
         harness = std::make_unique<QuickHarness>();
-        const QByteArray qml = "import QtQuick\nimport Tovrani.Core\nimport Tovrani.Product\nRectangle {\n color: Theme.windowBackgroundColor\n property int completions: 0\n"
-            " OnboardingView { objectName: \"pager\"; x: 160; y: 80; appName: \"Lumaveil\"; completeButtonTitle: \"Get Started\"\n"
-            "  onComplete: parent.completions++\n" + extra + "\n steps: [" + steps + "] }\n"
-            " Item { objectName: \"outsideReader\"; readonly property bool current: Onboarding.pageIsCurrent }\n}\n";
+        const QByteArray qml = "import QtQuick\nimport Tovrani.Core\nimport Tovrani.Product\nRectangle {\n color: Theme.windowBackgroundColor\n "
+                               "property int completions: 0\n"
+                               " OnboardingView { objectName: \"pager\"; x: 160; y: 80; appName: \"Lumaveil\"; completeButtonTitle: \"Get Started\"\n"
+                               "  onComplete: parent.completions++\n"
+                               + extra + "\n steps: [" + steps
+                               + "] }\n"
+                                 " Item { objectName: \"outsideReader\"; readonly property bool current: Onboarding.pageIsCurrent }\n}\n";
         QObject* root = harness->loadData(qml, {}, {800, 700});
         EXPECT_NE(root, nullptr) << harness->errors().toStdString();
         EXPECT_TRUE(harness->waitForFrame());
@@ -85,7 +88,7 @@ protected:
 const QByteArray highlight(const char* title, const char* extra = "")
 {
     return QByteArray("OnboardingHighlightStep { title: \"") + title + "\"; subtitle: \"Sub\"; description: \"About " + title
-        + "\"; artworkGradient: [\"#3366ff\", \"#ff66aa\"]; " + extra + " }";
+           + "\"; artworkGradient: [\"#3366ff\", \"#ff66aa\"]; " + extra + " }";
 }
 
 } // namespace
@@ -114,8 +117,9 @@ TEST_F(OnboardingPagerTest, TheOnlyStepCompletesAtEachPressWithoutIndicator)
 
 TEST_F(OnboardingPagerTest, ButtonsMoveOnAndTheLastCompletes)
 {
-    load(highlight("One") + ", OnboardingCustomStep { title: \"Two\"; primaryButtonTitle: \"Continue\" }, "
-            "OnboardingCustomStep { title: \"Three\"; primaryButtonTitle: \"Ignored\" }",
+    load(highlight("One")
+             + ", OnboardingCustomStep { title: \"Two\"; primaryButtonTitle: \"Continue\" }, "
+               "OnboardingCustomStep { title: \"Three\"; primaryButtonTitle: \"Ignored\" }",
         "configuration: OnboardingViewConfiguration { showsPageIndicator: true; pageAnimationDuration: 0 }");
     EXPECT_TRUE(shown(QStringLiteral("onboardingPageIndicator")));
     EXPECT_EQ(item(QStringLiteral("onboardingButton0"))->property("text").toString(), QStringLiteral("Next"));
@@ -173,7 +177,9 @@ TEST_F(OnboardingPagerTest, OnlyTheCurrentPageIsCurrent)
     const QByteArray reader = "artworkView: Component { Item { objectName: \"reader\" + parent.parent.parent.parent.index; "
                               "readonly property bool current: Onboarding.pageIsCurrent } }";
     load(highlight("One", "artworkView: Component { Item { objectName: \"reader0\"; readonly property bool current: Onboarding.pageIsCurrent } }")
-            + ", " + highlight("Two", "artworkView: Component { Item { objectName: \"reader1\"; readonly property bool current: Onboarding.pageIsCurrent } }"),
+             + ", "
+             + highlight(
+                 "Two", "artworkView: Component { Item { objectName: \"reader1\"; readonly property bool current: Onboarding.pageIsCurrent } }"),
         "configuration: OnboardingViewConfiguration { pageAnimationDuration: 0 }");
     Q_UNUSED(reader);
     ASSERT_NE(item(QStringLiteral("reader0")), nullptr);
@@ -190,8 +196,9 @@ TEST_F(OnboardingPagerTest, AMissingVideoFallsBackToTheViewThenTheGradient)
 {
     addResource(QStringLiteral("clip.mov"));
     load(highlight("Video", "videoPath: \"clip.mov\"; artworkView: Component { Item {} }") + ", "
-        + highlight("View", "videoPath: \"missing.mov\"; artworkView: Component { Rectangle { objectName: \"customArtwork\"; color: \"teal\" } }")
-        + ", " + highlight("Tile", "videoPath: \"missing.mov\"; artworkSystemName: \"sparkles\"") + ", " + highlight("Path", "videoPath: \"../clip.mov\""));
+         + highlight("View", "videoPath: \"missing.mov\"; artworkView: Component { Rectangle { objectName: \"customArtwork\"; color: \"teal\" } }")
+         + ", " + highlight("Tile", "videoPath: \"missing.mov\"; artworkSystemName: \"sparkles\"") + ", "
+         + highlight("Path", "videoPath: \"../clip.mov\""));
     OnboardingPager* model = pager();
     EXPECT_EQ(model->artwork(0), OnboardingPager::Artwork::Video);
     EXPECT_EQ(model->videoUrl(0), QUrl::fromLocalFile(resources.filePath(QStringLiteral("clip.mov"))));
@@ -237,14 +244,17 @@ TEST_P(OnboardingPagerRenderTest, EveryStepKindRenders)
     const Case cases[] = {
         {"intro",
             "OnboardingIntroStep { OnboardingFeature { icon: \"sparkles\"; title: \"Live wallpapers\"; description: \"Motion on the desktop\"; "
-            "color: \"#5a8dff\" } OnboardingFeature { icon: \"heart.fill\"; title: \"Favourites\"; description: \"Keep what you like\"; color: \"#ff6fb5\" } }",
+            "color: \"#5a8dff\" } OnboardingFeature { icon: \"heart.fill\"; title: \"Favourites\"; description: \"Keep what you like\"; color: "
+            "\"#ff6fb5\" } }",
             "onboardingFeatures"},
         {"highlight", highlight("Highlights", "artworkSystemName: \"sparkles\"; badge: \"NEW\""), "onboardingGradientTile"},
-        {"custom", "OnboardingCustomStep { title: \"Pick a style\"; subtitle: \"Step 2\"; description: \"Choose what you like\"; "
-                   "contentView: Component { Rectangle { implicitHeight: 120; color: \"#14b3a3\" } } }",
+        {"custom",
+            "OnboardingCustomStep { title: \"Pick a style\"; subtitle: \"Step 2\"; description: \"Choose what you like\"; "
+            "contentView: Component { Rectangle { implicitHeight: 120; color: \"#14b3a3\" } } }",
             "onboardingCustomContent"},
-        {"content", "OnboardingContentStep { validationMessage: \"Choose one\"; isPrimaryButtonEnabled: false; "
-                    "contentView: Component { Rectangle { color: \"#f2765e\" } } }",
+        {"content",
+            "OnboardingContentStep { validationMessage: \"Choose one\"; isPrimaryButtonEnabled: false; "
+            "contentView: Component { Rectangle { color: \"#f2765e\" } } }",
             "onboardingContent"},
     };
     for (const Case& c : cases) {
@@ -254,8 +264,8 @@ TEST_P(OnboardingPagerRenderTest, EveryStepKindRenders)
         const QImage image = harness->grab();
         ASSERT_FALSE(image.isNull());
         if (const QByteArray out = qgetenv("LUMAVEIL_RENDER_OUTPUT"); !out.isEmpty())
-            image.save(QStringLiteral("%1/onboarding-%2%3.png").arg(QString::fromLocal8Bit(out), QString::fromLatin1(c.name),
-                GetParam() ? QStringLiteral("-dark") : QString()));
+            image.save(QStringLiteral("%1/onboarding-%2%3.png")
+                           .arg(QString::fromLocal8Bit(out), QString::fromLatin1(c.name), GetParam() ? QStringLiteral("-dark") : QString()));
         // The button's blue sits inside the pager's frame.
         QQuickItem* button = item(QStringLiteral("onboardingButton0"));
         const QPointF centre = button->mapToScene(QPointF(8, button->height() / 2));

@@ -14,7 +14,7 @@ TEST(PrimaryButton, PressedShrinksAndDarkensOnlyWhenEnabled)
     for (const bool enabled : {true, false}) {
         QuickHarness harness;
         const QByteArray qml = "import QtQuick\nimport Tovrani.Product\nItem { Item { enabled: " + QByteArray(enabled ? "true" : "false")
-            + "\n PrimaryButton { objectName: \"button\"; x: 100; y: 100; width: 200; text: \"Continue\" } } }\n";
+                               + "\n PrimaryButton { objectName: \"button\"; x: 100; y: 100; width: 200; text: \"Continue\" } } }\n";
         ASSERT_NE(harness.loadData(qml, {}, {400, 300}), nullptr) << harness.errors().toStdString();
         ASSERT_TRUE(harness.waitForFrame());
         QQuickItem* button = harness.item(QStringLiteral("button"));

@@ -95,7 +95,10 @@ TEST_F(ProductAPITransportTest, ActiveFallbackFailingGoesBackToThePrimary)
 
 TEST_F(ProductAPITransportTest, OnlyAcceptedFallbackAnswersSetTheDeadline)
 {
-    struct Case { int status; bool extended; };
+    struct Case {
+        int status;
+        bool extended;
+    };
     for (const Case c : {Case{503, false}, Case{429, false}, Case{404, true}}) {
         const QDateTime before = clock.currentDateTime().addSecs(100);
         defaults.setValue(key, before);
@@ -123,7 +126,8 @@ TEST_F(ProductAPITransportTest, TimeOutsAndOtherFailuresDoNotSwitch)
 
 TEST_F(ProductAPITransportTest, OtherRequestsGoAsTheyAre)
 {
-    for (const char* url : {"https://other.example.org/v1/x", "http://api.example.org/v1/x", "https://api.example.org/v10", "https://api.example.org/v2/x"}) {
+    for (const char* url :
+        {"https://other.example.org/v1/x", "http://api.example.org/v1/x", "https://api.example.org/v10", "https://api.example.org/v2/x"}) {
         loader.hosts.clear();
         loader.script = {Code::cannotFindHost};
         EXPECT_EQ(send(request(QString::fromLatin1(url))), QStringLiteral("URLError: failed")) << url;

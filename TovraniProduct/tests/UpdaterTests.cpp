@@ -61,9 +61,13 @@ protected:
 
 TEST(UpdaterVersions, ComparesRunsOfDigitsAsNumbers)
 {
-    struct Case { const char* a; const char* b; int order; };
-    for (const Case& c : {Case{"1.4.2", "1.4.10", -1}, Case{"1.10", "1.9", 1}, Case{"2.0", "2.0", 0}, Case{"200", "199", 1},
-             Case{"2.0", "0", 1}, Case{"1.0", "1.0.1", -1}, Case{"1.0b2", "1.0b10", -1}, Case{"99999999999999999999", "1", 1}}) {
+    struct Case {
+        const char* a;
+        const char* b;
+        int order;
+    };
+    for (const Case& c : {Case{"1.4.2", "1.4.10", -1}, Case{"1.10", "1.9", 1}, Case{"2.0", "2.0", 0}, Case{"200", "199", 1}, Case{"2.0", "0", 1},
+             Case{"1.0", "1.0.1", -1}, Case{"1.0b2", "1.0b10", -1}, Case{"99999999999999999999", "1", 1}}) {
         EXPECT_EQ(Updater::compareVersions(QString::fromLatin1(c.a), QString::fromLatin1(c.b)), c.order) << c.a << " vs " << c.b;
     }
 }

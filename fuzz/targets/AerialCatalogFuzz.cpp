@@ -43,11 +43,10 @@ void decodeDefinitions(const QByteArray& data)
         }
         CustomAerialDefinition::validateAll(definitions);
         for (const auto& definition : definitions) {
-            lumaveil::fuzz::require(CustomAerialDefinition::isSafeIdentifier(definition.lumaveilId),
-                                    "an accepted definition names an unsafe identifier");
-            lumaveil::fuzz::require(!definition.lumaveilId.contains(QLatin1Char('/'))
-                                        && !definition.lumaveilId.contains(QLatin1Char('\n')),
-                                    "an accepted identifier holds a separator");
+            lumaveil::fuzz::require(
+                CustomAerialDefinition::isSafeIdentifier(definition.lumaveilId), "an accepted definition names an unsafe identifier");
+            lumaveil::fuzz::require(!definition.lumaveilId.contains(QLatin1Char('/')) && !definition.lumaveilId.contains(QLatin1Char('\n')),
+                "an accepted identifier holds a separator");
             (void)CustomAerialDefinition::fromJSON(definition.toJSON());
         }
     } catch (const AerialJSONError&) {
@@ -64,19 +63,14 @@ void run(const QByteArray& input)
     case 0:
         try {
             const QByteArray manifest = ModernAerialCatalogRecovery::extractManifest(data);
-            lumaveil::fuzz::require(manifest.size() <= ModernAerialCatalogRecovery::manifestSizeLimit,
-                                    "an extracted manifest over the size limit");
+            lumaveil::fuzz::require(manifest.size() <= ModernAerialCatalogRecovery::manifestSizeLimit, "an extracted manifest over the size limit");
             decodeManifest(manifest);
         } catch (const AerialError&) {
         } catch (const AerialJSONError&) {
         }
         break;
-    case 1:
-        decodeManifest(data);
-        break;
-    default:
-        decodeDefinitions(data);
-        break;
+    case 1: decodeManifest(data); break;
+    default: decodeDefinitions(data); break;
     }
 }
 
@@ -88,7 +82,10 @@ QByteArray tarMember(const QByteArray& name, const QByteArray& data, char type =
     block.replace(100, 8, QByteArray("0000644\0", 8));
     block.replace(124, 12, QByteArray::number(data.size(), 8).rightJustified(11, '0') + '\0');
     block[156] = type;
-    block.replace(257, 8, QByteArray("ustar\0" "00", 8));
+    block.replace(257, 8,
+        QByteArray("ustar\0"
+                   "00",
+            8));
     block.replace(148, 8, QByteArray(8, ' '));
     unsigned sum = 0;
     for (unsigned char byte : block)
@@ -122,8 +119,7 @@ QList<QByteArray> seeds()
     const QByteArray entries = manifest.encode();
 
     const CustomAerialDefinition definition{QStringLiteral("Evening"), QUrl(QStringLiteral("file:///tmp/a.mov")),
-                                            QUrl(QStringLiteral("file:///tmp/a.png")), QStringLiteral("ABC-123"),
-                                            QStringLiteral("SCREEN-1")};
+        QUrl(QStringLiteral("file:///tmp/a.png")), QStringLiteral("ABC-123"), QStringLiteral("SCREEN-1")};
     OrderedJSON definitions = OrderedJSON::array({definition.toJSON(), definition.toJSON()});
 
     const QByteArray archive = tarMember("./", {}, '5') + tarMember("./entries.json", entries)

@@ -12,8 +12,7 @@ using namespace lumaveil;
 void checkLink(const std::optional<GalleryWallpaperLink>& link)
 {
     if (link)
-        lumaveil::fuzz::require(GalleryWallpaperLink::isValidRecordName(link->recordName),
-                                "a link names an invalid record name");
+        lumaveil::fuzz::require(GalleryWallpaperLink::isValidRecordName(link->recordName), "a link names an invalid record name");
 }
 
 void run(const QByteArray& input)
@@ -28,9 +27,10 @@ void run(const QByteArray& input)
         (void)query->adminMatcherInfo();
         const std::optional<BrowseSectionQuery> reread = BrowseSectionQuery::fromDetailRoute(query->detailRoute());
         lumaveil::fuzz::require(reread.has_value(), "a browse route does not parse again");
-        lumaveil::fuzz::require(*reread == BrowseSectionQuery(BrowseSectionQuery::normalizedValues(query->categoryIdentifiers()),
-                                                              BrowseSectionQuery::normalizedValues(query->keywords()), query->sort()),
-                                "a browse route parses to another query");
+        lumaveil::fuzz::require(*reread
+                                    == BrowseSectionQuery(BrowseSectionQuery::normalizedValues(query->categoryIdentifiers()),
+                                        BrowseSectionQuery::normalizedValues(query->keywords()), query->sort()),
+            "a browse route parses to another query");
     }
     for (const QString& keyword : text.split(QLatin1Char(',')))
         (void)BrowseSectionQuery::keywordDisplayName(keyword);
@@ -39,8 +39,7 @@ void run(const QByteArray& input)
 QList<QByteArray> seeds()
 {
     const BrowseSectionQuery query({QStringLiteral("landscapes"), QStringLiteral("Space & Sky")},
-                                   {QStringLiteral("northern-lights"), QStringLiteral("a=b")},
-                                   BrowseSectionQuery::Sort::mostRecent);
+        {QStringLiteral("northern-lights"), QStringLiteral("a=b")}, BrowseSectionQuery::Sort::mostRecent);
     return {
         QByteArray("lumaveil://wallpaper/6F9619FF-8B86-D011-B42D-00C04FC964FF"),
         QByteArray("lumaveil-debug://wallpaper/6F9619FF-8B86-D011-B42D-00C04FC964FF"),

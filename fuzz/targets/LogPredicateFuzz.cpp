@@ -20,8 +20,8 @@ void run(const QByteArray& input)
     }
     for (const QString& match : matches) {
         lumaveil::fuzz::require(!match.startsWith(QLatin1Char('-')), "a journal match reads as an option");
-        lumaveil::fuzz::require(match == QLatin1String("+") || match.contains(QLatin1Char('=')),
-                                "a journal match that is neither a term nor an alternative");
+        lumaveil::fuzz::require(
+            match == QLatin1String("+") || match.contains(QLatin1Char('=')), "a journal match that is neither a term nor an alternative");
     }
     const QStringList arguments = LogExport::arguments(predicate, 1, 100);
     for (const QString& match : matches)

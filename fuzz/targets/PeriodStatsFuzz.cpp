@@ -17,13 +17,12 @@ void run(const QByteArray& input)
     try {
         const QByteArray inflated = PeriodStatsRecord::decompress(input, bound);
         lumaveil::fuzz::require(inflated.size() <= bound, "inflated past the bound");
-        lumaveil::fuzz::require(PeriodStatsRecord::decompress(PeriodStatsRecord::compress(inflated), bound) == inflated,
-                                "compressed statistics inflate differently");
+        lumaveil::fuzz::require(
+            PeriodStatsRecord::decompress(PeriodStatsRecord::compress(inflated), bound) == inflated, "compressed statistics inflate differently");
     } catch (const CompressionError&) {
     }
 
-    PeriodStatsRecord record(std::make_shared<platform::Record>(PeriodStatsRecord::recordType,
-                                                                platform::RecordID(QStringLiteral("period-2024-01"))));
+    PeriodStatsRecord record(std::make_shared<platform::Record>(PeriodStatsRecord::recordType, platform::RecordID(QStringLiteral("period-2024-01"))));
     record.setData(input);
     std::map<QString, LumaveilStats> stats;
     try {
@@ -43,13 +42,12 @@ void run(const QByteArray& input)
 
 QList<QByteArray> seeds()
 {
-    PeriodStatsRecord record(std::make_shared<platform::Record>(PeriodStatsRecord::recordType,
-                                                                platform::RecordID(QStringLiteral("period-2024-01"))));
+    PeriodStatsRecord record(std::make_shared<platform::Record>(PeriodStatsRecord::recordType, platform::RecordID(QStringLiteral("period-2024-01"))));
     QList<QByteArray> result;
     record.encodeStats({});
     result.append(record.data().value_or(QByteArray()));
     record.encodeStats({{QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF"), LumaveilStats{12, 3}},
-                        {QStringLiteral("AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE"), LumaveilStats{0, 1}}});
+        {QStringLiteral("AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE"), LumaveilStats{0, 1}}});
     result.append(record.data().value_or(QByteArray()));
     result.append(PeriodStatsRecord::compress(QByteArray(4096, 'a')));
     return result;

@@ -17,7 +17,7 @@ using namespace lumaveil;
 using platform::PropertyList::parse;
 using platform::PropertyList::toBinary;
 
-template<typename T>
+template <typename T>
 void decodeAndRewrite(const QVariant& stored)
 {
     const std::optional<T> decoded = DictionaryBridge<T>::deserialize(stored);
@@ -70,10 +70,9 @@ QList<QByteArray> seeds()
     configuration.individual[QUuid::fromString(QStringLiteral("{11111111-2222-3333-4444-555555555555}"))] = queue;
     configuration.playbackRequestID = QUuid::fromString(QStringLiteral("{AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE}"));
 
-    PlaylistsStore playlists({Playlist(QUuid::fromString(QStringLiteral("{01234567-89AB-CDEF-0123-456789ABCDEF}")),
-                                       QStringLiteral("Evenings"), {item(QStringLiteral("D4"))},
-                                       QDateTime::fromMSecsSinceEpoch(1700000000000, Qt::UTC), true,
-                                       QUrl(QStringLiteral("https://example.com/art.png")))});
+    PlaylistsStore playlists({Playlist(QUuid::fromString(QStringLiteral("{01234567-89AB-CDEF-0123-456789ABCDEF}")), QStringLiteral("Evenings"),
+        {item(QStringLiteral("D4"))}, QDateTime::fromMSecsSinceEpoch(1700000000000, Qt::UTC), true,
+        QUrl(QStringLiteral("https://example.com/art.png")))});
 
     QVariantMap suite{
         {QStringLiteral("playerConfiguration"), *DictionaryBridge<PlayerConfiguration>::serialize(configuration)},
@@ -82,8 +81,7 @@ QList<QByteArray> seeds()
     };
     return {
         toBinary(suite),
-        toBinary(QVariantMap{{QStringLiteral("playerConfiguration"),
-                              *DictionaryBridge<PlayerConfiguration>::serialize(PlayerConfiguration{})}}),
+        toBinary(QVariantMap{{QStringLiteral("playerConfiguration"), *DictionaryBridge<PlayerConfiguration>::serialize(PlayerConfiguration{})}}),
     };
 }
 

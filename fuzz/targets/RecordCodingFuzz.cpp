@@ -25,8 +25,8 @@ void run(const QByteArray& input)
         }
         const QByteArray written = RecordCoding::encodeFields(fields);
         try {
-            lumaveil::fuzz::require(RecordCoding::encodeFields(RecordCoding::decodeFields(written)) == written,
-                                    "re-encoded fields decode differently");
+            lumaveil::fuzz::require(
+                RecordCoding::encodeFields(RecordCoding::decodeFields(written)) == written, "re-encoded fields decode differently");
         } catch (const RecordCodingError&) {
             lumaveil::fuzz::fail("encoded fields do not decode");
         }
@@ -41,8 +41,7 @@ void run(const QByteArray& input)
     lumaveil::fuzz::require(bool(record), "an archive decoded to no record");
     const QByteArray written = RecordCoding::archive(*record);
     try {
-        lumaveil::fuzz::require(RecordCoding::archive(*RecordCoding::unarchive(written)) == written,
-                                "a re-archived record decodes differently");
+        lumaveil::fuzz::require(RecordCoding::archive(*RecordCoding::unarchive(written)) == written, "a re-archived record decodes differently");
     } catch (const RecordCodingError&) {
         lumaveil::fuzz::fail("an archived record does not decode");
     }

@@ -36,8 +36,7 @@ std::vector<Store>& stores()
             QFile versionFile(root + QStringLiteral("/System/Library/CoreServices/SystemVersion.plist"));
             if (!versionFile.open(QIODevice::WriteOnly))
                 lumaveil::fuzz::fail("cannot write the system version");
-            versionFile.write(platform::PropertyList::toBinary(
-                QVariantMap{{QStringLiteral("ProductVersion"), QString::fromLatin1(version)}}));
+            versionFile.write(platform::PropertyList::toBinary(QVariantMap{{QStringLiteral("ProductVersion"), QString::fromLatin1(version)}}));
             versionFile.close();
             const QString path = root + QStringLiteral("/Index.plist");
             made.push_back(Store{path, std::make_unique<WallpaperManager>(path, platform::SystemRoot(root, root + QStringLiteral("/home")))});
@@ -47,8 +46,8 @@ std::vector<Store>& stores()
     return result;
 }
 
-const DisplayAerialSelection mixedSelection{{QStringLiteral("DISPLAY-1"), QStringLiteral("AERIAL-A")},
-                                            {QStringLiteral("DISPLAY-2"), QStringLiteral("AERIAL-B")}};
+const DisplayAerialSelection mixedSelection{
+    {QStringLiteral("DISPLAY-1"), QStringLiteral("AERIAL-A")}, {QStringLiteral("DISPLAY-2"), QStringLiteral("AERIAL-B")}};
 
 void run(const QByteArray& input)
 {
@@ -69,8 +68,8 @@ void run(const QByteArray& input)
         (void)WallpaperManager::aerialIDsInEntry(root.get());
         (void)WallpaperManager::isNonAerialDesktop(root.get());
         if (plist_get_node_type(root.get()) == PLIST_DICT) {
-            PlistValue allSpaces = WallpaperManager::allSpacesValueForMixedSelection(
-                plist_dict_get_item(root.get(), "AllSpacesAndDisplays"), timestamp);
+            PlistValue allSpaces =
+                WallpaperManager::allSpacesValueForMixedSelection(plist_dict_get_item(root.get(), "AllSpacesAndDisplays"), timestamp);
             lumaveil::fuzz::require(bool(allSpaces), "no all-spaces value for a mixed selection");
         }
         for (const Store& store : stores())
@@ -92,8 +91,8 @@ void run(const QByteArray& input)
         if (!written.open(QIODevice::ReadOnly))
             lumaveil::fuzz::fail("the written store is gone");
         PlistValue rewritten = PlistValue::fromData(written.readAll());
-        lumaveil::fuzz::require(rewritten && plist_get_node_type(rewritten.get()) == PLIST_DICT,
-                                "a display update wrote a store that is not a dictionary");
+        lumaveil::fuzz::require(
+            rewritten && plist_get_node_type(rewritten.get()) == PLIST_DICT, "a display update wrote a store that is not a dictionary");
     }
 }
 

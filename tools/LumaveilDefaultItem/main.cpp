@@ -212,9 +212,8 @@ int main(int argc, char** argv)
                 throw std::runtime_error("could not move a generated file into place");
             return target;
         };
-        const QString video = build(manifest.files.asset, [&](const QString& path) {
-            encodeMovie(path, int(manifest.width), int(manifest.height), 0, videoSeconds, 6'000'000);
-        });
+        const QString video = build(manifest.files.asset,
+            [&](const QString& path) { encodeMovie(path, int(manifest.width), int(manifest.height), 0, videoSeconds, 6'000'000); });
         build(manifest.files.preview, [&](const QString& path) { encodeMovie(path, 480, 270, thumbnailSeconds, previewSeconds, 400'000); });
         build(manifest.files.largePreview, [&](const QString& path) { encodeMovie(path, 1280, 720, thumbnailSeconds, previewSeconds, 3'840'000); });
         build(manifest.files.largeThumbnail, [&](const QString& path) {
@@ -230,7 +229,8 @@ int main(int argc, char** argv)
         manifest.sourceChecksum = QString::fromLatin1(QCryptographicHash::hash(sourceDescription, QCryptographicHash::Sha256).toHex());
         tovrani::JSON json = manifest;
         const std::string text = json.dump(2) + "\n";
-        FileInstall::writeIntoPlace(QByteArray(text.data(), qsizetype(text.size())), output + QLatin1Char('/') + BundledDefaultLumaveilSeeder::manifestName);
+        FileInstall::writeIntoPlace(
+            QByteArray(text.data(), qsizetype(text.size())), output + QLatin1Char('/') + BundledDefaultLumaveilSeeder::manifestName);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "LumaveilDefaultItem: %s\n", error.what());
         return 1;

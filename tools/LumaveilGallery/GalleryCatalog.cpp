@@ -2,10 +2,7 @@
 
 namespace lumaveil {
 
-GalleryCatalog::GalleryCatalog(QObject* parent)
-    : QObject(parent)
-{
-}
+GalleryCatalog::GalleryCatalog(QObject* parent) : QObject(parent) {}
 
 QVariantList GalleryCatalog::pages()
 {
@@ -13,7 +10,8 @@ QVariantList GalleryCatalog::pages()
     return {
         QVariantMap{{QStringLiteral("title"), QStringLiteral("Tovrani.Core")}, {QStringLiteral("component"), QStringLiteral("KitPage")}},
         QVariantMap{{QStringLiteral("title"), QStringLiteral("Lumaveil.UI")}, {QStringLiteral("component"), QStringLiteral("UIPage")}},
-        QVariantMap{{QStringLiteral("title"), QStringLiteral("Lumaveil.UI atmosphere")}, {QStringLiteral("component"), QStringLiteral("UIAtmospherePage")}},
+        QVariantMap{
+            {QStringLiteral("title"), QStringLiteral("Lumaveil.UI atmosphere")}, {QStringLiteral("component"), QStringLiteral("UIAtmospherePage")}},
         QVariantMap{{QStringLiteral("title"), QStringLiteral("Cards")}, {QStringLiteral("component"), QStringLiteral("CardsPage")}},
         QVariantMap{{QStringLiteral("title"), QStringLiteral("Tovrani.Product")}, {QStringLiteral("component"), QStringLiteral("ProductPage")}},
     };

@@ -18,10 +18,19 @@ struct GalleryPage {
     QString name;
     bool operator==(const GalleryPage&) const = default;
 };
-QString routeDescription(const GalleryPage& page) { return QStringLiteral("galleryPage(") + page.name + QLatin1Char(')'); }
-size_t qHash(const GalleryPage& page, size_t seed = 0) { return ::qHash(page.name, seed); }
+QString routeDescription(const GalleryPage& page)
+{
+    return QStringLiteral("galleryPage(") + page.name + QLatin1Char(')');
+}
+size_t qHash(const GalleryPage& page, size_t seed = 0)
+{
+    return ::qHash(page.name, seed);
+}
 
-tovrani::Route galleryPage(const char* name) { return tovrani::Route(GalleryPage{QString::fromLatin1(name)}); }
+tovrani::Route galleryPage(const char* name)
+{
+    return tovrani::Route(GalleryPage{QString::fromLatin1(name)});
+}
 
 const char* pageQml = R"(
 import QtQuick
@@ -54,14 +63,13 @@ Rectangle {
 
 } // namespace
 
-KitNavigationDemo::KitNavigationDemo(QObject* parent)
-    : QObject(parent)
+KitNavigationDemo::KitNavigationDemo(QObject* parent) : QObject(parent)
 {
-    m_stack = std::make_unique<tovrani::StackNavigationCoordinator>(tovrani::Routes{galleryPage("Root")},
-        [this](tovrani::NavigationRouter& router) { registerPages(router); });
+    m_stack = std::make_unique<tovrani::StackNavigationCoordinator>(
+        tovrani::Routes{galleryPage("Root")}, [this](tovrani::NavigationRouter& router) { registerPages(router); });
     m_stack->push(galleryPage("Pushed"));
-    m_split = std::make_unique<tovrani::SplitViewCoordinator>(tovrani::Routes{galleryPage("Sidebar"), galleryPage("Detail")},
-        [this](tovrani::NavigationRouter& router) { registerPages(router); });
+    m_split = std::make_unique<tovrani::SplitViewCoordinator>(
+        tovrani::Routes{galleryPage("Sidebar"), galleryPage("Detail")}, [this](tovrani::NavigationRouter& router) { registerPages(router); });
 }
 
 KitNavigationDemo::~KitNavigationDemo()
@@ -78,8 +86,8 @@ void KitNavigationDemo::registerPages(tovrani::NavigationRouter& router)
         if (page.name == QLatin1String("Detail"))
             return m_stack->controller();
         const QString kind = page.name == QLatin1String("Sidebar") ? QStringLiteral("sidebar")
-            : page.name == QLatin1String("Sheet")                ? QStringLiteral("sheet")
-                                                                 : QStringLiteral("page");
+                             : page.name == QLatin1String("Sheet") ? QStringLiteral("sheet")
+                                                                   : QStringLiteral("page");
         return makePage(page.name, kind);
     });
 }
@@ -102,16 +110,22 @@ QQuickItem* KitNavigationDemo::makePage(const QString& name, const QString& kind
     return item;
 }
 
-QQuickItem* KitNavigationDemo::splitController() const { return m_split->controller(); }
+QQuickItem* KitNavigationDemo::splitController() const
+{
+    return m_split->controller();
+}
 
-QObject* KitNavigationDemo::stack() const { return m_stack.get(); }
+QObject* KitNavigationDemo::stack() const
+{
+    return m_stack.get();
+}
 
 void KitNavigationDemo::presentSheet(QQuickItem* host)
 {
     if (!host)
         return;
-    m_sheets = std::make_unique<tovrani::SheetCoordinator>(host, tovrani::Routes{galleryPage("Sheet")},
-        [this](tovrani::NavigationRouter& router) { registerPages(router); });
+    m_sheets = std::make_unique<tovrani::SheetCoordinator>(
+        host, tovrani::Routes{galleryPage("Sheet")}, [this](tovrani::NavigationRouter& router) { registerPages(router); });
 }
 
 void KitNavigationDemo::dismissSheet()

@@ -49,16 +49,19 @@ int main(int argc, char** argv)
 
     if (parser.isSet(grabOption)) {
         const QString file = parser.value(grabOption);
-        QObject::connect(window, &QQuickWindow::frameSwapped, &app, [window, file] {
-            static int frames = 0;
-            // A few frames, so images and effects have settled.
-            if (++frames < 5) {
-                window->update();
-                return;
-            }
-            const bool saved = window->grabWindow().save(file);
-            QCoreApplication::exit(saved ? 0 : 1);
-        }, Qt::QueuedConnection);
+        QObject::connect(
+            window, &QQuickWindow::frameSwapped, &app,
+            [window, file] {
+                static int frames = 0;
+                // A few frames, so images and effects have settled.
+                if (++frames < 5) {
+                    window->update();
+                    return;
+                }
+                const bool saved = window->grabWindow().save(file);
+                QCoreApplication::exit(saved ? 0 : 1);
+            },
+            Qt::QueuedConnection);
         window->update();
     }
     return app.exec();

@@ -36,15 +36,18 @@ struct Entry {
 const Entry entries[] = {
     {"demo-test-pattern", "Test Pattern", LumaveilCategory::technology, "test pattern signal", "blue yellow", "medium", "testsrc2"},
     {"demo-mandelbrot", "Mandelbrot Dive", LumaveilCategory::abstract, "fractal mandelbrot dive", "purple blue", "slow", "mandelbrot"},
-    {"demo-life", "Game of Life", LumaveilCategory::scifi, "life cells automaton", "green black", "dynamic", "life=mold=10:ratio=0.5:death_color=#102010:life_color=#60ff60"},
+    {"demo-life", "Game of Life", LumaveilCategory::scifi, "life cells automaton", "green black", "dynamic",
+        "life=mold=10:ratio=0.5:death_color=#102010:life_color=#60ff60"},
     {"demo-cellauto", "Cellular Rule", LumaveilCategory::abstract, "cellular automaton rule", "white black", "dynamic", "cellauto=rule=110"},
     {"demo-gradients", "Soft Gradients", LumaveilCategory::abstract, "gradient soft colour", "pink orange", "slow", "gradients=speed=0.02"},
-    {"demo-sunset", "Sunset Bands", LumaveilCategory::landscape, "sunset sky horizon", "orange red", "slow", "gradients=c0=orange:c1=purple:speed=0.01"},
+    {"demo-sunset", "Sunset Bands", LumaveilCategory::landscape, "sunset sky horizon", "orange red", "slow",
+        "gradients=c0=orange:c1=purple:speed=0.01"},
     {"demo-ocean", "Ocean Calm", LumaveilCategory::landscape, "ocean water calm", "blue teal", "static", "gradients=c0=navy:c1=teal:speed=0.005"},
     {"demo-arcade", "Arcade Grid", LumaveilCategory::gaming, "arcade grid retro", "magenta cyan", "dynamic", "testsrc"},
     {"demo-bars", "Colour Bars", LumaveilCategory::moviesTv, "bars broadcast colour", "red green blue", "static", "smptehdbars"},
     {"demo-rainbow", "Rainbow Sweep", LumaveilCategory::music, "rainbow sweep hue", "red yellow green", "medium", "rgbtestsrc"},
-    {"demo-nebula", "Nebula Drift", LumaveilCategory::scifi, "nebula space drift", "purple black", "slow", "mandelbrot=start_scale=0.5:end_scale=0.2"},
+    {"demo-nebula", "Nebula Drift", LumaveilCategory::scifi, "nebula space drift", "purple black", "slow",
+        "mandelbrot=start_scale=0.5:end_scale=0.2"},
     {"demo-pixels", "Pixel Rain", LumaveilCategory::gaming, "pixel rain noise", "green black", "dynamic", "cellauto=rule=30"},
 };
 

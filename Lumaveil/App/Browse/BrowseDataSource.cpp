@@ -53,8 +53,8 @@ struct BrowseDataSource::Snapshot {
     std::vector<LumaveilRecord> bufferedSearchResults;
 };
 
-BrowseDataSource::BrowseDataSource(std::optional<QString> searchQuery, QStringList baseKeywords, BrowseFilters filters,
-    BrowseSortOption sortOption, Services services, QObject* parent)
+BrowseDataSource::BrowseDataSource(std::optional<QString> searchQuery, QStringList baseKeywords, BrowseFilters filters, BrowseSortOption sortOption,
+    Services services, QObject* parent)
     : QObject(parent)
     , currentFilters(std::move(filters))
     , currentSortOption(sortOption)
@@ -334,8 +334,8 @@ void BrowseDataSource::deliver(std::uint64_t generation, const tovrani::Cancella
     Q_EMIT pageDelivered(first, int(m_items.size()) - first);
 }
 
-tovrani::Task<BrowseDataSource::PageResult> BrowseDataSource::fetchPage(std::optional<LumaveilPaginationCursor> cursor,
-    std::optional<QStringList> keywordPrefixes)
+tovrani::Task<BrowseDataSource::PageResult> BrowseDataSource::fetchPage(
+    std::optional<LumaveilPaginationCursor> cursor, std::optional<QStringList> keywordPrefixes)
 {
     BrowsePageRequest request;
     request.cursor = std::move(cursor);
@@ -356,8 +356,8 @@ tovrani::Task<BrowseDataSource::PageResult> BrowseDataSource::fetchPage(std::opt
         co_return co_await loader(std::move(request));
     tovrani::CancellationToken token = m_loadingTask.value_or(m_callerToken);
     CatalogService& service = catalogService();
-    co_return co_await service.fetchLumaveilsPage(request.cursor, request.limit, request.keywordPrefixes, request.categories,
-        request.resolutions, request.formats, request.colorIdentifiers, request.motionLevels, request.sortDescriptor, token);
+    co_return co_await service.fetchLumaveilsPage(request.cursor, request.limit, request.keywordPrefixes, request.categories, request.resolutions,
+        request.formats, request.colorIdentifiers, request.motionLevels, request.sortDescriptor, token);
 }
 
 tovrani::Task<QStringList> BrowseDataSource::fetchTrendingOrder()
@@ -390,8 +390,8 @@ tovrani::Task<std::vector<LumaveilRecord>> BrowseDataSource::fetchRecords(QStrin
     co_return lumaveilRecords(results, names);
 }
 
-std::vector<LumaveilRecord> BrowseDataSource::lumaveilRecords(const std::map<platform::RecordID, platform::RecordResult>& results,
-    const QStringList& names)
+std::vector<LumaveilRecord> BrowseDataSource::lumaveilRecords(
+    const std::map<platform::RecordID, platform::RecordResult>& results, const QStringList& names)
 {
     std::vector<LumaveilRecord> records;
     for (const QString& name : names) {

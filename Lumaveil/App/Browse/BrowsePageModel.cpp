@@ -13,8 +13,7 @@ std::optional<BrowsePageConfiguration> BrowsePageConfiguration::forRoute(const B
     using Kind = BrowserRoute::Kind;
     BrowsePageConfiguration configuration;
     switch (route.kind()) {
-    case Kind::browse:
-        return configuration;
+    case Kind::browse: return configuration;
     case Kind::newest:
         configuration.initialCategories = std::set<LumaveilCategory>();
         configuration.initialSortOption = BrowseSortOption::mostRecent;
@@ -31,11 +30,8 @@ std::optional<BrowsePageConfiguration> BrowsePageConfiguration::forRoute(const B
         configuration.initialSortOption = BrowseSortOption::mostRecent;
         configuration.persistsFilters = false;
         return configuration;
-    case Kind::browseSectionQuery:
-        configuration.sectionQuery = *route.query();
-        return configuration;
-    default:
-        return std::nullopt;
+    case Kind::browseSectionQuery: configuration.sectionQuery = *route.query(); return configuration;
+    default: return std::nullopt;
     }
 }
 
@@ -112,8 +108,8 @@ void BrowsePageModel::configure(const BrowsePageConfiguration& c)
     BrowseDataSource::Services services = m_services;
     if (!services.settings)
         services.settings = &settings();
-    m_dataSource = std::make_unique<BrowseDataSource>(m_searchQuery, c.sectionQuery ? c.sectionQuery->keywords() : QStringList(), m_filters,
-        m_sortOption, std::move(services));
+    m_dataSource = std::make_unique<BrowseDataSource>(
+        m_searchQuery, c.sectionQuery ? c.sectionQuery->keywords() : QStringList(), m_filters, m_sortOption, std::move(services));
     for (auto signal : {&BrowseDataSource::itemsChanged, &BrowseDataSource::isLoadingChanged, &BrowseDataSource::hasMoreDataChanged,
              &BrowseDataSource::loadErrorChanged, &BrowseDataSource::searchQueryChanged})
         connect(m_dataSource.get(), signal, this, &BrowsePageModel::stateChanged);
@@ -163,8 +159,8 @@ QVariantMap chip(const QString& title, const QString& tooltip, const QString& va
 
 QVariantMap section(const QString& key, const QString& header, bool clearable, const QVariantList& chips)
 {
-    return QVariantMap{{QStringLiteral("key"), key}, {QStringLiteral("header"), header}, {QStringLiteral("clearable"), clearable},
-        {QStringLiteral("chips"), chips}};
+    return QVariantMap{
+        {QStringLiteral("key"), key}, {QStringLiteral("header"), header}, {QStringLiteral("clearable"), clearable}, {QStringLiteral("chips"), chips}};
 }
 
 tovrani::Task<> loadMoreOf(QPointer<BrowseDataSource> source)
@@ -173,7 +169,7 @@ tovrani::Task<> loadMoreOf(QPointer<BrowseDataSource> source)
         co_await source->loadMore();
 }
 
-template<typename E>
+template <typename E>
 std::set<E> toggled(std::set<E> values, E value)
 {
     if (!values.erase(value))
@@ -216,9 +212,9 @@ QVariantMap BrowsePageModel::emptyState() const
     const bool hasError = m_dataSource && m_dataSource->hasLoadError();
     const bool searching = isSearching();
     QVariantMap state;
-    state.insert(QStringLiteral("icon"), hasError ? QStringLiteral("wifi.exclamationmark")
-            : searching                          ? QStringLiteral("magnifyingglass")
-                                                 : QStringLiteral("square.stack.3d.up"));
+    state.insert(QStringLiteral("icon"), hasError    ? QStringLiteral("wifi.exclamationmark")
+                                         : searching ? QStringLiteral("magnifyingglass")
+                                                     : QStringLiteral("square.stack.3d.up"));
     if (hasError) {
         state.insert(QStringLiteral("title"), QString::fromUtf8("Couldn’t Load Lumaveils"));
         state.insert(QStringLiteral("message"), QStringLiteral("Check your connection and try again."));
@@ -268,12 +264,36 @@ void BrowsePageModel::filtersChanged()
     Q_EMIT stateChanged();
 }
 
-void BrowsePageModel::setCategories(std::set<LumaveilCategory> categories) { m_filters.categories = std::move(categories); filtersChanged(); }
-void BrowsePageModel::setResolutions(std::set<LumaveilResolution> resolutions) { m_filters.resolutions = std::move(resolutions); filtersChanged(); }
-void BrowsePageModel::setFormats(std::set<LumaveilFormat> formats) { m_filters.formats = std::move(formats); filtersChanged(); }
-void BrowsePageModel::setColors(std::set<FilterColor> colors) { m_filters.colors = std::move(colors); filtersChanged(); }
-void BrowsePageModel::setMotionLevels(std::set<MotionLevel> levels) { m_filters.motionLevels = std::move(levels); filtersChanged(); }
-void BrowsePageModel::setSortOption(BrowseSortOption option) { m_sortOption = option; filtersChanged(); }
+void BrowsePageModel::setCategories(std::set<LumaveilCategory> categories)
+{
+    m_filters.categories = std::move(categories);
+    filtersChanged();
+}
+void BrowsePageModel::setResolutions(std::set<LumaveilResolution> resolutions)
+{
+    m_filters.resolutions = std::move(resolutions);
+    filtersChanged();
+}
+void BrowsePageModel::setFormats(std::set<LumaveilFormat> formats)
+{
+    m_filters.formats = std::move(formats);
+    filtersChanged();
+}
+void BrowsePageModel::setColors(std::set<FilterColor> colors)
+{
+    m_filters.colors = std::move(colors);
+    filtersChanged();
+}
+void BrowsePageModel::setMotionLevels(std::set<MotionLevel> levels)
+{
+    m_filters.motionLevels = std::move(levels);
+    filtersChanged();
+}
+void BrowsePageModel::setSortOption(BrowseSortOption option)
+{
+    m_sortOption = option;
+    filtersChanged();
+}
 
 void BrowsePageModel::toggle(const QString& key, const QString& value)
 {

@@ -58,7 +58,11 @@ public:
 
     // Tests: the settings, the data source's services and the router.
     void setSettings(MainSettings* settings) { m_settings = settings; }
-    void setDataSourceServices(BrowseDataSource::Services services) { m_services = std::move(services); m_hasServices = true; }
+    void setDataSourceServices(BrowseDataSource::Services services)
+    {
+        m_services = std::move(services);
+        m_hasServices = true;
+    }
     void setRouter(Router* router) { m_router = router; }
 
     // Sets the page up once; later calls keep the first data source.

@@ -9,8 +9,8 @@ namespace lumaveil {
 
 const QSet<QString>& searchStopWords()
 {
-    static const QSet<QString> words{QStringLiteral("the"), QStringLiteral("and"), QStringLiteral("a"), QStringLiteral("of"),
-        QStringLiteral("to"), QStringLiteral("in"), QStringLiteral("on"), QStringLiteral("for"), QStringLiteral("with"), QStringLiteral("by")};
+    static const QSet<QString> words{QStringLiteral("the"), QStringLiteral("and"), QStringLiteral("a"), QStringLiteral("of"), QStringLiteral("to"),
+        QStringLiteral("in"), QStringLiteral("on"), QStringLiteral("for"), QStringLiteral("with"), QStringLiteral("by")};
     return words;
 }
 
@@ -176,8 +176,8 @@ bool browseRecordMatches(const LumaveilRecord& record, const std::optional<Brows
     }();
     if (!rules.baseKeywords.isEmpty()) {
         const bool any = std::any_of(recordKeywords.begin(), recordKeywords.end(), [&rules](const QString& keyword) {
-            return std::any_of(rules.baseKeywords.begin(), rules.baseKeywords.end(),
-                [&keyword](const QString& base) { return keyword.startsWith(base.toLower()); });
+            return std::any_of(
+                rules.baseKeywords.begin(), rules.baseKeywords.end(), [&keyword](const QString& base) { return keyword.startsWith(base.toLower()); });
         });
         if (!any)
             return false;
@@ -185,8 +185,8 @@ bool browseRecordMatches(const LumaveilRecord& record, const std::optional<Brows
     const BrowseFilters& f = rules.filters;
     if (!f.categories.empty()) {
         const auto category = record.categoryIdentifier();
-        if (!category || std::none_of(f.categories.begin(), f.categories.end(),
-                [&category](LumaveilCategory c) { return rawValue(c).toLower() == *category; }))
+        if (!category
+            || std::none_of(f.categories.begin(), f.categories.end(), [&category](LumaveilCategory c) { return rawValue(c).toLower() == *category; }))
             return false;
     }
     if (!f.resolutions.empty()) {
@@ -232,8 +232,8 @@ bool browseIsOrderedBefore(const LumaveilRecord& a, const LumaveilRecord& b, Bro
     return a.recordID().recordName < b.recordID().recordName;
 }
 
-std::vector<LumaveilRecord> browseRankedResults(std::vector<LumaveilRecord> records, const std::optional<BrowseSearchTerms>& search,
-    BrowseSortOption sortOption)
+std::vector<LumaveilRecord> browseRankedResults(
+    std::vector<LumaveilRecord> records, const std::optional<BrowseSearchTerms>& search, BrowseSortOption sortOption)
 {
     if (!search || search->keywords.size() < 2)
         return records;

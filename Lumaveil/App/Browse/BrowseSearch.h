@@ -14,7 +14,7 @@
 namespace lumaveil {
 
 struct BrowseSearchTerms {
-    QString query; // the normalized search text
+    QString query;        // the normalized search text
     QStringList keywords; // one or more, distinct, in text order
     bool operator==(const BrowseSearchTerms&) const = default;
 };
@@ -45,7 +45,7 @@ bool browseRecordMatches(const LumaveilRecord& record, const std::optional<Brows
 // Descending by the sort option's key, then the newer creation date, then the smaller record name.
 bool browseIsOrderedBefore(const LumaveilRecord& a, const LumaveilRecord& b, BrowseSortOption sortOption);
 // Unchanged unless there are two or more keywords; then by relevance, then browseIsOrderedBefore.
-std::vector<LumaveilRecord> browseRankedResults(std::vector<LumaveilRecord> records, const std::optional<BrowseSearchTerms>& search,
-    BrowseSortOption sortOption);
+std::vector<LumaveilRecord> browseRankedResults(
+    std::vector<LumaveilRecord> records, const std::optional<BrowseSearchTerms>& search, BrowseSortOption sortOption);
 
 } // namespace lumaveil

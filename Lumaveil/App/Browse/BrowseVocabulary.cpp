@@ -7,14 +7,10 @@ namespace lumaveil {
 QString toolbarLabel(BrowseSortOption option)
 {
     switch (option) {
-    case BrowseSortOption::mostRecent:
-        return QStringLiteral("Most Recent");
-    case BrowseSortOption::mostPopular:
-        return QStringLiteral("Most Popular");
-    case BrowseSortOption::popularThisWeek:
-        return QStringLiteral("Popular This Week");
-    case BrowseSortOption::popularThisMonth:
-        return QStringLiteral("Popular This Month");
+    case BrowseSortOption::mostRecent: return QStringLiteral("Most Recent");
+    case BrowseSortOption::mostPopular: return QStringLiteral("Most Popular");
+    case BrowseSortOption::popularThisWeek: return QStringLiteral("Popular This Week");
+    case BrowseSortOption::popularThisMonth: return QStringLiteral("Popular This Month");
     }
     return {};
 }
@@ -38,8 +34,8 @@ QString name(FilterColor color)
 
 QColor swatchColor(FilterColor color)
 {
-    static const double components[][3] = {{0.9, 0.2, 0.2}, {1.0, 0.6, 0.0}, {1.0, 0.9, 0.0}, {0.2, 0.8, 0.3}, {0.0, 0.7, 0.7},
-        {0.2, 0.4, 0.9}, {0.7, 0.3, 0.9}, {1.0, 0.4, 0.7}, {0.6, 0.4, 0.2}, {0.15, 0.15, 0.15}, {0.9, 0.9, 0.9}};
+    static const double components[][3] = {{0.9, 0.2, 0.2}, {1.0, 0.6, 0.0}, {1.0, 0.9, 0.0}, {0.2, 0.8, 0.3}, {0.0, 0.7, 0.7}, {0.2, 0.4, 0.9},
+        {0.7, 0.3, 0.9}, {1.0, 0.4, 0.7}, {0.6, 0.4, 0.2}, {0.15, 0.15, 0.15}, {0.9, 0.9, 0.9}};
     const auto& c = components[int(color)];
     return QColor::fromRgbF(float(c[0]), float(c[1]), float(c[2]), 1.0f);
 }
@@ -59,10 +55,8 @@ std::vector<FilterColor> sortedColors(const std::set<FilterColor>& colors)
 QString chipTitle(LumaveilCategory category)
 {
     switch (category) {
-    case LumaveilCategory::moviesTv:
-        return QStringLiteral("Movies & TV");
-    case LumaveilCategory::scifi:
-        return QStringLiteral("Sci-Fi");
+    case LumaveilCategory::moviesTv: return QStringLiteral("Movies & TV");
+    case LumaveilCategory::scifi: return QStringLiteral("Sci-Fi");
     default: {
         const QString raw = rawValue(category);
         return raw.left(1).toUpper() + raw.mid(1);
@@ -82,8 +76,8 @@ QString chipTitle(LumaveilResolution resolution)
 
 QString chipTooltip(LumaveilResolution resolution)
 {
-    static const char* const texts[] = {"1080p and below (1920×1080)", "1440p Quad HD (2560×1440)", "4K Ultra HD (3840×2160)",
-        "5K and above (5120×2880+)"};
+    static const char* const texts[] = {
+        "1080p and below (1920×1080)", "1440p Quad HD (2560×1440)", "4K Ultra HD (3840×2160)", "5K and above (5120×2880+)"};
     return QString::fromUtf8(texts[int(resolution)]);
 }
 
@@ -103,7 +97,7 @@ QString chipTitle(MotionLevel level)
 }
 
 namespace {
-template<typename E, typename Title>
+template <typename E, typename Title>
 void addPart(QStringList& parts, const std::set<E>& values, const QString& plural, Title title)
 {
     if (values.size() == 1)

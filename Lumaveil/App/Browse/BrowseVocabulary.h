@@ -31,10 +31,16 @@ QString toolbarLabel(BrowseSortOption option);
 platform::SortDescriptor sortDescriptor(BrowseSortOption option);
 // The two trending options, which page through a trending order instead of a sorted query.
 bool usesPeriodStats(BrowseSortOption option);
-inline bool usesTrendingDelta(BrowseSortOption option) { return usesPeriodStats(option); }
+inline bool usesTrendingDelta(BrowseSortOption option)
+{
+    return usesPeriodStats(option);
+}
 
 // FilterColor: identifier and id are the raw value.
-inline QString identifier(FilterColor color) { return rawValue(color); }
+inline QString identifier(FilterColor color)
+{
+    return rawValue(color);
+}
 QString name(FilterColor color);
 QColor swatchColor(FilterColor color);
 // "Filter by <name in lower case> tones".

@@ -20,14 +20,14 @@
 namespace lumaveil {
 
 // A sort key of a fetch request: its key path and a strict "comes first when ascending" order.
-template<typename T>
+template <typename T>
 struct FetchSortDescriptor {
     QString key;
     bool ascending = true;
     std::function<bool(const T&, const T&)> lessThan;
 };
 
-template<typename T>
+template <typename T>
 struct FetchRequest {
     // None: every row of the entity.
     std::function<bool(const T&)> predicate;
@@ -35,10 +35,10 @@ struct FetchRequest {
 };
 
 // What the controller needs of each entity type it serves.
-template<typename T>
+template <typename T>
 struct FetchEntity;
 
-template<>
+template <>
 struct FetchEntity<Lumaveil> {
     static constexpr DataStore::Entity entity = DataStore::Entity::lumaveil;
     static QString entityName() { return QStringLiteral("Lumaveil"); }
@@ -47,7 +47,7 @@ struct FetchEntity<Lumaveil> {
     static std::int64_t objectID(const Lumaveil& row) { return row.rowID.value_or(0); }
 };
 
-template<>
+template <>
 struct FetchEntity<Catalog> {
     static constexpr DataStore::Entity entity = DataStore::Entity::catalog;
     static QString entityName() { return QStringLiteral("Catalog"); }
@@ -58,7 +58,7 @@ struct FetchEntity<Catalog> {
 // Writes one diagnostics line to standard output.
 void writeFetchDiagnostic(const QString& line);
 
-template<typename T>
+template <typename T>
 class FetchController {
 public:
     // Fetches the entity's rows; tests replace it to make a fetch fail.
@@ -72,8 +72,8 @@ public:
         , m_context(std::make_unique<QObject>())
     {
         if (m_request.sortDescriptors.empty()) {
-            m_request.sortDescriptors.push_back({QStringLiteral("objectID"), true,
-                [](const T& a, const T& b) { return FetchEntity<T>::objectID(a) < FetchEntity<T>::objectID(b); }});
+            m_request.sortDescriptors.push_back(
+                {QStringLiteral("objectID"), true, [](const T& a, const T& b) { return FetchEntity<T>::objectID(a) < FetchEntity<T>::objectID(b); }});
         }
         m_fetcher = [](const DataStore& store) { return FetchEntity<T>::fetchAll(store); };
         QObject::connect(&store, &DataStore::changed, m_context.get(), [this](DataStore::Entity entity) {
@@ -135,15 +135,17 @@ private:
         if (!m_hasFetched || m_pending)
             return;
         m_pending = true;
-        QMetaObject::invokeMethod(m_context.get(), [this] {
-            m_pending = false;
-            try {
-                results = fetchedObjects();
-            } catch (const std::exception& error) {
-                writeFetchDiagnostic(QStringLiteral("Failed to fetch ") + FetchEntity<T>::entityName() + QStringLiteral(": ")
-                    + describe(error));
-            }
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            m_context.get(),
+            [this] {
+                m_pending = false;
+                try {
+                    results = fetchedObjects();
+                } catch (const std::exception& error) {
+                    writeFetchDiagnostic(QStringLiteral("Failed to fetch ") + FetchEntity<T>::entityName() + QStringLiteral(": ") + describe(error));
+                }
+            },
+            Qt::QueuedConnection);
     }
 
     FetchRequest<T> m_request;

@@ -13,15 +13,21 @@ LumaveilCardStatusStore::LumaveilCardStatusStore(DownloadManager& downloads, Dat
     , m_fetcher([](const DataStore& dataStore) { return dataStore.allLumaveils(); })
 {
     QPointer<LumaveilCardStatusStore> self(this);
-    downloads.downloads.publisher().receiveOnMain().sink([self](const DownloadManager::Downloads& table) {
-        if (self)
-            self->downloadsChanged(table);
-    }).store(m_cancellables);
+    downloads.downloads.publisher()
+        .receiveOnMain()
+        .sink([self](const DownloadManager::Downloads& table) {
+            if (self)
+                self->downloadsChanged(table);
+        })
+        .store(m_cancellables);
     // The store announces each committed change; only stored lumaveils can change the answer.
-    connect(&store, &DataStore::changed, this, [this](DataStore::Entity entity) {
-        if (m_hasLoadedDownloadedIDs && entity == DataStore::Entity::lumaveil)
-            reloadDownloadedIDs();
-    }, Qt::QueuedConnection);
+    connect(
+        &store, &DataStore::changed, this,
+        [this](DataStore::Entity entity) {
+            if (m_hasLoadedDownloadedIDs && entity == DataStore::Entity::lumaveil)
+                reloadDownloadedIDs();
+        },
+        Qt::QueuedConnection);
 }
 
 LumaveilCardStatusStore::~LumaveilCardStatusStore() = default;

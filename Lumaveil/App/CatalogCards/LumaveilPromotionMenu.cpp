@@ -17,7 +17,7 @@ tovrani::Task<> runFavoriteChange(std::function<tovrani::Task<>(QString, bool)> 
     } catch (const std::exception& error) {
         const auto* described = dynamic_cast<const tovrani::Error*>(&error);
         tovrani::logWarn(QStringLiteral("Could not ") + (present ? QStringLiteral("favorite ") : QStringLiteral("unfavorite ")) + lumaveilId
-            + QStringLiteral(": ") + (described ? described->localizedDescription() : QString::fromUtf8(error.what())));
+                         + QStringLiteral(": ") + (described ? described->localizedDescription() : QString::fromUtf8(error.what())));
     }
 }
 
@@ -68,21 +68,24 @@ std::vector<LumaveilPromotionMenuItem> makeLumaveilPromotionMenu(const QString& 
     std::vector<LumaveilPromotionMenuItem> items;
     if (downloading) {
         auto cancel = services.cancelDownload;
-        items.push_back({QStringLiteral("Cancel Download"), [cancel, lumaveilId] { if (cancel) cancel(lumaveilId); }});
+        items.push_back({QStringLiteral("Cancel Download"), [cancel, lumaveilId] {
+                             if (cancel)
+                                 cancel(lumaveilId);
+                         }});
     } else if (!downloaded) {
         auto start = services.startDownload;
         items.push_back({QStringLiteral("Download"), [start, lumaveilId] {
-            if (start)
-                tovrani::spawn(runDownload(start, lumaveilId), QStringLiteral("Card menu download"));
-        }});
+                             if (start)
+                                 tovrani::spawn(runDownload(start, lumaveilId), QStringLiteral("Card menu download"));
+                         }});
     }
     // The title names the state the action sets, so a change made meanwhile is never undone.
     const bool present = !favorite;
     auto setFavorite = services.setFavorite;
     items.push_back({favorite ? QStringLiteral("Unfavorite") : QStringLiteral("Favorite"), [setFavorite, lumaveilId, present] {
-        if (setFavorite)
-            tovrani::spawn(runFavoriteChange(setFavorite, lumaveilId, present), QStringLiteral("Card menu favorite"));
-    }});
+                         if (setFavorite)
+                             tovrani::spawn(runFavoriteChange(setFavorite, lumaveilId, present), QStringLiteral("Card menu favorite"));
+                     }});
     return items;
 }
 

@@ -48,7 +48,11 @@ public:
     Q_INVOKABLE void run(int index);
 
     // Tests and hosts without the application's services.
-    void setServices(LumaveilPromotionMenuServices services) { m_services = std::move(services); m_hasServices = true; }
+    void setServices(LumaveilPromotionMenuServices services)
+    {
+        m_services = std::move(services);
+        m_hasServices = true;
+    }
 
 Q_SIGNALS:
     void titlesChanged();

@@ -33,7 +33,10 @@ namespace {
 const QString wallpaperFolder = QStringLiteral("/Library/Application Support/com.apple.wallpaper");
 const QStringList surfaceKeys = {QStringLiteral("Linked"), QStringLiteral("Desktop"), QStringLiteral("Idle")};
 
-std::string s(const QString& text) { return text.toStdString(); }
+std::string s(const QString& text)
+{
+    return text.toStdString();
+}
 
 JSON stringArray(QStringList values)
 {
@@ -50,7 +53,10 @@ QStringList uniqueSorted(const QStringList& values)
     return result;
 }
 
-QString fileName(const QString& path) { return QFileInfo(path).fileName(); }
+QString fileName(const QString& path)
+{
+    return QFileInfo(path).fileName();
+}
 
 QString openErrorText(const QString& path, int error)
 {
@@ -228,7 +234,10 @@ bool hasMissingMedia(const JSON& summary)
 
 // --- property-list index helpers -------------------------------------------------------------------
 
-bool isMap(const QVariant& value) { return value.typeId() == QMetaType::QVariantMap; }
+bool isMap(const QVariant& value)
+{
+    return value.typeId() == QMetaType::QVariantMap;
+}
 
 QString typeName(const QVariant& value)
 {
@@ -501,7 +510,9 @@ QByteArray readRegularFile(const QString& source)
         throw WallpaperDiagnosticsError(QStringLiteral("Not copied: “%1” is not a regular file.").arg(fileName(source)));
     if (link.st_size > WallpaperDiagnosticsCollector::maximumRawCopySize)
         throw WallpaperDiagnosticsError(QStringLiteral("Not copied: “%1” is %2 bytes, over the limit of %3 bytes.")
-                                            .arg(fileName(source)).arg(link.st_size).arg(WallpaperDiagnosticsCollector::maximumRawCopySize));
+                                            .arg(fileName(source))
+                                            .arg(link.st_size)
+                                            .arg(WallpaperDiagnosticsCollector::maximumRawCopySize));
     const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         throw WallpaperDiagnosticsError(openErrorText(source, errno));
@@ -527,8 +538,8 @@ QByteArray readRegularFile(const QString& source)
     }
     ::close(fd);
     if (!ok)
-        throw WallpaperDiagnosticsError(readError ? openErrorText(source, readError)
-                                                  : QStringLiteral("Not copied: “%1” changed while it was read.").arg(fileName(source)));
+        throw WallpaperDiagnosticsError(
+            readError ? openErrorText(source, readError) : QStringLiteral("Not copied: “%1” changed while it was read.").arg(fileName(source)));
     return bytes;
 }
 
@@ -547,10 +558,13 @@ QString passwdHome()
     return QDir::homePath();
 }
 
-QString folderPath(const QString& path) { return QFileInfo(path).path(); }
+QString folderPath(const QString& path)
+{
+    return QFileInfo(path).path();
+}
 
 // A file read and parsed once; `error` says why `value` is absent.
-template<typename T>
+template <typename T>
 struct Loaded {
     std::optional<T> value;
     QString error;
@@ -688,8 +702,8 @@ JSON WallpaperDiagnosticsCollector::systemInfo(const Inputs& inputs)
     };
 }
 
-JSON WallpaperDiagnosticsCollector::settingsInfo(const PlayerConfiguration& configuration, bool daemonConnected,
-                                                 bool enableAerialCreation, bool forceLegacyAerials)
+JSON WallpaperDiagnosticsCollector::settingsInfo(
+    const PlayerConfiguration& configuration, bool daemonConnected, bool enableAerialCreation, bool forceLegacyAerials)
 {
     return JSON{
         {"daemonConnected", daemonConnected},
@@ -732,7 +746,7 @@ JSON WallpaperDiagnosticsCollector::runningWallpaperProcesses(const QList<Proces
     JSON array = JSON::array();
     for (const ProcessFacts& process : processes) {
         const bool matches = process.name.contains(QLatin1String("wallpaper"), Qt::CaseInsensitive)
-            || process.bundleIdentifier.contains(QLatin1String("wallpaper"), Qt::CaseInsensitive);
+                             || process.bundleIdentifier.contains(QLatin1String("wallpaper"), Qt::CaseInsensitive);
         if (!matches)
             continue;
         array.push_back(JSON{
@@ -799,9 +813,10 @@ JSON WallpaperDiagnosticsCollector::urlFacts(const QString& text)
 
 JSON WallpaperDiagnosticsCollector::aerialGenerationInfo(const Inputs& inputs)
 {
-    const QString preferences = inputs.systemRoot.resolve(inputs.homeDirectory + QStringLiteral("/Library/Preferences/com.apple.wallpaper.aerial.plist"));
-    const QString executable = inputs.systemRoot.resolve(QStringLiteral(
-        "/System/Library/ExtensionKit/Extensions/WallpaperAerialsExtension.appex/Contents/MacOS/WallpaperAerialsExtension"));
+    const QString preferences =
+        inputs.systemRoot.resolve(inputs.homeDirectory + QStringLiteral("/Library/Preferences/com.apple.wallpaper.aerial.plist"));
+    const QString executable = inputs.systemRoot.resolve(
+        QStringLiteral("/System/Library/ExtensionKit/Extensions/WallpaperAerialsExtension.appex/Contents/MacOS/WallpaperAerialsExtension"));
     QString remote;
     QString ignored;
     if (const auto bytes = readWholeFile(preferences, ignored)) {
@@ -982,10 +997,8 @@ JSON consistencyOf(const Loaded<JSON>& loadedManifest, const Loaded<QVariant>& l
     JSON referenceArray = JSON::array();
     for (const SelectionReference& reference : references) {
         selectedIDs.insert(reference.assetID);
-        referenceArray.push_back(JSON{{"assetID", s(reference.assetID)},
-                                      {"choiceIndex", reference.choiceIndex},
-                                      {"location", s(reference.location)},
-                                      {"surface", s(reference.surface)}});
+        referenceArray.push_back(JSON{{"assetID", s(reference.assetID)}, {"choiceIndex", reference.choiceIndex}, {"location", s(reference.location)},
+            {"surface", s(reference.surface)}});
     }
     const auto sorted = [](const QSet<QString>& set) {
         QStringList list = set.values();
@@ -1081,8 +1094,7 @@ JSON WallpaperDiagnosticsCollector::collectReport(const QString& reportFolder, c
         const QString index = wallpaperRoot.rootPath + QStringLiteral("/Store/Index.plist");
         const QString manifestSource = folderPath(manifest) + QStringLiteral("/manifest.source");
         const QString marker = folderPath(manifest) + QStringLiteral("/.lumaveil-service-refresh-required");
-        const JSON registration{{"manifestSource", registrationFileInfo(manifestSource)},
-                                {"serviceRefreshRequired", registrationFileInfo(marker)}};
+        const JSON registration{{"manifestSource", registrationFileInfo(manifestSource)}, {"serviceRefreshRequired", registrationFileInfo(marker)}};
 
         JSON copyErrors = JSON::object();
         const auto attempt = [&copyErrors](const char* file, const std::function<void()>& step) {
@@ -1127,10 +1139,8 @@ JSON WallpaperDiagnosticsCollector::collectReport(const QString& reportFolder, c
             {"label", s(wallpaperRoot.label)},
             {"rootPath", s(wallpaperRoot.rootPath)},
             {"isRealHomeRoot", wallpaperRoot.isRealHomeRoot},
-            {"files", JSON{{"entries", fileFacts(manifest)},
-                           {"index", fileFacts(index)},
-                           {"manifestSource", fileFacts(manifestSource)},
-                           {"serviceRefreshRequired", fileFacts(marker)}}},
+            {"files", JSON{{"entries", fileFacts(manifest)}, {"index", fileFacts(index)}, {"manifestSource", fileFacts(manifestSource)},
+                          {"serviceRefreshRequired", fileFacts(marker)}}},
             {"registration", registration},
             {"manifest", manifestSummaryOf(loadedManifest)},
             {"index", indexSummaryOf(loadedIndex)},

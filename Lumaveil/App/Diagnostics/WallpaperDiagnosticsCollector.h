@@ -26,7 +26,11 @@ namespace lumaveil {
 class WallpaperDiagnosticsError : public tovrani::Error {
 public:
     WallpaperDiagnosticsError(QString description, QString domain = QStringLiteral("WallpaperDiagnosticsCollector"), int code = 0)
-        : Error(std::move(description)), m_domain(std::move(domain)), m_code(code) {}
+        : Error(std::move(description))
+        , m_domain(std::move(domain))
+        , m_code(code)
+    {
+    }
     QString typeName() const override { return QStringLiteral("WallpaperDiagnosticsError"); }
     const QString& domain() const { return m_domain; }
     int code() const { return m_code; }
@@ -102,8 +106,7 @@ public:
     // Sections.
     static JSON appInfo(const tovrani::BundleInfo& app);
     static JSON systemInfo(const Inputs& inputs);
-    static JSON settingsInfo(const PlayerConfiguration& configuration, bool daemonConnected, bool enableAerialCreation,
-                             bool forceLegacyAerials);
+    static JSON settingsInfo(const PlayerConfiguration& configuration, bool daemonConnected, bool enableAerialCreation, bool forceLegacyAerials);
     // The shared suite's values now (main thread).
     static JSON currentSettingsInfo();
     static JSON screensInfo(const QList<platform::ScreenRef>& screens, const platform::ScreenRef& mainScreen);

@@ -18,7 +18,7 @@ using JSON = WallpaperDiagnosticsCollector::JSON;
 JSON WallpaperDiagnosticsCollector::currentSettingsInfo()
 {
     return settingsInfo(SharedSettings::playerConfiguration().value(), SharedSettings::daemonConnected().value(),
-                        SharedSettings::enableAerialCreation().value(), SharedSettings::forceLegacyAerials().value());
+        SharedSettings::enableAerialCreation().value(), SharedSettings::forceLegacyAerials().value());
 }
 
 JSON WallpaperDiagnosticsCollector::currentScreensInfo()

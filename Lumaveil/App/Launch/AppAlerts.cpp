@@ -4,20 +4,15 @@ namespace lumaveil::AppAlerts {
 
 QString cloudAccountInformativeText(int status)
 {
-    const QString base = QStringLiteral("iCloud is needed for your community profile and syncing favorites. You can still browse and download Lumaveils.");
+    const QString base =
+        QStringLiteral("iCloud is needed for your community profile and syncing favorites. You can still browse and download Lumaveils.");
     switch (status) {
-    case 0:
-        return base + QStringLiteral("\n\nCheck your internet connection and try again.");
-    case 1:
-        return QStringLiteral("iCloud is available and working properly.");
-    case 2:
-        return base + QStringLiteral("\n\niCloud access is restricted - check parental controls or device management settings.");
-    case 3:
-        return base + QStringLiteral("\n\nPlease sign in to iCloud in System Preferences.");
-    case 4:
-        return base + QStringLiteral("\n\niCloud services are temporarily unavailable - try again later.");
-    default:
-        return base;
+    case 0: return base + QStringLiteral("\n\nCheck your internet connection and try again.");
+    case 1: return QStringLiteral("iCloud is available and working properly.");
+    case 2: return base + QStringLiteral("\n\niCloud access is restricted - check parental controls or device management settings.");
+    case 3: return base + QStringLiteral("\n\nPlease sign in to iCloud in System Preferences.");
+    case 4: return base + QStringLiteral("\n\niCloud services are temporarily unavailable - try again later.");
+    default: return base;
     }
 }
 
@@ -34,8 +29,7 @@ AppAlert galleryWallpaperUnavailable()
 
 AppAlert extraDebugLogging(bool enabled)
 {
-    return {AppAlert::Style::informational,
-        enabled ? QStringLiteral("Extra Debug Logging Enabled") : QStringLiteral("Extra Debug Logging Disabled"),
+    return {AppAlert::Style::informational, enabled ? QStringLiteral("Extra Debug Logging Enabled") : QStringLiteral("Extra Debug Logging Disabled"),
         enabled ? QStringLiteral("Restart Lumaveil, reproduce the issue, then use Help > Report a Problem so the diagnostic logs are attached.")
                 : QStringLiteral("Restart Lumaveil to stop the extra diagnostic logging."),
         {QStringLiteral("OK")}};

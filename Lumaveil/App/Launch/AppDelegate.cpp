@@ -36,10 +36,7 @@ public:
 
 } // namespace
 
-AppDelegate::AppDelegate(QQmlEngine& engine, Services services, QObject* parent)
-    : QObject(parent)
-    , m_engine(engine)
-    , m_services(std::move(services))
+AppDelegate::AppDelegate(QQmlEngine& engine, Services services, QObject* parent) : QObject(parent), m_engine(engine), m_services(std::move(services))
 {
 }
 
@@ -69,25 +66,31 @@ std::optional<GalleryWallpaperLink> AppDelegate::firstGalleryLink(const QStringL
 void AppDelegate::applicationWillFinishLaunching()
 {
     // The menus' commands reach the router only when chosen, so they exist before the services.
-    const auto suite = [this]() -> platform::UserDefaults& { return m_services.settings ? m_services.settings->suite() : MainSettings::standard().suite(); };
+    const auto suite = [this]() -> platform::UserDefaults& {
+        return m_services.settings ? m_services.settings->suite() : MainSettings::standard().suite();
+    };
     const Services::ProductShell& product = m_services.product;
     m_menus = new MenuManager({
-        .showAbout = product.showAbout,
-        .checkForUpdates = product.checkForUpdates,
-        .canCheckForUpdates = product.canCheckForUpdates ? product.canCheckForUpdates : [] { return false; },
-        .createNewLumaveil = [this] { createNewLumaveil(); },
-    }, this);
-    m_help = new HelpMenuActions({
-        .websiteURL = [suite] { return LaunchSettings(suite()).websiteURL(); },
-        .openURL = m_services.openURL,
-        .reportProblem = [this] {
-            if (m_services.router)
-                m_services.router->navigate(BrowserRoute::feedback());
+                                  .showAbout = product.showAbout,
+                                  .checkForUpdates = product.checkForUpdates,
+                                  .canCheckForUpdates = product.canCheckForUpdates ? product.canCheckForUpdates : [] { return false; },
+                                  .createNewLumaveil = [this] { createNewLumaveil(); },
+                              },
+        this);
+    m_help = new HelpMenuActions(
+        {
+            .websiteURL = [suite] { return LaunchSettings(suite()).websiteURL(); },
+            .openURL = m_services.openURL,
+            .reportProblem =
+                [this] {
+                    if (m_services.router)
+                        m_services.router->navigate(BrowserRoute::feedback());
+                },
+            .isExtraDebugLoggingEnabled = [suite] { return LaunchSettings(suite()).extraDebugLoggingEnabled(); },
+            .setExtraDebugLoggingEnabled = [suite](bool enabled) { LaunchSettings(suite()).setExtraDebugLoggingEnabled(enabled); },
+            .showAlert = m_services.presentAlert,
         },
-        .isExtraDebugLoggingEnabled = [suite] { return LaunchSettings(suite()).extraDebugLoggingEnabled(); },
-        .setExtraDebugLoggingEnabled = [suite](bool enabled) { LaunchSettings(suite()).setExtraDebugLoggingEnabled(enabled); },
-        .showAlert = m_services.presentAlert,
-    }, this);
+        this);
     if (m_services.router)
         makeShell();
 }
@@ -96,7 +99,8 @@ void AppDelegate::makeShell()
 {
     if (m_shell)
         return;
-    m_navigation = new AppNavigationModel(*m_services.router, *m_services.onboardingManager, m_services.settings->suite(), m_services.completeOnboarding, this);
+    m_navigation =
+        new AppNavigationModel(*m_services.router, *m_services.onboardingManager, m_services.settings->suite(), m_services.completeOnboarding, this);
     QObject* sidebar = m_services.makeSidebarModel ? m_services.makeSidebarModel(this) : nullptr;
     m_shell = new AppShell(*m_services.router, *m_navigation, *m_menus, *m_help, sidebar, m_services.showsSidebarMenu, this);
     AppShell::setShared(m_shell);

@@ -87,47 +87,53 @@ int applicationMain(int argc, char* argv[], const ApplicationMainOptions& givenO
         // The sidebar makes its own model over the service container.
         .makeSidebarModel = {},
         .showsSidebarMenu = true,
-        .resolve = [](AppDelegate::Services& parts) {
-            AppServices& container = AppServices::shared();
-            parts.router = &container.router();
-            parts.onboardingManager = &container.onboardingManager();
-            parts.settings = &container.settings();
-            parts.completeOnboarding = [&container] { container.completeOnboarding(); };
-        },
-        .product = {
-            .startUpdater = [] { tovrani::Updater::start(); },
-            .showAbout = [&engine] {
-                tovrani::AboutWindowController* about = tovrani::AboutWindowController::shared();
-                about->setEngine(&engine);
-                about->showAbout();
+        .resolve =
+            [](AppDelegate::Services& parts) {
+                AppServices& container = AppServices::shared();
+                parts.router = &container.router();
+                parts.onboardingManager = &container.onboardingManager();
+                parts.settings = &container.settings();
+                parts.completeOnboarding = [&container] { container.completeOnboarding(); };
             },
-            .canCheckForUpdates = [] { return tovrani::Updater::shared().canCheckForUpdates(); },
-            .checkForUpdates = [] { tovrani::Updater::shared().checkForUpdates(); },
-            .fetchNotice = [] {
-                tovrani::spawn(tovrani::NoticeManager::shared().fetchAndShowNotice(QStringLiteral("lumaveil"),
-                                   tovrani::Bundle::main().info().version),
-                    QStringLiteral("Remote notices"));
+        .product =
+            {
+                .startUpdater = [] { tovrani::Updater::start(); },
+                .showAbout =
+                    [&engine] {
+                        tovrani::AboutWindowController* about = tovrani::AboutWindowController::shared();
+                        about->setEngine(&engine);
+                        about->showAbout();
+                    },
+                .canCheckForUpdates = [] { return tovrani::Updater::shared().canCheckForUpdates(); },
+                .checkForUpdates = [] { tovrani::Updater::shared().checkForUpdates(); },
+                .fetchNotice =
+                    [] {
+                        tovrani::spawn(
+                            tovrani::NoticeManager::shared().fetchAndShowNotice(QStringLiteral("lumaveil"), tovrani::Bundle::main().info().version),
+                            QStringLiteral("Remote notices"));
+                    },
+                .isShowingNotice = [] { return tovrani::NoticeManager::shared().showNotice(); },
+                .observeNotice =
+                    [](QObject* context, std::function<void()> changed) {
+                        QObject::connect(&tovrani::NoticeManager::shared(), &tovrani::NoticeManager::changed, context, std::move(changed));
+                    },
+                .configureFeedback =
+                    [] {
+                        // Only with a usable feedback base; nothing is sent otherwise.
+                        const auto hosts = tovrani::ProductAPIHosts::fromSettings(MainSettings::standard().suite());
+                        if (tovrani::API::feedbackFunctionURL(hosts, QStringLiteral("getTopics")).isEmpty())
+                            return;
+                        tovrani::FeedbackManager::Config config;
+                        config.api = hosts;
+                        config.productId = QStringLiteral("lumaveil");
+                        config.logPredicate = tovrani::FeedbackManager::defaultLogPredicate();
+                        config.logHours = 2;
+                        config.maxLogEntries = 800;
+                        config.maxLogAttachmentBytes = 2000000;
+                        config.automaticAttachmentProviders.push_back([] { return WallpaperDiagnosticsAttachment::makeFeedbackAttachment(); });
+                        tovrani::FeedbackManager::shared().configure(std::move(config));
+                    },
             },
-            .isShowingNotice = [] { return tovrani::NoticeManager::shared().showNotice(); },
-            .observeNotice = [](QObject* context, std::function<void()> changed) {
-                QObject::connect(&tovrani::NoticeManager::shared(), &tovrani::NoticeManager::changed, context, std::move(changed));
-            },
-            .configureFeedback = [] {
-                // Only with a usable feedback base; nothing is sent otherwise.
-                const auto hosts = tovrani::ProductAPIHosts::fromSettings(MainSettings::standard().suite());
-                if (tovrani::API::feedbackFunctionURL(hosts, QStringLiteral("getTopics")).isEmpty())
-                    return;
-                tovrani::FeedbackManager::Config config;
-                config.api = hosts;
-                config.productId = QStringLiteral("lumaveil");
-                config.logPredicate = tovrani::FeedbackManager::defaultLogPredicate();
-                config.logHours = 2;
-                config.maxLogEntries = 800;
-                config.maxLogAttachmentBytes = 2000000;
-                config.automaticAttachmentProviders.push_back([] { return WallpaperDiagnosticsAttachment::makeFeedbackAttachment(); });
-                tovrani::FeedbackManager::shared().configure(std::move(config));
-            },
-        },
     };
     AppDelegate delegate(engine, std::move(services));
     QObject::connect(&instance, &SingleInstance::activationRequested, &delegate, &AppDelegate::activate);
@@ -135,11 +141,14 @@ int applicationMain(int argc, char* argv[], const ApplicationMainOptions& givenO
     delegate.applicationWillFinishLaunching();
     // Links given at start arrive before the window and are opened right after it.
     delegate.open(links);
-    QMetaObject::invokeMethod(&delegate, [&delegate, &options] {
-        delegate.applicationDidFinishLaunching();
-        if (options.onMainWindow && delegate.windowController() && delegate.windowController()->window())
-            options.onMainWindow(*delegate.windowController()->window());
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &delegate,
+        [&delegate, &options] {
+            delegate.applicationDidFinishLaunching();
+            if (options.onMainWindow && delegate.windowController() && delegate.windowController()->window())
+                options.onMainWindow(*delegate.windowController()->window());
+        },
+        Qt::QueuedConnection);
     return application.exec();
 }
 

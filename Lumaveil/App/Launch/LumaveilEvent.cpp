@@ -8,29 +8,21 @@ namespace lumaveil {
 
 namespace {
 
-constexpr std::array propertyCases{LumaveilEventProperty::lumaveilId, LumaveilEventProperty::category,
-    LumaveilEventProperty::contentType, LumaveilEventProperty::searchTerm, LumaveilEventProperty::published,
-    LumaveilEventProperty::trigger, LumaveilEventProperty::field};
+constexpr std::array propertyCases{LumaveilEventProperty::lumaveilId, LumaveilEventProperty::category, LumaveilEventProperty::contentType,
+    LumaveilEventProperty::searchTerm, LumaveilEventProperty::published, LumaveilEventProperty::trigger, LumaveilEventProperty::field};
 
 } // namespace
 
 QString rawValue(LumaveilEventProperty property)
 {
     switch (property) {
-    case LumaveilEventProperty::lumaveilId:
-        return QStringLiteral("lumaveil_id");
-    case LumaveilEventProperty::category:
-        return QStringLiteral("category");
-    case LumaveilEventProperty::contentType:
-        return QStringLiteral("content_type");
-    case LumaveilEventProperty::searchTerm:
-        return QStringLiteral("search_term");
-    case LumaveilEventProperty::published:
-        return QStringLiteral("published");
-    case LumaveilEventProperty::trigger:
-        return QStringLiteral("trigger");
-    case LumaveilEventProperty::field:
-        return QStringLiteral("field");
+    case LumaveilEventProperty::lumaveilId: return QStringLiteral("lumaveil_id");
+    case LumaveilEventProperty::category: return QStringLiteral("category");
+    case LumaveilEventProperty::contentType: return QStringLiteral("content_type");
+    case LumaveilEventProperty::searchTerm: return QStringLiteral("search_term");
+    case LumaveilEventProperty::published: return QStringLiteral("published");
+    case LumaveilEventProperty::trigger: return QStringLiteral("trigger");
+    case LumaveilEventProperty::field: return QStringLiteral("field");
     }
     return {};
 }
@@ -47,30 +39,18 @@ std::optional<LumaveilEventProperty> lumaveilEventPropertyFromRawValue(const QSt
 QString LumaveilEvent::name() const
 {
     switch (m_case) {
-    case searched:
-        return QStringLiteral("searched");
-    case lumaveilViewed:
-        return QStringLiteral("lumaveil_viewed");
-    case lumaveilDownloaded:
-        return QStringLiteral("lumaveil_downloaded");
-    case lumaveilApplied:
-        return QStringLiteral("lumaveil_applied");
-    case lumaveilFavorited:
-        return QStringLiteral("lumaveil_favorited");
-    case lumaveilUnfavorited:
-        return QStringLiteral("lumaveil_unfavorited");
-    case lumaveilCreated:
-        return QStringLiteral("lumaveil_created");
-    case lumaveilPublished:
-        return QStringLiteral("lumaveil_published");
-    case onboardingCompleted:
-        return QStringLiteral("onboarding_completed");
-    case profileEdited:
-        return QStringLiteral("profile_edited");
-    case playlistCreated:
-        return QStringLiteral("playlist_created");
-    case playlistLumaveilAdded:
-        return QStringLiteral("playlist_lumaveil_added");
+    case searched: return QStringLiteral("searched");
+    case lumaveilViewed: return QStringLiteral("lumaveil_viewed");
+    case lumaveilDownloaded: return QStringLiteral("lumaveil_downloaded");
+    case lumaveilApplied: return QStringLiteral("lumaveil_applied");
+    case lumaveilFavorited: return QStringLiteral("lumaveil_favorited");
+    case lumaveilUnfavorited: return QStringLiteral("lumaveil_unfavorited");
+    case lumaveilCreated: return QStringLiteral("lumaveil_created");
+    case lumaveilPublished: return QStringLiteral("lumaveil_published");
+    case onboardingCompleted: return QStringLiteral("onboarding_completed");
+    case profileEdited: return QStringLiteral("profile_edited");
+    case playlistCreated: return QStringLiteral("playlist_created");
+    case playlistLumaveilAdded: return QStringLiteral("playlist_lumaveil_added");
     }
     return {};
 }
@@ -93,8 +73,7 @@ void LumaveilEvent::track(const std::optional<LumaveilEventProperties>& properti
 QString rawValue(LumaveilUserProperty property)
 {
     switch (property) {
-    case LumaveilUserProperty::lumaveilCount:
-        return QStringLiteral("lumaveil_count");
+    case LumaveilUserProperty::lumaveilCount: return QStringLiteral("lumaveil_count");
     }
     return {};
 }

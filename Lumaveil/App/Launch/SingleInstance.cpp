@@ -47,9 +47,7 @@ QByteArray frame(const QByteArray& payload)
 
 } // namespace
 
-SingleInstance::SingleInstance(QString folder, QObject* parent)
-    : QObject(parent)
-    , m_folder(std::move(folder))
+SingleInstance::SingleInstance(QString folder, QObject* parent) : QObject(parent), m_folder(std::move(folder))
 {
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
     connect(&m_server, &QLocalServer::newConnection, this, &SingleInstance::acceptConnections);
@@ -83,8 +81,7 @@ bool SingleInstance::prepareFolder() const
         return false;
     }
     struct stat info {};
-    if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()
-        || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
         tovrani::logWarn(QStringLiteral("Single instance: %1 is not a private folder of this user").arg(m_folder));
         return false;
     }
@@ -176,10 +173,13 @@ void SingleInstance::acceptConnections()
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readMessage(socket); });
         // Bytes that came with the connection are read on the next turn as well.
-        QMetaObject::invokeMethod(this, [this, guarded] {
-            if (guarded)
-                readMessage(guarded);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this, guarded] {
+                if (guarded)
+                    readMessage(guarded);
+            },
+            Qt::QueuedConnection);
     }
 }
 

@@ -65,12 +65,13 @@ Steps defaultSteps()
     const nlohmann::json settings = WallpaperDiagnosticsCollector::currentSettingsInfo();
     const nlohmann::json screens = WallpaperDiagnosticsCollector::currentScreensInfo();
     return Steps{
-        .gather = [settings, screens](const QString& folder) {
-            auto inputs = WallpaperDiagnosticsCollector::Inputs::current();
-            inputs.settings = settings;
-            inputs.screens = screens;
-            return WallpaperDiagnosticsCollector::collectReport(folder, inputs);
-        },
+        .gather =
+            [settings, screens](const QString& folder) {
+                auto inputs = WallpaperDiagnosticsCollector::Inputs::current();
+                inputs.settings = settings;
+                inputs.screens = screens;
+                return WallpaperDiagnosticsCollector::collectReport(folder, inputs);
+            },
         .zip = &WallpaperDiagnosticsCollector::zipDirectory,
         .temporaryDirectory = QDir::tempPath(),
     };

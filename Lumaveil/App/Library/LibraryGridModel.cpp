@@ -25,13 +25,14 @@ QVariant LibraryGridModel::data(const QModelIndex& index, int role) const
 
 QHash<int, QByteArray> LibraryGridModel::roleNames() const
 {
-    return {{IdRole, "itemId"}, {TitleRole, "title"}, {KindRole, "kind"}, {SelectedRole, "isSelected"},
-            {MultiSelectedRole, "isInMultiSelection"}, {DimmedRole, "isDimmed"}};
+    return {{IdRole, "itemId"}, {TitleRole, "title"}, {KindRole, "kind"}, {SelectedRole, "isSelected"}, {MultiSelectedRole, "isInMultiSelection"},
+        {DimmedRole, "isDimmed"}};
 }
 
 void LibraryGridModel::setItems(LibraryItems items)
 {
-    const bool sameEntries = items.size() == m_items.size()
+    const bool sameEntries =
+        items.size() == m_items.size()
         && std::equal(items.begin(), items.end(), m_items.begin(), [](const LibraryItem& a, const LibraryItem& b) { return a.isSameEntry(b); });
     if (sameEntries) {
         m_items = std::move(items);

@@ -38,7 +38,7 @@ QVariantMap fact(const QString& label, const QString& value)
 }
 
 // A library file path; none for an identifier that cannot name a file.
-template<typename F>
+template <typename F>
 std::optional<QString> libraryPath(F&& path)
 {
     try {
@@ -56,37 +56,42 @@ bool isReadableFile(const QString& path)
 
 } // namespace
 
-LibraryInspectorModel::LibraryInspectorModel(LibraryServices services, QObject* parent)
-    : QObject(parent)
-    , m_services(std::move(services))
+LibraryInspectorModel::LibraryInspectorModel(LibraryServices services, QObject* parent) : QObject(parent), m_services(std::move(services))
 {
     QPointer<LibraryInspectorModel> self(this);
     if (m_services.arrangement) {
-        m_services.arrangement().sink([self](const PlayerArrangement& arrangement) {
-            if (!self)
-                return;
-            self->m_arrangement = arrangement;
-            Q_EMIT self->actionChanged();
-        }).store(m_cancellables);
+        m_services.arrangement()
+            .sink([self](const PlayerArrangement& arrangement) {
+                if (!self)
+                    return;
+                self->m_arrangement = arrangement;
+                Q_EMIT self->actionChanged();
+            })
+            .store(m_cancellables);
     }
     if (m_services.favorites)
         m_favorites = m_services.favorites();
     if (m_services.favoritesChanges) {
-        m_services.favoritesChanges().sink([self](const QStringList& favorites) {
-            if (!self)
-                return;
-            self->m_favorites = favorites;
-            Q_EMIT self->favoriteChanged();
-        }).store(m_cancellables);
+        m_services.favoritesChanges()
+            .sink([self](const QStringList& favorites) {
+                if (!self)
+                    return;
+                self->m_favorites = favorites;
+                Q_EMIT self->favoriteChanged();
+            })
+            .store(m_cancellables);
     }
     // Another speed hides the last speed error until the preview fails again.
     if (m_services.speedPreferences) {
-        m_services.speedPreferences->values().publisher().sink([self](const auto&) {
-            if (self && self->m_speedError) {
-                self->m_speedError.reset();
-                Q_EMIT self->speedErrorChanged();
-            }
-        }).store(m_cancellables);
+        m_services.speedPreferences->values()
+            .publisher()
+            .sink([self](const auto&) {
+                if (self && self->m_speedError) {
+                    self->m_speedError.reset();
+                    Q_EMIT self->speedErrorChanged();
+                }
+            })
+            .store(m_cancellables);
     }
 }
 
@@ -138,9 +143,7 @@ void LibraryInspectorModel::setPreparedPreview(std::shared_ptr<PreparedWallpaper
     m_speedControl = nullptr;
     if (m_preparedPreview && m_services.speedPreferences && m_item) {
         m_speedControl = new WallpaperSpeedControl(m_item->id(), *m_services.speedPreferences, this);
-        connect(m_speedControl, &WallpaperSpeedControl::isFocusedChanged, this, [this] {
-            setSpeedFocused(m_speedControl->isFocused());
-        });
+        connect(m_speedControl, &WallpaperSpeedControl::isFocusedChanged, this, [this] { setSpeedFocused(m_speedControl->isFocused()); });
     }
     Q_EMIT preparedPreviewChanged();
 }
@@ -178,9 +181,8 @@ tovrani::Task<> LibraryInspectorModel::runTask(QPointer<LibraryInspectorModel> s
     }
     const QString thumbnail = self->m_thumbnailUrl ? QFileInfo(self->m_thumbnailUrl->toLocalFile()).fileName() : QStringLiteral("nil");
     tovrani::logInfo(QStringLiteral("[LibraryInspector] taskComplete id=%1 thumbnail=%2 preview=%3 author=%4")
-                         .arg(item.id(), thumbnail,
-                              self->m_previewSource ? self->m_previewSource->logDescription() : QStringLiteral("nil"),
-                              self->m_authorUserId.value_or(QStringLiteral("nil"))));
+                         .arg(item.id(), thumbnail, self->m_previewSource ? self->m_previewSource->logDescription() : QStringLiteral("nil"),
+                             self->m_authorUserId.value_or(QStringLiteral("nil"))));
     self->m_task.reset();
     Q_EMIT self->taskCompleted();
 }
@@ -244,7 +246,8 @@ tovrani::Task<> LibraryInspectorModel::loadPreview(QPointer<LibraryInspectorMode
     co_await loadAudition(self, *auditionRow, item.id(), token);
 }
 
-tovrani::Task<> LibraryInspectorModel::loadAudition(QPointer<LibraryInspectorModel> self, Lumaveil row, QString itemId, tovrani::CancellationToken token)
+tovrani::Task<> LibraryInspectorModel::loadAudition(
+    QPointer<LibraryInspectorModel> self, Lumaveil row, QString itemId, tovrani::CancellationToken token)
 {
     const LibraryServices services = self->m_services;
     if (!services.library || !services.preparePreview)
@@ -371,7 +374,7 @@ QVariantList LibraryInspectorModel::displays() const
     });
     for (const PlayerItem& item : sorted) {
         list.append(QVariantMap{{QStringLiteral("id"), item.id().toString(QUuid::WithoutBraces).toUpper()},
-                                {QStringLiteral("name"), item.screen() ? item.screen()->name() : QString()}});
+            {QStringLiteral("name"), item.screen() ? item.screen()->name() : QString()}});
     }
     return list;
 }
@@ -406,13 +409,15 @@ void LibraryInspectorModel::toggleFavorite()
         return;
     const QString id = m_item->id();
     const bool present = !isFavorite();
-    tovrani::spawn([](auto setFavorite, QString id, bool present) -> tovrani::Task<> {
-        try {
-            co_await setFavorite(id, present);
-        } catch (...) {
-            tovrani::logWarn(QStringLiteral("[LibraryInspector] setFavorite id=%1 failed: %2").arg(id, describe(std::current_exception())));
-        }
-    }(m_services.setFavorite, id, present), QStringLiteral("Inspector favourite"));
+    tovrani::spawn(
+        [](auto setFavorite, QString id, bool present) -> tovrani::Task<> {
+            try {
+                co_await setFavorite(id, present);
+            } catch (...) {
+                tovrani::logWarn(QStringLiteral("[LibraryInspector] setFavorite id=%1 failed: %2").arg(id, describe(std::current_exception())));
+            }
+        }(m_services.setFavorite, id, present),
+        QStringLiteral("Inspector favourite"));
 }
 
 bool LibraryInspectorModel::showsAuthor() const

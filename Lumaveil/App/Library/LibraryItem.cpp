@@ -45,11 +45,26 @@ QString LibraryItem::type() const
     return isLocal() ? m_row->type.value_or(QString()) : m_record->type();
 }
 
-std::int64_t LibraryItem::width() const { return isLocal() ? m_row->width : m_record->width(); }
-std::int64_t LibraryItem::height() const { return isLocal() ? m_row->height : m_record->height(); }
-std::int64_t LibraryItem::fileSize() const { return isLocal() ? m_row->fileSize : m_record->fileSize(); }
-double LibraryItem::duration() const { return isLocal() ? m_row->duration : m_record->duration(); }
-std::int64_t LibraryItem::version() const { return isLocal() ? m_row->version : m_record->version(); }
+std::int64_t LibraryItem::width() const
+{
+    return isLocal() ? m_row->width : m_record->width();
+}
+std::int64_t LibraryItem::height() const
+{
+    return isLocal() ? m_row->height : m_record->height();
+}
+std::int64_t LibraryItem::fileSize() const
+{
+    return isLocal() ? m_row->fileSize : m_record->fileSize();
+}
+double LibraryItem::duration() const
+{
+    return isLocal() ? m_row->duration : m_record->duration();
+}
+std::int64_t LibraryItem::version() const
+{
+    return isLocal() ? m_row->version : m_record->version();
+}
 
 std::optional<QDateTime> LibraryItem::insertedAt() const
 {
@@ -88,11 +103,8 @@ QStringList LibraryItem::tags() const
 
 QString LibraryItem::logDescription() const
 {
-    const QString media = QStringLiteral(" size=%1x%2 duration=%3 bytes=%4")
-                              .arg(width())
-                              .arg(height())
-                              .arg(QString::asprintf("%.2f", duration()))
-                              .arg(fileSize());
+    const QString media =
+        QStringLiteral(" size=%1x%2 duration=%3 bytes=%4").arg(width()).arg(height()).arg(QString::asprintf("%.2f", duration())).arg(fileSize());
     if (isRemote())
         return QStringLiteral("id=") + m_id + QStringLiteral(" source=remote media=") + m_record->type() + media;
     return QStringLiteral("id=") + m_id + QStringLiteral(" source=local recordID=") + m_row->recordID.value_or(QStringLiteral("nil"))

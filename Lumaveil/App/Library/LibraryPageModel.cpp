@@ -42,8 +42,8 @@ tovrani::Alert errorAlert(std::exception_ptr error)
 
 QVariantMap menuItem(const QString& title, const QString& action, const QString& playlistId = {})
 {
-    return {{QStringLiteral("type"), QStringLiteral("item")}, {QStringLiteral("title"), title},
-            {QStringLiteral("action"), action}, {QStringLiteral("playlistId"), playlistId}};
+    return {{QStringLiteral("type"), QStringLiteral("item")}, {QStringLiteral("title"), title}, {QStringLiteral("action"), action},
+        {QStringLiteral("playlistId"), playlistId}};
 }
 
 QVariantMap separator()
@@ -83,10 +83,7 @@ QString nextPlaylistName(const std::vector<Playlist>& playlists)
     }
 }
 
-LibraryPageModel::LibraryPageModel(QObject* parent)
-    : LibraryPageModel(LibraryServices::current(), parent)
-{
-}
+LibraryPageModel::LibraryPageModel(QObject* parent) : LibraryPageModel(LibraryServices::current(), parent) {}
 
 LibraryPageModel::LibraryPageModel(LibraryServices services, QObject* parent)
     : QObject(parent)
@@ -150,8 +147,7 @@ QString LibraryPageModel::emptyStateIcon() const
 
 QString LibraryPageModel::emptyStateTitle() const
 {
-    return m_viewModel->selectedSection() == LibrarySection::favorites ? QStringLiteral("No Favorites Yet")
-                                                                       : QStringLiteral("Your Library is Empty");
+    return m_viewModel->selectedSection() == LibrarySection::favorites ? QStringLiteral("No Favorites Yet") : QStringLiteral("Your Library is Empty");
 }
 
 QString LibraryPageModel::emptyStateMessage() const
@@ -430,9 +426,8 @@ QVariantList LibraryPageModel::contextMenu(const QString& id) const
     if (!playlists.empty())
         playlistMenu.append(separator());
     playlistMenu.append(menuItem(QStringLiteral("New Playlist…"), QStringLiteral("newPlaylist")));
-    const QVariantMap addToPlaylist{{QStringLiteral("type"), QStringLiteral("menu")},
-                                    {QStringLiteral("title"), QStringLiteral("Add to Playlist")},
-                                    {QStringLiteral("items"), playlistMenu}};
+    const QVariantMap addToPlaylist{{QStringLiteral("type"), QStringLiteral("menu")}, {QStringLiteral("title"), QStringLiteral("Add to Playlist")},
+        {QStringLiteral("items"), playlistMenu}};
 
     const auto selection = multiSelection(id);
     if (selection.empty()) {
@@ -461,14 +456,16 @@ void LibraryPageModel::performMenuAction(const QString& id, const QString& actio
         if (!m_services.setFavorite)
             return;
         const bool present = action == QLatin1String("favorite");
-        tovrani::spawn([](auto setFavorite, QString id, bool present) -> tovrani::Task<> {
-            try {
-                co_await setFavorite(id, present);
-            } catch (...) {
-                tovrani::logWarn(QStringLiteral("[LibraryData] setFavorite id=%1 present=%2 failed: %3")
-                                     .arg(id, present ? QStringLiteral("true") : QStringLiteral("false"), describe(std::current_exception())));
-            }
-        }(m_services.setFavorite, id, present), QStringLiteral("Library favourite"));
+        tovrani::spawn(
+            [](auto setFavorite, QString id, bool present) -> tovrani::Task<> {
+                try {
+                    co_await setFavorite(id, present);
+                } catch (...) {
+                    tovrani::logWarn(QStringLiteral("[LibraryData] setFavorite id=%1 present=%2 failed: %3")
+                                         .arg(id, present ? QStringLiteral("true") : QStringLiteral("false"), describe(std::current_exception())));
+                }
+            }(m_services.setFavorite, id, present),
+            QStringLiteral("Library favourite"));
         return;
     }
     if (action == QLatin1String("deleteSelected")) {
@@ -493,15 +490,17 @@ void LibraryPageModel::performMenuAction(const QString& id, const QString& actio
     if (!found || !found->isLocal())
         return;
     if (action == QLatin1String("publish")) {
-        tovrani::spawn([](LibraryServices services, Lumaveil row) -> tovrani::Task<> {
-            const bool allowed = services.canPublish ? co_await services.canPublish() : false;
-            if (allowed) {
-                if (services.openPublishForm)
-                    services.openPublishForm(row);
-            } else if (services.presentSignInAlert) {
-                services.presentSignInAlert();
-            }
-        }(m_services, *found->lumaveil()), QStringLiteral("Library publish"));
+        tovrani::spawn(
+            [](LibraryServices services, Lumaveil row) -> tovrani::Task<> {
+                const bool allowed = services.canPublish ? co_await services.canPublish() : false;
+                if (allowed) {
+                    if (services.openPublishForm)
+                        services.openPublishForm(row);
+                } else if (services.presentSignInAlert) {
+                    services.presentSignInAlert();
+                }
+            }(m_services, *found->lumaveil()),
+            QStringLiteral("Library publish"));
     } else if (action == QLatin1String("delete")) {
         auto session = m_services.accountSession ? m_services.accountSession() : std::nullopt;
         tovrani::spawn(runSingleDelete(QPointer<LibraryPageModel>(this), m_services, id, std::move(session)), QStringLiteral("Library delete"));
@@ -530,8 +529,8 @@ void LibraryPageModel::newPlaylist(const std::vector<Lumaveil>& rows)
         m_services.showPlaylist(created.id);
 }
 
-tovrani::Task<> LibraryPageModel::runSingleDelete(QPointer<LibraryPageModel> self, LibraryServices services, QString id,
-                                                  std::optional<UserProfileAccountSession> session)
+tovrani::Task<> LibraryPageModel::runSingleDelete(
+    QPointer<LibraryPageModel> self, LibraryServices services, QString id, std::optional<UserProfileAccountSession> session)
 {
     std::exception_ptr failure;
     try {
@@ -570,7 +569,8 @@ tovrani::Task<> LibraryPageModel::runMultiDelete(QPointer<LibraryPageModel> self
     alert.style = tovrani::Alert::Style::warning;
     alert.messageText = QStringLiteral("Delete %1 Lumaveil%2?").arg(ids.size()).arg(ids.size() == 1 ? QString() : QStringLiteral("s"));
     alert.informativeText = QStringLiteral("This action cannot be undone.");
-    alert.buttons = {{QStringLiteral("Delete"), tovrani::AlertButton::Role::destructive}, {QStringLiteral("Cancel"), tovrani::AlertButton::Role::cancel}};
+    alert.buttons = {
+        {QStringLiteral("Delete"), tovrani::AlertButton::Role::destructive}, {QStringLiteral("Cancel"), tovrani::AlertButton::Role::cancel}};
     const int answer = co_await services.dialogs->runAlert(alert);
     if (answer != 0 || !self)
         co_return;

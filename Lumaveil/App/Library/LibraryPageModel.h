@@ -126,8 +126,8 @@ private:
     void addToPlaylist(const std::vector<Lumaveil>& rows, const Playlist& playlist);
     void newPlaylist(const std::vector<Lumaveil>& rows);
     std::vector<Lumaveil> menuRows(const QString& id) const;
-    static tovrani::Task<> runSingleDelete(QPointer<LibraryPageModel> self, LibraryServices services, QString id,
-                                           std::optional<UserProfileAccountSession> session);
+    static tovrani::Task<> runSingleDelete(
+        QPointer<LibraryPageModel> self, LibraryServices services, QString id, std::optional<UserProfileAccountSession> session);
     static tovrani::Task<> runMultiDelete(QPointer<LibraryPageModel> self, LibraryServices services, QStringList ids);
 
     LibraryServices m_services;

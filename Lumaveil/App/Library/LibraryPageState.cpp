@@ -51,8 +51,8 @@ void LibraryInspectorState::forgetSelectedItemId(LibrarySection section)
 
 void LibraryInspectorState::switchSection()
 {
-    tovrani::logInfo(QStringLiteral("[LibrarySelection] switchSection clearInspector previous=")
-                     + (m_item ? m_item->logDescription() : QStringLiteral("nil")));
+    tovrani::logInfo(
+        QStringLiteral("[LibrarySelection] switchSection clearInspector previous=") + (m_item ? m_item->logDescription() : QStringLiteral("nil")));
     setItem(std::nullopt);
 }
 

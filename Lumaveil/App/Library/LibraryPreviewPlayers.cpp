@@ -51,8 +51,7 @@ const LibraryPlayerBackends::Factory& LibraryPlayerBackends::factory()
 
 // ---- LocalPreviewPlayer
 
-LocalPreviewPlayer::LocalPreviewPlayer(QQuickItem* parent)
-    : QQuickItem(parent)
+LocalPreviewPlayer::LocalPreviewPlayer(QQuickItem* parent) : QQuickItem(parent)
 {
     setFlag(ItemHasContents, false);
 }
@@ -66,10 +65,12 @@ PreviewWindowVisibility& LocalPreviewPlayer::visibility()
 {
     if (!m_visibility) {
         QPointer<LocalPreviewPlayer> self(this);
-        m_visibility = new PreviewWindowVisibility([self](bool isVisible) {
-            if (self)
-                self->visibilityDidChange(isVisible);
-        }, this);
+        m_visibility = new PreviewWindowVisibility(
+            [self](bool isVisible) {
+                if (self)
+                    self->visibilityDidChange(isVisible);
+            },
+            this);
     }
     return *m_visibility;
 }
@@ -142,8 +143,7 @@ void LocalPreviewPlayer::visibilityDidChange(bool isVisible)
 
 // ---- QuickLookPlayer
 
-QuickLookPlayer::QuickLookPlayer(QQuickItem* parent)
-    : QQuickItem(parent)
+QuickLookPlayer::QuickLookPlayer(QQuickItem* parent) : QQuickItem(parent)
 {
     setFlag(ItemHasContents, false);
 }
@@ -180,10 +180,12 @@ void QuickLookPlayer::itemChange(ItemChange change, const ItemChangeData& value)
     QQuickItem::itemChange(change, value);
     if (!m_visibility) {
         QPointer<QuickLookPlayer> self(this);
-        m_visibility = new PreviewWindowVisibility([self](bool isVisible) {
-            if (self)
-                self->visibilityDidChange(isVisible);
-        }, this);
+        m_visibility = new PreviewWindowVisibility(
+            [self](bool isVisible) {
+                if (self)
+                    self->visibilityDidChange(isVisible);
+            },
+            this);
     }
     m_visibility->itemChanged(this, change);
 }
@@ -329,8 +331,7 @@ void LibraryCloudPreviewPlayer::setRecordName(const QString& name)
 
 // ---- LibrarySpeedPreviewItem
 
-LibrarySpeedPreviewItem::LibrarySpeedPreviewItem(QQuickItem* parent)
-    : QQuickItem(parent)
+LibrarySpeedPreviewItem::LibrarySpeedPreviewItem(QQuickItem* parent) : QQuickItem(parent)
 {
     setFlag(ItemHasContents, false);
 }
@@ -369,8 +370,8 @@ void LibrarySpeedPreviewItem::rebuild()
     const auto source = m_inspector->preparedPreview();
     QPointer<LibraryInspectorModel> inspector = m_inspector;
     const QUrl previewUrl = source->url;
-    m_preview = std::make_unique<WallpaperSpeedPreview>(source, m_inspector->itemId(), m_inspector->speedPreferences(),
-        [inspector, previewUrl](const QString& message) {
+    m_preview = std::make_unique<WallpaperSpeedPreview>(
+        source, m_inspector->itemId(), m_inspector->speedPreferences(), [inspector, previewUrl](const QString& message) {
             if (inspector)
                 inspector->reportSpeedError(previewUrl, message);
         });

@@ -8,11 +8,7 @@
 
 namespace lumaveil {
 
-LibraryQuickLookModel::LibraryQuickLookModel(LibraryServices services, QObject* parent)
-    : QObject(parent)
-    , m_services(std::move(services))
-{
-}
+LibraryQuickLookModel::LibraryQuickLookModel(LibraryServices services, QObject* parent) : QObject(parent), m_services(std::move(services)) {}
 
 void LibraryQuickLookModel::setItem(std::optional<LibraryItem> item)
 {

@@ -113,7 +113,10 @@ LibraryServices LibraryServices::live()
     s.downloadWatch = [](const QString& recordId) -> tovrani::Publisher<bool> {
         CatalogManager* catalog = CatalogManager::shared();
         if (!catalog)
-            return tovrani::Publisher<bool>([](auto onValue, auto) { onValue(false); return tovrani::Cancellable(); });
+            return tovrani::Publisher<bool>([](auto onValue, auto) {
+                onValue(false);
+                return tovrani::Cancellable();
+            });
         return catalog->downloadManager()
             .downloads.publisher()
             .map([recordId](const DownloadManager::Downloads& downloads) {

@@ -7,8 +7,7 @@
 
 namespace lumaveil {
 
-LibraryTileModel::LibraryTileModel(QObject* parent)
-    : QObject(parent)
+LibraryTileModel::LibraryTileModel(QObject* parent) : QObject(parent)
 {
     // Files may have changed while the application was away.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {

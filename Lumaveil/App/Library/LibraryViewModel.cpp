@@ -59,21 +59,27 @@ LibraryViewModel::~LibraryViewModel()
 void LibraryViewModel::setupObservers()
 {
     QPointer<LibraryViewModel> self(this);
-    m_fetchController->results.publisher().dropFirst().sink([self](const std::vector<Lumaveil>& results) {
-        if (!self)
-            return;
-        ++self->m_fetchPublications;
-        self->filterLumaveils(results);
-    }).store(m_cancellables);
-    if (m_services.favoritesChanges) {
-        m_services.favoritesChanges().receiveOnMain().sink([self](const QStringList&) {
+    m_fetchController->results.publisher()
+        .dropFirst()
+        .sink([self](const std::vector<Lumaveil>& results) {
             if (!self)
                 return;
-            if (self->m_selectedSection == LibrarySection::all)
-                self->filterLumaveils(self->m_fetchController->results.value());
-            else
-                self->startFavoritesLoad();
-        }).store(m_cancellables);
+            ++self->m_fetchPublications;
+            self->filterLumaveils(results);
+        })
+        .store(m_cancellables);
+    if (m_services.favoritesChanges) {
+        m_services.favoritesChanges()
+            .receiveOnMain()
+            .sink([self](const QStringList&) {
+                if (!self)
+                    return;
+                if (self->m_selectedSection == LibrarySection::all)
+                    self->filterLumaveils(self->m_fetchController->results.value());
+                else
+                    self->startFavoritesLoad();
+            })
+            .store(m_cancellables);
     }
 }
 
@@ -231,9 +237,8 @@ void LibraryViewModel::loadLibrary()
         const std::uint64_t before = m_fetchPublications;
         m_fetchController->performLumaveilFetch();
         if (m_fetchPublications == before) {
-            tovrani::logError(QStringLiteral("[LibraryData] fetch failed section=%1 items=%2 (kept)")
-                                  .arg(rawValue(m_selectedSection))
-                                  .arg(m_items.size()));
+            tovrani::logError(
+                QStringLiteral("[LibraryData] fetch failed section=%1 items=%2 (kept)").arg(rawValue(m_selectedSection)).arg(m_items.size()));
             setLoading(false);
         }
     });

@@ -42,9 +42,7 @@ PlaylistCardModel::PlaylistCardModel(QObject* parent)
 {
 }
 
-PlaylistCardModel::PlaylistCardModel(PlaylistCardServices services, QObject* parent)
-    : QObject(parent)
-    , m_services(std::move(services))
+PlaylistCardModel::PlaylistCardModel(PlaylistCardServices services, QObject* parent) : QObject(parent), m_services(std::move(services))
 {
     // The arrangement when the card is made; followed while it is on screen.
     if (m_services.arrangement) {

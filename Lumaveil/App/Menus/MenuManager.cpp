@@ -5,11 +5,7 @@
 
 namespace lumaveil {
 
-MenuManager::MenuManager(Hooks hooks, QObject* parent)
-    : QObject(parent)
-    , m_hooks(std::move(hooks))
-{
-}
+MenuManager::MenuManager(Hooks hooks, QObject* parent) : QObject(parent), m_hooks(std::move(hooks)) {}
 
 QString MenuManager::applicationName()
 {
@@ -63,7 +59,8 @@ bool HelpMenuActions::toggleExtraDebugLogging(bool itemIsOn)
         m_extraDebugLoggingEnabled = enabled;
         Q_EMIT extraDebugLoggingEnabledChanged();
     }
-    tovrani::logInfo(QStringLiteral("Extra debug logging %1. Restart Lumaveil to apply.").arg(enabled ? QStringLiteral("enabled") : QStringLiteral("disabled")));
+    tovrani::logInfo(
+        QStringLiteral("Extra debug logging %1. Restart Lumaveil to apply.").arg(enabled ? QStringLiteral("enabled") : QStringLiteral("disabled")));
     if (m_hooks.showAlert)
         m_hooks.showAlert(AppAlerts::extraDebugLogging(enabled));
     return enabled;

@@ -8,7 +8,9 @@
 namespace lumaveil {
 
 DisplayModePopoverModel::DisplayModePopoverModel(NowPlayingContext context, QObject* parent)
-    : QObject(parent), m_context(context), m_configuration(context.player->configuration().value())
+    : QObject(parent)
+    , m_context(context)
+    , m_configuration(context.player->configuration().value())
 {
 }
 
@@ -24,13 +26,13 @@ QVariantList DisplayModePopoverModel::optionList(const PlaybackMode& current)
 {
     QVariantList list;
     for (const PlaybackMode& option : playbackModeOptions())
-        list.append(QVariantMap{{QStringLiteral("label"), option.label()}, {QStringLiteral("symbol"), option.symbol()},
-            {QStringLiteral("checked"), option == current}});
+        list.append(QVariantMap{
+            {QStringLiteral("label"), option.label()}, {QStringLiteral("symbol"), option.symbol()}, {QStringLiteral("checked"), option == current}});
     return list;
 }
 
-std::vector<DisplayModePopoverModel::RowValues> DisplayModePopoverModel::deriveRows(const QList<PlayerItem>& sortedItems,
-    const PlayerConfiguration& configuration, const std::optional<QUuid>& expandedDisplayID)
+std::vector<DisplayModePopoverModel::RowValues> DisplayModePopoverModel::deriveRows(
+    const QList<PlayerItem>& sortedItems, const PlayerConfiguration& configuration, const std::optional<QUuid>& expandedDisplayID)
 {
     const auto queueOf = [&](const PlayerItem& item) -> const PlayerQueue* {
         const auto it = configuration.individual.find(item.id());
@@ -82,15 +84,11 @@ QVariantList DisplayModePopoverModel::displayRows() const
 {
     QVariantList list;
     for (const RowValues& row : m_rows)
-        list.append(QVariantMap{
-            {QStringLiteral("id"), row.item.id().toString(QUuid::WithoutBraces).toUpper()},
+        list.append(QVariantMap{{QStringLiteral("id"), row.item.id().toString(QUuid::WithoutBraces).toUpper()},
             {QStringLiteral("title"), row.item.screen() ? row.item.screen()->localizedName() : QString()},
-            {QStringLiteral("badgeSymbol"), DisplayRows::badgeSymbol(row.item.screen().get())},
-            {QStringLiteral("isDisabled"), row.isDisabled},
-            {QStringLiteral("isLastEnabled"), row.isLastEnabled},
-            {QStringLiteral("isPlaylistActive"), row.isPlaylistActive},
-            {QStringLiteral("isShuffled"), row.isShuffled},
-            {QStringLiteral("isExpanded"), row.isExpanded},
+            {QStringLiteral("badgeSymbol"), DisplayRows::badgeSymbol(row.item.screen().get())}, {QStringLiteral("isDisabled"), row.isDisabled},
+            {QStringLiteral("isLastEnabled"), row.isLastEnabled}, {QStringLiteral("isPlaylistActive"), row.isPlaylistActive},
+            {QStringLiteral("isShuffled"), row.isShuffled}, {QStringLiteral("isExpanded"), row.isExpanded},
             {QStringLiteral("summary"), DisplayRows::summaryList(row.playbackMode, row.isShuffled)},
             {QStringLiteral("options"), optionList(row.playbackMode)}});
     return list;
@@ -99,8 +97,7 @@ QVariantList DisplayModePopoverModel::displayRows() const
 QVariantMap DisplayModePopoverModel::allDisplaysRow() const
 {
     const PlayerQueue& queue = m_configuration.mirrored;
-    return QVariantMap{{QStringLiteral("isShuffled"), queue.isShuffled},
-        {QStringLiteral("isExpanded"), m_mirroredExpanded},
+    return QVariantMap{{QStringLiteral("isShuffled"), queue.isShuffled}, {QStringLiteral("isExpanded"), m_mirroredExpanded},
         {QStringLiteral("summary"), DisplayRows::summaryList(queue.playbackMode, queue.isShuffled)},
         {QStringLiteral("options"), optionList(queue.playbackMode)}};
 }
@@ -155,7 +152,10 @@ void DisplayModePopoverModel::toggleMirroredExpanded()
     rebuild();
 }
 
-void DisplayModePopoverModel::toggleMirroredShuffle() { m_context.player->setShuffled(!m_configuration.mirrored.isShuffled); }
+void DisplayModePopoverModel::toggleMirroredShuffle()
+{
+    m_context.player->setShuffled(!m_configuration.mirrored.isShuffled);
+}
 
 void DisplayModePopoverModel::selectMirroredPlaybackMode(int option)
 {

@@ -47,8 +47,8 @@ public:
     static const std::vector<PlaybackMode>& playbackModeOptions();
     // The eight options as {label, symbol, checked} maps; only the one equal to `current` is checked.
     static QVariantList optionList(const PlaybackMode& current);
-    static std::vector<RowValues> deriveRows(const QList<PlayerItem>& sortedItems, const PlayerConfiguration& configuration,
-        const std::optional<QUuid>& expandedDisplayID);
+    static std::vector<RowValues> deriveRows(
+        const QList<PlayerItem>& sortedItems, const PlayerConfiguration& configuration, const std::optional<QUuid>& expandedDisplayID);
 
     void setInputs(DisplayMode displayMode, QList<PlayerItem> sortedItems, PlayerConfiguration configuration);
     // Closes every options panel (a fresh popover).

@@ -11,9 +11,8 @@ HUDBarModel::HUDBarModel(QObject* parent) : HUDBarModel(NowPlayingContext::share
 HUDBarModel::HUDBarModel(NowPlayingContext context, QObject* parent) : QObject(parent)
 {
     QPointer<HUDBarModel> self(this);
-    m_subscription = context.player->configuration().publisher()
-        .map([](const PlayerConfiguration& c) { return c.mode; })
-        .sink([self](const DisplayMode& mode) {
+    m_subscription =
+        context.player->configuration().publisher().map([](const PlayerConfiguration& c) { return c.mode; }).sink([self](const DisplayMode& mode) {
             if (!self || mode == self->m_displayMode)
                 return;
             self->m_displayMode = mode;

@@ -13,7 +13,10 @@ double HUDBarItemLook::fillOpacity(bool isDark, bool isPressed, bool isSelected,
     return highlighted ? 0.15 : 0;
 }
 
-double HUDBarItemLook::greyLevel(bool isDark) { return isDark ? 0.45 : 0.88; }
+double HUDBarItemLook::greyLevel(bool isDark)
+{
+    return isDark ? 0.45 : 0.88;
+}
 
 QColor HUDBarStyle::fillColor(bool isDark) const
 {

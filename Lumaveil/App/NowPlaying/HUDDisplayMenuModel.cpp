@@ -10,19 +10,24 @@ namespace lumaveil {
 HUDDisplayMenuModel::HUDDisplayMenuModel(QObject* parent) : HUDDisplayMenuModel(NowPlayingContext::shared(), tovrani::Clock::system(), parent) {}
 
 HUDDisplayMenuModel::HUDDisplayMenuModel(NowPlayingContext context, tovrani::Clock& clock, QObject* parent)
-    : QObject(parent), m_context(context), m_configuration(context.player->configuration().value()),
-      m_popover(new DisplayModePopoverModel(context, this)), m_panel(new DisplayModePanelController(clock, this))
+    : QObject(parent)
+    , m_context(context)
+    , m_configuration(context.player->configuration().value())
+    , m_popover(new DisplayModePopoverModel(context, this))
+    , m_panel(new DisplayModePanelController(clock, this))
 {
     connect(m_panel, &DisplayModePanelController::isShowingChanged, this, &HUDDisplayMenuModel::isSelectedChanged);
     QPointer<HUDDisplayMenuModel> self(this);
     const auto configurations = m_context.player->configuration().publisher();
-    configurations.sink([self](const PlayerConfiguration& configuration) {
-        if (!self || configuration == self->m_configuration)
-            return;
-        self->m_configuration = configuration;
-        Q_EMIT self->configurationChanged();
-        self->refresh();
-    }).store(m_subscriptions);
+    configurations
+        .sink([self](const PlayerConfiguration& configuration) {
+            if (!self || configuration == self->m_configuration)
+                return;
+            self->m_configuration = configuration;
+            Q_EMIT self->configurationChanged();
+            self->refresh();
+        })
+        .store(m_subscriptions);
     configurations.map([](const PlayerConfiguration& c) { return c.mode; })
         .sink([self](const DisplayMode& mode) {
             if (!self || mode == self->m_displayMode)
@@ -32,7 +37,8 @@ HUDDisplayMenuModel::HUDDisplayMenuModel(NowPlayingContext context, tovrani::Clo
             self->refresh();
         })
         .store(m_subscriptions);
-    m_context.player->current().publisher()
+    m_context.player->current()
+        .publisher()
         .map([](const PlayerArrangement& arrangement) { return arrangement.items(); })
         .sink([self](const QList<PlayerItem>& items) {
             if (!self || items == self->m_items)

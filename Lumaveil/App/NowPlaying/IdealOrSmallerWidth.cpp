@@ -4,7 +4,10 @@
 
 namespace lumaveil {
 
-IdealOrSmallerWidth::IdealOrSmallerWidth(QQuickItem* parent) : QQuickItem(parent) { setImplicitSize(0, 0); }
+IdealOrSmallerWidth::IdealOrSmallerWidth(QQuickItem* parent) : QQuickItem(parent)
+{
+    setImplicitSize(0, 0);
+}
 
 QSizeF IdealOrSmallerWidth::sizeThatFits(qreal maxWidth, std::optional<qreal> proposedWidth, std::optional<QSizeF> idealChildSize)
 {

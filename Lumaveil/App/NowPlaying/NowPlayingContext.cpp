@@ -20,8 +20,14 @@ NowPlayingContext NowPlayingContext::shared()
     return NowPlayingContext{&PlayerManager::shared(), &PlaylistManager::shared()};
 }
 
-NowPlayingContextScope::NowPlayingContextScope(NowPlayingContext context) : m_previous(installed()) { installed() = context; }
+NowPlayingContextScope::NowPlayingContextScope(NowPlayingContext context) : m_previous(installed())
+{
+    installed() = context;
+}
 
-NowPlayingContextScope::~NowPlayingContextScope() { installed() = m_previous; }
+NowPlayingContextScope::~NowPlayingContextScope()
+{
+    installed() = m_previous;
+}
 
 } // namespace lumaveil

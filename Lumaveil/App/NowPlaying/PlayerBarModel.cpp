@@ -22,10 +22,13 @@ QList<PlayerItem> sortedByScreenName(QList<PlayerItem> items)
 PlayerBarModel::PlayerBarModel(QObject* parent) : PlayerBarModel(NowPlayingContext::shared(), parent) {}
 
 PlayerBarModel::PlayerBarModel(NowPlayingContext context, QObject* parent)
-    : QAbstractListModel(parent), m_context(context), m_configuration(context.player->configuration().value())
+    : QAbstractListModel(parent)
+    , m_context(context)
+    , m_configuration(context.player->configuration().value())
 {
     QPointer<PlayerBarModel> self(this);
-    m_context.player->current().publisher()
+    m_context.player->current()
+        .publisher()
         .map([](const PlayerArrangement& arrangement) { return arrangement.items(); })
         .sink([self](const QList<PlayerItem>& items) {
             if (!self || items == self->m_items)
@@ -35,7 +38,8 @@ PlayerBarModel::PlayerBarModel(NowPlayingContext context, QObject* parent)
             self->rebuild();
         })
         .store(m_subscriptions);
-    m_context.player->selectedPlayerID().publisher()
+    m_context.player->selectedPlayerID()
+        .publisher()
         .sink([self](const std::optional<QUuid>& selection) {
             if (!self || selection == self->m_selection)
                 return;
@@ -44,7 +48,8 @@ PlayerBarModel::PlayerBarModel(NowPlayingContext context, QObject* parent)
             self->rebuild();
         })
         .store(m_subscriptions);
-    m_context.player->configuration().publisher()
+    m_context.player->configuration()
+        .publisher()
         .sink([self](const PlayerConfiguration& configuration) {
             if (!self || configuration == self->m_configuration)
                 return;
@@ -61,8 +66,8 @@ PlayerBarModel::PlayerBarModel(NowPlayingContext context, QObject* parent)
 
 PlayerBarModel::~PlayerBarModel() = default;
 
-QList<PlayerItem> PlayerBarModel::visibleItems(const QList<PlayerItem>& items, const std::optional<QUuid>& selection,
-    const PlayerConfiguration& configuration)
+QList<PlayerItem> PlayerBarModel::visibleItems(
+    const QList<PlayerItem>& items, const std::optional<QUuid>& selection, const PlayerConfiguration& configuration)
 {
     if (configuration.mode == DisplayMode::mirrored) {
         if (selection)
@@ -87,7 +92,10 @@ QString PlayerBarModel::geometryIdentifier(const PlayerItem& item, const std::op
     return item.id().toString(QUuid::WithoutBraces).toUpper();
 }
 
-int PlayerBarModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
+int PlayerBarModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
 
 QVariant PlayerBarModel::data(const QModelIndex& index, int role) const
 {
@@ -95,14 +103,10 @@ QVariant PlayerBarModel::data(const QModelIndex& index, int role) const
         return {};
     const Row& row = m_rows[size_t(index.row())];
     switch (role) {
-    case TabRole:
-        return QVariant::fromValue(row.tab.get());
-    case GeometryIdRole:
-        return row.key;
-    case PlayerIdRole:
-        return row.tab->playerId();
-    default:
-        return {};
+    case TabRole: return QVariant::fromValue(row.tab.get());
+    case GeometryIdRole: return row.key;
+    case PlayerIdRole: return row.tab->playerId();
+    default: return {};
     }
 }
 
@@ -111,9 +115,15 @@ QHash<int, QByteArray> PlayerBarModel::roleNames() const
     return {{TabRole, "tab"}, {GeometryIdRole, "geometryId"}, {PlayerIdRole, "playerId"}};
 }
 
-PlayerTabModel* PlayerBarModel::tab(int row) const { return row >= 0 && row < count() ? m_rows[size_t(row)].tab.get() : nullptr; }
+PlayerTabModel* PlayerBarModel::tab(int row) const
+{
+    return row >= 0 && row < count() ? m_rows[size_t(row)].tab.get() : nullptr;
+}
 
-QString PlayerBarModel::geometryIdAt(int row) const { return row >= 0 && row < count() ? m_rows[size_t(row)].key : QString(); }
+QString PlayerBarModel::geometryIdAt(int row) const
+{
+    return row >= 0 && row < count() ? m_rows[size_t(row)].key : QString();
+}
 
 void PlayerBarModel::rebuild()
 {

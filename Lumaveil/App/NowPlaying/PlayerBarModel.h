@@ -39,8 +39,8 @@ public:
     explicit PlayerBarModel(NowPlayingContext context, QObject* parent = nullptr);
     ~PlayerBarModel() override;
 
-    static QList<PlayerItem> visibleItems(const QList<PlayerItem>& items, const std::optional<QUuid>& selection,
-        const PlayerConfiguration& configuration);
+    static QList<PlayerItem> visibleItems(
+        const QList<PlayerItem>& items, const std::optional<QUuid>& selection, const PlayerConfiguration& configuration);
     // "shared" for the selected player, else the id's upper-case hyphenated text.
     static QString geometryIdentifier(const PlayerItem& item, const std::optional<QUuid>& selection);
 

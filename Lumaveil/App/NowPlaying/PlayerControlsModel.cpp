@@ -41,13 +41,25 @@ bool PlayerControlsModel::skipPossible(const PlayerConfiguration& configuration)
     return false;
 }
 
-QString PlayerControlsModel::playSymbol() const { return isPlaying() ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"); }
+QString PlayerControlsModel::playSymbol() const
+{
+    return isPlaying() ? QStringLiteral("pause.fill") : QStringLiteral("play.fill");
+}
 
-QString PlayerControlsModel::playHelp() const { return isPlaying() ? tr("Stop playback") : tr("Resume playback"); }
+QString PlayerControlsModel::playHelp() const
+{
+    return isPlaying() ? tr("Stop playback") : tr("Resume playback");
+}
 
-void PlayerControlsModel::previous() { m_context.playlists->previous(); }
+void PlayerControlsModel::previous()
+{
+    m_context.playlists->previous();
+}
 
-void PlayerControlsModel::togglePlayback() { m_context.player->toggleGlobalPlayback(); }
+void PlayerControlsModel::togglePlayback()
+{
+    m_context.player->toggleGlobalPlayback();
+}
 
 void PlayerControlsModel::next()
 {

@@ -8,11 +8,15 @@
 namespace lumaveil {
 
 PlayerTabModel::PlayerTabModel(NowPlayingContext context, PlayerItem playerItem, QObject* parent)
-    : QObject(parent), m_context(context), m_playerItem(std::move(playerItem)), m_configuration(context.player->configuration().value())
+    : QObject(parent)
+    , m_context(context)
+    , m_playerItem(std::move(playerItem))
+    , m_configuration(context.player->configuration().value())
 {
     m_playlistItem = m_playerItem.state.currentItem;
     QPointer<PlayerTabModel> self(this);
-    m_context.player->current().publisher()
+    m_context.player->current()
+        .publisher()
         .sink([self](const PlayerArrangement& arrangement) {
             if (!self)
                 return;
@@ -24,7 +28,8 @@ PlayerTabModel::PlayerTabModel(NowPlayingContext context, PlayerItem playerItem,
             self->refresh();
         })
         .store(m_subscriptions);
-    m_context.player->configuration().publisher()
+    m_context.player->configuration()
+        .publisher()
         .sink([self](const PlayerConfiguration& configuration) {
             if (!self || configuration == self->m_configuration)
                 return;
@@ -33,12 +38,21 @@ PlayerTabModel::PlayerTabModel(NowPlayingContext context, PlayerItem playerItem,
             self->refresh();
         })
         .store(m_subscriptions);
-    m_context.player->speedPreferences().values().publisher()
-        .sink([self](const PlaybackSpeedMap&) { if (self) self->refresh(); })
+    m_context.player->speedPreferences()
+        .values()
+        .publisher()
+        .sink([self](const PlaybackSpeedMap&) {
+            if (self)
+                self->refresh();
+        })
         .store(m_subscriptions);
     if (m_context.playlists)
-        m_context.playlists->allPlaylists().publisher()
-            .sink([self](const std::vector<Playlist>&) { if (self) self->refresh(); })
+        m_context.playlists->allPlaylists()
+            .publisher()
+            .sink([self](const std::vector<Playlist>&) {
+                if (self)
+                    self->refresh();
+            })
             .store(m_subscriptions);
     refresh();
 }
@@ -100,7 +114,10 @@ void PlayerTabModel::setPlayerItem(PlayerItem playerItem)
     refresh();
 }
 
-QString PlayerTabModel::speedLabel() const { return m_display.speed ? PlaybackSpeed::label(*m_display.speed) : QString(); }
+QString PlayerTabModel::speedLabel() const
+{
+    return m_display.speed ? PlaybackSpeed::label(*m_display.speed) : QString();
+}
 
 QString PlayerTabModel::speedHelp() const
 {

@@ -43,8 +43,8 @@ public:
 
     PlayerTabModel(NowPlayingContext context, PlayerItem playerItem, QObject* parent = nullptr);
 
-    static Display derive(const PlayerItem& playerItem, const std::optional<PlaylistItem>& playlistItem,
-        const PlayerConfiguration& configuration, const std::vector<Playlist>& playlists, double speed);
+    static Display derive(const PlayerItem& playerItem, const std::optional<PlaylistItem>& playlistItem, const PlayerConfiguration& configuration,
+        const std::vector<Playlist>& playlists, double speed);
     // The playing item of the arrangement's player with this id; none when no player matches.
     static std::optional<PlaylistItem> currentItem(const PlayerArrangement& arrangement, const QUuid& playerId);
 

@@ -47,7 +47,7 @@ void presentPlaybackError(const std::exception& error)
 {
     tovrani::logError(QStringLiteral("Failed to play lumaveil: ") + describe(error));
     tovrani::spawn([](tovrani::Alert alert) -> tovrani::Task<> { co_await tovrani::DialogService::shared().runAlert(std::move(alert)); }(
-                       tovrani::Alert::forError(error)),
+                                                tovrani::Alert::forError(error)),
         QStringLiteral("Playback error alert"));
 }
 
@@ -64,7 +64,10 @@ void presentPlaybackError(std::exception_ptr error)
 
 PlaylistKeyHandler::PlaylistKeyHandler(QObject* parent) : QObject(parent) {}
 
-PlaylistKeyHandler::~PlaylistKeyHandler() { uninstall(); }
+PlaylistKeyHandler::~PlaylistKeyHandler()
+{
+    uninstall();
+}
 
 void PlaylistKeyHandler::install()
 {
@@ -94,10 +97,13 @@ bool PlaylistKeyHandler::eventFilter(QObject* watched, QEvent* event)
         return false;
     const int step = key->key() == Qt::Key_Up ? -1 : 1;
     // Reported after the event is consumed, never inside its dispatch.
-    QMetaObject::invokeMethod(this, [this, step] {
-        if (onNavigate)
-            onNavigate(step);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, step] {
+            if (onNavigate)
+                onNavigate(step);
+        },
+        Qt::QueuedConnection);
     return true;
 }
 

@@ -26,7 +26,10 @@ std::map<quint64, QImage>& memoryImages()
     return images;
 }
 
-QString encoded(const QUrl& url) { return QString::fromLatin1(QUrl::toPercentEncoding(url.toString())); }
+QString encoded(const QUrl& url)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(url.toString()));
+}
 
 class Response : public QQuickImageResponse, public QRunnable {
 public:
@@ -95,7 +98,10 @@ QString memorySource(const QImage& image)
     return QStringLiteral("image://%1/mem/%2").arg(QLatin1String(providerName)).arg(key);
 }
 
-QImage read(const QString& path) { return readArtworkImage(path); }
+QImage read(const QString& path)
+{
+    return readArtworkImage(path);
+}
 
 void ensureProvider(QQmlEngine* engine)
 {

@@ -19,7 +19,10 @@ QVariantMap action(const QString& title, const QString& name, bool destructive =
 {
     return {{"kind", "action"}, {"title", title}, {"action", name}, {"destructive", destructive}};
 }
-QVariantMap separator() { return {{"kind", "separator"}}; }
+QVariantMap separator()
+{
+    return {{"kind", "separator"}};
+}
 
 QString durationText(const std::optional<double>& seconds)
 {
@@ -49,7 +52,10 @@ PlaylistDetailViewModel::PlaylistDetailViewModel(PlaylistPageServices services, 
     m_keyHandler.onNavigate = [this](int step) { moveSelection(step); };
 }
 
-PlaylistDetailViewModel::~PlaylistDetailViewModel() { m_keyHandler.uninstall(); }
+PlaylistDetailViewModel::~PlaylistDetailViewModel()
+{
+    m_keyHandler.uninstall();
+}
 
 void PlaylistDetailViewModel::setDestination(QObject* destination)
 {
@@ -62,7 +68,10 @@ void PlaylistDetailViewModel::setDestination(QObject* destination)
     subscribe();
 }
 
-QString PlaylistDetailViewModel::playlistId() const { return PlaylistManager::fullForm(m_playlistId); }
+QString PlaylistDetailViewModel::playlistId() const
+{
+    return PlaylistManager::fullForm(m_playlistId);
+}
 
 void PlaylistDetailViewModel::setPlaylistId(const QString& id)
 {
@@ -129,13 +138,25 @@ void PlaylistDetailViewModel::loadHeaderImage(const Playlist& playlist)
     Q_EMIT headerChanged();
 }
 
-QString PlaylistDetailViewModel::headerSource() const { return m_headerImageURL ? PlaylistArtwork::source(*m_headerImageURL) : QString(); }
+QString PlaylistDetailViewModel::headerSource() const
+{
+    return m_headerImageURL ? PlaylistArtwork::source(*m_headerImageURL) : QString();
+}
 
-QUrl PlaylistDetailViewModel::headerURL() const { return m_headerImageURL.value_or(QUrl()); }
+QUrl PlaylistDetailViewModel::headerURL() const
+{
+    return m_headerImageURL.value_or(QUrl());
+}
 
-QString PlaylistDetailViewModel::countText() const { return PlaylistsViewModel::countText(m_playlist ? int(m_playlist->items.size()) : 0); }
+QString PlaylistDetailViewModel::countText() const
+{
+    return PlaylistsViewModel::countText(m_playlist ? int(m_playlist->items.size()) : 0);
+}
 
-bool PlaylistDetailViewModel::isFavoritesPlaylist() const { return m_playlist && PlaylistManager::isFavoritesPlaylist(m_playlist->id); }
+bool PlaylistDetailViewModel::isFavoritesPlaylist() const
+{
+    return m_playlist && PlaylistManager::isFavoritesPlaylist(m_playlist->id);
+}
 
 QString PlaylistDetailViewModel::favoriteTitle() const
 {
@@ -154,8 +175,8 @@ QVariantList PlaylistDetailViewModel::displays() const
     if (!playIsMenu())
         return result;
     for (const PlayerItem& item : *m_arrangement.individualItems())
-        result.append(QVariantMap{{"id", PlaylistManager::fullForm(item.id())},
-                                  {"name", item.screen() ? item.screen()->localizedName() : QString()}});
+        result.append(
+            QVariantMap{{"id", PlaylistManager::fullForm(item.id())}, {"name", item.screen() ? item.screen()->localizedName() : QString()}});
     return result;
 }
 
@@ -189,7 +210,7 @@ QVariantList PlaylistDetailViewModel::toolbarMenu() const
     if (!m_playlist || isFavoritesPlaylist())
         return {};
     return {action(favoriteTitle(), "favorite"), action(QStringLiteral("Duplicate"), "duplicate"), separator(),
-            action(QStringLiteral("Edit\u2026"), "edit"), separator(), action(QStringLiteral("Delete Playlist"), "delete", true)};
+        action(QStringLiteral("Edit\u2026"), "edit"), separator(), action(QStringLiteral("Delete Playlist"), "delete", true)};
 }
 
 void PlaylistDetailViewModel::perform(const QString& name)
@@ -218,18 +239,20 @@ void PlaylistDetailViewModel::askToDelete()
     alert.messageText = QStringLiteral("Delete Playlist?");
     alert.informativeText = deleteMessage();
     alert.buttons = {{QStringLiteral("Delete Playlist"), tovrani::AlertButton::Role::destructive},
-                     {QStringLiteral("Keep Playlist"), tovrani::AlertButton::Role::cancel}};
+        {QStringLiteral("Keep Playlist"), tovrani::AlertButton::Role::cancel}};
     QPointer<PlaylistDetailViewModel> self(this);
-    tovrani::spawn([](QPointer<PlaylistDetailViewModel> self, tovrani::Alert alert) -> tovrani::Task<> {
-        const int answer = co_await tovrani::DialogService::shared().runAlert(std::move(alert));
-        if (!self)
-            co_return;
-        // The alert was built with the playlist shown when it opened.
-        if (answer == 0)
-            self->confirmDelete();
-        else
-            self->setShowingDeleteConfirmation(false);
-    }(self, std::move(alert)), QStringLiteral("Playlist delete confirmation"));
+    tovrani::spawn(
+        [](QPointer<PlaylistDetailViewModel> self, tovrani::Alert alert) -> tovrani::Task<> {
+            const int answer = co_await tovrani::DialogService::shared().runAlert(std::move(alert));
+            if (!self)
+                co_return;
+            // The alert was built with the playlist shown when it opened.
+            if (answer == 0)
+                self->confirmDelete();
+            else
+                self->setShowingDeleteConfirmation(false);
+        }(self, std::move(alert)),
+        QStringLiteral("Playlist delete confirmation"));
 }
 
 void PlaylistDetailViewModel::editSheetClosed()
@@ -260,13 +283,9 @@ void PlaylistDetailViewModel::rebuildRows()
         for (const PlaylistItem& item : m_playlist->items) {
             const int occurrence = seen[item.lumaveilId]++;
             rows.push_back({item.lumaveilId + QLatin1Char('#') + QString::number(occurrence),
-                            {{"lumaveilId", item.lumaveilId},
-                             {"title", item.title},
-                             {"durationText", durationText(item.duration)},
-                             {"thumbnailSource", PlaylistArtwork::source(item.thumbnailUrl)},
-                             {"isSelected", m_selectedLumaveilId == item.lumaveilId},
-                             {"isDropTarget", m_dropTargetId == item.lumaveilId},
-                             {"canRemove", canRemove}}});
+                {{"lumaveilId", item.lumaveilId}, {"title", item.title}, {"durationText", durationText(item.duration)},
+                    {"thumbnailSource", PlaylistArtwork::source(item.thumbnailUrl)}, {"isSelected", m_selectedLumaveilId == item.lumaveilId},
+                    {"isDropTarget", m_dropTargetId == item.lumaveilId}, {"canRemove", canRemove}}});
         }
     }
     m_rows->setRows(std::move(rows));
@@ -353,7 +372,7 @@ QVariantList PlaylistDetailViewModel::itemMenu(int row) const
         others.append(separator());
     others.append(QVariantMap{{"kind", "action"}, {"title", QStringLiteral("New Playlist\u2026")}, {"action", "new"}, {"playlistId", "new"}});
     QVariantList entries{action(favorite ? QStringLiteral("Undo Favorite") : QStringLiteral("Favorite"), "favorite"), separator(),
-                         QVariantMap{{"kind", "submenu"}, {"title", QStringLiteral("Add to Playlist")}, {"entries", others}}};
+        QVariantMap{{"kind", "submenu"}, {"title", QStringLiteral("Add to Playlist")}, {"entries", others}}};
     if (!isFavoritesPlaylist()) {
         entries.append(separator());
         entries.append(action(QStringLiteral("Remove from Playlist"), "remove", true));
@@ -370,13 +389,15 @@ void PlaylistDetailViewModel::performItem(int row, const QString& name, const QS
     if (name == QLatin1String("favorite")) {
         if (m_services.toggleFavorite) {
             auto toggle = m_services.toggleFavorite;
-            tovrani::spawn([](decltype(toggle) toggle, QString id) -> tovrani::Task<> {
-                try {
-                    co_await toggle(std::move(id));
-                } catch (...) {
-                    // The favourite stays as the profile has it.
-                }
-            }(toggle, item.lumaveilId), QStringLiteral("Playlist item favourite"));
+            tovrani::spawn(
+                [](decltype(toggle) toggle, QString id) -> tovrani::Task<> {
+                    try {
+                        co_await toggle(std::move(id));
+                    } catch (...) {
+                        // The favourite stays as the profile has it.
+                    }
+                }(toggle, item.lumaveilId),
+                QStringLiteral("Playlist item favourite"));
         }
     } else if (name == QLatin1String("remove")) {
         removeItem(row);
@@ -468,10 +489,19 @@ void PlaylistDetailViewModel::pageShown()
     m_keyHandler.onNavigate = [this](int step) { moveSelection(step); };
 }
 
-void PlaylistDetailViewModel::pageHidden() { m_keyHandler.uninstall(); }
+void PlaylistDetailViewModel::pageHidden()
+{
+    m_keyHandler.uninstall();
+}
 
-void PlaylistDetailViewModel::classBegin() { PlaylistArtwork::ensureProvider(qmlEngine(this)); }
+void PlaylistDetailViewModel::classBegin()
+{
+    PlaylistArtwork::ensureProvider(qmlEngine(this));
+}
 
-void PlaylistDetailViewModel::componentComplete() { PlaylistArtwork::ensureProvider(qmlEngine(this)); }
+void PlaylistDetailViewModel::componentComplete()
+{
+    PlaylistArtwork::ensureProvider(qmlEngine(this));
+}
 
 } // namespace lumaveil

@@ -50,7 +50,10 @@ std::int64_t lastPosition(const PlayerQueue& queue)
     return queue.items.empty() ? 0 : std::int64_t(queue.items.size()) - 1;
 }
 
-QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+QString boolText(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
 
 QString defaultArtworkDirectory()
 {
@@ -188,8 +191,7 @@ void PlaylistManager::removeArtworkIfUnreferenced(const QUrl& url)
     if (QFileInfo(path).absolutePath() != QFileInfo(m_artworkDirectory).absoluteFilePath())
         return;
     for (const Playlist& playlist : m_storeKey.value().playlists) {
-        if (playlist.artworkURL && playlist.artworkURL->isLocalFile()
-            && QFileInfo(playlist.artworkURL->toLocalFile()).absoluteFilePath() == path)
+        if (playlist.artworkURL && playlist.artworkURL->isLocalFile() && QFileInfo(playlist.artworkURL->toLocalFile()).absoluteFilePath() == path)
             return;
     }
     QFile::remove(path);
@@ -344,15 +346,17 @@ void PlaylistManager::moveItems(const Playlist& given, const std::set<int>& from
 void PlaylistManager::reorderProfileFavorites(std::set<int> fromOffsets, int toOffset)
 {
     QPointer<ProfileManager> profile = profileManager;
-    tovrani::spawn([](QPointer<ProfileManager> profile, std::set<int> offsets, int to) -> tovrani::Task<> {
-        if (!profile)
-            co_return;
-        try {
-            co_await profile->reorderFavorites(std::move(offsets), to);
-        } catch (...) {
-            // Favorites follows whatever order the profile then publishes.
-        }
-    }(profile, std::move(fromOffsets), toOffset), QStringLiteral("PlaylistManager reorder favorites"));
+    tovrani::spawn(
+        [](QPointer<ProfileManager> profile, std::set<int> offsets, int to) -> tovrani::Task<> {
+            if (!profile)
+                co_return;
+            try {
+                co_await profile->reorderFavorites(std::move(offsets), to);
+            } catch (...) {
+                // Favorites follows whatever order the profile then publishes.
+            }
+        }(profile, std::move(fromOffsets), toOffset),
+        QStringLiteral("PlaylistManager reorder favorites"));
 }
 
 void PlaylistManager::addItem(const PlaylistItem& givenItem, const Playlist& given)
@@ -380,8 +384,8 @@ void PlaylistManager::removeItem(const PlaylistItem& givenItem, const Playlist& 
         Playlist* found = findPlaylist(list, playlist.id);
         if (found) {
             auto& items = found->items;
-            items.erase(std::remove_if(items.begin(), items.end(), [&](const PlaylistItem& i) { return i.lumaveilId == item.lumaveilId; }),
-                items.end());
+            items.erase(
+                std::remove_if(items.begin(), items.end(), [&](const PlaylistItem& i) { return i.lumaveilId == item.lumaveilId; }), items.end());
         }
         return found != nullptr;
     });
@@ -408,8 +412,8 @@ void PlaylistManager::configure(Library& library, tovrani::Publisher<Favorites> 
 {
     m_library = &library;
     QPointer<Library> weak(&library);
-    configure([weak](const QString& id) -> std::optional<PlaylistItem> { return weak ? weak->playlistItem(id) : std::nullopt; },
-        std::move(favorites));
+    configure(
+        [weak](const QString& id) -> std::optional<PlaylistItem> { return weak ? weak->playlistItem(id) : std::nullopt; }, std::move(favorites));
 }
 
 void PlaylistManager::configure(ItemResolver resolver, tovrani::Publisher<Favorites> favorites)
@@ -501,9 +505,15 @@ void PlaylistManager::favoritesUpdate(PlayerQueue& queue, const std::vector<Play
 
 // --- queues ------------------------------------------------------------------------------------------
 
-QString PlaylistManager::fullForm(const QUuid& id) { return id.toString(QUuid::WithoutBraces).toUpper(); }
+QString PlaylistManager::fullForm(const QUuid& id)
+{
+    return id.toString(QUuid::WithoutBraces).toUpper();
+}
 
-QString PlaylistManager::shortForm(const QUuid& id) { return fullForm(id).left(8); }
+QString PlaylistManager::shortForm(const QUuid& id)
+{
+    return fullForm(id).left(8);
+}
 
 std::optional<QUuid> PlaylistManager::targetDisplay(const PlayerConfiguration& configuration, std::optional<QUuid> display) const
 {
@@ -594,7 +604,10 @@ void PlaylistManager::advance()
             const std::int64_t old = queue.index;
             queue.advance(configuration.isLooping);
             lines << QStringLiteral("PlaylistManager advance(): mirrored index %1 \u2192 %2, items=%3, looping=%4")
-                         .arg(old).arg(queue.index).arg(queue.items.size()).arg(boolText(configuration.isLooping));
+                         .arg(old)
+                         .arg(queue.index)
+                         .arg(queue.items.size())
+                         .arg(boolText(configuration.isLooping));
         } else {
             for (auto& [display, queue] : configuration.individual) {
                 if (!queue.sourcePlaylistId)
@@ -603,7 +616,10 @@ void PlaylistManager::advance()
                 const std::int64_t old = queue.index;
                 queue.advance(configuration.isLooping);
                 lines << QStringLiteral("PlaylistManager advance(): individual[%1] index %2 \u2192 %3, items=%4")
-                             .arg(shortForm(display)).arg(old).arg(queue.index).arg(queue.items.size());
+                             .arg(shortForm(display))
+                             .arg(old)
+                             .arg(queue.index)
+                             .arg(queue.items.size());
             }
         }
         return true;
@@ -621,7 +637,8 @@ void PlaylistManager::healStaleQueue(PlayerQueue& queue)
     if (it == all.end() || queue.items.size() >= it->items.size())
         return;
     logInfo(QStringLiteral("PlaylistManager healStaleQueue: queue had %1 items, playlist has %2 \u2014 re-syncing")
-                .arg(queue.items.size()).arg(it->items.size()));
+                .arg(queue.items.size())
+                .arg(it->items.size()));
     const PlaylistItem* current = queue.currentItemPointer();
     if (!current) {
         queue.items = it->items;
@@ -645,7 +662,10 @@ void PlaylistManager::syncActiveQueue(const QUuid& playlistId, const QueueUpdate
                 const auto before = queue.items.size();
                 update(queue);
                 lines << QStringLiteral("PlaylistManager syncActiveQueue: mirrored playlist=%1, items %2 \u2192 %3, index=%4")
-                             .arg(shortForm(playlistId)).arg(before).arg(queue.items.size()).arg(queue.index);
+                             .arg(shortForm(playlistId))
+                             .arg(before)
+                             .arg(queue.items.size())
+                             .arg(queue.index);
                 updated = true;
             }
         } else {
@@ -655,7 +675,10 @@ void PlaylistManager::syncActiveQueue(const QUuid& playlistId, const QueueUpdate
                 const auto before = queue.items.size();
                 update(queue);
                 lines << QStringLiteral("PlaylistManager syncActiveQueue: individual[%1] playlist=%2, items %3 \u2192 %4, index=%5")
-                             .arg(shortForm(display), shortForm(playlistId)).arg(before).arg(queue.items.size()).arg(queue.index);
+                             .arg(shortForm(display), shortForm(playlistId))
+                             .arg(before)
+                             .arg(queue.items.size())
+                             .arg(queue.index);
                 updated = true;
             }
         }
@@ -675,7 +698,8 @@ void PlaylistManager::logQueueState(const QString& tag)
         return QStringLiteral("items=%1, index=%2, currentItem=%3, playlist=%4")
             .arg(queue.items.size())
             .arg(queue.index)
-            .arg(current ? current->title : QStringLiteral("nil"), queue.sourcePlaylistId ? shortForm(*queue.sourcePlaylistId) : QStringLiteral("nil"));
+            .arg(current ? current->title : QStringLiteral("nil"),
+                queue.sourcePlaylistId ? shortForm(*queue.sourcePlaylistId) : QStringLiteral("nil"));
     };
     if (configuration.mode == DisplayMode::mirrored) {
         logInfo(QStringLiteral("PlaylistManager [%1] mirrored: ").arg(tag) + describe(configuration.mirrored));

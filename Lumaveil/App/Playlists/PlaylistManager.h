@@ -106,7 +106,7 @@ public:
     static void reorderUpdate(PlayerQueue& queue, const std::vector<PlaylistItem>& movedItems);
     static void favoritesUpdate(PlayerQueue& queue, const std::vector<PlaylistItem>& newItems);
     // The common move-from-offsets-to-offset: `toOffset` is an offset in the list before the move.
-    template<typename T>
+    template <typename T>
     static void move(std::vector<T>& list, const std::set<int>& fromOffsets, int toOffset);
     // The first eight characters of the id's upper-case text.
     static QString shortForm(const QUuid& id);
@@ -146,7 +146,7 @@ private:
     QPointer<Library> m_library;
 };
 
-template<typename T>
+template <typename T>
 void PlaylistManager::move(std::vector<T>& list, const std::set<int>& fromOffsets, int toOffset)
 {
     std::vector<T> moved;

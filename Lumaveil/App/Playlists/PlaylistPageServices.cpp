@@ -23,7 +23,10 @@ ProfileManager* profileManager()
 }
 } // namespace
 
-void PlaylistPageServices::install(std::optional<PlaylistPageServices> services) { installed() = std::move(services); }
+void PlaylistPageServices::install(std::optional<PlaylistPageServices> services)
+{
+    installed() = std::move(services);
+}
 
 PlaylistPageServices PlaylistPageServices::current()
 {

@@ -6,7 +6,10 @@ namespace lumaveil {
 
 PlaylistRowsModel::PlaylistRowsModel(QStringList roles, QObject* parent) : QAbstractListModel(parent), m_roles(std::move(roles)) {}
 
-int PlaylistRowsModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
+int PlaylistRowsModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
 
 QVariant PlaylistRowsModel::data(const QModelIndex& index, int role) const
 {

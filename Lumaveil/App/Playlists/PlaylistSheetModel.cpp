@@ -15,9 +15,15 @@ PlaylistSheetModel::PlaylistSheetModel(QObject* parent) : PlaylistSheetModel(Pla
 
 PlaylistSheetModel::PlaylistSheetModel(PlaylistPageServices services, QObject* parent) : QObject(parent), m_services(std::move(services)) {}
 
-PlaylistSheetModel::~PlaylistSheetModel() { *m_alive = false; }
+PlaylistSheetModel::~PlaylistSheetModel()
+{
+    *m_alive = false;
+}
 
-QString PlaylistSheetModel::playlistId() const { return m_editing ? PlaylistManager::fullForm(m_editing->id) : QString(); }
+QString PlaylistSheetModel::playlistId() const
+{
+    return m_editing ? PlaylistManager::fullForm(m_editing->id) : QString();
+}
 
 void PlaylistSheetModel::setPlaylistId(const QString& id)
 {
@@ -37,9 +43,15 @@ void PlaylistSheetModel::setEditing(std::optional<Playlist> playlist)
     Q_EMIT changed();
 }
 
-QString PlaylistSheetModel::title() const { return isEditing() ? QStringLiteral("Edit Playlist") : QStringLiteral("New Playlist"); }
+QString PlaylistSheetModel::title() const
+{
+    return isEditing() ? QStringLiteral("Edit Playlist") : QStringLiteral("New Playlist");
+}
 
-QString PlaylistSheetModel::saveTitle() const { return isEditing() ? QStringLiteral("Save") : QStringLiteral("Create Playlist"); }
+QString PlaylistSheetModel::saveTitle() const
+{
+    return isEditing() ? QStringLiteral("Save") : QStringLiteral("Create Playlist");
+}
 
 void PlaylistSheetModel::setName(const QString& name)
 {
@@ -61,7 +73,10 @@ QString PlaylistSheetModel::trimmedName() const
     return m_name.mid(start, end - start);
 }
 
-bool PlaylistSheetModel::hasImage() const { return !m_image.isNull() || m_hasPreview; }
+bool PlaylistSheetModel::hasImage() const
+{
+    return !m_image.isNull() || m_hasPreview;
+}
 
 void PlaylistSheetModel::appear()
 {
@@ -88,7 +103,10 @@ void PlaylistSheetModel::showImage(const QImage& image)
     Q_EMIT changed();
 }
 
-void PlaylistSheetModel::setChosenImage(const QImage& image) { showImage(image); }
+void PlaylistSheetModel::setChosenImage(const QImage& image)
+{
+    showImage(image);
+}
 
 void PlaylistSheetModel::chooseArtwork()
 {
@@ -98,19 +116,21 @@ void PlaylistSheetModel::chooseArtwork()
     request.allowsMultipleSelection = false;
     request.canChooseDirectories = false;
     std::weak_ptr<bool> alive = m_alive;
-    tovrani::spawn([](PlaylistSheetModel* self, std::weak_ptr<bool> alive, tovrani::OpenPanelRequest request) -> tovrani::Task<> {
-        const QList<QUrl> urls = co_await tovrani::DialogService::shared().runOpenPanel(std::move(request));
-        if (alive.expired() || urls.isEmpty())
-            co_return;
-        const QString path = urls.front().toLocalFile();
-        auto read = [path] { return PlaylistArtwork::read(path); };
-        const QImage image = co_await tovrani::offMain(std::move(read));
-        if (alive.expired())
-            co_return;
-        // An unreadable file leaves the placeholder; a later save then omits or removes the artwork.
-        self->showImage(image);
-        Q_EMIT self->imageLoaded();
-    }(this, alive, std::move(request)), QStringLiteral("Playlist artwork panel"));
+    tovrani::spawn(
+        [](PlaylistSheetModel* self, std::weak_ptr<bool> alive, tovrani::OpenPanelRequest request) -> tovrani::Task<> {
+            const QList<QUrl> urls = co_await tovrani::DialogService::shared().runOpenPanel(std::move(request));
+            if (alive.expired() || urls.isEmpty())
+                co_return;
+            const QString path = urls.front().toLocalFile();
+            auto read = [path] { return PlaylistArtwork::read(path); };
+            const QImage image = co_await tovrani::offMain(std::move(read));
+            if (alive.expired())
+                co_return;
+            // An unreadable file leaves the placeholder; a later save then omits or removes the artwork.
+            self->showImage(image);
+            Q_EMIT self->imageLoaded();
+        }(this, alive, std::move(request)),
+        QStringLiteral("Playlist artwork panel"));
 }
 
 void PlaylistSheetModel::removeArtwork()
@@ -138,15 +158,17 @@ bool PlaylistSheetModel::handleDrop(const QVariantList& urls, const QByteArray& 
             continue;
         const QString path = url.toLocalFile();
         std::weak_ptr<bool> alive = m_alive;
-        tovrani::spawn([](PlaylistSheetModel* self, std::weak_ptr<bool> alive, QString path) -> tovrani::Task<> {
-            auto read = [path] { return PlaylistArtwork::read(path); };
-            const QImage image = co_await tovrani::offMain(std::move(read));
-            // Only an image changes the sheet.
-            if (alive.expired() || image.isNull())
-                co_return;
-            self->showImage(image);
-            Q_EMIT self->imageLoaded();
-        }(this, alive, path), QStringLiteral("Playlist artwork drop"));
+        tovrani::spawn(
+            [](PlaylistSheetModel* self, std::weak_ptr<bool> alive, QString path) -> tovrani::Task<> {
+                auto read = [path] { return PlaylistArtwork::read(path); };
+                const QImage image = co_await tovrani::offMain(std::move(read));
+                // Only an image changes the sheet.
+                if (alive.expired() || image.isNull())
+                    co_return;
+                self->showImage(image);
+                Q_EMIT self->imageLoaded();
+            }(this, alive, path),
+            QStringLiteral("Playlist artwork drop"));
         return true;
     }
     return false;
@@ -172,10 +194,19 @@ bool PlaylistSheetModel::save()
     return true;
 }
 
-void PlaylistSheetModel::cancel() { Q_EMIT dismissRequested(); }
+void PlaylistSheetModel::cancel()
+{
+    Q_EMIT dismissRequested();
+}
 
-void PlaylistSheetModel::classBegin() { PlaylistArtwork::ensureProvider(qmlEngine(this)); }
+void PlaylistSheetModel::classBegin()
+{
+    PlaylistArtwork::ensureProvider(qmlEngine(this));
+}
 
-void PlaylistSheetModel::componentComplete() { PlaylistArtwork::ensureProvider(qmlEngine(this)); }
+void PlaylistSheetModel::componentComplete()
+{
+    PlaylistArtwork::ensureProvider(qmlEngine(this));
+}
 
 } // namespace lumaveil

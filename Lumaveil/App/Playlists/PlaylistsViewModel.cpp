@@ -12,7 +12,10 @@ QVariantMap action(const QString& title, const QString& name, bool destructive =
 {
     return {{"kind", "action"}, {"title", title}, {"action", name}, {"destructive", destructive}};
 }
-QVariantMap separator() { return {{"kind", "separator"}}; }
+QVariantMap separator()
+{
+    return {{"kind", "separator"}};
+}
 } // namespace
 
 PlaylistsViewModel::PlaylistsViewModel(QObject* parent) : PlaylistsViewModel(PlaylistPageServices::current(), parent) {}
@@ -45,13 +48,9 @@ QVariantMap PlaylistsViewModel::cardValues(const Playlist& playlist)
         artwork = *playlist.artworkURL;
     else if (!playlist.items.empty())
         artwork = playlist.items.front().thumbnailUrl;
-    return {{"playlistId", PlaylistManager::fullForm(playlist.id)},
-            {"name", playlist.name},
-            {"countText", countText(int(playlist.items.size()))},
-            {"itemCount", int(playlist.items.size())},
-            {"artworkSource", PlaylistArtwork::source(artwork)},
-            {"isFavorite", playlist.isFavorite},
-            {"isFavoritesPlaylist", PlaylistManager::isFavoritesPlaylist(playlist.id)}};
+    return {{"playlistId", PlaylistManager::fullForm(playlist.id)}, {"name", playlist.name}, {"countText", countText(int(playlist.items.size()))},
+        {"itemCount", int(playlist.items.size())}, {"artworkSource", PlaylistArtwork::source(artwork)}, {"isFavorite", playlist.isFavorite},
+        {"isFavoritesPlaylist", PlaylistManager::isFavoritesPlaylist(playlist.id)}};
 }
 
 void PlaylistsViewModel::receive(const std::vector<Playlist>& playlists)
@@ -101,11 +100,8 @@ QVariantList PlaylistsViewModel::contextMenu(const QString& playlistId) const
     if (!p || PlaylistManager::isFavoritesPlaylist(p->id))
         return {};
     return {action(p->isFavorite ? QStringLiteral("Unfavorite") : QStringLiteral("Favorite"), "favorite"),
-            action(QStringLiteral("Duplicate"), "duplicate"),
-            separator(),
-            action(QStringLiteral("Edit\u2026"), "edit"),
-            separator(),
-            action(QStringLiteral("Delete"), "delete", true)};
+        action(QStringLiteral("Duplicate"), "duplicate"), separator(), action(QStringLiteral("Edit\u2026"), "edit"), separator(),
+        action(QStringLiteral("Delete"), "delete", true)};
 }
 
 void PlaylistsViewModel::perform(const QString& name, const QString& playlistId)
@@ -133,8 +129,14 @@ void PlaylistsViewModel::sheetClosed()
     Q_EMIT sheetChanged();
 }
 
-void PlaylistsViewModel::classBegin() { PlaylistArtwork::ensureProvider(qmlEngine(this)); }
+void PlaylistsViewModel::classBegin()
+{
+    PlaylistArtwork::ensureProvider(qmlEngine(this));
+}
 
-void PlaylistsViewModel::componentComplete() { PlaylistArtwork::ensureProvider(qmlEngine(this)); }
+void PlaylistsViewModel::componentComplete()
+{
+    PlaylistArtwork::ensureProvider(qmlEngine(this));
+}
 
 } // namespace lumaveil

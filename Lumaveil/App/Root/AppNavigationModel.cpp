@@ -7,8 +7,8 @@
 
 namespace lumaveil {
 
-AppNavigationModel::AppNavigationModel(Router& router, OnboardingManager& onboarding, platform::UserDefaults& standardSuite,
-    std::function<void()> completeOnboarding, QObject* parent)
+AppNavigationModel::AppNavigationModel(
+    Router& router, OnboardingManager& onboarding, platform::UserDefaults& standardSuite, std::function<void()> completeOnboarding, QObject* parent)
     : QObject(parent)
     , m_router(router)
     , m_onboarding(onboarding)
@@ -20,7 +20,8 @@ AppNavigationModel::AppNavigationModel(Router& router, OnboardingManager& onboar
 {
     connect(&m_onboarding, &OnboardingManager::showOnboardingChanged, this, &AppNavigationModel::mirrorOnboarding);
     connect(m_onboardingOverlay, &tovrani::OverlayViewModel::dismissRequested, this, &AppNavigationModel::completeOnboarding);
-    for (const auto signal : {&Router::currentBaseRouteChanged, &Router::browserRouteChanged, &Router::publishLumaveilChanged, &Router::inspectorWidthChanged})
+    for (const auto signal :
+        {&Router::currentBaseRouteChanged, &Router::browserRouteChanged, &Router::publishLumaveilChanged, &Router::inspectorWidthChanged})
         connect(&m_router, signal, this, &AppNavigationModel::stateChanged);
 }
 

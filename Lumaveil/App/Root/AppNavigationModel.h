@@ -45,8 +45,8 @@ public:
     static constexpr double hudHeight = 54;
 
     // `completeOnboarding` ends the onboarding (the service container's completion).
-    AppNavigationModel(Router& router, OnboardingManager& onboarding, platform::UserDefaults& standardSuite,
-        std::function<void()> completeOnboarding, QObject* parent = nullptr);
+    AppNavigationModel(Router& router, OnboardingManager& onboarding, platform::UserDefaults& standardSuite, std::function<void()> completeOnboarding,
+        QObject* parent = nullptr);
     ~AppNavigationModel() override;
 
     bool showSidebar() const;

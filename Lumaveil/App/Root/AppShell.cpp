@@ -63,10 +63,12 @@ ContentViewModel* AppShell::makeContentViewModel(QObject* context)
 
 void AppShell::presentAlert(const AppAlert& alert)
 {
-    tovrani::spawn([](tovrani::Alert alert) -> tovrani::Task<> {
-        auto answer = tovrani::DialogService::shared().runAlert(std::move(alert));
-        co_await std::move(answer);
-    }(AppAlerts::dialogAlert(alert)), QStringLiteral("Application alert"));
+    tovrani::spawn(
+        [](tovrani::Alert alert) -> tovrani::Task<> {
+            auto answer = tovrani::DialogService::shared().runAlert(std::move(alert));
+            co_await std::move(answer);
+        }(AppAlerts::dialogAlert(alert)),
+        QStringLiteral("Application alert"));
 }
 
 } // namespace lumaveil

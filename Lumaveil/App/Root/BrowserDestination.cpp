@@ -2,11 +2,7 @@
 
 namespace lumaveil {
 
-BrowserDestination::BrowserDestination(BrowserRoute route, QObject* parent)
-    : QObject(parent)
-    , m_route(std::move(route))
-{
-}
+BrowserDestination::BrowserDestination(BrowserRoute route, QObject* parent) : QObject(parent), m_route(std::move(route)) {}
 
 void BrowserDestination::setVisible(bool visible)
 {
@@ -20,31 +16,21 @@ QString BrowserDestination::pageKind(const BrowserRoute& route)
 {
     using Kind = BrowserRoute::Kind;
     switch (route.kind()) {
-    case Kind::discover:
-        return QStringLiteral("discover");
+    case Kind::discover: return QStringLiteral("discover");
     case Kind::browse:
     case Kind::browseSectionQuery:
     case Kind::newest:
     case Kind::browseCategory:
-    case Kind::search:
-        return QStringLiteral("browse");
-    case Kind::editor:
-        return QStringLiteral("editor");
-    case Kind::library:
-        return QStringLiteral("library");
-    case Kind::feedback:
-        return QStringLiteral("feedback");
-    case Kind::settings:
-        return QStringLiteral("settings");
+    case Kind::search: return QStringLiteral("browse");
+    case Kind::editor: return QStringLiteral("editor");
+    case Kind::library: return QStringLiteral("library");
+    case Kind::feedback: return QStringLiteral("feedback");
+    case Kind::settings: return QStringLiteral("settings");
     case Kind::lumaveilDetail:
-    case Kind::lumaveilDetailSequence:
-        return QStringLiteral("lumaveilDetail");
-    case Kind::userProfile:
-        return QStringLiteral("userProfile");
-    case Kind::playlists:
-        return QStringLiteral("playlists");
-    case Kind::playlistDetail:
-        return QStringLiteral("playlistDetail");
+    case Kind::lumaveilDetailSequence: return QStringLiteral("lumaveilDetail");
+    case Kind::userProfile: return QStringLiteral("userProfile");
+    case Kind::playlists: return QStringLiteral("playlists");
+    case Kind::playlistDetail: return QStringLiteral("playlistDetail");
     }
     return {};
 }
@@ -52,12 +38,9 @@ QString BrowserDestination::pageKind(const BrowserRoute& route)
 QString BrowserDestination::categoryIdentifier(LumaveilCategory category)
 {
     switch (category) {
-    case LumaveilCategory::scifi:
-        return QStringLiteral("sci-fi");
-    case LumaveilCategory::moviesTv:
-        return QStringLiteral("movies-tv");
-    default:
-        return rawValue(category).toLower();
+    case LumaveilCategory::scifi: return QStringLiteral("sci-fi");
+    case LumaveilCategory::moviesTv: return QStringLiteral("movies-tv");
+    default: return rawValue(category).toLower();
     }
 }
 
@@ -85,12 +68,8 @@ std::optional<BrowseOptions> BrowserDestination::browseOptions(const BrowserRout
         options.selectedMotionLevels = settings.browseSelectedMotionLevels().value();
         options.sortOption = settings.browseSortOption().value();
         return options;
-    case Kind::browseSectionQuery:
-        options.sectionQuery = *route.query();
-        return options;
-    case Kind::newest:
-        options.sortOption = BrowseSortOption::mostRecent;
-        return options;
+    case Kind::browseSectionQuery: options.sectionQuery = *route.query(); return options;
+    case Kind::newest: options.sortOption = BrowseSortOption::mostRecent; return options;
     case Kind::browseCategory:
         options.selectedCategories = categories(*route.text());
         options.sortOption = BrowseSortOption::mostRecent;
@@ -99,8 +78,7 @@ std::optional<BrowseOptions> BrowserDestination::browseOptions(const BrowserRout
         options.searchQuery = *route.text();
         options.sortOption = BrowseSortOption::mostRecent;
         return options;
-    default:
-        return std::nullopt;
+    default: return std::nullopt;
     }
 }
 

@@ -23,14 +23,14 @@ tovrani::Routes routesOf(const Router& router)
 
 } // namespace
 
-ContentViewModel::ContentViewModel(Router& router, QQmlEngine& engine, QObject* parent)
-    : QObject(parent)
-    , m_router(router)
-    , m_engine(engine)
+ContentViewModel::ContentViewModel(Router& router, QQmlEngine& engine, QObject* parent) : QObject(parent), m_router(router), m_engine(engine)
 {
-    m_coordinator = new tovrani::StackNavigationCoordinator(routesOf(router), [this](tovrani::NavigationRouter& destinations) {
-        destinations.navigationDestination<BrowserRoute>([this](const BrowserRoute& route) { return makePage(route); });
-    }, this);
+    m_coordinator = new tovrani::StackNavigationCoordinator(
+        routesOf(router),
+        [this](tovrani::NavigationRouter& destinations) {
+            destinations.navigationDestination<BrowserRoute>([this](const BrowserRoute& route) { return makePage(route); });
+        },
+        this);
     connect(&m_router, &Router::currentBaseRouteChanged, this, &ContentViewModel::scheduleSync);
     connect(&m_router, &Router::browserRouteChanged, this, &ContentViewModel::scheduleSync);
     connect(m_coordinator->navigator(), &tovrani::Navigator::routesChanged, this, &ContentViewModel::syncToRouter);
@@ -71,10 +71,13 @@ void ContentViewModel::scheduleSync()
         return;
     m_syncScheduled = true;
     // A base change empties the path as well: both arrive before the stack follows, once.
-    QMetaObject::invokeMethod(this, [this] {
-        m_syncScheduled = false;
-        syncFromRouter();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_syncScheduled = false;
+            syncFromRouter();
+        },
+        Qt::QueuedConnection);
 }
 
 void ContentViewModel::syncFromRouter()

@@ -6,8 +6,7 @@
 
 namespace lumaveil {
 
-OnboardingManager::OnboardingManager(MainSettings& settings, QObject* parent)
-    : QObject(parent), m_settings(settings)
+OnboardingManager::OnboardingManager(MainSettings& settings, QObject* parent) : QObject(parent), m_settings(settings)
 {
     const qint64 completed = completedVersion();
     if (completed < currentVersion) {

@@ -7,7 +7,9 @@
 namespace lumaveil {
 
 Router::Router(bool recordsAnalytics, PageTracker tracker, QObject* parent)
-    : QObject(parent), m_recordsAnalytics(recordsAnalytics), m_tracker(std::move(tracker))
+    : QObject(parent)
+    , m_recordsAnalytics(recordsAnalytics)
+    , m_tracker(std::move(tracker))
 {
     if (!m_tracker)
         m_tracker = [](const QString& page) { tovrani::Analytics::trackPage(page); };
@@ -107,9 +109,8 @@ void Router::replaceLast(const BrowserRoute& route)
 
 bool Router::navigateToPage(const QString& routeID)
 {
-    for (const BrowserRoute& route : {BrowserRoute::library(), BrowserRoute::feedback(), BrowserRoute::settings(),
-                                      BrowserRoute::discover(), BrowserRoute::browse(), BrowserRoute::newest(),
-                                      BrowserRoute::editor(), BrowserRoute::playlists()}) {
+    for (const BrowserRoute& route : {BrowserRoute::library(), BrowserRoute::feedback(), BrowserRoute::settings(), BrowserRoute::discover(),
+             BrowserRoute::browse(), BrowserRoute::newest(), BrowserRoute::editor(), BrowserRoute::playlists()}) {
         if (route.id() == routeID) {
             navigate(route);
             return true;

@@ -6,24 +6,45 @@
 
 namespace lumaveil {
 
-UserProfileAccountSession ProfileManagerService::currentAccountSession() const { return m_manager.currentAccountSession(); }
+UserProfileAccountSession ProfileManagerService::currentAccountSession() const
+{
+    return m_manager.currentAccountSession();
+}
 
 tovrani::Task<UserProfileIdentity> ProfileManagerService::currentIdentity(UserProfileAccountSession session)
 {
     return m_manager.currentIdentity(std::move(session));
 }
 
-tovrani::Task<UserProfileIdentity> ProfileManagerService::refreshIdentity() { return m_manager.refreshIdentity(); }
+tovrani::Task<UserProfileIdentity> ProfileManagerService::refreshIdentity()
+{
+    return m_manager.refreshIdentity();
+}
 
-tovrani::Task<> ProfileManagerService::loadProfile(UserProfileIdentity identity) { return m_manager.loadProfile(std::move(identity)); }
+tovrani::Task<> ProfileManagerService::loadProfile(UserProfileIdentity identity)
+{
+    return m_manager.loadProfile(std::move(identity));
+}
 
-std::set<LumaveilInterest> ProfileManagerService::interests() const { return m_manager.interests.value(); }
+std::set<LumaveilInterest> ProfileManagerService::interests() const
+{
+    return m_manager.interests.value();
+}
 
-void ProfileManagerService::setInterests(std::set<LumaveilInterest> interests) { m_manager.interests = std::move(interests); }
+void ProfileManagerService::setInterests(std::set<LumaveilInterest> interests)
+{
+    m_manager.interests = std::move(interests);
+}
 
-bool ProfileManagerService::hasProfile() const { return m_manager.profile.value().has_value(); }
+bool ProfileManagerService::hasProfile() const
+{
+    return m_manager.profile.value().has_value();
+}
 
-bool ProfileManagerService::isInLibrary(const QString& lumaveilID) const { return m_manager.isInLibrary(lumaveilID); }
+bool ProfileManagerService::isInLibrary(const QString& lumaveilID) const
+{
+    return m_manager.isInLibrary(lumaveilID);
+}
 
 tovrani::Task<> ProfileManagerService::addLibraryItem(QString lumaveilID, UserProfileIdentity identity)
 {
@@ -45,18 +66,30 @@ tovrani::Task<> ProfileManagerService::setFavorite(QString lumaveilID, bool pres
     return m_manager.setFavorite(std::move(lumaveilID), present);
 }
 
-ProfileSyncOutbox& ProfileManagerService::outbox() { return *m_manager.profileSyncOutbox(); }
+ProfileSyncOutbox& ProfileManagerService::outbox()
+{
+    return *m_manager.profileSyncOutbox();
+}
 
 void ProfileManagerService::setOnAccountChange(std::function<tovrani::Task<>()> callback)
 {
     m_manager.onAccountChange = std::move(callback);
 }
 
-bool CloudKitService::canWriteUserProfile() const { return m_manager.canWriteUserProfile.value(); }
+bool CloudKitService::canWriteUserProfile() const
+{
+    return m_manager.canWriteUserProfile.value();
+}
 
-tovrani::Task<> CloudKitService::waitForInitialCheck() { return m_manager.waitForInitialCheck(); }
+tovrani::Task<> CloudKitService::waitForInitialCheck()
+{
+    return m_manager.waitForInitialCheck();
+}
 
-tovrani::Task<> CloudKitService::checkAvailability(int maxRetries) { return m_manager.checkAvailability(maxRetries); }
+tovrani::Task<> CloudKitService::checkAvailability(int maxRetries)
+{
+    return m_manager.checkAvailability(maxRetries);
+}
 
 tovrani::Task<> CloudKitService::fetchPublicRecord(QString recordName)
 {

@@ -41,7 +41,10 @@ std::unique_ptr<AppServices>& sharedSlot()
 // Resumes on a later turn of the main loop, so that a task started in a constructor runs after it.
 struct NextTurn {
     bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> handle) const { tovrani::runOnMain([handle] { handle.resume(); }); }
+    void await_suspend(std::coroutine_handle<> handle) const
+    {
+        tovrani::runOnMain([handle] { handle.resume(); });
+    }
     void await_resume() const noexcept {}
 };
 
@@ -67,11 +70,11 @@ public:
     {
         return m_service.validateChecksumDoesNotExist(std::move(checksum), std::move(sourceChecksum));
     }
-    tovrani::Task<> publish(SubmissionRecord record, QString assetUrl, QString thumbnailUrl, QString largeThumbnailUrl,
-                            QString previewUrl, QString largePreviewUrl, std::function<void(double)> onProgress) override
+    tovrani::Task<> publish(SubmissionRecord record, QString assetUrl, QString thumbnailUrl, QString largeThumbnailUrl, QString previewUrl,
+        QString largePreviewUrl, std::function<void(double)> onProgress) override
     {
-        return m_service.publish(std::move(record), std::move(assetUrl), std::move(thumbnailUrl), std::move(largeThumbnailUrl),
-                                 std::move(previewUrl), std::move(largePreviewUrl), std::move(onProgress));
+        return m_service.publish(std::move(record), std::move(assetUrl), std::move(thumbnailUrl), std::move(largeThumbnailUrl), std::move(previewUrl),
+            std::move(largePreviewUrl), std::move(onProgress));
     }
 
 private:
@@ -92,7 +95,7 @@ struct AppServices::CatalogAdapters : DownloadProfileServices, LibraryIntentOutb
         context.accountSession = profile.currentAccountSession();
         if (context.accountSession.previouslyConfirmedUserRecordName)
             context.identity = UserProfileIdentity{context.accountSession.containerIdentifier, context.accountSession.environmentIdentifier,
-                                                   *context.accountSession.previouslyConfirmedUserRecordName};
+                *context.accountSession.previouslyConfirmedUserRecordName};
         return context;
     }
     tovrani::Task<> addToLibrary(QString lumaveilId, UserProfileIdentity owner) override
@@ -141,7 +144,10 @@ void AppServices::installShared(std::unique_ptr<AppServices> services)
     sharedSlot() = std::move(services);
 }
 
-bool AppServices::hasShared() { return sharedSlot() != nullptr; }
+bool AppServices::hasShared()
+{
+    return sharedSlot() != nullptr;
+}
 
 AppServices::AppServices() : AppServices(Dependencies{}) {}
 
@@ -161,15 +167,17 @@ AppServices::AppServices(Dependencies dependencies, QObject* parent) : QObject(p
         m_dataStore = std::make_unique<DataStore>(DataStore::StorageOption::user(), QStringLiteral("Lumaveil"));
     } catch (const std::exception& error) {
         const QString text = errorText(error);
-        const QString message = text.startsWith(QLatin1String("Unable to initialize DataStore: ")) ? text : QStringLiteral("Unable to initialize DataStore: ") + text;
+        const QString message =
+            text.startsWith(QLatin1String("Unable to initialize DataStore: ")) ? text : QStringLiteral("Unable to initialize DataStore: ") + text;
         tovrani::logCritical(message);
         std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
         std::exit(EXIT_FAILURE);
     }
 
     // 6–7: the outbox and the profile.
-    m_outbox = m_dependencies.outbox ? m_dependencies.outbox
-                                     : std::make_shared<ProfileSyncOutbox>(ProfileSyncOutbox::standardDefaults(), ProfileSyncOutbox::defaultStorageKey);
+    m_outbox = m_dependencies.outbox
+                   ? m_dependencies.outbox
+                   : std::make_shared<ProfileSyncOutbox>(ProfileSyncOutbox::standardDefaults(), ProfileSyncOutbox::defaultStorageKey);
     if (m_dependencies.profile) {
         m_profile = m_dependencies.profile;
     } else {
@@ -302,7 +310,8 @@ void AppServices::handleCreatedDraft(const LumaveilDraft& draft, bool publish)
         // The save runs on the main thread; the editor's thread waits for its outcome.
         std::exception_ptr failure;
         QMetaObject::invokeMethod(
-            this, [this, &draft, publish, &failure] {
+            this,
+            [this, &draft, publish, &failure] {
                 try {
                     handleCreatedDraft(draft, publish);
                 } catch (...) {
@@ -324,7 +333,8 @@ void AppServices::handleCreatedDraft(const LumaveilDraft& draft, bool publish)
         printLine(QStringLiteral("❌ Failed to save lumaveil to library: ") + text);
         tovrani::runOnMain([this, alive, text] {
             if (!alive.expired())
-                m_statusOverlay->show(QStringLiteral("xmark.circle.fill"), std::nullopt, QStringLiteral("Save failed: ") + text, StatusStyle::error, true);
+                m_statusOverlay->show(
+                    QStringLiteral("xmark.circle.fill"), std::nullopt, QStringLiteral("Save failed: ") + text, StatusStyle::error, true);
         });
         throw;
     }
@@ -376,11 +386,13 @@ tovrani::Task<> AppServices::publishSaved(QString identifier)
         co_return;
     if (failure) {
         printLine(QStringLiteral("❌ Failed to publish lumaveil: ") + *failure);
-        m_statusOverlay->show(QStringLiteral("xmark.circle.fill"), std::nullopt, QStringLiteral("Publishing failed: ") + *failure, StatusStyle::error, true);
+        m_statusOverlay->show(
+            QStringLiteral("xmark.circle.fill"), std::nullopt, QStringLiteral("Publishing failed: ") + *failure, StatusStyle::error, true);
         co_return;
     }
     track(QStringLiteral("lumaveil_published"));
-    m_statusOverlay->show(QStringLiteral("checkmark.circle.fill"), std::nullopt, QStringLiteral("Lumaveil published successfully!"), StatusStyle::success, true);
+    m_statusOverlay->show(
+        QStringLiteral("checkmark.circle.fill"), std::nullopt, QStringLiteral("Lumaveil published successfully!"), StatusStyle::success, true);
     printLine(QStringLiteral("✅ Lumaveil published successfully"));
 }
 
@@ -389,30 +401,39 @@ void AppServices::observeEditorExportStatus()
     ExportState& state = m_editor->exportState;
     std::weak_ptr<bool> alive = m_alive;
     auto flags = std::make_shared<std::pair<bool, bool>>(false, false); // wasExporting, operationIsCreate
-    state.isExporting.publisher().receiveOnMain().sink([this, alive, flags, &state](bool exporting) {
-        if (exporting) {
-            flags->second = !alive.expired() && state.operation.value() == ExportOperation::create;
+    state.isExporting.publisher()
+        .receiveOnMain()
+        .sink([this, alive, flags, &state](bool exporting) {
+            if (exporting) {
+                flags->second = !alive.expired() && state.operation.value() == ExportOperation::create;
+                if (!alive.expired())
+                    m_statusOverlay->show(QStringLiteral("gearshape"), 0.0f,
+                        flags->second ? QStringLiteral("Creating lumaveil...") : QStringLiteral("Exporting..."), StatusStyle::info, false);
+                flags->first = true;
+                return;
+            }
+            if (!flags->first)
+                return;
+            if (!alive.expired() && !state.error.value())
+                m_statusOverlay->show(QStringLiteral("checkmark.circle.fill"), std::nullopt,
+                    flags->second ? QStringLiteral("Lumaveil created!") : QStringLiteral("Export completed!"), StatusStyle::success, true);
+            flags->first = false;
+        })
+        .store(m_cancellables);
+    state.progress.publisher()
+        .receiveOnMain()
+        .sink([this, alive](float progress) {
             if (!alive.expired())
-                m_statusOverlay->show(QStringLiteral("gearshape"), 0.0f,
-                                      flags->second ? QStringLiteral("Creating lumaveil...") : QStringLiteral("Exporting..."), StatusStyle::info, false);
-            flags->first = true;
-            return;
-        }
-        if (!flags->first)
-            return;
-        if (!alive.expired() && !state.error.value())
-            m_statusOverlay->show(QStringLiteral("checkmark.circle.fill"), std::nullopt,
-                                  flags->second ? QStringLiteral("Lumaveil created!") : QStringLiteral("Export completed!"), StatusStyle::success, true);
-        flags->first = false;
-    }).store(m_cancellables);
-    state.progress.publisher().receiveOnMain().sink([this, alive](float progress) {
-        if (!alive.expired())
-            m_statusOverlay->updateProgress(progress);
-    }).store(m_cancellables);
-    state.error.publisher().receiveOnMain().sink([this, alive](const ErrorRef& error) {
-        if (!alive.expired() && error)
-            m_statusOverlay->show(QStringLiteral("xmark.circle.fill"), std::nullopt, error->localizedDescription(), StatusStyle::error, true);
-    }).store(m_cancellables);
+                m_statusOverlay->updateProgress(progress);
+        })
+        .store(m_cancellables);
+    state.error.publisher()
+        .receiveOnMain()
+        .sink([this, alive](const ErrorRef& error) {
+            if (!alive.expired() && error)
+                m_statusOverlay->show(QStringLiteral("xmark.circle.fill"), std::nullopt, error->localizedDescription(), StatusStyle::error, true);
+        })
+        .store(m_cancellables);
 }
 
 } // namespace lumaveil

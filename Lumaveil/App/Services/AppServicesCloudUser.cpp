@@ -313,7 +313,8 @@ tovrani::Task<> AppServices::syncPendingProfileChanges(UserProfileIdentity ident
         QString error;
         const bool exists = hasLibraryRow(lumaveilID, error);
         if (!error.isEmpty()) {
-            tovrani::logWarn(QStringLiteral("Deferred pending Lumaveil %1 addition because the local library could not be read: %2").arg(lumaveilID, error));
+            tovrani::logWarn(
+                QStringLiteral("Deferred pending Lumaveil %1 addition because the local library could not be read: %2").arg(lumaveilID, error));
             continue;
         }
         bool complete = exists;
@@ -344,7 +345,8 @@ tovrani::Task<> AppServices::syncPendingProfileChanges(UserProfileIdentity ident
         QString error;
         const bool exists = hasLibraryRow(lumaveilID, error);
         if (!error.isEmpty()) {
-            tovrani::logWarn(QStringLiteral("Deferred pending Lumaveil %1 removal because the local library could not be read: %2").arg(lumaveilID, error));
+            tovrani::logWarn(
+                QStringLiteral("Deferred pending Lumaveil %1 removal because the local library could not be read: %2").arg(lumaveilID, error));
             continue;
         }
         if (exists) {

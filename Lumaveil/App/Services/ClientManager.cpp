@@ -24,7 +24,10 @@ QString dateText(const std::optional<QDateTime>& date)
     return date->toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss +0000"));
 }
 
-QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+QString boolText(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
 
 tovrani::BundleInfo infoOf(const platform::InstalledProgram& program)
 {
@@ -42,7 +45,9 @@ QString canonical(const QString& path)
 ClientManager::ClientManager(Library* library, QObject* parent) : ClientManager(library, Environment{}, parent) {}
 
 ClientManager::ClientManager(Library* library, Environment environment, QObject* parent)
-    : QObject(parent), m_library(library), m_environment(std::move(environment))
+    : QObject(parent)
+    , m_library(library)
+    , m_environment(std::move(environment))
 {
     tovrani::registerLogEmoji(QStringLiteral("🌌"));
     if (m_environment.installRoot.isEmpty())
@@ -68,9 +73,10 @@ ClientManager::ClientManager(Library* library, Environment environment, QObject*
     const auto program = platform::readInstalledProgram(m_environment.installRoot, clientBundleIdentifier);
     if (!program || !QFileInfo(program->executablePath).isFile()) {
         const QString path = platform::bundleFilePath(m_environment.installRoot, clientBundleIdentifier);
-        const QString message = program
-            ? QStringLiteral("The wallpaper agent %1 named by %2 is missing; the installation is incomplete.").arg(program->executablePath, path)
-            : QStringLiteral("The wallpaper agent's bundle information %1 is missing or unreadable; the installation is incomplete.").arg(path);
+        const QString message =
+            program
+                ? QStringLiteral("The wallpaper agent %1 named by %2 is missing; the installation is incomplete.").arg(program->executablePath, path)
+                : QStringLiteral("The wallpaper agent's bundle information %1 is missing or unreadable; the installation is incomplete.").arg(path);
         tovrani::logCritical(message);
         std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
         std::exit(EXIT_FAILURE);
@@ -192,8 +198,9 @@ void ClientManager::terminateInvalidClients(bool forceAll)
         } else if (canonical(executable) != m_clientUrl) {
             tovrani::logInfo(prefix + QStringLiteral(" has wrong bundle URL: %1 != %2").arg(executable, m_clientUrl));
         } else if (const auto running = getRunningProcessBundleInfo(client)) {
-            tovrani::logInfo(prefix + QStringLiteral(" version mismatch - Running: %1, Expected: %2")
-                                          .arg(running->debugDescription(), m_clientInfo.debugDescription()));
+            tovrani::logInfo(
+                prefix
+                + QStringLiteral(" version mismatch - Running: %1, Expected: %2").arg(running->debugDescription(), m_clientInfo.debugDescription()));
         } else {
             tovrani::logInfo(prefix + QStringLiteral(" couldn't get running bundle info"));
         }
@@ -216,14 +223,22 @@ void ClientManager::setupObservers()
         m_isClientRunning = running;
         Q_EMIT isClientRunningChanged();
     });
-    playerManager().configuration().publisher().sink([this, alive](const PlayerConfiguration& configuration) {
-        if (const auto lock = alive.lock(); lock && *lock)
-            handlePlaybackStateChange(configuration.playbackState);
-    }).store(m_cancellables);
-    m_isClientRunning.publisher().removeDuplicates().dropFirst().sink([this, alive](bool running) {
-        if (const auto lock = alive.lock(); lock && *lock)
-            handleClientRunningStateChange(running);
-    }).store(m_cancellables);
+    playerManager()
+        .configuration()
+        .publisher()
+        .sink([this, alive](const PlayerConfiguration& configuration) {
+            if (const auto lock = alive.lock(); lock && *lock)
+                handlePlaybackStateChange(configuration.playbackState);
+        })
+        .store(m_cancellables);
+    m_isClientRunning.publisher()
+        .removeDuplicates()
+        .dropFirst()
+        .sink([this, alive](bool running) {
+            if (const auto lock = alive.lock(); lock && *lock)
+                handleClientRunningStateChange(running);
+        })
+        .store(m_cancellables);
 }
 
 void ClientManager::handlePlaybackStateChange(PlaybackState state)
@@ -256,9 +271,8 @@ tovrani::Task<bool> ClientManager::waitForClient(qint64 processIdentifier)
     // The launch is complete once the observer reports the new agent (or the wait gives up).
     if (m_clients->value().count(int(processIdentifier)))
         co_return true;
-    const auto appeared = m_clients->publisher().filter([processIdentifier](const Clients& clients) {
-        return clients.count(int(processIdentifier)) > 0;
-    });
+    const auto appeared =
+        m_clients->publisher().filter([processIdentifier](const Clients& clients) { return clients.count(int(processIdentifier)) > 0; });
     NextValue<Clients> next(appeared, 0, launchTimeout, *m_environment.clock);
     const std::optional<Clients> clients = co_await next;
     co_return clients.has_value();

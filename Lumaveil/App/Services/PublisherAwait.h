@@ -12,11 +12,11 @@ namespace lumaveil {
 
 // `co_await NextValue<T>(publisher, skip)`: the first value after `skip` values; none when the publisher
 // completes first or `timeout` passes. Resumes on the main thread, never inside the publisher's send.
-template<typename T>
+template <typename T>
 class NextValue {
 public:
     NextValue(tovrani::Publisher<T> publisher, int skip, std::optional<tovrani::Milliseconds> timeout = std::nullopt,
-              tovrani::Clock& clock = tovrani::Clock::system())
+        tovrani::Clock& clock = tovrani::Clock::system())
         : m_state(std::make_shared<State>())
     {
         m_state->publisher = std::move(publisher);

@@ -7,14 +7,9 @@
 
 namespace lumaveil {
 
-BlockedTagsModel::BlockedTagsModel(QObject* parent)
-    : BlockedTagsModel(MainSettings::standard(), parent)
-{
-}
+BlockedTagsModel::BlockedTagsModel(QObject* parent) : BlockedTagsModel(MainSettings::standard(), parent) {}
 
-BlockedTagsModel::BlockedTagsModel(MainSettings& settings, QObject* parent)
-    : QObject(parent)
-    , m_settings(settings)
+BlockedTagsModel::BlockedTagsModel(MainSettings& settings, QObject* parent) : QObject(parent), m_settings(settings)
 {
     // Another view or program writing either key redraws the section.
     connect(&m_settings.suite(), &platform::UserDefaults::valueChanged, this, [this](const QString& key) {
@@ -23,7 +18,10 @@ BlockedTagsModel::BlockedTagsModel(MainSettings& settings, QObject* parent)
     });
 }
 
-bool BlockedTagsModel::enabled() const { return m_settings.enableTagBlocking().value(); }
+bool BlockedTagsModel::enabled() const
+{
+    return m_settings.enableTagBlocking().value();
+}
 
 void BlockedTagsModel::setEnabled(bool enabled)
 {
@@ -41,7 +39,10 @@ QStringList BlockedTagsModel::tags() const
     return list;
 }
 
-QString BlockedTagsModel::normalizedTag(const QString& input) { return input.trimmed().toLower(); }
+QString BlockedTagsModel::normalizedTag(const QString& input)
+{
+    return input.trimmed().toLower();
+}
 
 bool BlockedTagsModel::addTag(const QString& input)
 {

@@ -2,18 +2,14 @@
 
 namespace lumaveil {
 
-LoginItemPreviewModel::LoginItemPreviewModel(QObject* parent)
-    : LoginItemPreviewModel(tovrani::Clock::system(), parent)
-{
-}
+LoginItemPreviewModel::LoginItemPreviewModel(QObject* parent) : LoginItemPreviewModel(tovrani::Clock::system(), parent) {}
 
-LoginItemPreviewModel::LoginItemPreviewModel(tovrani::Clock& clock, QObject* parent)
-    : QObject(parent)
-    , m_clock(clock)
-{
-}
+LoginItemPreviewModel::LoginItemPreviewModel(tovrani::Clock& clock, QObject* parent) : QObject(parent), m_clock(clock) {}
 
-LoginItemPreviewModel::~LoginItemPreviewModel() { m_timer.cancel(); }
+LoginItemPreviewModel::~LoginItemPreviewModel()
+{
+    m_timer.cancel();
+}
 
 QString LoginItemPreviewModel::phaseName() const
 {
@@ -41,7 +37,10 @@ void LoginItemPreviewModel::start()
     scheduleNextStep(tovrani::Milliseconds(300));
 }
 
-void LoginItemPreviewModel::stop() { m_timer.cancel(); }
+void LoginItemPreviewModel::stop()
+{
+    m_timer.cancel();
+}
 
 void LoginItemPreviewModel::scheduleNextStep(tovrani::Milliseconds delay)
 {

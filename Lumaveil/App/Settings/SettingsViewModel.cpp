@@ -25,7 +25,9 @@ bool boolValue(const platform::UserDefaults& suite, const QString& key, bool fal
 SettingsViewModel::Services systemServices()
 {
     return {
-        [] { return !platform::SystemVersion::isAtLeast(platform::SystemRoot::fromEnvironment(), {26, 0, 0}); },
+        [] {
+            return !platform::SystemVersion::isAtLeast(platform::SystemRoot::fromEnvironment(), {26, 0, 0});
+        },
         [](bool legacy) { return AerialManager::managerFor(legacy).setCustomAerials({}); },
         []() -> tovrani::Task<> {
             platform::SystemdServiceRegistration helper(QStringLiteral("com.tovrani.LumaveilDaemon"));
@@ -36,10 +38,7 @@ SettingsViewModel::Services systemServices()
 
 } // namespace
 
-SettingsViewModel::SettingsViewModel(QObject* parent)
-    : SettingsViewModel(SharedSettings::suite(), systemServices(), parent)
-{
-}
+SettingsViewModel::SettingsViewModel(QObject* parent) : SettingsViewModel(SharedSettings::suite(), systemServices(), parent) {}
 
 SettingsViewModel::SettingsViewModel(platform::UserDefaults& sharedSuite, Services services, QObject* parent)
     : QObject(parent)
@@ -62,9 +61,15 @@ SettingsViewModel::SettingsViewModel(platform::UserDefaults& sharedSuite, Servic
     });
 }
 
-SettingsViewModel::~SettingsViewModel() { *m_alive = false; }
+SettingsViewModel::~SettingsViewModel()
+{
+    *m_alive = false;
+}
 
-bool SettingsViewModel::enableAerialCreation() const { return boolValue(m_suite, enableKey, true); }
+bool SettingsViewModel::enableAerialCreation() const
+{
+    return boolValue(m_suite, enableKey, true);
+}
 
 void SettingsViewModel::setEnableAerialCreation(bool enabled)
 {
@@ -74,9 +79,15 @@ void SettingsViewModel::setEnableAerialCreation(bool enabled)
     m_suite.setValue(enableKey, enabled);
 }
 
-bool SettingsViewModel::daemonConnected() const { return boolValue(m_suite, connectedKey, false); }
+bool SettingsViewModel::daemonConnected() const
+{
+    return boolValue(m_suite, connectedKey, false);
+}
 
-bool SettingsViewModel::forceLegacyAerials() const { return boolValue(m_suite, legacyKey, false); }
+bool SettingsViewModel::forceLegacyAerials() const
+{
+    return boolValue(m_suite, legacyKey, false);
+}
 
 bool SettingsViewModel::helperNeeded() const
 {
@@ -102,13 +113,15 @@ void SettingsViewModel::openLoginItems()
     if (!m_services.approveHelper)
         return;
     const auto approve = m_services.approveHelper;
-    tovrani::spawn([](std::function<tovrani::Task<>()> approve) -> tovrani::Task<> {
-        try {
-            co_await approve();
-        } catch (const std::exception& error) {
-            tovrani::logError(QStringLiteral("Failed to approve the background helper: ") + QString::fromUtf8(error.what()));
-        }
-    }(approve), QStringLiteral("Helper approval"));
+    tovrani::spawn(
+        [](std::function<tovrani::Task<>()> approve) -> tovrani::Task<> {
+            try {
+                co_await approve();
+            } catch (const std::exception& error) {
+                tovrani::logError(QStringLiteral("Failed to approve the background helper: ") + QString::fromUtf8(error.what()));
+            }
+        }(approve),
+        QStringLiteral("Helper approval"));
 }
 
 } // namespace lumaveil

@@ -47,9 +47,9 @@ QVariantList stylePickerChips(const std::set<LumaveilInterest>& selection)
 {
     QVariantList chips;
     for (const LumaveilInterest interest : interestsInTitleOrder())
-        chips.append(QVariantMap{{QStringLiteral("id"), id(interest)}, {QStringLiteral("title"), name(interest)},
-            {QStringLiteral("symbol"), symbol(interest)}, {QStringLiteral("tooltip"), tooltip(interest)},
-            {QStringLiteral("selected"), selection.count(interest) > 0}});
+        chips.append(
+            QVariantMap{{QStringLiteral("id"), id(interest)}, {QStringLiteral("title"), name(interest)}, {QStringLiteral("symbol"), symbol(interest)},
+                {QStringLiteral("tooltip"), tooltip(interest)}, {QStringLiteral("selected"), selection.count(interest) > 0}});
     return chips;
 }
 

@@ -31,10 +31,7 @@ StylePreferencesModel::Services appServices()
 
 } // namespace
 
-StylePreferencesModel::StylePreferencesModel(QObject* parent)
-    : StylePreferencesModel(appServices(), tovrani::Clock::system(), parent)
-{
-}
+StylePreferencesModel::StylePreferencesModel(QObject* parent) : StylePreferencesModel(appServices(), tovrani::Clock::system(), parent) {}
 
 StylePreferencesModel::StylePreferencesModel(Services services, tovrani::Clock& clock, QObject* parent)
     : QObject(parent)
@@ -50,7 +47,10 @@ StylePreferencesModel::~StylePreferencesModel()
         m_persistToken->cancel();
 }
 
-QVariantList StylePreferencesModel::chips() const { return stylePickerChips(m_selection); }
+QVariantList StylePreferencesModel::chips() const
+{
+    return stylePickerChips(m_selection);
+}
 
 void StylePreferencesModel::appear()
 {

@@ -23,8 +23,7 @@ QList<QColor> gradientColors(ProfileTier tier)
     case ProfileTier::silver: return {rgb(0.78, 0.8, 0.85), rgb(0.55, 0.58, 0.68)};
     case ProfileTier::gold: return {rgb(1.0, 0.78, 0.25), rgb(0.9, 0.6, 0.15), rgb(1.0, 0.85, 0.4)};
     case ProfileTier::platinum: return {rgb(0.6, 0.9, 0.95), rgb(0.75, 0.7, 0.95), rgb(0.5, 0.85, 0.9)};
-    case ProfileTier::diamond:
-        return {rgb(0.4, 0.7, 1.0), rgb(0.7, 0.5, 1.0), rgb(1.0, 0.5, 0.7), rgb(1.0, 0.7, 0.4), rgb(0.5, 0.9, 0.7)};
+    case ProfileTier::diamond: return {rgb(0.4, 0.7, 1.0), rgb(0.7, 0.5, 1.0), rgb(1.0, 0.5, 0.7), rgb(1.0, 0.7, 0.4), rgb(0.5, 0.9, 0.7)};
     }
     return {};
 }

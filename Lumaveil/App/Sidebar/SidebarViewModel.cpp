@@ -13,7 +13,7 @@ namespace {
 std::optional<BrowserRoute> pageRoute(const QString& routeID)
 {
     for (const BrowserRoute& route : {BrowserRoute::discover(), BrowserRoute::browse(), BrowserRoute::editor(), BrowserRoute::playlists(),
-                                      BrowserRoute::library(), BrowserRoute::feedback(), BrowserRoute::settings()}) {
+             BrowserRoute::library(), BrowserRoute::feedback(), BrowserRoute::settings()}) {
         if (route.id() == routeID)
             return route;
     }
@@ -56,7 +56,9 @@ SidebarViewModel::Services sharedServices()
 SidebarViewModel::SidebarViewModel(QObject* parent) : SidebarViewModel(sharedServices(), std::nullopt, parent) {}
 
 SidebarViewModel::SidebarViewModel(Services services, std::optional<QUuid> initialContext, QObject* parent)
-    : QObject(parent), m_services(std::move(services)), m_context(initialContext.value_or(QUuid::createUuid()))
+    : QObject(parent)
+    , m_services(std::move(services))
+    , m_context(initialContext.value_or(QUuid::createUuid()))
 {
     setUp();
 }
@@ -80,14 +82,16 @@ void SidebarViewModel::setUp()
         m_connections.push_back(connect(m_services.updater, &tovrani::Updater::changed, this, &SidebarViewModel::updateChanged));
     if (m_services.profilePoints)
         m_points = m_services.profilePoints();
-    m_services.profilePointsChanges.sink([this](qint64 points) {
-        if (points == m_points)
-            return;
-        const ProfileTier before = tier();
-        m_points = points;
-        if (tier() != before)
-            Q_EMIT tierChanged();
-    }).store(m_subscriptions);
+    m_services.profilePointsChanges
+        .sink([this](qint64 points) {
+            if (points == m_points)
+                return;
+            const ProfileTier before = tier();
+            m_points = points;
+            if (tier() != before)
+                Q_EMIT tierChanged();
+        })
+        .store(m_subscriptions);
 }
 
 QVariantMap SidebarViewModel::entry(const QString& routeID) const

@@ -88,7 +88,8 @@ std::optional<QRectF> LumaveilWindowController::restorableFrame(const std::optio
 {
     if (!saved || !saved->isValid())
         return std::nullopt;
-    const QRectF frame(saved->topLeft(), QSizeF(std::max(saved->width(), double(minSize.width())), std::max(saved->height(), double(minSize.height()))));
+    const QRectF frame(
+        saved->topLeft(), QSizeF(std::max(saved->width(), double(minSize.width())), std::max(saved->height(), double(minSize.height()))));
     for (const QRectF& area : availableAreas) {
         if (area.intersects(frame))
             return frame;

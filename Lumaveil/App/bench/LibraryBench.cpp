@@ -220,8 +220,8 @@ int main(int argc, char** argv)
         window.resize(1280, 800);
         QQmlComponent component(&engine);
         component.setData(qml, QUrl(QStringLiteral("qrc:/bench.qml")));
-        QObject* object = peerModel ? component.createWithInitialProperties({{QStringLiteral("gridModel"), QVariant::fromValue(peerModel)}})
-                                    : component.create();
+        QObject* object =
+            peerModel ? component.createWithInitialProperties({{QStringLiteral("gridModel"), QVariant::fromValue(peerModel)}}) : component.create();
         auto* root = qobject_cast<QQuickItem*>(object);
         if (!root) {
             std::fprintf(stderr, "%s: %s\n", name, qPrintable(component.errorString()));

@@ -47,8 +47,8 @@ QByteArray manifest(qint64 targetBytes)
         assets.push_back(std::move(asset));
     }
     Collector::JSON root{{"assets", assets},
-                         {"categories", Collector::JSON::array({{{"id", Collector::productCategoryIdentifier.toStdString()},
-                                                                  {"representativeAssetID", "ASSET-000000"}}})}};
+        {"categories",
+            Collector::JSON::array({{{"id", Collector::productCategoryIdentifier.toStdString()}, {"representativeAssetID", "ASSET-000000"}}})}};
     return QByteArray::fromStdString(root.dump(2));
 }
 
@@ -56,7 +56,8 @@ QByteArray index(qint64 targetBytes)
 {
     const auto choice = [](int i) {
         return QVariantMap{{"Provider", Collector::aerialProvider},
-                           {"Configuration", platform::PropertyList::toBinary(QVariantMap{{"assetID", QStringLiteral("ASSET-%1").arg(i, 6, 10, QLatin1Char('0'))}})}};
+            {"Configuration",
+                platform::PropertyList::toBinary(QVariantMap{{"assetID", QStringLiteral("ASSET-%1").arg(i, 6, 10, QLatin1Char('0'))}})}};
     };
     QVariantMap spaces;
     qint64 size = 0;

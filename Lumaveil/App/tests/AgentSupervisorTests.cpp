@@ -52,8 +52,9 @@ struct Installation {
     void writeBundle(const QString& version, const QString& build)
     {
         writeFile(root + "/share/lumaveil/bundles/com.tovrani.Lumaveil.Wallpaper.json",
-                  QStringLiteral(R"({"id":"com.tovrani.Lumaveil.Wallpaper","version":"%1","build":"%2","executable":"libexec/lumaveil/LumaveilWallpaper"})")
-                      .arg(version, build).toUtf8());
+            QStringLiteral(R"({"id":"com.tovrani.Lumaveil.Wallpaper","version":"%1","build":"%2","executable":"libexec/lumaveil/LumaveilWallpaper"})")
+                .arg(version, build)
+                .toUtf8());
     }
 };
 
@@ -212,7 +213,8 @@ TEST_F(SupervisorFixture, QuickPlayingWritesLaunchOnceAndAQuitStopsPlayback)
         players.save(again);
     }
     QTRY_COMPARE_WITH_TIMEOUT(launches.size(), 1, 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(apptest::messagesContaining(capture, "Client launch already in progress, skipping duplicate launch request.").size(), 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        apptest::messagesContaining(capture, "Client launch already in progress, skipping duplicate launch request.").size(), 2, 5000);
     reportRunning(500);
     QTRY_VERIFY_WITH_TIMEOUT(manager->isClientRunning(), 5000);
     EXPECT_EQ(launches.size(), 1);

@@ -125,12 +125,16 @@ TEST(AppEndToEnd, AFreshStartOpensTheWindowPlaysTheDefaultAndTakesASecondStartsL
     // One agent, and the bundled default playing mirrored.
     ASSERT_TRUE(QTest::qWaitFor([&] { return app.agents().size() == 1; }, 60000)) << app.output().toStdString();
     platform::UserDefaults suite(QStringLiteral("Z8M4Q2XK7T.group.com.tovrani.Lumaveil"), app.configFolder() + QStringLiteral("/lumaveil"));
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        const QVariantMap stored = suite.value(QStringLiteral("playerConfiguration")).toMap();
-        const QVariantList items = stored.value(QStringLiteral("mirrored")).toMap().value(QStringLiteral("items")).toList();
-        return stored.value(QStringLiteral("playbackState")).toString() == QLatin1String("playing") && stored.value(QStringLiteral("mode")).toMap().contains(QStringLiteral("mirrored"))
-            && items.size() == 1 && items.first().toMap().value(QStringLiteral("lumaveilId")).toString() == defaultItem;
-    }, 30000)) << QJsonDocument::fromVariant(suite.value(QStringLiteral("playerConfiguration"))).toJson().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QVariantMap stored = suite.value(QStringLiteral("playerConfiguration")).toMap();
+            const QVariantList items = stored.value(QStringLiteral("mirrored")).toMap().value(QStringLiteral("items")).toList();
+            return stored.value(QStringLiteral("playbackState")).toString() == QLatin1String("playing")
+                   && stored.value(QStringLiteral("mode")).toMap().contains(QStringLiteral("mirrored")) && items.size() == 1
+                   && items.first().toMap().value(QStringLiteral("lumaveilId")).toString() == defaultItem;
+        },
+        30000))
+        << QJsonDocument::fromVariant(suite.value(QStringLiteral("playerConfiguration"))).toJson().toStdString();
     EXPECT_TRUE(app.waitForOutput("Started bundled default Lumaveil", 30000)) << app.output().toStdString();
 
     // A second start hands its link to the running instance and exits 0; an unknown record cannot be
@@ -142,8 +146,7 @@ TEST(AppEndToEnd, AFreshStartOpensTheWindowPlaysTheDefaultAndTakesASecondStartsL
     ASSERT_TRUE(second.waitForFinished(30000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
-    EXPECT_TRUE(app.waitForOutput("Gallery wallpaper 00000000-0000-4000-8000-0000000000AA could not be opened", 30000))
-        << app.output().toStdString();
+    EXPECT_TRUE(app.waitForOutput("Gallery wallpaper 00000000-0000-4000-8000-0000000000AA could not be opened", 30000)) << app.output().toStdString();
     EXPECT_EQ(app.process().state(), QProcess::Running);
 
     // The application ends; the agent plays on.

@@ -10,7 +10,10 @@ using namespace lumaveil::browsetest;
 
 TEST(BrowseVocabularyTest, FilterSummariesLabelsAndRawValues)
 {
-    struct Case { BrowseFilters filters; QString summary; };
+    struct Case {
+        BrowseFilters filters;
+        QString summary;
+    };
     const std::vector<Case> cases{
         {{}, "All Lumaveils"},
         {{.categories = {LumaveilCategory::scifi}, .resolutions = {LumaveilResolution::hd, LumaveilResolution::fourK}}, "Sci-Fi, 2 Resolutions"},
@@ -52,7 +55,10 @@ TEST(BrowseVocabularyTest, ColourSelectionsAreStoredByRawValue)
 
 TEST(BrowseSearchTest, SearchTextsParseIntoQueriesAndKeywords)
 {
-    struct Case { std::optional<QString> text; std::optional<BrowseSearchTerms> terms; };
+    struct Case {
+        std::optional<QString> text;
+        std::optional<BrowseSearchTerms> terms;
+    };
     const std::vector<Case> cases{
         {QString::fromUtf8("*  Café-Lounge!  *"), BrowseSearchTerms{"cafe lounge", {"cafe", "lounge"}}},
         {QStringLiteral("sci-fi"), BrowseSearchTerms{"sci fi", {"sci", "fi"}}},
@@ -132,7 +138,8 @@ TEST(BrowseSearchTest, MultiKeywordResultsRankByRelevanceThenPopularityDateAndNa
         names << record.recordID().recordName;
     EXPECT_EQ(names, QStringList({"s300", "s250", "s200", "s150", "s100", "s0"}));
     EXPECT_EQ(browseRankedResults(shuffled, parseSearchQuery(QStringLiteral("ocean")), BrowseSortOption::mostRecent).front().recordID().recordName,
-        QStringLiteral("s0")) << "one keyword leaves the order alone";
+        QStringLiteral("s0"))
+        << "one keyword leaves the order alone";
 
     const QDateTime day(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
     const auto older = makeRecord({.name = "b-older", .popularity = 5, .created = day});

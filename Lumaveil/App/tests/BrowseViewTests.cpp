@@ -110,7 +110,8 @@ struct BrowsePageWorld {
                 property alias page: page
                 BrowseView { id: page; anchors.fill: parent }
             }
-        )", {}, size);
+        )",
+            {}, size);
         if (!frame)
             return nullptr;
         auto* page = frame->property("page").value<QObject*>();
@@ -148,10 +149,12 @@ TEST(BrowseViewTest, ThePageShowsItsTitleCardsAndTheFilterButton)
         ASSERT_TRUE(summary);
         EXPECT_EQ(summary->property("text").toString(), QStringLiteral("All Lumaveils"));
         // The thumbnails decode off the UI thread; the grab waits for the first.
-        EXPECT_TRUE(QTest::qWaitFor([&] {
-            auto* image = world.harness.find<QQuickItem>(QStringLiteral("catalogCardImage"));
-            return image && image->property("status").toInt() == 1;
-        }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                auto* image = world.harness.find<QQuickItem>(QStringLiteral("catalogCardImage"));
+                return image && image->property("status").toInt() == 1;
+            },
+            10000));
         ASSERT_TRUE(world.harness.waitForFrame());
         saveGrab(world.harness, dark ? QStringLiteral("browse-dark.png") : QStringLiteral("browse-light.png"));
 
@@ -206,11 +209,14 @@ TEST(BrowseViewTest, AFailedFirstPageOffersTryAgainAndTheColoursShowAsDots)
     world.model->toggle(QStringLiteral("color"), QStringLiteral("red"));
     world.model->toggle(QStringLiteral("color"), QStringLiteral("blue"));
     EXPECT_EQ(world.model->summaryLine(), QStringLiteral("2 Colors, "));
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        auto* blue = world.harness.find<QQuickItem>(QStringLiteral("browseColorDot_blue"));
-        auto* red = world.harness.find<QQuickItem>(QStringLiteral("browseColorDot_red"));
-        return blue && red && blue->x() < red->x();
-    }, 3000)) << "blue before red";
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            auto* blue = world.harness.find<QQuickItem>(QStringLiteral("browseColorDot_blue"));
+            auto* red = world.harness.find<QQuickItem>(QStringLiteral("browseColorDot_red"));
+            return blue && red && blue->x() < red->x();
+        },
+        3000))
+        << "blue before red";
 }
 
 TEST(BrowseViewTest, ChoosingACompletionSearchesAndScrollingToTheEndLoadsAPage)
@@ -241,10 +247,12 @@ TEST(BrowseViewTest, ChoosingACompletionSearchesAndScrollingToTheEndLoadsAPage)
     search->setSearchText(QStringLiteral("ocean"));
     clock.advance(300ms);
     QQuickItem* completion = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        completion = world.harness.find<QQuickItem>(QStringLiteral("searchCompletion_0"));
-        return completion && completion->isVisible() && completion->width() > 0;
-    }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            completion = world.harness.find<QQuickItem>(QStringLiteral("searchCompletion_0"));
+            return completion && completion->isVisible() && completion->width() > 0;
+        },
+        5000));
     ASSERT_TRUE(world.harness.waitForFrame());
     const QPointF centre = completion->mapToScene(QPointF(completion->width() / 2, completion->height() / 2));
     QTest::mouseClick(world.harness.window(), Qt::LeftButton, {}, centre.toPoint());
@@ -290,10 +298,12 @@ TEST(BrowseViewTest, ACardMenusDownloadAddsItsRow)
     ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }, 3000));
     EXPECT_EQ(entries->titles(), QStringList({"Download", "Favorite"}));
     QQuickItem* download = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        download = world.harness.find<QQuickItem>(QStringLiteral("catalogCardMenuItem_Download"));
-        return download && download->width() > 0;
-    }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            download = world.harness.find<QQuickItem>(QStringLiteral("catalogCardMenuItem_Download"));
+            return download && download->width() > 0;
+        },
+        3000));
     ASSERT_TRUE(world.harness.waitForFrame());
     const QPointF itemCentre = download->mapToScene(QPointF(download->width() / 2, download->height() / 2));
     QTest::mouseClick(world.harness.window(), Qt::LeftButton, {}, itemCentre.toPoint());

@@ -189,7 +189,10 @@ struct MenuWorld : CardWorld {
             co_return;
         };
         s.cancelDownload = [this](const QString& id) { cancelled << id; };
-        s.startDownload = [this](QString id) -> tovrani::Task<> { downloadsStarted << id; co_return; };
+        s.startDownload = [this](QString id) -> tovrani::Task<> {
+            downloadsStarted << id;
+            co_return;
+        };
         return s;
     }
 };
@@ -210,8 +213,8 @@ TEST(CatalogCardMenuTest, EntriesFollowTheStoredDownloadingAndFavouriteStates)
     Lumaveil stored = storedRow(QStringLiteral("ID-1"), QStringLiteral("stored"));
     world.store.saveLumaveil(stored);
     world.favorites << QStringLiteral("fav");
-    world.downloads.downloads = DownloadManager::Downloads{{QStringLiteral("stored"), std::make_shared<DownloadOperation>()},
-        {QStringLiteral("busy"), std::make_shared<DownloadOperation>()}};
+    world.downloads.downloads = DownloadManager::Downloads{
+        {QStringLiteral("stored"), std::make_shared<DownloadOperation>()}, {QStringLiteral("busy"), std::make_shared<DownloadOperation>()}};
     const auto services = world.services();
 
     EXPECT_EQ(menuTitles(makeLumaveilPromotionMenu(QStringLiteral("stored"), services)), QStringList({"Favorite"}))
@@ -219,7 +222,10 @@ TEST(CatalogCardMenuTest, EntriesFollowTheStoredDownloadingAndFavouriteStates)
     EXPECT_TRUE(world.status.hasLoadedDownloadedIDs());
     ASSERT_TRUE(QTest::qWaitFor([&] { return world.status.downloadingIDs.value().size() == 2; }, 2000));
 
-    struct Case { const char* id; QStringList titles; };
+    struct Case {
+        const char* id;
+        QStringList titles;
+    };
     const std::vector<Case> cases{
         {"new", {"Download", "Favorite"}},
         {"fav", {"Download", "Unfavorite"}},
@@ -262,7 +268,8 @@ TEST(CatalogCardMenuTest, ActionsDownloadCancelAndSetTheFavouriteTheTitleNames)
     world.favoriteFails = true;
     platform::ScopedLogCapture capture;
     unfavoriteMenu.back().action();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !apptest::messagesContaining(capture, QStringLiteral("Could not unfavorite new: offline")).isEmpty(); }, 2000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !apptest::messagesContaining(capture, QStringLiteral("Could not unfavorite new: offline")).isEmpty(); }, 2000));
     EXPECT_EQ(world.favoriteCalls.back(), std::make_pair(QStringLiteral("new"), false));
 }
 

@@ -27,8 +27,8 @@ TEST(DestinationCategories, IdentifiersMatchExactly)
     QStringList identifiers;
     for (const LumaveilCategory category : allCases<LumaveilCategory>())
         identifiers.append(BrowserDestination::categoryIdentifier(category));
-    EXPECT_EQ(identifiers, QStringList({"abstract", "anime", "gaming", "fantasy", "movies-tv", "music", "sci-fi", "animals", "landscape",
-                               "sports", "technology", "other"}));
+    EXPECT_EQ(identifiers, QStringList({"abstract", "anime", "gaming", "fantasy", "movies-tv", "music", "sci-fi", "animals", "landscape", "sports",
+                               "technology", "other"}));
 }
 
 TEST(DestinationPages, EachRouteHasItsPageAndBrowseOptions)
@@ -65,7 +65,8 @@ TEST(DestinationIdentity, DetailPagesNameTheirRecords)
     const QString b = QStringLiteral("BBBBBBBB-0000-4000-8000-000000000002");
     EXPECT_EQ(BrowserDestination::identity(BrowserRoute::lumaveilDetail(record(a))), QStringLiteral("lumaveil:") + a);
     const LumaveilDetailSequence sequence({record(a), record(b), record(a)}, QStringLiteral("missing"));
-    EXPECT_EQ(BrowserDestination::identity(BrowserRoute::lumaveilDetailSequence(sequence)), QStringLiteral("lumaveilSequence:missing:") + a + "," + b);
+    EXPECT_EQ(
+        BrowserDestination::identity(BrowserRoute::lumaveilDetailSequence(sequence)), QStringLiteral("lumaveilSequence:missing:") + a + "," + b);
     EXPECT_EQ(BrowserDestination::identity(BrowserRoute::settings()), QStringLiteral("settings"));
 }
 

@@ -52,9 +52,8 @@ QByteArray indexPlist()
     index["SystemDefault"] = configuration({QVariantMap{{"Provider", aerials}, {"Configuration", QByteArray("not a plist")}}});
     index["Spaces"] = QVariantMap{
         {"B", QVariantMap{{"Default", configuration({aerialChoice("SYS-9")})},
-                          {"Displays", QVariantMap{{"2", configuration({aerialChoice("GONE")})}, {"1", configuration({})}}}}},
-        {"A", QVariantMap{{"Default", configuration(desktopA)},
-                          {"Displays", QVariantMap{{"1", configuration({}, {aerialChoice("LV-2")})}}}}},
+                  {"Displays", QVariantMap{{"2", configuration({aerialChoice("GONE")})}, {"1", configuration({})}}}}},
+        {"A", QVariantMap{{"Default", configuration(desktopA)}, {"Displays", QVariantMap{{"1", configuration({}, {aerialChoice("LV-2")})}}}}},
     };
     index["Displays"] = QVariantMap{{"D1", "not a configuration"}};
     return platform::PropertyList::toBinary(index);
@@ -63,15 +62,15 @@ QByteArray indexPlist()
 QByteArray manifestJSON(const QString& missingVideo, const QString& presentVideo)
 {
     JSON manifest{
-        {"assets", JSON::array({
-            {{"id", "LV-1"}, {"categories", {product.toStdString()}}, {"localizedNameKey", "Aurora"}, {"shotID", "S1"},
-             {"url-4K-SDR-240FPS", QUrl::fromLocalFile(missingVideo).toString().toStdString()},
-             {"previewImage", "https://example.com/p.jpg"}},
-            {{"id", "LV-2"}, {"categories", {product.toStdString()}}, {"localizedNameKey", "Dunes"},
-             {"url-4K-SDR-240FPS", QUrl::fromLocalFile(presentVideo).toString().toStdString()}},
-            {{"id", "SYS-9"}, {"categories", {"other"}}, {"url-4K-SDR-240FPS", "https://cdn.example.com/v.mov"}},
-            {{"id", "SYS-9"}, {"categories", {"other"}}},
-        })},
+        {"assets",
+            JSON::array({
+                {{"id", "LV-1"}, {"categories", {product.toStdString()}}, {"localizedNameKey", "Aurora"}, {"shotID", "S1"},
+                    {"url-4K-SDR-240FPS", QUrl::fromLocalFile(missingVideo).toString().toStdString()}, {"previewImage", "https://example.com/p.jpg"}},
+                {{"id", "LV-2"}, {"categories", {product.toStdString()}}, {"localizedNameKey", "Dunes"},
+                    {"url-4K-SDR-240FPS", QUrl::fromLocalFile(presentVideo).toString().toStdString()}},
+                {{"id", "SYS-9"}, {"categories", {"other"}}, {"url-4K-SDR-240FPS", "https://cdn.example.com/v.mov"}},
+                {{"id", "SYS-9"}, {"categories", {"other"}}},
+            })},
         {"categories", JSON::array({{{"id", product.toStdString()}, {"representativeAssetID", "LV-2"}}, {{"id", "other"}}})},
     };
     return QByteArray::fromStdString(manifest.dump());
@@ -82,7 +81,8 @@ JSON normalized(JSON value, const std::string& root)
 {
     if (value.is_object()) {
         // The manifest names fixture paths, so its size differs between runs.
-        if (value.contains("path") && value["path"].is_string() && value["path"].get<std::string>().ends_with("entries.json") && value.contains("sizeBytes"))
+        if (value.contains("path") && value["path"].is_string() && value["path"].get<std::string>().ends_with("entries.json")
+            && value.contains("sizeBytes"))
             value["sizeBytes"] = "<masked>";
         for (auto it = value.begin(); it != value.end(); ++it) {
             if (it.key() == "modifiedAt" || it.key() == "owner" || it.key() == "group" || it.key() == "createdAt")
@@ -119,8 +119,8 @@ struct DiagnosticsFixture : ::testing::Test {
         inputs.now = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC);
         inputs.settings = Collector::settingsInfo(PlayerConfiguration(), false, true, false);
         inputs.processes = {{7, "LumaveilWallpaper", "com.tovrani.Lumaveil.Wallpaper", "/opt/l/libexec/lumaveil/LumaveilWallpaper",
-                             "/opt/l/libexec/lumaveil/LumaveilWallpaper", QDateTime(QDate(2026, 1, 2), QTime(1, 0), Qt::UTC), "1.0.0", "42"},
-                            {8, "bash", "", "/usr/bin/bash", "/usr/bin/bash", std::nullopt, "", ""}};
+                                "/opt/l/libexec/lumaveil/LumaveilWallpaper", QDateTime(QDate(2026, 1, 2), QTime(1, 0), Qt::UTC), "1.0.0", "42"},
+            {8, "bash", "", "/usr/bin/bash", "/usr/bin/bash", std::nullopt, "", ""}};
         homeWallpaper = inputs.systemRoot.resolve("/home/ana/Library/Application Support/com.apple.wallpaper");
         ASSERT_TRUE(QDir().mkpath(report));
     }
@@ -135,14 +135,16 @@ struct DiagnosticsFixture : ::testing::Test {
         write(manifestFolder + "/.lumaveil-service-refresh-required", QByteArray(4097, 'x'));
         write(homeWallpaper + "/Store/Index.plist", indexPlist());
         write(systemRoot + "/System/Library/CoreServices/SystemVersion.plist",
-              platform::PropertyList::toBinary(QVariantMap{{"ProductVersion", "26.1"}, {"ProductBuildVersion", "25B78"}}));
+            platform::PropertyList::toBinary(QVariantMap{{"ProductVersion", "26.1"}, {"ProductBuildVersion", "25B78"}}));
         write(inputs.systemRoot.resolve("/home/ana/Library/Preferences/com.apple.wallpaper.aerial.plist"),
-              platform::PropertyList::toBinary(QVariantMap{{"remoteResourceURL", "https://cdn.example.com/x/resources-99.tar"}}));
-        QByteArray executable("\x7f" "ELF");
+            platform::PropertyList::toBinary(QVariantMap{{"remoteResourceURL", "https://cdn.example.com/x/resources-99.tar"}}));
+        QByteArray executable("\x7f"
+                              "ELF");
         for (int i = 0; i < 3; ++i)
             executable += QByteArray(1, '\0') + "https://a.example.com/b/resources-one.tar";
         executable += QByteArray(1, '\0') + "https://a.example.com/resources-alpha.tar";
-        write(systemRoot + "/System/Library/ExtensionKit/Extensions/WallpaperAerialsExtension.appex/Contents/MacOS/WallpaperAerialsExtension", executable);
+        write(systemRoot + "/System/Library/ExtensionKit/Extensions/WallpaperAerialsExtension.appex/Contents/MacOS/WallpaperAerialsExtension",
+            executable);
     }
 };
 

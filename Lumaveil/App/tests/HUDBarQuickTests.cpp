@@ -26,7 +26,10 @@ QString renderDirectory()
     return dir;
 }
 
-QPoint centerOf(QQuickItem* item) { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint(); }
+QPoint centerOf(QQuickItem* item)
+{
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}
 
 // Whether an image of that name below `from` has loaded.
 bool anyLoaded(QQuickItem* from, const QString& name)
@@ -39,7 +42,10 @@ bool anyLoaded(QQuickItem* from, const QString& name)
     return false;
 }
 
-QRectF sceneRect(QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
+QRectF sceneRect(QQuickItem* item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
 
 const QByteArray barPage = R"(
 import QtQuick
@@ -136,11 +142,13 @@ TEST_F(BarFixture, ItemsHoverPressAndTapAndDisabledItemsAreInert)
     // Hover is tracked in the active window only; other tests' windows on the same display may take
     // activation meanwhile, so ask again while moving in and out.
     int step = 0;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        window->requestActivate();
-        QTest::mouseMove(window, step++ % 2 ? QPoint(10, 10) : centerOf(play));
-        return play->property("isHovered").toBool();
-    }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            window->requestActivate();
+            QTest::mouseMove(window, step++ % 2 ? QPoint(10, 10) : centerOf(play));
+            return play->property("isHovered").toBool();
+        },
+        5000));
     EXPECT_GT(play->property("fillOpacity").toDouble(), 0);
     QTest::mousePress(window, Qt::LeftButton, {}, centerOf(play));
     ASSERT_TRUE(QTest::qWaitFor([&] { return play->property("isPressed").toBool(); }, 5000));
@@ -182,10 +190,12 @@ TEST_F(BarFixture, PanelClosesOnEscapeAPressOutsideAndASecondClickAndTheButtonLo
     EXPECT_GE(panelRect.left(), 4);
     EXPECT_LE(panelRect.right(), 1280 - 4);
     // Keys go to the active window only; other tests' windows on the same display may take it meanwhile.
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        window->requestActivate();
-        return window->isActive();
-    }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            window->requestActivate();
+            return window->isActive();
+        },
+        5000));
     QTest::keyClick(window, Qt::Key_Escape);
     ASSERT_TRUE(closed()) << "Escape";
 

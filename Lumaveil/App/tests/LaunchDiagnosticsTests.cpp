@@ -23,17 +23,19 @@ namespace {
 Attachment::Steps stepsWritingArchiveOf(qint64 size, const QString& temporaryDirectory)
 {
     return Attachment::Steps{
-        .gather = [](const QString& folder) {
-            QFile copy(QDir(folder).filePath(QStringLiteral("Index.plist")));
-            copy.open(QIODevice::WriteOnly);
-            copy.write("plist");
-            return nlohmann::json{{"wallpaperRoots", nlohmann::json::array({"/home/user/Library"})}, {"aerialGeneration", "legacy"}};
-        },
-        .zip = [size](const QString&, const QString& zipPath) {
-            QFile file(zipPath);
-            file.open(QIODevice::WriteOnly);
-            file.write(QByteArray(size, 'z'));
-        },
+        .gather =
+            [](const QString& folder) {
+                QFile copy(QDir(folder).filePath(QStringLiteral("Index.plist")));
+                copy.open(QIODevice::WriteOnly);
+                copy.write("plist");
+                return nlohmann::json{{"wallpaperRoots", nlohmann::json::array({"/home/user/Library"})}, {"aerialGeneration", "legacy"}};
+            },
+        .zip =
+            [size](const QString&, const QString& zipPath) {
+                QFile file(zipPath);
+                file.open(QIODevice::WriteOnly);
+                file.write(QByteArray(size, 'z'));
+            },
         .temporaryDirectory = temporaryDirectory,
     };
 }

@@ -71,7 +71,9 @@ TEST(LaunchSingleInstance, ASecondStartHandsItsLinksToTheFirst)
     client.join();
     EXPECT_TRUE(delivered);
     EXPECT_EQ(activations.at(0).at(0).toStringList(), QStringList({linkTo(knownRecord), QStringLiteral("lumaveil://library")}));
-    EXPECT_EQ(QFileInfo(folder.filePath(QStringLiteral("run"))).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther), 0);
+    EXPECT_EQ(QFileInfo(folder.filePath(QStringLiteral("run"))).permissions()
+                  & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+        0);
 }
 
 TEST(LaunchSingleInstance, NoRunningInstanceOrABrokenMessageDeliversNothing)
@@ -105,7 +107,8 @@ TEST(LaunchSingleInstance, NoRunningInstanceOrABrokenMessageDeliversNothing)
 
 TEST(LaunchAlerts, CloudAccountTextFollowsTheStatus)
 {
-    const QString base = QStringLiteral("iCloud is needed for your community profile and syncing favorites. You can still browse and download Lumaveils.");
+    const QString base =
+        QStringLiteral("iCloud is needed for your community profile and syncing favorites. You can still browse and download Lumaveils.");
     const std::vector<std::pair<int, QString>> cases{
         {0, base + QStringLiteral("\n\nCheck your internet connection and try again.")},
         {1, QStringLiteral("iCloud is available and working properly.")},
@@ -173,7 +176,8 @@ TEST(LaunchGalleryLinks, AKnownRecordOpensItsDetailAndAnUnknownOneAlerts)
         ASSERT_TRUE(windowtest::waitUntil([&] { return finished.count() == before + 1; }));
         ASSERT_EQ(world.alerts.size(), 1u);
         EXPECT_EQ(world.alerts.back(), AppAlerts::galleryWallpaperUnavailable());
-        EXPECT_EQ(world.alerts.back().informativeText, QStringLiteral("This wallpaper couldn\u2019t be opened. Check your internet connection and try again."));
+        EXPECT_EQ(world.alerts.back().informativeText,
+            QStringLiteral("This wallpaper couldn\u2019t be opened. Check your internet connection and try again."));
         EXPECT_EQ(world.router->currentBaseRoute().id(), QStringLiteral("lumaveil:") + knownRecord);
         world.alerts.clear();
     }
@@ -204,12 +208,13 @@ TEST(LaunchGalleryLinks, OfTwoQuickLinksOnlyTheSecondNavigates)
 
 TEST(LaunchAnalyticsVocabulary, NamesKeysAndProperties)
 {
-    const std::vector<std::pair<LumaveilEvent, QString>> names{{LumaveilEvent::searched, "searched"}, {LumaveilEvent::lumaveilViewed, "lumaveil_viewed"},
-        {LumaveilEvent::lumaveilDownloaded, "lumaveil_downloaded"}, {LumaveilEvent::lumaveilApplied, "lumaveil_applied"},
-        {LumaveilEvent::lumaveilFavorited, "lumaveil_favorited"}, {LumaveilEvent::lumaveilUnfavorited, "lumaveil_unfavorited"},
-        {LumaveilEvent::lumaveilCreated, "lumaveil_created"}, {LumaveilEvent::lumaveilPublished, "lumaveil_published"},
-        {LumaveilEvent::onboardingCompleted, "onboarding_completed"}, {LumaveilEvent::profileEdited, "profile_edited"},
-        {LumaveilEvent::playlistCreated, "playlist_created"}, {LumaveilEvent::playlistLumaveilAdded, "playlist_lumaveil_added"}};
+    const std::vector<std::pair<LumaveilEvent, QString>> names{{LumaveilEvent::searched, "searched"},
+        {LumaveilEvent::lumaveilViewed, "lumaveil_viewed"}, {LumaveilEvent::lumaveilDownloaded, "lumaveil_downloaded"},
+        {LumaveilEvent::lumaveilApplied, "lumaveil_applied"}, {LumaveilEvent::lumaveilFavorited, "lumaveil_favorited"},
+        {LumaveilEvent::lumaveilUnfavorited, "lumaveil_unfavorited"}, {LumaveilEvent::lumaveilCreated, "lumaveil_created"},
+        {LumaveilEvent::lumaveilPublished, "lumaveil_published"}, {LumaveilEvent::onboardingCompleted, "onboarding_completed"},
+        {LumaveilEvent::profileEdited, "profile_edited"}, {LumaveilEvent::playlistCreated, "playlist_created"},
+        {LumaveilEvent::playlistLumaveilAdded, "playlist_lumaveil_added"}};
     for (const auto& [event, name] : names)
         EXPECT_EQ(event.name(), name);
     EXPECT_EQ(lumaveilEventPropertyFromRawValue(QStringLiteral("lumaveilId")), std::nullopt);
@@ -217,6 +222,7 @@ TEST(LaunchAnalyticsVocabulary, NamesKeysAndProperties)
     EXPECT_EQ(lumaveilUserPropertyFromRawValue(QStringLiteral("lumaveil_count")), LumaveilUserProperty::lumaveilCount);
     EXPECT_EQ(LumaveilEvent::rawProperties(std::nullopt), std::nullopt);
     EXPECT_EQ(LumaveilEvent::rawProperties(LumaveilEventProperties{}), QVariantMap());
-    EXPECT_EQ(LumaveilEvent::rawProperties(LumaveilEventProperties{{LumaveilEventProperty::published, true}, {LumaveilEventProperty::category, "unknown"}}),
+    EXPECT_EQ(
+        LumaveilEvent::rawProperties(LumaveilEventProperties{{LumaveilEventProperty::published, true}, {LumaveilEventProperty::category, "unknown"}}),
         QVariantMap({{"published", true}, {"category", "unknown"}}));
 }

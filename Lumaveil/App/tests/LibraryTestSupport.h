@@ -27,7 +27,10 @@ namespace lumaveil::librarytest {
 // Resumes on a later turn of the main loop.
 struct LaterTurn {
     bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> handle) const { QTimer::singleShot(0, [handle] { handle.resume(); }); }
+    void await_suspend(std::coroutine_handle<> handle) const
+    {
+        QTimer::singleShot(0, [handle] { handle.resume(); });
+    }
     void await_resume() const noexcept {}
 };
 
@@ -83,7 +86,9 @@ struct LibraryWorld {
             favoriteWrites.emplace_back(id, present);
             co_return;
         };
-        s.accountSession = []() -> std::optional<UserProfileAccountSession> { return UserProfileAccountSession{"container", "env", 7, std::nullopt}; };
+        s.accountSession = []() -> std::optional<UserProfileAccountSession> {
+            return UserProfileAccountSession{"container", "env", 7, std::nullopt};
+        };
         s.currentUserId = [this] { return currentUserId; };
         s.fetchProfile = [this](platform::Reference author) -> tovrani::Task<UserProfileRecord> {
             ++profileFetches;
@@ -104,8 +109,9 @@ struct LibraryWorld {
             std::map<platform::RecordID, platform::RecordResult> answer;
             for (const auto& id : ids) {
                 const auto found = catalog.find(id.recordName);
-                answer[id] = found != catalog.end() ? platform::RecordResult{found->second, nullptr}
-                                                    : platform::RecordResult{nullptr, std::make_exception_ptr(tovrani::Error(QStringLiteral("missing")))};
+                answer[id] = found != catalog.end()
+                                 ? platform::RecordResult{found->second, nullptr}
+                                 : platform::RecordResult{nullptr, std::make_exception_ptr(tovrani::Error(QStringLiteral("missing")))};
             }
             co_return answer;
         };

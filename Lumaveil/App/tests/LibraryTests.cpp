@@ -156,8 +156,14 @@ TEST_F(LibraryPageSelection, ArrowKeysMoveByCellsAndRowsAndBeepAtEdges)
         int to; // -1: beeps and stays
     };
     const Case cases[] = {
-        {9, LibraryQuickLookState::rowDown, -1}, {6, LibraryQuickLookState::rowDown, 9}, {2, LibraryQuickLookState::rowDown, 6},
-        {3, LibraryQuickLookState::rowUp, -1}, {0, -1, -1}, {9, 1, -1}, {5, LibraryQuickLookState::rowUp, 1}, {4, 1, 5},
+        {9, LibraryQuickLookState::rowDown, -1},
+        {6, LibraryQuickLookState::rowDown, 9},
+        {2, LibraryQuickLookState::rowDown, 6},
+        {3, LibraryQuickLookState::rowUp, -1},
+        {0, -1, -1},
+        {9, 1, -1},
+        {5, LibraryQuickLookState::rowUp, 1},
+        {4, 1, 5},
     };
     for (const Case& c : cases) {
         at(c.from);
@@ -294,9 +300,8 @@ TEST_F(LibraryData, FailedFetchesEndTheLoadingStateAndKeepItems)
     world.addRow("a", "A", 1000);
     auto page = makePage();
     ASSERT_TRUE(loaded(*page, 1));
-    page->viewModel().fetchController().setFetcher([](const DataStore&) -> std::vector<Lumaveil> {
-        throw tovrani::Error(QStringLiteral("disk I/O error"));
-    });
+    page->viewModel().fetchController().setFetcher(
+        [](const DataStore&) -> std::vector<Lumaveil> { throw tovrani::Error(QStringLiteral("disk I/O error")); });
     platform::ScopedLogCapture capture;
     page->refresh();
     ASSERT_TRUE(QTest::qWaitFor([&] { return anyContains(messages(capture), "[LibraryData] fetch failed"); }, 5000));
@@ -508,7 +513,7 @@ TEST_F(LibraryInspector, FactsTitleAuthorAndActions)
     EXPECT_EQ(world.plays[0].first, Library::defaultLumaveilIdentifier);
     EXPECT_FALSE(world.plays[0].second.has_value());
     QList<PlayerItem> players{PlayerItem(platform::FakeScreenProvider::makeScreen("B", QUuid::createUuid()), {}),
-                              PlayerItem(platform::FakeScreenProvider::makeScreen("A", QUuid::createUuid()), {})};
+        PlayerItem(platform::FakeScreenProvider::makeScreen("A", QUuid::createUuid()), {})};
     world.arrangement = PlayerArrangement::individual(players);
     EXPECT_EQ(inspector.action(), "playMenu");
     EXPECT_EQ(inspector.displays()[0].toMap()["name"], "A");

@@ -83,14 +83,16 @@ struct LibraryViewFixture : ::testing::Test {
     QPoint centre(QQuickItem* item) const { return item->mapToScene(QPointF(item->width() / 2, item->height() / 3)).toPoint(); }
     bool tilesShown(const QStringList& ids) const
     {
-        return QTest::qWaitFor([&] {
-            for (const QString& id : ids) {
-                QQuickItem* item = tile(id);
-                if (!item || !tovrani::QuickHarness::isShown(item))
-                    return false;
-            }
-            return true;
-        }, 5000);
+        return QTest::qWaitFor(
+            [&] {
+                for (const QString& id : ids) {
+                    QQuickItem* item = tile(id);
+                    if (!item || !tovrani::QuickHarness::isShown(item))
+                        return false;
+                }
+                return true;
+            },
+            5000);
     }
     void saveGrab(const QString& name)
     {
@@ -147,23 +149,27 @@ TEST_F(LibraryViewFixture, MultiSelectionDeleteThroughItsConfirmation)
     QTest::mouseClick(harness.window(), Qt::LeftButton, Qt::ShiftModifier, centre(tile("d1")));
     QTest::mouseClick(harness.window(), Qt::RightButton, {}, centre(tile("d1")));
     QQuickItem* deleteItem = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        deleteItem = harness.find<QQuickItem>("libraryMenu_deleteSelected");
-        return deleteItem && tovrani::QuickHarness::isShown(deleteItem);
-    }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            deleteItem = harness.find<QQuickItem>("libraryMenu_deleteSelected");
+            return deleteItem && tovrani::QuickHarness::isShown(deleteItem);
+        },
+        3000));
     EXPECT_EQ(deleteItem->property("text"), "Delete 2 Lumaveils…");
     // A menu that is still opening ignores the click: press again while the entry shows.
     QPointer<QQuickItem> entry(deleteItem);
     QElapsedTimer sinceClick;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        if (world.dialogs.waitingCount() >= 1)
-            return true;
-        if (entry && tovrani::QuickHarness::isShown(entry) && (!sinceClick.isValid() || sinceClick.elapsed() > 400)) {
-            QTest::mouseClick(harness.window(), Qt::LeftButton, {}, centre(entry));
-            sinceClick.start();
-        }
-        return false;
-    }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (world.dialogs.waitingCount() >= 1)
+                return true;
+            if (entry && tovrani::QuickHarness::isShown(entry) && (!sinceClick.isValid() || sinceClick.elapsed() > 400)) {
+                QTest::mouseClick(harness.window(), Qt::LeftButton, {}, centre(entry));
+                sinceClick.start();
+            }
+            return false;
+        },
+        5000));
     EXPECT_EQ(world.dialogs.waitingCount(), 1);
     EXPECT_EQ(world.dialogs.alerts().last().messageText, "Delete 2 Lumaveils?");
     world.dialogs.answerAlert(0);
@@ -182,14 +188,18 @@ TEST_F(LibraryViewFixture, RendersLightAndDarkWithSelectionEmptyFavoritesAndQuic
         auto* model = root->property("model").value<LibraryPageModel*>();
         ASSERT_TRUE(QTest::qWaitFor([&] { return model->shownItems().size() == 2; }, 5000));
         model->tapItem("demo-aurora");
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            auto* title = local.find<QQuickItem>("libraryInspectorTitle");
-            return title && title->property("text") == "Aurora Over the Fjord";
-        }, 5000));
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            auto* t = local.find<QQuickItem>("libraryTile_" + Library::defaultLumaveilIdentifier);
-            return t && t->property("tile").value<QObject*>()->property("hasThumbnail").toBool();
-        }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                auto* title = local.find<QQuickItem>("libraryInspectorTitle");
+                return title && title->property("text") == "Aurora Over the Fjord";
+            },
+            5000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                auto* t = local.find<QQuickItem>("libraryTile_" + Library::defaultLumaveilIdentifier);
+                return t && t->property("tile").value<QObject*>()->property("hasThumbnail").toBool();
+            },
+            5000));
         EXPECT_TRUE(tovrani::QuickHarness::isShown(local.find<QQuickItem>("libraryFact_Resolution")));
         EXPECT_TRUE(tovrani::QuickHarness::isShown(local.find<QQuickItem>("libraryTag_aurora")));
         QTest::qWait(300);

@@ -65,9 +65,13 @@ TEST(MenuTables, EveryMenuHoldsItsItemsAndKeys)
         std::vector<std::pair<QString, QString>> items; // text, shortcut
     };
     const std::vector<Table> tables{
-        {"applicationMenu", name, {{"About " + name, ""}, {"-", ""}, {"Check for Updates...", ""}, {"-", ""}, {"Hide " + name, "Ctrl+H"}, {"-", ""}, {"Quit " + name, "Ctrl+Q"}}},
+        {"applicationMenu", name,
+            {{"About " + name, ""}, {"-", ""}, {"Check for Updates...", ""}, {"-", ""}, {"Hide " + name, "Ctrl+H"}, {"-", ""},
+                {"Quit " + name, "Ctrl+Q"}}},
         {"fileMenu", "File", {{"Create New Lumaveil", "Ctrl+N"}}},
-        {"editMenu", "Edit", {{"Undo", "Ctrl+Z"}, {"Redo", "Ctrl+Shift+Z"}, {"-", ""}, {"Cut", "Ctrl+X"}, {"Copy", "Ctrl+C"}, {"Paste", "Ctrl+V"}, {"Select All", "Ctrl+A"}}},
+        {"editMenu", "Edit",
+            {{"Undo", "Ctrl+Z"}, {"Redo", "Ctrl+Shift+Z"}, {"-", ""}, {"Cut", "Ctrl+X"}, {"Copy", "Ctrl+C"}, {"Paste", "Ctrl+V"},
+                {"Select All", "Ctrl+A"}}},
         {"viewMenu", "View", {}},
         {"windowMenu", "Window", {{"Close", "Ctrl+W"}, {"Minimize", "Ctrl+M"}, {"Zoom", ""}, {"-", ""}, {"Enter Full Screen", "F11"}}},
         {"helpMenu", "Help", {{"Visit Website", ""}, {"Report a Problem", ""}, {"-", ""}, {"Extra Debug Logging", ""}}},
@@ -89,7 +93,8 @@ TEST(MenuTables, EveryMenuHoldsItsItemsAndKeys)
         for (size_t i = 0; i < rows.size(); ++i) {
             const QString text = rows[i].objectName == QLatin1String("-") ? QStringLiteral("-") : rows[i].text;
             EXPECT_EQ(text, table.items[i].first) << table.menu.toStdString() << " " << i;
-            EXPECT_EQ(QKeySequence(rows[i].shortcut).toString(), QKeySequence(table.items[i].second).toString()) << table.items[i].first.toStdString();
+            EXPECT_EQ(QKeySequence(rows[i].shortcut).toString(), QKeySequence(table.items[i].second).toString())
+                << table.items[i].first.toStdString();
         }
     }
     // No updater: "Check for Updates..." is disabled.
@@ -103,7 +108,8 @@ TEST(MenuCommands, CtrlNOpensTheEditorAndReportAProblemTheFeedbackBase)
     window->requestActivate();
     QTest::qWaitForWindowActive(window);
     QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
-    ASSERT_TRUE(windowtest::waitUntil([&] { return world.router->currentBaseRoute().id() == QStringLiteral("editor"); })) << "world.router->currentBaseRoute().id()";
+    ASSERT_TRUE(windowtest::waitUntil([&] { return world.router->currentBaseRoute().id() == QStringLiteral("editor"); }))
+        << "world.router->currentBaseRoute().id()";
 
     world.router->push(BrowserRoute::settings());
     world.delegate->shell()->help()->reportProblem();
@@ -126,7 +132,8 @@ TEST(MenuCommands, ExtraDebugLoggingOnThenOffShowsBothAlerts)
     EXPECT_FALSE(help.extraDebugLoggingEnabled());
     ASSERT_EQ(world.alerts.size(), 2u);
     EXPECT_EQ(world.alerts[0].message, QStringLiteral("Extra Debug Logging Enabled"));
-    EXPECT_EQ(world.alerts[0].informativeText, QStringLiteral("Restart Lumaveil, reproduce the issue, then use Help > Report a Problem so the diagnostic logs are attached."));
+    EXPECT_EQ(world.alerts[0].informativeText,
+        QStringLiteral("Restart Lumaveil, reproduce the issue, then use Help > Report a Problem so the diagnostic logs are attached."));
     EXPECT_EQ(world.alerts[1].message, QStringLiteral("Extra Debug Logging Disabled"));
     EXPECT_EQ(world.alerts[1].informativeText, QStringLiteral("Restart Lumaveil to stop the extra diagnostic logging."));
     EXPECT_EQ(world.alerts[1].style, AppAlert::Style::informational);
@@ -141,10 +148,12 @@ TEST(MenuNames, WithoutABundleNameTheApplicationIsApp)
     {
         AppWorld world;
         QQuickWindow* window = world.launch();
-        EXPECT_EQ(QQmlProperty::read(menuNamed(window, QStringLiteral("applicationMenu")), QStringLiteral("title")).toString(), QStringLiteral("App"));
+        EXPECT_EQ(
+            QQmlProperty::read(menuNamed(window, QStringLiteral("applicationMenu")), QStringLiteral("title")).toString(), QStringLiteral("App"));
         EXPECT_EQ(QQmlProperty::read(menuNamed(window, QStringLiteral("quitItem")), QStringLiteral("text")).toString(), QStringLiteral("Quit App"));
     }
-    tovrani::Bundle::setMainForTesting(tovrani::Bundle(QStringLiteral("com.tovrani.Lumaveil"), {{QStringLiteral("CFBundleName"), QStringLiteral("Lumaveil")}}));
+    tovrani::Bundle::setMainForTesting(
+        tovrani::Bundle(QStringLiteral("com.tovrani.Lumaveil"), {{QStringLiteral("CFBundleName"), QStringLiteral("Lumaveil")}}));
     EXPECT_EQ(MenuManager::applicationName(), QStringLiteral("Lumaveil"));
     tovrani::Bundle::setMainForTesting(std::nullopt);
 }

@@ -12,9 +12,9 @@ using namespace lumaveil;
 TEST(NowPlayingLooks, FeedbackBoardColoursAndInset)
 {
     using N = tovrani::Theme::NamedColor;
-    EXPECT_EQ(FeedbackPageColors::colors(true), (QList<QColor>{tovrani::Theme::namedColor(N::lumaveilPink, true),
-        tovrani::Theme::namedColor(N::lumaveilSalmon, true), tovrani::Theme::namedColor(N::lumaveilYellow, true),
-        tovrani::Theme::namedColor(N::lumaveilTeal, true)}));
+    EXPECT_EQ(FeedbackPageColors::colors(true),
+        (QList<QColor>{tovrani::Theme::namedColor(N::lumaveilPink, true), tovrani::Theme::namedColor(N::lumaveilSalmon, true),
+            tovrani::Theme::namedColor(N::lumaveilYellow, true), tovrani::Theme::namedColor(N::lumaveilTeal, true)}));
     EXPECT_EQ(FeedbackPageColors::colors(false),
         (QList<QColor>{tovrani::Theme::namedColor(N::lumaveilBlue, false), tovrani::Theme::namedColor(N::lumaveilTeal, false)}));
     EXPECT_DOUBLE_EQ(FeedbackPageColors().bottomInset(), 54);

@@ -98,7 +98,8 @@ struct NowPlayingWorld {
     platform::ScopedLogCapture logs;
 
     explicit NowPlayingWorld(std::optional<PlayerConfiguration> stored = {}, QString name1 = "DUMMY0", QString name2 = "DUMMY1")
-        : s1(platform::FakeScreenProvider::makeScreen(name1, u1)), s2(platform::FakeScreenProvider::makeScreen(name2, u2, QRect(1920, 0, 1920, 1080)))
+        : s1(platform::FakeScreenProvider::makeScreen(name1, u1))
+        , s2(platform::FakeScreenProvider::makeScreen(name2, u2, QRect(1920, 0, 1920, 1080)))
     {
         screens.setScreens({s1, s2});
         if (stored)

@@ -27,7 +27,10 @@ int rowOf(const DisplayModePopoverModel& popover, const QUuid& id)
     return -1;
 }
 
-QString idText(const QUuid& id) { return id.toString(QUuid::WithoutBraces); }
+QString idText(const QUuid& id)
+{
+    return id.toString(QUuid::WithoutBraces);
+}
 
 std::vector<QString> summaryTexts(const PlaybackMode& mode, bool shuffled)
 {
@@ -119,13 +122,13 @@ TEST(NowPlayingPopover, OneDisplayExpandedAtATimeAndAllDisplaysKeepsItsStateAcro
 TEST(NowPlayingPopover, TheEightOptionsCarryTheirLabelsAndSymbolsAndOnlyTheEqualOneIsChecked)
 {
     const QStringList labels{"Once", "Twice", "30 seconds", "1 minute", "5 minutes", "15 minutes", "30 minutes", "1 hour"};
-    const QStringList symbols{"arrow.trianglehead.clockwise", "repeat.1.circle", "30.arrow.trianglehead.clockwise",
-        "60.arrow.trianglehead.clockwise", "timer", "timer", "timer", "timer"};
+    const QStringList symbols{"arrow.trianglehead.clockwise", "repeat.1.circle", "30.arrow.trianglehead.clockwise", "60.arrow.trianglehead.clockwise",
+        "timer", "timer", "timer", "timer"};
     const struct {
         PlaybackMode mode;
         int checked;
-    } cases[] = {{PlaybackMode::loops(1), 0}, {PlaybackMode::duration(300), 4}, {PlaybackMode::duration(3600), 7},
-        {PlaybackMode::duration(120), -1}, {PlaybackMode::loops(3), -1}};
+    } cases[] = {{PlaybackMode::loops(1), 0}, {PlaybackMode::duration(300), 4}, {PlaybackMode::duration(3600), 7}, {PlaybackMode::duration(120), -1},
+        {PlaybackMode::loops(3), -1}};
     for (const auto& c : cases) {
         const QVariantList options = DisplayModePopoverModel::optionList(c.mode);
         ASSERT_EQ(options.size(), 8);
@@ -228,8 +231,8 @@ TEST(NowPlayingTabs, SubtitleNamesThePlaylistElseTheItemElseNotPlaying)
         std::optional<QUuid> source;
         bool playing;
         QString subtitle;
-    } cases[] = {{PlaylistManager::favoritesPlaylistID, true, "Favorites"}, {evenings, true, "Evenings"},
-        {QUuid::createUuid(), true, "Title a"}, {std::nullopt, false, "Not Playing"}};
+    } cases[] = {{PlaylistManager::favoritesPlaylistID, true, "Favorites"}, {evenings, true, "Evenings"}, {QUuid::createUuid(), true, "Title a"},
+        {std::nullopt, false, "Not Playing"}};
     for (const auto& c : cases) {
         PlayerQueue queue = c.playing ? queueOf({"a"}) : PlayerQueue{};
         queue.sourcePlaylistId = c.source;

@@ -77,8 +77,13 @@ TEST(PlaylistCardText, CountsAndRunningTimes)
     EXPECT_EQ(PlaylistCardModel::lumaveilCountText(12), "12 lumaveils");
 
     const std::pair<double, const char*> times[] = {
-        {65, "1:05"}, {5, "0:05"}, {3725, "62:05"}, {0, "0:00"}, {59.9, "0:59"},
-        {std::nan(""), "0:00"}, {std::numeric_limits<double>::infinity(), "0:00"},
+        {65, "1:05"},
+        {5, "0:05"},
+        {3725, "62:05"},
+        {0, "0:00"},
+        {59.9, "0:59"},
+        {std::nan(""), "0:00"},
+        {std::numeric_limits<double>::infinity(), "0:00"},
     };
     for (const auto& [seconds, text] : times)
         EXPECT_EQ(LibraryFormatter::runningTime(seconds), text) << seconds;
@@ -234,7 +239,8 @@ TEST_F(PlaylistCardViewFixture, CardShowsPlaylistAndReportsClicks)
             property alias card: card
             property int taps: 0
             PlaylistCard { id: card; x: 20; y: 20; width: 200; onTapped: parent.taps++ }
-        })", {}, {400, 400});
+        })",
+        {}, {400, 400});
     ASSERT_TRUE(root) << harness.errors().toStdString();
     auto* card = root->property("card").value<QQuickItem*>();
     card->setProperty("playlistId", playlist.id.toString());
@@ -267,7 +273,8 @@ TEST_F(PlaylistCardViewFixture, CardShowsPlaylistAndReportsClicks)
 
 TEST_F(PlaylistCardViewFixture, FavoritesPlaylistShowsGeneratedArtwork)
 {
-    Playlist favorites{PlaylistManager::favoritesPlaylistID, QStringLiteral("Favorites"), {item("a", image("a.png"))}, QDateTime::currentDateTimeUtc()};
+    Playlist favorites{
+        PlaylistManager::favoritesPlaylistID, QStringLiteral("Favorites"), {item("a", image("a.png"))}, QDateTime::currentDateTimeUtc()};
     publish(favorites);
     tovrani::QuickHarness harness;
     QObject* root = harness.loadModule("Lumaveil.App", "PlaylistCard", {{"width", 200}}, {240, 260});
@@ -285,8 +292,7 @@ TEST_F(PlaylistItemRowFixture, RowShowsStatesByPrecedence)
 {
     tovrani::QuickHarness harness;
     QObject* root = harness.loadModule("Lumaveil.App", "PlaylistItemRow",
-        {{"title", "Dunes"}, {"thumbnailUrl", image("t.png")}, {"duration", 3725.0}, {"width", 700}, {"removable", true}},
-        {700, 70});
+        {{"title", "Dunes"}, {"thumbnailUrl", image("t.png")}, {"duration", 3725.0}, {"width", 700}, {"removable", true}}, {700, 70});
     ASSERT_TRUE(root) << harness.errors().toStdString();
     auto* background = harness.find<QQuickItem>("playlistItemRowBackground");
     auto* title = harness.find<QQuickItem>("playlistItemRowTitle");
@@ -300,8 +306,10 @@ TEST_F(PlaylistItemRowFixture, RowShowsStatesByPrecedence)
         const char* highlight;
     };
     const Case cases[] = {
-        {true, true, false, "selected"}, {false, true, false, "dropTarget"},
-        {false, false, true, "hovered"}, {true, false, true, "selected"},
+        {true, true, false, "selected"},
+        {false, true, false, "dropTarget"},
+        {false, false, true, "hovered"},
+        {true, false, true, "selected"},
     };
     for (const Case& c : cases) {
         root->setProperty("isSelected", c.selected);
@@ -329,8 +337,7 @@ TEST_F(PlaylistItemRowFixture, RowShowsStatesByPrecedence)
 TEST_F(PlaylistItemRowFixture, RowWithoutDurationOrRemoveKeepsItsLayout)
 {
     tovrani::QuickHarness harness;
-    QObject* root = harness.loadModule("Lumaveil.App", "PlaylistItemRow",
-        {{"title", "Dunes"}, {"thumbnailUrl", QUrl()}, {"width", 700}}, {700, 70});
+    QObject* root = harness.loadModule("Lumaveil.App", "PlaylistItemRow", {{"title", "Dunes"}, {"thumbnailUrl", QUrl()}, {"width", 700}}, {700, 70});
     ASSERT_TRUE(root) << harness.errors().toStdString();
     EXPECT_FALSE(harness.find<QQuickItem>("playlistItemRowDuration")->isVisible());
     EXPECT_FALSE(harness.find<QQuickItem>("playlistItemRowRemove")->isVisible());

@@ -24,7 +24,7 @@ const QUuid other("{30000000-0000-4000-8000-000000000003}");
 PlaylistItem item(const QString& id)
 {
     return PlaylistItem{id, "Title " + id, QUrl("file:///v/" + id + ".mov"), QUrl("file:///t/" + id + ".png"), LumaveilType::video, "1.0",
-                        std::nullopt, std::nullopt};
+        std::nullopt, std::nullopt};
 }
 
 std::vector<PlaylistItem> items(const QStringList& ids)
@@ -131,13 +131,13 @@ TEST(PlaylistStore, EditsStoreTheContractFormAndFollowTheStoredList)
 
     const QVariantMap root = w.suite.value(QStringLiteral("playlists")).toMap();
     const QVariantMap entry = root.value(QStringLiteral("playlists")).toList().value(0).toMap();
-    EXPECT_EQ(QSet<QString>(entry.keyBegin(), entry.keyEnd()),
-              (QSet<QString>{"id", "name", "items", "createdAt", "isFavorite", "artworkURL"}));
+    EXPECT_EQ(QSet<QString>(entry.keyBegin(), entry.keyEnd()), (QSet<QString>{"id", "name", "items", "createdAt", "isFavorite", "artworkURL"}));
     EXPECT_EQ(entry.value("id").toString(), PlaylistManager::fullForm(created.id));
     EXPECT_EQ(entry.value("name").toString(), "Night");
     EXPECT_EQ(entry.value("isFavorite").toBool(), true);
     EXPECT_EQ(entry.value("items").toList().size(), 2); // the same item twice is kept twice
-    EXPECT_EQ(entry.value("artworkURL").toString(), QUrl::fromLocalFile(w.dir.filePath("Artwork/") + PlaylistManager::fullForm(created.id) + ".png").toString());
+    EXPECT_EQ(entry.value("artworkURL").toString(),
+        QUrl::fromLocalFile(w.dir.filePath("Artwork/") + PlaylistManager::fullForm(created.id) + ".png").toString());
     EXPECT_EQ(entry.value("createdAt").typeId(), QMetaType::Double);
 
     w.manager->removeItem(item("A"), created);
@@ -346,121 +346,124 @@ TEST(PlaylistQueues, ActivationSteppingAndEditsOverStoredConfigurations)
     const Playlist withTwice = playlist("Twice", {"1", "2", "1", "3"}, p1);
 
     const std::vector<QueueCase> cases = {
-        {"an empty playlist is refused and the file stays byte for byte", {empty}, looping,
-         [&](World& w) { w.manager->activate(empty); },
-         [&](World& w, const PlayerConfiguration& before) {
-             EXPECT_EQ(w.config.value(), before);
-             EXPECT_TRUE(w.lines().contains("PlaylistManager: cannot activate empty playlist " + PlaylistManager::fullForm(p2)));
-         }},
+        {"an empty playlist is refused and the file stays byte for byte", {empty}, looping, [&](World& w) { w.manager->activate(empty); },
+            [&](World& w, const PlayerConfiguration& before) {
+                EXPECT_EQ(w.config.value(), before);
+                EXPECT_TRUE(w.lines().contains("PlaylistManager: cannot activate empty playlist " + PlaylistManager::fullForm(p2)));
+            }},
         {"mirrored activation inherits duration and shuffle and keeps the rest", {five}, mirroredDuration,
-         [&](World& w) { w.manager->activate(five); },
-         [&](World& w, const PlayerConfiguration& before) {
-             const auto c = w.config.value();
-             EXPECT_EQ(c.playbackState, PlaybackState::playing);
-             EXPECT_EQ(c.mirrored.index, 0);
-             EXPECT_EQ(c.mirrored.sourcePlaylistId, p1);
-             EXPECT_EQ(c.mirrored.playbackMode, PlaybackMode::duration(60));
-             EXPECT_TRUE(c.mirrored.isShuffled);
-             QStringList sorted = idsOf(c.mirrored.items);
-             sorted.sort();
-             EXPECT_EQ(sorted, (QStringList{"1", "2", "3", "4", "5"}));
-             EXPECT_EQ(c.playbackRequestID, before.playbackRequestID);
-             EXPECT_EQ(c.individual, before.individual);
-             EXPECT_EQ(c.isLooping, before.isLooping);
-             EXPECT_TRUE(w.lines().contains("PlaylistManager: activated playlist 'Five' id=" + PlaylistManager::fullForm(p1)));
-         }},
+            [&](World& w) { w.manager->activate(five); },
+            [&](World& w, const PlayerConfiguration& before) {
+                const auto c = w.config.value();
+                EXPECT_EQ(c.playbackState, PlaybackState::playing);
+                EXPECT_EQ(c.mirrored.index, 0);
+                EXPECT_EQ(c.mirrored.sourcePlaylistId, p1);
+                EXPECT_EQ(c.mirrored.playbackMode, PlaybackMode::duration(60));
+                EXPECT_TRUE(c.mirrored.isShuffled);
+                QStringList sorted = idsOf(c.mirrored.items);
+                sorted.sort();
+                EXPECT_EQ(sorted, (QStringList{"1", "2", "3", "4", "5"}));
+                EXPECT_EQ(c.playbackRequestID, before.playbackRequestID);
+                EXPECT_EQ(c.individual, before.individual);
+                EXPECT_EQ(c.isLooping, before.isLooping);
+                EXPECT_TRUE(w.lines().contains("PlaylistManager: activated playlist 'Five' id=" + PlaylistManager::fullForm(p1)));
+            }},
         {"individual activation on a named display with no queue: loops 1, unshuffled", {five}, individual,
-         [&](World& w) { w.manager->activate(five, other); },
-         [&](World& w, const PlayerConfiguration& before) {
-             const auto c = w.config.value();
-             ASSERT_TRUE(c.individual.count(other));
-             EXPECT_EQ(c.individual.at(other).playbackMode, PlaybackMode::loops(1));
-             EXPECT_FALSE(c.individual.at(other).isShuffled);
-             EXPECT_EQ(c.individual.at(d1), before.individual.at(d1));
-             EXPECT_EQ(c.mirrored, before.mirrored);
-         }},
+            [&](World& w) { w.manager->activate(five, other); },
+            [&](World& w, const PlayerConfiguration& before) {
+                const auto c = w.config.value();
+                ASSERT_TRUE(c.individual.count(other));
+                EXPECT_EQ(c.individual.at(other).playbackMode, PlaybackMode::loops(1));
+                EXPECT_FALSE(c.individual.at(other).isShuffled);
+                EXPECT_EQ(c.individual.at(d1), before.individual.at(d1));
+                EXPECT_EQ(c.mirrored, before.mirrored);
+            }},
         {"individual activation on the selected display inherits its duration", {five}, individual,
-         [&](World& w) { w.selected = d1; w.manager->activate(five); },
-         [&](World& w, const PlayerConfiguration&) {
-             const auto c = w.config.value();
-             EXPECT_EQ(idsOf(c.individual.at(d1).items), (QStringList{"1", "2", "3", "4", "5"}));
-             EXPECT_EQ(c.individual.at(d1).playbackMode, PlaybackMode::duration(120));
-             EXPECT_EQ(c.individual.at(d1).index, 0);
-         }},
-        {"individual activation without any target lands in mirrored", {five}, individualWith({}),
-         [&](World& w) { w.manager->activate(five); },
-         [&](World& w, const PlayerConfiguration&) {
-             const auto c = w.config.value();
-             EXPECT_EQ(c.mode, DisplayMode::individual);
-             EXPECT_TRUE(c.individual.empty());
-             EXPECT_EQ(c.mirrored.sourcePlaylistId, p1);
-         }},
+            [&](World& w) {
+                w.selected = d1;
+                w.manager->activate(five);
+            },
+            [&](World& w, const PlayerConfiguration&) {
+                const auto c = w.config.value();
+                EXPECT_EQ(idsOf(c.individual.at(d1).items), (QStringList{"1", "2", "3", "4", "5"}));
+                EXPECT_EQ(c.individual.at(d1).playbackMode, PlaybackMode::duration(120));
+                EXPECT_EQ(c.individual.at(d1).index, 0);
+            }},
+        {"individual activation without any target lands in mirrored", {five}, individualWith({}), [&](World& w) { w.manager->activate(five); },
+            [&](World& w, const PlayerConfiguration&) {
+                const auto c = w.config.value();
+                EXPECT_EQ(c.mode, DisplayMode::individual);
+                EXPECT_TRUE(c.individual.empty());
+                EXPECT_EQ(c.mirrored.sourcePlaylistId, p1);
+            }},
         {"advance at the end loops to 0", {three}, looping, [&](World& w) { w.manager->advance(); },
-         [&](World& w, const PlayerConfiguration&) { EXPECT_EQ(w.config.value().mirrored.index, 0); }},
+            [&](World& w, const PlayerConfiguration&) { EXPECT_EQ(w.config.value().mirrored.index, 0); }},
         {"advance at the end without looping stays", {three}, notLooping, [&](World& w) { w.manager->advance(); },
-         [&](World& w, const PlayerConfiguration&) { EXPECT_EQ(w.config.value().mirrored.index, 2); }},
+            [&](World& w, const PlayerConfiguration&) { EXPECT_EQ(w.config.value().mirrored.index, 2); }},
         {"previous at the start loops to the last", {three}, atStart, [&](World& w) { w.manager->previous(); },
-         [&](World& w, const PlayerConfiguration&) {
-             EXPECT_EQ(w.config.value().mirrored.index, 2);
-             EXPECT_TRUE(w.lines().contains("PlaylistManager: went to previous item"));
-             EXPECT_TRUE(w.lines().contains("PlaylistManager [previous() called] mirrored: items=3, index=0, currentItem=Title 1, playlist=A0000000"));
-         }},
+            [&](World& w, const PlayerConfiguration&) {
+                EXPECT_EQ(w.config.value().mirrored.index, 2);
+                EXPECT_TRUE(w.lines().contains("PlaylistManager: went to previous item"));
+                EXPECT_TRUE(
+                    w.lines().contains("PlaylistManager [previous() called] mirrored: items=3, index=0, currentItem=Title 1, playlist=A0000000"));
+            }},
         {"previous at the start without looping stays", {three}, atStartNotLooping, [&](World& w) { w.manager->previous(); },
-         [&](World& w, const PlayerConfiguration&) { EXPECT_EQ(w.config.value().mirrored.index, 0); }},
+            [&](World& w, const PlayerConfiguration&) { EXPECT_EQ(w.config.value().mirrored.index, 0); }},
         {"advance heals 3 to 5, keeps the current item, then steps", {five}, stale, [&](World& w) { w.manager->advance(); },
-         [&](World& w, const PlayerConfiguration&) {
-             const auto c = w.config.value();
-             EXPECT_EQ(idsOf(c.mirrored.items), (QStringList{"1", "2", "3", "4", "5"}));
-             EXPECT_EQ(c.mirrored.index, 2);
-             EXPECT_TRUE(w.lines().contains("PlaylistManager healStaleQueue: queue had 3 items, playlist has 5 \u2014 re-syncing"));
-             EXPECT_TRUE(w.lines().contains("PlaylistManager advance(): mirrored index 1 \u2192 2, items=5, looping=true"));
-         }},
+            [&](World& w, const PlayerConfiguration&) {
+                const auto c = w.config.value();
+                EXPECT_EQ(idsOf(c.mirrored.items), (QStringList{"1", "2", "3", "4", "5"}));
+                EXPECT_EQ(c.mirrored.index, 2);
+                EXPECT_TRUE(w.lines().contains("PlaylistManager healStaleQueue: queue had 3 items, playlist has 5 \u2014 re-syncing"));
+                EXPECT_TRUE(w.lines().contains("PlaylistManager advance(): mirrored index 1 \u2192 2, items=5, looping=true"));
+            }},
         {"individual stepping skips queues without a source", {five}, individual, [&](World& w) { w.manager->advance(); },
-         [&](World& w, const PlayerConfiguration&) {
-             const auto c = w.config.value();
-             EXPECT_EQ(c.individual.at(d1).index, 2); // healed to 5 items, then stepped
-             EXPECT_EQ(c.individual.at(d2).index, 0);
-             EXPECT_TRUE(w.lines().contains("PlaylistManager advance(): individual[10000000] index 1 \u2192 2, items=5"));
-         }},
-        {"a duplicated item is removed from the queue only once", {withTwice}, twice,
-         [&](World& w) { w.manager->removeItem(item("1"), withTwice); },
-         [&](World& w, const PlayerConfiguration&) {
-             const auto c = w.config.value();
-             EXPECT_EQ(idsOf(c.mirrored.items), (QStringList{"2", "1", "3"}));
-             EXPECT_EQ(c.mirrored.index, 2); // still "3"
-             EXPECT_TRUE(w.storedPlaylist(0).items.size() == 2);
-             EXPECT_TRUE(w.lines().contains("PlaylistManager syncActiveQueue: mirrored playlist=A0000000, items 4 \u2192 3, index=2"));
-         }},
-        {"removing the current item keeps the index, clamped", {three}, looping,
-         [&](World& w) { w.manager->removeItem(item("3"), three); },
-         [&](World& w, const PlayerConfiguration&) {
-             EXPECT_EQ(idsOf(w.config.value().mirrored.items), (QStringList{"1", "2"}));
-             EXPECT_EQ(w.config.value().mirrored.index, 1);
-         }},
-        {"reorder keeps the current item", {five}, playingFive,
-         [&](World& w) { w.manager->moveItems(five, {2}, 0); },
-         [&](World& w, const PlayerConfiguration&) {
-             EXPECT_EQ(idsOf(w.config.value().mirrored.items), (QStringList{"3", "1", "2", "4", "5"}));
-             EXPECT_EQ(w.config.value().mirrored.index, 0);
-             EXPECT_EQ(idsOf(w.storedPlaylist(0).items), (QStringList{"3", "1", "2", "4", "5"}));
-         }},
-        {"an edit of a playlist no queue plays writes nothing", {five, empty}, looping,
-         [&](World& w) { w.manager->addItem(item("9"), empty); },
-         [&](World& w, const PlayerConfiguration& before) {
-             EXPECT_EQ(w.config.value(), before);
-             EXPECT_TRUE(w.lines().contains("PlaylistManager syncActiveQueue: playlist=B0000000 not active, no queue updated"));
-         }},
-        {"in individual mode the mirrored queue is not looked at", {five}, [&] { auto c = looping; c.mode = DisplayMode::individual; return c; }(),
-         [&](World& w) { w.manager->addItem(item("9"), five); },
-         [&](World& w, const PlayerConfiguration& before) { EXPECT_EQ(w.config.value().mirrored, before.mirrored); }},
-        {"deleting a playlist playing on two displays resets both", {five}, individualWith({{d1, queueOf({"1"}, 0, p1)}, {d2, queueOf({"2"}, 0, p1)}}),
-         [&](World& w) { w.manager->deletePlaylist(five); },
-         [&](World& w, const PlayerConfiguration&) {
-             const auto c = w.config.value();
-             EXPECT_EQ(c.individual.at(d1), PlayerQueue());
-             EXPECT_EQ(c.individual.at(d2), PlayerQueue());
-             EXPECT_TRUE(w.stored().empty());
-         }},
+            [&](World& w, const PlayerConfiguration&) {
+                const auto c = w.config.value();
+                EXPECT_EQ(c.individual.at(d1).index, 2); // healed to 5 items, then stepped
+                EXPECT_EQ(c.individual.at(d2).index, 0);
+                EXPECT_TRUE(w.lines().contains("PlaylistManager advance(): individual[10000000] index 1 \u2192 2, items=5"));
+            }},
+        {"a duplicated item is removed from the queue only once", {withTwice}, twice, [&](World& w) { w.manager->removeItem(item("1"), withTwice); },
+            [&](World& w, const PlayerConfiguration&) {
+                const auto c = w.config.value();
+                EXPECT_EQ(idsOf(c.mirrored.items), (QStringList{"2", "1", "3"}));
+                EXPECT_EQ(c.mirrored.index, 2); // still "3"
+                EXPECT_TRUE(w.storedPlaylist(0).items.size() == 2);
+                EXPECT_TRUE(w.lines().contains("PlaylistManager syncActiveQueue: mirrored playlist=A0000000, items 4 \u2192 3, index=2"));
+            }},
+        {"removing the current item keeps the index, clamped", {three}, looping, [&](World& w) { w.manager->removeItem(item("3"), three); },
+            [&](World& w, const PlayerConfiguration&) {
+                EXPECT_EQ(idsOf(w.config.value().mirrored.items), (QStringList{"1", "2"}));
+                EXPECT_EQ(w.config.value().mirrored.index, 1);
+            }},
+        {"reorder keeps the current item", {five}, playingFive, [&](World& w) { w.manager->moveItems(five, {2}, 0); },
+            [&](World& w, const PlayerConfiguration&) {
+                EXPECT_EQ(idsOf(w.config.value().mirrored.items), (QStringList{"3", "1", "2", "4", "5"}));
+                EXPECT_EQ(w.config.value().mirrored.index, 0);
+                EXPECT_EQ(idsOf(w.storedPlaylist(0).items), (QStringList{"3", "1", "2", "4", "5"}));
+            }},
+        {"an edit of a playlist no queue plays writes nothing", {five, empty}, looping, [&](World& w) { w.manager->addItem(item("9"), empty); },
+            [&](World& w, const PlayerConfiguration& before) {
+                EXPECT_EQ(w.config.value(), before);
+                EXPECT_TRUE(w.lines().contains("PlaylistManager syncActiveQueue: playlist=B0000000 not active, no queue updated"));
+            }},
+        {"in individual mode the mirrored queue is not looked at", {five},
+            [&] {
+                auto c = looping;
+                c.mode = DisplayMode::individual;
+                return c;
+            }(),
+            [&](World& w) { w.manager->addItem(item("9"), five); },
+            [&](World& w, const PlayerConfiguration& before) { EXPECT_EQ(w.config.value().mirrored, before.mirrored); }},
+        {"deleting a playlist playing on two displays resets both", {five},
+            individualWith({{d1, queueOf({"1"}, 0, p1)}, {d2, queueOf({"2"}, 0, p1)}}), [&](World& w) { w.manager->deletePlaylist(five); },
+            [&](World& w, const PlayerConfiguration&) {
+                const auto c = w.config.value();
+                EXPECT_EQ(c.individual.at(d1), PlayerQueue());
+                EXPECT_EQ(c.individual.at(d2), PlayerQueue());
+                EXPECT_TRUE(w.stored().empty());
+            }},
     };
     for (const QueueCase& row : cases) {
         SCOPED_TRACE(row.name);
@@ -483,7 +486,7 @@ TEST(PlaylistQueues, MoveFollowsTheOffsetRule)
         QStringList expected;
     };
     for (const Row& row : std::vector<Row>{{{0}, 3, {"2", "3", "1", "4", "5"}}, {{4}, 1, {"1", "5", "2", "3", "4"}},
-                                           {{0, 2}, 5, {"2", "4", "5", "1", "3"}}, {{3}, 3, {"1", "2", "3", "4", "5"}}}) {
+             {{0, 2}, 5, {"2", "4", "5", "1", "3"}}, {{3}, 3, {"1", "2", "3", "4", "5"}}}) {
         std::vector<PlaylistItem> list = items({"1", "2", "3", "4", "5"});
         PlaylistManager::move(list, row.from, row.to);
         EXPECT_EQ(idsOf(list), row.expected);
@@ -501,7 +504,7 @@ TEST(PlaylistQueues, AddsWhileAnotherProgramStepsTheQueueLoseNothing)
 
     QProcess helper;
     helper.start(QCoreApplication::applicationDirPath() + QStringLiteral("/LumaveilSuiteHelper"),
-                 {QStringLiteral("increment"), w.dir.path(), QStringLiteral("100")});
+        {QStringLiteral("increment"), w.dir.path(), QStringLiteral("100")});
     ASSERT_TRUE(helper.waitForStarted(10000));
     for (int i = 0; i < 100; ++i)
         w.manager->addItem(item(QString::number(i)), target);

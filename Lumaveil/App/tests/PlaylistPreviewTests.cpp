@@ -22,13 +22,13 @@ QString bundledVideo()
 }
 
 // The outcome of a task: its value or the error it threw (waitFor hangs on a throwing task).
-template<typename T>
+template <typename T>
 struct Outcome {
     std::optional<T> value;
     std::exception_ptr error;
 };
 
-template<typename T>
+template <typename T>
 Outcome<T> run(tovrani::Task<T> task)
 {
     Outcome<T> outcome;
@@ -43,7 +43,7 @@ Outcome<T> run(tovrani::Task<T> task)
     return outcome;
 }
 
-template<typename E, typename T>
+template <typename E, typename T>
 const E* errorAs(const Outcome<T>& outcome, QString& text)
 {
     if (!outcome.error)
@@ -167,7 +167,12 @@ TEST(PlaylistPreviewPlayers, FetchesMakeOwnPlayersAndReleasingThemEmptiesTheLoop
     EXPECT_TRUE(manager.loopers.empty());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(made, 202);
-    ASSERT_TRUE(QTest::qWaitFor([&] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); return shutDownCount == 202; }, 5000))
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return shutDownCount == 202;
+        },
+        5000))
         << shutDownCount;
     manager.setMediaService(nullptr);
 }

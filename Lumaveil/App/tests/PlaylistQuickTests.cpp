@@ -23,8 +23,8 @@ namespace {
 
 PlaylistItem item(const QString& id)
 {
-    return PlaylistItem{id, "Lumaveil " + id, QUrl("file:///v/" + id + ".mov"), QUrl("file:///t/" + id + ".png"), LumaveilType::video, "1.0",
-                        std::nullopt, 12.0};
+    return PlaylistItem{
+        id, "Lumaveil " + id, QUrl("file:///v/" + id + ".mov"), QUrl("file:///t/" + id + ".png"), LumaveilType::video, "1.0", std::nullopt, 12.0};
 }
 
 struct PlaylistWindow {
@@ -116,10 +116,12 @@ TEST(PlaylistPagesRender, PlaylistsPageSheetAndDetailPage)
                 w.make("Empty", {});
                 QObject* root = w.harness.loadModule("Lumaveil.App", "PlaylistsPage", {}, size);
                 ASSERT_TRUE(root) << w.harness.errors().toStdString();
-                ASSERT_TRUE(QTest::qWaitFor([&] {
-                    const auto cards = w.items("playlistCard");
-                    return cards.size() == 3 && std::all_of(cards.begin(), cards.end(), [](QQuickItem* c) { return c->opacity() == 1.0; });
-                }, 5000));
+                ASSERT_TRUE(QTest::qWaitFor(
+                    [&] {
+                        const auto cards = w.items("playlistCard");
+                        return cards.size() == 3 && std::all_of(cards.begin(), cards.end(), [](QQuickItem* c) { return c->opacity() == 1.0; });
+                    },
+                    5000));
                 ASSERT_TRUE(w.harness.waitForFrame());
                 EXPECT_TRUE(w.harness.isShown(w.harness.find<QQuickItem>("newPlaylistButton")));
                 EXPECT_EQ(w.harness.find<QQuickItem>("pageTitle")->property("text").toString(), "Playlists");
@@ -128,17 +130,20 @@ TEST(PlaylistPagesRender, PlaylistsPageSheetAndDetailPage)
                 auto* model = root->property("model").value<PlaylistsViewModel*>();
                 ASSERT_TRUE(model);
                 model->setShowingNewPlaylist(true);
-                ASSERT_TRUE(QTest::qWaitFor([&] {
-                    auto* sheet = w.harness.find<QObject>("playlistSheet");
-                    return sheet && sheet->property("opened").toBool();
-                }, 5000));
+                ASSERT_TRUE(QTest::qWaitFor(
+                    [&] {
+                        auto* sheet = w.harness.find<QObject>("playlistSheet");
+                        return sheet && sheet->property("opened").toBool();
+                    },
+                    5000));
                 ASSERT_TRUE(w.harness.waitForFrame());
                 w.save("playlist-sheet" + suffix);
             }
             {
                 PlaylistWindow w;
                 const Playlist five = w.make("Road Trip", {"1", "2", "3", "4", "5"});
-                QObject* root = w.harness.loadModule("Lumaveil.App", "PlaylistDetailPage", {{"playlistId", PlaylistManager::fullForm(five.id)}}, size);
+                QObject* root =
+                    w.harness.loadModule("Lumaveil.App", "PlaylistDetailPage", {{"playlistId", PlaylistManager::fullForm(five.id)}}, size);
                 ASSERT_TRUE(root) << w.harness.errors().toStdString();
                 ASSERT_TRUE(QTest::qWaitFor([&] { return w.items("playlistItemRow").size() == 5; }, 5000));
                 ASSERT_TRUE(w.harness.waitForFrame());
@@ -227,7 +232,8 @@ TEST(PlaylistPagesQuick, ArrowKeysSelectCentreAndBeepButLeaveTextFields)
             property alias page: page
             property alias field: field
             property int downs: 0
-            PlaylistDetailPage { id: page; anchors.fill: parent; playlistId: ")" + PlaylistManager::fullForm(three.id).toUtf8() + R"(" }
+            PlaylistDetailPage { id: page; anchors.fill: parent; playlistId: ")"
+                           + PlaylistManager::fullForm(three.id).toUtf8() + R"(" }
             TextField {
                 id: field
                 objectName: "otherField"

@@ -25,7 +25,7 @@ namespace {
 PlaylistItem item(const QString& id)
 {
     return PlaylistItem{id, "Title " + id, QUrl("file:///v/" + id + ".mov"), QUrl("file:///t/" + id + ".png"), LumaveilType::video, "1.0",
-                        std::nullopt, std::nullopt};
+        std::nullopt, std::nullopt};
 }
 
 // Records the calls the pages make, then does them.
@@ -368,7 +368,7 @@ TEST(PlaylistDetail, ItemMenuNewPlaylistAndSelection)
     const QVariantList favoritesMenu = favorites.itemMenu(0);
     EXPECT_EQ(Pages::kinds(favoritesMenu), (QStringList{"Undo Favorite", "-", "Add to Playlist"}));
     EXPECT_EQ(Pages::kinds(favoritesMenu[2].toMap()["entries"].toList()),
-              (QStringList{"Playlist", "Playlist 1", "Shown", "Playlist 2", "-", "New Playlist…"}));
+        (QStringList{"Playlist", "Playlist 1", "Shown", "Playlist 2", "-", "New Playlist…"}));
 }
 
 TEST(PlaylistDetail, DropsMoveOnlyTheDraggedRow)
@@ -410,7 +410,8 @@ TEST(PlaylistRuntime, PlaybackErrorsAreLoggedAndShownOnce)
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.alerts().size() == 1; }, 5000));
     EXPECT_EQ(dialogs.alerts()[0].messageText, "The video is not available");
     EXPECT_EQ(apptest::messagesContaining(logs, "Failed to play lumaveil: ").size(), 1);
-    EXPECT_TRUE(apptest::messagesContaining(logs, "Failed to play lumaveil: ").first().endsWith("Failed to play lumaveil: The video is not available"));
+    EXPECT_TRUE(
+        apptest::messagesContaining(logs, "Failed to play lumaveil: ").first().endsWith("Failed to play lumaveil: The video is not available"));
     QTest::qWait(50);
     EXPECT_EQ(dialogs.alerts().size(), 1);
     tovrani::DialogService::setShared(nullptr);

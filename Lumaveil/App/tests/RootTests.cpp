@@ -26,8 +26,8 @@ LumaveilRecord record(const QString& name)
 std::vector<BrowserRoute> everyRoute()
 {
     const QString a = QStringLiteral("AAAAAAAA-0000-4000-8000-000000000001");
-    return {BrowserRoute::library(), BrowserRoute::feedback(), BrowserRoute::settings(), BrowserRoute::discover(),
-        BrowserRoute::browse(), BrowserRoute::browseSectionQuery(BrowseSectionQuery({QStringLiteral("anime")}, {})), BrowserRoute::newest(),
+    return {BrowserRoute::library(), BrowserRoute::feedback(), BrowserRoute::settings(), BrowserRoute::discover(), BrowserRoute::browse(),
+        BrowserRoute::browseSectionQuery(BrowseSectionQuery({QStringLiteral("anime")}, {})), BrowserRoute::newest(),
         BrowserRoute::browseCategory(QStringLiteral("sci-fi")), BrowserRoute::editor(), BrowserRoute::search(QStringLiteral("neon")),
         BrowserRoute::lumaveilDetail(record(a)), BrowserRoute::lumaveilDetailSequence(LumaveilDetailSequence({record(a)}, a)),
         BrowserRoute::userProfile(QStringLiteral("_user")), BrowserRoute::playlists(),
@@ -112,11 +112,13 @@ TEST(RootNowPlaying, HiddenBelowTheEditorAndClearOfTheLibraryInspector)
     world.router->navigate(BrowserRoute::library());
     EXPECT_EQ(navigation.inspectorWidth(), 270);
     ASSERT_TRUE(windowtest::waitUntil([&] { return row->opacity() == 1.0; })) << "row->opacity()";
-    ASSERT_TRUE(windowtest::waitUntil([&] { return findItem(window, QStringLiteral("hudTrailingSpacer"))->width() == 270.0; })) << "findItem(window, QStringLiteral(\"hudTrailingSpacer\"))->width()";
+    ASSERT_TRUE(windowtest::waitUntil([&] { return findItem(window, QStringLiteral("hudTrailingSpacer"))->width() == 270.0; }))
+        << "findItem(window, QStringLiteral(\"hudTrailingSpacer\"))->width()";
     EXPECT_EQ(findItem(window, QStringLiteral("inspectorBackground"))->width(), 270);
     world.router->push(BrowserRoute::lumaveilDetail(record(QStringLiteral("AAAAAAAA-0000-4000-8000-000000000001"))));
     EXPECT_EQ(navigation.inspectorWidth(), 0);
-    ASSERT_TRUE(windowtest::waitUntil([&] { return findItem(window, QStringLiteral("hudTrailingSpacer"))->width() == 0.0; })) << "findItem(window, QStringLiteral(\"hudTrailingSpacer\"))->width()";
+    ASSERT_TRUE(windowtest::waitUntil([&] { return findItem(window, QStringLiteral("hudTrailingSpacer"))->width() == 0.0; }))
+        << "findItem(window, QStringLiteral(\"hudTrailingSpacer\"))->width()";
 }
 
 TEST(RootOnboarding, AFirstRunShowsTheOverlayUntilItIsCompleted)
@@ -136,7 +138,8 @@ TEST(RootOnboarding, AFirstRunShowsTheOverlayUntilItIsCompleted)
     QTest::mouseClick(window, Qt::LeftButton, {}, button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
     ASSERT_TRUE(windowtest::waitUntil([&] { return world.completedOnboardings == 1; })) << "world.completedOnboardings";
     EXPECT_EQ(world.settings->onboardingCompleted().value(), 3);
-    ASSERT_TRUE(windowtest::waitUntil([&] { return findItem(window, QStringLiteral("onboardingFlow")) == nullptr; })) << "findItem(window, QStringLiteral(\"onboardingFlow\"))";
+    ASSERT_TRUE(windowtest::waitUntil([&] { return findItem(window, QStringLiteral("onboardingFlow")) == nullptr; }))
+        << "findItem(window, QStringLiteral(\"onboardingFlow\"))";
     EXPECT_FALSE(navigation.isPresentingModalOverlay());
     EXPECT_FALSE(findItem(window, QStringLiteral("cardPromotionInteractionShield"))->isVisible());
     EXPECT_EQ(changes.count(), 1);
@@ -189,7 +192,8 @@ TEST(RootRender, TheWindowAt1280x800InLightAndDark)
         else
             ASSERT_TRUE(windowtest::waitUntil([&] { return isShown(findItem(window, QStringLiteral("onboardingFlow"))); }));
         if (!dark)
-            ASSERT_TRUE(windowtest::waitUntil([&] { return findItem(window, QStringLiteral("cardFrame"))->scale() == 1.0; })) << "findItem(window, QStringLiteral(\"cardFrame\"))->scale()";
+            ASSERT_TRUE(windowtest::waitUntil([&] { return findItem(window, QStringLiteral("cardFrame"))->scale() == 1.0; }))
+                << "findItem(window, QStringLiteral(\"cardFrame\"))->scale()";
         QSignalSpy frames(window, &QQuickWindow::frameSwapped);
         window->update();
         ASSERT_TRUE(frames.wait(15000));

@@ -18,7 +18,10 @@ namespace lumaveil::apptest {
 
 struct Turn {
     bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> handle) const { tovrani::runOnMain([handle] { handle.resume(); }); }
+    void await_suspend(std::coroutine_handle<> handle) const
+    {
+        tovrani::runOnMain([handle] { handle.resume(); });
+    }
     void await_resume() const noexcept {}
 };
 
@@ -63,7 +66,8 @@ public:
             auto pending = step(QStringLiteral("currentIdentity"));
             co_await std::move(pending);
         }
-        if (generation != before || !confirmed || (session.previouslyConfirmedUserRecordName && session.previouslyConfirmedUserRecordName != confirmed))
+        if (generation != before || !confirmed
+            || (session.previouslyConfirmedUserRecordName && session.previouslyConfirmedUserRecordName != confirmed))
             throw UserProfileStoreError::identityChanged();
         co_return identity(*confirmed);
     }

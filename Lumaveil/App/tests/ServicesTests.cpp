@@ -42,8 +42,8 @@ struct ServicesFixture : ::testing::Test {
     platform::UserDefaults sharedSuite{"Z8M4Q2XK7T.group.com.tovrani.Lumaveil", dir.path() + "/config"};
     platform::FakeScreenProvider screens;
     PlayerManager players{sharedSuite, false, screens};
-    std::shared_ptr<ProfileSyncOutbox> outbox = std::make_shared<ProfileSyncOutbox>(
-        std::make_shared<platform::UserDefaults>(MainSettings::suiteName, dir.path() + "/outbox"));
+    std::shared_ptr<ProfileSyncOutbox> outbox =
+        std::make_shared<ProfileSyncOutbox>(std::make_shared<platform::UserDefaults>(MainSettings::suiteName, dir.path() + "/outbox"));
     std::shared_ptr<FakeProfile> profile = std::make_shared<FakeProfile>(outbox);
     std::shared_ptr<FakeCloud> cloud = std::make_shared<FakeCloud>();
     std::vector<Event> events;
@@ -88,7 +88,7 @@ struct ServicesFixture : ::testing::Test {
             ASSERT_TRUE(seeded.wait(5000));
     }
 
-    template<typename T>
+    template <typename T>
     T run(tovrani::Task<T> task)
     {
         return tovrani::waitFor(task);
@@ -190,7 +190,8 @@ TEST_F(ServicesFixture, AnAccountChangeBetweenTheTwoIdentityChecksPublishesNothi
     platform::ScopedLogCapture capture;
     EXPECT_FALSE(run(services->loadAndReplayCurrentCloudKitUser()));
     EXPECT_EQ(externalIdentities.last(), std::nullopt);
-    EXPECT_EQ(apptest::messagesContaining(capture, "AppServices: iCloud account changed during bootstrap; external identity was not published").size(), 1);
+    EXPECT_EQ(
+        apptest::messagesContaining(capture, "AppServices: iCloud account changed during bootstrap; external identity was not published").size(), 1);
 
     // A failed profile load still replays and publishes.
     profile->hook = nullptr;
@@ -441,11 +442,15 @@ TEST_F(ServicesFixture, ProfileSeedNeedsTheCloudRecord)
     platform::ScopedLogCapture capture;
     run(services->seedDefaultLumaveilInProfile(alice()));
     EXPECT_TRUE(profile->calls.isEmpty());
-    EXPECT_EQ(apptest::messagesContaining(capture, "Skipping default Lumaveil profile seed because record does not exist in this CloudKit environment").size(), 1);
+    EXPECT_EQ(
+        apptest::messagesContaining(capture, "Skipping default Lumaveil profile seed because record does not exist in this CloudKit environment")
+            .size(),
+        1);
 
     cloud->record = FakeCloud::Record::failing;
     run(services->seedDefaultLumaveilInProfile(alice()));
-    EXPECT_EQ(apptest::messagesContaining(capture, "Skipping default Lumaveil profile seed because record lookup failed: The network failed").size(), 1);
+    EXPECT_EQ(
+        apptest::messagesContaining(capture, "Skipping default Lumaveil profile seed because record lookup failed: The network failed").size(), 1);
 
     cloud->record = FakeCloud::Record::present;
     cloud->canWrite = false;

@@ -109,8 +109,8 @@ TEST(SettingsBlockedTags, TypedTagsAreTrimmedLowerCasedAndShownInCodePointOrder)
         QString input;
         bool clears;
     };
-    for (const Case& c : std::vector<Case>{{"  Cats  ", true}, {"Anime Girl", true}, {"   ", false}, {QString::fromUtf8("\u00C4"), true},
-             {"b", true}, {"a", true}, {"\tC\n", true}})
+    for (const Case& c : std::vector<Case>{{"  Cats  ", true}, {"Anime Girl", true}, {"   ", false}, {QString::fromUtf8("\u00C4"), true}, {"b", true},
+             {"a", true}, {"\tC\n", true}})
         EXPECT_EQ(tags.addTag(c.input), c.clears) << c.input.toStdString();
     EXPECT_EQ(tags.tags(), (QStringList{"a", "anime girl", "b", "c", "cats", QString::fromUtf8("\u00E4")}));
     tags.removeTag(QStringLiteral("anime girl"));
@@ -154,17 +154,16 @@ TEST(SettingsLockScreen, SwitchingOffRemovesTheAerialsEachTimeAndTheAgentsWriteH
     platform::UserDefaults suite(QStringLiteral("group"), folder.path());
     std::vector<bool> removals;
     int approvals = 0;
-    SettingsViewModel model(suite,
-        {[] { return true; },
-            [&](bool legacy) -> tovrani::Task<bool> {
-                removals.push_back(legacy);
-                co_return removals.size() == 1; // the second removal fails
-            },
-            [&]() -> tovrani::Task<> {
-                ++approvals;
-                throw tovrani::Error(QStringLiteral("not authorised"));
-                co_return;
-            }});
+    SettingsViewModel model(suite, {[] { return true; },
+                                       [&](bool legacy) -> tovrani::Task<bool> {
+                                           removals.push_back(legacy);
+                                           co_return removals.size() == 1; // the second removal fails
+                                       },
+                                       [&]() -> tovrani::Task<> {
+                                           ++approvals;
+                                           throw tovrani::Error(QStringLiteral("not authorised"));
+                                           co_return;
+                                       }});
     EXPECT_TRUE(model.enableAerialCreation());
     EXPECT_TRUE(model.helperNeeded());
     platform::ScopedLogCapture capture;
@@ -242,7 +241,8 @@ TEST(SettingsRender, ThePageAt1280x800AndNarrowInLightAndDark)
                 EXPECT_TRUE(tovrani::QuickHarness::isShown(harness.find<QQuickItem>(QString::fromLatin1(name)))) << name;
             const QString folder = qEnvironmentVariable("LUMAVEIL_RENDER_OUTPUT");
             if (!folder.isEmpty())
-                harness.grab().save(QStringLiteral("%1/settings-%2-%3.png").arg(folder, dark ? QStringLiteral("dark") : QStringLiteral("light")).arg(size.width()));
+                harness.grab().save(
+                    QStringLiteral("%1/settings-%2-%3.png").arg(folder, dark ? QStringLiteral("dark") : QStringLiteral("light")).arg(size.width()));
         }
     }
     tovrani::Theme::shared()->setForcedDark(std::nullopt);

@@ -116,8 +116,7 @@ TEST_F(SidebarFixture, UpdateTitlesAndTiers)
     EXPECT_EQ(model.updateTitle(), "Update Available");
 
     const std::pair<qint64, ProfileTier> tiers[] = {{199, ProfileTier::bronze}, {200, ProfileTier::silver}, {1199, ProfileTier::gold},
-                                                    {1200, ProfileTier::platinum}, {2999, ProfileTier::platinum}, {3000, ProfileTier::diamond},
-                                                    {-1, ProfileTier::diamond}};
+        {1200, ProfileTier::platinum}, {2999, ProfileTier::platinum}, {3000, ProfileTier::diamond}, {-1, ProfileTier::diamond}};
     for (const auto& [value, tier] : tiers) {
         pointChanges.send(value);
         EXPECT_EQ(model.tier(), tier) << value;
@@ -178,7 +177,9 @@ TEST_F(SidebarFixture, QmlRowsNavigateAndRenderInBothAppearances)
         for (const char* id : {"discover", "browse", "editor", "playlists", "library", "feedback", "settings"}) {
             QQuickItem* entry = harness.item(QStringLiteral("sidebarEntry_") + id);
             ASSERT_TRUE(entry) << id;
-            EXPECT_TRUE(tovrani::QuickHarness::isShown(entry)) << id << " " << entry->width() << "x" << entry->height() << " at " << entry->mapToScene(QPointF()).y() << " visible " << entry->isVisible() << " opacity " << entry->opacity() << " window " << (entry->window() != nullptr);
+            EXPECT_TRUE(tovrani::QuickHarness::isShown(entry))
+                << id << " " << entry->width() << "x" << entry->height() << " at " << entry->mapToScene(QPointF()).y() << " visible "
+                << entry->isVisible() << " opacity " << entry->opacity() << " window " << (entry->window() != nullptr);
             const QPointF centre = entry->mapToScene(QPointF(entry->width() / 2, entry->height() / 2));
             QTest::mouseClick(harness.window(), Qt::LeftButton, {}, centre.toPoint());
             QTRY_COMPARE_WITH_TIMEOUT(router.currentBaseRoute().id(), QString::fromLatin1(id), 2000);

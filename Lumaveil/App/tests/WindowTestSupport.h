@@ -28,7 +28,7 @@ namespace lumaveil::windowtest {
 
 // Processes events until `condition` holds; false after the time-out. (QTRY_* only return from a
 // GoogleTest test body, so a time-out would pass silently.)
-template<typename F>
+template <typename F>
 bool waitUntil(F condition, int timeoutMs = 15000)
 {
     return QTest::qWaitFor([&] { return bool(condition()); }, timeoutMs);
@@ -59,7 +59,8 @@ struct AppWorld {
         router = std::make_unique<Router>(false, [](const QString&) {});
         onboarding = std::make_unique<OnboardingManager>(*settings);
         if (!database)
-            database = std::make_shared<platform::EmbeddedCloudDatabase>(folder.filePath(QStringLiteral("cloud")), [] { return std::optional<QString>(QStringLiteral("_windowTestUser")); });
+            database = std::make_shared<platform::EmbeddedCloudDatabase>(
+                folder.filePath(QStringLiteral("cloud")), [] { return std::optional<QString>(QStringLiteral("_windowTestUser")); });
         engine = std::make_unique<QQmlEngine>();
         AppDelegate::Services services;
         services.router = router.get();

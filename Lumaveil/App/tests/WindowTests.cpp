@@ -98,8 +98,7 @@ TEST(WindowSwipe, ABackSwipePopsOnePageAndAtTheRootOnlyLogs)
     QStringList lines;
     for (const QString& message : apptest::messagesContaining(capture, QStringLiteral("[SwipeNav]")))
         lines.append(message.mid(message.indexOf(QStringLiteral("[SwipeNav]"))));
-    EXPECT_EQ(lines,
-        QStringList({"[SwipeNav] swipe: deltaX=1.0 routeDepth=2", "[SwipeNav] swipe: deltaX=-1.0 routeDepth=2", "[SwipeNav] going back",
-            "[SwipeNav] swipe: deltaX=-1.0 routeDepth=1", "[SwipeNav] going back", "[SwipeNav] swipe: deltaX=-1.0 routeDepth=0",
-            "[SwipeNav] already at root, ignoring"}));
+    EXPECT_EQ(lines, QStringList({"[SwipeNav] swipe: deltaX=1.0 routeDepth=2", "[SwipeNav] swipe: deltaX=-1.0 routeDepth=2", "[SwipeNav] going back",
+                         "[SwipeNav] swipe: deltaX=-1.0 routeDepth=1", "[SwipeNav] going back", "[SwipeNav] swipe: deltaX=-1.0 routeDepth=0",
+                         "[SwipeNav] already at root, ignoring"}));
 }

@@ -12,7 +12,10 @@ using namespace lumaveil;
 
 namespace {
 
-QString helperPath() { return QCoreApplication::applicationDirPath() + QStringLiteral("/LumaveilSuiteHelper"); }
+QString helperPath()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/LumaveilSuiteHelper");
+}
 
 bool waitForLine(QProcess& process, QByteArray& line, int timeoutMs = 10000)
 {

@@ -20,8 +20,7 @@ namespace {
 // Serves "<name>-preview" for every record except those named "missing"; can hold answers back.
 class FakeMediaService : public PreviewMediaService {
 public:
-    tovrani::Task<std::optional<QUrl>> mediaFile(PreviewRecordID recordID, QString suffix, QString field,
-                                                 QString fileExtension) override
+    tovrani::Task<std::optional<QUrl>> mediaFile(PreviewRecordID recordID, QString suffix, QString field, QString fileExtension) override
     {
         requests << recordID.recordName + suffix + QLatin1Char('.') + field + QLatin1Char('.') + fileExtension;
         if (isHolding) {
@@ -89,12 +88,10 @@ TEST(PreviewManagerTest, ServesASilentLoopingPausedPlayerOrFails)
     EXPECT_FALSE(f.players[0]->looping) << "removing the entry releases the looper";
     manager.removeLooper(player->get());
 
-    EXPECT_EQ(testclips::failureOf(manager.previewPlayer({QStringLiteral("missing")})),
-              QStringLiteral("Failed to fetch preview video"));
+    EXPECT_EQ(testclips::failureOf(manager.previewPlayer({QStringLiteral("missing")})), QStringLiteral("Failed to fetch preview video"));
     tovrani::CancellationToken token;
     token.cancel();
-    EXPECT_EQ(testclips::failureOf(manager.previewPlayer({QStringLiteral("R2")}, token)),
-              tovrani::CancellationError().localizedDescription());
+    EXPECT_EQ(testclips::failureOf(manager.previewPlayer({QStringLiteral("R2")}, token)), tovrani::CancellationError().localizedDescription());
 }
 
 TEST(PreviewPlayerViewTest, PlaysOnlyWhileVisibleAndASupersededLoadMakesNoPlayer)

@@ -50,9 +50,12 @@ TEST(PreviewWindowVisibilityTest, FlipsExactlyOnceForEachWayOfHiding)
     };
     const Case cases[] = {
         {"minimise", [](auto& f) { f.window.setWindowState(Qt::WindowMinimized); },
-         [](auto& f) { f.window.setWindowState(Qt::WindowNoState); f.window.show(); }},
+            [](auto& f) {
+                f.window.setWindowState(Qt::WindowNoState);
+                f.window.show();
+            }},
         {"application hidden", [](auto&) { Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationHidden); },
-         [](auto&) { Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive); }},
+            [](auto&) { Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive); }},
         {"item hidden", [](auto& f) { f.item.setVisible(false); }, [](auto& f) { f.item.setVisible(true); }},
         {"ancestor hidden", [](auto& f) { f.parent.setVisible(false); }, [](auto& f) { f.parent.setVisible(true); }},
     };
@@ -109,8 +112,12 @@ TEST(WallpaperSpeedTest, ControlStepsAndStoresTheSpeed)
         double expected;
     };
     const Step steps[] = {
-        {0.6, Qt::Key_Right, 0.85}, {1.5, Qt::Key_Up, 1.5}, {0.5, Qt::Key_Left, 0.5},
-        {0.5, Qt::Key_Down, 0.5}, {1.25, Qt::Key_Down, 1.0}, {0.75, Qt::Key_Right, 1.0},
+        {0.6, Qt::Key_Right, 0.85},
+        {1.5, Qt::Key_Up, 1.5},
+        {0.5, Qt::Key_Left, 0.5},
+        {0.5, Qt::Key_Down, 0.5},
+        {1.25, Qt::Key_Down, 1.0},
+        {0.75, Qt::Key_Right, 1.0},
     };
     for (const auto& s : steps) {
         preferences.setSpeed(s.stored, QStringLiteral("L1"));
@@ -140,11 +147,10 @@ TEST(WallpaperSpeedTest, PreviewFollowsTheStoredSpeedPlaysWhenVisibleAndIgnoresE
 
     const QString folder = dir.filePath(QStringLiteral("prepared"));
     QDir().mkpath(folder);
-    auto source = PreparedWallpaperPreview::make(QUrl::fromLocalFile(folder + QStringLiteral("/clip.mov")),
-                                                 QUrl::fromLocalFile(folder));
+    auto source = PreparedWallpaperPreview::make(QUrl::fromLocalFile(folder + QStringLiteral("/clip.mov")), QUrl::fromLocalFile(folder));
     QStringList errors;
-    auto owner = std::make_unique<WallpaperSpeedPreview>(source, QStringLiteral("L1"), preferences,
-                                                         [&](const QString& message) { errors << message; });
+    auto owner =
+        std::make_unique<WallpaperSpeedPreview>(source, QStringLiteral("L1"), preferences, [&](const QString& message) { errors << message; });
     WallpaperSpeedPreview& preview = *owner;
     platform::PlayerBackendFake* fake = nullptr;
     QQuickWindow window;

@@ -81,7 +81,10 @@ TEST(SettingsSuite, UnreadableSuiteFileSurvivesAPlayerCommand)
     platform::UserDefaults suite("suite", dir.path());
     const auto config = SharedSettings::makePlayerConfigurationKey(suite);
     EXPECT_EQ(config.value(), PlayerConfiguration());
-    config.update([](PlayerConfiguration& c) { c.playbackState = PlaybackState::playing; return true; });
+    config.update([](PlayerConfiguration& c) {
+        c.playbackState = PlaybackState::playing;
+        return true;
+    });
     EXPECT_EQ(config.value().playbackState, PlaybackState::playing); // works in memory
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -97,10 +100,9 @@ TEST(SettingsSuite, AKeptPlaylistWithNonFiniteNumbersDoesNotStopLaterSaves)
     const double inf = std::numeric_limits<double>::infinity();
     Suite s;
     const auto playlists = SharedSettings::makePlaylistsKey(s.suite);
-    const QVariantMap damaged{{"name", "lost"}, {"items", QVariantList{}}, {"createdAt", nan},
-                              {"custom", QVariantMap{{"a", -inf}, {"b", 1.5}}}, {"list", QVariantList{1, nan, "x"}}};
-    const QVariantMap good{{"id", "11111111-2222-4333-8444-555555555555"}, {"name", "ok"}, {"items", QVariantList{}},
-                           {"createdAt", 1}};
+    const QVariantMap damaged{{"name", "lost"}, {"items", QVariantList{}}, {"createdAt", nan}, {"custom", QVariantMap{{"a", -inf}, {"b", 1.5}}},
+        {"list", QVariantList{1, nan, "x"}}};
+    const QVariantMap good{{"id", "11111111-2222-4333-8444-555555555555"}, {"name", "ok"}, {"items", QVariantList{}}, {"createdAt", 1}};
     s.suite.setValue("playlists", QVariantMap{{"playlists", QVariantList{damaged, good}}});
 
     const PlaylistsStore updated = playlists.update([](PlaylistsStore& store) {
@@ -142,8 +144,7 @@ TEST(PlaybackSpeed, NormalizesAndLabels)
 TEST(PlaybackSpeedPreferences, KeepsOnlyValidSpeedsAndWritesOnlyChanges)
 {
     Suite s;
-    s.suite.setValue("playbackSpeeds", QVariantMap{{"a", 1.0}, {"b", 0.25}, {"c", 1.25},
-                                                    {"d", std::numeric_limits<double>::infinity()}});
+    s.suite.setValue("playbackSpeeds", QVariantMap{{"a", 1.0}, {"b", 0.25}, {"c", 1.25}, {"d", std::numeric_limits<double>::infinity()}});
     PlaybackSpeedPreferences preferences(s.suite);
     EXPECT_EQ(preferences.values().value(), (PlaybackSpeedMap{{"c", 1.25}}));
     EXPECT_EQ(preferences.speed("zzz"), 1.0);

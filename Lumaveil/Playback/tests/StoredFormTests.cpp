@@ -21,22 +21,24 @@ const QUuid requestId("{abcdefab-cdef-4abc-8def-abcdefabcdef}");
 
 PlaylistItem item(const QString& id, std::optional<QString> checksum = {}, std::optional<double> duration = {})
 {
-    return PlaylistItem{id, "Title " + id, QUrl("file:///videos/" + id + ".mov"), QUrl("file:///thumbs/" + id + ".png"),
-                        LumaveilType::video, "1.2", std::move(checksum), duration};
+    return PlaylistItem{id, "Title " + id, QUrl("file:///videos/" + id + ".mov"), QUrl("file:///thumbs/" + id + ".png"), LumaveilType::video, "1.2",
+        std::move(checksum), duration};
 }
 
-std::string dump(const JSON& json) { return json.dump(); }
+std::string dump(const JSON& json)
+{
+    return json.dump();
+}
 
-template<typename T>
+template <typename T>
 T decode(const std::string& text)
 {
     return tovrani::decodeValue<T>(JSON::parse(text));
 }
 
-const char* defaultForm =
-    R"({"version":8,"playbackState":"stopped","mode":{"mirrored":{}},"scalingMode":"fill","isLooping":true,)"
-    R"("mirrored":{"items":[],"index":0,"playbackMode":{"type":"loops","value":1},"isDisabled":false,"isShuffled":false},)"
-    R"("individual":{}})";
+const char* defaultForm = R"({"version":8,"playbackState":"stopped","mode":{"mirrored":{}},"scalingMode":"fill","isLooping":true,)"
+                          R"("mirrored":{"items":[],"index":0,"playbackMode":{"type":"loops","value":1},"isDisabled":false,"isShuffled":false},)"
+                          R"("individual":{}})";
 
 PlayerConfiguration richConfiguration()
 {
@@ -62,21 +64,22 @@ PlayerConfiguration richConfiguration()
 
 std::string itemForm(const std::string& id, const std::string& extra = "")
 {
-    return R"({"lumaveilId":")" + id + R"(","title":"Title )" + id + R"(","url":"file:///videos/)" + id +
-        R"(.mov","thumbnailUrl":"file:///thumbs/)" + id + R"(.png","type":"video","appVersion":"1.2")" + extra + "}";
+    return R"({"lumaveilId":")" + id + R"(","title":"Title )" + id + R"(","url":"file:///videos/)" + id + R"(.mov","thumbnailUrl":"file:///thumbs/)"
+           + id + R"(.png","type":"video","appVersion":"1.2")" + extra + "}";
 }
 
 const std::string richForm =
     R"({"version":8,"playbackState":"playing","mode":{"individual":{}},"scalingMode":"fit","isLooping":false,)"
     R"("playbackRequestID":"ABCDEFAB-CDEF-4ABC-8DEF-ABCDEFABCDEF",)"
-    R"("mirrored":{"items":[)" + itemForm("m") +
-    R"(],"index":0,"playbackMode":{"type":"loops","value":1},"isDisabled":false,"isShuffled":false},)"
-    R"("individual":{"0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D":{"items":[)" + itemForm("a1", R"(,"checksum":"abc123","duration":12.5)") +
-    "," + itemForm("a2", R"(,"duration":30)") +
-    R"(],"index":1,"sourcePlaylistId":"11111111-2222-4333-8444-555555555555","playbackMode":{"type":"duration","value":300},)"
-    R"("isDisabled":false,"isShuffled":true},)"
-    R"("F0E1D2C3-B4A5-4968-8776-655443322110":{"items":[],"index":0,"playbackMode":{"type":"loops","value":3},)"
-    R"("isDisabled":true,"isShuffled":false}}})";
+    R"("mirrored":{"items":[)"
+    + itemForm("m")
+    + R"(],"index":0,"playbackMode":{"type":"loops","value":1},"isDisabled":false,"isShuffled":false},)"
+      R"("individual":{"0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D":{"items":[)"
+    + itemForm("a1", R"(,"checksum":"abc123","duration":12.5)") + "," + itemForm("a2", R"(,"duration":30)")
+    + R"(],"index":1,"sourcePlaylistId":"11111111-2222-4333-8444-555555555555","playbackMode":{"type":"duration","value":300},)"
+      R"("isDisabled":false,"isShuffled":true},)"
+      R"("F0E1D2C3-B4A5-4968-8776-655443322110":{"items":[],"index":0,"playbackMode":{"type":"loops","value":3},)"
+      R"("isDisabled":true,"isShuffled":false}}})";
 
 } // namespace
 
@@ -97,8 +100,7 @@ TEST(StoredForms, DictionaryFormHoldsPlainValuesWithUpperCaseKeys)
     const QVariantMap map = stored->toMap();
     EXPECT_EQ(map.value("version").typeId(), QMetaType::LongLong);
     EXPECT_EQ(map.value("isLooping").typeId(), QMetaType::Bool);
-    EXPECT_EQ(map.value("individual").toMap().keys(),
-              (QStringList{"0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D", "F0E1D2C3-B4A5-4968-8776-655443322110"}));
+    EXPECT_EQ(map.value("individual").toMap().keys(), (QStringList{"0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D", "F0E1D2C3-B4A5-4968-8776-655443322110"}));
     EXPECT_EQ(DictionaryBridge<PlayerConfiguration>::deserialize(*stored), richConfiguration());
 
     // Neither an array nor a non-dictionary reads as a configuration.
@@ -113,8 +115,8 @@ TEST(StoredForms, DictionaryFormHoldsPlainValuesWithUpperCaseKeys)
 TEST(StoredForms, PlaylistEncodesDatesSince2001AndLeavesOutAbsentArtwork)
 {
     const Playlist playlist(playlistId, "Calm", {item("a")}, QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC));
-    const std::string form = R"({"id":"11111111-2222-4333-8444-555555555555","name":"Calm","items":[)" + itemForm("a") +
-        R"(],"createdAt":788918400,"isFavorite":false})";
+    const std::string form =
+        R"({"id":"11111111-2222-4333-8444-555555555555","name":"Calm","items":[)" + itemForm("a") + R"(],"createdAt":788918400,"isFavorite":false})";
     EXPECT_EQ(dump(tovrani::encodeValue(playlist)), form);
     EXPECT_EQ(decode<Playlist>(form), playlist);
 
@@ -138,25 +140,46 @@ TEST(StoredForms, ConfigurationReadingIsLenientFieldByField)
         std::function<void(const PlayerConfiguration&)> check;
     };
     const std::vector<Case> cases = {
-        {R"({"version":7,"playbackState":"playing"})", [](const auto& c) { EXPECT_EQ(c.version, 7); EXPECT_EQ(c.playbackState, PlaybackState::playing); }},
-        {R"({"isLooping":"yes","playbackState":"Playing"})", [](const auto& c) { EXPECT_TRUE(c.isLooping); EXPECT_EQ(c.playbackState, PlaybackState::stopped); }},
+        {R"({"version":7,"playbackState":"playing"})",
+            [](const auto& c) {
+                EXPECT_EQ(c.version, 7);
+                EXPECT_EQ(c.playbackState, PlaybackState::playing);
+            }},
+        {R"({"isLooping":"yes","playbackState":"Playing"})",
+            [](const auto& c) {
+                EXPECT_TRUE(c.isLooping);
+                EXPECT_EQ(c.playbackState, PlaybackState::stopped);
+            }},
         {R"({"mode":{}})", [](const auto& c) { EXPECT_EQ(c.mode, DisplayMode::mirrored); }},
         {R"({"mode":"individual"})", [](const auto& c) { EXPECT_EQ(c.mode, DisplayMode::mirrored); }},
         {R"({"mode":{"individual":{},"other":1}})", [](const auto& c) { EXPECT_EQ(c.mode, DisplayMode::individual); }},
-        {R"({"playbackRequestID":"not-a-uuid","version":null})", [](const auto& c) { EXPECT_FALSE(c.playbackRequestID); EXPECT_EQ(c.version, 8); }},
+        {R"({"playbackRequestID":"not-a-uuid","version":null})",
+            [](const auto& c) {
+                EXPECT_FALSE(c.playbackRequestID);
+                EXPECT_EQ(c.version, 8);
+            }},
         {R"({"mirrored":{"index":2}})", [](const auto& c) { EXPECT_EQ(c.mirrored, PlayerQueue()); }},
         {R"({"mirrored":{"items":[]}})", [](const auto& c) { EXPECT_EQ(c.mirrored, PlayerQueue()); }},
         {R"({"mirrored":{"items":[)" + itemForm("x", R"(,"type":"audio")") + "]}}", [](const auto& c) { EXPECT_EQ(c.mirrored, PlayerQueue()); }},
         {R"({"mirrored":{"items":[],"index":"3","playbackMode":{"type":"loops"},"isDisabled":1,"sourcePlaylistId":7}})",
-         [](const auto& c) { EXPECT_EQ(c.mirrored, PlayerQueue()); }},
+            [](const auto& c) { EXPECT_EQ(c.mirrored, PlayerQueue()); }},
         {R"({"mirrored":{"items":[],"index":-4,"playbackMode":{"type":"sometimes","value":"x"}}})",
-         [](const auto& c) { EXPECT_EQ(c.mirrored.index, -4); EXPECT_EQ(c.mirrored.playbackMode, PlaybackMode::loops(1)); }},
+            [](const auto& c) {
+                EXPECT_EQ(c.mirrored.index, -4);
+                EXPECT_EQ(c.mirrored.playbackMode, PlaybackMode::loops(1));
+            }},
         // A lower-case key is read and a key that is no UUID is dropped with its queue.
         {R"({"individual":{")" + lower + R"(":)" + good + R"(,"DUMMY0":)" + good + "}}",
-         [](const auto& c) { ASSERT_EQ(c.individual.size(), 1u); EXPECT_EQ(c.individual.begin()->first, displayA); }},
+            [](const auto& c) {
+                ASSERT_EQ(c.individual.size(), 1u);
+                EXPECT_EQ(c.individual.begin()->first, displayA);
+            }},
         // One unreadable queue drops only its own display's entry.
         {R"({"individual":{")" + lower + R"(":)" + good + R"(,"F0E1D2C3-B4A5-4968-8776-655443322110":{"index":0}}})",
-         [](const auto& c) { ASSERT_EQ(c.individual.size(), 1u); EXPECT_EQ(c.individual.at(displayA).items.size(), 1u); }},
+            [](const auto& c) {
+                ASSERT_EQ(c.individual.size(), 1u);
+                EXPECT_EQ(c.individual.at(displayA).items.size(), 1u);
+            }},
         {R"({"individual":[1,2]})", [](const auto& c) { EXPECT_TRUE(c.individual.empty()); }},
     };
     for (const Case& row : cases) {

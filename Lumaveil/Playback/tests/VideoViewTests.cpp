@@ -25,8 +25,7 @@ struct Fixture {
         backend->info.nominalFrameRate = fps;
         fake = backend.get();
         configure(*fake);
-        view = std::make_unique<VideoView>(QUrl::fromLocalFile(QStringLiteral("/videos/clip.mov")), speed,
-                                           std::move(backend));
+        view = std::make_unique<VideoView>(QUrl::fromLocalFile(QStringLiteral("/videos/clip.mov")), speed, std::move(backend));
         view->onPlaybackError = [this](const QString& message) { errors << message; };
     }
     std::function<void(PlayerBackendFake&)> configure = [](PlayerBackendFake&) {};
@@ -49,8 +48,13 @@ void settle()
 TEST(VideoViewTest, HoldsSpeedsWithinTheRangeElseNormal)
 {
     const std::pair<double, double> cases[] = {
-        {2.0, 1.0}, {0.4, 1.0}, {std::numeric_limits<double>::infinity(), 1.0},
-        {std::numeric_limits<double>::quiet_NaN(), 1.0}, {0.5, 0.5}, {1.5, 1.5}, {0.9, 0.9},
+        {2.0, 1.0},
+        {0.4, 1.0},
+        {std::numeric_limits<double>::infinity(), 1.0},
+        {std::numeric_limits<double>::quiet_NaN(), 1.0},
+        {0.5, 0.5},
+        {1.5, 1.5},
+        {0.9, 0.9},
     };
     for (const auto& [given, held] : cases) {
         EXPECT_EQ(VideoView::heldSpeed(given), held) << given;
@@ -127,8 +131,7 @@ TEST(VideoViewTest, FileWithoutVideoReportsTheFrameRateLimitFailureAndInstallsNo
     fixture.fake->capFailure = QStringLiteral("The file has no video to limit.");
     fixture.view->play();
     QTRY_COMPARE(fixture.errors.size(), 1);
-    EXPECT_EQ(fixture.errors.first(),
-              QStringLiteral("Unable to prepare playback within the frame-rate limit: The file has no video to limit."));
+    EXPECT_EQ(fixture.errors.first(), QStringLiteral("Unable to prepare playback within the frame-rate limit: The file has no video to limit."));
     EXPECT_FALSE(fixture.view->hasPlayer());
     EXPECT_TRUE(fixture.view->hasPendingPlay());
     EXPECT_FALSE(fixture.fake->playing);
@@ -156,8 +159,7 @@ TEST(VideoViewTest, MissingCapLimitsLaterSpeeds)
     EXPECT_TRUE(fixture.errors.isEmpty());
 
     EXPECT_FALSE(fixture.view->setPlaybackSpeed(1.0));
-    EXPECT_EQ(fixture.errors,
-              QStringList{QStringLiteral("This playback speed is unavailable because its frame-rate limit could not be prepared.")});
+    EXPECT_EQ(fixture.errors, QStringList{QStringLiteral("This playback speed is unavailable because its frame-rate limit could not be prepared.")});
     EXPECT_EQ(fixture.view->playbackSpeed(), 0.5);
     EXPECT_EQ(fixture.fake->speed, 0.5);
     EXPECT_TRUE(fixture.view->setPlaybackSpeed(0.5));

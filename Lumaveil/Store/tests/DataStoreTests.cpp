@@ -19,7 +19,8 @@ TEST(DataStoreTest, InsertGetsAnUpperCaseIdentifierAndInsertionDateAndSavingAnId
     EXPECT_TRUE(QFileInfo(store.rootUrl()).isDir());
     Lumaveil row = Lumaveil::inserted();
     ASSERT_TRUE(row.identifier && row.insertedAt);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$")).match(*row.identifier).hasMatch());
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$")).match(*row.identifier).hasMatch());
     const QDateTime given = QDateTime(QDate(2020, 5, 1), QTime(8, 0), Qt::UTC);
     Lumaveil dated;
     dated.insertedAt = given;
@@ -55,8 +56,8 @@ TEST(DataStoreTest, InsertGetsAnUpperCaseIdentifierAndInsertionDateAndSavingAnId
 TEST(DataStoreTest, ModernCountSkipsOldFormatsAndTheDefaultItem)
 {
     DataStore store(DataStore::StorageOption::transient(), QStringLiteral("Lumaveil"));
-    const std::vector<std::pair<QString, std::optional<QString>>> rows{{"a", "1"}, {"b", "2"}, {"c", ""}, {"d", std::nullopt},
-        {"3B2922AA-19BD-4D54-B43E-B45EE5DFA56E", "3"}};
+    const std::vector<std::pair<QString, std::optional<QString>>> rows{
+        {"a", "1"}, {"b", "2"}, {"c", ""}, {"d", std::nullopt}, {"3B2922AA-19BD-4D54-B43E-B45EE5DFA56E", "3"}};
     for (const auto& [id, version] : rows) {
         Lumaveil row = Lumaveil::inserted();
         row.identifier = id;
@@ -130,7 +131,8 @@ TEST(DataStoreTest, ADamagedFileIsReportedWithItsThreeFilesAndEndsTheStore)
         DataStore store(DataStore::StorageOption::custom(dir.path()), QStringLiteral("Lumaveil"));
         FAIL() << "a damaged store opened";
     } catch (const DataStoreError& error) {
-        EXPECT_TRUE(error.localizedDescription().startsWith(QStringLiteral("Error loading catalog container: "))) << qPrintable(error.localizedDescription());
+        EXPECT_TRUE(error.localizedDescription().startsWith(QStringLiteral("Error loading catalog container: ")))
+            << qPrintable(error.localizedDescription());
     }
     const QStringList lines = messages(capture);
     QString report;
@@ -230,7 +232,8 @@ TEST(DataStoreTest, UserStorageIsTheApplicationsDataFolder)
     QTemporaryDir home;
     const QByteArray previous = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
-    tovrani::Bundle::setMainForTesting(tovrani::Bundle(QStringLiteral("com.tovrani.Lumaveil"), {{QStringLiteral("CFBundleName"), QStringLiteral("Lumaveil")}}));
+    tovrani::Bundle::setMainForTesting(
+        tovrani::Bundle(QStringLiteral("com.tovrani.Lumaveil"), {{QStringLiteral("CFBundleName"), QStringLiteral("Lumaveil")}}));
     {
         DataStore store(DataStore::StorageOption::user(), QStringLiteral("Lumaveil"));
         EXPECT_EQ(store.rootUrl(), home.path() + "/Lumaveil");

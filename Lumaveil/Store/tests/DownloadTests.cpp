@@ -43,7 +43,7 @@ TEST(DownloadTest, ADownloadInstallsItsFilesAndRowAndKeepsTheOutboxEntryUntilThe
     const QString cache = manager.cacheUrl() + QLatin1Char('/');
     ASSERT_TRUE(waitUntil([&] {
         return QFileInfo::exists(cache + "dl-a-large-large.heic") && QFileInfo::exists(cache + "dl-a-prev-preview.mov")
-            && QFileInfo::exists(cache + "dl-a-prevlarge-preview-large.mov");
+               && QFileInfo::exists(cache + "dl-a-prevlarge-preview-large.mov");
     }));
     ASSERT_EQ(world.analytics.events.size(), 1u);
     EXPECT_EQ(world.analytics.events[0].first, QStringLiteral("lumaveil_downloaded"));

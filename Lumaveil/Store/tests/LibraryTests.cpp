@@ -33,7 +33,7 @@ QString errorOf(const std::function<void()>& action)
     return {};
 }
 
-template<typename T>
+template <typename T>
 QString awaitedError(tovrani::Task<T> task)
 {
     try {
@@ -93,7 +93,8 @@ TEST(LibraryTest, IdentifiersThatAreNotFileNamesAreRefusedBeforeAnyFileWork)
     EXPECT_TRUE(Library::isValidIdentifier(Library::defaultLumaveilIdentifier));
     EXPECT_TRUE(Library::isValidIdentifier("lv-a.b_c"));
     LumaveilRecord record(platform::makeRecord(LumaveilRecord::recordType, platform::RecordID("../evil")));
-    EXPECT_EQ(awaitedError(world.library->addDownloadedLumaveil(record, "/nonexistent/t", "/nonexistent/v")), QStringLiteral("Invalid identifier ../evil"));
+    EXPECT_EQ(
+        awaitedError(world.library->addDownloadedLumaveil(record, "/nonexistent/t", "/nonexistent/v")), QStringLiteral("Invalid identifier ../evil"));
     EXPECT_EQ(world.store->lumaveilCount(), 0) << "no row for a refused identifier";
 }
 
@@ -131,7 +132,8 @@ TEST(LibraryTest, PlayHandsTheLibraryVideoToThePlayerAndRefusesAMissingOne)
     try {
         world.library->play(row);
     } catch (const LibraryError& error) {
-        EXPECT_EQ(error.recoverySuggestion(), QStringLiteral("Choose Download in the Library inspector or on this lumaveil's page, then play it again."));
+        EXPECT_EQ(
+            error.recoverySuggestion(), QStringLiteral("Choose Download in the Library inspector or on this lumaveil's page, then play it again."));
     }
     Lumaveil local = storedRow(world, "play-2");
     local.title.reset();
@@ -140,7 +142,8 @@ TEST(LibraryTest, PlayHandsTheLibraryVideoToThePlayerAndRefusesAMissingOne)
         ADD_FAILURE();
     } catch (const LibraryError& error) {
         EXPECT_EQ(error.localizedDescription(), QStringLiteral("The full wallpaper file for \"\" is missing or unreadable."));
-        EXPECT_EQ(error.recoverySuggestion(), QStringLiteral("Restore the original wallpaper file from a backup, or import the original video again."));
+        EXPECT_EQ(
+            error.recoverySuggestion(), QStringLiteral("Restore the original wallpaper file from a backup, or import the original video again."));
     }
     EXPECT_TRUE(world.analytics.events.empty());
 
@@ -256,7 +259,8 @@ struct FakeSubmissions : LibrarySubmissionService {
             throw CloudKitError(CloudKitError::Case::duplicateRecord);
         co_return;
     }
-    tovrani::Task<> publish(SubmissionRecord record, QString a, QString t, QString lt, QString p, QString lp, std::function<void(double)> progress) override
+    tovrani::Task<> publish(
+        SubmissionRecord record, QString a, QString t, QString lt, QString p, QString lp, std::function<void(double)> progress) override
     {
         uploaded = record;
         uploadedFiles = {a, t, lt, p, lp};
@@ -296,8 +300,8 @@ TEST(LibraryTest, PublishingRefusesOldFormatsMissingChecksumsAndMissingFiles)
     writeFile(thumbs + "-preview-large.mov", "lp");
     row.version = 4;
     EXPECT_EQ(publish(row), QString());
-    EXPECT_EQ(service.uploadedFiles, QStringList({world.library->assetURL("pub"), thumbs + ".jpg", thumbs + "-large.heic",
-                                         thumbs + "-preview.mov", thumbs + "-preview-large.mov"}));
+    EXPECT_EQ(service.uploadedFiles, QStringList({world.library->assetURL("pub"), thumbs + ".jpg", thumbs + "-large.heic", thumbs + "-preview.mov",
+                                         thumbs + "-preview-large.mov"}));
     ASSERT_TRUE(service.uploaded);
     EXPECT_EQ(service.uploaded->version(), 5);
     service.duplicate = true;

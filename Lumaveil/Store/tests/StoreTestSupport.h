@@ -83,7 +83,8 @@ struct LibraryWorld {
     RecordedAnalytics analytics;
     tovrani::FakeDialogService alerts;
     QStringList openedURLs;
-    std::unique_ptr<DataStore> store = std::make_unique<DataStore>(DataStore::StorageOption::custom(dir.path() + QStringLiteral("/root")), QStringLiteral("Lumaveil"));
+    std::unique_ptr<DataStore> store =
+        std::make_unique<DataStore>(DataStore::StorageOption::custom(dir.path() + QStringLiteral("/root")), QStringLiteral("Lumaveil"));
     std::unique_ptr<Library> library = makeLibrary();
 
     std::unique_ptr<Library> makeLibrary()

@@ -15,7 +15,7 @@ namespace cloudtest {
 
 using tovrani::testing::waitUntil;
 
-template<typename T>
+template <typename T>
 T await(tovrani::Task<T> task, int timeoutMs = 10000)
 {
     std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
@@ -43,7 +43,7 @@ T await(tovrani::Task<T> task, int timeoutMs = 10000)
         return std::move(*result);
 }
 
-template<typename E, typename T>
+template <typename E, typename T>
 E awaitFailure(tovrani::Task<T> task)
 {
     try {

@@ -49,7 +49,7 @@ struct EmbeddedHarness {
     QString scratchPath() const { return dir.path(); }
 };
 
-template<typename E = CloudError, typename T>
+template <typename E = CloudError, typename T>
 E awaitFailure(tovrani::Task<T> task)
 {
     return cloudtest::awaitFailure<E>(std::move(task));
@@ -74,7 +74,7 @@ std::set<QString> names(const QueryResult& result)
 
 } // namespace
 
-template<typename Harness>
+template <typename Harness>
 class CloudContractTest : public testing::Test {
 protected:
     Harness harness;
@@ -224,7 +224,8 @@ TYPED_TEST(CloudContractTest, CursorPagesNeitherRepeatNorSkipWhenRecordsChangeBe
             return r;
         };
         for (int i = 0; i < 25; ++i)
-            await(this->db().save(record(QStringLiteral("p%1").arg(i, 2, 10, QLatin1Char('0')), i < 20 ? std::optional<std::int64_t>(i % 5) : std::nullopt)));
+            await(this->db().save(
+                record(QStringLiteral("p%1").arg(i, 2, 10, QLatin1Char('0')), i < 20 ? std::optional<std::int64_t>(i % 5) : std::nullopt)));
         const Query query{type, Predicate::truePredicate(), c.sorts};
         std::vector<std::string> expected;
         for (const auto& [id, result] : await(this->db().records(query)).matchResults)

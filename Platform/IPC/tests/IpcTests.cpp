@@ -56,7 +56,7 @@ struct ServerFixture {
 };
 
 // QCoro's waitFor never returns when the task throws, so the failure is caught inside a coroutine.
-template<typename T>
+template <typename T>
 tovrani::Task<std::optional<IpcError::Kind>> catchKind(tovrani::Task<T> task)
 {
     try {
@@ -67,7 +67,7 @@ tovrani::Task<std::optional<IpcError::Kind>> catchKind(tovrani::Task<T> task)
     co_return std::nullopt;
 }
 
-template<typename T>
+template <typename T>
 IpcError::Kind failureKind(tovrani::Task<T> task)
 {
     auto guarded = catchKind(std::move(task));
@@ -89,8 +89,7 @@ TEST(Ipc, TypedRoutesRoundTripAndTheServerSeesThePeer)
     server.listen(fixture.socketPath);
 
     IpcClient client(fixture.endpoint());
-    EXPECT_EQ(tovrani::waitFor(client.send(echoRoute, QStringLiteral("hello"))),
-              QStringLiteral("hello from uid %1").arg(getuid()));
+    EXPECT_EQ(tovrani::waitFor(client.send(echoRoute, QStringLiteral("hello"))), QStringLiteral("hello from uid %1").arg(getuid()));
     EXPECT_EQ(tovrani::waitFor(client.send(echoRoute, QString())), QStringLiteral(" from uid %1").arg(getuid()));
     EXPECT_TRUE(tovrani::waitFor(client.send(flagRoute)));
 

@@ -86,9 +86,16 @@ TEST(MpvPlayerBackendTest, DecoderThreadsFollowTheVideoSizeAndTheMachine)
         int threads;
     };
     const Case cases[] = {
-        {QSize(320, 180), 16, 2}, {QSize(1280, 720), 16, 2}, {QSize(1920, 1080), 16, 3}, {QSize(), 16, 3},
-        {QSize(2560, 1440), 16, 4}, {QSize(3840, 2160), 16, 6}, {QSize(6144, 3456), 16, 8},
-        {QSize(3840, 2160), 2, 2}, {QSize(1920, 1080), 1, 1}, {QSize(1920, 1080), 0, 1},
+        {QSize(320, 180), 16, 2},
+        {QSize(1280, 720), 16, 2},
+        {QSize(1920, 1080), 16, 3},
+        {QSize(), 16, 3},
+        {QSize(2560, 1440), 16, 4},
+        {QSize(3840, 2160), 16, 6},
+        {QSize(6144, 3456), 16, 8},
+        {QSize(3840, 2160), 2, 2},
+        {QSize(1920, 1080), 1, 1},
+        {QSize(1920, 1080), 0, 1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(MpvPlayerBackend::decoderThreadCount(c.size, c.processors), c.threads)
@@ -103,5 +110,6 @@ TEST(MpvPlayerBackendTest, DecoderThreadsFollowTheVideoSizeAndTheMachine)
     // A loaded clip decodes with the count for its size, not processors + 1.
     MpvPlayerBackend backend(headless());
     ASSERT_EQ(testclips::failureOf(backend.load(clip)), QString());
-    EXPECT_EQ(backend.controller().property("vd-lavc-threads").toInt(), MpvPlayerBackend::decoderThreadCount(QSize(320, 180), QThread::idealThreadCount()));
+    EXPECT_EQ(
+        backend.controller().property("vd-lavc-threads").toInt(), MpvPlayerBackend::decoderThreadCount(QSize(320, 180), QThread::idealThreadCount()));
 }

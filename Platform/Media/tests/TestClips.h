@@ -40,20 +40,16 @@ inline QString clip(Codec codec, int fps, bool withAudio = false, double seconds
     if (const auto found = made.find(name); found != made.end())
         return found->second;
     const QString path = folder().filePath(name);
-    QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                     QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                     QStringLiteral("testsrc2=size=320x180:rate=%1:duration=%2").arg(fps).arg(seconds)};
+    QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+        QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc2=size=320x180:rate=%1:duration=%2").arg(fps).arg(seconds)};
     if (withAudio)
         args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
-             << QStringLiteral("sine=frequency=440:duration=%1").arg(seconds) << QStringLiteral("-c:a")
-             << QStringLiteral("aac");
+             << QStringLiteral("sine=frequency=440:duration=%1").arg(seconds) << QStringLiteral("-c:a") << QStringLiteral("aac");
     if (codec == Codec::h264)
-        args << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-pix_fmt")
-             << QStringLiteral("yuv420p");
+        args << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p");
     else
-        args << QStringLiteral("-c:v") << QStringLiteral("libx265") << QStringLiteral("-pix_fmt")
-             << QStringLiteral("yuv420p10le") << QStringLiteral("-tag:v") << QStringLiteral("hvc1")
-             << QStringLiteral("-x265-params") << QStringLiteral("log-level=error");
+        args << QStringLiteral("-c:v") << QStringLiteral("libx265") << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p10le")
+             << QStringLiteral("-tag:v") << QStringLiteral("hvc1") << QStringLiteral("-x265-params") << QStringLiteral("log-level=error");
     args << path;
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"), args);
@@ -70,10 +66,9 @@ inline QString audioOnly()
     if (QFile::exists(path))
         return path;
     QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                  QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                  QStringLiteral("sine=frequency=440:duration=2"), QStringLiteral("-c:a"), QStringLiteral("aac"), path});
+    ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                                               QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                               QStringLiteral("sine=frequency=440:duration=2"), QStringLiteral("-c:a"), QStringLiteral("aac"), path});
     ffmpeg.waitForFinished(60000);
     return ffmpeg.exitCode() == 0 ? path : QString();
 }
@@ -102,7 +97,7 @@ inline int mpvThreadCount()
 }
 
 // Runs `task` to its end on the event loop; the text of the error it threw, or empty on success.
-template<typename T>
+template <typename T>
 QString failureOf(tovrani::Task<T> task, std::optional<T>* value = nullptr, int timeoutMs = 15000)
 {
     bool isDone = false;

@@ -47,9 +47,9 @@ TEST(SystemRoot, ResolvesSystemAndHomePathsInsideTheRoot)
 {
     const SystemRoot root(QStringLiteral("/tmp/sysroot"), QStringLiteral("/home/ana"));
     EXPECT_EQ(root.resolve(QStringLiteral("/Library/Application Support/com.apple.idleassetsd")),
-              QStringLiteral("/tmp/sysroot/Library/Application Support/com.apple.idleassetsd"));
+        QStringLiteral("/tmp/sysroot/Library/Application Support/com.apple.idleassetsd"));
     EXPECT_EQ(root.resolve(QStringLiteral("~/Library/Application Support/com.apple.wallpaper/Store/Index.plist")),
-              QStringLiteral("/tmp/sysroot/home/ana/Library/Application Support/com.apple.wallpaper/Store/Index.plist"));
+        QStringLiteral("/tmp/sysroot/home/ana/Library/Application Support/com.apple.wallpaper/Store/Index.plist"));
     EXPECT_EQ(root.homePath(), QStringLiteral("/tmp/sysroot/home/ana"));
     // ".." never leaves the root.
     EXPECT_EQ(root.resolve(QStringLiteral("/../../etc/passwd")), QStringLiteral("/tmp/sysroot/etc/passwd"));

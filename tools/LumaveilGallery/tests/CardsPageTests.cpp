@@ -180,9 +180,12 @@ TEST_P(CardsPageRenderTest, TheGalleryShowsTheCardPageAt1280x800)
     EXPECT_DOUBLE_EQ(itemThumbnail->width() / itemThumbnail->height(), 1.6);
     EXPECT_EQ(QuickHarness::findItem(itemView, "cardItemTitle")->height(), 18);
     // The artwork has loaded everywhere it is shown.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return find("cardsHoveredCard")->property("hasThumbnail").toBool()
-                                             && thumbnail->property("hasImage").toBool()
-                                             && find("cardsSourceVisual")->property("hasThumbnail").toBool(); }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return find("cardsHoveredCard")->property("hasThumbnail").toBool() && thumbnail->property("hasImage").toBool()
+                   && find("cardsSourceVisual")->property("hasThumbnail").toBool();
+        },
+        20000));
     EXPECT_FALSE(find("cardsLoadingCard")->property("hasThumbnail").toBool());
     EXPECT_TRUE(QuickHarness::findItem(find("cardsDisabledCard"), "cardDisabledShade")->isVisible());
     QTest::qWait(400); // fades in
@@ -198,5 +201,5 @@ TEST_P(CardsPageRenderTest, TheGalleryShowsTheCardPageAt1280x800)
     tovrani::Theme::shared()->setForcedDark(std::nullopt);
 }
 
-INSTANTIATE_TEST_SUITE_P(LightAndDark, CardsPageRenderTest, ::testing::Values(false, true),
-    [](const auto& info) { return info.param ? "Dark" : "Light"; });
+INSTANTIATE_TEST_SUITE_P(
+    LightAndDark, CardsPageRenderTest, ::testing::Values(false, true), [](const auto& info) { return info.param ? "Dark" : "Light"; });

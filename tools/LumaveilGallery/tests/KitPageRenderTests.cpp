@@ -51,8 +51,8 @@ TEST_P(KitPageRenderTest, TheGalleryShowsTheKitPageAt1280x800)
     const auto find = [&](const char* name) { return QuickHarness::findItem(scene, QString::fromLatin1(name)); };
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return find("kitPage") && find("kitPage-Pushed") && find("kitPage-Sheet"); }, 10000));
-    for (const char* name : {"kitPage", "kitColours", "kitSymbols", "kitVisualEffectView", "kitGradient", "kitInteractiveView",
-             "kitEffects", "kitBackgroundView", "kitBoxShadow", "kitInnerShadow", "kitPlusLighter", "kitNavigation"}) {
+    for (const char* name : {"kitPage", "kitColours", "kitSymbols", "kitVisualEffectView", "kitGradient", "kitInteractiveView", "kitEffects",
+             "kitBackgroundView", "kitBoxShadow", "kitInnerShadow", "kitPlusLighter", "kitNavigation"}) {
         QQuickItem* item = find(name);
         ASSERT_TRUE(item) << name;
         EXPECT_TRUE(QuickHarness::isShown(item)) << name;
@@ -95,5 +95,5 @@ TEST_P(KitPageRenderTest, TheGalleryShowsTheKitPageAt1280x800)
     Theme::shared()->setForcedDark(std::nullopt);
 }
 
-INSTANTIATE_TEST_SUITE_P(LightAndDark, KitPageRenderTest, ::testing::Values(false, true),
-    [](const auto& info) { return info.param ? "Dark" : "Light"; });
+INSTANTIATE_TEST_SUITE_P(
+    LightAndDark, KitPageRenderTest, ::testing::Values(false, true), [](const auto& info) { return info.param ? "Dark" : "Light"; });

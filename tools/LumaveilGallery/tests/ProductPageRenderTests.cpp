@@ -35,5 +35,5 @@ TEST_P(ProductPageRenderTest, TheGalleryShowsTheProductPageAt1280x800)
     Theme::shared()->setForcedDark(std::nullopt);
 }
 
-INSTANTIATE_TEST_SUITE_P(LightAndDark, ProductPageRenderTest, ::testing::Values(false, true),
-    [](const auto& info) { return info.param ? "Dark" : "Light"; });
+INSTANTIATE_TEST_SUITE_P(
+    LightAndDark, ProductPageRenderTest, ::testing::Values(false, true), [](const auto& info) { return info.param ? "Dark" : "Light"; });

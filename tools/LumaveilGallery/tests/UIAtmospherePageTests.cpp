@@ -34,5 +34,5 @@ TEST_P(UIAtmospherePageRenderTest, TheGalleryShowsTheAtmospherePageAt1280x800)
     Theme::shared()->setForcedDark(std::nullopt);
 }
 
-INSTANTIATE_TEST_SUITE_P(LightAndDark, UIAtmospherePageRenderTest, ::testing::Values(false, true),
-    [](const auto& info) { return info.param ? "Dark" : "Light"; });
+INSTANTIATE_TEST_SUITE_P(
+    LightAndDark, UIAtmospherePageRenderTest, ::testing::Values(false, true), [](const auto& info) { return info.param ? "Dark" : "Light"; });

@@ -47,8 +47,8 @@ int main(int argc, char** argv)
     if (command == QLatin1String("save") && args.size() == 4) {
         PlayerManager manager(suite, false, screens);
         PlayerConfiguration configuration = manager.configuration();
-        configuration.mirrored.items = {PlaylistItem{args[3], args[3], QUrl("file:///v.mov"), QUrl("file:///t.png"),
-                                                     LumaveilType::video, "1.0", std::nullopt, std::nullopt}};
+        configuration.mirrored.items = {
+            PlaylistItem{args[3], args[3], QUrl("file:///v.mov"), QUrl("file:///t.png"), LumaveilType::video, "1.0", std::nullopt, std::nullopt}};
         configuration.mirrored.index = 0;
         manager.save(configuration);
         return 0;
@@ -57,7 +57,10 @@ int main(int argc, char** argv)
         const auto key = SharedSettings::makePlayerConfigurationKey(suite);
         const int count = args[3].toInt();
         for (int i = 0; i < count; ++i)
-            key.update([](PlayerConfiguration& c) { ++c.mirrored.index; return true; });
+            key.update([](PlayerConfiguration& c) {
+                ++c.mirrored.index;
+                return true;
+            });
         return 0;
     }
     return 64;
