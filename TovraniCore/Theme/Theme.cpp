@@ -3,6 +3,7 @@
 #include "TovraniCore/Animation/Spring.h"
 #include "TovraniCore/Color/ColorHelpers.h"
 #include "TovraniCore/Color/GradientInterpolator.h"
+#include "TovraniCore/Theme/ControlPalette.h"
 #include "TovraniCore/Theme/DesktopAppearance.h"
 
 #include <QCoreApplication>
@@ -55,6 +56,8 @@ Theme* Theme::shared()
     if (!slot) {
         auto* appearance = new DesktopAppearance(QCoreApplication::instance());
         slot = new Theme(appearance, QCoreApplication::instance());
+        // The application's controls draw in its scheme too.
+        new ControlPalette(slot, slot);
     }
     return slot;
 }
@@ -80,7 +83,8 @@ bool Theme::eventFilter(QObject* watched, QEvent* event)
 
 void Theme::update()
 {
-    const QPalette palette = QGuiApplication::palette();
+    // The desktop's palette, not one a ControlPalette made from this Theme.
+    const QPalette palette = ControlPalette::systemPalette();
     bool isDark = palette.color(QPalette::Window).lightness() < 128;
     QColor accent = palette.color(QPalette::Highlight);
     bool isHighContrast = false;

@@ -1,5 +1,6 @@
 #include "TovraniCore/Animation/Spring.h"
 #include "TovraniCore/Color/ColorHelpers.h"
+#include "TovraniCore/Theme/ControlPalette.h"
 #include "TovraniCore/Theme/DesktopAppearance.h"
 #include "TovraniCore/Theme/Theme.h"
 
@@ -205,6 +206,39 @@ TEST(ThemeTest, WithoutAPortalThePaletteDecides)
     EXPECT_TRUE(theme.isDark());
     theme.setForcedDark(std::nullopt);
     EXPECT_FALSE(theme.isDark());
+    QGuiApplication::setPalette(original);
+}
+
+TEST(ThemeTest, TheControlPaletteFollowsTheThemeAndGivesTheDesktopsBack)
+{
+    const QPalette original = QGuiApplication::palette();
+    QPalette light = original;
+    light.setColor(QPalette::Window, QColor(240, 240, 240));
+    QGuiApplication::setPalette(light);
+    const auto window = [] { return QGuiApplication::palette().color(QPalette::Window); };
+    Theme theme(nullptr);
+    ASSERT_FALSE(theme.isDark());
+    {
+        ControlPalette controls(&theme);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window(), QColor(240, 240, 240)); // the schemes agree
+
+        theme.setForcedDark(true);
+        QTRY_VERIFY(window().lightness() < 128);
+        const QPalette dark = QGuiApplication::palette();
+        EXPECT_GT(dark.color(QPalette::ButtonText).lightness(), 128);
+        EXPECT_EQ(dark.color(QPalette::Highlight), theme.controlAccentColor());
+        EXPECT_NE(dark.color(QPalette::Disabled, QPalette::Text), dark.color(QPalette::Active, QPalette::Text));
+
+        // The Theme still judges the desktop's palette, not the one made from it.
+        theme.setForcedDark(std::nullopt);
+        EXPECT_FALSE(theme.isDark());
+        QTRY_COMPARE(window(), QColor(240, 240, 240));
+
+        theme.setForcedDark(true);
+        QTRY_VERIFY(window().lightness() < 128);
+    }
+    EXPECT_EQ(window(), QColor(240, 240, 240));
     QGuiApplication::setPalette(original);
 }
 
