@@ -34,8 +34,22 @@ QString categoryDebugName(const std::optional<LumaveilCategory>& category)
     return raw;
 }
 
+namespace {
+QPointer<LumaveilEditor>& lastEditor()
+{
+    static QPointer<LumaveilEditor> editor;
+    return editor;
+}
+} // namespace
+
+LumaveilEditor* LumaveilEditor::applicationEditor()
+{
+    return lastEditor().data();
+}
+
 LumaveilEditor::LumaveilEditor(tovrani::Clock& clock, QObject* parent) : QObject(parent), m_clock(clock)
 {
+    lastEditor() = this;
     const QPointer<LumaveilEditor> alive(this);
     editorPlayer.onPlayerReady = [this, alive](std::shared_ptr<EditorPlaybackPlayer>) {
         if (alive)

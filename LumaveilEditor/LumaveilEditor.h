@@ -19,6 +19,7 @@
 #include <QSize>
 #include <QString>
 #include <QUuid>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <memory>
@@ -49,6 +50,7 @@ struct EditorDialogs {
 // that ends after it is gone (encodes, analyses, waits) changes nothing.
 class LumaveilEditor : public QObject {
     Q_OBJECT
+    QML_ANONYMOUS
 public:
     struct EncodedInfo {
         qint64 fileSize = 0;
@@ -65,6 +67,11 @@ public:
 
     explicit LumaveilEditor(tovrani::Clock& clock = tovrani::Clock::system(), QObject* parent = nullptr);
     ~LumaveilEditor() override;
+
+    // The editor the views show when none is given: the one made last that still exists (the
+    // application's service container makes exactly one).
+    static LumaveilEditor* applicationEditor();
+    tovrani::Clock& clock() const { return m_clock; }
     LumaveilEditor(const LumaveilEditor&) = delete;
     LumaveilEditor& operator=(const LumaveilEditor&) = delete;
 

@@ -101,7 +101,7 @@ void LumaveilEditor::beginTrimming()
         return;
     }
     const QPointer<LumaveilEditor> alive(this);
-    editorPlayer.playerView.beginTrimming([this, alive](EditorPlayerView::TrimResult result) {
+    editorPlayer.beginTrimming([this, alive](EditorPlayerView::TrimResult result) {
         tovrani::runOnMain([this, alive, result] {
             if (!alive)
                 return;
@@ -111,7 +111,7 @@ void LumaveilEditor::beginTrimming()
                     ensureKeyframesAfterTrimming(*range);
                 break;
             case EditorPlayerView::TrimResult::cancelButton: break;
-            default: logWarn("Unknown trimming result");
+            default: break;
             }
         });
     });
@@ -190,11 +190,7 @@ void LumaveilEditor::toggleAudio()
 
 void LumaveilEditor::setLooping(bool isLooping)
 {
-    editorPlayer.isLoopingEnabled = isLooping;
-    if (isLooping)
-        editorPlayer.setupLooping();
-    else
-        editorPlayer.removeEndObserver();
+    editorPlayer.setLoopingEnabled(isLooping);
 }
 
 double LumaveilEditor::currentPlaybackTime() const

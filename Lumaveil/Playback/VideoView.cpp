@@ -22,10 +22,21 @@ QString describe(const std::exception& error)
 } // namespace
 
 VideoView::VideoView(const QUrl& url, double playbackSpeed, std::unique_ptr<platform::PlayerBackend> backend, QObject* parent)
+    : VideoView(url, playbackSpeed, std::move(backend), Options{}, parent)
+{
+}
+
+VideoView::VideoView(const QUrl& url, double playbackSpeed, std::unique_ptr<platform::PlayerBackend> backend, Options options, QObject* parent)
     : QObject(parent)
+    , m_options(std::move(options))
     , m_playbackSpeed(heldSpeed(playbackSpeed))
     , m_backend(std::move(backend))
 {
+    if (m_backend)
+        connect(m_backend.get(), &platform::PlayerBackend::playbackEnded, this, [this] {
+            if (!m_isDisposed && !m_isLooping)
+                Q_EMIT playbackEnded();
+        });
     prepare(url);
 }
 
@@ -135,7 +146,9 @@ void VideoView::installPlayer(std::optional<float> rate, bool hasTemplate, bool 
     updatePlaybackComposition();
     m_hasAppliedComposition = false;
     m_backend->setVideoOnly(videoOnly);
-    m_backend->setLooping(true);
+    m_backend->setLooping(m_isLooping);
+    if (m_muted)
+        m_backend->setMuted(*m_muted);
     m_backend->setSpeed(m_playbackSpeed);
     m_isPlayerInstalled = true;
     applyPlaybackComposition();
@@ -224,6 +237,31 @@ void VideoView::stop()
         m_backend->pause();
         m_backend->seekToStart();
     }
+}
+
+void VideoView::seek(double seconds, bool exact)
+{
+    if (!m_isDisposed && m_isPlayerInstalled)
+        m_backend->seek(seconds, exact);
+}
+
+double VideoView::position() const
+{
+    return !m_isDisposed && m_isPlayerInstalled ? m_backend->position() : 0.0;
+}
+
+void VideoView::setMuted(bool muted)
+{
+    m_muted = muted;
+    if (!m_isDisposed && m_isPlayerInstalled)
+        m_backend->setMuted(muted);
+}
+
+void VideoView::setLooping(bool looping)
+{
+    m_isLooping = looping;
+    if (!m_isDisposed && m_isPlayerInstalled)
+        m_backend->setLooping(looping);
 }
 
 void VideoView::updateLoopCountObservation()

@@ -33,8 +33,19 @@ public:
     static constexpr double uncappedRateBound = 30.001;
     static constexpr std::int64_t frameDurationTimescale = 60000;
 
+    // How a view plays beyond the defaults of a looping wallpaper (the editor's preview).
+    struct Options {
+        // false shows every frame, whatever the rate.
+        bool capsFrameRate = true;
+        // true keeps the file's audio (still subject to the engine's silence and setMuted()).
+        bool playsAudio = false;
+        // Plays only [first, second) seconds of the file.
+        std::optional<std::pair<double, double>> playRange;
+    };
+
     // Starts preparing `url` at once; playback waits for play().
     VideoView(const QUrl& url, double playbackSpeed, std::unique_ptr<platform::PlayerBackend> backend, QObject* parent = nullptr);
+    VideoView(const QUrl& url, double playbackSpeed, std::unique_ptr<platform::PlayerBackend> backend, Options options, QObject* parent = nullptr);
     ~VideoView() override;
 
     // A speed within 0.5...1.5 as it is; anything else, not-a-number included, as 1.0.
@@ -61,6 +72,17 @@ public:
     // The frame on screen now, at the video's size. Throws when nothing is loaded.
     virtual tovrani::Task<QImage> getSnapshot();
 
+    // Editing controls, applied once the player is installed (seeks before that are dropped).
+    void seek(double seconds, bool exact = true);
+    // Seconds into the played range; 0 before the player is installed.
+    double position() const;
+    void setMuted(bool muted);
+    // false lets playback stop at the end (playbackEnded()); true loops again.
+    void setLooping(bool looping);
+    bool isLooping() const { return m_isLooping; }
+    bool isPlaying() const { return m_isPlayerInstalled && m_backend && m_backend->isPlaying(); }
+    const Options& options() const { return m_options; }
+
     double playbackSpeed() const { return m_playbackSpeed; }
     std::optional<float> sourceFrameRate() const { return m_sourceFrameRate; }
     bool hasFrameRateCap() const { return m_hasCompositionTemplate; }
@@ -85,12 +107,17 @@ public:
 Q_SIGNALS:
     // The player was installed (preparation ended with a player).
     void playerInstalled();
+    // Playback stopped at the end of the (ranged) file, looping being off.
+    void playbackEnded();
 
 private:
     static tovrani::Task<> runPreparation(QPointer<VideoView> view, tovrani::CancellationToken token, QUrl url);
     void installPlayer(std::optional<float> rate, bool hasTemplate, bool videoOnly);
     void loopCountDidChange();
 
+    Options m_options;
+    bool m_isLooping = true;
+    std::optional<bool> m_muted;
     double m_playbackSpeed = 1.0;
     std::optional<float> m_sourceFrameRate;
     bool m_hasCompositionTemplate = false;

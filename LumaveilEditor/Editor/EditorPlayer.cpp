@@ -12,7 +12,9 @@ void EditorPlayerView::finishTrimming(TrimResult result, std::optional<std::pair
         player->currentItem->reversePlaybackEndTime = range->first;
         player->currentItem->forwardPlaybackEndTime = range->second;
     }
-    if (auto handler = std::exchange(m_trimHandler, nullptr))
+    auto handler = std::exchange(m_trimHandler, nullptr);
+    trimmingChanged.send({});
+    if (handler)
         handler(result);
 }
 
@@ -41,6 +43,7 @@ void EditorPlayer::setupPlayer()
         player->isPlaying = true;
     else
         player->isMuted = true;
+    playerChanged.send({});
     // The item becomes ready once its duration is known, as a player item does after loading.
     tovrani::spawn(
         [](std::shared_ptr<EditorPlayerItem> item) -> tovrani::Task<> {
@@ -59,8 +62,47 @@ void EditorPlayer::setupPlayer()
 
 void EditorPlayer::setupLooping()
 {
-    // Looping seeks the item back to zero at its end; without a picture only the observer is kept.
+    // The end-of-item observer exists only for a current item; the picture (EditorVideoItem) loops on it.
+    if (!playerView.player || !playerView.player->currentItem)
+        return;
     hasPlayerItemDidEndObserver = true;
+    loopingChanged.send({});
+}
+
+void EditorPlayer::setLoopingEnabled(bool isEnabled)
+{
+    isLoopingEnabled = isEnabled;
+    if (isEnabled) {
+        setupLooping();
+    } else {
+        removeEndObserver();
+        loopingChanged.send({});
+    }
+}
+
+void EditorPlayer::beginTrimming(EditorPlayerView::TrimHandler handler)
+{
+    if (!canBeginTrimming()) {
+        tovrani::logWarn("Cannot begin trimming - player not ready");
+        return;
+    }
+    const bool wasLooping = isLoopingEnabled;
+    if (wasLooping)
+        setLoopingEnabled(false);
+    std::weak_ptr<bool> alive = m_alive;
+    playerView.beginTrimming([this, alive, wasLooping, handler = std::move(handler)](EditorPlayerView::TrimResult result) {
+        if (alive.expired())
+            return;
+        switch (result) {
+        case EditorPlayerView::TrimResult::okButton: tovrani::logDebug("Trimming completed"); break;
+        case EditorPlayerView::TrimResult::cancelButton: tovrani::logDebug("Trimming cancelled"); break;
+        default: tovrani::logWarn("Unknown trimming result");
+        }
+        if (wasLooping)
+            setLoopingEnabled(true);
+        if (handler)
+            handler(result);
+    });
 }
 
 bool EditorPlayer::canBeginTrimming() const
@@ -73,7 +115,7 @@ bool EditorPlayer::canBeginTrimming() const
     const auto& item = *player->currentItem;
     const bool ready = item.status == EditorPlayerItem::Status::readyToPlay && item.duration && *item.duration > 0;
     if (!ready)
-        tovrani::logDebug(QStringLiteral("Cannot trim: status=%1 duration=%2").arg(int(item.status)).arg(item.duration.value_or(0)));
+        tovrani::logDebug(QStringLiteral("Cannot trim: status=%1, duration=%2").arg(int(item.status)).arg(item.duration.value_or(0)));
     return ready;
 }
 

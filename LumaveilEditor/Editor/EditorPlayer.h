@@ -2,6 +2,8 @@
 
 #include "Platform/Media/MediaAsset.h"
 
+#include "TovraniFoundation/Publisher.h"
+
 #include <QString>
 
 #include <functional>
@@ -45,10 +47,17 @@ public:
     std::shared_ptr<EditorPlaybackPlayer> player;
 
     // Shows the trimming controls; `handler` gets the user's answer.
-    void beginTrimming(TrimHandler handler) { m_trimHandler = std::move(handler); }
+    void beginTrimming(TrimHandler handler)
+    {
+        m_trimHandler = std::move(handler);
+        trimmingChanged.send({});
+    }
     bool isTrimming() const { return static_cast<bool>(m_trimHandler); }
     // The trimming controls' answer: the chosen range (in the item's timeline) with OK, or Cancel.
     void finishTrimming(TrimResult result, std::optional<std::pair<double, double>> range = std::nullopt);
+
+    // Sent when the trimming controls open or close.
+    tovrani::PassthroughSubject<tovrani::Void> trimmingChanged;
 
 private:
     TrimHandler m_trimHandler;
@@ -70,9 +79,17 @@ public:
 
     void setupPlayer();
     void setupLooping();
+    void setLoopingEnabled(bool isEnabled);
     void removeEndObserver() { hasPlayerItemDidEndObserver = false; }
     // The item is ready to play and has a positive duration.
     bool canBeginTrimming() const;
+    // Opens the trimming controls when the item is ready; looping rests while they are open.
+    void beginTrimming(EditorPlayerView::TrimHandler handler);
+
+    // Sent after a new player was built for an asset.
+    tovrani::PassthroughSubject<tovrani::Void> playerChanged;
+    // Sent when looping is switched on or off.
+    tovrani::PassthroughSubject<tovrani::Void> loopingChanged;
 
 private:
     platform::MediaAssetRef m_asset;

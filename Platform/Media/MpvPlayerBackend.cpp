@@ -119,7 +119,11 @@ MpvPlayerBackend::MpvPlayerBackend(Configuration configuration, QObject* parent)
     connect(&m_controller, &MpvController::propertyChanged, this, [this](const QString& name, const QVariant& value) {
         if (name == QLatin1String("current-vo"))
             reportNativeOutput(value.toByteArray(), false);
+        else if (name == QLatin1String("eof-reached") && value.toBool())
+            Q_EMIT playbackEnded();
     });
+    // With looping off and keep-open set, the player rests on the last frame and says so here.
+    m_controller.observeProperty("eof-reached");
     if (m_outputTurn == NativeOutputProbe::Turn::Probe)
         m_controller.observeProperty("current-vo");
     if (m_configuration.host == Host::RenderItem)
@@ -286,6 +290,40 @@ void MpvPlayerBackend::seekToStart()
 void MpvPlayerBackend::setLooping(bool looping)
 {
     m_controller.setProperty("loop-file", looping ? QStringLiteral("inf") : QStringLiteral("no"));
+}
+
+void MpvPlayerBackend::setPlayRange(std::optional<std::pair<double, double>> range)
+{
+    m_playRange = range;
+    // mpv's start and end apply to the next file loaded; a loop goes back to the start.
+    m_controller.setProperty("start", range ? QString::number(range->first, 'f', 6) : QStringLiteral("none"));
+    m_controller.setProperty("end", range ? QString::number(range->second, 'f', 6) : QStringLiteral("none"));
+}
+
+void MpvPlayerBackend::seek(double seconds, bool exact)
+{
+    const double offset = m_playRange ? m_playRange->first : 0.0;
+    double target = std::max(0.0, seconds) + offset;
+    if (m_playRange)
+        target = std::min(target, m_playRange->second);
+    if (m_controller.command({QStringLiteral("seek"), target, exact ? QStringLiteral("absolute+exact") : QStringLiteral("absolute+keyframes")}) >= 0)
+        ++m_pendingSeeks;
+}
+
+double MpvPlayerBackend::position() const
+{
+    if (m_controller.isTerminated())
+        return 0;
+    bool ok = false;
+    const double time = m_controller.property("time-pos").toDouble(&ok);
+    if (!ok)
+        return 0;
+    return std::max(0.0, time - (m_playRange ? m_playRange->first : 0.0));
+}
+
+void MpvPlayerBackend::setMuted(bool muted)
+{
+    m_controller.setProperty("mute", muted);
 }
 
 void MpvPlayerBackend::onSeekStarted()

@@ -52,6 +52,10 @@ public:
     bool isShutDown() const override { return m_controller.isTerminated(); }
     tovrani::Task<QImage> snapshot() override;
     QQuickItem* videoItem() const override;
+    void setPlayRange(std::optional<std::pair<double, double>> range) override;
+    void seek(double seconds, bool exact) override;
+    double position() const override;
+    void setMuted(bool muted) override;
 
     // Decoder threads for a video of `videoSize` on a machine with `processorCount` processors: a few up
     // to 1080p, more for larger frames, never more than the machine has. An unknown size counts as 1080p.
@@ -87,6 +91,7 @@ private:
     int m_pendingSeeks = 0;
     bool m_isLoopSeek = false;
     QString m_videoFilter;
+    std::optional<std::pair<double, double>> m_playRange;
     struct Frame {
         QImage image;
         QString errorText;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 class QQuickItem;
 
@@ -61,9 +62,26 @@ public:
     // The item that shows the video inside Qt Quick, when this engine renders through one.
     virtual QQuickItem* videoItem() const { return nullptr; }
 
+    // Editing controls (the editor's preview); engines without them ignore the calls.
+    // Plays only [first, second) seconds of the file, as if that part were the whole file; set before load().
+    virtual void setPlayRange(std::optional<std::pair<double, double>> range) { (void)range; }
+    // Moves to `seconds` of the (ranged) file: to that exact frame, or to the key frame before it.
+    virtual void seek(double seconds, bool exact)
+    {
+        (void)exact;
+        if (seconds <= 0)
+            seekToStart();
+    }
+    // Seconds into the (ranged) file; 0 when unknown.
+    virtual double position() const { return 0; }
+    // Silences the file's audio (when it is played at all) without dropping the track.
+    virtual void setMuted(bool muted) { (void)muted; }
+
 Q_SIGNALS:
     // The player went back to the start at the end of the file.
     void loopCompleted();
+    // Playback reached the end and stopped there (looping off).
+    void playbackEnded();
 };
 
 } // namespace platform

@@ -122,3 +122,26 @@ tovrani::Task<QImage> PlayerBackendFake::snapshot()
 }
 
 } // namespace platform
+
+namespace platform {
+
+void PlayerBackendFake::setPlayRange(std::optional<std::pair<double, double>> range)
+{
+    calls << QStringLiteral("setPlayRange");
+    playRange = range;
+}
+
+void PlayerBackendFake::seek(double seconds, bool exact)
+{
+    calls << (exact ? QStringLiteral("seekExact") : QStringLiteral("seek"));
+    lastSeek = std::pair(seconds, exact);
+    currentPosition = seconds;
+    ++seekCount;
+}
+
+void PlayerBackendFake::setMuted(bool value)
+{
+    muted = value;
+}
+
+} // namespace platform

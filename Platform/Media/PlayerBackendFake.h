@@ -36,6 +36,11 @@ public:
     bool playing = false;
     bool looping = true;
     int seekCount = 0;
+    std::optional<std::pair<double, double>> playRange;
+    // The last seek(): seconds and whether it was exact.
+    std::optional<std::pair<double, bool>> lastSeek;
+    double currentPosition = 0;
+    bool muted = false;
     bool shutDown = false;
     QStringList calls;
 
@@ -45,6 +50,12 @@ public:
     // Finishes the waiting load() and prepareFrameRateCap() calls.
     void release();
     void completeLoop() { Q_EMIT loopCompleted(); }
+    // Plays to the end with looping off: rests there and reports it.
+    void reachEnd()
+    {
+        playing = false;
+        Q_EMIT playbackEnded();
+    }
 
     tovrani::Task<MediaTrackInfo> load(QString path) override;
     tovrani::Task<> prepareFrameRateCap() override;
@@ -59,6 +70,10 @@ public:
     void shutdown() override;
     bool isShutDown() const override { return shutDown; }
     tovrani::Task<QImage> snapshot() override;
+    void setPlayRange(std::optional<std::pair<double, double>> range) override;
+    void seek(double seconds, bool exact) override;
+    double position() const override { return currentPosition; }
+    void setMuted(bool value) override;
 
 private:
     tovrani::Task<> waitForRelease();

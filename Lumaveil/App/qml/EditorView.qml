@@ -1,20 +1,20 @@
 // The editor page: the asset pane takes the free space, the 270-point inspector sits on the trailing side
-// behind a divider.
+// behind a divider. Both panes show the application's one editor.
 import QtQuick
 import QtQuick.Layouts
 import Tovrani.Core
+import Lumaveil.Editor
 import Lumaveil.App
 
 RowLayout {
     objectName: "editorView"
     spacing: 0
 
-    // The editor's asset pane.
-    Item {
+    EditorAssetView {
         objectName: "editorAssetView"
         Layout.fillWidth: true
         Layout.fillHeight: true
-        property real toolbarTrailingInset: 270
+        toolbarTrailingInset: 270
     }
 
     InspectorView {

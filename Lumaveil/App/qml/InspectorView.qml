@@ -1,8 +1,13 @@
-// The editor's inspector pane.
+// The editor's inspector pane: the shared editor, no error, publishing offered.
 import QtQuick
+import Lumaveil.Editor
 
 Item {
     objectName: "inspectorView"
-    // The editor's metadata pane: publishing offered, creation always allowed.
     property bool allowsPublishing: true
+
+    EditorInspectorView {
+        anchors.fill: parent
+        allowsPublishing: parent.allowsPublishing
+    }
 }

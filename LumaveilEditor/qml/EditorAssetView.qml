@@ -1,0 +1,293 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tovrani.Core
+import Lumaveil.Editor
+
+// The editor's main pane: its toolbar (remove, browse, trim, undo, audio), then the drop zone while no
+// video is loaded, else the player card above the video details and the quality and size settings.
+// A video dropped anywhere on the pane is loaded; nothing reacts while the editor creates.
+Item {
+    id: pane
+    objectName: "editorAssetView"
+    // The engine; the application's editor when left empty.
+    property alias editor: assetModel.editor
+    property var cancelCallback: function() {}
+    property real toolbarTrailingInset: 0
+    readonly property EditorAssetViewModel model: assetModel
+    readonly property string title: qsTr("Editor")
+    readonly property string subtitle: assetModel.filename
+
+    EditorAssetViewModel { id: assetModel }
+
+    enabled: !assetModel.isCreating
+
+    // The pane-wide drop target: no hover feedback of its own.
+    DropArea {
+        objectName: "editorPaneDropTarget"
+        anchors.fill: parent
+        onEntered: drag => { drag.accepted = drag.hasUrls && assetModel.offersVideo(drag.urls) }
+        onDropped: drop => {
+            if (drop.hasUrls && assetModel.acceptDrop(drop.urls))
+                drop.accept(Qt.CopyAction)
+            else
+                drop.accepted = false
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        // Toolbar: the page's title and file name, then the five buttons.
+        RowLayout {
+            objectName: "editorToolbar"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 52
+            Layout.leftMargin: 20
+            Layout.rightMargin: 20
+            spacing: 12
+
+            ColumnLayout {
+                spacing: 0
+                Text {
+                    objectName: "editorTitle"
+                    text: pane.title
+                    font: Theme.headlineFont
+                    color: Theme.labelColor
+                }
+                Text {
+                    objectName: "editorSubtitle"
+                    visible: text.length > 0
+                    text: assetModel.filename
+                    textFormat: Text.PlainText
+                    font: Theme.captionFont
+                    color: Theme.secondaryLabelColor
+                    elide: Text.ElideMiddle
+                    Layout.maximumWidth: 260
+                }
+            }
+            Item { Layout.fillWidth: true }
+            Row {
+                objectName: "editorToolbarButtons"
+                spacing: 4
+                Accessible.role: Accessible.ToolBar
+                EditorToolbarButton {
+                    objectName: "editorRemoveButton"
+                    visible: assetModel.hasAsset
+                    title: qsTr("Remove Video")
+                    symbol: "xmark.circle"
+                    onClicked: assetModel.removeVideo()
+                }
+                EditorToolbarButton {
+                    objectName: "editorBrowseButton"
+                    title: qsTr("Browse")
+                    symbol: "folder"
+                    onClicked: assetModel.browse()
+                }
+                EditorToolbarButton {
+                    objectName: "trim"
+                    title: qsTr("Trim")
+                    symbol: "scissors"
+                    enabled: assetModel.canBeginTrimming
+                    onClicked: assetModel.beginTrimming()
+                }
+                EditorToolbarButton {
+                    objectName: "undo"
+                    title: qsTr("Undo Changes")
+                    symbol: "arrow.counterclockwise"
+                    enabled: assetModel.hasBeenTrimmed
+                    onClicked: assetModel.undoChanges()
+                }
+                EditorToolbarButton {
+                    objectName: assetModel.audioIdentity
+                    title: assetModel.audioTitle
+                    symbol: assetModel.audioSymbol
+                    Accessible.description: qsTr("Toggle Audio")
+                    ToolTip.text: qsTr("Toggle Audio")
+                    enabled: assetModel.hasAudio
+                    onClicked: assetModel.toggleAudio()
+                }
+            }
+        }
+
+        Loader {
+            id: stateLoader
+            objectName: "editorAssetState"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            sourceComponent: assetModel.hasAsset ? loadedState : emptyState
+            opacity: 1
+            onSourceComponentChanged: fadeIn.restart()
+            EditorEase { id: fadeIn; target: stateLoader; property: "opacity"; from: 0; to: 1 }
+        }
+    }
+
+    Component {
+        id: emptyState
+        EditorDropZone { model: assetModel }
+    }
+
+    Component {
+        id: loadedState
+        ColumnLayout {
+            objectName: "editorLoadedState"
+            spacing: 20
+
+            EditorPlayerCard {
+                model: assetModel
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.leftMargin: 20
+                Layout.rightMargin: 20
+                Layout.topMargin: 4
+                Layout.minimumHeight: 160
+            }
+
+            RowLayout {
+                objectName: "editorDetailsAndSettings"
+                Layout.fillWidth: true
+                Layout.leftMargin: 20
+                Layout.rightMargin: 20
+                Layout.bottomMargin: 20
+                spacing: 20
+
+                EditorCard {
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 1
+                    Layout.alignment: Qt.AlignTop
+                    implicitHeight: detailsColumn.implicitHeight + 28
+                    ColumnLayout {
+                        id: detailsColumn
+                        anchors.fill: parent
+                        anchors.margins: 14
+                        spacing: 10
+                        EditorColumnHeader { symbol: "info.circle"; title: qsTr("Video Details") }
+                        ColumnLayout {
+                            objectName: "editorAnalyzing"
+                            visible: !assetModel.isAnalyzed
+                            Layout.alignment: Qt.AlignHCenter
+                            BusyIndicator { Layout.alignment: Qt.AlignHCenter; running: parent.visible; scale: 0.8 }
+                            Text {
+                                Layout.alignment: Qt.AlignHCenter
+                                text: qsTr("Analyzing...")
+                                font.pointSize: 10
+                                color: Theme.secondaryLabelColor
+                            }
+                        }
+                        ColumnLayout {
+                            objectName: "editorAnalysisFailed"
+                            visible: assetModel.isAnalyzed && assetModel.hasAnalysisError
+                            Layout.alignment: Qt.AlignHCenter
+                            spacing: 8
+                            Icon { Layout.alignment: Qt.AlignHCenter; name: "exclamationmark.triangle"; size: 16; color: "#ff9f0a" }
+                            Text {
+                                Layout.alignment: Qt.AlignHCenter
+                                text: qsTr("Analysis Failed")
+                                font.pointSize: 11
+                                font.weight: Font.Medium
+                                color: "#ff9f0a"
+                            }
+                            Text {
+                                Layout.fillWidth: true
+                                text: assetModel.analysisErrorText
+                                textFormat: Text.PlainText
+                                font.pointSize: 9
+                                color: Theme.secondaryLabelColor
+                                horizontalAlignment: Text.AlignHCenter
+                                wrapMode: Text.WordWrap
+                                maximumLineCount: 2
+                                elide: Text.ElideRight
+                            }
+                        }
+                        EditorInfoTable {
+                            visible: assetModel.isAnalyzed && !assetModel.hasAnalysisError
+                            Layout.fillWidth: true
+                            model: assetModel
+                        }
+                    }
+                }
+
+                EditorCard {
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 1
+                    Layout.alignment: Qt.AlignTop
+                    implicitHeight: settingsColumn.implicitHeight + 28
+                    ColumnLayout {
+                        id: settingsColumn
+                        anchors.fill: parent
+                        anchors.margins: 14
+                        spacing: 10
+                        EditorColumnHeader { symbol: "slider.horizontal.3"; title: qsTr("Settings") }
+                        RowLayout {
+                            Layout.fillWidth: true
+                            Text { text: qsTr("Quality"); font.pointSize: 12; font.weight: Font.Medium; color: Theme.secondaryLabelColor }
+                            Item { Layout.fillWidth: true }
+                            Text {
+                                objectName: "editorQualityText"
+                                text: assetModel.qualityText
+                                font.pointSize: 12
+                                font.weight: Font.DemiBold
+                                color: Theme.labelColor
+                            }
+                        }
+                        Slider {
+                            objectName: "editorQualitySlider"
+                            Layout.fillWidth: true
+                            from: 50
+                            to: 100
+                            stepSize: 5
+                            snapMode: Slider.SnapAlways
+                            value: assetModel.compressionPercentage
+                            onMoved: assetModel.setQuality(value)
+                        }
+                        ColumnLayout {
+                            objectName: "editorSizeRows"
+                            visible: assetModel.isAnalyzed
+                            Layout.fillWidth: true
+                            spacing: 4
+                            RowLayout {
+                                Layout.fillWidth: true
+                                Text { text: qsTr("Current Size"); font.pointSize: 12; font.weight: Font.Medium; color: Theme.secondaryLabelColor }
+                                Item { Layout.fillWidth: true }
+                                Text {
+                                    objectName: "editorCurrentSize"
+                                    text: assetModel.currentSizeText
+                                    font.pointSize: 12
+                                    font.weight: Font.DemiBold
+                                    color: Theme.labelColor
+                                }
+                            }
+                            RowLayout {
+                                Layout.fillWidth: true
+                                Text { text: qsTr("Estimated Size"); font.pointSize: 12; font.weight: Font.Medium; color: Theme.secondaryLabelColor }
+                                Item { Layout.fillWidth: true }
+                                Text {
+                                    objectName: "editorEstimatedSize"
+                                    text: assetModel.estimatedSizeText
+                                    font.pointSize: 12
+                                    font.weight: Font.DemiBold
+                                    color: assetModel.showsSizeWarning ? Theme.redColor : Theme.labelColor
+                                }
+                                Icon {
+                                    objectName: "editorSizeWarningSymbol"
+                                    visible: assetModel.showsSizeWarning
+                                    name: "exclamationmark.triangle.fill"
+                                    size: 8
+                                    color: Theme.redColor
+                                }
+                            }
+                        }
+                        Text {
+                            Layout.fillWidth: true
+                            text: qsTr("Lowering the quality will reduce the file size. If your video is very long, consider using the Trim \u2702 tool to shorten it.")
+                            font.pointSize: 9
+                            color: Theme.tertiaryLabelColor
+                            wrapMode: Text.WordWrap
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

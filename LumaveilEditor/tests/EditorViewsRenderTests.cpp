@@ -1,0 +1,113 @@
+#include "EditorViewFixtures.h"
+
+#include "LumaveilEditor/Views/EditorAssetViewModel.h"
+#include "LumaveilEditor/Views/EditorInspectorViewModel.h"
+
+#include "Testing/QuickTest.h"
+#include "TovraniCore/Theme/Theme.h"
+
+#include <QDir>
+#include <QQuickItem>
+
+#include <gtest/gtest.h>
+
+using namespace lumaveil;
+using tovrani::QuickHarness;
+
+namespace {
+
+QString renderDirectory()
+{
+    const QByteArray configured = qgetenv("LUMAVEIL_RENDER_OUTPUT");
+    const QString dir = configured.isEmpty() ? QStringLiteral(LUMAVEIL_BUILD_DIR "/tests/renders") : QString::fromLocal8Bit(configured);
+    QDir().mkpath(dir);
+    return dir;
+}
+
+// The editor page as the application lays it out: the asset pane and the 270-point inspector.
+const QByteArray pageQml = R"(
+import QtQuick
+import QtQuick.Layouts
+import Tovrani.Core
+import Lumaveil.Editor
+Rectangle {
+    id: root
+    property var editor
+    color: Theme.windowBackgroundColor
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+        EditorAssetView { objectName: "assetPane"; editor: root.editor; toolbarTrailingInset: 270; Layout.fillWidth: true; Layout.fillHeight: true }
+        Rectangle { implicitWidth: 1; Layout.fillHeight: true; color: Theme.separatorColor }
+        EditorInspectorView { objectName: "inspectorPane"; editor: root.editor; Layout.preferredWidth: 270; Layout.fillHeight: true }
+    }
+}
+)";
+
+// The pane's state has faded in and the window has drawn it.
+bool settled(QuickHarness& harness)
+{
+    QQuickItem* state = harness.find<QQuickItem>(QStringLiteral("editorAssetState"));
+    return state && QTest::qWaitFor([&] { return state->opacity() == 1.0; }, 5000) && harness.waitForFrame();
+}
+
+struct Look {
+    const char* name;
+    bool dark;
+    QSize size;
+};
+const Look looks[] = {{"light", false, {1280, 800}}, {"dark", true, {1280, 800}}, {"narrow", false, {900, 640}}};
+
+TEST(EditorViewsRender, EmptyEditorShowsTheDropZoneAndBrowsePlaceholder)
+{
+    editorviews::ViewWorld world;
+    for (const Look& look : looks) {
+        tovrani::Theme::shared()->setForcedDark(look.dark);
+        QuickHarness harness;
+        ASSERT_TRUE(harness.loadData(pageQml, {{QStringLiteral("editor"), QVariant::fromValue<QObject*>(world.editor.get())}}, look.size))
+            << harness.errors().toStdString();
+        ASSERT_TRUE(settled(harness));
+        for (const char* name : {"editorDropZone", "editorDropCard", "editorBrowseForVideoButton", "editorBrowseButton", "trim", "undo", "mute-on",
+                 "editorThumbnailPlaceholder", "create", "communityTitleField"})
+            EXPECT_TRUE(QuickHarness::isShown(harness.find<QQuickItem>(QString::fromLatin1(name)))) << name << " " << look.name;
+        EXPECT_FALSE(harness.find<QQuickItem>(QStringLiteral("editorRemoveButton"))->isVisible());
+        EXPECT_FALSE(harness.find<QQuickItem>(QStringLiteral("trim"))->isEnabled());
+        EXPECT_FALSE(harness.find<QQuickItem>(QStringLiteral("create"))->isEnabled());
+        EXPECT_EQ(harness.find<QQuickItem>(QStringLiteral("editorDropTitle"))->property("text").toString(), QStringLiteral("No Video Loaded"));
+        EXPECT_EQ(harness.find<QQuickItem>(QStringLiteral("inspectorPane"))->width(), 270);
+        const QImage image = harness.grab();
+        EXPECT_FALSE(image.isNull());
+        image.save(renderDirectory() + QStringLiteral("/editor-empty-%1.png").arg(QLatin1String(look.name)));
+    }
+    tovrani::Theme::shared()->setForcedDark(std::nullopt);
+}
+
+TEST(EditorViewsRender, LoadedEditorShowsPlayerDetailsSettingsAndThumbnail)
+{
+    editorviews::ViewWorld world;
+    const QString clip = editorviews::tenSecondClip();
+    for (const Look& look : looks) {
+        tovrani::Theme::shared()->setForcedDark(look.dark);
+        QuickHarness harness;
+        ASSERT_TRUE(harness.loadData(pageQml, {{QStringLiteral("editor"), QVariant::fromValue<QObject*>(world.editor.get())}}, look.size))
+            << harness.errors().toStdString();
+        if (!world.editor->currentAsset.value())
+            ASSERT_TRUE(world.load(clip));
+        auto* inspector = harness.find<QQuickItem>(QStringLiteral("inspectorPane"))->property("model").value<EditorInspectorViewModel*>();
+        ASSERT_TRUE(inspector);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return inspector->hasThumbnailImage(); }, 30000));
+        ASSERT_TRUE(settled(harness));
+        for (const char* name : {"editorPlayerCard", "editorVideoItem", "editorInfoTable", "editorQualitySlider", "editorSizeRows",
+                 "editorRemoveButton", "editorThumbnailImage", "editorPublishSwitch"})
+            EXPECT_TRUE(QuickHarness::isShown(harness.find<QQuickItem>(QString::fromLatin1(name)))) << name << " " << look.name;
+        EXPECT_TRUE(harness.find<QQuickItem>(QStringLiteral("trim"))->isEnabled());
+        EXPECT_EQ(harness.find<QQuickItem>(QStringLiteral("editorInfoTarget5"))->property("value").toString(), QStringLiteral("0:10"));
+        EXPECT_EQ(harness.find<QQuickItem>(QStringLiteral("editorInfoSource3"))->property("value").toString(), QStringLiteral("avc1"));
+        EXPECT_EQ(harness.find<QQuickItem>(QStringLiteral("editorQualityText"))->property("text").toString(), QStringLiteral("100%"));
+        const QImage image = harness.grab();
+        image.save(renderDirectory() + QStringLiteral("/editor-loaded-%1.png").arg(QLatin1String(look.name)));
+    }
+    tovrani::Theme::shared()->setForcedDark(std::nullopt);
+}
+
+} // namespace
