@@ -94,6 +94,8 @@ tovrani::Task<> VideoView::runPreparation(QPointer<VideoView> view, tovrani::Can
     if (!view || token.isCancelled())
         co_return;
     QPointer<platform::PlayerBackend> backend(view->m_backend.get());
+    if (view->m_options.playRange)
+        backend->setPlayRange(view->m_options.playRange);
 
     // Composition stage: the first video track alone, or the file as it is when that fails.
     std::optional<float> rate;
@@ -113,6 +115,10 @@ tovrani::Task<> VideoView::runPreparation(QPointer<VideoView> view, tovrani::Can
     if (!view || !backend || token.isCancelled())
         co_return;
 
+    if (!view->m_options.capsFrameRate) {
+        view->installPlayer(rate, false, videoOnly && !view->m_options.playsAudio);
+        co_return;
+    }
     if (rate && *rate * 1.5f <= 30.0f) {
         view->installPlayer(rate, false, videoOnly);
         co_return;

@@ -82,7 +82,12 @@ void EditorAssetViewModel::observe()
     bag.push_back(e.videoEncoder.isPassthrough.sink(redraw));
     const SourceAssetInfo& s = e.videoEncoder.sourceAsset;
     bag.push_back(s.fileSize.sink(redraw));
-    bag.push_back(s.duration.sink(redraw));
+    // The engine rewrites the duration for a trim; the source column keeps the whole file's.
+    bag.push_back(s.duration.sink([this](double seconds) {
+        if (!m_editor->hasBeenTrimmed && !m_editor->isTrimming)
+            m_sourceDuration = seconds;
+        Q_EMIT changed();
+    }));
     bag.push_back(s.width.sink(redraw));
     bag.push_back(s.height.sink(redraw));
     bag.push_back(s.frameRate.sink(redraw));
@@ -215,7 +220,7 @@ double EditorAssetViewModel::targetDuration() const
         return 0;
     if (m_editor->hasBeenTrimmed && m_editor->currentTrimmedAsset && m_trimmedDuration >= 0)
         return m_trimmedDuration;
-    return m_editor->videoEncoder.sourceAsset.duration;
+    return m_sourceDuration;
 }
 
 QVariantList EditorAssetViewModel::infoRows() const
@@ -234,7 +239,7 @@ QVariantList EditorAssetViewModel::infoRows() const
         row("gauge", R::sourceBitrateText(s.bitrate, s.fileSize, s.duration), R::bitrateText(double(o.targetBitrate.value()))),
         row("film", R::codecText(s.codecType), QStringLiteral("HEVC")),
         row("speaker.wave.2", R::sourceAudioText(s.hasAudio), R::targetAudioText(s.hasAudio, m_includeAudio)),
-        row("clock", R::durationText(s.duration), R::durationText(targetDuration())),
+        row("clock", R::durationText(m_sourceDuration), R::durationText(targetDuration())),
     };
 }
 

@@ -101,6 +101,7 @@ private:
     bool m_includeAudio = true;
     double m_compressionPercentage = 80;
     QString m_filename;
+    double m_sourceDuration = 0;
     double m_trimmedDuration = -1;
     int m_trimRevision = 0;
 };

@@ -1,0 +1,426 @@
+#include "EditorViewFixtures.h"
+
+#include "LumaveilEditor/Community/CommunityDetailsFields.h"
+#include "LumaveilEditor/Views/EditorAssetViewModel.h"
+#include "LumaveilEditor/Views/EditorInspectorViewModel.h"
+#include "LumaveilEditor/Views/EditorVideoItem.h"
+#include "LumaveilEditor/Views/EditorViewRules.h"
+
+#include "Lumaveil/Playback/VideoView.h"
+#include "Platform/Log/LogSink.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QVariantMap>
+
+#include <gtest/gtest.h>
+
+using namespace lumaveil;
+namespace R = lumaveil::EditorViewRules;
+
+namespace {
+
+QString row(const EditorAssetViewModel& model, int index, const char* column)
+{
+    return model.infoRows().at(index).toMap().value(QString::fromLatin1(column)).toString();
+}
+
+bool logged(const platform::ScopedLogCapture& capture, const QString& text)
+{
+    for (const auto& record : capture.records()) {
+        if (record.message.contains(text))
+            return true;
+    }
+    return false;
+}
+
+TEST(EditorViewRules, SizeLimitAndWarning)
+{
+    struct Case {
+        bool publish;
+        qint64 estimate;
+        bool passthrough;
+        double quality;
+        bool flagged;
+    };
+    const Case cases[] = {
+        {true, 400'000'000, false, 100, false},
+        {true, 400'000'001, false, 100, true},
+        {true, 400'000'001, true, 99, true},
+        {true, 400'000'001, true, 100, false},
+        {true, 800'000'000, true, 100, false},
+        {true, 800'000'001, true, 100, true},
+        {true, 400'000'001, true, 95, true},
+        {false, 900'000'000, false, 80, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(R::exceedsSizeLimit(c.publish, c.estimate, c.passthrough, c.quality), c.flagged) << c.estimate << " " << c.quality;
+        EXPECT_EQ(R::fileSizeWarning(c.publish, c.estimate, c.passthrough, c.quality).isEmpty(), !c.flagged);
+    }
+    EXPECT_EQ(R::fileSizeWarning(true, 400'000'001, false, 100),
+        QStringLiteral("Estimated file size (400 MB) exceeds the 400 MB limit. Try lowering the quality or trimming the video."));
+    EXPECT_EQ(R::fileSizeWarning(true, 401'999'999, false, 100).left(27), QStringLiteral("Estimated file size (401 MB"));
+    EXPECT_TRUE(R::fileSizeWarning(true, 900'000'000, true, 100).contains(QStringLiteral("the 800 MB limit")));
+}
+
+TEST(EditorViewRules, TableTexts)
+{
+    EXPECT_EQ(R::bitrateText(12'345'678), QStringLiteral("12.3 Mbps"));
+    EXPECT_EQ(R::sourceBitrateText(0, 10'000'000, 10), QStringLiteral("8.0 Mbps"));
+    EXPECT_EQ(R::sourceBitrateText(0, 10'000'000, 0), QStringLiteral("Unknown"));
+    EXPECT_EQ(R::sourceBitrateText(12'345'678, 1, 1), QStringLiteral("12.3 Mbps"));
+    const std::pair<double, const char*> durations[] = {
+        {3725, "62:05"}, {75.9, "1:15"}, {59.99, "0:59"}, {0, "0:00"}, {10, "0:10"}, {std::nan(""), "--:--"}, {INFINITY, "--:--"}};
+    for (const auto& [seconds, text] : durations)
+        EXPECT_EQ(R::durationText(seconds), QLatin1String(text)) << seconds;
+    EXPECT_EQ(R::frameRateText(29.97), QStringLiteral("30.0 fps"));
+    EXPECT_EQ(R::frameRateText(23.976), QStringLiteral("24.0 fps"));
+    EXPECT_EQ(R::resolutionText(1920, 1080), QString::fromUtf8("1920×1080"));
+    EXPECT_EQ(R::codecText(QString()), QStringLiteral("Unknown"));
+    EXPECT_EQ(R::targetAudioText(true, false), QStringLiteral("Muted"));
+    EXPECT_EQ(R::targetAudioText(false, true), QStringLiteral("No Audio"));
+    EXPECT_EQ(R::sourceAudioText(false), QStringLiteral("No Audio"));
+    EXPECT_EQ(R::qualityText(80), QStringLiteral("80%"));
+    EXPECT_EQ(R::qualityText(99.9), QStringLiteral("99%"));
+    const std::pair<double, double> steps[] = {{52, 50}, {101, 100}, {73, 75}, {10, 50}, {77.4, 75}};
+    for (const auto& [value, stepped] : steps)
+        EXPECT_EQ(R::steppedQuality(value), stepped) << value;
+    EXPECT_EQ(R::estimateTraceLine(401'999'999), QString::fromUtf8("🔍 UI received estimatedOutputFileSize change: 401999999 bytes (401MB)"));
+}
+
+TEST(EditorAssetViewModel, ToolbarWithoutAVideo)
+{
+    editorviews::ViewWorld world;
+    EditorAssetViewModel model;
+    model.setEditor(world.editor.get());
+    EXPECT_FALSE(model.hasAsset());
+    EXPECT_FALSE(model.canBeginTrimming());
+    EXPECT_FALSE(model.hasBeenTrimmed());
+    EXPECT_FALSE(model.hasAudio());
+    EXPECT_EQ(model.audioTitle(), QStringLiteral("Audio: ON"));
+    EXPECT_EQ(model.audioSymbol(), QStringLiteral("speaker.wave.2.fill"));
+    EXPECT_EQ(model.audioIdentity(), QStringLiteral("mute-on"));
+    EXPECT_EQ(model.filename(), QString());
+
+    // Browse asks the dialog service for one movie file.
+    model.browse();
+    ASSERT_EQ(world.dialogs.openPanels().size(), 1);
+    EXPECT_EQ(world.dialogs.openPanels().first().title, QStringLiteral("Select Video File"));
+    EXPECT_FALSE(world.dialogs.openPanels().first().allowsMultipleSelection);
+    EXPECT_FALSE(world.dialogs.openPanels().first().canChooseDirectories);
+    world.dialogs.answerOpenPanel({});
+}
+
+TEST(EditorAssetViewModel, DropLoadsTheFirstVideoAndRefusesOtherFiles)
+{
+    editorviews::ViewWorld world;
+    EditorAssetViewModel model;
+    model.setEditor(world.editor.get());
+    const QUrl text = QUrl::fromLocalFile(editorviews::textFile());
+    const QUrl movie = QUrl::fromLocalFile(editorviews::tenSecondClip());
+
+    EXPECT_FALSE(model.offersVideo({text}));
+    EXPECT_FALSE(model.acceptDrop({text}));
+    EXPECT_FALSE(model.acceptDrop({QUrl(QStringLiteral("https://example.com/a.mp4"))}));
+    EXPECT_EQ(world.editor->sourceAsset, nullptr);
+
+    EXPECT_TRUE(model.offersVideo({text, movie}));
+    EXPECT_TRUE(model.acceptDrop({text, movie}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.hasAsset() && model.isAnalyzed(); }, 30000));
+    EXPECT_EQ(world.editor->currentAsset.value()->path(), movie.toLocalFile());
+    EXPECT_EQ(model.filename(), QStringLiteral("editor_views_10s.mp4"));
+}
+
+TEST(EditorAssetViewModel, AnalysedVideoFillsTheTableAndAudioAndQualityFollowTheEngine)
+{
+    editorviews::ViewWorld world;
+    EditorAssetViewModel model;
+    model.setEditor(world.editor.get());
+    ASSERT_TRUE(world.load(editorviews::tenSecondClip()));
+
+    EXPECT_TRUE(model.hasAudio());
+    EXPECT_EQ(row(model, 0, "source"), QString::fromUtf8("640×360"));
+    EXPECT_EQ(row(model, 1, "source"), QStringLiteral("30.0 fps"));
+    EXPECT_EQ(row(model, 3, "source"), QStringLiteral("avc1"));
+    EXPECT_EQ(row(model, 3, "target"), QStringLiteral("HEVC"));
+    EXPECT_EQ(row(model, 4, "target"), QStringLiteral("Audio"));
+    EXPECT_EQ(row(model, 5, "source"), QStringLiteral("0:10"));
+    EXPECT_EQ(model.qualityText(), QStringLiteral("100%"));
+
+    const qint64 withAudio = world.editor->videoEncoder.outputInfo.estimatedFileSize;
+    model.toggleAudio();
+    EXPECT_EQ(model.audioTitle(), QStringLiteral("Audio: OFF"));
+    EXPECT_EQ(model.audioSymbol(), QStringLiteral("speaker.slash.fill"));
+    EXPECT_EQ(model.audioIdentity(), QStringLiteral("mute-off"));
+    EXPECT_EQ(row(model, 4, "target"), QStringLiteral("Muted"));
+    EXPECT_LT(world.editor->videoEncoder.outputInfo.estimatedFileSize, withAudio);
+    ASSERT_TRUE(world.editor->editorPlayer.playerView.player);
+    EXPECT_TRUE(world.editor->editorPlayer.playerView.player->isMuted);
+
+    QSignalSpy changed(&model, &EditorAssetViewModel::changed);
+    model.setQuality(52);
+    EXPECT_EQ(world.editor->videoEncoder.parameters.compressionPercentage.value(), 50);
+    EXPECT_EQ(model.qualityText(), QStringLiteral("50%"));
+    EXPECT_GT(changed.count(), 0);
+
+    // Publishing with an estimate over the limit colours it; without publishing it never is.
+    world.editor->videoEncoder.outputInfo.estimatedFileSize = 400'000'001;
+    EXPECT_FALSE(model.showsSizeWarning());
+    world.editor->shouldPublish = true;
+    EXPECT_TRUE(model.showsSizeWarning());
+    world.editor->videoEncoder.outputInfo.estimatedFileSize = 400'000'000;
+    EXPECT_FALSE(model.showsSizeWarning());
+
+    model.removeVideo();
+    EXPECT_FALSE(model.hasAsset());
+    EXPECT_FALSE(model.isAnalyzed());
+}
+
+TEST(EditorPlayerHost, TrimmingWaitsForTheItemSuspendsLoopingAndTrimsTheTarget)
+{
+    editorviews::ViewWorld world;
+    EditorAssetViewModel model;
+    model.setEditor(world.editor.get());
+    EditorVideoItem video;
+    video.setEditor(world.editor.get());
+    const QString clip = editorviews::tenSecondClip();
+
+    {
+        platform::ScopedLogCapture capture;
+        world.editor->editorPlayer.setAsset(platform::MediaAsset::fromFile(clip));
+        EXPECT_FALSE(world.editor->editorPlayer.canBeginTrimming());
+        EXPECT_TRUE(logged(capture, QStringLiteral("Cannot trim: status=0, duration=")));
+    }
+    ASSERT_TRUE(world.load(clip));
+    ASSERT_TRUE(video.hasPlayer());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return video.video()->hasPlayer(); }, 5000));
+    EXPECT_TRUE(video.isLooping());
+    EXPECT_EQ(video.duration(), 10);
+    ASSERT_TRUE(world.backend());
+    EXPECT_TRUE(world.backend()->looping);
+
+    // Cancel: nothing changes, looping comes back.
+    model.beginTrimming();
+    EXPECT_TRUE(video.isTrimming());
+    EXPECT_FALSE(world.editor->editorPlayer.isLoopingEnabled);
+    EXPECT_FALSE(world.backend()->looping);
+    video.finishTrimming(false, 2, 5);
+    EXPECT_FALSE(video.isTrimming());
+    EXPECT_TRUE(world.editor->editorPlayer.isLoopingEnabled);
+    EXPECT_TRUE(world.backend()->looping);
+    EXPECT_FALSE(world.editor->hasBeenTrimmed);
+
+    // Handles seek the picture exactly.
+    model.beginTrimming();
+    video.seek(2);
+    ASSERT_TRUE(world.backend()->lastSeek);
+    EXPECT_EQ(world.backend()->lastSeek->first, 2);
+    EXPECT_TRUE(world.backend()->lastSeek->second);
+
+    // OK over 2–5 s: the target lasts 3 s, the source still 10 s; the new preview plays only that range.
+    video.finishTrimming(true, 2, 5);
+    EXPECT_TRUE(world.editor->editorPlayer.isLoopingEnabled);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return world.editor->hasBeenTrimmed && !world.editor->isTrimming && row(model, 5, "target") == QStringLiteral("0:03"); }, 60000))
+        << row(model, 5, "target").toStdString();
+    EXPECT_EQ(row(model, 5, "source"), QStringLiteral("0:10"));
+    EXPECT_TRUE(model.hasBeenTrimmed());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return world.backend() && world.backend()->playRange.has_value(); }, 5000))
+        << world.backends.size() << " " << (world.backend() ? world.backend()->calls.join(QLatin1Char(',')).toStdString() : std::string("none"))
+        << " range=" << bool(world.editor->currentAsset.value()->sourceRange());
+    EXPECT_NEAR(world.backend()->playRange->second - world.backend()->playRange->first, 3.0, 0.05);
+
+    model.undoChanges();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row(model, 5, "target") == QStringLiteral("0:10"); }, 30000));
+    EXPECT_FALSE(model.hasBeenTrimmed());
+}
+
+TEST(EditorPlayerHost, LoopingOffRestsAtTheEndAndAutoplayOffMutes)
+{
+    editorviews::ViewWorld world;
+    EditorVideoItem video;
+    video.setEditor(world.editor.get());
+    world.editor->editorPlayer.autoPlays = false;
+    world.editor->editorPlayer.setAsset(platform::MediaAsset::fromFile(editorviews::tenSecondClip()));
+    ASSERT_TRUE(world.editor->editorPlayer.playerView.player);
+    EXPECT_TRUE(world.editor->editorPlayer.playerView.player->isMuted);
+    EXPECT_FALSE(world.editor->editorPlayer.playerView.player->isPlaying);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return video.video() && video.video()->hasPlayer(); }, 5000));
+    // Without autoplay the player does not loop: it stops at its end.
+    EXPECT_FALSE(video.isLooping());
+    QSignalSpy playback(&video, &EditorVideoItem::playbackChanged);
+    world.backend()->reachEnd();
+    EXPECT_GT(playback.count(), 0);
+    EXPECT_FALSE(world.editor->editorPlayer.playerView.player->isPlaying);
+
+    // Assigning the same asset again builds a new player.
+    const auto first = world.editor->editorPlayer.playerView.player;
+    world.editor->editorPlayer.setAsset(world.editor->editorPlayer.asset());
+    EXPECT_NE(world.editor->editorPlayer.playerView.player, first);
+    // A nil asset leaves the last player in place.
+    const auto last = world.editor->editorPlayer.playerView.player;
+    world.editor->editorPlayer.setAsset(nullptr);
+    EXPECT_EQ(world.editor->editorPlayer.playerView.player, last);
+    EXPECT_FALSE(world.editor->editorPlayer.hasPlayerItemDidEndObserver);
+}
+
+struct CreateRuleCase {
+    const char* name;
+    std::function<void(LumaveilEditor&)> arrange;
+    bool disabled;
+};
+
+TEST(EditorInspectorViewModel, CreateButtonRules)
+{
+    editorviews::ViewWorld world;
+    EditorInspectorViewModel model;
+    model.setEditor(world.editor.get());
+    EXPECT_TRUE(model.isCreateDisabled());
+    EXPECT_EQ(model.createTitle(), QStringLiteral("Create"));
+    ASSERT_TRUE(world.load(editorviews::tenSecondClip()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return world.editor->draft->thumbnail.has_value(); }, 30000));
+    const LumaveilDraft ready = [&] {
+        LumaveilDraft d = world.editor->draft.value();
+        d.title = QStringLiteral("Dawn");
+        d.category = LumaveilCategory::landscape;
+        d.tags = QStringLiteral("nature,calm");
+        return d;
+    }();
+    const auto withDraft = [ready](std::function<void(LumaveilDraft&)> change) {
+        return [ready, change](LumaveilEditor& e) {
+            LumaveilDraft d = ready;
+            change(d);
+            e.draft = d;
+        };
+    };
+    const std::vector<CreateRuleCase> cases = {
+        {"creating", [](LumaveilEditor& e) { e.isCreating = true; }, true},
+        {"trimming", [](LumaveilEditor& e) { e.isTrimming = true; }, true},
+        {"exporting", [](LumaveilEditor& e) { e.exportState.isExporting = true; }, true},
+        {"empty title", withDraft([](LumaveilDraft& d) { d.title.clear(); }), true},
+        {"blank title, not publishing", withDraft([](LumaveilDraft& d) { d.title = QStringLiteral(" "); }), false},
+        {"not publishing without category", withDraft([](LumaveilDraft& d) { d.category.reset(); }), false},
+        {"publishing complete", [](LumaveilEditor& e) { e.shouldPublish = true; }, false},
+        {"publishing without category",
+            [withDraft](LumaveilEditor& e) { e.shouldPublish = true, withDraft([](LumaveilDraft& d) { d.category.reset(); })(e); }, true},
+        {"publishing without thumbnail",
+            [withDraft](LumaveilEditor& e) { e.shouldPublish = true, withDraft([](LumaveilDraft& d) { d.thumbnail.reset(); })(e); }, true},
+        {"publishing with one tag",
+            [withDraft](LumaveilEditor& e) { e.shouldPublish = true, withDraft([](LumaveilDraft& d) { d.tags = QStringLiteral("nature"); })(e); },
+            true},
+        {"publishing over the limit",
+            [](LumaveilEditor& e) {
+                e.shouldPublish = true;
+                e.videoEncoder.isPassthrough = false;
+                e.videoEncoder.outputInfo.estimatedFileSize = 400'000'001;
+            },
+            true},
+        {"over the limit, not publishing", [](LumaveilEditor& e) { e.videoEncoder.outputInfo.estimatedFileSize = 400'000'001; }, false},
+        {"publishing at the limit", [](LumaveilEditor& e) { e.shouldPublish = true, e.videoEncoder.outputInfo.estimatedFileSize = 400'000'000; },
+            false},
+    };
+    const qint64 estimate = world.editor->videoEncoder.outputInfo.estimatedFileSize;
+    const bool passthrough = world.editor->videoEncoder.isPassthrough;
+    for (const auto& c : cases) {
+        LumaveilEditor& e = *world.editor;
+        e.draft = ready;
+        e.shouldPublish = false;
+        e.isCreating = false;
+        e.isTrimming = false;
+        e.exportState.isExporting = false;
+        e.videoEncoder.outputInfo.estimatedFileSize = estimate;
+        e.videoEncoder.isPassthrough = passthrough;
+        c.arrange(e);
+        EXPECT_EQ(model.isCreateDisabled(), c.disabled) << c.name;
+    }
+    world.editor->isCreating = false;
+    world.editor->isTrimming = false;
+    world.editor->shouldPublish = true;
+    world.editor->videoEncoder.isPassthrough = false;
+    world.editor->videoEncoder.outputInfo.estimatedFileSize = 400'000'001;
+    EXPECT_EQ(model.createTitle(), QStringLiteral("Create & Submit"));
+    EXPECT_EQ(model.fileSizeWarning(),
+        QStringLiteral("Estimated file size (400 MB) exceeds the 400 MB limit. Try lowering the quality or trimming the video."));
+    world.editor->shouldPublish = false;
+    EXPECT_EQ(model.fileSizeWarning(), QString());
+}
+
+TEST(EditorInspectorViewModel, NewVideoGetsTheFrameAtThreeSecondsAndRemovalClearsIt)
+{
+    editorviews::ViewWorld world;
+    EditorInspectorViewModel model;
+    model.setEditor(world.editor.get());
+    ASSERT_TRUE(world.load(editorviews::tenSecondClip()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return world.editor->draft->thumbnail.has_value(); }, 30000));
+    EXPECT_EQ(world.editor->draft->thumbnail->timestamp, 3.0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.hasThumbnailImage(); }, 10000));
+    EXPECT_EQ(model.thumbnailImage().size(), QSize(640, 400));
+
+    world.editor->clearCurrentAsset();
+    EXPECT_FALSE(model.hasThumbnailImage());
+    EXPECT_FALSE(model.hasAsset());
+}
+
+TEST(EditorInspectorViewModel, DraftEditsSwitchAndDescriptionCut)
+{
+    editorviews::ViewWorld world;
+    EditorInspectorViewModel model;
+    model.setEditor(world.editor.get());
+    CommunityDetailsFields& fields = *model.fields();
+    fields.setTags(QStringLiteral("calm,n"));
+    EXPECT_EQ(world.editor->draft->tags, QStringLiteral("calm"));
+    fields.setCategoryIdentifier(QStringLiteral("sci-fi"));
+    EXPECT_EQ(world.editor->draft->category, LumaveilCategory::scifi);
+    fields.setLinkURL(QStringLiteral("http://example.com/?u=http://a.org"));
+    EXPECT_EQ(world.editor->draft->linkURL, QStringLiteral("https://example.com/?u=http://a.org"));
+
+    // Any writer's description is cut to 100 characters.
+    LumaveilDraft draft = world.editor->draft.value();
+    draft.details = QString(150, QLatin1Char('x'));
+    world.editor->draft = draft;
+    EXPECT_EQ(world.editor->draft->details, QString(100, QLatin1Char('x')));
+
+    model.setShouldPublish(true);
+    EXPECT_TRUE(world.editor->shouldPublish);
+    model.setAllowsPublishing(false);
+    model.setShouldPublish(false);
+    EXPECT_TRUE(world.editor->shouldPublish);
+
+    EXPECT_EQ(model.infoMessage(), QString());
+    model.setError(EditError{EditError::Kind::asset, QStringLiteral("bad asset")});
+    EXPECT_EQ(model.infoMessage(), QString());
+    model.setError(EditError{EditError::Kind::info, QStringLiteral("Heads up")});
+    EXPECT_EQ(model.infoMessage(), QStringLiteral("Heads up"));
+}
+
+TEST(EditorInspectorViewModel, FailedCreateLogsAlertsAndKeepsTheFields)
+{
+    editorviews::ViewWorld world;
+    EditorInspectorViewModel model;
+    model.setEditor(world.editor.get());
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("going.mp4"));
+    ASSERT_TRUE(QFile::copy(editorviews::tenSecondClip(), copy));
+    ASSERT_TRUE(world.load(copy));
+    model.fields()->setTitle(QStringLiteral("Dawn"));
+    model.fields()->setTags(QStringLiteral("sky,sea"));
+    // The source vanishes: the encode fails.
+    ASSERT_TRUE(QFile::remove(copy));
+    ASSERT_FALSE(model.isCreateDisabled());
+
+    platform::ScopedLogCapture capture;
+    QSignalSpy finished(&model, &EditorInspectorViewModel::createFinished);
+    world.dialogs.scriptAlertAnswer(0);
+    model.create();
+    ASSERT_TRUE(finished.count() > 0 || finished.wait(120000));
+    EXPECT_FALSE(finished.first().first().toString().isEmpty());
+    EXPECT_TRUE(logged(capture, QStringLiteral("Failed to create lumaveil from editor: ")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !world.dialogs.alerts().isEmpty(); }, 5000));
+    EXPECT_FALSE(world.dialogs.alerts().last().messageText.isEmpty());
+    EXPECT_EQ(world.editor->draft->title, QStringLiteral("Dawn"));
+    EXPECT_EQ(world.editor->draft->tags, QStringLiteral("sky,sea"));
+    EXPECT_FALSE(model.isCreating());
+}
+
+} // namespace
