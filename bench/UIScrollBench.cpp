@@ -4,6 +4,7 @@
 //     A Discover-like page (five 1600 × 900 artworks in the hero carousel, six shelves) scrolled up and
 //     down for N seconds (5), against the same page with LUMAVEIL_DISCOVER_PERF_MODE=flatAtmosphere.
 //     Targets: p95 ≤ 1.25 × the flat page's, no artwork blurred while scrolling.
+//   UIScrollBench hero --child --grab page.png   saves the settled page instead (looking at what is drawn).
 //   UIScrollBench grid [--seconds N]
 //     A CollectionGrid of 10,000 tiles flung down for N seconds (5) against a GridView of the same
 //     delegates. Targets: live delegates ≤ 3 × the visible tiles, p95 ≤ 1.2 × the GridView's.
@@ -25,6 +26,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -40,6 +43,15 @@ double percentile(std::vector<double> values, double fraction)
     std::sort(values.begin(), values.end());
     const size_t index = std::min(values.size() - 1, size_t(std::ceil(fraction * double(values.size()))) - (fraction > 0 ? 1 : 0));
     return values[index];
+}
+
+// CPU time of the whole process (every thread, the software rasteriser's too), in milliseconds.
+double processCpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
 QQuickItem* findItem(QQuickItem* from, const QString& name)
@@ -82,13 +94,14 @@ import QtQuick
 import Lumaveil.UI
 import Tovrani.Core
 Window {
+    id: win
     width: 1280; height: 800; visible: true
     property var artworkUrls: []
     AtmosphericHeroScrollView {
         objectName: "page"
         anchors.fill: parent
         title: "Discover"
-        items: parent.artworkUrls.map((url, i) => ({ id: "item" + i, url: url }))
+        items: win.artworkUrls.map((url, i) => ({ id: "item" + i, url: url }))
         backgroundImage: item => item.url
         hero: Component {
             HeroCarouselView {
@@ -202,6 +215,10 @@ int runChild(QGuiApplication& app, const QString& scenario, double seconds)
     QQmlComponent component(&engine);
     const bool hero = scenario == QLatin1String("hero");
     component.setData(hero ? heroPage : gridPage, QUrl(QStringLiteral("qrc:/bench/UIScrollBench.qml")));
+    if (component.isError()) {
+        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+        return 1;
+    }
     QVariantMap initial;
     if (hero)
         initial.insert(QStringLiteral("artworkUrls"), makeArtworks(dir, 5));
@@ -218,6 +235,11 @@ int runChild(QGuiApplication& app, const QString& scenario, double seconds)
     settle.start();
     while (settle.elapsed() < 3000)
         app.processEvents(QEventLoop::AllEvents, 50);
+    // --grab <file>: the settled page, to look at what the run draws.
+    if (const qsizetype at = app.arguments().indexOf(QStringLiteral("--grab")); at > 0 && at + 1 < app.arguments().size()) {
+        window->grabWindow().save(app.arguments().at(at + 1));
+        return 0;
+    }
     QQuickItem* scroller =
         hero ? findItem(window->contentItem(), QStringLiteral("heroScrollView")) : findItem(window->contentItem(), QStringLiteral("scroller"));
     if (!scroller) {
@@ -241,6 +263,7 @@ int runChild(QGuiApplication& app, const QString& scenario, double seconds)
     const int jobsBefore = lumaveil::ArtworkBlurCache::jobsStarted();
     int mostLive = 0;
     measuring = true;
+    const double cpuBefore = processCpuMs();
     QElapsedTimer elapsed;
     elapsed.start();
     QTimer step;
@@ -269,10 +292,11 @@ int runChild(QGuiApplication& app, const QString& scenario, double seconds)
     step.start();
     app.exec();
     measuring = false;
+    const double cpuMs = processCpuMs() - cpuBefore;
     const int jobs = lumaveil::ArtworkBlurCache::jobsStarted() - jobsBefore;
 
     QJsonObject result{{"p50", percentile(frameMs, 0.5)}, {"p95", percentile(frameMs, 0.95)}, {"frames", double(frameMs.size())}, {"blurJobs", jobs},
-        {"live", mostLive}};
+        {"cpuPerFrame", cpuMs / std::max<size_t>(1, frameMs.size())}, {"live", mostLive}};
     if (!hero) {
         // Visible tiles: the rows the viewport can show at once (one partly cut off at each edge) × columns.
         const double width = scroller->width() - 28;
@@ -331,7 +355,8 @@ int main(int argc, char** argv)
         return 1;
     }
     const auto line = [](const char* name, const QJsonObject& r) {
-        std::printf("%-28s frames %5.0f  p50 %6.2f ms  p95 %6.2f ms\n", name, r["frames"].toDouble(), r["p50"].toDouble(), r["p95"].toDouble());
+        std::printf("%-28s frames %5.0f  p50 %6.2f ms  p95 %6.2f ms  CPU %6.2f ms per frame\n", name, r["frames"].toDouble(), r["p50"].toDouble(),
+            r["p95"].toDouble(), r["cpuPerFrame"].toDouble());
     };
     const double ratio = subject["p95"].toDouble() / std::max(1e-9, peer["p95"].toDouble());
     if (hero) {

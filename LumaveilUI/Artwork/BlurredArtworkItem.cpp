@@ -3,10 +3,47 @@
 #include "LumaveilUI/Artwork/ArtworkBlur.h"
 
 #include <QQuickWindow>
+#include <QRunnable>
 #include <QSGImageNode>
 #include <QSGTexture>
+#include <QSGTextureProvider>
+
+#include <utility>
 
 namespace lumaveil {
+
+// Holds the texture of the picture for the item's own node and for any ShaderEffect reading it.
+class ArtworkTextureProvider : public QSGTextureProvider {
+public:
+    ~ArtworkTextureProvider() override { delete m_texture; }
+    QSGTexture* texture() const override { return m_texture; }
+    void setTexture(QSGTexture* texture)
+    {
+        if (texture == m_texture)
+            return;
+        delete m_texture;
+        m_texture = texture;
+        Q_EMIT textureChanged();
+    }
+
+private:
+    QSGTexture* m_texture = nullptr;
+};
+
+namespace {
+
+// Deletes a provider on the render thread (or with the window's pending jobs).
+class ProviderCleanup : public QRunnable {
+public:
+    explicit ProviderCleanup(ArtworkTextureProvider* provider) : m_provider(provider) {}
+    ~ProviderCleanup() override { delete m_provider; }
+    void run() override {}
+
+private:
+    ArtworkTextureProvider* m_provider;
+};
+
+} // namespace
 
 BlurredArtworkItem::BlurredArtworkItem(QQuickItem* parent) : QQuickItem(parent)
 {
@@ -15,6 +52,41 @@ BlurredArtworkItem::BlurredArtworkItem(QQuickItem* parent) : QQuickItem(parent)
         if (url == m_source.toString())
             request();
     });
+}
+
+BlurredArtworkItem::~BlurredArtworkItem()
+{
+    scheduleProviderCleanup();
+}
+
+QSGTextureProvider* BlurredArtworkItem::textureProvider() const
+{
+    if (!m_provider)
+        m_provider = new ArtworkTextureProvider;
+    return m_provider;
+}
+
+void BlurredArtworkItem::invalidateSceneGraph()
+{
+    delete m_provider;
+    m_provider = nullptr;
+}
+
+void BlurredArtworkItem::releaseResources()
+{
+    scheduleProviderCleanup();
+}
+
+void BlurredArtworkItem::scheduleProviderCleanup()
+{
+    ArtworkTextureProvider* provider = std::exchange(m_provider, nullptr);
+    if (!provider)
+        return;
+    if (QQuickWindow* w = window())
+        w->scheduleRenderJob(new ProviderCleanup(provider), QQuickWindow::NoStage);
+    else
+        delete provider;
+    m_imageChanged = true;
 }
 
 void BlurredArtworkItem::setSource(const QUrl& source)
@@ -77,19 +149,26 @@ void BlurredArtworkItem::request()
 QSGNode* BlurredArtworkItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
 {
     auto* node = static_cast<QSGImageNode*>(old);
-    if (m_image.isNull() || width() <= 0 || height() <= 0) {
+    auto* provider = static_cast<ArtworkTextureProvider*>(textureProvider());
+    if (m_image.isNull()) {
+        delete node;
+        provider->setTexture(nullptr);
+        m_imageChanged = false;
+        return nullptr;
+    }
+    if (m_imageChanged || !provider->texture()) {
+        provider->setTexture(window()->createTextureFromImage(m_image));
+        m_imageChanged = false;
+    }
+    if (width() <= 0 || height() <= 0) {
         delete node;
         return nullptr;
     }
     if (!node) {
         node = window()->createImageNode();
-        node->setOwnsTexture(true);
-        m_imageChanged = true;
+        node->setOwnsTexture(false);
     }
-    if (m_imageChanged) {
-        node->setTexture(window()->createTextureFromImage(m_image));
-        m_imageChanged = false;
-    }
+    node->setTexture(provider->texture());
     node->setFiltering(QSGTexture::Linear);
     node->setRect(boundingRect());
     return node;

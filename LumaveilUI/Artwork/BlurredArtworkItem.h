@@ -1,13 +1,15 @@
 #pragma once
 // Draws an artwork picture blurred and saturated, stretched over the item. The blurred picture comes from
 // ArtworkBlurCache: made once per (source, radius, saturation) off the main thread; until it is there the
-// item draws nothing.
+// item draws nothing. It is also a texture provider, so a ShaderEffect can draw its picture.
 #include <QImage>
 #include <QQuickItem>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
 namespace lumaveil {
+
+class ArtworkTextureProvider;
 
 class BlurredArtworkItem : public QQuickItem {
     Q_OBJECT
@@ -21,6 +23,7 @@ class BlurredArtworkItem : public QQuickItem {
 
 public:
     explicit BlurredArtworkItem(QQuickItem* parent = nullptr);
+    ~BlurredArtworkItem() override;
 
     QUrl source() const { return m_source; }
     void setSource(const QUrl& source);
@@ -31,22 +34,33 @@ public:
     bool ready() const { return !m_image.isNull(); }
     double aspectRatio() const;
 
+    bool isTextureProvider() const override { return true; }
+    QSGTextureProvider* textureProvider() const override;
+
 Q_SIGNALS:
     void sourceChanged();
     void readyChanged();
 
+public Q_SLOTS:
+    // Called on the render thread when the scene graph goes away.
+    void invalidateSceneGraph();
+
 protected:
     QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
     void componentComplete() override;
+    void releaseResources() override;
 
 private:
     void request();
+    void scheduleProviderCleanup();
 
     QUrl m_source;
     double m_radius = 0;
     double m_saturation = 1;
     QImage m_image;
     bool m_imageChanged = false;
+    // Render-thread object: owns the picture's texture.
+    mutable ArtworkTextureProvider* m_provider = nullptr;
 };
 
 } // namespace lumaveil

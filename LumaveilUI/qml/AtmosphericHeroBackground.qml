@@ -70,35 +70,38 @@ Item {
             width: parent.width
             height: layers.atmosphereHeight
 
+            // The pictures only hold the blurred textures and their frames. One pass draws the whole
+            // atmosphere (atmosphereArtwork.vert/.frag): the pictures cross-faded under the artwork mask,
+            // the material under its mask and the band along the hero's visible bottom edge, with no
+            // offscreen layer; the masks are eased fades carried by the mesh's rows.
             Item {
                 id: crossfade
                 objectName: "atmosphereArtwork"
                 anchors.fill: parent
-                layer.enabled: true
-                layer.effect: AtmosphereMask {
-                    mode: 0
-                    mask: layers.artworkMask
-                    fragmentShader: "qrc:/qt-project.org/imports/Lumaveil/UI/shaders/atmosphere.frag.qsb"
-                }
 
                 component Picture: BlurredArtwork {
                     property real fade: 0
                     readonly property size frame: layers.fillSize(aspectRatio)
+                    readonly property real shownFade: ready ? fade : 0
+                    // The frame in fractions of the atmosphere.
+                    readonly property rect unitFrame: Qt.rect(x / Math.max(1, crossfade.width), y / Math.max(1, crossfade.height),
+                                                              width / Math.max(1, crossfade.width), height / Math.max(1, crossfade.height))
                     x: (crossfade.width - frame.width) / 2
                     y: layers.imageVerticalOffset
                     width: frame.width
                     height: frame.height
                     blurRadius: layers.blurRadius
                     saturation: layers.saturation
-                    opacity: fade
-                    visible: source.toString().length > 0
+                    visible: false
                 }
                 Picture {
+                    id: lowerPicture
                     objectName: "atmosphereLowerArtwork"
                     source: root.artwork(layers.currentIndex)
                     fade: layers.lowerOpacity
                 }
                 Picture {
+                    id: upperPicture
                     objectName: "atmosphereUpperArtwork"
                     source: root.artwork(layers.nextIndex)
                     fade: layers.upperOpacity
@@ -112,51 +115,60 @@ Item {
                 blendingMode: layers.blendingMode
                 activeState: VisualEffectView.ActiveState.Active
             }
-            AtmosphereMask {
+
+            ShaderEffect {
+                id: atmospherePass
                 objectName: "atmosphereMaterial"
                 anchors.fill: parent
-                opacity: layers.materialOpacity
-                mode: 1
-                mask: layers.materialMask
-                base: material.color
-                baseAlpha: material.color.a * root.materialPassThrough
-                over: layers.backgroundColor
-                overAlpha: layers.tintOpacity
+                readonly property var artworkMask: layers.artworkMask
+                readonly property var materialMask: layers.materialMask
+                readonly property var band: layers.band
+                readonly property bool showsArtwork: artworkMask.kind !== 1 && (lowerFade > 0 || upperFade > 0)
+                readonly property bool showsMaterial: materialMask.kind !== 1
+                readonly property bool showsBand: band.present && band.visible
+                visible: showsArtwork || showsMaterial || showsBand
+                // Without hero media below it, the pass lays the page colour under itself and draws
+                // opaque, so the page colour is not blended in a second time.
+                blending: root.heroMedia !== null
+                property real opaqueBase: blending ? 0 : 1
+                property real itemHeight: height
+                // The first row any mask shows.
+                property real firstRow: Math.min(showsArtwork ? (artworkMask.kind === 2 ? artworkMask.from : 0) : 1,
+                                                 showsMaterial ? (materialMask.kind === 2 ? materialMask.from : 0) : 1,
+                                                 showsBand ? band.start : 1)
+                property int artworkKind: artworkMask.kind
+                property real artworkFrom: artworkMask.from
+                property real artworkTo: artworkMask.to
+                property int materialKind: materialMask.kind
+                property real materialFrom: materialMask.from
+                property real materialTo: materialMask.to
+                property int bandKind: showsBand ? 2 : 1
+                property real bandStart: band.start
+                property real bandCenter: band.center
+                property real bandEnd: band.end
+                property Item lowerSource: lowerPicture
+                property Item upperSource: upperPicture
+                property rect lowerRect: lowerPicture.unitFrame
+                property rect upperRect: upperPicture.unitFrame
+                property real lowerFade: lowerPicture.shownFade
+                property real upperFade: upperPicture.shownFade
+                // `over` at overAlpha laid on `base` at baseAlpha, premultiplied, times `opacity`.
+                function layered(base, baseAlpha, over, overAlpha, opacity) {
+                    const k = 1 - overAlpha
+                    return Qt.vector4d((over.r * overAlpha + base.r * baseAlpha * k) * opacity, (over.g * overAlpha + base.g * baseAlpha * k) * opacity,
+                                       (over.b * overAlpha + base.b * baseAlpha * k) * opacity, (overAlpha + baseAlpha * k) * opacity)
+                }
+                // The material's tint over its base colour, at the material's opacity.
+                property vector4d materialColor: layered(material.color, material.color.a * root.materialPassThrough, layers.backgroundColor,
+                                                         layers.tintOpacity, layers.materialOpacity)
+                // The band: black at the boundary tint over the material's base colour.
+                property vector4d bandColor: layered(material.color, material.color.a * root.materialPassThrough, Qt.rgba(0, 0, 0, 1),
+                                                     layers.boundaryTintOpacity, 1)
+                property vector4d baseColor: Qt.vector4d(layers.backgroundColor.r, layers.backgroundColor.g, layers.backgroundColor.b, 1)
+                mesh: GridMesh { resolution: Qt.size(1, 160) }
+                vertexShader: "qrc:/qt-project.org/imports/Lumaveil/UI/shaders/atmosphereArtwork.vert.qsb"
+                fragmentShader: "qrc:/qt-project.org/imports/Lumaveil/UI/shaders/atmosphereArtwork.frag.qsb"
             }
         }
-
-        // The band along the hero's visible bottom edge, over any leading inset too.
-        AtmosphereMask {
-            objectName: "atmosphereBand"
-            y: -root.topInset
-            width: parent.width
-            height: layers.atmosphereHeight
-            visible: layers.band.present
-            mode: 2
-            mask: ({ kind: layers.band.visible ? 2 : 1, from: layers.band.start, to: layers.band.end })
-            center: layers.band.center
-            base: material.color
-            baseAlpha: material.color.a * root.materialPassThrough
-            over: "black"
-            overAlpha: layers.boundaryTintOpacity
-        }
-    }
-
-    // A mask as a mesh whose rows sit at its stops (atmosphereMask.vert): cheap however large the layer.
-    component AtmosphereMask: ShaderEffect {
-        property var mask: ({ kind: 0, from: 0, to: 0 })
-        property int mode: 1
-        property int kind: mask.kind
-        property real from: mask.from
-        property real to: mask.to
-        property real center: 0
-        property real itemHeight: height
-        property color base: "black"
-        property real baseAlpha: 0
-        property color over: "black"
-        property real overAlpha: 0
-        mesh: GridMesh { resolution: Qt.size(1, mode === 2 ? 4 : 49) }
-        vertexShader: "qrc:/qt-project.org/imports/Lumaveil/UI/shaders/atmosphereMask.vert.qsb"
-        fragmentShader: "qrc:/qt-project.org/imports/Lumaveil/UI/shaders/atmosphereMaterial.frag.qsb"
     }
 }
