@@ -24,7 +24,7 @@ Item {
             clip: true
 
             EditorVideoItem {
-                id: video
+                id: preview
                 objectName: "editorVideoItem"
                 editor: card.model.editor
                 anchors.centerIn: parent
@@ -32,19 +32,19 @@ Item {
                 height: width * 9 / 16
 
                 TapHandler {
-                    enabled: !video.isTrimming
-                    onTapped: video.togglePlayback()
+                    enabled: !preview.isTrimming
+                    onTapped: preview.togglePlayback()
                 }
             }
 
             Loader {
                 objectName: "editorTrimBarLoader"
-                active: video.isTrimming
+                active: preview.isTrimming
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom
                 anchors.margins: 10
-                sourceComponent: EditorTrimBar { video: video }
+                sourceComponent: EditorTrimBar { video: preview }
             }
         }
     }

@@ -29,6 +29,18 @@ ColumnLayout {
 }
 )";
 
+// Keys need the active window; other tests' windows share the display, so activation is asked again.
+bool activate(QQuickWindow* window)
+{
+    return QTest::qWaitFor(
+        [window] {
+            if (!window->isActive())
+                window->requestActivate();
+            return window->isActive();
+        },
+        15000);
+}
+
 // QTest::keyClicks exists only for widgets.
 void keyClicks(QQuickWindow* window, const QString& text)
 {
@@ -51,8 +63,7 @@ TEST(CommunityDetailsQuick, TagsFieldKeepsTypedTextWhileFocusedAndShowsStoredVal
     auto* tags = harness.find<QQuickItem>(QStringLiteral("communityTagsField"));
     auto* title = harness.find<QQuickItem>(QStringLiteral("communityTitleField"));
     ASSERT_TRUE(tags && title);
-    harness.window()->requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(harness.window()));
+    ASSERT_TRUE(activate(harness.window()));
 
     typeInto(harness.window(), tags, QStringLiteral("calm,n"));
     EXPECT_EQ(tags->property("text").toString(), QStringLiteral("calm,n"));
@@ -80,8 +91,7 @@ TEST(CommunityDetailsQuick, DescriptionAndLinkFieldsStoreTheirLimits)
     auto* description = harness.find<QQuickItem>(QStringLiteral("communityDescriptionField"));
     auto* address = harness.find<QQuickItem>(QStringLiteral("communityLinkURLField"));
     ASSERT_TRUE(fields && description && address);
-    harness.window()->requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(harness.window()));
+    ASSERT_TRUE(activate(harness.window()));
 
     // A paste of 150 characters keeps the first 100, in the store and in the field.
     description->setProperty("text", QString(150, QLatin1Char('d')));

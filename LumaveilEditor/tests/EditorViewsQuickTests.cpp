@@ -1,0 +1,208 @@
+#include "EditorViewFixtures.h"
+
+#include "LumaveilEditor/Views/EditorAssetViewModel.h"
+#include "LumaveilEditor/Views/EditorInspectorViewModel.h"
+#include "LumaveilEditor/Views/EditorVideoItem.h"
+
+#include "Lumaveil/Playback/VideoView.h"
+#include "Testing/QuickTest.h"
+
+#include <QCoreApplication>
+#include <QMimeData>
+#include <QQuickItem>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace lumaveil;
+using tovrani::QuickHarness;
+
+namespace {
+
+const QByteArray pageQml = R"(
+import QtQuick
+import QtQuick.Layouts
+import Lumaveil.Editor
+RowLayout {
+    id: root
+    property var editor
+    spacing: 0
+    EditorAssetView { objectName: "assetPane"; editor: root.editor; Layout.fillWidth: true; Layout.fillHeight: true }
+    EditorInspectorView { objectName: "inspectorPane"; editor: root.editor; Layout.preferredWidth: 270; Layout.fillHeight: true }
+}
+)";
+
+struct Page {
+    editorviews::ViewWorld world;
+    QuickHarness harness;
+
+    bool open()
+    {
+        if (!harness.loadData(pageQml, {{QStringLiteral("editor"), QVariant::fromValue<QObject*>(world.editor.get())}}, {1280, 800}))
+            return false;
+        // Pointer and drag events reach the window whether or not it is active (other tests' windows share
+        // the display), so activation is asked for but not waited on.
+        harness.window()->requestActivate();
+        return harness.waitForFrame();
+    }
+    QQuickItem* item(const char* name) const { return harness.find<QQuickItem>(QString::fromLatin1(name)); }
+    QPoint centre(QQuickItem* target) const { return target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint(); }
+    void click(QQuickItem* target) const { QTest::mouseClick(harness.window(), Qt::LeftButton, {}, centre(target)); }
+    EditorInspectorViewModel* inspector() const { return item("inspectorPane")->property("model").value<EditorInspectorViewModel*>(); }
+};
+
+// A drag of `urls` that enters the window at `position`, and its drop or its leaving.
+struct Drag {
+    QQuickWindow* window;
+    QMimeData data;
+    QPoint position;
+
+    Drag(QQuickWindow* window, const QList<QUrl>& urls, QPoint position) : window(window), position(position) { data.setUrls(urls); }
+    bool enter()
+    {
+        QDragEnterEvent enter(position, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(window, &enter);
+        QDragMoveEvent move(position, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(window, &move);
+        return move.isAccepted();
+    }
+    void leave()
+    {
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(window, &leave);
+    }
+    bool drop()
+    {
+        QDropEvent drop(position, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(window, &drop);
+        return drop.isAccepted();
+    }
+};
+
+TEST(EditorViewsQuick, DragOverTheDropZoneHighlightsAndADropLoadsTheVideo)
+{
+    Page page;
+    ASSERT_TRUE(page.open()) << page.harness.errors().toStdString();
+    QQuickItem* card = page.item("editorDropCard");
+    QQuickItem* title = page.item("editorDropTitle");
+    ASSERT_TRUE(card && title);
+    const QUrl movie = QUrl::fromLocalFile(editorviews::tenSecondClip());
+    const QUrl text = QUrl::fromLocalFile(editorviews::textFile());
+
+    {
+        Drag drag(page.harness.window(), {text}, page.centre(card));
+        drag.enter();
+        EXPECT_EQ(title->property("text").toString(), QStringLiteral("No Video Loaded"));
+        EXPECT_FALSE(drag.drop());
+        EXPECT_EQ(page.world.editor->sourceAsset, nullptr);
+    }
+    {
+        Drag drag(page.harness.window(), {movie}, page.centre(card));
+        EXPECT_TRUE(drag.enter());
+        EXPECT_EQ(title->property("text").toString(), QStringLiteral("Drop Video Here"));
+        EXPECT_EQ(page.item("editorDropSymbol")->property("name").toString(), QStringLiteral("video.fill"));
+        EXPECT_FALSE(page.item("editorDropHint")->isVisible());
+        EXPECT_FALSE(page.item("editorBrowseForVideoButton")->isVisible());
+        EXPECT_FALSE(page.item("editorDropDivider")->isVisible());
+        drag.leave();
+        EXPECT_EQ(title->property("text").toString(), QStringLiteral("No Video Loaded"));
+        EXPECT_EQ(page.item("editorDropSymbol")->property("name").toString(), QStringLiteral("video.badge.plus"));
+        EXPECT_TRUE(page.item("editorBrowseForVideoButton")->isVisible());
+    }
+    {
+        Drag drag(page.harness.window(), {text, movie}, page.centre(card));
+        EXPECT_TRUE(drag.enter());
+        EXPECT_TRUE(drag.drop());
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.item("editorPlayerCard") != nullptr; }, 30000));
+    EXPECT_EQ(page.world.editor->currentAsset.value()->path(), movie.toLocalFile());
+}
+
+TEST(EditorViewsQuick, TrimHandlesSeekAndOkOrCancelEndTrimming)
+{
+    Page page;
+    ASSERT_TRUE(page.open()) << page.harness.errors().toStdString();
+    ASSERT_TRUE(page.world.load(editorviews::tenSecondClip()));
+    QQuickItem* trim = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (trim = page.item("trim")) && trim->isEnabled() && QuickHarness::isShown(trim); }, 10000));
+    auto* video = qobject_cast<EditorVideoItem*>(page.item("editorVideoItem"));
+    ASSERT_TRUE(video);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return video->video() && video->video()->hasPlayer(); }, 5000));
+
+    page.click(trim);
+    QQuickItem* bar = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (bar = page.item("editorTrimBar")) && QuickHarness::isShown(bar); }, 5000));
+    EXPECT_FALSE(page.world.backend()->looping);
+    page.click(page.item("editorTrimCancelButton"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.item("editorTrimBar") == nullptr; }, 5000));
+    EXPECT_TRUE(page.world.backend()->looping);
+    EXPECT_FALSE(page.world.editor->hasBeenTrimmed);
+
+    page.click(trim);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (bar = page.item("editorTrimBar")) && QuickHarness::isShown(bar); }, 5000));
+    QQuickItem* strip = page.item("editorTrimFilmstrip");
+    QQuickItem* startHandle = page.item("editorTrimStartHandle");
+    QQuickItem* endHandle = page.item("editorTrimEndHandle");
+    ASSERT_TRUE(strip && startHandle && endHandle);
+    const auto dragHandle = [&](QQuickItem* handle, double seconds) {
+        const QPoint from = page.centre(handle);
+        const QPoint to = strip->mapToScene(QPointF(strip->width() * seconds / 10.0, strip->height() / 2)).toPoint();
+        QTest::mousePress(page.harness.window(), Qt::LeftButton, {}, from);
+        for (int i = 1; i <= 5; ++i)
+            QTest::mouseMove(page.harness.window(), from + (to - from) * i / 5);
+        QTest::mouseRelease(page.harness.window(), Qt::LeftButton, {}, to);
+    };
+    dragHandle(startHandle, 2);
+    ASSERT_TRUE(page.world.backend()->lastSeek);
+    EXPECT_NEAR(page.world.backend()->lastSeek->first, 2, 0.2);
+    EXPECT_TRUE(page.world.backend()->lastSeek->second);
+    // A little past 5 s, so that whole seconds of the range read 3 whatever a pixel rounds to.
+    dragHandle(endHandle, 5.2);
+    EXPECT_NEAR(page.world.backend()->lastSeek->first, 5.2, 0.2);
+    page.click(page.item("editorTrimOKButton"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.world.editor->hasBeenTrimmed && !page.world.editor->isTrimming; }, 60000));
+    QQuickItem* target = page.item("editorInfoTarget5");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (target = page.item("editorInfoTarget5")) && target->property("value").toString() == QStringLiteral("0:03"); }, 10000))
+        << (target ? target->property("value").toString().toStdString() : "");
+    EXPECT_TRUE(page.item("undo")->isEnabled());
+}
+
+TEST(EditorViewsQuick, ThumbnailHoverShowsSetThumbnailAndAClickOnTheEmptyAreaBrowses)
+{
+    Page page;
+    ASSERT_TRUE(page.open()) << page.harness.errors().toStdString();
+    QQuickItem* area = page.item("editorThumbnailArea");
+    ASSERT_TRUE(area);
+    // No video: a click opens the picker.
+    page.click(area);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.world.dialogs.openPanels().size() == 1; }, 5000));
+    page.world.dialogs.answerOpenPanel({});
+
+    ASSERT_TRUE(page.world.load(editorviews::tenSecondClip()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.world.editor->draft->thumbnail.has_value(); }, 30000));
+    QQuickItem* shade = page.item("editorThumbnailShade");
+    QQuickItem* button = page.item("editorSetThumbnailButton");
+    ASSERT_TRUE(shade && button);
+    QTest::mouseMove(page.harness.window(), QPoint(5, 790));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !page.inspector()->isHoveringThumbnail() && shade->opacity() == 0.0 && button->opacity() == 0.0; }, 5000));
+    QTest::mouseMove(page.harness.window(), page.centre(area));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.inspector()->isHoveringThumbnail(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(shade->opacity() - 0.4) < 1e-6 && button->opacity() == 1.0; }, 5000));
+
+    // With a video a click on the area itself changes nothing; "Set Thumbnail" takes the frame on screen.
+    page.click(area);
+    EXPECT_EQ(page.world.dialogs.openPanels().size(), 1);
+    auto* video = qobject_cast<EditorVideoItem*>(page.item("editorVideoItem"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return video->video() && video->video()->hasPlayer(); }, 5000));
+    page.world.backend()->currentPosition = 1.5;
+    video->sync();
+    page.click(button);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.world.editor->draft->thumbnail->timestamp == 1.5; }, 30000));
+
+    QTest::mouseMove(page.harness.window(), QPoint(5, 790));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shade->opacity() == 0.0 && button->opacity() == 0.0; }, 5000));
+}
+
+} // namespace
