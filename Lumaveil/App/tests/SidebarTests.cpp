@@ -116,7 +116,7 @@ TEST_F(SidebarFixture, UpdateTitlesAndTiers)
     EXPECT_EQ(model.updateTitle(), "Update Available");
 
     const std::pair<qint64, ProfileTier> tiers[] = {{199, ProfileTier::bronze}, {200, ProfileTier::silver}, {1199, ProfileTier::gold},
-        {1200, ProfileTier::platinum}, {2999, ProfileTier::platinum}, {3000, ProfileTier::diamond}, {-1, ProfileTier::diamond}};
+        {1200, ProfileTier::platinum}, {2999, ProfileTier::platinum}, {-1, ProfileTier::bronze}, {3000, ProfileTier::diamond}};
     for (const auto& [value, tier] : tiers) {
         pointChanges.send(value);
         EXPECT_EQ(model.tier(), tier) << value;

@@ -1,0 +1,216 @@
+// The edit sheet of one's own profile: avatar (change, remove), display name (16), bio (48), website,
+// the public switch, Cancel and Save.
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tovrani.Core
+import Lumaveil.App
+
+Popup {
+    id: sheet
+    objectName: "profileEditSheet"
+    required property ProfileEditModel editor
+    modal: true
+    dim: true
+    visible: editor.isEditingProfile
+    closePolicy: Popup.CloseOnEscape
+    onClosed: editor.isEditingProfile = false
+    anchors.centerIn: Overlay.overlay
+    width: 400
+    height: 550
+    padding: 30
+    background: Rectangle {
+        radius: 12
+        color: Theme.windowBackgroundColor
+        border.width: 1
+        border.color: Theme.separatorColor
+    }
+
+    contentItem: ColumnLayout {
+        spacing: 8
+
+        Text {
+            Layout.alignment: Qt.AlignHCenter
+            text: qsTr("Edit Profile")
+            font.pixelSize: Theme.title2Font.pixelSize
+            font.weight: Font.DemiBold
+            color: Theme.labelColor
+        }
+
+        // Avatar.
+        Item {
+            Layout.alignment: Qt.AlignHCenter
+            implicitWidth: 140
+            implicitHeight: 140
+            ProfileAvatarPicture {
+                objectName: "editAvatarPreview"
+                anchors.fill: parent
+                image: sheet.editor.editAvatarImage
+                hasImage: sheet.editor.hasEditAvatar
+            }
+            Item {
+                objectName: "removeAvatarButton"
+                visible: sheet.editor.hasEditAvatar
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.rightMargin: 8
+                anchors.topMargin: 8
+                width: 24
+                height: 24
+                Rectangle {
+                    anchors.centerIn: parent
+                    width: 18
+                    height: 18
+                    radius: 9
+                    color: Qt.rgba(0, 0, 0, 0.6)
+                }
+                Icon {
+                    anchors.fill: parent
+                    size: 24
+                    name: "xmark.circle.fill"
+                    color: "white"
+                }
+                TapHandler { onTapped: sheet.editor.removeEditAvatar() }
+            }
+        }
+        Button {
+            objectName: "changeAvatarButton"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 4
+            text: qsTr("Change Avatar")
+            onClicked: sheet.editor.chooseAvatar()
+        }
+
+        // First section: name, bio, website.
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.topMargin: 8
+            implicitHeight: fields.implicitHeight + 16
+            radius: 8
+            color: Theme.controlBackgroundColor
+            border.width: 1
+            border.color: Theme.separatorColor
+            ColumnLayout {
+                id: fields
+                anchors.fill: parent
+                anchors.margins: 8
+                spacing: 6
+                RowLayout {
+                    Layout.fillWidth: true
+                    TextField {
+                        id: nameField
+                        objectName: "editDisplayNameField"
+                        Layout.fillWidth: true
+                        placeholderText: qsTr("Display Name")
+                        text: sheet.editor.editDisplayName
+                        onTextEdited: {
+                            sheet.editor.editDisplayName = text
+                            if (text !== sheet.editor.editDisplayName)
+                                text = sheet.editor.editDisplayName
+                        }
+                    }
+                    Text {
+                        objectName: "displayNameCounter"
+                        text: sheet.editor.displayNameCounter
+                        font: Theme.captionFont
+                        color: Theme.secondaryLabelColor
+                    }
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    TextArea {
+                        id: bioField
+                        objectName: "editBioField"
+                        Layout.fillWidth: true
+                        Layout.maximumHeight: 48
+                        placeholderText: qsTr("Bio")
+                        wrapMode: TextEdit.Wrap
+                        text: sheet.editor.editBio
+                        onTextChanged: {
+                            if (text === sheet.editor.editBio)
+                                return
+                            sheet.editor.editBio = text
+                            if (text !== sheet.editor.editBio)
+                                text = sheet.editor.editBio
+                        }
+                    }
+                    Text {
+                        Layout.alignment: Qt.AlignTop
+                        objectName: "bioCounter"
+                        text: sheet.editor.bioCounter
+                        font: Theme.captionFont
+                        color: Theme.secondaryLabelColor
+                    }
+                }
+                TextField {
+                    objectName: "editWebsiteField"
+                    Layout.fillWidth: true
+                    placeholderText: qsTr("Website")
+                    inputMethodHints: Qt.ImhUrlCharactersOnly
+                    text: sheet.editor.editWebsite
+                    onTextEdited: sheet.editor.editWebsite = text
+                    onAccepted: {
+                        sheet.editor.submitWebsite()
+                        text = sheet.editor.editWebsite
+                    }
+                }
+            }
+        }
+
+        // Second section: visibility.
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: visibility.implicitHeight + 16
+            radius: 8
+            color: Theme.controlBackgroundColor
+            border.width: 1
+            border.color: Theme.separatorColor
+            ColumnLayout {
+                id: visibility
+                anchors.fill: parent
+                anchors.margins: 8
+                RowLayout {
+                    Layout.fillWidth: true
+                    Text {
+                        Layout.fillWidth: true
+                        text: qsTr("Public Profile")
+                        font.pixelSize: 13
+                        color: Theme.labelColor
+                    }
+                    Switch {
+                        objectName: "editPublicSwitch"
+                        checked: sheet.editor.editIsPublic
+                        onToggled: sheet.editor.editIsPublic = checked
+                    }
+                }
+            }
+        }
+        Text {
+            Layout.fillWidth: true
+            Layout.topMargin: -2
+            wrapMode: Text.Wrap
+            text: qsTr("When disabled, other users won't be able to view your profile, including your submissions or stats.")
+            font: Theme.captionFont
+            color: Theme.secondaryLabelColor
+        }
+
+        Item { Layout.fillHeight: true }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Button {
+                objectName: "editCancelButton"
+                text: qsTr("Cancel")
+                onClicked: sheet.editor.cancelEditing()
+            }
+            Item { Layout.fillWidth: true }
+            Button {
+                objectName: "editSaveButton"
+                highlighted: true
+                enabled: !sheet.editor.isSavingProfile
+                text: sheet.editor.isSavingProfile ? qsTr("Saving...") : qsTr("Save")
+                onClicked: sheet.editor.saveProfile()
+            }
+        }
+    }
+}

@@ -1,0 +1,201 @@
+// The profile page in a window: public (own page, with its grid), private, the error state and the
+// edit sheet at 1280×800 and narrow, light and dark; the compact header's scroll threshold.
+#include "ProfileTestSupport.h"
+
+#include "Lumaveil/App/CatalogCards/LumaveilCardSurface.h"
+#include "Lumaveil/App/Profile/UserProfileViewModel.h"
+#include "Testing/QuickTest.h"
+#include "TovraniCore/Theme/Theme.h"
+
+#include <QDir>
+#include <QQuickItem>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace lumaveil;
+using namespace lumaveil::testing;
+
+namespace {
+
+// Every card shows the bundled default lumaveil's picture.
+struct ProfileThumbnails {
+    ProfileThumbnails()
+    {
+        const QString folder = QStringLiteral(LUMAVEIL_BUILD_DIR "/share/lumaveil/petals");
+        const QStringList found = QDir(folder).entryList({QStringLiteral("*-large.heic")}, QDir::Files);
+        const QString path = found.isEmpty() ? QString() : QDir(folder).filePath(found.first());
+        CardThumbnailSource source;
+        source.cached = [path](const QString&) -> std::optional<CatalogThumbnail> {
+            if (path.isEmpty())
+                return std::nullopt;
+            return CatalogThumbnail{path, {}};
+        };
+        source.load = [](QString) -> tovrani::Task<std::optional<CatalogThumbnail>> { co_return std::nullopt; };
+        LumaveilCardSurface::setDefaultSource(source);
+    }
+    ~ProfileThumbnails() { LumaveilCardSurface::setDefaultSource({}); }
+};
+
+struct ProfileScreen {
+    ProfileWorld world;
+    ProfileThumbnails thumbnails;
+    tovrani::QuickHarness harness;
+
+    ProfileScreen() { ProfileServices::install(world.services); }
+    ~ProfileScreen() { ProfileServices::install(nullptr); }
+
+    UserProfileViewModel* show(const QString& userId, QSize size = {1280, 800}, bool animated = true)
+    {
+        const QByteArray qml = QStringLiteral("import QtQuick\nimport Tovrani.Core\nimport Lumaveil.App\n"
+                                              "Rectangle { color: Theme.windowBackgroundColor\n"
+                                              "  ProfilePage { objectName: \"page\"; anchors.fill: parent; userId: \"%1\"; animated: %2 } }")
+                                   .arg(userId, animated ? QStringLiteral("true") : QStringLiteral("false"))
+                                   .toUtf8();
+        if (!harness.loadData(qml, {}, size))
+            return nullptr;
+        auto* page = harness.find<QQuickItem>(QStringLiteral("page"));
+        return page ? page->property("model").value<UserProfileViewModel*>() : nullptr;
+    }
+
+    bool settled(UserProfileViewModel* model)
+    {
+        return QTest::qWaitFor([&] { return model->loadsInFlight() == 0 && !model->dataSource()->isLoading(); }, 10000);
+    }
+
+    bool shown(const char* name) const { return tovrani::QuickHarness::isShown(harness.find<QQuickItem>(QString::fromLatin1(name))); }
+
+    void save(const QString& name)
+    {
+        const QString folder = qEnvironmentVariable("LUMAVEIL_RENDER_OUTPUT");
+        if (!folder.isEmpty())
+            harness.grab().save(QStringLiteral("%1/%2.png").arg(folder, name));
+    }
+};
+
+QString variant(const char* page, bool dark, QSize size)
+{
+    return QStringLiteral("profile-%1-%2-%3")
+        .arg(QString::fromLatin1(page), dark ? QStringLiteral("dark") : QStringLiteral("light"))
+        .arg(size.width());
+}
+
+QImage portrait()
+{
+    QImage image(160, 160, QImage::Format_RGB32);
+    for (int y = 0; y < 160; ++y)
+        for (int x = 0; x < 160; ++x)
+            image.setPixelColor(x, y, QColor::fromHsvF(0.55 + 0.1 * x / 160.0, 0.5, 0.6 + 0.3 * y / 160.0));
+    return image;
+}
+
+} // namespace
+
+TEST(ProfileRender, PublicOwnPageWithItsGridAndTheEditSheet)
+{
+    for (const bool dark : {false, true}) {
+        for (const QSize size : {QSize(1280, 800), QSize(720, 800)}) {
+            tovrani::Theme::shared()->setForcedDark(dark);
+            ProfileScreen screen;
+            screen.world.publish(QStringLiteral("alice"), 8);
+            screen.world.savePeriod({{QStringLiteral("lv000"), {250, 120}}, {QStringLiteral("lv001"), {40, 12}}});
+            UserProfileRecord alice = makeProfile(QStringLiteral("alice"), QStringLiteral("Alice Moreau"), true, 8, 12, {QStringLiteral("lv002")});
+            alice.setBio(QStringLiteral("Slow loops of light and water."));
+            screen.world.profiles.emplace(QStringLiteral("alice"), alice);
+            screen.world.signInAs(QStringLiteral("alice"));
+            screen.world.avatar = portrait();
+            UserProfileViewModel* model = screen.show(QStringLiteral("alice"), size);
+            ASSERT_TRUE(model) << screen.harness.errors().toStdString();
+            ASSERT_TRUE(screen.settled(model));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return screen.harness.find<QQuickItem>(QStringLiteral("profileCard_lv007")) != nullptr; }, 5000));
+            EXPECT_GE(model->points(), 3000); // diamond
+            QTest::qWait(1200);               // the counters and the avatar settle
+            for (const char* name : {"profileHeader", "profileTieredAvatar", "profileTierBadge", "profileDisplayName", "profileBio", "pointsValue",
+                     "profileStatsRow", "profileTabPicker", "profileTab_My Uploads", "editProfileButton", "profileCard_lv007"})
+                EXPECT_TRUE(screen.shown(name)) << name;
+            EXPECT_FALSE(screen.shown("profileLoading"));
+            EXPECT_EQ(screen.harness.find<QQuickItem>(QStringLiteral("pointsValue"))->property("text").toString(), QString::number(model->points()));
+            screen.save(variant("public", dark, size));
+
+            model->beginEditing();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return screen.shown("editDisplayNameField"); }, 5000));
+            for (const char* name :
+                {"editAvatarPreview", "removeAvatarButton", "changeAvatarButton", "editWebsiteField", "editPublicSwitch", "editSaveButton"})
+                EXPECT_TRUE(screen.shown(name)) << name;
+            QTest::qWait(300);
+            screen.save(variant("edit", dark, size));
+        }
+    }
+    tovrani::Theme::shared()->setForcedDark(std::nullopt);
+}
+
+TEST(ProfileRender, PrivateAndErrorStates)
+{
+    for (const bool dark : {false, true}) {
+        const QSize size(1280, 800);
+        tovrani::Theme::shared()->setForcedDark(dark);
+        {
+            ProfileScreen screen;
+            screen.world.profiles.emplace(QStringLiteral("bob"), makeProfile(QStringLiteral("bob"), QStringLiteral("Bob"), false, 3));
+            UserProfileViewModel* model = screen.show(QStringLiteral("bob"), size);
+            ASSERT_TRUE(model) << screen.harness.errors().toStdString();
+            ASSERT_TRUE(screen.settled(model));
+            QTest::qWait(500);
+            for (const char* name : {"profilePrivate", "profileHeader", "profileTabPicker"})
+                EXPECT_TRUE(screen.shown(name)) << name;
+            EXPECT_FALSE(screen.shown("profileGrids"));
+            EXPECT_FALSE(screen.shown("editProfileButton"));
+            EXPECT_EQ(screen.harness.find<QQuickItem>(QStringLiteral("profileDisplayName"))->property("text").toString(), "Lumaveil User");
+            screen.save(variant("private", dark, size));
+        }
+        {
+            ProfileScreen screen;
+            screen.world.profileFailure = CloudKitError::Case::networkUnavailable;
+            UserProfileViewModel* model = screen.show(QStringLiteral("carol"), size);
+            ASSERT_TRUE(model) << screen.harness.errors().toStdString();
+            ASSERT_TRUE(screen.settled(model));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return screen.shown("profileError"); }, 5000));
+            EXPECT_EQ(screen.harness.find<QQuickItem>(QStringLiteral("profileErrorMessage"))->property("text").toString(),
+                "Network connection is unavailable");
+            EXPECT_TRUE(screen.shown("profileTryAgain"));
+            screen.save(variant("error", dark, size));
+        }
+    }
+    tovrani::Theme::shared()->setForcedDark(std::nullopt);
+}
+
+TEST(ProfileQuick, TheCompactHeaderShowsPast120PointsOfScrolling)
+{
+    ProfileScreen screen;
+    screen.world.publish(QStringLiteral("alice"), 40);
+    screen.world.profiles.emplace(QStringLiteral("alice"), makeProfile(QStringLiteral("alice"), QStringLiteral("Alice")));
+    UserProfileViewModel* model = screen.show(QStringLiteral("alice"), {1280, 800}, false);
+    ASSERT_TRUE(model) << screen.harness.errors().toStdString();
+    ASSERT_TRUE(screen.settled(model));
+    QQuickItem* grid = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            grid = screen.harness.find<QQuickItem>(QStringLiteral("paginatedGrid"));
+            return grid && grid->property("contentHeight").toDouble() > grid->height() + 200;
+        },
+        5000));
+    auto* compact = screen.harness.find<QQuickItem>(QStringLiteral("profileCompactHeader"));
+    ASSERT_TRUE(compact);
+    EXPECT_FALSE(compact->isVisible());
+    grid->setProperty("contentY", 120);
+    EXPECT_FALSE(model->showToolbarProfile());
+    grid->setProperty("contentY", 121);
+    EXPECT_TRUE(model->showToolbarProfile());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return compact->isVisible() && compact->opacity() == 1.0; }, 3000));
+    // Scrolling back to the top hides it again.
+    grid->setProperty("contentY", 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !compact->isVisible(); }, 3000));
+    // Switching tabs hides it at once.
+    grid->setProperty("contentY", 300);
+    ASSERT_TRUE(model->showToolbarProfile());
+    auto* favorites = screen.harness.find<QQuickItem>(QStringLiteral("profileTab_Favorites"));
+    ASSERT_TRUE(favorites);
+    QTest::mouseClick(
+        screen.harness.window(), Qt::LeftButton, {}, favorites->mapToScene(QPointF(favorites->width() / 2, favorites->height() / 2)).toPoint());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model->selectedTab() == QStringLiteral("Favorites"); }, 3000));
+    EXPECT_FALSE(model->showToolbarProfile());
+}
