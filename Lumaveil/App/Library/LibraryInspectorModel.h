@@ -47,6 +47,9 @@ class LibraryInspectorModel : public QObject {
     Q_PROPERTY(bool authorIsSelf READ authorIsSelf NOTIFY authorChanged)
     Q_PROPERTY(QString authorName READ authorName NOTIFY authorChanged)
     Q_PROPERTY(bool speedFocused READ speedFocused WRITE setSpeedFocused NOTIFY speedFocusedChanged)
+    // The catalog record of the item (empty for one made here) and its version, for the download button.
+    Q_PROPERTY(QString recordID READ recordIDText NOTIFY itemChanged)
+    Q_PROPERTY(qint64 catalogVersion READ catalogVersion NOTIFY itemChanged)
 
 public:
     LibraryInspectorModel(LibraryServices services, QObject* parent = nullptr);
@@ -58,6 +61,8 @@ public:
 
     bool hasItem() const { return m_item.has_value(); }
     QString itemId() const { return m_item ? m_item->id() : QString(); }
+    QString recordIDText() const { return m_item ? m_item->recordID().value_or(QString()) : QString(); }
+    qint64 catalogVersion() const { return m_item ? m_item->version() : 0; }
     // "Untitled" when missing or empty.
     QString title() const;
     QString details() const;

@@ -23,6 +23,7 @@ Item {
                        : page.destination.pageKind === "playlists" ? playlistsPage
                        : page.destination.pageKind === "playlistDetail" ? playlistDetailPage
                        : page.destination.pageKind === "settings" ? settingsPage
+                       : page.destination.pageKind === "lumaveilDetail" ? detailPage
                        : page.destination.pageKind === "userProfile" ? profilePage
                        : placeholderPage
     }
@@ -55,6 +56,11 @@ Item {
     Component {
         id: profilePage
         ProfilePage { destination: page.destination }
+    }
+
+    Component {
+        id: detailPage
+        DetailPage { destination: page.destination }
     }
 
     Component {

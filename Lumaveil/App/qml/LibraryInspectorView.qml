@@ -61,19 +61,31 @@ ScrollView {
             }
         }
 
-        // The action row: Download for catalog items, Play (a menu of displays when several play
-        // individually) for items made here.
+        // The action row: the catalog's download button for catalog items, Play (a menu of displays when
+        // several play individually) for items made here.
+        DownloadLumaveilButton {
+            objectName: "libraryInspectorDownloadButton"
+            visible: root.model.recordID.length > 0
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            Layout.topMargin: 10
+            style: "inspector"
+            lumaveilId: root.model.recordID
+            catalogVersion: root.model.catalogVersion
+        }
         Button {
             id: actionButton
             objectName: "libraryInspectorAction"
+            visible: root.model.recordID.length === 0
             Layout.fillWidth: true
             Layout.leftMargin: 16
             Layout.rightMargin: 16
             Layout.topMargin: 10
             Layout.preferredHeight: 36
             focusPolicy: Qt.NoFocus
-            text: root.model.action === "download" ? "Download" : "Play Lumaveil"
-            icon.source: IconRegistry.url(root.model.action === "download" ? "arrow.down.circle.fill" : "play.fill")
+            text: "Play Lumaveil"
+            icon.source: IconRegistry.url("play.fill")
             font.pixelSize: 14
             font.weight: Font.DemiBold
             background: Rectangle {
@@ -83,9 +95,7 @@ ScrollView {
                 border.color: Qt.rgba(Theme.labelColor.r, Theme.labelColor.g, Theme.labelColor.b, 0.15)
             }
             onClicked: {
-                if (root.model.action === "download")
-                    root.model.download()
-                else if (root.model.action === "playMenu")
+                if (root.model.action === "playMenu")
                     displayMenu.popup(actionButton, 0, actionButton.height)
                 else
                     root.model.play()
@@ -226,17 +236,12 @@ ScrollView {
                         color: Theme.secondaryLabelColor
                     }
                 }
-                // The favourite toggle.
-                ToolButton {
+                // The favourite heart (catalog items only).
+                FavoriteButton {
                     objectName: "libraryInspectorFavorite"
                     Layout.alignment: Qt.AlignTop
-                    focusPolicy: Qt.NoFocus
-                    contentItem: Icon {
-                        name: root.model.isFavorite ? "heart.fill" : "heart"
-                        size: 16
-                        color: root.model.isFavorite ? Theme.redColor : Theme.secondaryLabelColor
-                    }
-                    onClicked: root.model.toggleFavorite()
+                    visible: root.model.recordID.length > 0
+                    lumaveilId: root.model.recordID
                 }
             }
 

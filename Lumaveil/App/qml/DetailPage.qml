@@ -1,0 +1,66 @@
+// The detail page of a catalog lumaveil (or a sequence of them): the atmospheric hero with its overlay,
+// then the related section; "Lumaveil Not Available" when the route holds no record.
+import QtQuick
+import Tovrani.Core
+import Lumaveil.UI
+import Lumaveil.App
+
+Item {
+    id: page
+    objectName: "lumaveilDetailPage"
+
+    required property BrowserDestination destination
+    readonly property LumaveilDetailModel model: detailModel
+
+    LumaveilDetailModel {
+        id: detailModel
+        destination: page.destination
+    }
+
+    Component.onCompleted: if (visible) detailModel.appear()
+    onVisibleChanged: visible ? detailModel.appear() : detailModel.disappear()
+    Component.onDestruction: detailModel.disappear()
+
+    EmptyStateView {
+        objectName: "lumaveilDetailEmptyState"
+        anchors.centerIn: parent
+        width: Math.min(420, page.width - 40)
+        visible: detailModel.isEmpty
+        icon: "photo"
+        title: "Lumaveil Not Available"
+        message: "This lumaveil could not be loaded."
+    }
+
+    AtmosphericHeroScrollView {
+        id: heroScroll
+        objectName: "lumaveilDetailScroll"
+        anchors.fill: parent
+        visible: !detailModel.isEmpty
+        configurationName: "detail"
+        items: detailModel.items
+        initialItemId: detailModel.initialLumaveilID
+        title: detailModel.pageTitle
+
+        hero: Component {
+            DetailHeroView {
+                model: detailModel
+                heroContext: parent.heroContext
+            }
+        }
+        content: Component {
+            Item {
+                width: parent ? parent.width : 0
+                implicitHeight: related.item ? related.item.implicitHeight : 0
+                Loader {
+                    id: related
+                    width: parent.width
+                    active: detailModel.relatedModel !== null
+                    sourceComponent: RelatedLumaveilsView {
+                        width: parent ? parent.width : 0
+                        model: detailModel.relatedModel
+                    }
+                }
+            }
+        }
+    }
+}
