@@ -1,8 +1,14 @@
 // Browse paging over the embedded store of 100,000 lumaveils: how long the data source takes to deliver
 // page 1, 10 and 100 (newest first, one category, two keywords) against the catalog service fetching
 // the same server pages itself. Printed as ratios of medians (data source / catalog service).
+//   BrowseBench scroll   (bench/browse-scroll.sh)
+//     The Browse page scrolled through 50 pages of 60 cards, one step per drawn frame, loading each page
+//     as the grid nears its end, against a plain GridView of the same cards over the same data source's
+//     50 pages: peak live cards (target <= 1.2x), p95 frame interval (target <= 1.5x), resident memory.
 
 #include "Lumaveil/App/Browse/BrowseDataSource.h"
+#include "Lumaveil/App/Browse/BrowsePageModel.h"
+#include "Lumaveil/App/CatalogCards/LumaveilCardSurface.h"
 #include "Lumaveil/Store/MainSettings.h"
 #include "LumaveilKit/Catalog/CatalogService.h"
 #include "Platform/Cloud/EmbeddedCloudDatabase.h"
@@ -13,12 +19,28 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
+#include <vector>
 
 using namespace lumaveil;
 using namespace platform;
@@ -156,16 +178,278 @@ void servicePage(benchmark::State& state)
     }
 }
 
+// MARK: - Scrolling the page
+
+namespace scrolling {
+
+constexpr int pageCount = 50;
+
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 60000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+double percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, size_t(p * double(values.size())))];
+}
+
+long residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    }
+    return 0;
+}
+
+// Page n of the catalog: 60 records with thumbnails, a cursor to page n + 1 until the last.
+LumaveilPage catalogPage(int n)
+{
+    LumaveilPage page;
+    for (int i = 0; i < BrowseDataSource::pageSize; ++i) {
+        const int index = n * BrowseDataSource::pageSize + i;
+        LumaveilRecord record(makeRecord(LumaveilRecord::recordType, RecordID(QStringLiteral("B%1").arg(index))));
+        record.setTitle(QStringLiteral("Lumaveil %1").arg(index));
+        record.setThumbnail(Reference{RecordID(QStringLiteral("thumb-%1").arg(index % 8))});
+        page.records.push_back(record);
+    }
+    if (n + 1 < pageCount)
+        page.cursor = LumaveilPaginationCursor{QueryCursor(nullptr, std::nullopt, QByteArray::number(n + 1))};
+    return page;
+}
+
+BrowseDataSource::Services services(MainSettings& settings)
+{
+    BrowseDataSource::Services s;
+    s.settings = &settings;
+    s.track = [](LumaveilEvent, LumaveilEventProperties) {};
+    s.pageLoader = [](BrowsePageRequest request) -> tovrani::Task<LumaveilPage> {
+        int n = 0;
+        if (request.cursor)
+            n = std::get<QueryCursor>(request.cursor->storage).token().toInt();
+        co_return catalogPage(n);
+    };
+    return s;
+}
+
+struct ScrollResult {
+    int peakCards = 0;
+    double p50FrameMs = 0;
+    double p95FrameMs = 0;
+    int frames = 0;
+    int loaded = 0;
+    long rssKiB = 0;
+};
+
+// Cards alive under the grid's content item (each tile is one item there).
+int liveCards(QQuickItem* content)
+{
+    int live = 0;
+    for (QQuickItem* child : content->childItems())
+        live += child->isVisible() && child->width() > 0 && child->height() > 0 ? 1 : 0;
+    return live;
+}
+
+// Scrolls the flickable down 120 points per drawn frame until `done`, waiting at the end while the next
+// page loads.
+ScrollResult scroll(QQuickWindow& window, QQuickItem* flickable, const std::function<int()>& loaded)
+{
+    ScrollResult result;
+    std::vector<double> frames;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = -1;
+    bool swapped = false;
+    auto connection = QObject::connect(&window, &QQuickWindow::frameSwapped, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        if (last >= 0)
+            frames.push_back(double(now - last) / 1e6);
+        last = now;
+        swapped = true;
+    });
+    auto* content = flickable->property("contentItem").value<QQuickItem*>();
+    const int all = pageCount * BrowseDataSource::pageSize;
+    double y = 0;
+    QElapsedTimer stalled;
+    stalled.start();
+    while (true) {
+        const double end = std::max(0.0, flickable->property("contentHeight").toDouble() - flickable->height());
+        if (y >= end && loaded() >= all)
+            break;
+        if (stalled.elapsed() > 60000) {
+            std::fprintf(stderr, "scrolling stalled at %d cards\n", loaded());
+            std::exit(1);
+        }
+        const double next = std::min(y + 120, end);
+        if (next > y)
+            stalled.restart();
+        y = next;
+        swapped = false;
+        flickable->setProperty("contentY", y);
+        window.update();
+        waitUntil([&] { return swapped; }, 5000);
+        result.peakCards = std::max(result.peakCards, liveCards(content));
+    }
+    QObject::disconnect(connection);
+    result.frames = int(frames.size());
+    result.p50FrameMs = percentile(frames, 0.5);
+    result.p95FrameMs = percentile(frames, 0.95);
+    result.loaded = loaded();
+    result.rssKiB = residentKiB();
+    return result;
+}
+
+// Eight thumbnails the cards share, from memory after their first decode.
+void installThumbnails(const QString& folder)
+{
+    QStringList paths;
+    for (int i = 0; i < 8; ++i) {
+        QImage image(640, 400, QImage::Format_RGB32);
+        QPainter painter(&image);
+        QLinearGradient gradient(0, 0, 640, 400);
+        gradient.setColorAt(0, QColor::fromHsv(i * 45, 160, 200));
+        gradient.setColorAt(1, QColor::fromHsv((i * 45 + 90) % 360, 200, 90));
+        painter.fillRect(image.rect(), gradient);
+        painter.end();
+        const QString path = QDir(folder).filePath(QStringLiteral("thumb-%1.jpg").arg(i));
+        image.save(path, "JPG", 85);
+        paths << path;
+    }
+    CardThumbnailSource source;
+    source.cached = [paths](const QString& id) -> std::optional<CatalogThumbnail> {
+        return CatalogThumbnail{paths.value(id.mid(6).toInt()), QSize(640, 400)};
+    };
+    source.load = [](QString) -> tovrani::Task<std::optional<CatalogThumbnail>> { co_return std::nullopt; };
+    LumaveilCardSurface::setDefaultSource(source);
+}
+
+int run(QGuiApplication&)
+{
+    QTemporaryDir home;
+    platform::UserDefaults suite(MainSettings::suiteName, home.filePath(QStringLiteral("settings")));
+    MainSettings settings(suite);
+    installThumbnails(home.path());
+    QQmlEngine engine;
+
+    // Kept until the program ends: tearing a scene down is not part of the measurement.
+    const auto show = [&](const QByteArray& qml, const QVariantMap& properties, const char* name) -> QQuickItem* {
+        auto& window = *new QQuickWindow;
+        window.resize(1280, 800);
+        auto* component = new QQmlComponent(&engine);
+        component->setData(qml, QUrl(QStringLiteral("qrc:/bench/BrowseScroll.qml")));
+        auto* root = qobject_cast<QQuickItem*>(component->createWithInitialProperties(properties));
+        if (!root) {
+            std::fprintf(stderr, "%s: %s\n", name, qPrintable(component->errorString()));
+            std::exit(1);
+        }
+        root->setParentItem(window.contentItem());
+        root->setSize(window.size());
+        window.show();
+        waitUntil([&] { return window.isExposed(); });
+        return root;
+    };
+
+    // The page, paging as it scrolls.
+    auto* model = new BrowsePageModel;
+    model->setSettings(&settings);
+    model->setDataSourceServices(services(settings));
+    model->configure({});
+    QQuickItem* page = show("import QtQuick\nimport Lumaveil.App\nBrowseView { required property BrowsePageModel pageModel; model: pageModel }\n",
+        {{QStringLiteral("pageModel"), QVariant::fromValue(model)}}, "Browse page");
+    BrowseDataSource* ours = model->dataSource();
+    auto* grid = page->findChild<QQuickItem*>(QStringLiteral("browseGrid"));
+    if (!grid || !waitUntil([&] { return ours->count() > 0; })) {
+        std::fprintf(stderr, "the Browse page loaded nothing\n");
+        return 1;
+    }
+    const ScrollResult subject = scroll(*page->window(), grid, [ours] { return ours->count(); });
+    page->window()->hide();
+
+    // The peer: the same cards in a GridView over the same data source's 50 pages, cells of the grid's
+    // tile size.
+    BrowseDataSource peerSource(std::nullopt, {}, {}, BrowseSortOption::mostRecent, services(settings));
+    for (int i = 0; i < pageCount; ++i)
+        tovrani::waitFor(peerSource.loadMore());
+    QQuickItem* peer = show(R"(
+        import QtQuick
+        import QtQuick.Controls
+        import Lumaveil.App
+        GridView {
+            objectName: "peerGrid"
+            required property var cards
+            readonly property int columns: Math.max(1, Math.floor((width - 20 - 28 + 10) / (240 + 10)))
+            readonly property real tileWidth: (width - 20 - 28 - (columns - 1) * 10) / columns
+            leftMargin: 24
+            topMargin: 48
+            cellWidth: tileWidth + 10
+            cellHeight: tileWidth / 1.6 + 10
+            clip: true
+            model: cards
+            ScrollBar.vertical: ScrollBar {}
+            delegate: CatalogCardSourceView {
+                required property var modelData
+                width: GridView.view.tileWidth
+                height: GridView.view.tileWidth / 1.6
+                title: modelData.title
+                thumbnailId: modelData.thumbnailId
+            }
+        })",
+        {{QStringLiteral("cards"), peerSource.itemMaps()}}, "GridView");
+    const ScrollResult other = scroll(*peer->window(), peer, [&peerSource] { return peerSource.count(); });
+
+    const auto line = [](const char* name, const ScrollResult& r) {
+        std::printf("%-34s cards %4d  frames %5d  p50 %6.2f ms  p95 %6.2f ms  peak live cards %3d\n", name, r.loaded, r.frames, r.p50FrameMs,
+            r.p95FrameMs, r.peakCards);
+    };
+    line("Browse page, 50 pages loaded", subject);
+    line("GridView, same cards and pages", other);
+    const double cards = double(subject.peakCards) / std::max(1, other.peakCards);
+    const double frames = subject.p95FrameMs / std::max(0.01, other.p95FrameMs);
+    std::printf("peak live cards ratio %.2f (target <= 1.20)\n", cards);
+    std::printf("p95 frame ratio %.2f (target <= 1.50)\n", frames);
+    std::printf("resident memory after the page %ld KiB, after the GridView too %ld KiB\n", subject.rssKiB, other.rssKiB);
+    std::fflush(stdout);
+    std::_Exit(cards <= 1.2 && frames <= 1.5 ? 0 : 2);
+}
+
+} // namespace scrolling
+
 } // namespace
 
-BENCHMARK(dataSourcePage)->ArgsProduct({{0, 1, 2}, {1, 10, 100}})->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(servicePage)->ArgsProduct({{0, 1, 2}, {1, 10, 100}})->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
+// Nine repetitions each, interleaved at random with the peer's (see main): a loaded machine's drift
+// reaches both alike.
+BENCHMARK(dataSourcePage)->ArgsProduct({{0, 1, 2}, {1, 10, 100}})->Iterations(1)->Repetitions(9)->Unit(benchmark::kMillisecond);
+BENCHMARK(servicePage)->ArgsProduct({{0, 1, 2}, {1, 10, 100}})->Iterations(1)->Repetitions(9)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::strcmp(argv[1], "scroll") == 0) {
+        // One render loop on the main thread: frames are timed where they are made.
+        qputenv("QSG_RENDER_LOOP", "basic");
+        QGuiApplication app(argc, argv);
+        return scrolling::run(app);
+    }
     QCoreApplication app(argc, argv);
     store();
-    benchmark::Initialize(&argc, argv);
+    std::vector<char*> arguments(argv, argv + argc);
+    char interleaving[] = "--benchmark_enable_random_interleaving=true";
+    arguments.push_back(interleaving);
+    int count = int(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto time = [&](const std::string& name) {

@@ -245,9 +245,10 @@ tovrani::Task<> BrowseDataSource::loadCatalogPage(std::uint64_t generation, tovr
     if (!self || isStale(generation, token))
         co_return;
     std::vector<LumaveilRecord> kept;
-    for (const LumaveilRecord& record : page.records) {
-        if (matches(record, terms))
-            kept.push_back(record);
+    const BrowseRecordMatcher matches = recordMatcher(terms);
+    for (LumaveilRecord& record : page.records) {
+        if (matches(record))
+            kept.push_back(std::move(record));
     }
     m_cursor = page.cursor;
     setHasMoreData(m_cursor.has_value());
@@ -267,9 +268,10 @@ tovrani::Task<> BrowseDataSource::loadMultiKeywordPage(std::uint64_t generation,
             if (!self || isStale(generation, token))
                 co_return;
             ++fetched;
-            for (const LumaveilRecord& record : page.records) {
-                if (matches(record, terms))
-                    buffer.push_back(record);
+            const BrowseRecordMatcher matches = recordMatcher(terms);
+            for (LumaveilRecord& record : page.records) {
+                if (matches(record))
+                    buffer.push_back(std::move(record));
             }
             latest = page.cursor;
             if (buffer.size() > 59 || !latest)
@@ -304,9 +306,10 @@ tovrani::Task<> BrowseDataSource::loadTrendingPage(std::uint64_t generation, tov
         std::vector<LumaveilRecord> records = co_await fetchRecords(names);
         if (!self || isStale(generation, token))
             co_return;
-        for (const LumaveilRecord& record : records) {
-            if (matches(record, terms))
-                results.push_back(record);
+        const BrowseRecordMatcher matches = recordMatcher(terms);
+        for (LumaveilRecord& record : records) {
+            if (matches(record))
+                results.push_back(std::move(record));
         }
         m_currentOffset += int(names.size());
         if (!filtering)
@@ -409,7 +412,7 @@ std::vector<LumaveilRecord> BrowseDataSource::lumaveilRecords(
     return records;
 }
 
-bool BrowseDataSource::matches(const LumaveilRecord& record, const std::optional<BrowseSearchTerms>& search) const
+BrowseRecordMatcher BrowseDataSource::recordMatcher(const std::optional<BrowseSearchTerms>& search) const
 {
     BrowseMatchRules rules;
     rules.filters = currentFilters;
@@ -418,7 +421,12 @@ bool BrowseDataSource::matches(const LumaveilRecord& record, const std::optional
     MainSettings& store = settings();
     if (store.enableTagBlocking().value())
         rules.blockedTags = lowercasedStrings(store.blockedTags().value());
-    return browseRecordMatches(record, search, rules);
+    return BrowseRecordMatcher(search, rules);
+}
+
+bool BrowseDataSource::matches(const LumaveilRecord& record, const std::optional<BrowseSearchTerms>& search) const
+{
+    return recordMatcher(search)(record);
 }
 
 std::vector<LumaveilRecord> BrowseDataSource::rankedResults(std::vector<LumaveilRecord> records, const std::optional<BrowseSearchTerms>& search) const

@@ -114,6 +114,8 @@ public:
 
     tovrani::Task<PageResult> fetchPage(std::optional<LumaveilPaginationCursor> cursor, std::optional<QStringList> keywordPrefixes);
     bool matches(const LumaveilRecord& record, const std::optional<BrowseSearchTerms>& search) const;
+    // matches() for a batch of records: the filters and the tag-blocking settings are read once.
+    BrowseRecordMatcher recordMatcher(const std::optional<BrowseSearchTerms>& search) const;
     std::vector<LumaveilRecord> rankedResults(std::vector<LumaveilRecord> records, const std::optional<BrowseSearchTerms>& search) const;
     bool isOrderedBefore(const LumaveilRecord& a, const LumaveilRecord& b) const;
 

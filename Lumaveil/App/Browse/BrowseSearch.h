@@ -5,10 +5,12 @@
 #include "Lumaveil/App/Browse/BrowseVocabulary.h"
 #include "LumaveilKit/Records/LumaveilRecord.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace lumaveil {
@@ -42,6 +44,24 @@ struct BrowseMatchRules {
 };
 
 bool browseRecordMatches(const LumaveilRecord& record, const std::optional<BrowseSearchTerms>& search, const BrowseMatchRules& rules);
+
+// browseRecordMatches for many records under one search and one set of rules: the rules' texts are
+// lower-cased and turned into the records' vocabulary once, not for every record.
+class BrowseRecordMatcher {
+public:
+    BrowseRecordMatcher(std::optional<BrowseSearchTerms> search, const BrowseMatchRules& rules);
+    bool operator()(const LumaveilRecord& record) const;
+
+private:
+    std::optional<BrowseSearchTerms> m_search;
+    QStringList m_baseKeywords;
+    QStringList m_categories;
+    QStringList m_resolutions;
+    std::set<LumaveilFormat> m_formats;
+    QStringList m_colors;
+    QStringList m_motionLevels;
+    QSet<QString> m_blockedTags;
+};
 // Descending by the sort option's key, then the newer creation date, then the smaller record name.
 bool browseIsOrderedBefore(const LumaveilRecord& a, const LumaveilRecord& b, BrowseSortOption sortOption);
 // Unchanged unless there are two or more keywords; then by relevance, then browseIsOrderedBefore.

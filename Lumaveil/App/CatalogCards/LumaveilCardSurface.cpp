@@ -1,7 +1,11 @@
 #include "Lumaveil/App/CatalogCards/LumaveilCardSurface.h"
 
+#include "LumaveilUI/Cards/PerformanceIsolation.h"
+
 #include <QPointer>
 #include <QUrl>
+
+#include <cstdio>
 
 namespace lumaveil {
 
@@ -76,6 +80,16 @@ QString LumaveilCardSurface::imageUrl() const
 {
     const auto picture = image();
     return picture ? QUrl::fromLocalFile(picture->path).toString() : QString();
+}
+
+void LumaveilCardSurface::traceViewChange(const QString& lumaveilId, const QString& input) const
+{
+    LumaveilPerformanceIsolation::traceViewChanges([&] { return QStringLiteral("LumaveilCardView lumaveilId=") + lumaveilId; },
+        [&] {
+            const QByteArray line = "LumaveilCardView: " + input.toUtf8() + " changed.\n";
+            std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+            std::fflush(stdout);
+        });
 }
 
 bool LumaveilCardSurface::isLoading() const

@@ -55,6 +55,10 @@ public:
     bool isLoading() const;
     bool fadesIn() const { return m_fadesIn; }
 
+    // While view-change tracing is on: "[ViewChanges] LumaveilCardView lumaveilId=<id>", then which input
+    // of the card changed, on standard output.
+    Q_INVOKABLE void traceViewChange(const QString& lumaveilId, const QString& input) const;
+
 Q_SIGNALS:
     void thumbnailIdChanged();
     void onScreenChanged();

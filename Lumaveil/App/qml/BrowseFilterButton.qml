@@ -3,6 +3,7 @@
 import QtQuick
 import QtQuick.Controls
 import Tovrani.Core
+import Lumaveil.UI
 import Lumaveil.App
 
 Button {
@@ -81,6 +82,8 @@ Button {
             color: Theme.controlBackgroundColor
             border.width: 1
             border.color: Theme.separatorColor
+            // Clicks on the chips over the grid are not cards' taps.
+            CardPromotionInteractionExclusion { anchors.fill: parent }
         }
         contentItem: Flickable {
             clip: true

@@ -3,6 +3,7 @@
 import QtQuick
 import QtQuick.Controls
 import Tovrani.Core
+import Lumaveil.UI
 import Lumaveil.App
 
 TextField {
@@ -61,6 +62,8 @@ TextField {
             color: Theme.controlBackgroundColor
             border.width: 1
             border.color: Theme.separatorColor
+            // A click on a completion over the grid is not a card's tap.
+            CardPromotionInteractionExclusion { anchors.fill: parent }
         }
         contentItem: ListView {
             id: list

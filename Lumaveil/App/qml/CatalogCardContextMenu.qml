@@ -2,6 +2,7 @@
 // favourite or unfavourite).
 import QtQuick
 import QtQuick.Controls
+import Lumaveil.UI
 import Lumaveil.App
 
 Menu {
@@ -9,6 +10,15 @@ Menu {
     objectName: "catalogCardMenu"
 
     property CatalogCardMenu entries: CatalogCardMenu {}
+
+    // The style's frame, marked so that a click on an entry over a grid is not a card's tap.
+    background: Rectangle {
+        implicitWidth: 200
+        implicitHeight: 40
+        color: menu.palette.window
+        border.color: menu.palette.dark
+        CardPromotionInteractionExclusion { anchors.fill: parent }
+    }
 
     function openFor(lumaveilId) {
         entries.build(lumaveilId)

@@ -1,7 +1,9 @@
-// The full tile the promotion host draws over a hovered catalog card: the same picture, lifted while
-// hovered, with an optional badge.
+// The full tile the promotion host draws over a hovered catalog card: the same picture as the light tile
+// on a card that tilts towards the pointer (unless the "noCardParallax" performance word is set), with the
+// record's preview clip playing muted and looping over it while hovered, and an optional badge.
 import QtQuick
 import Tovrani.Core
+import Lumaveil.UI
 import Lumaveil.App
 
 Item {
@@ -14,14 +16,17 @@ Item {
     property string lumaveilId
     property Component badge
     property bool disabled: false
+    // The hover handed in by the host: the flag and the pointer in the card (undefined when none).
     property bool isHovered: false
-    property point hoverLocation
+    property var hoverLocation: undefined
+    // The card follows the pointer itself instead (then it reports each location it tracks).
     property bool tracksHover: false
     property bool keepsHoverLayersMounted: true
-    signal hoverLocationChanged(point location)
+    signal hoverLocationUpdated(var location)
 
     readonly property alias surface: surface
-    opacity: disabled ? 0.5 : 1
+    readonly property alias cardView: view
+    readonly property bool hasParallax: view.hasParallax
 
     LumaveilCardSurface {
         id: surface
@@ -29,24 +34,46 @@ Item {
         onScreen: card.visible
     }
 
-    CatalogCardPicture {
+    // View-change tracing: each change of an input the tile is drawn from, while the switch is on.
+    function traceChange(input) {
+        if (LumaveilPerformanceIsolation.viewChangesDiagnosticsEnabled)
+            surface.traceViewChange(card.lumaveilId, input)
+    }
+    onTitleChanged: traceChange("title")
+    onThumbnailIdChanged: traceChange("thumbnailId")
+    onPreviewRecordIDChanged: traceChange("previewRecordID")
+    onLumaveilIdChanged: traceChange("lumaveilId")
+    onDisabledChanged: traceChange("disabled")
+    onIsHoveredChanged: traceChange("hoverState")
+    Component.onCompleted: traceChange("@self")
+
+    CardView {
+        id: view
         anchors.fill: parent
-        surface: surface
         title: card.title
+        thumbnail: surface.imageUrl
+        isLoading: surface.isLoading
         cornerRadius: 14
-        scale: card.isHovered ? 1.05 : 1
-        Behavior on scale { NumberAnimation { duration: Theme.defaultQuick; easing.type: Easing.OutQuad } }
+        disabled: card.disabled
+        // Decided each time the tile is built.
+        parallax: LumaveilPerformanceIsolation.discoverPerfModeContains("noCardParallax") ? null : CardParallax.defaultValue
+        hoverState: card.tracksHover ? null : ({ isHovered: card.isHovered, location: card.hoverLocation })
+        tracksHover: card.tracksHover
+        keepsHoverLayersMounted: card.keepsHoverLayersMounted
+        onHoverLocationChanged: (location) => card.hoverLocationUpdated(location)
+        hoverPreview: card.previewRecordID.length > 0 ? previewComponent : null
+        badge: card.badge
     }
 
-    Loader {
-        anchors.top: parent.top
-        anchors.right: parent.right
-        anchors.margins: 8
-        sourceComponent: card.badge
-    }
-
-    HoverHandler {
-        enabled: card.tracksHover
-        onPointChanged: card.hoverLocationChanged(point.position)
+    Component {
+        id: previewComponent
+        CatalogCardPreviewPlayer {
+            objectName: "catalogCardPreview"
+            // Only a shown card holds a player, from its hover until its hover has faded out; a copy the
+            // host keeps hidden gives it back.
+            recordName: card.visible && (view.isHovered || view.hoverOpacity > 0.01) ? card.previewRecordID : ""
+            opacity: hasPlayer ? 1 : 0
+            Behavior on opacity { NumberAnimation { duration: 300; easing.type: Easing.InOutQuad } }
+        }
     }
 }

@@ -4,14 +4,19 @@
 #include "Lumaveil/App/Browse/BrowserSearchModel.h"
 #include "Lumaveil/App/CatalogCards/LumaveilCardSurface.h"
 #include "Lumaveil/App/CatalogCards/LumaveilPromotionMenu.h"
+#include "Lumaveil/App/Routing/Router.h"
+#include "Lumaveil/Playback/PreviewManager.h"
 #include "Lumaveil/App/tests/AppTestSupport.h"
 #include "Lumaveil/App/tests/BrowseTestSupport.h"
 #include "LumaveilKit/tests/LocalCloudContainer.h"
 #include "Platform/Cloud/CloudError.h"
+#include "Platform/Media/PlayerBackendFake.h"
 #include "Testing/QuickTest.h"
 #include "TovraniCore/Theme/Theme.h"
 
 #include <QDir>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QQuickItem>
 #include <QTest>
@@ -26,13 +31,15 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::vector<LumaveilRecord> demoRecords(int count, const QString& prefix = QStringLiteral("demo"))
+std::vector<LumaveilRecord> demoRecords(int count, const QString& prefix = QStringLiteral("demo"), bool withPreviews = false)
 {
     static const char* const titles[] = {"Ocean Calm", "Neon City", "Aurora Drift", "Desert Wind", "Forest Rain", "Night Harbor"};
     std::vector<LumaveilRecord> list;
     for (int i = 0; i < count; ++i) {
         LumaveilRecord record = named(prefix + QString::number(i), QString::fromLatin1(titles[i % 6]));
         record.setThumbnail(platform::Reference{platform::RecordID(QStringLiteral("thumb-") + prefix + QString::number(i))});
+        if (withPreviews)
+            record.setPreview(platform::Reference{platform::RecordID(QStringLiteral("preview-") + prefix + QString::number(i))});
         list.push_back(record);
     }
     return list;
@@ -120,6 +127,28 @@ struct BrowsePageWorld {
         QMetaObject::invokeMethod(page, "start");
         return page;
     }
+};
+
+// Preview clips of every record, played by fake engines.
+struct FakePreviews : PreviewMediaService {
+    FakePreviews()
+    {
+        PreviewManager::shared().setMediaService(this);
+        PreviewManager::shared().setPlayerFactory([this] {
+            auto backend = std::make_unique<platform::PlayerBackendFake>();
+            backend->info.videoTrackCount = 1;
+            players.push_back(backend.get());
+            return backend;
+        });
+    }
+    ~FakePreviews() override { PreviewManager::shared().setMediaService(nullptr); }
+    tovrani::Task<std::optional<QUrl>> mediaFile(PreviewRecordID recordID, QString suffix, QString, QString) override
+    {
+        requests << recordID.recordName + suffix;
+        co_return QUrl::fromLocalFile(QStringLiteral("/previews/") + recordID.recordName + QStringLiteral(".mov"));
+    }
+    QStringList requests;
+    std::vector<QPointer<platform::PlayerBackendFake>> players;
 };
 
 void saveGrab(tovrani::QuickHarness& harness, const QString& name)
@@ -308,4 +337,66 @@ TEST(BrowseViewTest, ACardMenusDownloadAddsItsRow)
     const QPointF itemCentre = download->mapToScene(QPointF(download->width() / 2, download->height() / 2));
     QTest::mouseClick(world.harness.window(), Qt::LeftButton, {}, itemCentre.toPoint());
     ASSERT_TRUE(QTest::qWaitFor([&] { return status.downloadingIDs.value().contains(QStringLiteral("demo1")); }, 3000));
+}
+
+TEST(BrowseViewTest, AHoveredCardPlaysItsPreviewMutedAndLoopingUntilThePointerLeavesAndAClickOpensIt)
+{
+    BundledThumbnails thumbnails;
+    FakePreviews previews;
+    BrowsePageWorld world;
+    world.addPage(demoRecords(6, QStringLiteral("demo"), true), false);
+    Router router{false};
+    QObject* root = world.show();
+    ASSERT_TRUE(root) << world.harness.errors().toStdString();
+    world.model->setRouter(&router);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return world.harness.find<QQuickItem>(QStringLiteral("browseCard_demo1")) != nullptr; }, 5000));
+    auto* card = world.harness.find<QQuickItem>(QStringLiteral("browseCard_demo1"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            auto* image = card->findChild<QQuickItem*>(QStringLiteral("catalogCardImage"));
+            return image && image->property("status").toInt() == 1;
+        },
+        10000));
+    ASSERT_TRUE(world.harness.waitForFrame());
+    EXPECT_TRUE(previews.requests.isEmpty()) << "no preview before a hover";
+
+    QWindow* window = world.harness.window();
+    const QPoint centre = card->mapToScene(QPointF(card->width() / 2, card->height() / 2)).toPoint();
+    QTest::mouseMove(window, centre - QPoint(5, 5));
+    QTest::mouseMove(window, centre);
+    QQuickItem* promoted = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            promoted = world.harness.find<QQuickItem>(QStringLiteral("browsePromotedCard_demo1"));
+            return promoted && promoted->isVisible() && promoted->property("isHovered").toBool();
+        },
+        5000))
+        << "the hovered card is drawn again as the full card";
+    EXPECT_EQ(card->opacity(), 0) << "the light tile hides under its copy";
+    EXPECT_TRUE(promoted->property("hasParallax").toBool()) << "parallax unless \"noCardParallax\"";
+    QQuickItem* preview = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            preview = promoted->findChild<QQuickItem*>(QStringLiteral("catalogCardPreview"));
+            return preview && preview->property("hasPlayer").toBool();
+        },
+        5000));
+    EXPECT_EQ(preview->property("recordName").toString(), QStringLiteral("preview-demo1"));
+    EXPECT_EQ(previews.requests, QStringList{QStringLiteral("preview-demo1-preview")});
+    ASSERT_EQ(previews.players.size(), 1u);
+    QPointer<platform::PlayerBackendFake> player = previews.players.front();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player && player->playing && player->videoOnly == std::optional(true); }, 5000))
+        << "plays by itself, without sound";
+    EXPECT_TRUE(player->looping);
+
+    // A click on the hovered card opens it.
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return router.browserRoute().size() == 1; }, 3000));
+
+    // The pointer leaves for the header: the preview's engine is given back.
+    auto* title = world.harness.find<QQuickItem>(QStringLiteral("browseTitle"));
+    ASSERT_TRUE(title);
+    QTest::mouseMove(window, title->mapToScene(QPointF(10, 5)).toPoint());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !player || player->shutDown; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card->opacity() == 1; }, 5000)) << "the light tile shows again";
 }
