@@ -13,8 +13,9 @@ VideoRenderItem::VideoRenderItem(MpvHandle handle, QQuickItem* parent)
     , m_link(std::make_shared<VideoRenderLink>())
 {
     m_link->item = this;
-    // mpv draws with the origin at the top; the framebuffer's origin is at the bottom.
-    setMirrorVertically(true);
+    // mpv draws into the framebuffer in OpenGL's orientation (FLIP_Y 0), which Qt Quick already shows
+    // upright: mirroring it turned every in-app video upside down.
+    setMirrorVertically(false);
 }
 
 VideoRenderItem::~VideoRenderItem()
