@@ -1,7 +1,7 @@
 // The editor's preview looping one file for a while in the asset pane of a 1280 × 800 window, for the
 // comparison with the mpv command line in editor-preview-vs-mpv.sh. Only the preview runs (no analysis or
 // key-frame work of the engine). Prints the CPU seconds spent from the first shown frame for SECONDS, the
-// peak RSS and the frames shown. Usage: EditorPreviewBench FILE SECONDS
+// peak RSS and the frames shown; with GRAB, saves the window as it ends. Usage: EditorPreviewBench FILE SECONDS [GRAB]
 
 #include "LumaveilEditor/LumaveilEditor.h"
 
@@ -104,6 +104,8 @@ Window {
             std::printf("cpu_s=%.3f rss_mb=%.1f frames=%lld\n", cpuSeconds() - startCpu, double(peakRssKiB()) / 1024.0,
                 static_cast<long long>(render->presentedFrameCount() - startFrames));
             std::fflush(stdout);
+            if (args.size() > 3)
+                window->grabWindow().save(args[3]);
             app.quit();
         });
     });
