@@ -66,6 +66,11 @@ std::shared_ptr<ProfileServices> ProfileServices::current()
 {
     if (installed())
         return installed();
+    // A page shown before the application's services exist (a window on its own) gets none and builds none.
+    if (!AppServices::hasShared()) {
+        static const auto none = std::make_shared<ProfileServices>();
+        return none;
+    }
     static std::shared_ptr<ProfileServices> liveServices = live();
     return liveServices;
 }

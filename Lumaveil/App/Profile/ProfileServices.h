@@ -58,7 +58,8 @@ struct ProfileServices {
     QString avatarFolder;
     tovrani::Clock* clock = &tovrani::Clock::system();
 
-    // The installed services, else the live ones over AppServices::shared().
+    // The installed services, else the live ones over AppServices::shared() once it exists (before, an
+    // empty set: lookups fail with accountNotAvailable and nothing is stored).
     static std::shared_ptr<ProfileServices> current();
     static std::shared_ptr<ProfileServices> live();
     // Tests: replaces what current() gives; nullptr restores the live services.
