@@ -1,0 +1,219 @@
+// One Discover shelf: its title with "Show All", and a sideways row of cards that snaps to cards, comes
+// back to the card the user left, and moves when the page's arrows send a command. The row's frame and
+// whether it can move go to the page's controls state, which draws the arrows.
+import QtQuick
+import QtQuick.Controls
+import Tovrani.Core
+import Lumaveil.UI
+import Lumaveil.App
+
+Item {
+    id: shelf
+    objectName: "discoverSection_" + section.id
+
+    required property var section
+    property bool isLargeStyle: false
+    property bool hasTintedBackground: false
+    property string commandSectionID
+    property int commandDelta: 0
+    property int commandSequence: 0
+    property string restoredItemID
+    property real spacing: 12
+    property real horizontalContentPadding: 30
+    property DiscoverShelfControlsState controlsState
+    // Changes of the page's scroll position move the shelf in the window.
+    property real pageScrollY: 0
+    signal scrolledItemChange(string itemID)
+    signal showAll()
+
+    readonly property alias shelfState: shelfState
+    readonly property alias row: row
+    readonly property bool plainCards: LumaveilPerformanceIsolation.discoverPerfModeContains("plainShelves")
+    readonly property bool controlsOff: LumaveilPerformanceIsolation.discoverPerfModeContains("noDiscoverShelfControlsPreference")
+    readonly property bool ancestorScrollIsActive: CardScroll.containerIsScrolling
+
+    implicitHeight: column.implicitHeight
+    width: parent ? parent.width : 0
+
+    Component.onCompleted: DiscoverDiagnostics.countBodyPass(1)
+
+    DiscoverShelfState {
+        id: shelfState
+        sectionID: shelf.section.id
+        itemIDs: shelf.section.items.map(item => item.lumaveilId)
+        isLargeStyle: shelf.isLargeStyle
+        spacing: shelf.spacing
+        horizontalContentPadding: shelf.horizontalContentPadding
+        containerWidth: row.width
+        Component.onCompleted: restoredItemID = shelf.restoredItemID
+        onScrolledItemChange: (itemID) => shelf.scrolledItemChange(itemID)
+        onScrollRequested: (index, animated) => row.scrollToCard(index, animated)
+    }
+
+    // The page's latest command; the shelf acts on its own.
+    readonly property var command: ({ sectionID: commandSectionID, delta: commandDelta, sequence: commandSequence })
+    onCommandChanged: if (commandSequence > 0) shelfState.applyNavigationCommand(commandSectionID, commandDelta, commandSequence)
+
+    Rectangle {
+        objectName: "discoverSectionBackground"
+        anchors.fill: parent
+        visible: shelf.hasTintedBackground && !LumaveilPerformanceIsolation.discoverPerfModeContains("noSectionBackground")
+        color: Theme.controlBackgroundColor
+        opacity: 0.3
+    }
+
+    Column {
+        id: column
+        width: parent.width
+        topPadding: 6
+        bottomPadding: 16
+        spacing: 12
+
+        Item {
+            objectName: "discoverSectionHeader"
+            width: parent.width
+            height: 36
+
+            Text {
+                objectName: "discoverSectionTitle"
+                anchors.left: parent.left
+                anchors.leftMargin: shelf.horizontalContentPadding
+                anchors.right: showAllButton.visible ? showAllButton.left : parent.right
+                anchors.rightMargin: showAllButton.visible ? 8 : shelf.horizontalContentPadding
+                anchors.bottom: parent.bottom
+                text: shelf.section.title
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                font.pixelSize: 17
+                font.weight: Font.Bold
+                color: Theme.labelColor
+            }
+            AbstractButton {
+                id: showAllButton
+                objectName: "discoverSectionShowAll"
+                visible: shelf.section.hasDetailRoute === true
+                anchors.right: parent.right
+                anchors.rightMargin: shelf.horizontalContentPadding
+                anchors.bottom: parent.bottom
+                implicitWidth: showAllRow.implicitWidth
+                implicitHeight: showAllRow.implicitHeight + 4
+                hoverEnabled: true
+                onClicked: shelf.showAll()
+                contentItem: Row {
+                    id: showAllRow
+                    spacing: 8
+                    Text {
+                        text: "Show All"
+                        font.pixelSize: 14
+                        color: Theme.secondaryLabelColor
+                        opacity: showAllButton.pressed ? 0.6 : 1
+                    }
+                    Icon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "chevron.right"
+                        size: 12
+                        color: Theme.secondaryLabelColor
+                    }
+                }
+            }
+        }
+
+        ListView {
+            id: row
+            objectName: "discoverSectionRow"
+            width: parent.width
+            height: shelfState.cardHeight
+            orientation: ListView.Horizontal
+            spacing: shelf.spacing
+            leftMargin: shelf.horizontalContentPadding
+            rightMargin: shelf.horizontalContentPadding
+            snapMode: ListView.SnapToItem
+            boundsBehavior: Flickable.StopAtBounds
+            clip: false
+            cacheBuffer: shelfState.cardWidth * 2
+            reuseItems: true
+            model: shelf.section.items
+            CardScroll.hoverPause: true
+
+            delegate: Item {
+                id: cell
+                required property var modelData
+                required property int index
+                objectName: "discoverCard_" + modelData.lumaveilId
+                width: shelfState.cardWidth
+                height: shelfState.cardHeight
+                CardPromotionSource.id: shelf.section.id + "\n" + modelData.lumaveilId
+                CardPromotionSource.payload: ({ itemID: modelData.lumaveilId, sectionID: shelf.section.id })
+                opacity: CardPromotionSource.isHidden ? 0 : 1
+                Component.onCompleted: DiscoverDiagnostics.countBodyPass(2)
+
+                CatalogCardSourceView {
+                    anchors.fill: parent
+                    visible: !shelf.plainCards
+                    title: cell.modelData.title
+                    thumbnailId: cell.modelData.thumbnailId
+                }
+                DiscoverPlainCard {
+                    anchors.fill: parent
+                    visible: shelf.plainCards
+                    title: cell.modelData.title
+                }
+            }
+
+            function reportScroll() { shelfState.reportScroll(contentX + leftMargin, contentX + width, contentWidth) }
+            onContentXChanged: reportScroll()
+            onContentWidthChanged: reportScroll()
+            onWidthChanged: reportScroll()
+
+            NumberAnimation {
+                id: scrollAnimation
+                target: row
+                property: "contentX"
+                duration: 400
+                easing.type: Easing.InOutQuad
+            }
+            function cardX(index) {
+                const x = index * (shelfState.cardWidth + shelf.spacing) - leftMargin
+                return Math.max(-leftMargin, Math.min(x, Math.max(-leftMargin, contentWidth + rightMargin - width)))
+            }
+            function scrollToCard(index, animated) {
+                scrollAnimation.stop()
+                if (animated) {
+                    scrollAnimation.to = cardX(index)
+                    scrollAnimation.start()
+                } else {
+                    positionViewAtIndex(index, ListView.Beginning)
+                    contentX = cardX(index)
+                    Qt.callLater(shelfState.finishInitialScroll)
+                }
+            }
+            Component.onCompleted: {
+                reportScroll()
+                shelfState.appear()
+            }
+        }
+    }
+
+    // Where the row is in the window and whether it can move, for the arrows.
+    function reportFrame() {
+        if (!controlsState || controlsOff)
+            return
+        if (ancestorScrollIsActive || !visible || !Window.window) {
+            controlsState.withdrawShelf(section.id)
+            return
+        }
+        const frame = row.mapToItem(null, 0, 0, row.width, row.height)
+        controlsState.reportShelf(section.id, frame.x, frame.y, frame.width, frame.height,
+                                  shelfState.canNavigateLeft, shelfState.canNavigateRight)
+    }
+    Connections {
+        target: shelfState
+        function onLayoutChanged() { shelf.reportFrame() }
+    }
+    onAncestorScrollIsActiveChanged: reportFrame()
+    onPageScrollYChanged: reportFrame()
+    onYChanged: reportFrame()
+    onWidthChanged: reportFrame()
+    onVisibleChanged: reportFrame()
+    Component.onDestruction: if (controlsState) controlsState.withdrawShelf(section.id)
+}

@@ -1,0 +1,207 @@
+// The Discover page: the featured hero with its looping previews over the blurred atmosphere, and the
+// catalog's shelves below it, inside the card-promotion host that also draws the shelves' arrows; a
+// centred overlay for the loading, error and empty states; a pull past the top refreshes.
+import QtQuick
+import QtQuick.Controls
+import Tovrani.Core
+import Lumaveil.UI
+import Lumaveil.App
+
+Item {
+    id: discoverPage
+    objectName: "discoverView"
+
+    // Tests hand in a page model (with its view model) of their own.
+    property DiscoverPageModel model: DiscoverPageModel {}
+    readonly property DiscoverViewModel viewModel: model.viewModel
+    property DiscoverHeroMediaStore heroMediaStore: DiscoverHeroMediaStore {}
+    readonly property alias heroScrollView: heroPage
+    readonly property alias promotionHost: host
+    readonly property alias controlsState: controls
+    readonly property real pullRefreshDistance: 72
+
+    Component.onCompleted: {
+        DiscoverDiagnostics.countBodyPass(0)
+        model.appear()
+    }
+
+    CatalogCardMenu {
+        id: cardMenu
+    }
+    DiscoverShelfControlsState {
+        id: controls
+    }
+    DiscoverShelfExclusionFrames {
+        id: exclusion
+    }
+
+    CardPromotionUnifiedHost {
+        id: host
+        objectName: "discoverPromotionHost"
+        anchors.fill: parent
+        isEnabled: true
+        diagnosticsName: "DiscoverShelf"
+        allowsHitTesting: false
+        interactionExclusionFrames: exclusion.frames
+        contextMenu: function (payload) {
+            const id = discoverPage.model.menuLumaveilID(payload)
+            if (id.length === 0)
+                return []
+            const titles = cardMenu.build(id)
+            return titles.map((title, index) => ({ title: title, action: () => cardMenu.run(index) }))
+        }
+        onTapped: (payload) => discoverPage.model.openCard(payload)
+        onPointerLocationChanged: (location) => controls.reportPointer(location)
+        promotedContent: Component {
+            Item {
+                id: copy
+                readonly property var entry: discoverPage.model.promotedItem(parent.payload)
+                readonly property bool plain: LumaveilPerformanceIsolation.discoverPerfModeContains("plainShelves")
+                anchors.fill: parent
+                visible: entry.lumaveilId !== undefined
+                CatalogCardView {
+                    anchors.fill: parent
+                    visible: !copy.plain
+                    title: copy.entry.title || ""
+                    thumbnailId: copy.entry.thumbnailId || ""
+                    previewRecordID: LumaveilPerformanceIsolation.discoverPerfModeContains("noCardPreview") ? "" : (copy.entry.previewId || "")
+                    lumaveilId: copy.entry.lumaveilId || ""
+                    isHovered: copy.parent.transformIsActive
+                    hoverLocation: copy.parent.hoverLocation === undefined ? Qt.point(0, 0) : copy.parent.hoverLocation
+                    tracksHover: false
+                    keepsHoverLayersMounted: true
+                }
+                DiscoverPlainCard {
+                    anchors.fill: parent
+                    visible: copy.plain
+                    title: copy.entry.title || ""
+                }
+            }
+        }
+
+        onXChanged: reportOrigin()
+        onYChanged: reportOrigin()
+        function reportOrigin() {
+            const origin = mapToItem(null, 0, 0)
+            controls.reportHostOrigin(Math.round(origin.x * 2) / 2, Math.round(origin.y * 2) / 2)
+        }
+        Component.onCompleted: reportOrigin()
+
+        AtmosphericHeroScrollView {
+            id: heroPage
+            objectName: "discoverHeroScrollView"
+            anchors.fill: parent
+            configurationName: "discover"
+            items: discoverPage.viewModel.heroItems
+            initialItemId: discoverPage.model.restoredHeroItemID
+            title: ""
+            backgroundImage: function (item) {
+                return discoverPage.heroMediaStore.imageRevision, discoverPage.heroMediaStore.thumbnailURL(item.thumbnailId)
+            }
+            onVisibleAtmosphericItemsChange: (list) => {
+                for (let i = 0; i < list.length; ++i)
+                    discoverPage.heroMediaStore.loadThumbnailWithPriority(list[i].thumbnailId, i === 0)
+            }
+            hero: Component {
+                DiscoverHeroView {
+                    readonly property var context: parent.heroContext
+                    heroItems: discoverPage.viewModel.heroItems
+                    eyebrowTitle: discoverPage.viewModel.heroEyebrowTitle
+                    initialItemID: discoverPage.model.restoredHeroItemID
+                    mediaStore: discoverPage.heroMediaStore
+                    onCurrentItemChange: (item) => { if (item) discoverPage.model.recordHeroItem(item.lumaveilId) }
+                    onScrollEngagementChange: (engaged) => {
+                        DiscoverDiagnostics.countHeroEngagement()
+                        context.updateHeroScrollEngagement(engaged)
+                    }
+                    onScrollProgress: (position) => {
+                        DiscoverDiagnostics.countHeroProgress()
+                        context.updateHeroPageProgress(position)
+                    }
+                }
+            }
+            heroMedia: Component {
+                DiscoverHeroPagingMediaLayer {
+                    anchors.fill: parent
+                    items: discoverPage.viewModel.heroItems
+                    fractionalPage: parent.heroContext.fractionalPage
+                    mediaStore: discoverPage.heroMediaStore
+                }
+            }
+            content: Component {
+                Column {
+                    objectName: "discoverShelves"
+                    width: parent ? parent.width : 0
+                    spacing: 0
+                    Repeater {
+                        model: discoverPage.viewModel.sections
+                        delegate: DiscoverSectionView {
+                            required property var modelData
+                            required property int index
+                            section: modelData
+                            isLargeStyle: index % 3 === 0
+                            hasTintedBackground: Math.floor(index / 3) % 2 === 1
+                            commandSectionID: discoverPage.model.commandSectionID
+                            commandDelta: discoverPage.model.commandDelta
+                            commandSequence: discoverPage.model.commandSequence
+                            restoredItemID: discoverPage.model.restoredShelfItem(modelData.id)
+                            controlsState: controls
+                            pageScrollY: heroPage.scrollView.contentY
+                            spacing: 12
+                            horizontalContentPadding: 30
+                            onScrolledItemChange: (itemID) => discoverPage.model.recordShelfScroll(modelData.id, itemID)
+                            onShowAll: discoverPage.viewModel.showAllForSection(modelData.id)
+                        }
+                    }
+                    Item {
+                        width: 1
+                        height: 64
+                    }
+                }
+            }
+        }
+
+        DiscoverShelfControlsOverlay {
+            anchors.fill: parent
+            z: 900
+            visible: !LumaveilPerformanceIsolation.discoverPerfModeContains("noDiscoverShelfControlsPreference")
+            controlsState: controls
+            onNavigate: (sectionID, step) => discoverPage.model.navigateShelf(sectionID, step)
+            onExclusionFramesChange: (frames) => exclusion.update(frames)
+        }
+    }
+
+    // A pull past the top of the page refreshes the catalog.
+    Binding {
+        target: heroPage.scrollView
+        property: "boundsBehavior"
+        value: Flickable.DragOverBounds
+    }
+    Connections {
+        target: heroPage.scrollView
+        function onDragEnded() {
+            if (heroPage.scrollView.contentY < -discoverPage.pullRefreshDistance)
+                discoverPage.model.refresh()
+        }
+    }
+
+    BusyIndicator {
+        objectName: "discoverLoadingIndicator"
+        anchors.centerIn: parent
+        width: 48
+        height: 48
+        visible: discoverPage.model.showsProgress
+        running: visible
+    }
+    EmptyStateView {
+        objectName: "discoverEmptyState"
+        anchors.centerIn: parent
+        width: Math.min(440, discoverPage.width - 40)
+        visible: discoverPage.model.showsStateOverlay && !discoverPage.model.showsProgress
+        icon: discoverPage.model.stateSymbol
+        title: discoverPage.model.stateTitle
+        message: discoverPage.model.stateDescription
+        actionTitle: "Try Again"
+        action: () => discoverPage.model.refresh()
+    }
+}

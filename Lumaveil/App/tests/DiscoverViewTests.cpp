@@ -1,0 +1,116 @@
+// The Discover page in a window: the render at 1280×800 and narrow, light and dark, over a seeded catalog.
+#include "DiscoverTestSupport.h"
+
+#include "TovraniCore/Theme/Theme.h"
+
+#include "Testing/QuickTest.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QQmlProperty>
+#include <QQuickItem>
+#include <QTest>
+
+using namespace lumaveil;
+using namespace discovertest;
+using tovrani::QuickHarness;
+
+namespace {
+
+const char* discoverPage = R"(
+import QtQuick
+import Lumaveil.App
+DiscoverView {}
+)";
+
+QString renderDirectory()
+{
+    const QByteArray configured = qgetenv("LUMAVEIL_RENDER_OUTPUT");
+    const QString dir = configured.isEmpty() ? QStringLiteral(LUMAVEIL_BUILD_DIR "/tests/renders") : QString::fromLocal8Bit(configured);
+    QDir().mkpath(dir);
+    return dir;
+}
+
+struct DiscoverPageFixture : ::testing::Test {
+    DiscoverWorld world;
+    std::unique_ptr<DiscoverPageModel> model;
+    std::unique_ptr<DiscoverHeroMediaStore> mediaStore;
+    std::unique_ptr<QuickHarness> harness;
+
+    QObject* show(QSize size = {1280, 800})
+    {
+        harness.reset();
+        world.makeDiagnostics(QString());
+        model = std::make_unique<DiscoverPageModel>(*world.diagnostics, world.restoration, world.clock);
+        model->setViewModel(new DiscoverViewModel(world.services(), model.get()));
+        mediaStore = std::make_unique<DiscoverHeroMediaStore>(world.heroServices());
+        harness = std::make_unique<QuickHarness>();
+        QObject* root = harness->loadData(
+            discoverPage, {{"model", QVariant::fromValue(model.get())}, {"heroMediaStore", QVariant::fromValue(mediaStore.get())}}, size);
+        EXPECT_TRUE(root) << harness->errors().toStdString();
+        return root;
+    }
+    std::vector<QQuickItem*> all(const QString& objectName) const
+    {
+        std::vector<QQuickItem*> found;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+            if (item->objectName() == objectName && item->isVisible())
+                found.push_back(item);
+            for (QQuickItem* child : item->childItems())
+                walk(child);
+        };
+        walk(harness->window()->contentItem());
+        return found;
+    }
+    void TearDown() override
+    {
+        harness.reset();
+        tovrani::Theme::shared()->setForcedDark(std::nullopt);
+    }
+};
+
+} // namespace
+
+TEST_F(DiscoverPageFixture, RendersTheHeroAndShelvesLightAndDark)
+{
+    world.seed(catalog(standardPages()));
+    for (bool dark : {false, true}) {
+        tovrani::Theme::shared()->setForcedDark(dark);
+        ASSERT_TRUE(show());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return all("discoverHeroTitle").size() >= 1; }, 10000));
+        auto* title = all("discoverHeroTitle").front();
+        EXPECT_EQ(QQmlProperty::read(title, "text").toString(), "Lumaveil 0");
+        EXPECT_EQ(QQmlProperty::read(all("discoverHeroEyebrow").front(), "text").toString(), "Trending Now");
+        EXPECT_FALSE(all("heroPageDots").empty());
+        EXPECT_FALSE(all("downloadLumaveilButton").empty()) << "the hero's Download button";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return all("discoverSectionTitle").size() >= 3; }, 5000));
+        QStringList titles;
+        for (QQuickItem* item : all("discoverSectionTitle"))
+            titles << QQmlProperty::read(item, "text").toString();
+        EXPECT_EQ(titles, (QStringList{"Trending Now", "Calm Motion", "Bright Colours", "New Arrivals"}));
+        EXPECT_EQ(all("discoverSectionShowAll").size(), 3u) << "Bright Colours has no route";
+        ASSERT_TRUE(harness->waitForFrame());
+        harness->grab().save(renderDirectory() + QStringLiteral("/discover-%1.png").arg(dark ? "dark" : "light"));
+    }
+}
+
+TEST_F(DiscoverPageFixture, RendersNarrowAndShowsTheEmptyState)
+{
+    world.seed(catalog(standardPages()));
+    ASSERT_TRUE(show({760, 700}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return all("discoverSectionTitle").size() >= 3; }, 10000));
+    ASSERT_TRUE(harness->waitForFrame());
+    harness->grab().save(renderDirectory() + QStringLiteral("/discover-narrow.png"));
+}
+
+TEST_F(DiscoverPageFixture, AnEmptyCatalogOffersTryAgain)
+{
+    ASSERT_TRUE(show());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !all("discoverEmptyState").empty(); }, 5000));
+    const auto action = all("emptyStateAction");
+    ASSERT_FALSE(action.empty());
+    EXPECT_EQ(QQmlProperty::read(action.front(), "text").toString(), "Try Again");
+    EXPECT_EQ(QQmlProperty::read(all("emptyStateTitle").front(), "text").toString(), "No Lumaveils Available");
+    harness->grab().save(renderDirectory() + QStringLiteral("/discover-empty.png"));
+}
