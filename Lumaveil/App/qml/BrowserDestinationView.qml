@@ -16,16 +16,20 @@ Item {
 
     Loader {
         anchors.fill: parent
-        sourceComponent: page.destination.pageKind === "editor" ? editorPage
+        sourceComponent: page.destination.pageKind === "discover" ? discoverPage
+                       : page.destination.pageKind === "editor" ? editorPage
                        : page.destination.pageKind === "library" ? libraryPage
                        : page.destination.pageKind === "browse" ? browsePage
                        : page.destination.pageKind === "feedback" ? feedbackPage
                        : page.destination.pageKind === "playlists" ? playlistsPage
                        : page.destination.pageKind === "playlistDetail" ? playlistDetailPage
                        : page.destination.pageKind === "settings" ? settingsPage
-                       : page.destination.pageKind === "lumaveilDetail" ? detailPage
-                       : page.destination.pageKind === "userProfile" ? profilePage
                        : placeholderPage
+    }
+
+    Component {
+        id: discoverPage
+        DiscoverView {}
     }
 
     Component {
@@ -51,16 +55,6 @@ Item {
     Component {
         id: settingsPage
         SettingsPage {}
-    }
-
-    Component {
-        id: profilePage
-        ProfilePage { destination: page.destination }
-    }
-
-    Component {
-        id: detailPage
-        DetailPage { destination: page.destination }
     }
 
     Component {
