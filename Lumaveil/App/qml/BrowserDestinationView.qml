@@ -24,6 +24,8 @@ Item {
                        : page.destination.pageKind === "playlists" ? playlistsPage
                        : page.destination.pageKind === "playlistDetail" ? playlistDetailPage
                        : page.destination.pageKind === "settings" ? settingsPage
+                       : page.destination.pageKind === "lumaveilDetail" ? detailPage
+                       : page.destination.pageKind === "userProfile" ? profilePage
                        : placeholderPage
     }
 
@@ -55,6 +57,16 @@ Item {
     Component {
         id: settingsPage
         SettingsPage {}
+    }
+
+    Component {
+        id: profilePage
+        ProfilePage { destination: page.destination }
+    }
+
+    Component {
+        id: detailPage
+        DetailPage { destination: page.destination }
     }
 
     Component {
