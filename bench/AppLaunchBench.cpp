@@ -1,7 +1,8 @@
 // Launch to the first frame of the main window, against a bare Qt Quick program that loads an empty
 // Window, measured one after the other in one run. Each sample is a fresh process of a fresh user
-// folder: bin/Lumaveil (with LUMAVEIL_LAUNCH_TIMING set it reports its first frame on standard output)
-// or this program in its bare child mode; the time runs until the child reports.
+// (configuration, data and runtime folders): bin/Lumaveil (with LUMAVEIL_LAUNCH_TIMING set it reports
+// its first frame on standard output) or this program in its bare child mode; the time runs until the
+// child reports. Each program keeps one cache folder for the run, as a user's launches do.
 //   AppLaunchBench [--rounds N]
 
 #include <QCoreApplication>
@@ -69,18 +70,20 @@ void stopAgentsOf(const QString& folder)
     }
 }
 
-// Milliseconds from the start of the child to its first frame; negative on failure.
-double sample(const QString& program, const QStringList& arguments)
+// Milliseconds from the start of the child to its first frame; negative on failure. `cache` is the
+// program's cache folder for the whole run (shader and pipeline caches), filled by the warm-up sample.
+double sample(const QString& program, const QStringList& arguments, const QString& cache)
 {
     QTemporaryDir home;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // A fresh user each time: first run, empty settings, its own instance socket.
-    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME"}) {
+    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"}) {
         const QString folder = home.filePath(QString::fromLatin1(variable));
         QDir().mkpath(folder);
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         environment.insert(QString::fromLatin1(variable), folder);
     }
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), cache);
     QProcess child;
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::SeparateChannels);
@@ -126,14 +129,23 @@ int main(int argc, char* argv[])
     const QString bareProgram = QCoreApplication::applicationFilePath();
     const QString appProgram = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/Lumaveil");
     const QStringList bareArguments{QStringLiteral("--child-bare")};
-    // One warm-up pair fills the caches of both.
-    sample(bareProgram, bareArguments);
-    sample(appProgram, {});
+    // One warm-up pair fills the caches of both: the system's file cache and each program's own cache
+    // folder (the OpenGL driver's shader cache and Qt's program binaries live there; a software
+    // rasteriser compiles every shader of the first frame without them).
+    QTemporaryDir caches;
+    const QString bareCache = caches.filePath(QStringLiteral("bare"));
+    const QString appCache = caches.filePath(QStringLiteral("app"));
+    for (const QString& folder : {bareCache, appCache}) {
+        QDir().mkpath(folder);
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    sample(bareProgram, bareArguments, bareCache);
+    sample(appProgram, {}, appCache);
     std::vector<double> bare;
     std::vector<double> app;
     for (int round = 0; round < rounds; ++round) {
-        const double b = sample(bareProgram, bareArguments);
-        const double a = sample(appProgram, {});
+        const double b = sample(bareProgram, bareArguments, bareCache);
+        const double a = sample(appProgram, {}, appCache);
         if (b < 0 || a < 0) {
             std::fprintf(stderr, "AppLaunchBench: a child did not show its first frame\n");
             return 1;
