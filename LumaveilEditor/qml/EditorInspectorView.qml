@@ -32,7 +32,9 @@ Item {
             Button {
                 id: createButton
                 objectName: "create"
-                text: inspectorModel.createTitle
+                // "&" would otherwise mark a mnemonic.
+                text: inspectorModel.createTitle.replace("&", "&&")
+                Accessible.name: inspectorModel.createTitle
                 highlighted: true
                 enabled: !inspectorModel.isCreateDisabled
                 opacity: inspectorModel.isCreateDisabled ? 0.5 : 1

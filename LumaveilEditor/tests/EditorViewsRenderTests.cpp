@@ -106,6 +106,21 @@ TEST(EditorViewsRender, LoadedEditorShowsPlayerDetailsSettingsAndThumbnail)
         EXPECT_EQ(harness.find<QQuickItem>(QStringLiteral("editorQualityText"))->property("text").toString(), QStringLiteral("100%"));
         const QImage image = harness.grab();
         image.save(renderDirectory() + QStringLiteral("/editor-loaded-%1.png").arg(QLatin1String(look.name)));
+
+        // Submitting over the size limit: details fields, banner and a red estimate; then the trim bar.
+        world.editor->shouldPublish = true;
+        world.editor->videoEncoder.outputInfo.estimatedFileSize = 400'000'001;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QuickHarness::isShown(harness.find<QQuickItem>(QStringLiteral("editorSizeBanner"))); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QuickHarness::isShown(harness.find<QQuickItem>(QStringLiteral("communityTagsField"))); }, 5000));
+        EXPECT_TRUE(QuickHarness::isShown(harness.find<QQuickItem>(QStringLiteral("editorSizeWarningSymbol"))));
+        EXPECT_EQ(inspector->createTitle(), QStringLiteral("Create & Submit"));
+        world.editor->beginTrimming();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QuickHarness::isShown(harness.find<QQuickItem>(QStringLiteral("editorTrimBar"))); }, 5000));
+        QTest::qWaitFor([&] { return harness.find<QQuickItem>(QStringLiteral("editorTrimFilmstrip"))->property("frameCount").toInt() > 0; }, 10000);
+        ASSERT_TRUE(harness.waitForFrame());
+        harness.grab().save(renderDirectory() + QStringLiteral("/editor-publishing-trimming-%1.png").arg(QLatin1String(look.name)));
+        world.editor->editorPlayer.playerView.finishTrimming(EditorPlayerView::TrimResult::cancelButton);
+        world.editor->shouldPublish = false;
     }
     tovrani::Theme::shared()->setForcedDark(std::nullopt);
 }
