@@ -103,6 +103,17 @@ TEST(ProfileRender, PublicOwnPageWithItsGridAndTheEditSheet)
             screen.world.profiles.emplace(QStringLiteral("alice"), alice);
             screen.world.signInAs(QStringLiteral("alice"));
             screen.world.avatar = portrait();
+            for (const char* status : {"rejected", "pending", "approved", "cancelled"}) {
+                auto record =
+                    platform::makeRecord(SubmissionRecord::recordType, platform::RecordID(QStringLiteral("sub-") + QString::fromLatin1(status)));
+                record->setValue(QStringLiteral("status"), FieldValue(QString::fromLatin1(status)));
+                record->setValue(QStringLiteral("title"), FieldValue(QStringLiteral("Upload ") + QString::fromLatin1(status)));
+                record->setValue(
+                    QStringLiteral("thumbnail"), FieldValue(Reference{platform::RecordID(QStringLiteral("thumb-x")), Reference::Action::none}));
+                if (QString::fromLatin1(status) == QLatin1String("rejected"))
+                    record->setValue(QStringLiteral("rejectionReason"), FieldValue(QStringLiteral("duplicate")));
+                screen.world.submissions.emplace_back(record);
+            }
             UserProfileViewModel* model = screen.show(QStringLiteral("alice"), size);
             ASSERT_TRUE(model) << screen.harness.errors().toStdString();
             ASSERT_TRUE(screen.settled(model));
@@ -115,6 +126,22 @@ TEST(ProfileRender, PublicOwnPageWithItsGridAndTheEditSheet)
             EXPECT_FALSE(screen.shown("profileLoading"));
             EXPECT_EQ(screen.harness.find<QQuickItem>(QStringLiteral("pointsValue"))->property("text").toString(), QString::number(model->points()));
             screen.save(variant("public", dark, size));
+
+            // Favorites: the profile's one favourite; My Uploads: the submissions with their badges.
+            model->setSelectedTab(QStringLiteral("Favorites"));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return screen.shown("profileCard_lv002"); }, 5000));
+            model->setSelectedTab(QStringLiteral("My Uploads"));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return screen.shown("profileUploadCard_sub-rejected"); }, 5000));
+            auto* reason = screen.harness.find<QQuickItem>(QStringLiteral("submissionReasonButton"));
+            ASSERT_TRUE(reason && reason->isVisible());
+            QTest::mouseClick(screen.harness.window(), Qt::LeftButton, {}, reason->mapToScene(QPointF(6, 6)).toPoint());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return screen.shown("submissionReasonText"); }, 3000));
+            EXPECT_TRUE(
+                screen.harness.find<QQuickItem>(QStringLiteral("submissionReasonText"))->property("text").toString().startsWith("Reason: Duplicate"));
+            QTest::qWait(300);
+            screen.save(variant("uploads", dark, size));
+            QTest::keyClick(screen.harness.window(), Qt::Key_Escape);
+            model->setSelectedTab(QStringLiteral("Submissions"));
 
             model->beginEditing();
             ASSERT_TRUE(QTest::qWaitFor([&] { return screen.shown("editDisplayNameField"); }, 5000));
