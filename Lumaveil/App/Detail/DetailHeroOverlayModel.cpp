@@ -293,10 +293,12 @@ tovrani::Task<> DetailHeroOverlayModel::refreshFullRecord(
         // The catalog copy stays on screen.
         record.reset();
     }
-    if (token.isCancelled() || !self || !record)
+    if (token.isCancelled() || !self)
         co_return;
-    self->m_freshLumaveil = LumaveilRecord(record);
-    Q_EMIT self->recordChanged();
+    if (record) {
+        self->m_freshLumaveil = LumaveilRecord(record);
+        Q_EMIT self->recordChanged();
+    }
     Q_EMIT self->refreshFinished();
 }
 

@@ -91,10 +91,12 @@ Item {
     }
 
     // The publish form of the router's pending item, centred over the window.
-    Item {
+    Loader {
         objectName: "publishLumaveilOverlay"
         anchors.fill: parent
-        visible: root.navigation.isPublishing
+        active: root.navigation.isPublishing
+        visible: active
+        sourceComponent: PublishLumaveilView {}
     }
 
     // The transient status banner.

@@ -176,3 +176,62 @@ struct DetailWorld {
 };
 
 } // namespace lumaveil::detailtest
+
+#include "Platform/Cloud/EmbeddedCloudDatabase.h"
+
+namespace lumaveil::detailtest {
+
+// An embedded public database that counts the queries and fetches it serves.
+class CountingDatabase : public platform::CloudDatabase {
+public:
+    explicit CountingDatabase(const QString& root)
+        : inner(std::make_shared<platform::EmbeddedCloudDatabase>(root, [] { return std::optional<QString>(QStringLiteral("_me")); }))
+    {
+    }
+    void add(std::shared_ptr<platform::Operation> operation) override
+    {
+        if (std::dynamic_pointer_cast<platform::QueryOperation>(operation))
+            ++queries;
+        else
+            ++fetches;
+        if (failsEverything) {
+            if (auto query = std::dynamic_pointer_cast<platform::QueryOperation>(operation)) {
+                // Answered on a later turn, as the service does.
+                QTimer::singleShot(0, [query] {
+                    if (query->queryResultBlock)
+                        query->queryResultBlock(std::nullopt, std::make_exception_ptr(tovrani::Error(QStringLiteral("offline"))));
+                });
+                return;
+            }
+        }
+        inner->add(std::move(operation));
+    }
+    void save(const std::vector<platform::RecordPtr>& records)
+    {
+        platform::ModifyRecordsOperation op;
+        op.recordsToSave = records;
+        op.savePolicy = platform::ModifyRecordsOperation::SavePolicy::allKeys;
+        inner->run(op);
+    }
+
+    std::shared_ptr<platform::EmbeddedCloudDatabase> inner;
+    int queries = 0;
+    int fetches = 0;
+    bool failsEverything = false;
+};
+
+// A catalog record with a thumbnail reference.
+inline LumaveilRecord makeRecord(
+    const QString& name, std::optional<QString> title = std::nullopt, QStringList keywords = {}, std::int64_t popularity = 0)
+{
+    LumaveilRecord record(platform::makeRecord(LumaveilRecord::recordType, platform::RecordID(name)));
+    if (title)
+        record.setTitle(*title);
+    record.setKeywords(keywords);
+    record.setPopularityScore(popularity);
+    record.setType(QStringLiteral("video"));
+    record.setThumbnail(platform::Reference{platform::RecordID(name + QStringLiteral("-thumb"))});
+    return record;
+}
+
+} // namespace lumaveil::detailtest
