@@ -9,6 +9,13 @@ Item {
     required property EditorAssetViewModel model
     objectName: "editorPlayerCard"
 
+    BoxShadow {
+        anchors.fill: parent
+        color: Qt.rgba(0, 0, 0, 0.33)
+        radius: 8
+        shape: Component { Rectangle { anchors.fill: parent; radius: 16 } }
+    }
+
     Rectangle {
         id: frame
         anchors.fill: parent
