@@ -169,17 +169,20 @@ std::optional<QString> optionalTextMember(const JSON& object, const char* key)
     return QString::fromStdString(value->get<std::string>());
 }
 
-// A list whose every element is an object, else empty.
-std::vector<JSON> objectList(const JSON& manifest, const char* key)
+// The elements of a list whose every element is an object (else none), in place in the manifest.
+std::vector<const JSON*> objectList(const JSON& manifest, const char* key)
 {
     const JSON* value = member(manifest, key);
     if (!value || !value->is_array())
         return {};
+    std::vector<const JSON*> elements;
+    elements.reserve(value->size());
     for (const JSON& element : *value) {
         if (!element.is_object())
             return {};
+        elements.push_back(&element);
     }
-    return std::vector<JSON>(value->begin(), value->end());
+    return elements;
 }
 
 bool isProductAsset(const JSON& asset)
@@ -187,11 +190,12 @@ bool isProductAsset(const JSON& asset)
     const JSON* categories = member(asset, "categories");
     if (!categories || !categories->is_array())
         return false;
+    static const std::string product = s(WallpaperDiagnosticsCollector::productCategoryIdentifier);
     bool found = false;
     for (const JSON& category : *categories) {
         if (!category.is_string())
             return false;
-        if (category.get<std::string>() == s(WallpaperDiagnosticsCollector::productCategoryIdentifier))
+        if (category.get_ref<const std::string&>() == product)
             found = true;
     }
     return found;
@@ -903,11 +907,11 @@ JSON manifestSummaryOf(const Loaded<JSON>& loaded)
     const auto categories = objectList(*manifest, "categories");
     QStringList assetIDs;
     JSON productAssets = JSON::array();
-    for (const JSON& asset : assets) {
-        if (const auto id = optionalTextMember(asset, "id"))
+    for (const JSON* asset : assets) {
+        if (const auto id = optionalTextMember(*asset, "id"))
             assetIDs << *id;
-        if (isProductAsset(asset))
-            productAssets.push_back(assetSummary(asset));
+        if (isProductAsset(*asset))
+            productAssets.push_back(assetSummary(*asset));
     }
     std::map<QString, int> counts;
     for (const QString& id : assetIDs)
@@ -919,10 +923,10 @@ JSON manifestSummaryOf(const Loaded<JSON>& loaded)
     }
     bool categoryPresent = false;
     QString representative;
-    for (const JSON& category : categories) {
-        if (textMember(category, "id") == WallpaperDiagnosticsCollector::productCategoryIdentifier && optionalTextMember(category, "id")) {
+    for (const JSON* category : categories) {
+        if (textMember(*category, "id") == WallpaperDiagnosticsCollector::productCategoryIdentifier && optionalTextMember(*category, "id")) {
             categoryPresent = true;
-            representative = textMember(category, "representativeAssetID");
+            representative = textMember(*category, "representativeAssetID");
             break;
         }
     }
@@ -982,14 +986,15 @@ JSON consistencyOf(const Loaded<JSON>& loadedManifest, const Loaded<QVariant>& l
     if (!isMap(*parsed))
         return failure("status", QStringLiteral("Index plist root object is not a dictionary"));
 
-    std::map<QString, JSON> assetsByID;
+    // The last asset of an identifier wins.
+    std::map<QString, const JSON*> assetsByID;
     QSet<QString> productIDs;
-    for (const JSON& asset : objectList(*manifest, "assets")) {
-        const auto id = optionalTextMember(asset, "id");
+    for (const JSON* asset : objectList(*manifest, "assets")) {
+        const auto id = optionalTextMember(*asset, "id");
         if (!id)
             continue;
         assetsByID[*id] = asset;
-        if (isProductAsset(asset))
+        if (isProductAsset(*asset))
             productIDs.insert(*id);
     }
     const auto references = selectedReferences(parsed->toMap());
@@ -1021,7 +1026,7 @@ JSON consistencyOf(const Loaded<JSON>& loadedManifest, const Loaded<QVariant>& l
             selectedAssets.push_back(JSON{{"existsInManifest", false}, {"id", s(id)}});
             continue;
         }
-        JSON summary = selectionAssetSummary(it->second, true);
+        JSON summary = selectionAssetSummary(*it->second, true);
         if (hasMissingMedia(summary))
             selectedMissingMedia << QString::fromStdString(summary["id"].get<std::string>());
         selectedAssets.push_back(std::move(summary));
@@ -1029,7 +1034,7 @@ JSON consistencyOf(const Loaded<JSON>& loadedManifest, const Loaded<QVariant>& l
     JSON productAssets = JSON::array();
     QStringList productMissingMedia;
     for (const QString& id : sorted(productIDs)) {
-        JSON summary = selectionAssetSummary(assetsByID.at(id), selectedIDs.contains(id));
+        JSON summary = selectionAssetSummary(*assetsByID.at(id), selectedIDs.contains(id));
         if (hasMissingMedia(summary))
             productMissingMedia << QString::fromStdString(summary["id"].get<std::string>());
         productAssets.push_back(std::move(summary));

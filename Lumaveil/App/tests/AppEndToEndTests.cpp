@@ -1,5 +1,5 @@
 // The real program on fresh user folders, under the test's display and session bus: what `make run`
-// shows, and a second start handing its link to the first.
+// shows, a second start handing its link to the first, and a rebuilt agent replaced at the next start.
 #include "Platform/Defaults/UserDefaults.h"
 
 #include <QDir>
@@ -13,7 +13,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -21,7 +28,8 @@ const QString defaultItem = QStringLiteral("3B2922AA-19BD-4D54-B43E-B45EE5DFA56E
 
 class RunningApp {
 public:
-    RunningApp()
+    // `root`: the install tree holding bin/Lumaveil (the build tree by default).
+    explicit RunningApp(const QString& root = QStringLiteral(LUMAVEIL_BUILD_DIR)) : m_program(root + QStringLiteral("/bin/Lumaveil"))
     {
         m_environment = QProcessEnvironment::systemEnvironment();
         for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME"}) {
@@ -45,12 +53,12 @@ public:
         stopAgents();
     }
 
-    static QString program() { return QStringLiteral(LUMAVEIL_BUILD_DIR "/bin/Lumaveil"); }
+    QString program() const { return m_program; }
     QString configFolder() const { return m_environment.value(QStringLiteral("XDG_CONFIG_HOME")); }
     const QProcessEnvironment& environment() const { return m_environment; }
     QProcess& process() { return m_process; }
 
-    void start(const QStringList& arguments = {}) { m_process.start(program(), arguments); }
+    void start(const QStringList& arguments = {}) { m_process.start(m_program, arguments); }
     // Both output streams so far.
     QByteArray output() const
     {
@@ -86,6 +94,7 @@ public:
     }
 
 private:
+    QString m_program;
     QTemporaryDir m_home;
     QProcessEnvironment m_environment;
     QProcess m_process;
@@ -142,7 +151,7 @@ TEST(AppEndToEnd, AFreshStartOpensTheWindowPlaysTheDefaultAndTakesASecondStartsL
     // meet over it.)
     QProcess second;
     second.setProcessEnvironment(app.environment());
-    second.start(RunningApp::program(), {QStringLiteral("lumaveil://wallpaper/00000000-0000-4000-8000-0000000000AA")});
+    second.start(app.program(), {QStringLiteral("lumaveil://wallpaper/00000000-0000-4000-8000-0000000000AA")});
     ASSERT_TRUE(second.waitForFinished(30000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
@@ -154,4 +163,70 @@ TEST(AppEndToEnd, AFreshStartOpensTheWindowPlaysTheDefaultAndTakesASecondStartsL
     ASSERT_TRUE(app.process().waitForFinished(20000));
     QTest::qWait(500);
     EXPECT_EQ(app.agents().size(), 1);
+}
+
+namespace {
+
+bool linkOrCopy(const QString& from, const QString& to)
+{
+    return ::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0 || QFile::copy(from, to);
+}
+
+bool copyFolder(const QString& from, const QString& to)
+{
+    if (!QDir().mkpath(to))
+        return false;
+    const QDir source(from);
+    for (const QFileInfo& entry : source.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString target = to + QLatin1Char('/') + entry.fileName();
+        if (entry.isDir() ? !copyFolder(entry.filePath(), target) : !QFile::copy(entry.filePath(), target))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// The agent supervisor on the real programs, in a copy of the install tree whose agent can be rebuilt:
+// a fresh start launches the one agent; after the agent's executable changes, the next start asks the
+// running agent to quit by its pid and launches the new one.
+TEST(AppEndToEnd, TheNextStartReplacesAnAgentWhoseExecutableWasRebuilt)
+{
+    QTemporaryDir tree(QStringLiteral(LUMAVEIL_BUILD_DIR "/tests/app-tree-XXXXXX"));
+    ASSERT_TRUE(tree.isValid());
+    const QString build = QStringLiteral(LUMAVEIL_BUILD_DIR);
+    const QString agent = tree.filePath(QStringLiteral("libexec/lumaveil/LumaveilWallpaper"));
+    ASSERT_TRUE(QDir().mkpath(tree.filePath(QStringLiteral("bin"))) && QDir().mkpath(tree.filePath(QStringLiteral("libexec/lumaveil"))));
+    ASSERT_TRUE(linkOrCopy(build + QStringLiteral("/bin/Lumaveil"), tree.filePath(QStringLiteral("bin/Lumaveil"))));
+    ASSERT_TRUE(
+        linkOrCopy(build + QStringLiteral("/libexec/lumaveil/LumaveilDaemon"), tree.filePath(QStringLiteral("libexec/lumaveil/LumaveilDaemon"))));
+    // A copy of its own, so that touching it leaves the build tree's agent alone.
+    ASSERT_TRUE(QFile::copy(build + QStringLiteral("/libexec/lumaveil/LumaveilWallpaper"), agent));
+    ASSERT_TRUE(copyFolder(build + QStringLiteral("/share"), tree.filePath(QStringLiteral("share"))));
+
+    RunningApp app(tree.path());
+    app.start();
+    ASSERT_TRUE(app.waitForOutput("first-frame")) << app.output().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.agents().size() == 1; }, 60000)) << app.output().toStdString();
+    const int first = app.agents().first();
+    EXPECT_EQ(QFileInfo(QStringLiteral("/proc/%1/exe").arg(first)).symLinkTarget(), QFileInfo(agent).canonicalFilePath());
+    app.process().terminate();
+    ASSERT_TRUE(app.process().waitForFinished(20000));
+
+    // "Rebuilt": the executable is newer than the running agent's launch (touched; a running executable
+    // cannot be opened for writing).
+    const timespec times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) + 5, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(agent).constData(), times, 0), 0) << std::strerror(errno);
+    ASSERT_EQ(app.agents(), QList<int>{first}) << "the agent plays on without the application";
+
+    app.start();
+    ASSERT_TRUE(app.waitForOutput(QStringLiteral("Terminating invalid clients: (%1)").arg(first).toUtf8())) << app.output().toStdString();
+    EXPECT_TRUE(app.output().contains("Executable was modified after process launch - process is outdated"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QList<int> running = app.agents();
+            return running.size() == 1 && running.first() != first;
+        },
+        60000))
+        << app.output().toStdString();
 }
