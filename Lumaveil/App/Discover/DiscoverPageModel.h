@@ -76,6 +76,10 @@ public:
     Q_INVOKABLE QString restoredShelfItem(const QString& sectionID) const;
     Q_INVOKABLE void recordShelfScroll(const QString& sectionID, const QString& itemID);
 
+    // Shelves 0, 3, 6, … are large; shelves 3-5, 9-11, … are tinted.
+    Q_INVOKABLE static bool isLargeShelf(int index) { return index % 3 == 0; }
+    Q_INVOKABLE static bool hasTintedShelf(int index) { return (index / 3) % 2 == 1; }
+
     // The arrows: a new command for the section, with the next sequence.
     Q_INVOKABLE void navigateShelf(const QString& sectionID, int step);
 

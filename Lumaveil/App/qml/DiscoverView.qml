@@ -139,8 +139,8 @@ Item {
                             required property var modelData
                             required property int index
                             section: modelData
-                            isLargeStyle: index % 3 === 0
-                            hasTintedBackground: Math.floor(index / 3) % 2 === 1
+                            isLargeStyle: discoverPage.model.isLargeShelf(index)
+                            hasTintedBackground: discoverPage.model.hasTintedShelf(index)
                             commandSectionID: discoverPage.model.commandSectionID
                             commandDelta: discoverPage.model.commandDelta
                             commandSequence: discoverPage.model.commandSequence
