@@ -264,8 +264,9 @@ int liveCards(QQuickItem* content)
     return live;
 }
 
-// Scrolls the flickable down 120 points per drawn frame until `done`, waiting at the end while the next
-// page loads.
+// Scrolls the flickable down 100 points per drawn frame until every page is in and shown, waiting at
+// the end while the next page loads. Steps stay below the span near the end in which the grid asks for
+// the next page (it asks once per distance from the end), so every page is asked for on the way down.
 ScrollResult scroll(QQuickWindow& window, QQuickItem* flickable, const std::function<int()>& loaded)
 {
     ScrollResult result;
@@ -294,7 +295,7 @@ ScrollResult scroll(QQuickWindow& window, QQuickItem* flickable, const std::func
             std::fprintf(stderr, "scrolling stalled at %d cards\n", loaded());
             std::exit(1);
         }
-        const double next = std::min(y + 120, end);
+        const double next = std::min(y + 100, end);
         if (next > y)
             stalled.restart();
         y = next;

@@ -77,11 +77,11 @@ Item {
         id: promotionHost
         objectName: "browsePromotionHost"
         anchors.top: header.bottom
-        anchors.topMargin: 12
+        anchors.topMargin: 4
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        // Lifted copies stay below the header.
+        // Lifted copies stay below the header (the grid's top inset leaves room for the first row's).
         clip: true
         diagnosticsName: "BrowseGrid"
         allowsHitTesting: false
@@ -106,11 +106,13 @@ Item {
             items: page.dataSource ? page.dataSource.items : []
             minItemWidth: 240
             spacing: 10
-            chunkSize: 60
+            // Few rows per chunk: only the cards near the viewport are live (pages still load 60 at a time).
+            chunkSize: 10
             layout: 0
             showLoadingIndicator: false
             horizontalContentPadding: 10
             bottomContentPadding: 64
+            headerContent: Component { Item { implicitHeight: 8 } }
             itemDelegate: CatalogCardSourceView {
                 id: card
                 objectName: "browseCard_" + parent.modelItem.id

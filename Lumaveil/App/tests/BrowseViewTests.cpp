@@ -388,6 +388,13 @@ TEST(BrowseViewTest, AHoveredCardPlaysItsPreviewMutedAndLoopingUntilThePointerLe
     ASSERT_TRUE(QTest::qWaitFor([&] { return player && player->playing && player->videoOnly == std::optional(true); }, 5000))
         << "plays by itself, without sound";
     EXPECT_TRUE(player->looping);
+    auto* cardView = promoted->property("cardView").value<QQuickItem*>();
+    ASSERT_TRUE(cardView);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return cardView->property("hasThumbnail").toBool() && cardView->property("hoverOpacity").toDouble() > 0.99; }, 5000))
+        << "the full card shows its picture and its hover layers";
+    ASSERT_TRUE(world.harness.waitForFrame());
+    saveGrab(world.harness, QStringLiteral("browse-hover-light.png"));
 
     // A click on the hovered card opens it.
     QTest::mouseClick(window, Qt::LeftButton, {}, centre);
