@@ -170,6 +170,59 @@ int seed(platform::EmbeddedCloudDatabase& database, const QString& media)
         records.push_back(record.record());
         return ref(record.recordID());
     };
+    // Discover's own page: 30 more lumaveils made from the same demo media, so its three shelves hold
+    // 42 distinct ones (trending 20, a regular shelf 10, the newest 12).
+    const char* const variants[] = {"Night", "Dawn", "Deep"};
+    ReferenceList discover = all;
+    for (int k = 0; k < 30; ++k) {
+        const Entry& e = entries[k % std::size(entries)];
+        const QString base = QString::fromLatin1(e.id);
+        const QString id = base + QStringLiteral("-") + QString::fromLatin1(variants[k / std::size(entries)]).toLower();
+        const QString video = media + "/" + base + ".mp4", thumb = media + "/" + base + "-thumb.jpg", preview = media + "/" + base + "-preview.mp4";
+        ThumbnailRecord thumbnail(platform::makeRecord(ThumbnailRecord::recordType, RecordID(id + "-thumbnail")));
+        thumbnail.setImage(CloudAsset{thumb});
+        AssetRecord asset(platform::makeRecord(AssetRecord::recordType, RecordID(id + "-asset")));
+        asset.setResource(CloudAsset{video});
+        AssetRecord clip(platform::makeRecord(AssetRecord::recordType, RecordID(id + "-preview")));
+        clip.setResource(CloudAsset{preview});
+        LumaveilRecord lumaveil(platform::makeRecord(LumaveilRecord::recordType, RecordID(id)));
+        lumaveil.setTitle(QString::fromUtf8(e.title) + QStringLiteral(" ") + QString::fromLatin1(variants[k / std::size(entries)]));
+        lumaveil.setThumbnail(ref(thumbnail.recordID()));
+        lumaveil.setAsset(ref(asset.recordID()));
+        lumaveil.setPreview(ref(clip.recordID()));
+        lumaveil.setCategoryIdentifier(lumaveil::id(e.category));
+        lumaveil.setKeywords(QString::fromLatin1(e.keywords).split(' '));
+        lumaveil.setColors(QString::fromLatin1(e.colors).split(' '));
+        lumaveil.setMotionLevel(QString::fromLatin1(e.motion));
+        lumaveil.setResolutionTier(QStringLiteral("HD"));
+        lumaveil.setWidth(1280);
+        lumaveil.setHeight(720);
+        lumaveil.setAspectRatio(1280.0 / 720.0);
+        lumaveil.setDuration(3);
+        lumaveil.setFileSize(QFileInfo(video).size());
+        lumaveil.setChecksum(sha256(video).value_or(QString()));
+        lumaveil.setPopularityScore(k % 7);
+        lumaveil.setType(QStringLiteral("video"));
+        records.insert(records.end(), {thumbnail.record(), asset.record(), clip.record(), lumaveil.record()});
+        discover.push_back(ref(lumaveil.recordID()));
+    }
+    auto routedShelf = [&](const QString& id, const QString& title, const QString& route, ReferenceList lumaveils) {
+        const auto reference = shelf(id, title, QStringLiteral("regular"), std::move(lumaveils));
+        ShelfSectionRecord record(records.back());
+        record.setDetailRoute(route);
+        return reference;
+    };
+    const auto trending =
+        routedShelf("discover_trending", "Trending Now", "/browse?sort=popular", ReferenceList(discover.begin(), discover.begin() + 20));
+    const auto calm = routedShelf("discover_calm", "Calm Motion", "/search/calm", ReferenceList(discover.begin() + 20, discover.begin() + 30));
+    const auto newest = routedShelf("discover_new", "New Arrivals", "/browse", ReferenceList(discover.begin() + 30, discover.end()));
+    CatalogPageRecord mainPage(platform::makeRecord(CatalogPageRecord::recordType, RecordID("page-discover-main")));
+    mainPage.setIdentifier("discover_main");
+    mainPage.setTitle("Discover");
+    mainPage.setSymbol("sparkles");
+    mainPage.setSections({trending, calm, newest});
+    records.push_back(mainPage.record());
+
     const auto featured = shelf("shelf-featured", "Featured", "hero", ReferenceList(all.begin(), all.begin() + 4));
     const auto fresh = shelf("shelf-new", "New and Noteworthy", "grid", ReferenceList(all.begin() + 4, all.end()));
     const auto abstract = shelf("shelf-abstract", "Abstract Motion", "row", {all[1], all[3], all[4]});
@@ -183,10 +236,10 @@ int seed(platform::EmbeddedCloudDatabase& database, const QString& media)
     records.push_back(page.record());
     CatalogRecord catalog(platform::makeRecord(CatalogRecord::recordType, RecordID("main_discover_v2")));
     catalog.setIdentifier("main_discover_v2");
-    catalog.setPages({ref(page.recordID())});
+    catalog.setPages({ref(mainPage.recordID()), ref(page.recordID())});
     records.push_back(catalog.record());
     save(database, std::move(records));
-    std::printf("✅ Demo catalog written: %d lumaveils\n", int(std::size(entries)));
+    std::printf("✅ Demo catalog written: %d lumaveils\n", int(discover.size()));
     return 0;
 }
 
