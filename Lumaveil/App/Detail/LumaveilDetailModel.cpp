@@ -2,6 +2,7 @@
 
 #include "Lumaveil/App/Detail/DetailCatalogItems.h"
 #include "Lumaveil/App/Detail/RelatedLumaveilsViewModel.h"
+#include "Lumaveil/App/Hero/DiscoverHeroItem.h"
 #include "Lumaveil/App/Root/BrowserDestination.h"
 
 namespace lumaveil {
@@ -65,20 +66,8 @@ void LumaveilDetailModel::build(const std::vector<LumaveilRecord>& records, std:
 QVariantList LumaveilDetailModel::itemList() const
 {
     QVariantList list;
-    for (const Page& page : m_pages) {
-        QVariantMap map = catalogItemMap(page.catalogItem);
-        const auto found = m_recordsByID.find(page.id);
-        if (found != m_recordsByID.end()) {
-            const LumaveilRecord& record = found->second;
-            map.insert(QStringLiteral("details"), record.details());
-            map.insert(QStringLiteral("tags"), record.tags());
-            if (const auto large = record.largePreview())
-                map.insert(QStringLiteral("previewKey"), QStringLiteral("large:") + large->recordID.recordName);
-            else if (const auto preview = record.preview())
-                map.insert(QStringLiteral("previewKey"), QStringLiteral("standard:") + preview->recordID.recordName);
-        }
-        list.append(map);
-    }
+    for (const Page& page : m_pages)
+        list.append(DiscoverHeroItem(page.catalogItem, record(page.id)).toVariant());
     return list;
 }
 

@@ -26,7 +26,7 @@ class LumaveilDetailModel : public QObject {
     // The page's route; setting it builds the pages (QML hosts).
     Q_PROPERTY(BrowserDestination* destination READ destination WRITE setDestination NOTIFY pagesChanged)
     Q_PROPERTY(bool isEmpty READ isEmpty NOTIFY pagesChanged)
-    // [{id, title, thumbnailId, previewId, details}] in page order.
+    // The hero pages in page order (the Discover hero's item form).
     Q_PROPERTY(QVariantList items READ itemList NOTIFY pagesChanged)
     Q_PROPERTY(QString initialLumaveilID READ initialLumaveilIDText NOTIFY pagesChanged)
     Q_PROPERTY(QString currentLumaveilID READ currentLumaveilIDText WRITE setCurrentLumaveilID NOTIFY currentChanged)

@@ -7,6 +7,7 @@
 #include "LumaveilEditor/Community/CommunityDetailsFields.h"
 #include "LumaveilKit/Records/CatalogVocabularies.h"
 
+#include <QFileInfo>
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
@@ -22,6 +23,8 @@ class PublishLumaveilFormModel : public QObject {
     Q_PROPERTY(CommunityDetailsFields* fields READ fields CONSTANT)
     Q_PROPERTY(bool hasLumaveil READ hasLumaveil CONSTANT)
     Q_PROPERTY(QUrl thumbnailUrl READ thumbnailUrl CONSTANT)
+    // A missing thumbnail file leaves the black preview area.
+    Q_PROPERTY(bool hasThumbnail READ hasThumbnail CONSTANT)
     Q_PROPERTY(bool canPublish READ canPublish NOTIFY stateChanged)
     Q_PROPERTY(bool isPublishing READ isPublishing NOTIFY stateChanged)
     Q_PROPERTY(QString errorMessage READ errorMessageText NOTIFY stateChanged)
@@ -40,6 +43,7 @@ public:
     bool hasLumaveil() const { return m_lumaveil.has_value(); }
     const std::optional<Lumaveil>& lumaveil() const { return m_lumaveil; }
     QUrl thumbnailUrl() const { return m_thumbnailUrl; }
+    bool hasThumbnail() const { return !m_thumbnailUrl.isEmpty() && QFileInfo::exists(m_thumbnailUrl.toLocalFile()); }
 
     const QString& title() const { return m_title; }
     const std::optional<LumaveilCategory>& category() const { return m_category; }

@@ -38,6 +38,8 @@ Item {
         ColumnLayout {
             objectName: "detailHeroInfo"
             Layout.fillWidth: true
+            // Shrinks (the texts wrap) to leave the action row its room.
+            Layout.preferredWidth: 1
             Layout.alignment: Qt.AlignBottom
             spacing: 8
 
@@ -66,11 +68,14 @@ Item {
             }
             RowLayout {
                 objectName: "detailHeroFacts"
+                Layout.fillWidth: true
                 spacing: 8
                 visible: overlayModel.metadataText.length > 0 || overlayModel.hasAuthor
                 Text {
                     objectName: "detailHeroMetadata"
                     visible: text.length > 0
+                    Layout.fillWidth: true
+                    Layout.maximumWidth: implicitWidth
                     text: overlayModel.metadataText
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
@@ -88,6 +93,7 @@ Item {
                     visible: overlayModel.hasAuthor
                     model: overlayModel
                 }
+                Item { Layout.fillWidth: true }
             }
         }
 

@@ -16,10 +16,21 @@ Item {
         id: detailModel
         destination: page.destination
     }
+    // The hero's thumbnails, preview videos and looping preview player, for the page's life.
+    DiscoverHeroMediaStore {
+        id: heroMediaStore
+    }
 
     Component.onCompleted: if (visible) detailModel.appear()
-    onVisibleChanged: visible ? detailModel.appear() : detailModel.disappear()
-    Component.onDestruction: detailModel.disappear()
+    onVisibleChanged: {
+        if (visible) {
+            detailModel.appear()
+        } else {
+            detailModel.disappear()
+            heroMediaStore.reset()
+        }
+    }
+    Component.onDestruction: heroMediaStore.reset()
 
     EmptyStateView {
         objectName: "lumaveilDetailEmptyState"
@@ -40,11 +51,25 @@ Item {
         items: detailModel.items
         initialItemId: detailModel.initialLumaveilID
         title: detailModel.pageTitle
+        backgroundImage: function(item) { return heroMediaStore.imageRevision, heroMediaStore.thumbnailURL(item.thumbnailId) }
+        onVisibleAtmosphericItemsChange: (list) => {
+            for (let i = 0; i < list.length; ++i)
+                heroMediaStore.loadThumbnailWithPriority(list[i].thumbnailId, i === 0)
+        }
 
         hero: Component {
             DetailHeroView {
                 model: detailModel
                 heroContext: parent.heroContext
+                mediaStore: heroMediaStore
+            }
+        }
+        heroMedia: Component {
+            DiscoverHeroPagingMediaLayer {
+                anchors.fill: parent
+                items: detailModel.items
+                fractionalPage: parent.heroContext.fractionalPage
+                mediaStore: heroMediaStore
             }
         }
         content: Component {

@@ -112,8 +112,9 @@ Item {
                         color: "black"
                         CardImageThumbnailView {
                             anchors.fill: parent
+                            visible: formModel.hasThumbnail
                             cornerRadius: 8
-                            image: formModel.thumbnailUrl
+                            image: formModel.hasThumbnail ? formModel.thumbnailUrl : ""
                         }
                     }
 
