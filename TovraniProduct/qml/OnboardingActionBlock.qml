@@ -13,8 +13,10 @@ Item {
     // The content page's fixed 16-point message row, present while its message shows or its space is reserved.
     property bool usesMessageRow: false
 
-    readonly property bool showsMessage: (pager.revision, pager.showsValidationMessage(index))
-    readonly property bool hasRow: usesMessageRow ? (pager.revision, pager.hasMessageRow(index)) : showsMessage
+    // Every binding over the pager's functions reads its revision in a way that is evaluated, so that it
+    // depends on it (the comma form is not: the value of its left side is unused).
+    readonly property bool showsMessage: pager.revision >= 0 && pager.showsValidationMessage(index)
+    readonly property bool hasRow: usesMessageRow ? pager.revision >= 0 && pager.hasMessageRow(index) : showsMessage
     readonly property int horizontalAlignment: configuration.actionAlignment & Qt.AlignHorizontal_Mask
 
     implicitHeight: column.implicitHeight
@@ -36,7 +38,7 @@ Item {
             maximumLineCount: block.usesMessageRow ? 1 : undefined
             elide: block.usesMessageRow ? Text.ElideRight : Text.ElideNone
             wrapMode: block.usesMessageRow ? Text.NoWrap : Text.Wrap
-            text: block.usesMessageRow ? (block.pager.revision, block.pager.messageRowText(block.index))
+            text: block.usesMessageRow ? (block.pager.revision >= 0 ? block.pager.messageRowText(block.index) : "")
                                        : (block.showsMessage ? block.pager.messageRowText(block.index) : "")
             textFormat: Text.PlainText
             font.pixelSize: 12

@@ -15,7 +15,7 @@ Item {
     required property OnboardingStep step
     required property OnboardingViewConfiguration configuration
 
-    readonly property int artwork: (pager.revision, pager.artwork(index))
+    readonly property int artwork: pager.revision >= 0 ? pager.artwork(index) : OnboardingPager.None
 
     ColumnLayout {
         anchors.fill: parent

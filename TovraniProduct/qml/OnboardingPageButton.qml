@@ -14,7 +14,7 @@ PrimaryButton {
     property real offeredWidth: 0
 
     width: configuration.actionMaxWidth > 0 ? Math.min(offeredWidth, configuration.actionMaxWidth) : offeredWidth
-    text: (pager.revision, pager.buttonTitle(index))
-    enabled: (pager.revision, pager.isButtonEnabled(index))
+    text: pager.revision >= 0 ? pager.buttonTitle(index) : ""
+    enabled: pager.revision >= 0 && pager.isButtonEnabled(index)
     onClicked: pager.press(index)
 }

@@ -47,7 +47,7 @@ Item {
             delegate: Item {
                 id: page
                 required property int index
-                readonly property OnboardingStep step: (pagerModel.revision, pagerModel.steps[index])
+                readonly property OnboardingStep step: pagerModel.revision >= 0 ? pagerModel.steps[index] : null
                 readonly property bool isCurrent: pagerModel.currentPage === index
 
                 objectName: "onboardingPage" + index

@@ -66,6 +66,7 @@ SettingsGroupBox {
                             color: Theme.labelColor
                         }
                         Icon {
+                            objectName: "blockedTagRemove_" + modelData
                             anchors.verticalCenter: parent.verticalCenter
                             name: "xmark"
                             size: 9

@@ -1,5 +1,5 @@
 // The first-run flow in a full-window overlay without close button. Dismissing it or finishing the flow
-// completes the onboarding. Until the first-run flow's own pages exist, the pager shows one introduction.
+// completes the onboarding. In a window too low for the card the flow is scaled down to fit.
 import QtQuick
 import Tovrani.Core
 import Tovrani.Product
@@ -11,6 +11,8 @@ Foundation.OverlayView {
     objectName: "onboardingOverlay"
 
     required property AppNavigationModel navigation
+    // Kept free above and below the card.
+    readonly property real fitMargin: 16
 
     model: navigation.onboardingOverlay
     cardColor: (Theme.isDark, Theme.materialColor(6))
@@ -18,33 +20,18 @@ Foundation.OverlayView {
     closeButtonColor: Theme.labelColor
     closeGlyphColor: Theme.windowBackgroundColor
 
-    OnboardingView {
-        objectName: "onboardingFlow"
-        appName: "Lumaveil"
-        appIcon: AboutWindowController.appIconURL
-        completeButtonTitle: "Get Started"
-        onComplete: overlay.navigation.completeOnboarding()
-        steps: [
-            OnboardingIntroStep {
-                OnboardingFeature {
-                    icon: "sparkles"
-                    title: "Live wallpapers"
-                    description: "Moving pictures behind your windows, played by a light agent of their own."
-                    color: Theme.lumaveilBlue
-                }
-                OnboardingFeature {
-                    icon: "square.grid.2x2"
-                    title: "Browse the catalog"
-                    description: "Discover wallpapers by category and keep your favourites in your library."
-                    color: Theme.lumaveilPink
-                }
-                OnboardingFeature {
-                    icon: "wand.and.stars"
-                    title: "Make your own"
-                    description: "Turn a video of your own into a lumaveil and share it."
-                    color: Theme.lumaveilTeal
-                }
-            }
-        ]
+    Item {
+        id: fitted
+        objectName: "onboardingFit"
+        readonly property real fit: overlay.height > 0 ? Math.max(0.1, Math.min(1, (overlay.height - 2 * overlay.fitMargin) / flowView.implicitHeight)) : 1
+        width: flowView.implicitWidth * fit
+        height: flowView.implicitHeight * fit
+
+        OnboardingFlowView {
+            id: flowView
+            transformOrigin: Item.TopLeft
+            scale: fitted.fit
+            onComplete: overlay.navigation.completeOnboarding()
+        }
     }
 }

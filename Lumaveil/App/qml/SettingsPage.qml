@@ -98,6 +98,10 @@ NavigationScrollView {
                             y: (parent.height - height) / 2
                             width: 300
                             padding: 16
+                            // A press on the button itself toggles it; a press anywhere else closes it.
+                            closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
+                            // Takes the focus while open, so that Escape reaches it.
+                            focus: true
                             background: Rectangle {
                                 radius: 8
                                 color: Theme.isDark, Theme.materialColor(6)
@@ -107,6 +111,7 @@ NavigationScrollView {
                                 spacing: 8
                                 Text { text: qsTr("Custom System Wallpapers"); font.pixelSize: 13; font.weight: Font.DemiBold; color: Theme.labelColor }
                                 Text {
+                                    objectName: "customWallpapersPopoverText"
                                     width: 300 - 32
                                     wrapMode: Text.Wrap
                                     text: qsTr("Lumaveil's custom wallpapers are currently added to System Settings. To remove them, disable Lock Screen Support above.")

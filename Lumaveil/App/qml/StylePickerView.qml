@@ -26,11 +26,14 @@ Column {
         spacing: 8
         // FlowLayoutAlignment: 1 centre, 2 trailing.
         alignment: root.compact ? 2 : 1
+        // One chip per interest, kept across selection changes (a new chips list would rebuild them all,
+        // and their selection animations would never run).
         Repeater {
-            model: root.chips
+            model: root.chips.length
             delegate: Rectangle {
                 id: chip
-                required property var modelData
+                required property int index
+                readonly property var modelData: root.chips[index]
                 objectName: "styleChip_" + modelData.id
                 readonly property bool selected: modelData.selected
                 implicitWidth: row.implicitWidth + (root.compact ? 20 : 28)

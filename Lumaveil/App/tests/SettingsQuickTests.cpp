@@ -1,0 +1,175 @@
+// The Settings page in a window: tag entry by Return and "+", removing chips, the blocking switch and
+// its explanation, the "Custom System Wallpapers" popover, and the style chips with their help texts.
+#include "AppTestSupport.h"
+
+#include "Lumaveil/Store/MainSettings.h"
+#include "Testing/QuickTest.h"
+
+#include <QFile>
+#include <QQmlProperty>
+#include <QQuickItem>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+using namespace lumaveil;
+
+namespace {
+
+struct SettingsQuickTest : ::testing::Test {
+    QTemporaryDir home;
+    std::unique_ptr<tovrani::QuickHarness> harness;
+
+    SettingsQuickTest()
+    {
+        // The page's models read the process's suites: a fresh folder unless another test opened them.
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
+        MainSettings& settings = MainSettings::standard();
+        settings.enableTagBlocking().set(true);
+        settings.blockedTags().set({QStringLiteral("anime girl")});
+    }
+
+    void showPage()
+    {
+        harness = std::make_unique<tovrani::QuickHarness>();
+        ASSERT_NE(harness->loadModule(QStringLiteral("Lumaveil.App"), QStringLiteral("SettingsPage"), {}, QSize(1280, 800)), nullptr)
+            << harness->errors().toStdString();
+        ASSERT_TRUE(harness->waitForFrame());
+    }
+
+    QQuickItem* item(const QString& name) const { return harness->find<QQuickItem>(name); }
+    bool shown(const QString& name) const { return tovrani::QuickHarness::isShown(item(name)); }
+    static QPoint centreOf(QQuickItem* target) { return target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint(); }
+    // Scrolls the page so that the item is inside the window.
+    void reveal(QQuickItem* target)
+    {
+        QQuickItem* flickable = target->parentItem();
+        while (flickable && !flickable->inherits("QQuickFlickable"))
+            flickable = flickable->parentItem();
+        if (!flickable)
+            return;
+        auto* content = flickable->property("contentItem").value<QQuickItem*>();
+        const QRectF rect = target->mapRectToItem(content, QRectF(0, 0, target->width(), target->height()));
+        const qreal top = flickable->property("contentY").toReal();
+        if (rect.top() >= top && rect.bottom() <= top + flickable->height())
+            return;
+        const qreal most = std::max<qreal>(0, flickable->property("contentHeight").toReal() - flickable->height());
+        flickable->setProperty("contentY", std::clamp<qreal>(rect.center().y() - flickable->height() / 2, 0, most));
+    }
+    void click(const QString& name)
+    {
+        QQuickItem* target = item(name);
+        ASSERT_NE(target, nullptr) << name.toStdString();
+        reveal(target);
+        QTest::mouseClick(harness->window(), Qt::LeftButton, {}, centreOf(target));
+    }
+    QString fieldText() const { return item(QStringLiteral("blockedTagInput"))->property("text").toString(); }
+    // Types into the tag field after clicking it.
+    void type(const QString& text)
+    {
+        harness->window()->requestActivate();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return harness->window()->isActive(); }, 5000));
+        click(QStringLiteral("blockedTagInput"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return item(QStringLiteral("blockedTagInput"))->hasActiveFocus(); }, 5000));
+        for (const QChar c : text)
+            QTest::keyClick(harness->window(), c.toLatin1());
+    }
+    std::set<QString> stored() const { return MainSettings::standard().blockedTags().value(); }
+};
+
+} // namespace
+
+TEST_F(SettingsQuickTest, TagsAreAddedByReturnAndPlusAndRemovedByTheirChips)
+{
+    showPage();
+    EXPECT_TRUE(shown(QStringLiteral("blockedTag_anime girl")));
+    EXPECT_TRUE(shown(QStringLiteral("blockedTagsExplanation")));
+
+    type(QStringLiteral("  Cats  "));
+    QTest::keyClick(harness->window(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(QStringLiteral("blockedTag_cats")); }, 5000));
+    EXPECT_EQ(fieldText(), QString());
+    EXPECT_EQ(stored(), (std::set<QString>{"anime girl", "cats"}));
+
+    type(QStringLiteral("Anime Girl"));
+    click(QStringLiteral("blockedTagAdd"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fieldText().isEmpty(); }, 5000)) << "a tag already there still clears the field";
+    EXPECT_EQ(stored().size(), 2u);
+
+    type(QStringLiteral("   "));
+    click(QStringLiteral("blockedTagAdd"));
+    EXPECT_EQ(fieldText(), QStringLiteral("   ")) << "blanks stay in the field";
+    EXPECT_EQ(stored().size(), 2u);
+
+    click(QStringLiteral("blockedTagRemove_anime girl"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stored() == std::set<QString>{"cats"}; }, 5000));
+    click(QStringLiteral("blockedTagRemove_cats"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown(QStringLiteral("blockedTagChips")); }, 5000)) << "no chip area without tags";
+    EXPECT_TRUE(shown(QStringLiteral("blockedTagInput")));
+
+    // Off hides the editor and the explanation; the tags stay for the next time.
+    type(QStringLiteral("dogs"));
+    QTest::keyClick(harness->window(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stored() == std::set<QString>{"dogs"}; }, 5000));
+    click(QStringLiteral("tagBlockingSwitch"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown(QStringLiteral("blockedTagInput")); }, 5000));
+    EXPECT_FALSE(MainSettings::standard().enableTagBlocking().value());
+    EXPECT_FALSE(shown(QStringLiteral("blockedTagsExplanation")));
+    click(QStringLiteral("tagBlockingSwitch"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(QStringLiteral("blockedTag_dogs")); }, 5000));
+    EXPECT_TRUE(shown(QStringLiteral("blockedTagsExplanation")));
+}
+
+TEST_F(SettingsQuickTest, TheInformationButtonTogglesTheCustomWallpapersPopover)
+{
+    showPage();
+    QObject* popover = harness->find<QObject>(QStringLiteral("customWallpapersPopover"));
+    ASSERT_NE(popover, nullptr);
+    const auto isOpen = [&] { return popover->property("visible").toBool(); };
+    EXPECT_FALSE(isOpen());
+    click(QStringLiteral("customWallpapersInfo"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return isOpen() && popover->property("opened").toBool(); }, 5000));
+    EXPECT_DOUBLE_EQ(popover->property("width").toDouble(), 300);
+    EXPECT_TRUE(shown(QStringLiteral("customWallpapersPopoverText")));
+    click(QStringLiteral("customWallpapersInfo"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !isOpen(); }, 5000)) << "a second press closes it";
+    // Still closed a moment later: the press that closed it did not open it again.
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(isOpen());
+
+    click(QStringLiteral("customWallpapersInfo"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popover->property("opened").toBool(); }, 5000));
+    // Keys go to the active window (other tests' windows share the display).
+    harness->window()->requestActivate();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return harness->window()->isActive() && popover->property("activeFocus").toBool(); }, 5000));
+    QTest::keyClick(harness->window(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !isOpen(); }, 5000));
+}
+
+TEST_F(SettingsQuickTest, StyleChipsKeepThreeAndShowTheirHelpText)
+{
+    showPage();
+    const auto selected = [&](const char* id) { return item(QStringLiteral("styleChip_") + QString::fromLatin1(id))->property("selected").toBool(); };
+    for (const char* id : {"nature", "cute", "anime"}) {
+        click(QStringLiteral("styleChip_") + QString::fromLatin1(id));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return selected(id); }, 5000)) << id;
+    }
+    click(QStringLiteral("styleChip_cute"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(selected("cute")) << "three stay selected";
+    click(QStringLiteral("styleChip_gaming"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return selected("gaming"); }, 5000));
+    click(QStringLiteral("styleChip_cute"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !selected("cute"); }, 5000)) << "one of four may go";
+
+    QQuickItem* chip = item(QStringLiteral("styleChip_sci-fi"));
+    QTest::mouseMove(harness->window(), centreOf(chip));
+    QQmlProperty tooltipVisible(chip, QStringLiteral("ToolTip.visible"), qmlContext(chip));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tooltipVisible.read().toBool(); }, 5000));
+    EXPECT_EQ(QQmlProperty(chip, QStringLiteral("ToolTip.text"), qmlContext(chip)).read().toString(),
+        QStringLiteral("Futuristic, cyberpunk, space, and sci-fi visuals"));
+}
