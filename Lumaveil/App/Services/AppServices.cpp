@@ -6,6 +6,7 @@
 #include "Lumaveil/App/Routing/Router.h"
 #include "Lumaveil/App/Services/ClientManager.h"
 #include "Lumaveil/Playback/PlayerManager.h"
+#include "Lumaveil/Playback/PreviewManager.h"
 #include "Lumaveil/Store/BundledDefaultLumaveilSeeder.h"
 #include "Lumaveil/Store/CatalogManager.h"
 #include "Lumaveil/Store/DataStore.h"
@@ -193,8 +194,11 @@ AppServices::AppServices(Dependencies dependencies, QObject* parent) : QObject(p
     libraryServices.removeFromPlaylists = [](const QString& lumaveilId) { PlaylistManager::shared().removeItemsMatchingLumaveilId(lumaveilId); };
     m_library = std::make_unique<Library>(*m_dataStore, libraryServices);
     m_catalogAdapters = std::make_unique<CatalogAdapters>(*m_profile, *m_outbox);
-    if (m_dependencies.makeCatalogManager)
+    if (m_dependencies.makeCatalogManager) {
         m_catalogManager = std::make_unique<CatalogManager>(*m_library, *m_catalogAdapters, *m_catalogAdapters);
+        // Catalog preview clips (the cards' hover previews, the inspector's) come from the catalog's media.
+        PreviewManager::shared().setMediaService(m_catalogManager.get());
+    }
 
     // 10–11: router and agent supervisor.
     std::weak_ptr<bool> alive = m_alive;
@@ -244,6 +248,8 @@ AppServices::AppServices(Dependencies dependencies, QObject* parent) : QObject(p
 AppServices::~AppServices()
 {
     *m_alive = false;
+    if (m_catalogManager)
+        PreviewManager::shared().setMediaService(nullptr);
     if (m_editor)
         m_editor->onDidCreate = nullptr;
 }
