@@ -49,7 +49,7 @@ Column {
                 scale: header.model.isLoadingStats ? 0.00001 : 1
                 opacity: header.model.isLoadingStats ? 0 : 1
                 visible: opacity > 0
-                Behavior on scale { SpringAnimation { spring: 3; damping: 0.3; epsilon: 0.001 } }
+                Behavior on scale { NumberAnimation { duration: 600; easing.type: Easing.OutBack } }
                 Behavior on opacity { NumberAnimation { duration: 350 } }
             }
         }
@@ -153,7 +153,7 @@ Column {
                             property real shown: header.model.displayPoints
                             Behavior on shown {
                                 enabled: header.model.countsUp
-                                SpringAnimation { spring: 2.5; damping: 0.35; epsilon: 0.5 }
+                                NumberAnimation { duration: 800; easing.type: Easing.OutCubic }
                             }
                             text: header.model.isPublicProfile ? String(Math.round(shown)) : "-"
                             font.pixelSize: 36

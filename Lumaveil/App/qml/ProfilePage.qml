@@ -122,44 +122,47 @@ Item {
         }
 
         // Private content: the header and the lock message.
-        Flickable {
+        Loader {
             objectName: "profilePrivate"
-            visible: !page.model.isLoading && page.model.hasProfile && !page.model.isPublicProfile
             anchors.fill: parent
-            clip: true
-            contentWidth: width
-            contentHeight: privateColumn.height
-            boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
-            onContentYChanged: page.model.handleScrollOffset(contentY)
-            Column {
-                id: privateColumn
-                width: parent.width
-                Loader {
-                    width: parent.width
-                    sourceComponent: headerSection
-                }
+            active: !page.model.isLoading && page.model.hasProfile && !page.model.isPublicProfile
+            visible: active
+            sourceComponent: Flickable {
+                clip: true
+                contentWidth: width
+                contentHeight: privateColumn.height
+                boundsBehavior: Flickable.StopAtBounds
+                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+                onContentYChanged: page.model.handleScrollOffset(contentY)
                 Column {
+                    id: privateColumn
                     width: parent.width
-                    topPadding: 40
-                    spacing: 16
-                    Icon {
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        size: 48
-                        name: "lock.fill"
-                        color: Theme.secondaryLabelColor
+                    Loader {
+                        width: parent.width
+                        sourceComponent: headerSection
                     }
-                    Text {
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        text: qsTr("Private Profile")
-                        font: Theme.title2Font
-                        color: Theme.labelColor
-                    }
-                    Text {
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        text: qsTr("This profile is private.")
-                        font: Theme.subheadlineFont
-                        color: Theme.secondaryLabelColor
+                    Column {
+                        width: parent.width
+                        topPadding: 40
+                        spacing: 16
+                        Icon {
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            size: 48
+                            name: "lock.fill"
+                            color: Theme.secondaryLabelColor
+                        }
+                        Text {
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            text: qsTr("Private Profile")
+                            font: Theme.title2Font
+                            color: Theme.labelColor
+                        }
+                        Text {
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            text: qsTr("This profile is private.")
+                            font: Theme.subheadlineFont
+                            color: Theme.secondaryLabelColor
+                        }
                     }
                 }
             }

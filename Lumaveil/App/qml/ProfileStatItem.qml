@@ -16,7 +16,7 @@ Column {
     property real shown: Number(value)
     Behavior on shown {
         enabled: item.countsUp
-        SpringAnimation { spring: 2.5; damping: 0.35; epsilon: 0.5 }
+        NumberAnimation { duration: 800; easing.type: Easing.OutCubic }
     }
 
     Item {

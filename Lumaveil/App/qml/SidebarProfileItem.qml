@@ -1,8 +1,8 @@
-// The Profile row: the avatar placeholder in a ring coloured by the points tier.
+// The Profile row: the avatar placeholder in a ring coloured by the points tier (the tiered avatar's ring).
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Shapes
 import Tovrani.Core
+import Lumaveil.App
 
 Item {
     id: row
@@ -12,16 +12,6 @@ Item {
     property var ringColors: []
     readonly property bool hovered: hover.hovered
     signal tapped()
-
-    // Up to six stops: the tier's colours, the last one repeated.
-    function stopPosition(i) {
-        const n = ringColors.length
-        return n > 1 ? Math.min(i, n - 1) / (n - 1) : 0
-    }
-    function stopColor(i) {
-        const n = ringColors.length
-        return n > 0 ? ringColors[Math.min(i, n - 1)] : "transparent"
-    }
 
     implicitHeight: 36
 
@@ -42,34 +32,16 @@ Item {
             width: 22
             height: 22
             anchors.verticalCenter: parent.verticalCenter
-            Icon {
+            ProfileAvatarPicture {
                 anchors.fill: parent
-                size: 22
-                name: "person.crop.circle"
-                color: row.selected ? Theme.controlAccentColor : Theme.secondaryLabelColor
+                outlined: false
             }
-            Shape {
+            TieredAvatarRing {
                 objectName: "tierRing"
-                layer.enabled: true
-                layer.samples: 4
                 anchors.fill: parent
-                // A 1.5-point band just inside the avatar's edge, painted round its centre.
-                ShapePath {
-                    strokeWidth: 0
-                    strokeColor: "transparent"
-                    fillRule: ShapePath.OddEvenFill
-                    fillGradient: ConicalGradient {
-                        centerX: 11; centerY: 11; angle: 0
-                        GradientStop { position: row.stopPosition(0); color: row.stopColor(0) }
-                        GradientStop { position: row.stopPosition(1); color: row.stopColor(1) }
-                        GradientStop { position: row.stopPosition(2); color: row.stopColor(2) }
-                        GradientStop { position: row.stopPosition(3); color: row.stopColor(3) }
-                        GradientStop { position: row.stopPosition(4); color: row.stopColor(4) }
-                        GradientStop { position: row.stopPosition(5); color: row.stopColor(5) }
-                    }
-                    PathAngleArc { centerX: 11; centerY: 11; radiusX: 11; radiusY: 11; startAngle: 0; sweepAngle: 360 }
-                    PathAngleArc { centerX: 11; centerY: 11; radiusX: 9.5; radiusY: 9.5; startAngle: 0; sweepAngle: 360; moveToStart: true }
-                }
+                diameter: 22
+                lineWidth: 1.5
+                colors: row.ringColors
             }
         }
         Text {
