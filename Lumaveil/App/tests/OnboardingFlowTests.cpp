@@ -336,8 +336,8 @@ TEST_F(OnboardingOverlayTest, TheInterestFlowIsTheStylesPageAloneAndSendsNoEvent
     EXPECT_EQ(settings.interests().value(), (Interests{LumaveilInterest::anime, LumaveilInterest::fantasy, LumaveilInterest::nature}));
 }
 
-// Each page in the window's overlay, light and dark, at 1280 × 800 and in the narrow 980 × 612 window,
-// where the card is scaled to the window's height.
+// Each page in the window's overlay, light and dark, at 1280 × 800, in the narrow 980 × 612 window and in
+// one lower than the card, where the card is scaled to the window's height.
 TEST(OnboardingRender, EachPageInTheOverlayFitsTheWindow)
 {
     QTemporaryDir dir;
@@ -349,7 +349,7 @@ TEST(OnboardingRender, EachPageInTheOverlayFitsTheWindow)
     const QString folder = qEnvironmentVariable("LUMAVEIL_RENDER_OUTPUT");
     const char* pages[] = {"welcome", "styles", "browse", "lockScreen"};
     for (const bool dark : {false, true}) {
-        for (const QSize size : {QSize(1280, 800), QSize(980, 612)}) {
+        for (const QSize size : {QSize(1280, 800), QSize(980, 612), QSize(760, 460)}) {
             tovrani::Theme::shared()->setForcedDark(dark);
             tovrani::QuickHarness harness;
             ASSERT_NE(harness.loadModule(QStringLiteral("Lumaveil.App"), QStringLiteral("OnboardingOverlay"),
