@@ -6,6 +6,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Tovrani.Core
 import Tovrani.Product
+import Lumaveil.UI
 import Lumaveil.App
 
 Item {
@@ -100,9 +101,10 @@ Item {
     }
 
     // The transient status banner.
-    Item {
+    StatusOverlayView {
         objectName: "statusOverlay"
-        anchors.centerIn: parent
+        viewModel: statusSource.overlay
+        StatusOverlaySource { id: statusSource }
     }
 
     // Remote notices.
