@@ -25,7 +25,8 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     const LibraryItems& items() const { return m_items; }
-    // Replaces the rows (a reset when the ids or kinds changed, else changed payloads only).
+    // Replaces the rows: entries that leave or arrive are removed and inserted in place while the others
+    // keep their order (their payloads are updated); any other change is a reset.
     void setItems(LibraryItems items);
     // The selection and the quick look item; only rows whose state changes are announced.
     void setSelection(const QSet<QString>& selectedIds);
@@ -40,6 +41,8 @@ private:
     bool isSelected(const LibraryItem& item) const { return m_selected.contains(item.id()); }
     bool isDimmed(const LibraryItem& item) const { return m_quickLookId && *m_quickLookId != item.id(); }
     void announce(int role);
+    bool applyIncrementally(LibraryItems& items);
+    void rebuildRows();
 
     LibraryItems m_items;
     QHash<QString, int> m_rows;

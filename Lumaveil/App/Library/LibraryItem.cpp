@@ -21,6 +21,17 @@ LibraryItem LibraryItem::local(Lumaveil row)
     return item;
 }
 
+LibraryItem LibraryItem::local(std::shared_ptr<const Lumaveil> row)
+{
+    if (!row->identifier)
+        return local(Lumaveil(*row));
+    LibraryItem item;
+    item.m_kind = Kind::local;
+    item.m_id = *row->identifier;
+    item.m_row = std::move(row);
+    return item;
+}
+
 LibraryItem LibraryItem::remote(LumaveilRecord record)
 {
     LibraryItem item;

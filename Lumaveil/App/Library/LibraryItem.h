@@ -26,6 +26,8 @@ public:
 
     // A row without identifier is given a new UUID string here, so the item keeps one id.
     static LibraryItem local(Lumaveil row);
+    // The same over a shared row (kept as it is when it has its identifier).
+    static LibraryItem local(std::shared_ptr<const Lumaveil> row);
     static LibraryItem remote(LumaveilRecord record);
 
     Kind kind() const { return m_kind; }

@@ -47,16 +47,22 @@ void LibraryTileModel::setKind(const QString& kind)
 
 void LibraryTileModel::itemDidChange()
 {
+    // A reused tile gets its new item here: the new state is worked out first and announced once, so
+    // the tile never passes through "no thumbnail" when the new item's is known at once.
     cancelLookup();
-    m_thumbnailUrl.reset();
-    m_needsDownload = false;
-    Q_EMIT itemChanged();
-    Q_EMIT thumbnailChanged();
-    Q_EMIT needsDownloadChanged();
+    const std::optional<QUrl> previousThumbnail = std::exchange(m_thumbnailUrl, std::nullopt);
+    const bool previousNeedsDownload = m_needsDownload;
+    m_gathering = true;
     watchDownloads();
     recomputeNeedsDownload();
     if (m_onScreen)
         startLookup();
+    m_gathering = false;
+    Q_EMIT itemChanged();
+    if (previousThumbnail || m_thumbnailUrl)
+        Q_EMIT thumbnailChanged();
+    if (previousNeedsDownload != m_needsDownload)
+        Q_EMIT needsDownloadChanged();
 }
 
 std::optional<LibraryItem> LibraryTileModel::currentItem() const
@@ -126,7 +132,8 @@ tovrani::Task<> LibraryTileModel::lookUp(QPointer<LibraryTileModel> self, Librar
     if (!file)
         co_return;
     self->m_thumbnailUrl = QUrl::fromLocalFile(*file);
-    Q_EMIT self->thumbnailChanged();
+    if (!self->m_gathering)
+        Q_EMIT self->thumbnailChanged();
 }
 
 bool LibraryTileModel::needsDownload(const LibraryItem& item, Library* library)
@@ -146,7 +153,8 @@ void LibraryTileModel::recomputeNeedsDownload()
     if (needs == m_needsDownload)
         return;
     m_needsDownload = needs;
-    Q_EMIT needsDownloadChanged();
+    if (!m_gathering)
+        Q_EMIT needsDownloadChanged();
 }
 
 void LibraryTileModel::watchDownloads()

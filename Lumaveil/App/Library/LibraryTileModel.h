@@ -75,6 +75,8 @@ private:
     bool m_onScreen = false;
     std::optional<QUrl> m_thumbnailUrl;
     bool m_needsDownload = false;
+    // While a new item's state is worked out: its signals wait until the end.
+    bool m_gathering = false;
     std::optional<tovrani::CancellationToken> m_lookup;
     tovrani::Cancellable m_downloadWatch;
 };

@@ -12,16 +12,17 @@ namespace lumaveil {
 
 namespace {
 
-qint64 insertedKey(const Lumaveil& row)
+qint64 insertedKey(const LibraryStoredRow& stored)
 {
+    const Lumaveil& row = *stored.row;
     return row.insertedAt && row.insertedAt->isValid() ? row.insertedAt->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
 }
 
-FetchRequest<Lumaveil> libraryRequest()
+FetchRequest<LibraryStoredRow> libraryRequest()
 {
-    FetchRequest<Lumaveil> request;
+    FetchRequest<LibraryStoredRow> request;
     request.sortDescriptors.push_back(
-        {QStringLiteral("insertedAt"), false, [](const Lumaveil& a, const Lumaveil& b) { return insertedKey(a) < insertedKey(b); }});
+        {QStringLiteral("insertedAt"), false, [](const LibraryStoredRow& a, const LibraryStoredRow& b) { return insertedKey(a) < insertedKey(b); }});
     return request;
 }
 
@@ -40,12 +41,29 @@ QString describe(std::exception_ptr error)
 
 } // namespace
 
+std::vector<LibraryStoredRow> FetchEntity<LibraryStoredRow>::fetchAll(const DataStore& store)
+{
+    // Sorted once shared: moving pointers is cheaper than moving rows.
+    std::vector<LibraryStoredRow> rows = share(store.allLumaveils());
+    std::stable_sort(rows.begin(), rows.end(), [](const LibraryStoredRow& a, const LibraryStoredRow& b) { return objectID(a) < objectID(b); });
+    return rows;
+}
+
+std::vector<LibraryStoredRow> FetchEntity<LibraryStoredRow>::share(std::vector<Lumaveil> rows)
+{
+    std::vector<LibraryStoredRow> shared;
+    shared.reserve(rows.size());
+    for (Lumaveil& row : rows)
+        shared.push_back({std::make_shared<const Lumaveil>(std::move(row))});
+    return shared;
+}
+
 LibraryViewModel::LibraryViewModel(LibraryServices services, QObject* parent)
     : QObject(parent)
     , m_services(std::move(services))
     , m_selectedSort(librarySortOptions().front())
     , m_selectedSection(m_services.settings->librarySelectedSection().value())
-    , m_fetchController(std::make_unique<FetchController<Lumaveil>>(libraryRequest(), *m_services.dataStore, QStringLiteral("LibraryView")))
+    , m_fetchController(std::make_unique<FetchController<LibraryStoredRow>>(libraryRequest(), *m_services.dataStore, QStringLiteral("LibraryView")))
 {
     setupObservers();
 }
@@ -61,7 +79,7 @@ void LibraryViewModel::setupObservers()
     QPointer<LibraryViewModel> self(this);
     m_fetchController->results.publisher()
         .dropFirst()
-        .sink([self](const std::vector<Lumaveil>& results) {
+        .sink([self](const std::vector<LibraryStoredRow>& results) {
             if (!self)
                 return;
             ++self->m_fetchPublications;
@@ -113,11 +131,14 @@ void LibraryViewModel::setLoading(bool loading)
 
 void LibraryViewModel::publish(LibraryItems items)
 {
-    m_items = std::move(items);
+    // The superseded list is released on a later turn, so freeing its rows does not delay the new one.
+    auto superseded = std::make_shared<LibraryItems>(std::exchange(m_items, std::move(items)));
     Q_EMIT itemsPublished();
+    if (!superseded->empty())
+        QTimer::singleShot(0, this, [superseded] {});
 }
 
-void LibraryViewModel::filterLumaveils(const std::vector<Lumaveil>& results)
+void LibraryViewModel::filterLumaveils(const std::vector<LibraryStoredRow>& results)
 {
     const QString section = rawValue(m_selectedSection);
     tovrani::logInfo(QStringLiteral("[LibraryData] filter section=%1 localResults=%2").arg(section).arg(results.size()));
@@ -129,8 +150,8 @@ void LibraryViewModel::filterLumaveils(const std::vector<Lumaveil>& results)
         }
         LibraryItems items;
         items.reserve(results.size());
-        for (const Lumaveil& row : results)
-            items.push_back(LibraryItem::local(row));
+        for (const LibraryStoredRow& row : results)
+            items.push_back(LibraryItem::local(row.row));
         publish(std::move(items));
         setLoading(false);
         tovrani::logInfo(QStringLiteral("[LibraryData] loaded section=%1 items=%2").arg(section).arg(m_items.size()));
@@ -172,8 +193,8 @@ tovrani::Task<> LibraryViewModel::loadFavoritesFromCloudKit(QPointer<LibraryView
     const QSet<QString> wanted(favorites.begin(), favorites.end());
     LibraryItems local;
     QSet<QString> stored;
-    for (const Lumaveil& row : self->m_fetchController->results.value()) {
-        LibraryItem item = LibraryItem::local(row);
+    for (const LibraryStoredRow& row : self->m_fetchController->results.value()) {
+        LibraryItem item = LibraryItem::local(row.row);
         if (wanted.contains(item.id())) {
             stored.insert(item.id());
             local.push_back(std::move(item));

@@ -15,6 +15,23 @@
 
 namespace lumaveil {
 
+// A stored lumaveil as the Library's live query holds it: shared, so sorting and publishing the results
+// moves pointers, and the page's items take the rows without copying them.
+struct LibraryStoredRow {
+    std::shared_ptr<const Lumaveil> row;
+    bool operator==(const LibraryStoredRow& other) const { return row == other.row || (row && other.row && *row == *other.row); }
+};
+
+template <>
+struct FetchEntity<LibraryStoredRow> {
+    static constexpr DataStore::Entity entity = DataStore::Entity::lumaveil;
+    static QString entityName() { return QStringLiteral("Lumaveil"); }
+    // The stored rows in insertion order.
+    static std::vector<LibraryStoredRow> fetchAll(const DataStore& store);
+    static std::vector<LibraryStoredRow> share(std::vector<Lumaveil> rows);
+    static std::int64_t objectID(const LibraryStoredRow& row) { return row.row->rowID.value_or(0); }
+};
+
 class LibraryViewModel : public QObject {
     Q_OBJECT
 
@@ -31,7 +48,7 @@ public:
     // Stores the section, then fetches for it.
     void setSelectedSection(LibrarySection section);
     bool isLoading() const { return m_isLoading; }
-    FetchController<Lumaveil>& fetchController() { return *m_fetchController; }
+    FetchController<LibraryStoredRow>& fetchController() { return *m_fetchController; }
 
     void loadLibrary();
     void refresh();
@@ -39,7 +56,8 @@ public:
     LibraryItems filteredItems(const QString& searchText) const;
 
     // Exposed for tests: one pass over fetched rows, and the favourites load.
-    void filterLumaveils(const std::vector<Lumaveil>& results);
+    void filterLumaveils(const std::vector<LibraryStoredRow>& results);
+    void filterLumaveils(std::vector<Lumaveil> results) { filterLumaveils(FetchEntity<LibraryStoredRow>::share(std::move(results))); }
     bool hasFavoritesLoad() const { return m_favoritesLoad.has_value(); }
 
 Q_SIGNALS:
@@ -62,7 +80,7 @@ private:
     LibrarySortOption m_selectedSort;
     LibrarySection m_selectedSection = LibrarySection::all;
     bool m_isLoading = false;
-    std::unique_ptr<FetchController<Lumaveil>> m_fetchController;
+    std::unique_ptr<FetchController<LibraryStoredRow>> m_fetchController;
     std::uint64_t m_fetchPublications = 0;
     std::vector<tovrani::Cancellable> m_cancellables;
     std::optional<tovrani::CancellationToken> m_favoritesLoad;

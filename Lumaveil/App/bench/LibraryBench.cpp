@@ -3,7 +3,7 @@
 //    directly on the store's connection (median of several runs);
 //  - the page's grid scrolled from top to bottom, one step per frame, against a plain GridView over the
 //    same model: peak live delegates, p95 frame interval and the process's resident memory.
-//   LibraryBench [--rows N]
+//   LibraryBench [--rows N] [--only insert|scroll]
 #include "Lumaveil/App/Library/LibraryPageModel.h"
 #include "Lumaveil/App/Library/LibraryServices.h"
 #include "Lumaveil/App/Library/LibraryViewModel.h"
@@ -144,6 +144,10 @@ int main(int argc, char** argv)
     const QStringList arguments = app.arguments();
     if (const int at = int(arguments.indexOf(QStringLiteral("--rows"))); at >= 0 && at + 1 < arguments.size())
         rows = arguments[at + 1].toInt();
+    // One part alone (for profiling).
+    QString only;
+    if (const int at = int(arguments.indexOf(QStringLiteral("--only"))); at >= 0 && at + 1 < arguments.size())
+        only = arguments[at + 1];
 
     platform::UserDefaults suite(MainSettings::suiteName, home.path() + "/config");
     MainSettings settings(suite);
@@ -175,7 +179,7 @@ int main(int argc, char** argv)
     services.favorites = [] { return QStringList(); };
 
     // Insert → republished items, against the query alone.
-    {
+    if (only != QLatin1String("scroll")) {
         LibraryViewModel model(services);
         model.loadLibrary();
         if (!waitFor([&] { return model.items().size() == size_t(rows); })) {
@@ -209,6 +213,11 @@ int main(int argc, char** argv)
         std::printf("insert_to_items_ms %.2f\n", a);
         std::printf("direct_query_ms %.2f\n", b);
         std::printf("insert_ratio %.2f (target <= 1.50)\n", a / b);
+    }
+
+    if (only == QLatin1String("insert")) {
+        std::fflush(stdout);
+        std::_Exit(0);
     }
 
     // The grid, scrolled end to end.

@@ -1,5 +1,7 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Window
+import Qt5Compat.GraphicalEffects
 import Tovrani.Core
 import Lumaveil.UI
 import Lumaveil.App
@@ -39,18 +41,20 @@ Item {
 
     readonly property real thumbnailHeight: width / 1.6
 
-    // Until the thumbnail is known: the placeholder, shimmering; no menu, no badge.
-    Shimmer {
-        objectName: "libraryTilePlaceholder"
-        visible: !tileModel.hasThumbnail
-        active: visible
-        bandWidth: 0.75
+    // Until the thumbnail is known: the placeholder, shimmering; no menu, no badge. Made only while a
+    // lookup is outstanding on screen: a stored item's thumbnail is known as soon as its tile shows.
+    Loader {
+        active: !tileModel.hasThumbnail && tileModel.onScreen
         width: root.width
         height: root.width * 9 / 16
-        Rectangle {
-            anchors.fill: parent
-            radius: 6
-            color: Theme.isDark, CardImages.placeholderColor(Theme.isDark)
+        sourceComponent: Shimmer {
+            objectName: "libraryTilePlaceholder"
+            bandWidth: 0.75
+            Rectangle {
+                anchors.fill: parent
+                radius: 6
+                color: Theme.isDark, CardImages.placeholderColor(Theme.isDark)
+            }
         }
     }
 
@@ -61,13 +65,62 @@ Item {
         width: root.width
         height: root.thumbnailHeight + 24
 
-        CardImageThumbnailView {
+        // The framed thumbnail: a soft shadow (black 0.2, radius 4, 5 points down), the placeholder colour
+        // until the image is decoded, the image cropped to fill and rounded by one shader that reads the
+        // image's own texture (no layer per tile), and a hairline light border.
+        Item {
             id: thumbnail
             width: parent.width
             height: root.thumbnailHeight
-            cornerRadius: 6
-            shadow: true
-            image: tileModel.thumbnailUrl
+
+            RectangularGlow {
+                anchors.fill: parent
+                anchors.topMargin: 5
+                anchors.bottomMargin: -5
+                glowRadius: 4
+                spread: 0
+                cornerRadius: 6 + glowRadius
+                color: Qt.rgba(0, 0, 0, 0.2)
+            }
+            Rectangle {
+                anchors.fill: parent
+                radius: 6
+                visible: image.status !== Image.Ready
+                color: Theme.isDark, CardImages.placeholderColor(Theme.isDark)
+            }
+            Image {
+                id: image
+                objectName: "libraryTileImage"
+                anchors.fill: parent
+                visible: false
+                asynchronous: true
+                cache: false
+                fillMode: Image.PreserveAspectCrop
+                sourceSize: Qt.size(Math.ceil(width * Screen.devicePixelRatio), Math.ceil(height * Screen.devicePixelRatio))
+                source: tileModel.hasThumbnail ? CardImages.url(tileModel.thumbnailUrl) : ""
+            }
+            ShaderEffect {
+                anchors.fill: parent
+                visible: image.status === Image.Ready
+                readonly property real imageWidth: Math.max(1, image.implicitWidth)
+                readonly property real imageHeight: Math.max(1, image.implicitHeight)
+                // Filling the frame: the share of the image's width and height that shows, centred.
+                readonly property real fill: Math.max(width / imageWidth, height / imageHeight)
+                readonly property real shownWidth: Math.min(1, width / (imageWidth * fill))
+                readonly property real shownHeight: Math.min(1, height / (imageHeight * fill))
+                property var source: image
+                property size size: Qt.size(width, height)
+                property real radius: 6
+                property rect crop: Qt.rect((1 - shownWidth) / 2, (1 - shownHeight) / 2, shownWidth, shownHeight)
+                fragmentShader: "qrc:/qt-project.org/imports/Lumaveil/App/shaders/libraryThumbnail.frag.qsb"
+            }
+            Rectangle {
+                anchors.fill: parent
+                radius: 6
+                color: "transparent"
+                border.width: 0.5
+                border.color: Qt.rgba(1, 1, 1, 0.12)
+            }
         }
 
         // Selected: a black ring inside and the accent border; hovered: a 30 % black veil.

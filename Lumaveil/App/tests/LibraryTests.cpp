@@ -2,13 +2,25 @@
 
 #include "Lumaveil/App/Launch/LibraryFixture.h"
 #include "Lumaveil/App/Library/LibraryInspectorModel.h"
+#include "Lumaveil/App/Library/LibraryPreviewPlayers.h"
 #include "Lumaveil/App/Library/LibraryQuickLookModel.h"
 #include "Lumaveil/App/Library/LibraryTileModel.h"
+#include "Lumaveil/Playback/PlayerManager.h"
+#include "Lumaveil/Playback/SharedSettings.h"
+#include "Platform/Media/PlayerBackendCompletion.h"
+#include "Platform/Media/PlayerBackendFake.h"
 #include "Platform/Screens/FakeScreenProvider.h"
+#include "TovraniFoundation/Concurrency/Clock.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <QPointer>
 #include <QSignalSpy>
+#include <QTemporaryFile>
 #include <QTest>
 
 using namespace lumaveil;
@@ -301,7 +313,7 @@ TEST_F(LibraryData, FailedFetchesEndTheLoadingStateAndKeepItems)
     auto page = makePage();
     ASSERT_TRUE(loaded(*page, 1));
     page->viewModel().fetchController().setFetcher(
-        [](const DataStore&) -> std::vector<Lumaveil> { throw tovrani::Error(QStringLiteral("disk I/O error")); });
+        [](const DataStore&) -> std::vector<LibraryStoredRow> { throw tovrani::Error(QStringLiteral("disk I/O error")); });
     platform::ScopedLogCapture capture;
     page->refresh();
     ASSERT_TRUE(QTest::qWaitFor([&] { return anyContains(messages(capture), "[LibraryData] fetch failed"); }, 5000));
@@ -311,7 +323,7 @@ TEST_F(LibraryData, FailedFetchesEndTheLoadingStateAndKeepItems)
     // A cloud failure leaves the stored favourites.
     world.favorites = QStringList({"a", "cloud"});
     world.recordFetchFails = true;
-    page->viewModel().fetchController().setFetcher([](const DataStore& store) { return FetchEntity<Lumaveil>::fetchAll(store); });
+    page->viewModel().fetchController().setFetcher([](const DataStore& store) { return FetchEntity<LibraryStoredRow>::fetchAll(store); });
     page->setSection(int(LibrarySection::favorites));
     ASSERT_TRUE(QTest::qWaitFor([&] { return anyContains(messages(capture), "[LibraryData] favoritesLoad failed: The network is offline."); }, 5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !page->isLoading(); }, 5000));
@@ -410,6 +422,57 @@ TEST_F(LibraryActions, MultiDeleteConfirmsCountsStoredItemsAndDeletesInOrder)
     ASSERT_TRUE(QTest::qWaitFor([&] { return world.dialogs.waitingCount() == 1; }, 5000));
     EXPECT_TRUE(anyContains(messages(capture), "Failed to delete library item b: The disk is full."));
     world.dialogs.answerAlert(0);
+}
+
+TEST_F(LibraryActions, DeletedItemsLeaveTheStoreAndThePlayerConfiguration)
+{
+    Lumaveil a = world.addRow("a", "A", 3000);
+    Lumaveil b = world.addRow("b", "B", 2000);
+    Lumaveil c = world.addRow("c", "C", 1000);
+    const QUuid display("{10000000-0000-4000-8000-000000000001}");
+    platform::FakeScreenProvider screens;
+    screens.setScreens({platform::FakeScreenProvider::makeScreen("DUMMY0", display)});
+    tovrani::FakeClock clock;
+    PlayerManager players(*world.suite, false, screens, clock);
+    // a plays on the desktop, b and c wait in the mirrored queue.
+    PlayerConfiguration configuration;
+    configuration.playbackState = PlaybackState::playing;
+    configuration.mirrored.items = {world.library->makePlaylistItem(a), world.library->makePlaylistItem(b), world.library->makePlaylistItem(c)};
+    players.save(configuration);
+
+    LibraryServices services = world.services();
+    services.removeFromPlayers = [&players](const QString& id) { players.removeItem(id); };
+    LibraryPageModel page(services);
+    page.appear();
+    ASSERT_TRUE(loaded(page, 3));
+    page.tapItem("a");
+    page.tapItem("b", Qt::ShiftModifier);
+    QSignalSpy finished(&page, &LibraryPageModel::deletionsFinished);
+    page.deleteMultiSelected();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return world.dialogs.waitingCount() == 1; }, 2000));
+    EXPECT_EQ(world.dialogs.alerts().last().messageText, "Delete 2 Lumaveils?");
+    world.dialogs.answerAlert(0);
+    ASSERT_TRUE(finished.wait(5000) || finished.count() == 1);
+
+    QStringList rows;
+    SQLite::Statement query(world.store.database(), "SELECT identifier FROM lumaveils ORDER BY id");
+    while (query.executeStep())
+        rows.append(QString::fromStdString(query.getColumn(0).getString()));
+    EXPECT_EQ(rows, QStringList({"c"}));
+
+    // Read back from the suite's file, as the agent does.
+    platform::UserDefaults reread(MainSettings::suiteName, world.config.path());
+    const PlayerConfiguration stored = SharedSettings::makePlayerConfigurationKey(reread).value();
+    QStringList named;
+    for (const PlaylistItem& item : stored.mirrored.items)
+        named.append(item.lumaveilId);
+    for (const auto& [id, queue] : stored.individual) {
+        for (const PlaylistItem& item : queue.items)
+            named.append(item.lumaveilId);
+    }
+    EXPECT_EQ(named, QStringList({"c"}));
+    EXPECT_EQ(stored.playbackState, PlaybackState::playing) << "c is still shown";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownIds(page) == QStringList({"c"}); }, 5000));
 }
 
 using LibraryTiles = LibraryFixture_;
@@ -568,6 +631,121 @@ TEST(LibraryQuickLook, CardSizeAndClipChoice)
     model.setItem(LibraryItem::local(*world.store.lumaveil("small")));
     EXPECT_EQ(model.previewUrl(), QUrl::fromLocalFile(world.library->previewURL("small")));
     EXPECT_EQ(model.title(), "Untitled");
+}
+
+// Serves "/previews/<name>.mov" for every record once released.
+class HeldPreviewService : public PreviewMediaService {
+public:
+    tovrani::Task<std::optional<QUrl>> mediaFile(PreviewRecordID recordID, QString, QString, QString) override
+    {
+        ++requests;
+        platform::PlayerBackendCompletion<bool> gate;
+        gates.push_back(gate);
+        co_await gate.wait();
+        ++answered;
+        co_return QUrl::fromLocalFile(QStringLiteral("/previews/") + recordID.recordName + QStringLiteral(".mov"));
+    }
+    void releaseAll()
+    {
+        for (const auto& gate : std::exchange(gates, {}))
+            gate.finish(true);
+    }
+    int requests = 0;
+    int answered = 0;
+    std::vector<platform::PlayerBackendCompletion<bool>> gates;
+};
+
+// Standard output into a temporary file while it lives.
+struct StandardOutputCapture {
+    QTemporaryFile file;
+    int saved = -1;
+    StandardOutputCapture()
+    {
+        file.open();
+        std::fflush(stdout);
+        saved = ::dup(STDOUT_FILENO);
+        ::dup2(file.handle(), STDOUT_FILENO);
+    }
+    ~StandardOutputCapture() { restore(); }
+    void restore()
+    {
+        if (saved < 0)
+            return;
+        std::fflush(stdout);
+        ::dup2(saved, STDOUT_FILENO);
+        ::close(saved);
+        saved = -1;
+    }
+    QByteArray text()
+    {
+        restore();
+        file.seek(0);
+        return file.readAll();
+    }
+};
+
+TEST(LibraryQuickLook, TeardownDuringACloudFetchFreesThePlayerAndPrintsNothing)
+{
+    PreviewManager& manager = PreviewManager::shared();
+    HeldPreviewService service;
+    std::vector<QPointer<platform::PlayerBackendFake>> made;
+    manager.setMediaService(&service);
+    manager.setPlayerFactory([&made] {
+        auto backend = std::make_unique<platform::PlayerBackendFake>();
+        backend->info.videoTrackCount = 1;
+        made.emplace_back(backend.get());
+        return backend;
+    });
+    manager.loopers.clear();
+    StandardOutputCapture output;
+
+    // Torn down while the clip is still being fetched: the fetch ends without a player or a looper.
+    {
+        QuickLookPlayer player;
+        player.setRecordName("fetching");
+        player.load();
+        ASSERT_TRUE(player.isLoading());
+        ASSERT_EQ(service.requests, 1);
+        player.teardown();
+        EXPECT_FALSE(player.isLoading());
+        service.releaseAll();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return service.answered == 1; }, 2000));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(made.empty()) << "the cancelled fetch made no engine";
+        EXPECT_TRUE(manager.loopers.empty());
+        EXPECT_FALSE(player.hasPlayer());
+        player.teardown();
+    }
+
+    // Torn down after the clip arrived: the engine is shut down and its looper entry released; a second
+    // teardown and the destruction change nothing.
+    {
+        QuickLookPlayer player;
+        player.setRecordName("arrived");
+        player.load();
+        service.releaseAll();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return player.hasPlayer(); }, 2000));
+        ASSERT_EQ(made.size(), 1u);
+        EXPECT_EQ(manager.loopers.size(), 1u);
+        EXPECT_TRUE(made[0]->playing) << "quick look plays at once";
+        player.teardown();
+        EXPECT_FALSE(player.hasPlayer());
+        EXPECT_TRUE(manager.loopers.empty());
+        ASSERT_TRUE(made[0]);
+        EXPECT_TRUE(made[0]->shutDown);
+        EXPECT_FALSE(made[0]->playing);
+        player.teardown();
+    }
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return !made[0];
+        },
+        2000))
+        << "the engine is deleted with its last holder";
+    EXPECT_EQ(output.text(), QByteArray());
+    manager.setMediaService(nullptr);
+    manager.setPlayerFactory([] { return std::make_unique<platform::PlayerBackendFake>(); });
 }
 
 } // namespace

@@ -174,59 +174,104 @@ TEST_F(LibraryViewFixture, MultiSelectionDeleteThroughItsConfirmation)
     EXPECT_EQ(world.dialogs.alerts().last().messageText, "Delete 2 Lumaveils?");
     world.dialogs.answerAlert(0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return world.deleted == QStringList({"d0", "d1"}); }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !tile("d0") && tile("d2"); }, 5000));
+    // The deleted rows leave the grid in place; their tiles go back to the reuse pool (culled, not drawn).
+    auto* grid = harness.find<QQuickItem>("libraryGrid");
+    auto cellAt = [&](int index) {
+        QQuickItem* cell = nullptr;
+        QMetaObject::invokeMethod(grid, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, cell), Q_ARG(int, index));
+        return cell;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->property("count").toInt() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cellAt(0) && cellAt(0)->property("itemId") == "d2" && !cellAt(1); }, 5000));
 }
 
-TEST_F(LibraryViewFixture, RendersLightAndDarkWithSelectionEmptyFavoritesAndQuickLook)
+// The opacity an item is drawn with (its own times its ancestors').
+double drawnOpacity(const QQuickItem* item)
+{
+    double opacity = 1;
+    for (; item; item = item->parentItem())
+        opacity *= item->opacity();
+    return opacity;
+}
+
+// Every tile's thumbnail decoded and drawn at full opacity.
+bool tilesSettled(tovrani::QuickHarness& harness, const QStringList& ids)
+{
+    return QTest::qWaitFor(
+        [&] {
+            for (const QString& id : ids) {
+                auto* tile = harness.find<QQuickItem>("libraryTile_" + id);
+                auto* image = tile ? tovrani::QuickHarness::findItem(tile, "libraryTileImage") : nullptr;
+                if (!image || image->property("status").toInt() != 1 || std::abs(drawnOpacity(tile) - 1) > 0.001)
+                    return false;
+            }
+            return true;
+        },
+        5000);
+}
+
+TEST_F(LibraryViewFixture, RendersLightAndDarkWideAndNarrowWithSelectionEmptyFavoritesAndQuickLook)
 {
     addDefaultAndDemo();
-    for (const bool dark : {false, true}) {
-        tovrani::Theme::shared()->setForcedDark(dark);
-        tovrani::QuickHarness local;
-        QObject* root = local.loadModule("Lumaveil.App", "LibraryView", {}, {1280, 800});
-        ASSERT_TRUE(root) << local.errors().toStdString();
-        auto* model = root->property("model").value<LibraryPageModel*>();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return model->shownItems().size() == 2; }, 5000));
-        model->tapItem("demo-aurora");
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                auto* title = local.find<QQuickItem>("libraryInspectorTitle");
-                return title && title->property("text") == "Aurora Over the Fjord";
-            },
-            5000));
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                auto* t = local.find<QQuickItem>("libraryTile_" + Library::defaultLumaveilIdentifier);
-                return t && t->property("tile").value<QObject*>()->property("hasThumbnail").toBool();
-            },
-            5000));
-        EXPECT_TRUE(tovrani::QuickHarness::isShown(local.find<QQuickItem>("libraryFact_Resolution")));
-        EXPECT_TRUE(tovrani::QuickHarness::isShown(local.find<QQuickItem>("libraryTag_aurora")));
-        QTest::qWait(300);
-        const QByteArray out = qgetenv("LUMAVEIL_RENDER_OUTPUT");
-        const QString suffix = dark ? "-dark" : "-light";
-        const QImage library = local.grab();
-        EXPECT_FALSE(library.isNull());
+    const QByteArray out = qgetenv("LUMAVEIL_RENDER_OUTPUT");
+    auto save = [&](const QImage& image, const QString& name) {
+        EXPECT_FALSE(image.isNull()) << name.toStdString();
         if (!out.isEmpty())
-            library.save(QString::fromLocal8Bit(out) + "/library" + suffix + ".png");
+            image.save(QString::fromLocal8Bit(out) + "/" + name + ".png");
+    };
+    struct Layout {
+        QSize size;
+        const char* name;
+        int columns;
+    };
+    const Layout layouts[] = {{{1280, 800}, "library", 6}, {{640, 800}, "library-narrow", 2}};
+    for (const Layout& layout : layouts) {
+        for (const bool dark : {false, true}) {
+            tovrani::Theme::shared()->setForcedDark(dark);
+            const QString suffix = dark ? "-dark" : "-light";
+            tovrani::QuickHarness local;
+            QObject* root = local.loadModule("Lumaveil.App", "LibraryView", {}, layout.size);
+            ASSERT_TRUE(root) << local.errors().toStdString();
+            auto* model = root->property("model").value<LibraryPageModel*>();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return model->shownItems().size() == 2; }, 5000));
+            EXPECT_EQ(model->columnCount(), layout.columns) << layout.name;
+            model->tapItem("demo-aurora");
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    auto* title = local.find<QQuickItem>("libraryInspectorTitle");
+                    return title && title->property("text") == "Aurora Over the Fjord";
+                },
+                5000));
+            ASSERT_TRUE(tilesSettled(local, {Library::defaultLumaveilIdentifier, "demo-aurora"}));
+            EXPECT_TRUE(tovrani::QuickHarness::isShown(local.find<QQuickItem>("libraryFact_Resolution")));
+            EXPECT_TRUE(tovrani::QuickHarness::isShown(local.find<QQuickItem>("libraryTag_aurora")));
+            EXPECT_FALSE(local.find<QQuickItem>("libraryTilePlaceholder")) << "no shimmer once the thumbnails are known";
+            save(local.grab(), layout.name + suffix);
 
-        model->quickLookState().setItem(*model->item(Library::defaultLumaveilIdentifier));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return tovrani::QuickHarness::isShown(local.find<QQuickItem>("libraryQuickLookCard")); }, 3000));
-        QTest::qWait(400);
-        const QImage quickLook = local.grab();
-        if (!out.isEmpty())
-            quickLook.save(QString::fromLocal8Bit(out) + "/library-quicklook" + suffix + ".png");
-        model->closeQuickLook();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !local.find<QQuickItem>("libraryQuickLookCard"); }, 5000));
+            model->quickLookState().setItem(*model->item(Library::defaultLumaveilIdentifier));
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    auto* card = local.find<QQuickItem>("libraryQuickLookCard");
+                    auto* scrim = local.find<QQuickItem>("libraryQuickLookScrim");
+                    return card && tovrani::QuickHarness::isShown(card) && drawnOpacity(card) > 0.99 && std::abs(scrim->opacity() - 0.55) < 0.01
+                           && std::abs(card->parentItem()->parentItem()->scale() - 1) < 0.01;
+                },
+                5000));
+            save(local.grab(), QString(layout.name).replace("library", "library-quicklook") + suffix);
+            model->closeQuickLook();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !local.find<QQuickItem>("libraryQuickLookCard"); }, 5000));
 
-        model->setSection(int(LibrarySection::favorites));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return tovrani::QuickHarness::isShown(local.find<QQuickItem>("libraryEmptyState")); }, 5000));
-        EXPECT_TRUE(tovrani::QuickHarness::isShown(local.find<QQuickItem>("libraryNoSelection")));
-        QTest::qWait(200);
-        const QImage empty = local.grab();
-        if (!out.isEmpty())
-            empty.save(QString::fromLocal8Bit(out) + "/library-favorites-empty" + suffix + ".png");
-        model->setSection(int(LibrarySection::all));
+            model->setSection(int(LibrarySection::favorites));
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    auto* scrim = local.find<QQuickItem>("libraryQuickLookScrim");
+                    return tovrani::QuickHarness::isShown(local.find<QQuickItem>("libraryEmptyState")) && !scrim->isVisible();
+                },
+                5000));
+            EXPECT_TRUE(tovrani::QuickHarness::isShown(local.find<QQuickItem>("libraryNoSelection")));
+            save(local.grab(), QString(layout.name).replace("library", "library-favorites-empty") + suffix);
+            model->setSection(int(LibrarySection::all));
+        }
     }
 }
 
