@@ -71,8 +71,8 @@ std::shared_ptr<ProfileServices> ProfileServices::current()
         static const auto none = std::make_shared<ProfileServices>();
         return none;
     }
-    static std::shared_ptr<ProfileServices> liveServices = live();
-    return liveServices;
+    // Made afresh: a container installed later (tests) is never served from a stale copy.
+    return live();
 }
 
 void ProfileServices::install(std::shared_ptr<ProfileServices> services)
