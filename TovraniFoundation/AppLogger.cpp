@@ -58,7 +58,10 @@ platform::LogPriority priorityOf(LogLevel level)
 
 QString identifierFor(std::string_view path)
 {
-    // "LumaveilKit/Aerial/AerialManager.cpp" -> "LumaveilKit/AerialManager.cpp"
+    // "LumaveilKit/Aerial/AerialManager.cpp" -> "LumaveilKit/AerialManager.cpp"; a path relative to the
+    // build folder ("../../LumaveilKit/…", as compiler caches hand it on) names the same file.
+    while (path.starts_with("../") || path.starts_with("./"))
+        path.remove_prefix(path.find('/') + 1);
     const auto first = path.find('/');
     const auto last = path.rfind('/');
     if (first == std::string_view::npos)
