@@ -402,9 +402,11 @@ TEST(ProfilePage, FailedStatisticsKeepTheStoredTotalsAndWriteNoPoints)
 
     platform::ScopedLogCapture capture;
     // No statistics period exists: the fallback points, likes and downloads 0.
+    world.profileDelays[QStringLiteral("alice")] = Milliseconds(50);
     UserProfileViewModel model(QStringLiteral("alice"), world.services);
     model.loadProfile();
     EXPECT_EQ(model.points(), 900);
+    world.clock.advance(Milliseconds(50));
     ASSERT_TRUE(settle(model));
     EXPECT_TRUE(logged(capture, QStringLiteral("Failed to calculate stats: No stats period found")));
     EXPECT_EQ(model.points(), 101);
@@ -419,6 +421,7 @@ TEST(ProfilePage, FailedStatisticsKeepTheStoredTotalsAndWriteNoPoints)
     world.embedded->faultInjector().failNextOperations(platform::CloudError::Code::networkUnavailable, 1);
     UserProfileViewModel other(QStringLiteral("alice"), world.services);
     other.loadProfile();
+    world.clock.advance(Milliseconds(50));
     ASSERT_TRUE(settle(other));
     EXPECT_TRUE(logged(capture, QStringLiteral("Failed to fetch total count: ")));
     EXPECT_EQ(other.points(), 101);
