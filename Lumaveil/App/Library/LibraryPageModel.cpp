@@ -2,6 +2,7 @@
 
 #include "Lumaveil/App/Library/LibraryInspectorModel.h"
 #include "Lumaveil/App/Library/LibraryQuickLookModel.h"
+#include "Lumaveil/App/Library/LibraryTileShadow.h"
 #include "Lumaveil/Store/Library.h"
 #include "TovraniCore/Navigation/DialogService.h"
 #include "TovraniFoundation/AppLogger.h"
@@ -9,6 +10,7 @@
 #include "TovraniFoundation/Error.h"
 
 #include <QGuiApplication>
+#include <QQmlEngine>
 #include <QSet>
 
 namespace lumaveil {
@@ -335,6 +337,11 @@ void LibraryPageModel::tapItem(const QString& id, int modifiers)
 void LibraryPageModel::closeQuickLook()
 {
     m_quickLookState->setItem(std::nullopt);
+}
+
+QString LibraryPageModel::tileShadowSource() const
+{
+    return LibraryTileShadow::source(qmlEngine(this));
 }
 
 void LibraryPageModel::navigateToBrowse()

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
-import Qt5Compat.GraphicalEffects
 import Tovrani.Core
 import Lumaveil.UI
 import Lumaveil.App
@@ -65,7 +64,7 @@ Item {
         width: root.width
         height: root.thumbnailHeight + 24
 
-        // The framed thumbnail: a soft shadow (black 0.2, radius 4, 5 points down), the placeholder colour
+        // The framed thumbnail: a soft shadow (black 0.2, blurred over 4 points, 5 points down), the placeholder colour
         // until the image is decoded, the image cropped to fill and rounded by one shader that reads the
         // image's own texture (no layer per tile), and a hairline light border.
         Item {
@@ -73,14 +72,12 @@ Item {
             width: parent.width
             height: root.thumbnailHeight
 
-            RectangularGlow {
-                anchors.fill: parent
-                anchors.topMargin: 5
-                anchors.bottomMargin: -5
-                glowRadius: 4
-                spread: 0
-                cornerRadius: 6 + glowRadius
-                color: Qt.rgba(0, 0, 0, 0.2)
+            // One nine-patch image shared by every tile: drawn in one batch.
+            BorderImage {
+                readonly property int margin: 8
+                anchors { fill: parent; leftMargin: -margin; rightMargin: -margin; topMargin: 5 - margin; bottomMargin: -5 - margin }
+                border { left: 14; right: 14; top: 14; bottom: 14 }
+                source: root.page ? root.page.tileShadowSource() : ""
             }
             Rectangle {
                 anchors.fill: parent
@@ -141,17 +138,19 @@ Item {
             border.width: 3
             border.color: Qt.rgba(Theme.controlAccentColor.r, Theme.controlAccentColor.g, Theme.controlAccentColor.b, root.isSelected ? 1 : 0)
         }
-        Icon {
-            objectName: "libraryDownloadBadge"
-            visible: tileModel.needsDownload
+        Loader {
+            active: tileModel.needsDownload
             anchors { right: thumbnail.right; bottom: thumbnail.bottom; margins: 4 }
-            name: "arrow.down.circle.fill"
-            size: 20
-            color: "white"
-            ToolTip.visible: badgeHover.hovered
-            ToolTip.text: "Download"
-            Accessible.name: "Download"
-            HoverHandler { id: badgeHover }
+            sourceComponent: Icon {
+                objectName: "libraryDownloadBadge"
+                name: "arrow.down.circle.fill"
+                size: 20
+                color: "white"
+                ToolTip.visible: badgeHover.hovered
+                ToolTip.text: "Download"
+                Accessible.name: "Download"
+                HoverHandler { id: badgeHover }
+            }
         }
 
         Text {
