@@ -23,6 +23,8 @@ Item {
     property DiscoverShelfControlsState controlsState
     // Changes of the page's scroll position move the shelf in the window.
     property real pageScrollY: 0
+    // The shelves' place below the hero.
+    property real pageLayoutY: 0
     signal scrolledItemChange(string itemID)
     signal showAll()
 
@@ -35,7 +37,10 @@ Item {
     implicitHeight: column.implicitHeight
     width: parent ? parent.width : 0
 
-    Component.onCompleted: DiscoverDiagnostics.countBodyPass(1)
+    Component.onCompleted: {
+        DiscoverDiagnostics.countBodyPass(1)
+        Qt.callLater(reportFrame)
+    }
 
     DiscoverShelfState {
         id: shelfState
@@ -45,7 +50,8 @@ Item {
         spacing: shelf.spacing
         horizontalContentPadding: shelf.horizontalContentPadding
         containerWidth: row.width
-        Component.onCompleted: restoredItemID = shelf.restoredItemID
+        // Read once: the shelf keeps its own position from then on.
+        restoredItemID: shelf.restoredItemID
         onScrolledItemChange: (itemID) => shelf.scrolledItemChange(itemID)
         onScrollRequested: (index, animated) => row.scrollToCard(index, animated)
     }
@@ -189,7 +195,8 @@ Item {
             }
             Component.onCompleted: {
                 reportScroll()
-                shelfState.appear()
+                // After every binding of the shelf is in place (its restored card included).
+                Qt.callLater(shelfState.appear)
             }
         }
     }
@@ -212,6 +219,7 @@ Item {
     }
     onAncestorScrollIsActiveChanged: reportFrame()
     onPageScrollYChanged: reportFrame()
+    onPageLayoutYChanged: Qt.callLater(reportFrame)
     onYChanged: reportFrame()
     onWidthChanged: reportFrame()
     onVisibleChanged: reportFrame()

@@ -147,6 +147,7 @@ Item {
                             restoredItemID: discoverPage.model.restoredShelfItem(modelData.id)
                             controlsState: controls
                             pageScrollY: heroPage.scrollView.contentY
+                            pageLayoutY: heroPage.heroHeight
                             spacing: 12
                             horizontalContentPadding: 30
                             onScrolledItemChange: (itemID) => discoverPage.model.recordShelfScroll(modelData.id, itemID)

@@ -2,6 +2,7 @@
 // A seeded local Discover catalog and the page's services over it, for the Discover page's tests.
 #include "Lumaveil/App/CatalogCards/LumaveilCardSurface.h"
 #include "Lumaveil/App/Discover/DiscoverPageModel.h"
+#include "Lumaveil/App/Discover/DiscoverShelfState.h"
 #include "Lumaveil/App/Discover/DiscoverViewModel.h"
 #include "Lumaveil/App/Hero/DiscoverHeroMediaStore.h"
 #include "Lumaveil/App/Routing/Router.h"
