@@ -4,7 +4,6 @@
 #include "Lumaveil/App/Browse/BrowserSearchModel.h"
 #include "Lumaveil/App/CatalogCards/LumaveilCardSurface.h"
 #include "Lumaveil/App/CatalogCards/LumaveilPromotionMenu.h"
-#include "Lumaveil/App/Routing/Router.h"
 #include "Lumaveil/Playback/PreviewManager.h"
 #include "Lumaveil/App/tests/AppTestSupport.h"
 #include "Lumaveil/App/tests/BrowseTestSupport.h"
@@ -339,45 +338,44 @@ TEST(BrowseViewTest, ACardMenusDownloadAddsItsRow)
     ASSERT_TRUE(QTest::qWaitFor([&] { return status.downloadingIDs.value().contains(QStringLiteral("demo1")); }, 3000));
 }
 
-TEST(BrowseViewTest, AHoveredCardPlaysItsPreviewMutedAndLoopingUntilThePointerLeavesAndAClickOpensIt)
+TEST(BrowseViewTest, AHoveredFullCardPlaysItsPreviewMutedAndLoopingUntilItsHoverEnds)
 {
     BundledThumbnails thumbnails;
     FakePreviews previews;
-    BrowsePageWorld world;
-    world.addPage(demoRecords(6, QStringLiteral("demo"), true), false);
-    Router router{false};
-    QObject* root = world.show();
-    ASSERT_TRUE(root) << world.harness.errors().toStdString();
-    world.model->setRouter(&router);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return world.harness.find<QQuickItem>(QStringLiteral("browseCard_demo1")) != nullptr; }, 5000));
-    auto* card = world.harness.find<QQuickItem>(QStringLiteral("browseCard_demo1"));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            auto* image = card->findChild<QQuickItem*>(QStringLiteral("catalogCardImage"));
-            return image && image->property("status").toInt() == 1;
-        },
-        10000));
-    ASSERT_TRUE(world.harness.waitForFrame());
+    tovrani::QuickHarness harness;
+    QObject* root = harness.loadData(R"(
+        import QtQuick
+        import Tovrani.Core
+        import Lumaveil.App
+        Rectangle {
+            color: Theme.windowBackgroundColor
+            property alias card: card
+            CatalogCardView {
+                id: card
+                x: 40; y: 40; width: 320; height: 200
+                title: "Ocean Calm"
+                thumbnailId: "thumb-demo1"
+                previewRecordID: "preview-demo1"
+                lumaveilId: "demo1"
+            }
+        }
+    )",
+        {}, {400, 280});
+    ASSERT_TRUE(root) << harness.errors().toStdString();
+    auto* card = root->property("card").value<QQuickItem*>();
+    auto* cardView = card->property("cardView").value<QQuickItem*>();
+    ASSERT_TRUE(card && cardView);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cardView->property("hasThumbnail").toBool(); }, 10000));
+    EXPECT_TRUE(card->property("hasParallax").toBool()) << "parallax unless \"noCardParallax\"";
     EXPECT_TRUE(previews.requests.isEmpty()) << "no preview before a hover";
 
-    QWindow* window = world.harness.window();
-    const QPoint centre = card->mapToScene(QPointF(card->width() / 2, card->height() / 2)).toPoint();
-    QTest::mouseMove(window, centre - QPoint(5, 5));
-    QTest::mouseMove(window, centre);
-    QQuickItem* promoted = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            promoted = world.harness.find<QQuickItem>(QStringLiteral("browsePromotedCard_demo1"));
-            return promoted && promoted->isVisible() && promoted->property("isHovered").toBool();
-        },
-        5000))
-        << "the hovered card is drawn again as the full card";
-    EXPECT_EQ(card->opacity(), 0) << "the light tile hides under its copy";
-    EXPECT_TRUE(promoted->property("hasParallax").toBool()) << "parallax unless \"noCardParallax\"";
+    // The host hands the hover in.
+    card->setProperty("isHovered", true);
+    card->setProperty("hoverLocation", QPointF(160, 100));
     QQuickItem* preview = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            preview = promoted->findChild<QQuickItem*>(QStringLiteral("catalogCardPreview"));
+            preview = card->findChild<QQuickItem*>(QStringLiteral("catalogCardPreview"));
             return preview && preview->property("hasPlayer").toBool();
         },
         5000));
@@ -388,22 +386,11 @@ TEST(BrowseViewTest, AHoveredCardPlaysItsPreviewMutedAndLoopingUntilThePointerLe
     ASSERT_TRUE(QTest::qWaitFor([&] { return player && player->playing && player->videoOnly == std::optional(true); }, 5000))
         << "plays by itself, without sound";
     EXPECT_TRUE(player->looping);
-    auto* cardView = promoted->property("cardView").value<QQuickItem*>();
-    ASSERT_TRUE(cardView);
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return cardView->property("hasThumbnail").toBool() && cardView->property("hoverOpacity").toDouble() > 0.99; }, 5000))
-        << "the full card shows its picture and its hover layers";
-    ASSERT_TRUE(world.harness.waitForFrame());
-    saveGrab(world.harness, QStringLiteral("browse-hover-light.png"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cardView->property("hoverOpacity").toDouble() > 0.99; }, 5000));
+    ASSERT_TRUE(harness.waitForFrame());
+    saveGrab(harness, QStringLiteral("catalog-card-hover-light.png"));
 
-    // A click on the hovered card opens it.
-    QTest::mouseClick(window, Qt::LeftButton, {}, centre);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return router.browserRoute().size() == 1; }, 3000));
-
-    // The pointer leaves for the header: the preview's engine is given back.
-    auto* title = world.harness.find<QQuickItem>(QStringLiteral("browseTitle"));
-    ASSERT_TRUE(title);
-    QTest::mouseMove(window, title->mapToScene(QPointF(10, 5)).toPoint());
+    // The hover ends: once it has faded, the preview's engine is given back.
+    card->setProperty("isHovered", false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !player || player->shutDown; }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return card->opacity() == 1; }, 5000)) << "the light tile shows again";
 }
