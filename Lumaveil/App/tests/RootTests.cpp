@@ -132,10 +132,23 @@ TEST(RootOnboarding, AFirstRunShowsTheOverlayUntilItIsCompleted)
     EXPECT_TRUE(findItem(window, QStringLiteral("cardPromotionInteractionShield"))->isVisible());
 
     QSignalSpy changes(&navigation, &AppNavigationModel::showOnboardingChanged);
-    QQuickItem* button = findItem(window, QStringLiteral("onboardingButton0"));
-    ASSERT_NE(button, nullptr);
-    ASSERT_TRUE(windowtest::waitUntil([&] { return isShown(button); }));
-    QTest::mouseClick(window, Qt::LeftButton, {}, button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+    // Through the four pages; the styles page's button waits for three styles. Each press waits for the
+    // card to have grown in and the page strip to stand on the page.
+    const auto press = [&](const QString& name, int page) {
+        QQuickItem* target = findItem(window, name);
+        ASSERT_NE(target, nullptr) << name.toStdString();
+        QQuickItem* strip = findItem(window, QStringLiteral("onboardingStrip"));
+        QQuickItem* card = findItem(window, QStringLiteral("cardFrame"));
+        ASSERT_TRUE(windowtest::waitUntil([&] {
+            return card->scale() == 1.0 && qFuzzyCompare(strip->x() + 1, -page * 510.0 + 1) && isShown(target) && target->isEnabled();
+        })) << name.toStdString();
+        QTest::mouseClick(window, Qt::LeftButton, {}, target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+    };
+    press(QStringLiteral("onboardingButton0"), 0);
+    for (const char* chip : {"styleChip_nature", "styleChip_cute", "styleChip_sci-fi"})
+        press(QString::fromLatin1(chip), 1);
+    for (int page = 1; page < 4; ++page)
+        press(QStringLiteral("onboardingButton%1").arg(page), page);
     ASSERT_TRUE(windowtest::waitUntil([&] { return world.completedOnboardings == 1; })) << "world.completedOnboardings";
     EXPECT_EQ(world.settings->onboardingCompleted().value(), 3);
     ASSERT_TRUE(windowtest::waitUntil([&] { return findItem(window, QStringLiteral("onboardingFlow")) == nullptr; }))
