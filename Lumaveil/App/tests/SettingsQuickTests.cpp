@@ -42,6 +42,18 @@ struct SettingsQuickTest : ::testing::Test {
     }
 
     QQuickItem* item(const QString& name) const { return harness->find<QQuickItem>(name); }
+    // Keys and hover go to the active window; other tests' windows share the display, so ask again until
+    // this one is.
+    bool activate() const
+    {
+        return QTest::qWaitFor(
+            [&] {
+                if (!harness->window()->isActive())
+                    harness->window()->requestActivate();
+                return harness->window()->isActive();
+            },
+            10000);
+    }
     bool shown(const QString& name) const { return tovrani::QuickHarness::isShown(item(name)); }
     static QPoint centreOf(QQuickItem* target) { return target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint(); }
     // Scrolls the page so that the item is inside the window.
@@ -71,8 +83,7 @@ struct SettingsQuickTest : ::testing::Test {
     // Types into the tag field after clicking it.
     void type(const QString& text)
     {
-        harness->window()->requestActivate();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return harness->window()->isActive(); }, 5000));
+        ASSERT_TRUE(activate());
         click(QStringLiteral("blockedTagInput"));
         ASSERT_TRUE(QTest::qWaitFor([&] { return item(QStringLiteral("blockedTagInput"))->hasActiveFocus(); }, 5000));
         for (const QChar c : text)
@@ -144,8 +155,8 @@ TEST_F(SettingsQuickTest, TheInformationButtonTogglesTheCustomWallpapersPopover)
     click(QStringLiteral("customWallpapersInfo"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return popover->property("opened").toBool(); }, 5000));
     // Keys go to the active window (other tests' windows share the display).
-    harness->window()->requestActivate();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return harness->window()->isActive() && popover->property("activeFocus").toBool(); }, 5000));
+    ASSERT_TRUE(activate());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popover->property("activeFocus").toBool(); }, 5000));
     QTest::keyClick(harness->window(), Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !isOpen(); }, 5000));
 }
@@ -167,9 +178,18 @@ TEST_F(SettingsQuickTest, StyleChipsKeepThreeAndShowTheirHelpText)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !selected("cute"); }, 5000)) << "one of four may go";
 
     QQuickItem* chip = item(QStringLiteral("styleChip_sci-fi"));
-    QTest::mouseMove(harness->window(), centreOf(chip));
     QQmlProperty tooltipVisible(chip, QStringLiteral("ToolTip.visible"), qmlContext(chip));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tooltipVisible.read().toBool(); }, 5000));
+    ASSERT_TRUE(activate());
+    // Hover arrives with a move into the chip; moved off and on again until the tip shows.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (!tooltipVisible.read().toBool()) {
+                QTest::mouseMove(harness->window(), centreOf(chip) + QPoint(1, 0));
+                QTest::mouseMove(harness->window(), centreOf(chip));
+            }
+            return tooltipVisible.read().toBool();
+        },
+        10000));
     EXPECT_EQ(QQmlProperty(chip, QStringLiteral("ToolTip.text"), qmlContext(chip)).read().toString(),
         QStringLiteral("Futuristic, cyberpunk, space, and sci-fi visuals"));
 }
