@@ -799,21 +799,28 @@ TEST(DemoCatalog, SeededStoreServesTheDiscoverCatalogAndDownloads)
     CatalogService service(store.manager);
     auto catalog = await(service.fetchCatalog("main_discover_v2"));
     ASSERT_TRUE(catalog);
-    ASSERT_EQ(catalog->pages().size(), 1u);
+    // Discover's own page (trending 20, a regular shelf 10, the newest 12) and a page for some interests.
+    ASSERT_EQ(catalog->pages().size(), 2u);
     auto pages = await(service.fetchCatalogPages());
-    ASSERT_EQ(pages.size(), 1u);
-    ASSERT_FALSE(pages[0].sections().empty());
-    EXPECT_EQ(await(service.fetchShelfSectionLumaveils(pages[0].sections()[0].recordID.recordName)).size(), 4u);
+    ASSERT_EQ(pages.size(), 2u);
+    std::map<QString, std::vector<size_t>> shelfSizes;
+    for (const auto& page : pages)
+        for (const auto& section : page.sections())
+            shelfSizes[page.identifier()].push_back(await(service.fetchShelfSectionLumaveils(section.recordID.recordName)).size());
+    EXPECT_EQ(shelfSizes["discover_main"], (std::vector<size_t>{20, 10, 12}));
+    ASSERT_FALSE(shelfSizes["discover"].empty());
+    EXPECT_EQ(shelfSizes["discover"][0], 4u);
     EXPECT_EQ(await(service.fetchCategories()).size(), 12u);
     auto all = await(service.fetchLumaveilsPage(std::nullopt, 60, {}, {}, {}, {}, {}, {}, {}));
-    EXPECT_EQ(all.records.size(), 12u);
+    const size_t seeded = all.records.size();
+    EXPECT_GE(seeded, 42u);
     std::set<QString> categories;
     for (const auto& r : all.records)
         categories.insert(r.categoryIdentifier().value_or(QString()));
     EXPECT_GE(categories.size(), 5u);
     // Seeding again changes nothing.
     ASSERT_EQ(seed(), 0);
-    EXPECT_EQ(await(service.fetchLumaveilsPage(std::nullopt, 60, {}, {}, {}, {}, {}, {}, {})).records.size(), 12u);
+    EXPECT_EQ(await(service.fetchLumaveilsPage(std::nullopt, 60, {}, {}, {}, {}, {}, {}, {})).records.size(), seeded);
 
     DownloadManager downloads([] { return DownloadProfileContext(); }, store.manager);
     auto result = await(downloads.download(nameOf(all.records.front()), {}), 60000);
