@@ -221,15 +221,17 @@ void PlayerManager::adopt(const PlayerConfiguration& saved)
 
 void PlayerManager::modifyStored(const std::function<bool(PlayerConfiguration&)>& change)
 {
-    std::optional<PlayerConfiguration> saved;
-    m_configKey.update([&](PlayerConfiguration& configuration) {
+    // What is in effect afterwards: the changed configuration once stored, the stored one when the change
+    // has no stored form (a failed save must not look like a success).
+    bool changed = false;
+    const PlayerConfiguration inEffect = m_configKey.update([&](PlayerConfiguration& configuration) {
         if (!change(configuration))
             return false;
-        saved = configuration;
+        changed = true;
         return true;
     });
-    if (saved)
-        adopt(*saved);
+    if (changed)
+        adopt(inEffect);
 }
 
 void PlayerManager::setPlaybackMode(const PlaybackMode& mode)

@@ -6,9 +6,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <gtest/gtest.h>
-
 #include <limits>
+
+#include <gtest/gtest.h>
 
 using namespace lumaveil;
 using platform::FakeScreenProvider;
@@ -280,6 +280,16 @@ TEST(PlayerManager, Commands)
                 w.manager->play(item("a"));
                 EXPECT_EQ(w.logCount("No available player found for playback."), 1);
                 EXPECT_FALSE(w.fileExists());
+            }},
+        {"a change that cannot be stored is not taken as the configuration",
+            [] {
+                World w;
+                w.manager->play(item("a"));
+                PlaylistItem unstorable = item("b");
+                unstorable.duration = std::numeric_limits<double>::quiet_NaN();
+                w.manager->play(unstorable);
+                EXPECT_EQ(idsOf(w.stored().mirrored), QStringList{"a"});
+                EXPECT_EQ(idsOf(w.manager->configuration().value().mirrored), QStringList{"a"});
             }},
         {"play twice stores two request ids and plays",
             [] {
