@@ -187,9 +187,14 @@ TEST(EditorViewsQuick, ThumbnailHoverShowsSetThumbnailAndAClickOnTheEmptyAreaBro
     QTest::mouseMove(page.harness.window(), QPoint(5, 790));
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return !page.inspector()->isHoveringThumbnail() && shade->opacity() == 0.0 && button->opacity() == 0.0; }, 5000));
-    QTest::mouseMove(page.harness.window(), page.centre(area));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.inspector()->isHoveringThumbnail(); }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(shade->opacity() - 0.4) < 1e-6 && button->opacity() == 1.0; }, 5000));
+    // The pane may still move as the rest of the loaded video's rows arrive: point at the area where it is now.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (!page.inspector()->isHoveringThumbnail())
+                QTest::mouseMove(page.harness.window(), page.centre(area));
+            return page.inspector()->isHoveringThumbnail() && std::abs(shade->opacity() - 0.4) < 1e-6 && button->opacity() == 1.0;
+        },
+        10000));
 
     // With a video a click on the area itself changes nothing; "Set Thumbnail" takes the frame on screen.
     page.click(area);
