@@ -1,0 +1,103 @@
+#pragma once
+
+// Frame timing for the scrolling benchmarks: a recorder of the intervals between a window's drawn frames
+// (one step of the scroll per frame), percentiles, the live children of a flickable's content and the
+// process's resident memory. Run the window with QSG_RENDER_LOOP=basic so frames are timed where they
+// are made.
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+namespace benchframes {
+
+// Spins the event loop until `condition` holds; false after `timeoutMs`.
+inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 60000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// The value below which a share `p` (0…1) of `values` lies; 0 for none.
+inline double percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, size_t(p * double(values.size())))];
+}
+
+// VmRSS of this process in KiB (0 when unknown).
+inline long residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    }
+    return 0;
+}
+
+// Children of `content` that are visible (and, with `withSize`, not empty): the live delegates.
+inline int liveChildren(const QQuickItem* content, bool withSize = false)
+{
+    int live = 0;
+    for (const QQuickItem* child : content->childItems())
+        live += child->isVisible() && (!withSize || (child->width() > 0 && child->height() > 0)) ? 1 : 0;
+    return live;
+}
+
+// Records the interval between consecutive drawn frames of `window` while it lives.
+class FrameRecorder {
+public:
+    explicit FrameRecorder(QQuickWindow& window) : m_window(window)
+    {
+        m_clock.start();
+        m_connection = QObject::connect(&window, &QQuickWindow::frameSwapped, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            if (m_last >= 0)
+                m_intervalsMs.push_back(double(now - m_last) / 1e6);
+            m_last = now;
+            m_swapped = true;
+        });
+    }
+    ~FrameRecorder() { QObject::disconnect(m_connection); }
+    FrameRecorder(const FrameRecorder&) = delete;
+    FrameRecorder& operator=(const FrameRecorder&) = delete;
+
+    // Asks for a frame and waits until one is drawn (at most `timeoutMs`); false when none came.
+    bool waitForFrame(int timeoutMs = 5000)
+    {
+        m_swapped = false;
+        m_window.update();
+        return waitUntil([this] { return m_swapped; }, timeoutMs);
+    }
+
+    const std::vector<double>& intervalsMs() const { return m_intervalsMs; }
+    int frames() const { return int(m_intervalsMs.size()); }
+    double percentileMs(double p) const { return percentile(m_intervalsMs, p); }
+
+private:
+    QQuickWindow& m_window;
+    QElapsedTimer m_clock;
+    QMetaObject::Connection m_connection;
+    std::vector<double> m_intervalsMs;
+    qint64 m_last = -1;
+    bool m_swapped = false;
+};
+
+} // namespace benchframes
