@@ -5,6 +5,7 @@
 #include "LumaveilKit/Catalog/VideoQualityAnalyzer.h"
 #include "LumaveilKit/Catalog/DownloadManager.h"
 #include "LumaveilKit/Cloud/CloudKitError.h"
+#include "LumaveilKit/Cloud/CloudKitRequestPolicy.h"
 #include "LumaveilKit/Records/CatalogStructureRecords.h"
 #include "LumaveilKit/Records/LumaveilCatalogItem.h"
 #include "LumaveilKit/tests/LocalCloudContainer.h"
@@ -808,6 +809,22 @@ TEST(DemoCatalog, SeededStoreServesTheDiscoverCatalogAndDownloads)
         for (const auto& section : page.sections())
             shelfSizes[page.identifier()].push_back(await(service.fetchShelfSectionLumaveils(section.recordID.recordName)).size());
     EXPECT_EQ(shelfSizes["discover_main"], (std::vector<size_t>{20, 10, 12}));
+    // Every shelf carries its lumaveils as coded catalog entries too (the pages show those), in the
+    // order of its references, each with its record.
+    for (const auto& page : pages) {
+        for (const auto& section : page.sections()) {
+            const ShelfSectionRecord shelf(await(CloudKitRequests::record(store.database(), section.recordID, CloudKitRequestPolicy::standard)));
+            const std::vector<LumaveilCatalogItem> entries = shelf.decodedLumaveilItems();
+            ASSERT_EQ(entries.size(), shelf.lumaveils().size()) << section.recordID.recordName.toStdString();
+            for (size_t i = 0; i < entries.size(); ++i) {
+                EXPECT_EQ(entries[i].lumaveilId, shelf.lumaveils()[i].recordID.recordName);
+                EXPECT_FALSE(entries[i].thumbnailId.isEmpty());
+                const auto record = entries[i].lumaveilRecord();
+                ASSERT_TRUE(record) << entries[i].lumaveilId.toStdString();
+                EXPECT_EQ(record->title(), entries[i].title);
+            }
+        }
+    }
     ASSERT_FALSE(shelfSizes["discover"].empty());
     EXPECT_EQ(shelfSizes["discover"][0], 4u);
     EXPECT_EQ(await(service.fetchCategories()).size(), 12u);

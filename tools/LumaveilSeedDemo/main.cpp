@@ -10,13 +10,17 @@
 #include "LumaveilKit/Records/LumaveilRecord.h"
 #include "Platform/Cloud/EmbeddedCloudContainer.h"
 #include "Platform/Cloud/EmbeddedCloudDatabase.h"
+#include "Platform/Cloud/RecordCoding.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 
+#include <nlohmann/json.hpp>
+
 #include <cstdio>
+#include <map>
 
 using namespace lumaveil;
 using platform::RecordID;
@@ -103,45 +107,67 @@ platform::Reference ref(const RecordID& id)
     return platform::Reference{id};
 }
 
+// The records of one demo lumaveil (thumbnail, asset, preview clip, lumaveil) over the media of `e`,
+// and its catalog entry as shelves carry it.
+struct DemoLumaveil {
+    std::vector<platform::RecordPtr> records;
+    LumaveilCatalogItem item;
+};
+
+DemoLumaveil makeLumaveil(const Entry& e, const QString& id, const QString& title, const QString& media, int popularity)
+{
+    const QString base = QString::fromLatin1(e.id);
+    const QString video = media + "/" + base + ".mp4", thumb = media + "/" + base + "-thumb.jpg", preview = media + "/" + base + "-preview.mp4";
+    ThumbnailRecord thumbnail(platform::makeRecord(ThumbnailRecord::recordType, RecordID(id + "-thumbnail")));
+    thumbnail.setImage(CloudAsset{thumb});
+    AssetRecord asset(platform::makeRecord(AssetRecord::recordType, RecordID(id + "-asset")));
+    asset.setResource(CloudAsset{video});
+    AssetRecord clip(platform::makeRecord(AssetRecord::recordType, RecordID(id + "-preview")));
+    clip.setResource(CloudAsset{preview});
+    LumaveilRecord lumaveil(platform::makeRecord(LumaveilRecord::recordType, RecordID(id)));
+    lumaveil.setTitle(title);
+    lumaveil.setThumbnail(ref(thumbnail.recordID()));
+    lumaveil.setAsset(ref(asset.recordID()));
+    lumaveil.setPreview(ref(clip.recordID()));
+    lumaveil.setCategoryIdentifier(lumaveil::id(e.category));
+    lumaveil.setKeywords(QString::fromLatin1(e.keywords).split(' '));
+    lumaveil.setColors(QString::fromLatin1(e.colors).split(' '));
+    lumaveil.setMotionLevel(QString::fromLatin1(e.motion));
+    lumaveil.setResolutionTier(QStringLiteral("HD"));
+    lumaveil.setWidth(1280);
+    lumaveil.setHeight(720);
+    lumaveil.setAspectRatio(1280.0 / 720.0);
+    lumaveil.setDuration(3);
+    lumaveil.setFileSize(QFileInfo(video).size());
+    lumaveil.setChecksum(sha256(video).value_or(QString()));
+    lumaveil.setPopularityScore(popularity);
+    lumaveil.setType(QStringLiteral("video"));
+    LumaveilCatalogItem item(id, title, thumbnail.recordID().recordName, lumaveil.version(), clip.recordID().recordName,
+        platform::RecordCoding::archive(*lumaveil.record()));
+    return {{thumbnail.record(), asset.record(), clip.record(), lumaveil.record()}, std::move(item)};
+}
+
 int seed(platform::EmbeddedCloudDatabase& database, const QString& media)
 {
     std::vector<platform::RecordPtr> records;
+    std::map<QString, LumaveilCatalogItem> items;
+    auto add = [&](DemoLumaveil demo) {
+        records.insert(records.end(), demo.records.begin(), demo.records.end());
+        const QString id = demo.item.lumaveilId;
+        items.emplace(id, std::move(demo.item));
+        return ref(RecordID(id));
+    };
     ReferenceList all;
     for (const Entry& e : entries) {
         const QString id = QString::fromLatin1(e.id);
-        const QString video = media + "/" + id + ".mp4", thumb = media + "/" + id + "-thumb.jpg", preview = media + "/" + id + "-preview.mp4";
-        for (const QString& file : {video, thumb, preview}) {
+        for (const char* suffix : {".mp4", "-thumb.jpg", "-preview.mp4"}) {
+            const QString file = media + "/" + id + QString::fromLatin1(suffix);
             if (QFileInfo(file).size() <= 0) {
                 std::fprintf(stderr, "❌ Missing demo media %s\n", qPrintable(file));
                 return 1;
             }
         }
-        ThumbnailRecord thumbnail(platform::makeRecord(ThumbnailRecord::recordType, RecordID(id + "-thumbnail")));
-        thumbnail.setImage(CloudAsset{thumb});
-        AssetRecord asset(platform::makeRecord(AssetRecord::recordType, RecordID(id + "-asset")));
-        asset.setResource(CloudAsset{video});
-        AssetRecord clip(platform::makeRecord(AssetRecord::recordType, RecordID(id + "-preview")));
-        clip.setResource(CloudAsset{preview});
-        LumaveilRecord lumaveil(platform::makeRecord(LumaveilRecord::recordType, RecordID(id)));
-        lumaveil.setTitle(QString::fromUtf8(e.title));
-        lumaveil.setThumbnail(ref(thumbnail.recordID()));
-        lumaveil.setAsset(ref(asset.recordID()));
-        lumaveil.setPreview(ref(clip.recordID()));
-        lumaveil.setCategoryIdentifier(lumaveil::id(e.category));
-        lumaveil.setKeywords(QString::fromLatin1(e.keywords).split(' '));
-        lumaveil.setColors(QString::fromLatin1(e.colors).split(' '));
-        lumaveil.setMotionLevel(QString::fromLatin1(e.motion));
-        lumaveil.setResolutionTier(QStringLiteral("HD"));
-        lumaveil.setWidth(1280);
-        lumaveil.setHeight(720);
-        lumaveil.setAspectRatio(1280.0 / 720.0);
-        lumaveil.setDuration(3);
-        lumaveil.setFileSize(QFileInfo(video).size());
-        lumaveil.setChecksum(sha256(video).value_or(QString()));
-        lumaveil.setPopularityScore(int(records.size() % 7));
-        lumaveil.setType(QStringLiteral("video"));
-        records.insert(records.end(), {thumbnail.record(), asset.record(), clip.record(), lumaveil.record()});
-        all.push_back(ref(lumaveil.recordID()));
+        all.push_back(add(makeLumaveil(e, id, QString::fromUtf8(e.title), media, int(records.size() % 7))));
     }
     for (LumaveilCategory category : allCases<LumaveilCategory>()) {
         CategoryRecord record(platform::makeRecord(CategoryRecord::recordType, RecordID("category-" + id(category))));
@@ -161,11 +187,17 @@ int seed(platform::EmbeddedCloudDatabase& database, const QString& media)
         record.setDisplayOrder(order++);
         records.push_back(record.record());
     }
+    // A shelf carries its lumaveils both as references and as coded catalog entries ("items"), which
+    // the application's catalog keeps.
     auto shelf = [&](const QString& id, const QString& title, const QString& style, ReferenceList lumaveils) {
         ShelfSectionRecord record(platform::makeRecord(ShelfSectionRecord::recordType, RecordID(id)));
         record.setIdentifier(id);
         record.setTitle(title);
         record.setStyle(style);
+        nlohmann::json coded = nlohmann::json::array();
+        for (const platform::Reference& reference : lumaveils)
+            coded.push_back(items.at(reference.recordID.recordName));
+        record.setItems(QByteArray::fromStdString(coded.dump()));
         record.setLumaveils(std::move(lumaveils));
         records.push_back(record.record());
         return ref(record.recordID());
@@ -176,35 +208,9 @@ int seed(platform::EmbeddedCloudDatabase& database, const QString& media)
     ReferenceList discover = all;
     for (int k = 0; k < 30; ++k) {
         const Entry& e = entries[k % std::size(entries)];
-        const QString base = QString::fromLatin1(e.id);
-        const QString id = base + QStringLiteral("-") + QString::fromLatin1(variants[k / std::size(entries)]).toLower();
-        const QString video = media + "/" + base + ".mp4", thumb = media + "/" + base + "-thumb.jpg", preview = media + "/" + base + "-preview.mp4";
-        ThumbnailRecord thumbnail(platform::makeRecord(ThumbnailRecord::recordType, RecordID(id + "-thumbnail")));
-        thumbnail.setImage(CloudAsset{thumb});
-        AssetRecord asset(platform::makeRecord(AssetRecord::recordType, RecordID(id + "-asset")));
-        asset.setResource(CloudAsset{video});
-        AssetRecord clip(platform::makeRecord(AssetRecord::recordType, RecordID(id + "-preview")));
-        clip.setResource(CloudAsset{preview});
-        LumaveilRecord lumaveil(platform::makeRecord(LumaveilRecord::recordType, RecordID(id)));
-        lumaveil.setTitle(QString::fromUtf8(e.title) + QStringLiteral(" ") + QString::fromLatin1(variants[k / std::size(entries)]));
-        lumaveil.setThumbnail(ref(thumbnail.recordID()));
-        lumaveil.setAsset(ref(asset.recordID()));
-        lumaveil.setPreview(ref(clip.recordID()));
-        lumaveil.setCategoryIdentifier(lumaveil::id(e.category));
-        lumaveil.setKeywords(QString::fromLatin1(e.keywords).split(' '));
-        lumaveil.setColors(QString::fromLatin1(e.colors).split(' '));
-        lumaveil.setMotionLevel(QString::fromLatin1(e.motion));
-        lumaveil.setResolutionTier(QStringLiteral("HD"));
-        lumaveil.setWidth(1280);
-        lumaveil.setHeight(720);
-        lumaveil.setAspectRatio(1280.0 / 720.0);
-        lumaveil.setDuration(3);
-        lumaveil.setFileSize(QFileInfo(video).size());
-        lumaveil.setChecksum(sha256(video).value_or(QString()));
-        lumaveil.setPopularityScore(k % 7);
-        lumaveil.setType(QStringLiteral("video"));
-        records.insert(records.end(), {thumbnail.record(), asset.record(), clip.record(), lumaveil.record()});
-        discover.push_back(ref(lumaveil.recordID()));
+        const QString variant = QString::fromLatin1(variants[k / std::size(entries)]);
+        const QString id = QString::fromLatin1(e.id) + QStringLiteral("-") + variant.toLower();
+        discover.push_back(add(makeLumaveil(e, id, QString::fromUtf8(e.title) + QStringLiteral(" ") + variant, media, k % 7)));
     }
     auto routedShelf = [&](const QString& id, const QString& title, const QString& route, ReferenceList lumaveils) {
         const auto reference = shelf(id, title, QStringLiteral("regular"), std::move(lumaveils));
