@@ -823,6 +823,15 @@ TEST(DemoCatalog, SeededStoreServesTheDiscoverCatalogAndDownloads)
                 ASSERT_TRUE(record) << entries[i].lumaveilId.toStdString();
                 EXPECT_EQ(record->title(), entries[i].title);
             }
+            // Thumbnails are published as HEIC, as the application's media cache names them.
+            if (!entries.empty()) {
+                const ThumbnailRecord thumbnail(
+                    await(CloudKitRequests::record(store.database(), platform::RecordID(entries[0].thumbnailId), CloudKitRequestPolicy::standard)));
+                ASSERT_TRUE(thumbnail.image());
+                QFile image(thumbnail.image()->fileURL);
+                ASSERT_TRUE(image.open(QIODevice::ReadOnly));
+                EXPECT_EQ(image.read(12).mid(4, 4), QByteArray("ftyp")) << thumbnail.image()->fileURL.toStdString();
+            }
         }
     }
     ASSERT_FALSE(shelfSizes["discover"].empty());

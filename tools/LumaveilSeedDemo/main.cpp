@@ -11,16 +11,20 @@
 #include "Platform/Cloud/EmbeddedCloudContainer.h"
 #include "Platform/Cloud/EmbeddedCloudDatabase.h"
 #include "Platform/Cloud/RecordCoding.h"
+#include "Platform/Media/HeicImage.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QSaveFile>
 
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <map>
+#include <stdexcept>
 
 using namespace lumaveil;
 using platform::RecordID;
@@ -107,6 +111,22 @@ platform::Reference ref(const RecordID& id)
     return platform::Reference{id};
 }
 
+// The catalog publishes HEIC thumbnails: the demo's JPEG one as HEIC beside it (made once, shared by
+// the variants), with an embedded thumbnail for small cards.
+QString heicThumbnail(const QString& jpeg)
+{
+    QString heic = jpeg;
+    heic.replace(QStringLiteral("-thumb.jpg"), QStringLiteral("-thumb.heic"));
+    if (QFileInfo(heic).size() > 0)
+        return heic;
+    const QImage image(jpeg);
+    const auto encoded = image.isNull() ? std::nullopt : platform::HeicImage::encode(image, 0.8, platform::HeicImage::Thumbnail::embed);
+    QSaveFile file(heic);
+    if (!encoded || !file.open(QIODevice::WriteOnly) || file.write(*encoded) != encoded->size() || !file.commit())
+        throw std::runtime_error("the thumbnail " + jpeg.toStdString() + " could not be made HEIC");
+    return heic;
+}
+
 // The records of one demo lumaveil (thumbnail, asset, preview clip, lumaveil) over the media of `e`,
 // and its catalog entry as shelves carry it.
 struct DemoLumaveil {
@@ -119,7 +139,7 @@ DemoLumaveil makeLumaveil(const Entry& e, const QString& id, const QString& titl
     const QString base = QString::fromLatin1(e.id);
     const QString video = media + "/" + base + ".mp4", thumb = media + "/" + base + "-thumb.jpg", preview = media + "/" + base + "-preview.mp4";
     ThumbnailRecord thumbnail(platform::makeRecord(ThumbnailRecord::recordType, RecordID(id + "-thumbnail")));
-    thumbnail.setImage(CloudAsset{thumb});
+    thumbnail.setImage(CloudAsset{heicThumbnail(thumb)});
     AssetRecord asset(platform::makeRecord(AssetRecord::recordType, RecordID(id + "-asset")));
     asset.setResource(CloudAsset{video});
     AssetRecord clip(platform::makeRecord(AssetRecord::recordType, RecordID(id + "-preview")));
