@@ -53,20 +53,24 @@ void CollectionGridLoader::appear(int itemCount)
         startLoad();
 }
 
-void CollectionGridLoader::scrollCheck(double remaining)
+void CollectionGridLoader::scrollCheck(double remaining, int itemCount)
 {
     if (!canLoadMore())
         return;
-    QTimer::singleShot(0, this, [this, remaining] { check(remaining); });
+    QTimer::singleShot(0, this, [this, remaining, itemCount] { check(remaining, itemCount); });
 }
 
-void CollectionGridLoader::check(double remaining)
+void CollectionGridLoader::check(double remaining, int itemCount)
 {
     if (remaining > 0.8 * m_loadMoreViewHeight || m_loading || !canLoadMore())
         return;
-    if (std::abs(remaining - m_lastLoadOffset) <= 50)
+    // The end sits where it was when the last load fired (scrolled straight to the bottom again) and is
+    // reached every time more items came; only a load that brought none waits for a 50-point move.
+    const bool lastLoadBroughtNothing = itemCount >= 0 && m_lastLoadItemCount && itemCount <= *m_lastLoadItemCount;
+    if (lastLoadBroughtNothing && std::abs(remaining - m_lastLoadOffset) <= 50)
         return;
     m_lastLoadOffset = remaining;
+    m_lastLoadItemCount = itemCount >= 0 ? std::optional(itemCount) : std::nullopt;
     startLoad();
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // When a collection grid asks its owner for more: on showing with no items, and when the last chunk's
-// bottom comes within 0.8 × the loading row's height of the visible bottom, more than 50 points from
-// where the previous scroll-triggered load fired. One load at a time.
+// bottom comes within 0.8 × the loading row's height of the visible bottom. After a load that brought
+// items the next one fires as soon as the end is near again (however far the view was scrolled); after
+// one that brought none (a failed page) the view must first move more than 50 points from where it
+// fired. One load at a time.
 #include "LumaveilUI/Grid/PaginatedDataSource.h"
 #include "TovraniFoundation/Concurrency/Task.h"
 
@@ -10,6 +12,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <optional>
 
 namespace lumaveil {
 
@@ -38,9 +41,10 @@ public:
 
     // The grid came on screen; loads when it has no items.
     Q_INVOKABLE void appear(int itemCount);
-    // The last chunk's bottom lies `remaining` points below the visible bottom (negative above it).
-    // Checked on a later turn, as the view's own geometry pass must not start work.
-    Q_INVOKABLE void scrollCheck(double remaining);
+    // The last chunk's bottom lies `remaining` points below the visible bottom (negative above it) with
+    // `itemCount` items shown (-1: not known, every load counts as one that brought items). Checked on a
+    // later turn, as the view's own geometry pass must not start work.
+    Q_INVOKABLE void scrollCheck(double remaining, int itemCount = -1);
 
 Q_SIGNALS:
     void loadingChanged();
@@ -48,7 +52,7 @@ Q_SIGNALS:
     void loadMoreViewHeightChanged();
 
 private:
-    void check(double remaining);
+    void check(double remaining, int itemCount);
     void startLoad();
     tovrani::Task<> runLoad(std::uint64_t generation);
     void setLoading(bool loading);
@@ -58,6 +62,7 @@ private:
     bool m_loading = false;
     double m_loadMoreViewHeight = 60;
     double m_lastLoadOffset = 0;
+    std::optional<int> m_lastLoadItemCount; // the item count when the last scroll-triggered load fired
     std::uint64_t m_generation = 0;
 };
 

@@ -41,7 +41,7 @@ Flickable {
     function checkScroll() {
         if (!ready || !gridLoader.canLoadMore || tiles.count === 0 || width <= 0 || height <= 0)
             return
-        gridLoader.scrollCheck(tilesTop + tiles.contentHeight - (contentY + height))
+        gridLoader.scrollCheck(tilesTop + tiles.contentHeight - (contentY + height), tiles.count)
     }
 
     onContentYChanged: { scrollOffsetChange(contentY); checkScroll() }

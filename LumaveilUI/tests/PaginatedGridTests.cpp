@@ -88,7 +88,7 @@ TEST(PaginatedDataSource, EarlyAndConcurrentLoadsFetchEachPageOnceInOrder)
     EXPECT_TRUE(source.hasMoreData());
 }
 
-TEST(CollectionGridLoader, LoadsPastTheEndNotBeforeIt)
+TEST(CollectionGridLoader, LoadsNearTheEndOnceAtATimeAndAgainAtTheSameDistanceAfterItemsCame)
 {
     int calls = 0;
     tovrani::FakeClock clock;
@@ -99,12 +99,19 @@ TEST(CollectionGridLoader, LoadsPastTheEndNotBeforeIt)
         while (!finish)
             co_await tovrani::sleep(clock, 10ms);
     });
-    loader.scrollCheck(40);
+    const auto load = [&](double remaining, int itemCount) {
+        const int before = calls;
+        loader.scrollCheck(remaining, itemCount);
+        EXPECT_EQ(calls, before) << "checked on a later turn";
+        if (!QTest::qWaitFor([&] { return calls > before; }, 5000))
+            return false;
+        return runUntil(clock, [&] { return !loader.loading(); });
+    };
+    loader.scrollCheck(49, 20);
     QCoreApplication::processEvents();
-    EXPECT_EQ(calls, 0) << "40 points above the end is within 50 of the start";
-    loader.scrollCheck(-60);
-    loader.scrollCheck(-200); // a second check of the same pass finds the load running
-    EXPECT_EQ(calls, 0) << "checked on a later turn";
+    EXPECT_EQ(calls, 0) << "49 points below the visible bottom is beyond 0.8 x 60";
+    loader.scrollCheck(-60, 20);
+    loader.scrollCheck(-200, 20); // a second check of the same pass finds the load running
     ASSERT_TRUE(QTest::qWaitFor([&] { return calls > 0; }, 5000));
     QCoreApplication::processEvents();
     EXPECT_EQ(calls, 1);
@@ -112,22 +119,30 @@ TEST(CollectionGridLoader, LoadsPastTheEndNotBeforeIt)
     finish = true;
     ASSERT_TRUE(runUntil(clock, [&] { return !loader.loading(); }));
     EXPECT_DOUBLE_EQ(loader.lastLoadOffset(), -60);
-    // Within 50 points of the last trigger: nothing; further: the next load.
-    loader.scrollCheck(-20);
+
+    // Scrolled straight to the bottom again after the page came: the same distance loads again.
+    ASSERT_TRUE(load(-60, 40));
+    EXPECT_EQ(calls, 2);
+    // The last load brought nothing (a failed page): not again until the view moved more than 50 points.
+    loader.scrollCheck(-60, 40);
+    loader.scrollCheck(-20, 40);
     QCoreApplication::processEvents();
-    EXPECT_EQ(calls, 1);
-    loader.scrollCheck(20);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return calls == 2; }, 5000));
-    ASSERT_TRUE(runUntil(clock, [&] { return !loader.loading(); }));
+    EXPECT_EQ(calls, 2);
+    ASSERT_TRUE(load(-120, 40));
+    EXPECT_EQ(calls, 3);
+    // Without a count every load counts as one that brought items.
+    ASSERT_TRUE(load(-120, -1));
+    ASSERT_TRUE(load(-120, -1));
+    EXPECT_EQ(calls, 5);
 
     // A measured loading row of 44 points lowers the trigger to 35.2.
     loader.setLoadMoreViewHeight(44);
-    loader.scrollCheck(100);
-    loader.scrollCheck(35.3);
+    loader.scrollCheck(100, 80);
+    loader.scrollCheck(35.3, 80);
     QCoreApplication::processEvents();
-    EXPECT_EQ(calls, 2);
-    loader.scrollCheck(-40);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return calls == 3; }, 5000));
+    EXPECT_EQ(calls, 5);
+    ASSERT_TRUE(load(35.2, 80));
+    EXPECT_EQ(calls, 6);
 }
 
 TEST(CollectionGridLoader, AnEmptyGridLoadsOnAppearanceOnly)

@@ -134,6 +134,25 @@ TEST(PaginatedGridView, FetchesEachPageOnceWhileScrollingToTheEnd)
     EXPECT_FALSE(root->property("gridState").value<PaginatedGridState*>()->showsEmptyState());
 }
 
+TEST(PaginatedGridView, ScrollingStraightToTheBottomAfterEveryPageLoadsTheNext)
+{
+    tovrani::FakeClock clock;
+    SlowPagedSource source(clock, 5, 12);
+    QuickHarness harness;
+    QObject* root = harness.loadData(pagedGrid, {{"dataSource", QVariant::fromValue<QObject*>(&source)}}, {600, 700});
+    ASSERT_TRUE(root) << harness.errors().toStdString();
+    ASSERT_TRUE(runUntil(clock, [&] { return source.count() >= 12 && !source.isLoading(); }));
+    auto* grid = root->property("content").value<QQuickItem*>();
+    ASSERT_TRUE(grid);
+    // Each time in one jump to the very end, where the last load fired from the same distance.
+    for (int count = 24; count <= 60; count += 12) {
+        grid->setProperty("contentY", grid->property("contentHeight").toDouble() - grid->height());
+        ASSERT_TRUE(runUntil(clock, [&] { return source.count() == count && !source.isLoading(); })) << count;
+    }
+    EXPECT_EQ(source.fetched, (QList<int>{0, 1, 2, 3, 4}));
+    EXPECT_FALSE(source.hasMoreData());
+}
+
 TEST(CollectionGridHover, TheTileUnderThePointerLiesAboveItsNeighbours)
 {
     QuickHarness harness;
