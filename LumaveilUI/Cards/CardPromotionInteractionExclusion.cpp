@@ -24,6 +24,8 @@ void CardPromotionInteractionExclusion::itemChange(ItemChange change, const Item
     QQuickItem::itemChange(change, value);
     if (change == ItemSceneChange)
         updateRegistration(value.window != nullptr);
+    else if (change == ItemVisibleHasChanged && m_isRegistered)
+        CardPromotionInteractionExclusionRegistry::shared().notifyChanged();
 }
 
 void CardPromotionInteractionExclusion::updateRegistration(bool inWindow)
@@ -49,11 +51,33 @@ void CardPromotionInteractionExclusionRegistry::add(QQuickItem* marker)
     m_markers.removeIf([](const QPointer<QQuickItem>& item) { return item.isNull(); });
     if (!m_markers.contains(marker))
         m_markers.append(marker);
+    notifyChanged();
 }
 
 void CardPromotionInteractionExclusionRegistry::remove(QQuickItem* marker)
 {
     m_markers.removeIf([marker](const QPointer<QQuickItem>& item) { return item.isNull() || item == marker; });
+    notifyChanged();
+}
+
+void CardPromotionInteractionExclusionRegistry::addListener(const void* listener, std::function<void()> changed)
+{
+    removeListener(listener);
+    m_listeners.append({listener, std::move(changed)});
+}
+
+void CardPromotionInteractionExclusionRegistry::removeListener(const void* listener)
+{
+    m_listeners.removeIf([listener](const auto& entry) { return entry.first == listener; });
+}
+
+void CardPromotionInteractionExclusionRegistry::notifyChanged()
+{
+    // Listeners may come and go while they are told.
+    const auto listeners = m_listeners;
+    for (const auto& [listener, changed] : listeners)
+        if (std::any_of(m_listeners.cbegin(), m_listeners.cend(), [&](const auto& entry) { return entry.first == listener; }))
+            changed();
 }
 
 qsizetype CardPromotionInteractionExclusionRegistry::count() const

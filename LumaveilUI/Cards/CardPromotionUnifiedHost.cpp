@@ -226,6 +226,7 @@ CardPromotionUnifiedHostCore::CardPromotionUnifiedHostCore(QQuickItem* parent)
 CardPromotionUnifiedHostCore::~CardPromotionUnifiedHostCore()
 {
     CardPointerMonitor::shared().removeListener(this);
+    CardPromotionInteractionExclusionRegistry::shared().removeListener(this);
     QObject::disconnect(m_frameConnection);
     m_coordinator->cancelAllTasks();
     for (const QPointer<CardPromotionSource>& source : std::as_const(m_sources))
@@ -318,6 +319,8 @@ void CardPromotionUnifiedHostCore::itemChange(ItemChange change, const ItemChang
         });
         if (!m_listening) {
             CardPointerMonitor::shared().addListener(this, this);
+            // A layer that now covers (or no longer covers) the pointer changes what it hovers.
+            CardPromotionInteractionExclusionRegistry::shared().addListener(this, [this] { m_tracker->scheduleHoverRefresh(false); });
             m_listening = true;
         }
         m_scrolling.observe(this, [this] { collect(); });
@@ -331,6 +334,7 @@ void CardPromotionUnifiedHostCore::itemChange(ItemChange change, const ItemChang
 void CardPromotionUnifiedHostCore::leaveTree()
 {
     CardPointerMonitor::shared().removeListener(this);
+    CardPromotionInteractionExclusionRegistry::shared().removeListener(this);
     m_listening = false;
     m_coordinator->cancelAllTasks();
     applyHidden({}, {});

@@ -71,39 +71,63 @@ Item {
         }
     }
 
-    CollectionGrid {
-        id: grid
-        objectName: "browseGrid"
+    // The hovered card is drawn again above the grid as the full card (lifted, tilting, its preview
+    // playing); a click on a card opens it.
+    CardPromotionUnifiedHost {
+        id: promotionHost
+        objectName: "browsePromotionHost"
         anchors.top: header.bottom
-        anchors.topMargin: 12
+        anchors.topMargin: 4
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        visible: items.length > 0
-        items: page.dataSource ? page.dataSource.items : []
-        minItemWidth: 240
-        spacing: 10
-        // Few rows per chunk: only the cards near the viewport are live (pages still load 60 at a time).
-        chunkSize: 10
-        layout: 0
-        showLoadingIndicator: false
-        horizontalContentPadding: 10
-        bottomContentPadding: 64
-        itemDelegate: CatalogCardSourceView {
-            id: card
-            objectName: "browseCard_" + parent.modelItem.id
-            title: parent.modelItem.title
-            thumbnailId: parent.modelItem.thumbnailId
-            readonly property string recordName: parent.modelItem.id
-            MouseArea {
-                anchors.fill: parent
-                acceptedButtons: Qt.LeftButton | Qt.RightButton
-                cursorShape: Qt.PointingHandCursor
-                onClicked: (mouse) => {
-                    if (mouse.button === Qt.RightButton)
-                        cardMenu.openFor(card.recordName)
-                    else
-                        page.model.openLumaveil(card.recordName)
+        // Lifted copies stay below the header (the grid's top inset leaves room for the first row's).
+        clip: true
+        diagnosticsName: "BrowseGrid"
+        allowsHitTesting: false
+        onTapped: (payload) => page.model.openLumaveil(payload.id)
+        promotedContent: CatalogCardView {
+            objectName: "browsePromotedCard_" + parent.payload.id
+            title: parent.payload.title
+            thumbnailId: parent.payload.thumbnailId
+            previewRecordID: parent.payload.previewRecordID
+            lumaveilId: parent.payload.id
+            isHovered: parent.transformIsActive
+            hoverLocation: parent.hoverLocation
+            tracksHover: false
+            keepsHoverLayersMounted: true
+        }
+
+        CollectionGrid {
+            id: grid
+            objectName: "browseGrid"
+            anchors.fill: parent
+            visible: items.length > 0
+            items: page.dataSource ? page.dataSource.items : []
+            minItemWidth: 240
+            spacing: 10
+            // Few rows per chunk: only the cards near the viewport are live (pages still load 60 at a time).
+            chunkSize: 10
+            layout: 0
+            showLoadingIndicator: false
+            horizontalContentPadding: 10
+            bottomContentPadding: 64
+            headerContent: Component { Item { implicitHeight: 8 } }
+            itemDelegate: CatalogCardSourceView {
+                id: card
+                objectName: "browseCard_" + parent.modelItem.id
+                title: parent.modelItem.title
+                thumbnailId: parent.modelItem.thumbnailId
+                readonly property string recordName: parent.modelItem.id
+                CardPromotionSource.id: recordName
+                CardPromotionSource.payload: parent.modelItem
+                // Hidden at once while its copy is drawn.
+                opacity: CardPromotionSource.isHidden ? 0 : 1
+                MouseArea {
+                    anchors.fill: parent
+                    acceptedButtons: Qt.RightButton
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: cardMenu.openFor(card.recordName)
                 }
             }
         }
@@ -111,7 +135,7 @@ Item {
 
     EmptyStateView {
         objectName: "browseEmptyState"
-        anchors.centerIn: grid
+        anchors.centerIn: promotionHost
         width: Math.min(420, page.width - 40)
         visible: page.dataSource && page.dataSource.count === 0 && !page.dataSource.isLoading
         icon: page.model.emptyState.icon

@@ -1,9 +1,8 @@
-// A clear layer over the whole window while a modal overlay is up: card hover and promotion ignore the
-// pointer over it, and clicks pass through to the overlay beneath.
+// A clear layer over the whole window while a modal overlay is up: card hover, taps and menus of every
+// promotion host ignore the pointer over it, and clicks pass through to the overlay beneath.
 import QtQuick
+import Lumaveil.UI
 
-Item {
+CardPromotionInteractionExclusion {
     objectName: "cardPromotionInteractionShield"
-    enabled: false
-    property bool cardPromotionInteractionExclusion: true
 }

@@ -4,6 +4,7 @@
 #include "Lumaveil/App/Browse/BrowserSearchModel.h"
 #include "Lumaveil/App/CatalogCards/LumaveilCardSurface.h"
 #include "Lumaveil/App/CatalogCards/LumaveilPromotionMenu.h"
+#include "Lumaveil/App/Routing/Router.h"
 #include "Lumaveil/Playback/PreviewManager.h"
 #include "Lumaveil/App/tests/AppTestSupport.h"
 #include "Lumaveil/App/tests/BrowseTestSupport.h"
@@ -106,7 +107,7 @@ struct BrowsePageWorld {
         model->setSettings(&settings.settings);
         model->setDataSourceServices(services());
         model->configure(configuration);
-        // The window draws the page's background.
+        // The window draws the page's background; a modal layer (hidden) can cover it as the window's do.
         QObject* frame = harness.loadData(R"(
             import QtQuick
             import Tovrani.Core
@@ -115,6 +116,16 @@ struct BrowsePageWorld {
                 color: Theme.windowBackgroundColor
                 property alias page: page
                 BrowseView { id: page; anchors.fill: parent }
+                MouseArea {
+                    id: layer
+                    objectName: "modalLayer"
+                    property int clicks: 0
+                    anchors.fill: parent
+                    visible: false
+                    hoverEnabled: true
+                    onClicked: clicks++
+                }
+                CardPromotionInteractionShield { anchors.fill: parent; visible: layer.visible }
             }
         )",
             {}, size);
@@ -253,8 +264,10 @@ TEST(BrowseViewTest, ChoosingACompletionSearchesAndScrollingToTheEndLoadsAPage)
     world.addPage(demoRecords(60), true);
     world.addPage(demoRecords(60, QStringLiteral("more")), true);
     world.addPage(demoRecords(2, QStringLiteral("hit")), false);
+    Router router{false};
     QObject* root = world.show();
     ASSERT_TRUE(root) << world.harness.errors().toStdString();
+    world.model->setRouter(&router);
     ASSERT_TRUE(QTest::qWaitFor([&] { return world.model->dataSource()->count() == 60; }, 5000));
     ASSERT_TRUE(world.harness.waitForFrame());
 
@@ -286,6 +299,7 @@ TEST(BrowseViewTest, ChoosingACompletionSearchesAndScrollingToTheEndLoadsAPage)
     QTest::mouseClick(world.harness.window(), Qt::LeftButton, {}, centre.toPoint());
     ASSERT_TRUE(QTest::qWaitFor([&] { return world.model->dataSource()->searchQuery() == QStringLiteral("ocean calm"); }, 3000));
     EXPECT_EQ(root->property("title").toString(), QStringLiteral("Results for \"ocean calm\""));
+    EXPECT_TRUE(router.browserRoute().empty()) << "the completion's click over the cards tapped none";
 }
 
 TEST(BrowseViewTest, ACardMenusDownloadAddsItsRow)
@@ -393,4 +407,134 @@ TEST(BrowseViewTest, AHoveredFullCardPlaysItsPreviewMutedAndLoopingUntilItsHover
     // The hover ends: once it has faded, the preview's engine is given back.
     card->setProperty("isHovered", false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !player || player->shutDown; }, 5000));
+}
+
+TEST(BrowseViewTest, AHoveredCardIsDrawnAgainAsTheFullCardPlayingItsPreviewAndAClickOpensIt)
+{
+    BundledThumbnails thumbnails;
+    FakePreviews previews;
+    BrowsePageWorld world;
+    world.addPage(demoRecords(6, QStringLiteral("demo"), true), false);
+    Router router{false};
+    QObject* root = world.show();
+    ASSERT_TRUE(root) << world.harness.errors().toStdString();
+    world.model->setRouter(&router);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return world.harness.find<QQuickItem>(QStringLiteral("browseCard_demo1")) != nullptr; }, 5000));
+    auto* card = world.harness.find<QQuickItem>(QStringLiteral("browseCard_demo1"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            auto* image = card->findChild<QQuickItem*>(QStringLiteral("catalogCardImage"));
+            return image && image->property("status").toInt() == 1;
+        },
+        10000));
+    ASSERT_TRUE(world.harness.waitForFrame());
+    EXPECT_TRUE(previews.requests.isEmpty()) << "no preview before a hover";
+
+    QWindow* window = world.harness.window();
+    const QPoint centre = card->mapToScene(QPointF(card->width() / 2, card->height() / 2)).toPoint();
+    QTest::mouseMove(window, centre - QPoint(5, 5));
+    QTest::mouseMove(window, centre);
+    QQuickItem* promoted = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            promoted = world.harness.find<QQuickItem>(QStringLiteral("browsePromotedCard_demo1"));
+            return promoted && promoted->isVisible() && promoted->property("isHovered").toBool();
+        },
+        5000))
+        << "the hovered card is drawn again as the full card";
+    EXPECT_EQ(card->opacity(), 0) << "the light tile hides under its copy";
+    EXPECT_TRUE(promoted->property("hasParallax").toBool()) << "parallax unless \"noCardParallax\"";
+    QQuickItem* preview = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            preview = promoted->findChild<QQuickItem*>(QStringLiteral("catalogCardPreview"));
+            return preview && preview->property("hasPlayer").toBool();
+        },
+        5000));
+    EXPECT_EQ(preview->property("recordName").toString(), QStringLiteral("preview-demo1"));
+    ASSERT_EQ(previews.players.size(), 1u);
+    QPointer<platform::PlayerBackendFake> player = previews.players.front();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player && player->playing && player->videoOnly == std::optional(true); }, 5000));
+    ASSERT_TRUE(world.harness.waitForFrame());
+    saveGrab(world.harness, QStringLiteral("browse-hover-light.png"));
+
+    // A click on the hovered card opens it.
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return router.browserRoute().size() == 1; }, 3000));
+
+    // The pointer leaves for the header: the preview's engine is given back.
+    auto* title = world.harness.find<QQuickItem>(QStringLiteral("browseTitle"));
+    ASSERT_TRUE(title);
+    QTest::mouseMove(window, title->mapToScene(QPointF(10, 5)).toPoint());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !player || player->shutDown; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card->opacity() == 1; }, 5000)) << "the light tile shows again";
+}
+
+TEST(BrowseViewTest, AModalLayerOverTheGridTakesItsClicksAndEndsTheHoverWhileTheFilterChipsAreNoCardTaps)
+{
+    BundledThumbnails thumbnails;
+    BrowsePageWorld world;
+    world.addPage(demoRecords(30), false);
+    Router router{false};
+    QObject* root = world.show();
+    ASSERT_TRUE(root) << world.harness.errors().toStdString();
+    world.model->setRouter(&router);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return world.harness.find<QQuickItem>(QStringLiteral("browseCard_demo6")) != nullptr; }, 5000));
+    ASSERT_TRUE(world.harness.waitForFrame());
+    auto* host = world.harness.find<QQuickItem>(QStringLiteral("browsePromotionHost"));
+    auto* layer = world.harness.find<QQuickItem>(QStringLiteral("modalLayer"));
+    auto* card = world.harness.find<QQuickItem>(QStringLiteral("browseCard_demo6"));
+    ASSERT_TRUE(host && layer && card);
+    QWindow* window = world.harness.window();
+    const QPoint centre = card->mapToScene(QPointF(card->width() / 2, card->height() / 2)).toPoint();
+    const auto settle = [&] {
+        // Taps are delivered a turn after the release.
+        ASSERT_TRUE(world.harness.waitForFrame());
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(world.harness.waitForFrame());
+    };
+
+    // The layer comes up over a hovered card: the hover ends without the pointer moving.
+    QTest::mouseMove(window, centre - QPoint(5, 5));
+    QTest::mouseMove(window, centre);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host->property("activeID").toString() == QStringLiteral("demo6"); }, 5000));
+    layer->setVisible(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host->property("activeID").toString().isEmpty(); }, 5000));
+
+    // Over the layer a click on the card's place is the layer's, and a move hovers nothing.
+    QTest::mouseMove(window, centre + QPoint(5, 5));
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return layer->property("clicks").toInt() == 1; }, 3000));
+    settle();
+    EXPECT_TRUE(router.browserRoute().empty()) << "no card was tapped";
+    EXPECT_TRUE(host->property("activeID").toString().isEmpty());
+
+    // The layer goes: the card takes its click again.
+    layer->setVisible(false);
+    QTest::mouseMove(window, centre);
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return router.browserRoute().size() == 1; }, 3000));
+
+    // The filter button opens its popover; a chip over the cards toggles its filter and taps no card.
+    auto* button = world.harness.find<QQuickItem>(QStringLiteral("browseFilterButton"));
+    ASSERT_TRUE(button);
+    QTest::mouseClick(window, Qt::LeftButton, {}, button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+    auto* popover = world.harness.find<QObject>(QStringLiteral("filterPopover"));
+    ASSERT_TRUE(popover);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popover->property("opened").toBool(); }, 3000));
+    QQuickItem* chip = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            chip = world.harness.find<QQuickItem>(QStringLiteral("filterChip_color_red"));
+            return chip && chip->width() > 0 && chip->isVisible();
+        },
+        3000));
+    ASSERT_TRUE(world.harness.waitForFrame());
+    const QPoint chipCentre = chip->mapToScene(QPointF(chip->width() / 2, chip->height() / 2)).toPoint();
+    ASSERT_TRUE(host->contains(host->mapFromScene(chipCentre))) << "the chip lies over the grid";
+    QTest::mouseMove(window, chipCentre);
+    QTest::mouseClick(window, Qt::LeftButton, {}, chipCentre);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return world.model->colorDots().size() == 1; }, 3000));
+    settle();
+    EXPECT_EQ(router.browserRoute().size(), 1) << "the chip's click tapped no card";
 }
