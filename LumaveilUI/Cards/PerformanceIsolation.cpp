@@ -4,6 +4,7 @@
 
 #include <QTextBoundaryFinder>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
@@ -129,8 +130,19 @@ void PerformanceSwitches::setExtraDebugLoggingEnabled(bool enabled)
     m_defaults.setValue(viewChangesKey, false);
 }
 
+namespace {
+std::atomic<PerformanceSwitches*> overrideSwitches{nullptr};
+}
+
+PerformanceSwitches* LumaveilPerformanceIsolation::setOverride(PerformanceSwitches* switches)
+{
+    return overrideSwitches.exchange(switches);
+}
+
 PerformanceSwitches& LumaveilPerformanceIsolation::shared()
 {
+    if (PerformanceSwitches* replaced = overrideSwitches.load())
+        return *replaced;
     static platform::UserDefaults standard(QStringLiteral("com.tovrani.Lumaveil"));
     static PerformanceSwitches switches(
         [](const char* name) -> std::optional<QString> {

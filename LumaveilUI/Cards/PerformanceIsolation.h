@@ -3,7 +3,7 @@
 // The diagnostics and performance switches of the interface. Each value is read once per process from
 // an environment variable, else from the application's standard settings ("com.tovrani.Lumaveil"), and
 // kept until the process ends; the Help menu's extra-debug-logging item writes the settings for the next
-// launch.
+// launch. Tests put switches of their own in place of the process's (`ScopedPerformanceSwitches`).
 
 #include <QObject>
 #include <QString>
@@ -58,7 +58,10 @@ private:
 
 class LumaveilPerformanceIsolation {
 public:
+    // The process's switches, or those put in their place.
     static PerformanceSwitches& shared();
+    // Puts `switches` in place of the process's until called again with nullptr; returns the previous.
+    static PerformanceSwitches* setOverride(PerformanceSwitches* switches);
 
     static QString discoverPerfMode() { return shared().discoverPerfMode(); }
     static bool discoverPerfModeContains(const QString& word) { return shared().discoverPerfModeContains(word); }
@@ -70,6 +73,18 @@ public:
     // Writes "[ViewChanges] <label>" to standard output while view-change tracing is on, then calls
     // `printChanges`; neither closure runs while it is off.
     static void traceViewChanges(const std::function<QString()>& label, const std::function<void()>& printChanges = {});
+};
+
+// `switches` stand in for the process's while this lives.
+class ScopedPerformanceSwitches {
+public:
+    explicit ScopedPerformanceSwitches(PerformanceSwitches& switches) : m_previous(LumaveilPerformanceIsolation::setOverride(&switches)) {}
+    ~ScopedPerformanceSwitches() { LumaveilPerformanceIsolation::setOverride(m_previous); }
+    ScopedPerformanceSwitches(const ScopedPerformanceSwitches&) = delete;
+    ScopedPerformanceSwitches& operator=(const ScopedPerformanceSwitches&) = delete;
+
+private:
+    PerformanceSwitches* m_previous;
 };
 
 // The switches for QML: `LumaveilPerformanceIsolation.discoverPerfModeContains("noCardParallax")`.

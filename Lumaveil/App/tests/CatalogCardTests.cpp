@@ -1,14 +1,19 @@
-// Catalog cards: the live fetch controller, the card status store, the card surface and the card menu.
+// Catalog cards: the live fetch controller, the card status store, the card surface, the card menu and
+// the full card's performance and tracing switches.
 #include "Lumaveil/App/CatalogCards/FetchController.h"
 #include "Lumaveil/App/CatalogCards/LumaveilCardStatusStore.h"
 #include "Lumaveil/App/CatalogCards/LumaveilCardSurface.h"
 #include "Lumaveil/App/CatalogCards/LumaveilPromotionMenu.h"
 #include "Lumaveil/App/tests/AppTestSupport.h"
 #include "LumaveilKit/tests/LocalCloudContainer.h"
+#include "LumaveilUI/Cards/PerformanceIsolation.h"
+#include "Platform/Defaults/UserDefaults.h"
+#include "Testing/QuickTest.h"
 
 #include "TovraniFoundation/Concurrency/Clock.h"
 
 #include <QCoreApplication>
+#include <QQuickItem>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -348,4 +353,64 @@ TEST(CatalogCardSurfaceTest, ACachedThumbnailShowsOnTheFirstFrameAndALateLoadFor
 
     recycled.setOnScreen(false);
     EXPECT_FALSE(recycled.image()) << "off screen the card holds no picture";
+}
+
+TEST(CatalogCardSwitchesTest, TheFullCardTiltsUnlessNoCardParallaxAndTracesItsChangesOnlyWhileTracingIsOn)
+{
+    struct Case {
+        QString perfMode;
+        QString viewChanges;
+        bool parallax;
+        bool traces;
+    };
+    const Case cases[] = {
+        {QString(), QString(), true, false},
+        {QStringLiteral("noAtmosphere, noCardParallax"), QStringLiteral("1"), false, true},
+        {QStringLiteral("NOCARDPARALLAX"), QStringLiteral("off"), false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.perfMode.toStdString() + " / " + c.viewChanges.toStdString());
+        QTemporaryDir folder;
+        platform::UserDefaults defaults(QStringLiteral("com.tovrani.Lumaveil"), folder.path());
+        PerformanceSwitches switches(
+            [&](const char* name) -> std::optional<QString> {
+                if (qstrcmp(name, "LUMAVEIL_DISCOVER_PERF_MODE") == 0)
+                    return c.perfMode;
+                if (qstrcmp(name, "LUMAVEIL_VIEW_CHANGES_DIAGNOSTICS") == 0)
+                    return c.viewChanges;
+                return std::nullopt;
+            },
+            defaults);
+        ScopedPerformanceSwitches scoped(switches);
+        tovrani::QuickHarness harness;
+        QObject* root = nullptr;
+        const QString output = apptest::captureStdout([&] {
+            root = harness.loadData(R"(
+                import QtQuick
+                import Lumaveil.App
+                CatalogCardView {
+                    width: 320; height: 200
+                    title: "Ocean Calm"
+                    thumbnailId: "thumb-demo1"
+                    lumaveilId: "demo1"
+                }
+            )",
+                {}, {400, 280});
+            if (!root)
+                return;
+            root->setProperty("title", QStringLiteral("Neon City"));
+            root->setProperty("isHovered", true);
+            processTurns();
+        });
+        ASSERT_TRUE(root) << harness.errors().toStdString();
+        EXPECT_EQ(root->property("hasParallax").toBool(), c.parallax);
+        if (c.traces) {
+            EXPECT_TRUE(output.contains(QStringLiteral("[ViewChanges] LumaveilCardView lumaveilId=demo1\nLumaveilCardView: @self changed.\n")))
+                << output.toStdString();
+            EXPECT_TRUE(output.contains(QStringLiteral("LumaveilCardView: title changed.\n"))) << output.toStdString();
+            EXPECT_TRUE(output.contains(QStringLiteral("LumaveilCardView: hoverState changed.\n"))) << output.toStdString();
+        } else {
+            EXPECT_FALSE(output.contains(QStringLiteral("[ViewChanges]"))) << output.toStdString();
+        }
+    }
 }
