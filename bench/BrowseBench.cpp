@@ -14,6 +14,7 @@
 #include "Platform/Cloud/EmbeddedCloudDatabase.h"
 #include "Platform/Defaults/UserDefaults.h"
 
+#include "bench/FrameTiming.h"
 #include "bench/RatioReporter.h"
 
 #include <benchmark/benchmark.h>
@@ -21,7 +22,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
@@ -184,37 +184,7 @@ namespace scrolling {
 
 constexpr int pageCount = 50;
 
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 60000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-double percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, size_t(p * double(values.size())))];
-}
-
-long residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return 0;
-}
+using benchframes::waitUntil;
 
 // Page n of the catalog: 60 records with thumbnails, a cursor to page n + 1 until the last.
 LumaveilPage catalogPage(int n)
@@ -255,33 +225,12 @@ struct ScrollResult {
     long rssKiB = 0;
 };
 
-// Cards alive under the grid's content item (each tile is one item there).
-int liveCards(QQuickItem* content)
-{
-    int live = 0;
-    for (QQuickItem* child : content->childItems())
-        live += child->isVisible() && child->width() > 0 && child->height() > 0 ? 1 : 0;
-    return live;
-}
-
 // Scrolls the flickable down 100 points per drawn frame until every page is in and shown, waiting at
-// the end while the next page loads. Steps stay below the span near the end in which the grid asks for
-// the next page (it asks once per distance from the end), so every page is asked for on the way down.
+// the end while the next page loads.
 ScrollResult scroll(QQuickWindow& window, QQuickItem* flickable, const std::function<int()>& loaded)
 {
     ScrollResult result;
-    std::vector<double> frames;
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = -1;
-    bool swapped = false;
-    auto connection = QObject::connect(&window, &QQuickWindow::frameSwapped, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        if (last >= 0)
-            frames.push_back(double(now - last) / 1e6);
-        last = now;
-        swapped = true;
-    });
+    benchframes::FrameRecorder frames(window);
     auto* content = flickable->property("contentItem").value<QQuickItem*>();
     const int all = pageCount * BrowseDataSource::pageSize;
     double y = 0;
@@ -299,18 +248,16 @@ ScrollResult scroll(QQuickWindow& window, QQuickItem* flickable, const std::func
         if (next > y)
             stalled.restart();
         y = next;
-        swapped = false;
         flickable->setProperty("contentY", y);
-        window.update();
-        waitUntil([&] { return swapped; }, 5000);
-        result.peakCards = std::max(result.peakCards, liveCards(content));
+        frames.waitForFrame();
+        // Each tile is one item under the content.
+        result.peakCards = std::max(result.peakCards, benchframes::liveChildren(content, true));
     }
-    QObject::disconnect(connection);
-    result.frames = int(frames.size());
-    result.p50FrameMs = percentile(frames, 0.5);
-    result.p95FrameMs = percentile(frames, 0.95);
+    result.frames = frames.frames();
+    result.p50FrameMs = frames.percentileMs(0.5);
+    result.p95FrameMs = frames.percentileMs(0.95);
     result.loaded = loaded();
-    result.rssKiB = residentKiB();
+    result.rssKiB = benchframes::residentKiB();
     return result;
 }
 
