@@ -64,15 +64,12 @@ Item {
         }
 
         // The detail page's download button, in its detail style.
-        Loader {
-            id: downloadSlot
-            objectName: "discoverHeroDownloadSlot"
+        DownloadLumaveilButton {
+            visible: root.item !== null
             Layout.alignment: Qt.AlignBottom | Qt.AlignRight
-            Component.onCompleted: {
-                if (root.item)
-                    setSource(Qt.resolvedUrl("DownloadLumaveilButton.qml"),
-                              { lumaveilId: root.item.lumaveilId, catalogVersion: root.item.version, style: "detail" })
-            }
+            style: "detail"
+            lumaveilId: root.item ? root.item.lumaveilId : ""
+            catalogVersion: root.item ? root.item.version : 0
         }
     }
 }

@@ -1,6 +1,9 @@
-// The Discover page's gestures in a window: hero swipes, shelf arrows, restoration, pull-to-refresh.
+// The Discover page's gestures in a window: hero swipes, shelf arrows, restoration, pull-to-refresh,
+// the real pointer over shelves and cards.
+#include "DetailTestSupport.h"
 #include "DiscoverTestSupport.h"
 
+#include "Lumaveil/App/Root/BrowserDestination.h"
 #include "LumaveilUI/Hero/HeroCarouselController.h"
 
 #include "Testing/QuickTest.h"
@@ -34,7 +37,7 @@ struct DiscoverQuickFixture : ::testing::Test {
         world.makeDiagnostics(QString());
         world.seed(catalog(standardPages()));
     }
-    QObject* show()
+    QObject* show(const char* page = discoverPage)
     {
         harness.reset();
         model = std::make_unique<DiscoverPageModel>(*world.diagnostics, world.restoration, world.clock);
@@ -42,7 +45,7 @@ struct DiscoverQuickFixture : ::testing::Test {
         mediaStore = std::make_unique<DiscoverHeroMediaStore>(world.heroServices());
         harness = std::make_unique<QuickHarness>();
         QObject* root = harness->loadData(
-            discoverPage, {{"model", QVariant::fromValue(model.get())}, {"heroMediaStore", QVariant::fromValue(mediaStore.get())}}, {1280, 800});
+            page, {{"model", QVariant::fromValue(model.get())}, {"heroMediaStore", QVariant::fromValue(mediaStore.get())}}, {1280, 800});
         EXPECT_TRUE(root) << harness->errors().toStdString();
         EXPECT_TRUE(QTest::qWaitFor([&] { return carousel() && section("identifier:discover_calm"); }, 10000));
         return root;
@@ -58,8 +61,61 @@ struct DiscoverQuickFixture : ::testing::Test {
         QQuickItem* item = section(id);
         return item ? item->property("shelfState").value<DiscoverShelfState*>() : nullptr;
     }
+    // Hover goes to the active window; other tests' windows share the display, so ask again until this
+    // one is.
+    bool activate() const
+    {
+        return QTest::qWaitFor(
+            [&] {
+                if (!harness->window()->isActive())
+                    harness->window()->requestActivate();
+                return harness->window()->isActive();
+            },
+            10000);
+    }
+    DiscoverShelfControlsState* controls() const { return harness->root()->property("controlsState").value<DiscoverShelfControlsState*>(); }
+    // The first shelf whose row lies wholly inside the window and can move right, once reported.
+    std::optional<std::pair<QString, QRectF>> shelfInWindow() const
+    {
+        std::optional<std::pair<QString, QRectF>> found;
+        QTest::qWaitFor(
+            [&] {
+                for (const auto& [id, source] : controls()->sources())
+                    if (source.showsRight && source.frame.top() >= 0 && source.frame.bottom() <= 800)
+                        found = std::make_pair(id, source.frame);
+                return found.has_value();
+            },
+            5000);
+        return found;
+    }
+    QQuickItem* arrows(const QString& id) const { return harness->find<QQuickItem>("discoverShelfArrows_" + id); }
     void TearDown() override { harness.reset(); }
 };
+
+// The page with the detail page of the route the router pushes over it, as the window stacks them.
+const char* discoverWithDetail = R"(
+import QtQuick
+import Lumaveil.App
+Item {
+    id: root
+    required property DiscoverPageModel model
+    required property DiscoverHeroMediaStore heroMediaStore
+    property BrowserDestination detailDestination: null
+    readonly property alias controlsState: page.controlsState
+    DiscoverView {
+        id: page
+        anchors.fill: parent
+        model: root.model
+        heroMediaStore: root.heroMediaStore
+        visible: root.detailDestination === null
+    }
+    Loader {
+        anchors.fill: parent
+        active: root.detailDestination !== null
+        sourceComponent: BrowserDestinationView { destination: root.detailDestination }
+    }
+}
+)";
 
 } // namespace
 
@@ -151,4 +207,80 @@ TEST_F(DiscoverQuickFixture, APullPastTheTopRefreshesTheCatalog)
     QTest::mouseRelease(window, Qt::LeftButton, {}, start + QPoint(0, 300), 5);
     ASSERT_TRUE(QTest::qWaitFor([&] { return world.requests.contains("synchronizeCatalog(force: true)@0"); }, 5000))
         << world.requests.join(' ').toStdString();
+}
+
+TEST_F(DiscoverQuickFixture, ArrowsShowOnlyWhileThePointerIsOverTheirShelf)
+{
+    ASSERT_TRUE(show());
+    ASSERT_TRUE(activate());
+    const auto shelf = shelfInWindow();
+    ASSERT_TRUE(shelf) << "a shelf that can move right is laid out inside the window";
+    const auto& [id, frame] = *shelf;
+    QQuickWindow* window = harness->window();
+
+    QTest::mouseMove(window, QPoint(640, 200));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(arrows(id)) << "the pointer over the hero shows no arrows";
+
+    // In: the hovered shelf's arrows, the right one only at the start.
+    QTest::mouseMove(window, frame.center().toPoint());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return arrows(id) != nullptr; }, 5000));
+    EXPECT_EQ(controls()->visibleSourcesValue().size(), 1);
+    auto* right = arrows(id)->findChild<QQuickItem*>("discoverShelfRightArrow");
+    auto* left = arrows(id)->findChild<QQuickItem*>("discoverShelfLeftArrow");
+    ASSERT_TRUE(right && left);
+    EXPECT_TRUE(right->isVisible());
+    EXPECT_FALSE(left->isVisible());
+
+    // Out again, above the row (the shelf's own title) and then over the hero: none.
+    QTest::mouseMove(window, QPoint(int(frame.center().x()), int(frame.top()) - 30));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return arrows(id) == nullptr; }, 5000));
+    QTest::mouseMove(window, frame.center().toPoint());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return arrows(id) != nullptr; }, 5000)) << "back in";
+    QTest::mouseMove(window, QPoint(640, 200));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return arrows(id) == nullptr; }, 5000));
+    EXPECT_TRUE(controls()->visibleSourcesValue().isEmpty());
+}
+
+TEST_F(DiscoverQuickFixture, ACardClickOpensItsDetailPage)
+{
+    detailtest::DetailWorld detail;
+    DetailServices::install(detail.services());
+    QObject* root = show(discoverWithDetail);
+    ASSERT_TRUE(root);
+    std::unique_ptr<BrowserDestination> destination;
+    QObject::connect(&world.router, &Router::browserRouteChanged, root, [&] {
+        if (world.router.browserRoute().isEmpty())
+            return;
+        destination = std::make_unique<BrowserDestination>(world.router.browserRoute().last());
+        root->setProperty("detailDestination", QVariant::fromValue(destination.get()));
+    });
+    ASSERT_TRUE(activate());
+    const auto shelf = shelfInWindow();
+    ASSERT_TRUE(shelf);
+    const QString sectionID = shelf->first;
+    // The shelf's second card, clicked with the real pointer (which first promotes it).
+    DiscoverShelfState* state = shelfState(sectionID);
+    ASSERT_TRUE(state && state->itemIDs().size() > 1);
+    const QString lumaveilID = state->itemIDs().at(1);
+    QQuickItem* card = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (card = harness->find<QQuickItem>("discoverCard_" + lumaveilID)) != nullptr; }, 5000));
+    const QPoint centre = card->mapToScene(QPointF(card->width() / 2, card->height() / 2)).toPoint();
+    QTest::mouseMove(harness->window(), centre);
+    QTest::mouseClick(harness->window(), Qt::LeftButton, {}, centre);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return world.router.depth() == 1; }, 5000));
+    const BrowserRoute route = world.router.browserRoute().last();
+    EXPECT_EQ(BrowserDestination::pageKind(route), "lumaveilDetail");
+    const LumaveilDetailSequence* sequence = route.sequence();
+    ASSERT_TRUE(sequence) << "the shelf's cards as a sequence";
+    EXPECT_EQ(sequence->selectedLumaveilID(), lumaveilID);
+    EXPECT_EQ(int(sequence->lumaveils().size()), state->itemIDs().size());
+
+    // The detail page shows that record.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QuickHarness::isShown(harness->find<QQuickItem>("detailHeroTitle")); }, 10000));
+    EXPECT_EQ(QQmlProperty::read(harness->find<QQuickItem>("detailHeroTitle"), "text").toString(), "Lumaveil " + lumaveilID.mid(2));
+    EXPECT_FALSE(QuickHarness::isShown(harness->find<QQuickItem>("discoverView")));
+    harness.reset();
+    DetailServices::install(std::nullopt);
 }
