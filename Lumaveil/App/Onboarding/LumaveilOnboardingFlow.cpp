@@ -63,13 +63,24 @@ LumaveilOnboardingFlow::LumaveilOnboardingFlow(Services services, QObject* paren
 {
     applyPagerLayout(*m_configuration);
     if (m_services.onboarding)
-        connect(m_services.onboarding, &OnboardingManager::activeFlowChanged, this, &LumaveilOnboardingFlow::flowChanged);
+        m_flowConnection = connect(m_services.onboarding, &OnboardingManager::activeFlowChanged, this, &LumaveilOnboardingFlow::flowChanged);
     // The publisher replays the current value at once, before anyone listens.
     if (m_services.observeInterests)
         m_observation = m_services.observeInterests([this] { Q_EMIT interestsChanged(); });
 }
 
 LumaveilOnboardingFlow::~LumaveilOnboardingFlow() = default;
+
+void LumaveilOnboardingFlow::setOnboardingManager(QObject* manager)
+{
+    auto* onboarding = qobject_cast<OnboardingManager*>(manager);
+    if (!onboarding || onboarding == m_services.onboarding)
+        return;
+    disconnect(m_flowConnection);
+    m_services.onboarding = onboarding;
+    m_flowConnection = connect(onboarding, &OnboardingManager::activeFlowChanged, this, &LumaveilOnboardingFlow::flowChanged);
+    Q_EMIT flowChanged();
+}
 
 bool LumaveilOnboardingFlow::interestSelectionOnly() const
 {

@@ -23,6 +23,8 @@ namespace lumaveil {
 class LumaveilOnboardingFlow : public QObject {
     Q_OBJECT
     QML_ELEMENT
+    // The host's onboarding manager (the window hands in its own); else the service container's.
+    Q_PROPERTY(QObject* onboardingManager READ onboardingManagerObject WRITE setOnboardingManager NOTIFY flowChanged)
     Q_PROPERTY(bool interestSelectionOnly READ interestSelectionOnly NOTIFY flowChanged)
     Q_PROPERTY(QStringList pages READ pages NOTIFY flowChanged)
     Q_PROPERTY(QString completeButtonTitle READ completeButtonTitle NOTIFY flowChanged)
@@ -53,6 +55,9 @@ public:
     LumaveilOnboardingFlow(Services services, QObject* parent = nullptr);
     ~LumaveilOnboardingFlow() override;
 
+    QObject* onboardingManagerObject() const { return m_services.onboarding; }
+    // Follows this manager's active flow from now on; null keeps the current one.
+    void setOnboardingManager(QObject* manager);
     bool interestSelectionOnly() const;
     // "welcome", "styles", "browse", "lockScreen", in order.
     QStringList pages() const;
@@ -84,6 +89,7 @@ private:
     tovrani::OnboardingViewConfiguration* m_configuration;
     Interests m_local;
     tovrani::Cancellable m_observation;
+    QMetaObject::Connection m_flowConnection;
 };
 
 } // namespace lumaveil

@@ -75,6 +75,11 @@ QObject* AppNavigationModel::onboardingOverlay() const
     return m_onboardingOverlay;
 }
 
+QObject* AppNavigationModel::onboardingManagerObject() const
+{
+    return &m_onboarding;
+}
+
 void AppNavigationModel::completeOnboarding()
 {
     if (m_completeOnboarding)

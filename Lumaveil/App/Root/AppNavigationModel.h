@@ -39,6 +39,7 @@ class AppNavigationModel : public QObject {
     Q_PROPERTY(double hudOpacity READ hudOpacity NOTIFY stateChanged)
     Q_PROPERTY(double auroraLeadingInset READ auroraLeadingInset NOTIFY showSidebarChanged)
     Q_PROPERTY(QObject* onboardingOverlay READ onboardingOverlay CONSTANT)
+    Q_PROPERTY(QObject* onboardingManager READ onboardingManagerObject CONSTANT)
 
 public:
     static constexpr double sidebarColumnWidth = 180;
@@ -65,6 +66,8 @@ public:
     double hudOpacity() const { return isEditor() ? 0 : 1; }
     double auroraLeadingInset() const { return showSidebar() ? sidebarColumnWidth : 0; }
     QObject* onboardingOverlay() const;
+    // The manager the overlay follows (the first-run flow reads its active flow).
+    QObject* onboardingManagerObject() const;
 
     // The flow finished or the overlay was dismissed.
     Q_INVOKABLE void completeOnboarding();

@@ -8,7 +8,9 @@ OnboardingView {
     id: root
     objectName: "onboardingFlow"
 
-    property LumaveilOnboardingFlow flow: LumaveilOnboardingFlow {}
+    // The host's onboarding manager; without one the flow follows the service container's.
+    property QtObject onboardingManager: null
+    property LumaveilOnboardingFlow flow: LumaveilOnboardingFlow { onboardingManager: root.onboardingManager }
 
     appName: "Lumaveil"
     appIcon: AboutWindowController.appIconURL

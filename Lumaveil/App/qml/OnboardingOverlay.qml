@@ -31,6 +31,7 @@ Foundation.OverlayView {
             id: flowView
             transformOrigin: Item.TopLeft
             scale: fitted.fit
+            onboardingManager: overlay.navigation.onboardingManager
             onComplete: overlay.navigation.completeOnboarding()
         }
     }
