@@ -3,7 +3,6 @@
 #include "Lumaveil/App/Routing/Router.h"
 #include "Lumaveil/App/Services/AppServices.h"
 #include "Lumaveil/Store/MainSettings.h"
-#include "LumaveilKit/Profile/ProfileManager.h"
 #include "TovraniProduct/Updates/Updater.h"
 
 namespace lumaveil {
@@ -20,31 +19,13 @@ std::optional<BrowserRoute> pageRoute(const QString& routeID)
     return std::nullopt;
 }
 
-tovrani::Task<QString> lookUpOwnProfile(ProfileManager* manager)
-{
-    if (!manager)
-        throw tovrani::Error(QStringLiteral("Please try again."));
-    auto lookup = manager->currentUserProfile();
-    const UserProfileRecord record = co_await std::move(lookup);
-    co_return record.userId();
-}
-
 SidebarViewModel::Services sharedServices()
 {
     AppServices& services = AppServices::shared();
     SidebarViewModel::Services s;
     s.router = &services.router();
     s.updater = &tovrani::Updater::shared();
-    ProfileManager* manager = services.profileManager();
-    s.heldOwnProfileUserID = [manager]() -> std::optional<QString> {
-        if (!manager || !manager->profile.value() || !manager->activeIdentity())
-            return std::nullopt;
-        const QString userID = manager->profile.value()->userId();
-        if (userID != manager->activeIdentity()->userRecordName)
-            return std::nullopt;
-        return userID;
-    };
-    s.lookUpOwnProfile = [manager] { return lookUpOwnProfile(manager); };
+    s.profile = ProfileServices::current();
     MainSettings* settings = &services.settings();
     s.profilePoints = [settings] { return settings->profilePoints().value(); };
     s.profilePointsChanges = settings->profilePoints().changes().map([](const platform::KeyChange<qint64>& change) { return change.newValue; });
@@ -65,7 +46,6 @@ SidebarViewModel::SidebarViewModel(Services services, std::optional<QUuid> initi
 
 SidebarViewModel::~SidebarViewModel()
 {
-    *m_alive = false;
     for (const auto& connection : m_connections)
         disconnect(connection);
 }
@@ -73,6 +53,9 @@ SidebarViewModel::~SidebarViewModel()
 void SidebarViewModel::setUp()
 {
     Router* router = m_services.router;
+    m_profileNavigation = new ProfileNavigationModel(m_services.profile ? m_services.profile : ProfileServices::current(), this);
+    m_profileNavigation->setNavigationID(navigationContextText());
+    m_profileNavigation->onOpen = [router](const UserProfileRecord& profile) { router->navigate(BrowserRoute::userProfile(profile.userId())); };
     m_connections.push_back(connect(router, &Router::currentBaseRouteChanged, this, [this] {
         renewContext();
         Q_EMIT entriesChanged();
@@ -178,12 +161,7 @@ void SidebarViewModel::renewContext()
     m_context = QUuid::createUuid();
     Q_EMIT navigationContextChanged();
     // A running open belongs to the old context: it no longer navigates.
-    if (m_requestID || m_isOpening || m_navigationError) {
-        m_requestID.reset();
-        m_isOpening = false;
-        m_navigationError.reset();
-        Q_EMIT openingChanged();
-    }
+    m_profileNavigation->setNavigationID(navigationContextText());
 }
 
 void SidebarViewModel::activate(const QString& routeID)
@@ -197,65 +175,13 @@ void SidebarViewModel::activate(const QString& routeID)
 
 void SidebarViewModel::openProfile()
 {
-    if (m_isOpening)
-        return;
-    if (m_navigationError) {
-        m_navigationError.reset();
-        Q_EMIT openingChanged();
-    }
-    if (m_services.heldOwnProfileUserID) {
-        if (const auto userID = m_services.heldOwnProfileUserID()) {
-            m_services.router->navigate(BrowserRoute::userProfile(*userID));
-            return;
-        }
-    }
-    const QUuid requestID = QUuid::createUuid();
-    m_requestID = requestID;
-    m_isOpening = true;
-    Q_EMIT openingChanged();
-    tovrani::spawn(lookUp(requestID), QStringLiteral("Sidebar profile lookup"));
-}
-
-tovrani::Task<> SidebarViewModel::lookUp(QUuid requestID)
-{
-    auto alive = m_alive;
-    std::optional<QString> userID;
-    std::optional<QString> failure;
-    try {
-        if (!m_services.lookUpOwnProfile)
-            throw tovrani::Error(QString());
-        auto lookup = m_services.lookUpOwnProfile();
-        userID = co_await std::move(lookup);
-    } catch (const tovrani::Error& error) {
-        failure = error.localizedDescription();
-    } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
-    }
-    if (!*alive || m_requestID != requestID)
-        co_return;
-    m_requestID.reset();
-    m_isOpening = false;
-    if (failure) {
-        m_navigationError = failure->isEmpty() ? QStringLiteral("Please try again.") : *failure;
-        Q_EMIT openingChanged();
-        co_return;
-    }
-    Q_EMIT openingChanged();
-    m_services.router->navigate(BrowserRoute::userProfile(*userID));
+    m_profileNavigation->open();
 }
 
 void SidebarViewModel::openUpdate()
 {
     if (m_services.updater)
         m_services.updater->checkForUpdates();
-}
-
-void SidebarViewModel::dismissNavigationError()
-{
-    if (!m_navigationError)
-        return;
-    m_navigationError.reset();
-    Q_EMIT openingChanged();
 }
 
 } // namespace lumaveil

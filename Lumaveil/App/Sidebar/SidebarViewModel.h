@@ -1,9 +1,10 @@
 #pragma once
 // The main window's sidebar: the page entries with the highlighted base route, the update badge, and the
-// Profile entry that resolves the user's own profile before navigating. It owns no data; the navigation
-// context is renewed on every route change and page click, which abandons a profile open still running.
+// Profile entry, which opens the user's own profile through its ProfileNavigationModel. It owns no data;
+// the navigation context is renewed on every route change and page click, which abandons a profile open
+// still running.
+#include "Lumaveil/App/Profile/ProfileNavigationModel.h"
 #include "Lumaveil/App/Sidebar/ProfileTier.h"
-#include "TovraniFoundation/Concurrency/Task.h"
 #include "TovraniFoundation/Publisher.h"
 
 #include <QObject>
@@ -34,8 +35,7 @@ class SidebarViewModel : public QObject {
     Q_PROPERTY(bool profileSelected READ profileSelected NOTIFY entriesChanged)
     Q_PROPERTY(bool updateVisible READ updateVisible NOTIFY updateChanged)
     Q_PROPERTY(QString updateTitle READ updateTitle NOTIFY updateChanged)
-    Q_PROPERTY(bool isOpening READ isOpening NOTIFY openingChanged)
-    Q_PROPERTY(QString navigationError READ navigationErrorText NOTIFY openingChanged)
+    Q_PROPERTY(ProfileNavigationModel* profileNavigation READ profileNavigation CONSTANT)
     Q_PROPERTY(int tier READ tierValue NOTIFY tierChanged)
     Q_PROPERTY(QVariantList ringColors READ ringColors NOTIFY tierChanged)
     Q_PROPERTY(QString navigationContext READ navigationContextText NOTIFY navigationContextChanged)
@@ -44,10 +44,8 @@ public:
     struct Services {
         Router* router = nullptr;
         tovrani::Updater* updater = nullptr;
-        // The user id of the profile the manager holds when it is the signed-in user's; none otherwise.
-        std::function<std::optional<QString>()> heldOwnProfileUserID;
-        // Looks the signed-in user's profile up; gives its user id or throws.
-        std::function<tovrani::Task<QString>()> lookUpOwnProfile;
+        // What the Profile entry opens the signed-in user's profile with (held profile, identity, lookup).
+        std::shared_ptr<ProfileServices> profile;
         // The user's points now, and their changes.
         std::function<qint64()> profilePoints;
         tovrani::Publisher<qint64> profilePointsChanges;
@@ -69,9 +67,8 @@ public:
     bool profileSelected() const;
     bool updateVisible() const;
     QString updateTitle() const;
-    bool isOpening() const { return m_isOpening; }
-    const std::optional<QString>& navigationError() const { return m_navigationError; }
-    QString navigationErrorText() const { return m_navigationError.value_or(QString()); }
+    // The Profile entry's opening state, error and alert; its navigation id is the sidebar's context.
+    ProfileNavigationModel* profileNavigation() const { return m_profileNavigation; }
     ProfileTier tier() const { return profileTier(m_points); }
     int tierValue() const { return int(tier()); }
     QVariantList ringColors() const;
@@ -82,12 +79,10 @@ public:
     Q_INVOKABLE void activate(const QString& routeID);
     Q_INVOKABLE void openProfile();
     Q_INVOKABLE void openUpdate();
-    Q_INVOKABLE void dismissNavigationError();
 
 Q_SIGNALS:
     void entriesChanged();
     void updateChanged();
-    void openingChanged();
     void tierChanged();
     void navigationContextChanged();
 
@@ -95,18 +90,13 @@ private:
     void setUp();
     void renewContext();
     QVariantMap entry(const QString& routeID) const;
-    tovrani::Task<> lookUp(QUuid requestID);
-    void finishOpening();
 
     Services m_services;
     QUuid m_context;
-    std::optional<QUuid> m_requestID;
-    bool m_isOpening = false;
-    std::optional<QString> m_navigationError;
+    ProfileNavigationModel* m_profileNavigation = nullptr;
     qint64 m_points = 0;
     std::vector<tovrani::Cancellable> m_subscriptions;
     std::vector<QMetaObject::Connection> m_connections;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace lumaveil

@@ -11,6 +11,7 @@ Item {
 
     // Handed in by tests; otherwise one over the application's services.
     property SidebarViewModel model: null
+    readonly property ProfileNavigationModel profileNavigation: model ? model.profileNavigation : null
     readonly property bool windowActive: Window.active
 
     implicitWidth: 180
@@ -57,7 +58,7 @@ Item {
             objectName: "sidebarProfile"
             width: root.width - 20
             selected: root.model && root.model.profileSelected
-            opening: root.model && root.model.isOpening
+            opening: root.profileNavigation && root.profileNavigation.isOpening
             ringColors: root.model ? root.model.ringColors : []
             windowActive: root.windowActive
             onTapped: root.model.openProfile()
@@ -84,8 +85,8 @@ Item {
         title: qsTr("Couldn't Open Profile")
         anchors.centerIn: parent
         modal: true
-        visible: root.model && root.model.navigationError.length > 0
-        Label { text: root.model ? root.model.navigationError : "" }
+        visible: !!root.profileNavigation && root.profileNavigation.hasNavigationError
+        Label { text: root.profileNavigation && root.profileNavigation.hasNavigationError ? root.profileNavigation.alertMessage() : "" }
         footer: DialogButtonBox {
             Button {
                 text: qsTr("Try Again")
@@ -96,7 +97,7 @@ Item {
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
         }
-        onAccepted: { root.model.dismissNavigationError(); root.model.openProfile() }
-        onRejected: root.model.dismissNavigationError()
+        onAccepted: root.profileNavigation.retry()
+        onRejected: root.profileNavigation.dismissError()
     }
 }

@@ -1,4 +1,5 @@
 #include "Lumaveil/App/Sidebar/SidebarViewModel.h"
+#include "Lumaveil/App/tests/ProfileTestSupport.h"
 #include "Lumaveil/App/tests/ServicesTestSupport.h"
 
 #include "Lumaveil/App/Routing/Router.h"
@@ -25,37 +26,25 @@ struct SidebarFixture : ::testing::Test {
     tovrani::Updater updater{defaults, "1.0.0", "1"};
     qint64 points = 0;
     tovrani::PassthroughSubject<qint64> pointChanges;
-    std::optional<QString> heldProfile;
-    // The pending lookup: resolved or failed by the test.
-    std::shared_ptr<std::optional<QString>> lookupResult = std::make_shared<std::optional<QString>>();
-    bool lookupFails = false;
-    int lookups = 0;
+    // The signed-in user's profile lookups (held profile, identity, the cloud lookup on a fake clock).
+    lumaveil::testing::ProfileWorld world;
 
     SidebarViewModel::Services services()
     {
         SidebarViewModel::Services s;
         s.router = &router;
         s.updater = &updater;
-        s.heldOwnProfileUserID = [this] { return heldProfile; };
-        s.lookUpOwnProfile = [this] {
-            ++lookups;
-            return lookUp(lookupResult, lookupFails);
-        };
+        s.profile = world.services;
         s.profilePoints = [this] { return points; };
         s.profilePointsChanges = pointChanges.publisher();
         return s;
     }
 
-    // Waits until the test fills in the result.
-    static tovrani::Task<QString> lookUp(std::shared_ptr<std::optional<QString>> result, bool fails)
+    // The held profile belongs to `heldUserID` while the account is `identityUserID`.
+    void signIn(const QString& identityUserID, const QString& heldUserID)
     {
-        while (!*result) {
-            apptest::Turn turn;
-            co_await turn;
-        }
-        if (fails)
-            throw tovrani::Error(QStringLiteral("The profile could not be read."));
-        co_return **result;
+        world.signInAs(identityUserID);
+        world.held = lumaveil::testing::makeProfile(heldUserID);
     }
 
     static QStringList titles(const QVariantList& entries)
@@ -130,38 +119,92 @@ TEST_F(SidebarFixture, UpdateTitlesAndTiers)
 TEST_F(SidebarFixture, ProfileOpensAtOnceOrAfterTheLookupUnlessTheContextIsRenewed)
 {
     SidebarViewModel model(services(), std::nullopt);
-    heldProfile = QString("alice");
+    ProfileNavigationModel* navigation = model.profileNavigation();
+    ASSERT_TRUE(navigation);
+    EXPECT_EQ(navigation->navigationID(), model.navigationContextText());
+
+    // The held profile of the signed-in account opens at once, with no lookup.
+    world.signInAs("alice");
     model.openProfile();
     EXPECT_EQ(router.currentBaseRoute(), BrowserRoute::userProfile("alice"));
-    EXPECT_EQ(lookups, 0);
+    EXPECT_EQ(world.currentProfileCalls, 0);
+    EXPECT_FALSE(navigation->isOpening());
 
-    // Without a held profile the row opens, and a click on Feedback meanwhile abandons it.
-    heldProfile.reset();
+    // A held profile of another account is looked up; a second click meanwhile does nothing, and a
+    // click on Feedback abandons the open: its later result opens nothing.
+    signIn("carol", "bob");
+    world.currentProfileDelay = tovrani::Milliseconds(100);
     model.openProfile();
-    EXPECT_TRUE(model.isOpening());
+    EXPECT_TRUE(navigation->isOpening());
     model.openProfile();
-    EXPECT_EQ(lookups, 1) << "a second click while opening does nothing";
+    EXPECT_EQ(world.currentProfileCalls, 1);
     model.activate("feedback");
-    EXPECT_FALSE(model.isOpening());
-    *lookupResult = QString("alice");
+    EXPECT_FALSE(navigation->isOpening());
+    EXPECT_EQ(navigation->navigationID(), model.navigationContextText());
+    world.clock.advance(tovrani::Milliseconds(100));
     QTest::qWait(0);
     QCoreApplication::processEvents();
-    QTRY_COMPARE_WITH_TIMEOUT(router.currentBaseRoute().id(), QString("feedback"), 1000);
     EXPECT_EQ(router.currentBaseRoute(), BrowserRoute::feedback());
 
-    // A lookup that finishes navigates; one that fails shows its text.
-    lookupResult->reset();
+    // A lookup that finishes navigates to the looked-up user's page.
     model.openProfile();
-    *lookupResult = QString("alice");
-    QTRY_COMPARE_WITH_TIMEOUT(router.currentBaseRoute().id(), QString("profile:alice"), 5000);
-    EXPECT_FALSE(model.isOpening());
+    EXPECT_TRUE(navigation->isOpening());
+    world.clock.advance(tovrani::Milliseconds(100));
+    QTRY_COMPARE_WITH_TIMEOUT(router.currentBaseRoute().id(), QString("profile:bob"), 5000);
+    EXPECT_FALSE(navigation->isOpening());
+    EXPECT_EQ(world.currentProfileCalls, 2);
+}
 
-    lookupResult->reset();
-    lookupFails = true;
+TEST_F(SidebarFixture, ProfileFailuresReadAsCloudErrorsAndCancellationsShowNothing)
+{
+    SidebarViewModel model(services(), std::nullopt);
+    ProfileNavigationModel* navigation = model.profileNavigation();
+    router.navigate(BrowserRoute::library());
+    world.currentProfileDelay = tovrani::Milliseconds(50);
+
+    struct Case {
+        CloudKitError::Case failure;
+        QString message; // empty: no alert
+    };
+    const Case cases[] = {
+        {CloudKitError::Case::accountNotAvailable, "iCloud account is not available"},
+        {CloudKitError::Case::networkUnavailable, "Network connection is unavailable"},
+        {CloudKitError::Case::cancelled, QString()},
+    };
+    for (const Case& c : cases) {
+        world.currentProfileFailure = c.failure;
+        model.openProfile();
+        ASSERT_TRUE(navigation->isOpening());
+        world.clock.advance(tovrani::Milliseconds(50));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !navigation->isOpening(); }, 5000)) << c.message.toStdString();
+        EXPECT_EQ(navigation->hasNavigationError(), !c.message.isEmpty()) << c.message.toStdString();
+        if (!c.message.isEmpty()) {
+            EXPECT_EQ(navigation->alertMessage(), c.message);
+        }
+        EXPECT_EQ(router.currentBaseRoute(), BrowserRoute::library());
+        navigation->dismissError();
+    }
+
+    // "Try Again" after a failure starts a new lookup that opens the page; a route change clears an alert.
+    world.currentProfileFailure = CloudKitError::Case::accountNotAvailable;
     model.openProfile();
-    *lookupResult = QString("x");
-    QTRY_COMPARE_WITH_TIMEOUT(model.navigationErrorText(), QString("The profile could not be read."), 5000);
-    EXPECT_EQ(router.currentBaseRoute().id(), "profile:alice");
+    world.clock.advance(tovrani::Milliseconds(50));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return navigation->hasNavigationError(); }, 5000));
+    world.currentProfileFailure.reset();
+    world.signInAs("dana");
+    world.identity.reset(); // the held profile is not known to be the account's: looked up
+    navigation->retry();
+    EXPECT_FALSE(navigation->hasNavigationError());
+    EXPECT_TRUE(navigation->isOpening());
+    world.clock.advance(tovrani::Milliseconds(50));
+    QTRY_COMPARE_WITH_TIMEOUT(router.currentBaseRoute().id(), QString("profile:dana"), 5000);
+
+    world.currentProfileFailure = CloudKitError::Case::accountNotAvailable;
+    model.openProfile();
+    world.clock.advance(tovrani::Milliseconds(50));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return navigation->hasNavigationError(); }, 5000));
+    model.activate("browse");
+    EXPECT_FALSE(navigation->hasNavigationError());
 }
 
 TEST_F(SidebarFixture, QmlRowsNavigateAndRenderInBothAppearances)
@@ -189,11 +232,23 @@ TEST_F(SidebarFixture, QmlRowsNavigateAndRenderInBothAppearances)
         EXPECT_TRUE(tovrani::QuickHarness::isShown(update));
         QQuickItem* profile = harness.item("sidebarProfile");
         ASSERT_TRUE(profile);
-        heldProfile = QString("alice");
+        world.signInAs("alice");
         const QPointF centre = profile->mapToScene(QPointF(profile->width() / 2, profile->height() / 2));
         QTest::mouseClick(harness.window(), Qt::LeftButton, {}, centre.toPoint());
         QTRY_COMPARE_WITH_TIMEOUT(router.currentBaseRoute().id(), QString("profile:alice"), 2000);
-        heldProfile.reset();
+        world.held.reset();
+
+        // A failed open shows the alert with the cloud error's text; "Cancel" clears it.
+        world.currentProfileFailure = CloudKitError::Case::accountNotAvailable;
+        QTest::mouseClick(harness.window(), Qt::LeftButton, {}, centre.toPoint());
+        QObject* alert = harness.find<QObject>("profileErrorDialog");
+        ASSERT_TRUE(alert);
+        QTRY_VERIFY_WITH_TIMEOUT(alert->property("visible").toBool(), 5000);
+        EXPECT_EQ(model.profileNavigation()->alertMessage(), "iCloud account is not available");
+        QMetaObject::invokeMethod(alert, "reject");
+        EXPECT_FALSE(model.profileNavigation()->hasNavigationError());
+        QTRY_VERIFY_WITH_TIMEOUT(!alert->property("visible").toBool(), 5000);
+        world.currentProfileFailure.reset();
         const QImage image = harness.grab();
         EXPECT_EQ(image.size(), QSize(1280, 800) * harness.window()->devicePixelRatio());
         EXPECT_FALSE(image.isNull());
