@@ -124,6 +124,7 @@ NavigationScrollView {
                 }
             }
             Text {
+                objectName: "lockScreenExplanation"
                 x: 4
                 width: parent.width - 8
                 wrapMode: Text.Wrap

@@ -193,3 +193,38 @@ TEST_F(SettingsQuickTest, StyleChipsKeepThreeAndShowTheirHelpText)
     EXPECT_EQ(QQmlProperty(chip, QStringLiteral("ToolTip.text"), qmlContext(chip)).read().toString(),
         QStringLiteral("Futuristic, cyberpunk, space, and sci-fi visuals"));
 }
+
+TEST_F(SettingsQuickTest, TheTitleShowsInTheWindowOncePastFortySixPoints)
+{
+    harness = std::make_unique<tovrani::QuickHarness>();
+    // Low enough that the column scrolls.
+    auto* page = qobject_cast<QQuickItem*>(harness->loadModule(QStringLiteral("Lumaveil.App"), QStringLiteral("SettingsPage"), {}, QSize(1280, 400)));
+    ASSERT_NE(page, nullptr) << harness->errors().toStdString();
+    ASSERT_TRUE(harness->waitForFrame());
+    ASSERT_GT(page->property("contentHeight").toReal(), page->height() + 100);
+    // The system's own wording, word for word.
+    EXPECT_EQ(item(QStringLiteral("lockScreenExplanation"))->property("text").toString(),
+        QStringLiteral("Allow Lumaveil wallpapers to play on the Lock Screen. If disabled, the Lock Screen will display a static image instead.\n\n"
+                       "Enabling this setting may cause your desktop to temporarily go black when changing Lumaveil wallpapers. If the Lumaveil "
+                       "wallpaper still does not play on the Lock Screen, try rebooting your Mac."));
+    const auto title = [&] { return page->property("navigationTitle").toString(); };
+    EXPECT_EQ(title(), QString());
+
+    // The offset must pass the threshold: 46 keeps the title in the page, 46.5 moves it to the window.
+    const std::pair<qreal, QString> offsets[] = {{10, ""}, {46, ""}, {46.5, "Settings"}, {120, "Settings"}, {46, ""}, {0, ""}};
+    for (const auto& [offset, expected] : offsets) {
+        page->setProperty("contentY", offset);
+        EXPECT_EQ(title(), expected) << offset;
+        EXPECT_EQ(harness->window()->title(), expected) << offset;
+    }
+
+    // A drag with the pointer scrolls the page past it.
+    ASSERT_TRUE(activate());
+    QTest::mousePress(harness->window(), Qt::LeftButton, {}, QPoint(150, 300));
+    for (int y = 290; y >= 150; y -= 10)
+        QTest::mouseMove(harness->window(), QPoint(150, y), 16);
+    QTest::mouseRelease(harness->window(), Qt::LeftButton, {}, QPoint(150, 150), 16);
+    QTRY_COMPARE_WITH_TIMEOUT(title(), QStringLiteral("Settings"), 5000);
+    EXPECT_GT(page->property("contentY").toReal(), 46);
+    QTRY_COMPARE_WITH_TIMEOUT(harness->window()->title(), QStringLiteral("Settings"), 5000);
+}
