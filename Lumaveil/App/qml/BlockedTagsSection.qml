@@ -12,6 +12,9 @@ SettingsGroupBox {
     BlockedTagsModel {
         id: tags
     }
+    // Set once the first chips are laid out: later chips animate in.
+    property bool chipsShown: false
+    Component.onCompleted: chipsShown = true
 
     Column {
         width: parent.width
@@ -46,27 +49,47 @@ SettingsGroupBox {
             width: parent.width
             spacing: 6
             Repeater {
-                model: tags.tags
+                // Rows keep their identity: a change adds or removes only its own chip.
+                model: tags.chips
                 delegate: Rectangle {
-                    required property string modelData
-                    objectName: "blockedTag_" + modelData
+                    id: chip
+                    required property string tag
+                    property bool leaving: false
+                    objectName: "blockedTag_" + tag
                     implicitWidth: chipRow.implicitWidth + 16
                     implicitHeight: chipRow.implicitHeight + 8
                     radius: height / 2
                     color: Qt.alpha(Theme.quaternaryLabelColor, Math.max(Theme.quaternaryLabelColor.a, 0.25))
+                    // Chips added while the section is shown grow in from 0.8 and fade in.
+                    scale: 1
+                    Component.onCompleted: if (root.chipsShown) appear.start()
+                    ParallelAnimation {
+                        id: appear
+                        NumberAnimation { target: chip; property: "scale"; from: 0.8; to: 1; duration: 200; easing.type: Easing.InOutQuad }
+                        NumberAnimation { target: chip; property: "opacity"; from: 0; to: 1; duration: 200; easing.type: Easing.InOutQuad }
+                    }
+                    // A removed chip shrinks and fades out, then the tag goes.
+                    SequentialAnimation {
+                        id: disappear
+                        ParallelAnimation {
+                            NumberAnimation { target: chip; property: "scale"; to: 0.8; duration: 200; easing.type: Easing.InOutQuad }
+                            NumberAnimation { target: chip; property: "opacity"; to: 0; duration: 200; easing.type: Easing.InOutQuad }
+                        }
+                        ScriptAction { script: tags.removeTag(chip.tag) }
+                    }
                     Row {
                         id: chipRow
                         anchors.centerIn: parent
                         spacing: 4
                         Text {
                             anchors.verticalCenter: parent.verticalCenter
-                            text: modelData
+                            text: chip.tag
                             textFormat: Text.PlainText
                             font.pixelSize: 12
                             color: Theme.labelColor
                         }
                         Icon {
-                            objectName: "blockedTagRemove_" + modelData
+                            objectName: "blockedTagRemove_" + chip.tag
                             anchors.verticalCenter: parent.verticalCenter
                             name: "xmark"
                             size: 9
@@ -74,7 +97,11 @@ SettingsGroupBox {
                             MouseArea {
                                 anchors.fill: parent
                                 anchors.margins: -4
-                                onClicked: tags.removeTag(modelData)
+                                enabled: !chip.leaving
+                                onClicked: {
+                                    chip.leaving = true
+                                    disappear.start()
+                                }
                             }
                         }
                     }

@@ -121,6 +121,47 @@ TEST(SettingsBlockedTags, TypedTagsAreTrimmedLowerCasedAndShownInCodePointOrder)
     EXPECT_TRUE(settings.enableTagBlocking().value());
 }
 
+TEST(SettingsBlockedTags, ChipRowsChangeOneByOneAndKeepTheirIdentity)
+{
+    QTemporaryDir folder;
+    platform::UserDefaults suite(QStringLiteral("com.tovrani.Lumaveil"), folder.path());
+    MainSettings settings(suite);
+    BlockedTagsModel tags(settings);
+    QAbstractItemModel* chips = tags.chips();
+    const auto rows = [&] {
+        QStringList list;
+        for (int row = 0; row < chips->rowCount(); ++row)
+            list << chips->index(row, 0).data(BlockedTagChipsModel::TagRole).toString();
+        return list;
+    };
+    EXPECT_EQ(rows(), QStringList{"anime girl"});
+    EXPECT_EQ(chips->roleNames().value(BlockedTagChipsModel::TagRole), QByteArray("tag"));
+
+    QSignalSpy inserted(chips, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(chips, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy reset(chips, &QAbstractItemModel::modelReset);
+    const auto firstRow = [](const QSignalSpy& spy, int i) { return spy.at(i).at(1).toInt(); };
+    tags.addTag(QStringLiteral("b"));
+    tags.addTag(QStringLiteral("a"));
+    ASSERT_EQ(inserted.size(), 2);
+    EXPECT_EQ(firstRow(inserted, 0), 1); // after "anime girl"
+    EXPECT_EQ(firstRow(inserted, 1), 0);
+    tags.addTag(QStringLiteral("B")); // already there
+    EXPECT_EQ(inserted.size(), 2);
+    tags.removeTag(QStringLiteral("anime girl"));
+    ASSERT_EQ(removed.size(), 1);
+    EXPECT_EQ(firstRow(removed, 0), 1);
+    EXPECT_EQ(rows(), (QStringList{"a", "b"}));
+
+    // Another writer replaces the whole set: only the differing rows change.
+    settings.blockedTags().set({QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")});
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows() == QStringList{"b", "c", "d"}; }, 5000)) << rows().join(',').toStdString();
+    EXPECT_EQ(removed.size(), 2);
+    EXPECT_EQ(inserted.size(), 4);
+    EXPECT_EQ(reset.size(), 0);
+}
+
 TEST(SettingsLockScreen, TheHelperCardShowsOnlyOnTheLegacyPathUntilTheHelperIsConnected)
 {
     struct Case {
