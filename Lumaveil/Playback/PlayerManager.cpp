@@ -35,19 +35,21 @@ QString shortForm(const std::optional<QUuid>& id)
 // and is pulled back into the shortened queue otherwise. Returns whether anything was removed.
 bool removeFromQueue(PlayerQueue& queue, const QString& lumaveilId)
 {
+    const auto named = [&](const PlaylistItem& item) { return item.lumaveilId == lumaveilId; };
+    // A queue without the item stays as it is (its items are not moved out).
+    if (std::none_of(queue.items.begin(), queue.items.end(), named))
+        return false;
     std::vector<PlaylistItem> kept;
     kept.reserve(queue.items.size());
     std::int64_t removedBeforeIndex = 0;
     for (size_t i = 0; i < queue.items.size(); ++i) {
-        if (queue.items[i].lumaveilId == lumaveilId) {
+        if (named(queue.items[i])) {
             if (std::int64_t(i) < queue.index)
                 ++removedBeforeIndex;
         } else {
             kept.push_back(std::move(queue.items[i]));
         }
     }
-    if (kept.size() == queue.items.size())
-        return false;
     queue.items = std::move(kept);
     const std::int64_t last = queue.items.empty() ? 0 : std::int64_t(queue.items.size()) - 1;
     queue.index = std::min(queue.index - removedBeforeIndex, last);
@@ -203,8 +205,12 @@ void PlayerManager::selectPlayer(std::optional<QUuid> id)
 
 void PlayerManager::save(const PlayerConfiguration& configuration)
 {
-    m_configKey.set(configuration);
-    adopt(configuration);
+    // Stored through the locked read-modify-write, which answers with what is stored afterwards: a
+    // configuration with no stored form leaves the stored one in effect.
+    modifyStored([&](PlayerConfiguration& stored) {
+        stored = configuration;
+        return true;
+    });
 }
 
 void PlayerManager::persistCurrentState()

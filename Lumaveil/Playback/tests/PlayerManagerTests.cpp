@@ -291,6 +291,21 @@ TEST(PlayerManager, Commands)
                 EXPECT_EQ(idsOf(w.stored().mirrored), QStringList{"a"});
                 EXPECT_EQ(idsOf(w.manager->configuration().value().mirrored), QStringList{"a"});
             }},
+        {"saving a configuration that cannot be stored keeps the stored one in effect",
+            [] {
+                World w;
+                PlayerConfiguration good;
+                good.mirrored = queueOf({"a"});
+                w.manager->save(good);
+                QSignalSpy changed(w.manager.get(), &PlayerManager::configurationChanged);
+                PlayerConfiguration bad = good;
+                bad.mirrored.items.push_back(item("b"));
+                bad.mirrored.items.back().duration = std::numeric_limits<double>::quiet_NaN();
+                w.manager->save(bad);
+                EXPECT_EQ(w.stored(), good);
+                EXPECT_EQ(w.manager->configuration().value(), good);
+                EXPECT_EQ(changed.count(), 0);
+            }},
         {"play twice stores two request ids and plays",
             [] {
                 World w;
@@ -330,6 +345,19 @@ TEST(PlayerManager, Commands)
                 w.manager->removeItem("D");
                 EXPECT_EQ(w.stored().mirrored.index, 2);
                 EXPECT_EQ(w.logCount("Removed item D"), 1);
+            }},
+        {"removing an item keeps the queues that do not hold it as they are",
+            [] {
+                PlayerConfiguration c = individualWith({{u1, queueOf({"b"})}});
+                c.mode = DisplayMode::mirrored;
+                c.mirrored = queueOf({"a", "b", "c"});
+                World w({}, c);
+                w.manager->removeItem("a");
+                PlayerConfiguration expected = c;
+                expected.mirrored = queueOf({"b", "c"});
+                EXPECT_EQ(w.stored(), expected);
+                EXPECT_EQ(w.manager->configuration().value(), expected);
+                EXPECT_EQ(w.stored().individual.at(u1).items.front().url, QUrl("file:///v/b.mov"));
             }},
         {"removing the only item shown anywhere stops playback; an unknown one only logs",
             [] {
