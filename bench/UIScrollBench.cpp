@@ -1,11 +1,14 @@
 // Scrolling cost of the interface library's pages, each against a plain peer in a child process of the
 // same invocation. Frame times come from the window's frameSwapped; a frame is asked for at every step.
-//   UIScrollBench hero [--seconds N]
+// The subject and the peer run in alternating order for a number of rounds (3) and the frame times of
+// all rounds are pooled, so a change in the machine's load falls on both.
+//   UIScrollBench hero [--seconds N] [--rounds R]
 //     A Discover-like page (five 1600 × 900 artworks in the hero carousel, six shelves) scrolled up and
 //     down for N seconds (5), against the same page with LUMAVEIL_DISCOVER_PERF_MODE=flatAtmosphere.
 //     Targets: p95 ≤ 1.25 × the flat page's, no artwork blurred while scrolling.
-//   UIScrollBench hero --child --grab page.png   saves the settled page instead (looking at what is drawn).
-//   UIScrollBench grid [--seconds N]
+//   UIScrollBench hero --child --grab page.png [--scroll Y]   saves the page settled at content offset Y
+//     (0) instead (looking at what is drawn).
+//   UIScrollBench grid [--seconds N] [--rounds R]
 //     A CollectionGrid of 10,000 tiles flung down for N seconds (5) against a GridView of the same
 //     delegates. Targets: live delegates ≤ 3 × the visible tiles, p95 ≤ 1.2 × the GridView's.
 
@@ -14,6 +17,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLinearGradient>
@@ -231,20 +235,27 @@ int runChild(QGuiApplication& app, const QString& scenario, double seconds)
         return 1;
     }
     // Let the page settle: the first two artworks blurred, the tiles laid out.
-    QElapsedTimer settle;
-    settle.start();
-    while (settle.elapsed() < 3000)
-        app.processEvents(QEventLoop::AllEvents, 50);
-    // --grab <file>: the settled page, to look at what the run draws.
-    if (const qsizetype at = app.arguments().indexOf(QStringLiteral("--grab")); at > 0 && at + 1 < app.arguments().size()) {
-        window->grabWindow().save(app.arguments().at(at + 1));
-        return 0;
-    }
+    const auto settle = [&app](int ms) {
+        QElapsedTimer settling;
+        settling.start();
+        while (settling.elapsed() < ms)
+            app.processEvents(QEventLoop::AllEvents, 50);
+    };
+    settle(3000);
     QQuickItem* scroller =
         hero ? findItem(window->contentItem(), QStringLiteral("heroScrollView")) : findItem(window->contentItem(), QStringLiteral("scroller"));
     if (!scroller) {
         std::fprintf(stderr, "no scroll view\n");
         return 1;
+    }
+    // --grab <file> [--scroll Y]: the settled page, to look at what the run draws.
+    if (const qsizetype at = app.arguments().indexOf(QStringLiteral("--grab")); at > 0 && at + 1 < app.arguments().size()) {
+        if (const qsizetype scroll = app.arguments().indexOf(QStringLiteral("--scroll")); scroll > 0 && scroll + 1 < app.arguments().size()) {
+            scroller->setProperty("contentY", app.arguments().at(scroll + 1).toDouble());
+            settle(500);
+        }
+        window->grabWindow().save(app.arguments().at(at + 1));
+        return 0;
     }
     const double maxY = std::max(0.0, scroller->property("contentHeight").toDouble() - scroller->height());
 
@@ -295,8 +306,11 @@ int runChild(QGuiApplication& app, const QString& scenario, double seconds)
     const double cpuMs = processCpuMs() - cpuBefore;
     const int jobs = lumaveil::ArtworkBlurCache::jobsStarted() - jobsBefore;
 
+    QJsonArray frames;
+    for (double ms : frameMs)
+        frames.append(ms);
     QJsonObject result{{"p50", percentile(frameMs, 0.5)}, {"p95", percentile(frameMs, 0.95)}, {"frames", double(frameMs.size())}, {"blurJobs", jobs},
-        {"cpuPerFrame", cpuMs / std::max<size_t>(1, frameMs.size())}, {"live", mostLive}};
+        {"cpuPerFrame", cpuMs / std::max<size_t>(1, frameMs.size())}, {"live", mostLive}, {"frameTimes", frames}};
     if (!hero) {
         // Visible tiles: the rows the viewport can show at once (one partly cut off at each edge) × columns.
         const double width = scroller->width() - 28;
@@ -342,18 +356,65 @@ int main(int argc, char** argv)
     if (arguments.contains(QStringLiteral("--child")))
         return runChild(app, scenario, seconds);
 
+    int rounds = 3;
+    for (int i = 0; i + 1 < arguments.size(); ++i)
+        if (arguments[i] == QLatin1String("--rounds"))
+            rounds = std::max(1, arguments[i + 1].toInt());
+
     const bool hero = scenario == QLatin1String("hero");
-    const QJsonObject subject = runProcess(app.applicationFilePath(), arguments, [](QProcessEnvironment&) {});
-    const QJsonObject peer = runProcess(app.applicationFilePath(), arguments, [hero](QProcessEnvironment& e) {
-        if (hero)
-            e.insert(QStringLiteral("LUMAVEIL_DISCOVER_PERF_MODE"), QStringLiteral("flatAtmosphere"));
-        else
-            e.insert(QStringLiteral("UISCROLLBENCH_GRIDVIEW"), QStringLiteral("1"));
-    });
-    if (subject.isEmpty() || peer.isEmpty()) {
-        std::fprintf(stderr, "UIScrollBench: a run failed\n");
-        return 1;
+    const auto runSubject = [&] { return runProcess(app.applicationFilePath(), arguments, [](QProcessEnvironment&) {}); };
+    const auto runPeer = [&] {
+        return runProcess(app.applicationFilePath(), arguments, [hero](QProcessEnvironment& e) {
+            if (hero)
+                e.insert(QStringLiteral("LUMAVEIL_DISCOVER_PERF_MODE"), QStringLiteral("flatAtmosphere"));
+            else
+                e.insert(QStringLiteral("UISCROLLBENCH_GRIDVIEW"), QStringLiteral("1"));
+        });
+    };
+    // Pooled over the rounds: frame times, frames, CPU time, blur jobs and the most live delegates.
+    struct Pool {
+        std::vector<double> frameMs;
+        double cpuMs = 0;
+        int blurJobs = 0;
+        int live = 0;
+        int visible = 0;
+        void add(const QJsonObject& r)
+        {
+            for (const QJsonValue& v : r["frameTimes"].toArray())
+                frameMs.push_back(v.toDouble());
+            cpuMs += r["cpuPerFrame"].toDouble() * r["frames"].toDouble();
+            blurJobs += r["blurJobs"].toInt();
+            live = std::max(live, r["live"].toInt());
+            visible = std::max(visible, r["visible"].toInt());
+        }
+        QJsonObject summary() const
+        {
+            return {{"p50", percentile(frameMs, 0.5)}, {"p95", percentile(frameMs, 0.95)}, {"frames", double(frameMs.size())},
+                {"cpuPerFrame", cpuMs / std::max<size_t>(1, frameMs.size())}};
+        }
+    } subjectPool, peerPool;
+    for (int round = 0; round < rounds; ++round) {
+        // Alternate which runs first, so a drift in load does not favour either.
+        QJsonObject subject, peer;
+        if (round % 2 == 0) {
+            subject = runSubject();
+            peer = runPeer();
+        } else {
+            peer = runPeer();
+            subject = runSubject();
+        }
+        if (subject.isEmpty() || peer.isEmpty()) {
+            std::fprintf(stderr, "UIScrollBench: a run failed\n");
+            return 1;
+        }
+        std::printf("round %d: p95 %6.2f / %6.2f ms = %.2f  (frames %3.0f / %3.0f, CPU %5.2f / %5.2f ms per frame)\n", round + 1,
+            subject["p95"].toDouble(), peer["p95"].toDouble(), subject["p95"].toDouble() / std::max(1e-9, peer["p95"].toDouble()),
+            subject["frames"].toDouble(), peer["frames"].toDouble(), subject["cpuPerFrame"].toDouble(), peer["cpuPerFrame"].toDouble());
+        std::fflush(stdout);
+        subjectPool.add(subject);
+        peerPool.add(peer);
     }
+    const QJsonObject subject = subjectPool.summary(), peer = peerPool.summary();
     const auto line = [](const char* name, const QJsonObject& r) {
         std::printf("%-28s frames %5.0f  p50 %6.2f ms  p95 %6.2f ms  CPU %6.2f ms per frame\n", name, r["frames"].toDouble(), r["p50"].toDouble(),
             r["p95"].toDouble(), r["cpuPerFrame"].toDouble());
@@ -362,12 +423,12 @@ int main(int argc, char** argv)
     if (hero) {
         line("atmospheric hero page", subject);
         line("flatAtmosphere", peer);
-        std::printf("p95 ratio %.2f (target <= 1.25); blur jobs started while scrolling: %d (target 0)\n", ratio, subject["blurJobs"].toInt());
-        return ratio <= 1.25 && subject["blurJobs"].toInt() == 0 ? 0 : 2;
+        std::printf("p95 ratio %.2f (target <= 1.25); blur jobs started while scrolling: %d (target 0)\n", ratio, subjectPool.blurJobs);
+        return ratio <= 1.25 && subjectPool.blurJobs == 0 ? 0 : 2;
     }
     line("CollectionGrid, 10,000 tiles", subject);
     line("GridView, same delegates", peer);
-    const int live = subject["live"].toInt(), visible = subject["visible"].toInt();
+    const int live = subjectPool.live, visible = subjectPool.visible;
     std::printf("p95 ratio %.2f (target <= 1.2); live delegates at most %d for %d visible tiles: %.2f× (target <= 3)\n", ratio, live, visible,
         double(live) / std::max(1, visible));
     return ratio <= 1.2 && live <= 3 * visible ? 0 : 2;

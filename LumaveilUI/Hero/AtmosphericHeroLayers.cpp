@@ -91,6 +91,43 @@ const std::array<QPointF, 48>& easedFadePairs()
     return pairs;
 }
 
+double fadeOpacity(const FadeMask& m, double y)
+{
+    if (m.kind == FadeMask::Opaque)
+        return 1;
+    if (m.kind == FadeMask::Hidden || y < m.from)
+        return 0;
+    if (y >= m.to)
+        return 1;
+    const auto& pairs = easedFadePairs();
+    const double s = (y - m.from) / (m.to - m.from) * 47;
+    const int k = std::clamp(int(std::floor(s)), 0, 46);
+    return pairs[size_t(k)].y() + (pairs[size_t(k) + 1].y() - pairs[size_t(k)].y()) * (s - k);
+}
+
+double bandOpacity(const BandMask& b, double y)
+{
+    if (!b.present || !b.visible || y <= b.start || y >= b.end)
+        return 0;
+    if (y <= b.center)
+        return b.center > b.start ? (y - b.start) / (b.center - b.start) : 1;
+    return b.end > b.center ? (b.end - y) / (b.end - b.center) : 1;
+}
+
+AtmosphereRow atmosphereRow(
+    double artwork, double material, double band, const QVector4D& materialColor, const QVector4D& bandColor, const QVector3D& base, bool opaque)
+{
+    // The material over the pictures, the band over that: X + k × pictures, X = band + material × (1 − band.a).
+    const QVector4D m = materialColor * float(material), b = bandColor * float(band);
+    const QVector4D x = b + m * (1 - b.w());
+    const double k = (1 - m.w()) * (1 - b.w());
+    AtmosphereRow row;
+    row.clearance = k;
+    row.pictureWeight = k * artwork;
+    row.color = x.toVector3D() + (opaque ? base * float(k) : QVector3D());
+    return row;
+}
+
 Vignette vignette(double width, double leadingInset)
 {
     Vignette v;

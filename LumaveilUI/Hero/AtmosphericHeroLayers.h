@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QPointF>
 #include <QSizeF>
+#include <QVector3D>
+#include <QVector4D>
 #include <QtQml/qqmlregistration.h>
 
 #include <array>
@@ -59,6 +61,24 @@ BandMask boundaryBand(double height, double topInset, double visibleHero, const 
 
 // The 48 (k/47, easeInOut(k/47)) pairs of the eased fade, built once.
 const std::array<QPointF, 48>& easedFadePairs();
+
+// A mask's opacity at y (a fraction of the layer): 0 above `from`, 1 below `to`, between them the eased
+// fade's stops joined linearly. The band is clear at its start and end and opaque at its centre.
+double fadeOpacity(const FadeMask& mask, double y);
+double bandOpacity(const BandMask& band, double y);
+
+// One row of the atmosphere with the pictures' colour C (premultiplied) left open: the row draws
+// `color` + `pictureWeight` × (C − C.a × `under`) at alpha 1 − `clearance` + `pictureWeight` × C.a,
+// which is the pictures under the artwork mask, the material over them under its mask, the band over
+// that, and (opaque) the page colour under all of it. Colours are premultiplied; `under` is the page
+// colour when opaque, else nothing.
+struct AtmosphereRow {
+    QVector3D color;
+    double pictureWeight = 0;
+    double clearance = 1; // what the material and the band let through
+};
+AtmosphereRow atmosphereRow(
+    double artwork, double material, double band, const QVector4D& materialColor, const QVector4D& bandColor, const QVector3D& base, bool opaque);
 
 struct Vignette {
     double width = 0; // leading inset + area width

@@ -73,7 +73,8 @@ Item {
             // The pictures only hold the blurred textures and their frames. One pass draws the whole
             // atmosphere (atmosphereArtwork.vert/.frag): the pictures cross-faded under the artwork mask,
             // the material under its mask and the band along the hero's visible bottom edge, with no
-            // offscreen layer; the masks are eased fades carried by the mesh's rows.
+            // offscreen layer; what the masks, material and band make of each pixel row comes from a
+            // small texture (AtmosphereRows) made when the scroll offset moves.
             Item {
                 id: crossfade
                 objectName: "atmosphereArtwork"
@@ -130,28 +131,19 @@ Item {
                 // Without hero media below it, the pass lays the page colour under itself and draws
                 // opaque, so the page colour is not blended in a second time.
                 blending: root.heroMedia !== null
-                property real opaqueBase: blending ? 0 : 1
                 property real itemHeight: height
                 // The first row any mask shows.
                 property real firstRow: Math.min(showsArtwork ? (artworkMask.kind === 2 ? artworkMask.from : 0) : 1,
                                                  showsMaterial ? (materialMask.kind === 2 ? materialMask.from : 0) : 1,
                                                  showsBand ? band.start : 1)
-                property int artworkKind: artworkMask.kind
-                property real artworkFrom: artworkMask.from
-                property real artworkTo: artworkMask.to
-                property int materialKind: materialMask.kind
-                property real materialFrom: materialMask.from
-                property real materialTo: materialMask.to
-                property int bandKind: showsBand ? 2 : 1
-                property real bandStart: band.start
-                property real bandCenter: band.center
-                property real bandEnd: band.end
+                property Item rows: atmosphereRows
                 property Item lowerSource: lowerPicture
                 property Item upperSource: upperPicture
                 property rect lowerRect: lowerPicture.unitFrame
                 property rect upperRect: upperPicture.unitFrame
                 property real lowerFade: lowerPicture.shownFade
                 property real upperFade: upperPicture.shownFade
+                property vector4d underColor: blending ? Qt.vector4d(0, 0, 0, 0) : baseColor
                 // `over` at overAlpha laid on `base` at baseAlpha, premultiplied, times `opacity`.
                 function layered(base, baseAlpha, over, overAlpha, opacity) {
                     const k = 1 - overAlpha
@@ -165,9 +157,21 @@ Item {
                 property vector4d bandColor: layered(material.color, material.color.a * root.materialPassThrough, Qt.rgba(0, 0, 0, 1),
                                                      layers.boundaryTintOpacity, 1)
                 property vector4d baseColor: Qt.vector4d(layers.backgroundColor.r, layers.backgroundColor.g, layers.backgroundColor.b, 1)
-                mesh: GridMesh { resolution: Qt.size(1, 160) }
+                // Only the pictures that show are sampled: two during a cross-fade, else the lower one or none.
+                readonly property int pictureCount: !showsArtwork ? 0 : upperFade > 0 ? 2 : 1
                 vertexShader: "qrc:/qt-project.org/imports/Lumaveil/UI/shaders/atmosphereArtwork.vert.qsb"
-                fragmentShader: "qrc:/qt-project.org/imports/Lumaveil/UI/shaders/atmosphereArtwork.frag.qsb"
+                fragmentShader: "qrc:/qt-project.org/imports/Lumaveil/UI/shaders/atmosphereArtwork" + pictureCount + (blending ? 1 : 0) + ".frag.qsb"
+            }
+            // Each pixel row's masks, material and band, for the pass.
+            AtmosphereRows {
+                id: atmosphereRows
+                anchors.fill: parent
+                visible: false
+                layers: layers
+                materialColor: atmospherePass.materialColor
+                bandColor: atmospherePass.bandColor
+                baseColor: atmospherePass.baseColor
+                opaque: !atmospherePass.blending
             }
         }
     }

@@ -91,6 +91,72 @@ TEST(AtmosphereLayers, TintFillSizeMasksAndBand)
     EXPECT_EQ(auroraBaseColor(false), QColor(248, 247, 245));
 }
 
+TEST(AtmosphereLayers, MaskOpacityAtARow)
+{
+    const FadeMask fade{FadeMask::Gradient, 0.2, 0.67};
+    const auto& pairs = easedFadePairs();
+    struct Case {
+        FadeMask mask;
+        double y;
+        double opacity;
+    };
+    const Case cases[] = {
+        {{FadeMask::Opaque, 0, 0}, 0.1, 1},
+        {{FadeMask::Hidden, 0, 0}, 0.9, 0},
+        {fade, 0.1999, 0},
+        {fade, 0.67, 1},
+        {fade, 0.2 + 0.47 * 10 / 47, pairs[10].y()},                         // on a stop
+        {fade, 0.2 + 0.47 * 10.5 / 47, (pairs[10].y() + pairs[11].y()) / 2}, // between two stops: joined linearly
+        {{FadeMask::Gradient, 0.4, 0.4}, 0.3999, 0},                         // an empty span is a step
+        {{FadeMask::Gradient, 0.4, 0.4}, 0.4, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(fadeOpacity(c.mask, c.y), c.opacity, 1e-9) << c.mask.kind << " " << c.mask.from << "…" << c.mask.to << " at " << c.y;
+
+    BandMask band;
+    band.present = band.visible = true;
+    band.start = 0.2;
+    band.center = 0.3;
+    band.end = 0.7;
+    EXPECT_DOUBLE_EQ(bandOpacity(band, 0.2), 0);
+    EXPECT_NEAR(bandOpacity(band, 0.25), 0.5, 1e-12);
+    EXPECT_DOUBLE_EQ(bandOpacity(band, 0.3), 1);
+    EXPECT_NEAR(bandOpacity(band, 0.6), 0.25, 1e-12);
+    EXPECT_DOUBLE_EQ(bandOpacity(band, 0.7), 0);
+    band.start = band.center = 0;
+    EXPECT_NEAR(bandOpacity(band, 0.0005), 1, 1e-3) << "opaque right below the edge it starts at";
+    band.visible = false;
+    EXPECT_DOUBLE_EQ(bandOpacity(band, 0.3), 0);
+}
+
+// A row drawn as colour + weight × (C − C.a × under) at alpha 1 − clearance + weight × C.a is the
+// pictures C under the artwork mask, the material over them, the band over that and (opaque) the page.
+TEST(AtmosphereLayers, ARowIsItsLayersLaidOverThePictures)
+{
+    const QVector4D material(0.3f, 0.32f, 0.35f, 0.8f), band(0.05f, 0.06f, 0.07f, 0.4f);
+    const QVector3D base(248 / 255.f, 247 / 255.f, 245 / 255.f);
+    const QVector4D pictures[] = {{0, 0, 0, 0}, {0.4f, 0.1f, 0.2f, 0.46f}, {0.1f, 0.3f, 0.05f, 0.3f}};
+    const double masks[][3] = {{0, 0, 0}, {1, 0, 0}, {0.5, 0.25, 0}, {1, 1, 1}, {0.7, 0.4, 0.6}, {0.2, 0, 0.9}};
+    const auto over = [](const QVector4D& top, const QVector4D& below) { return top + below * (1 - top.w()); };
+    for (bool opaque : {false, true}) {
+        for (const auto& m : masks) {
+            const AtmosphereRow row = atmosphereRow(m[0], m[1], m[2], material, band, base, opaque);
+            for (const QVector4D& c : pictures) {
+                QVector4D expected = over(band * float(m[2]), over(material * float(m[1]), c * float(m[0])));
+                if (opaque)
+                    expected = over(expected, QVector4D(base, 1));
+                const QVector3D under = opaque ? base : QVector3D();
+                const QVector3D color = row.color + float(row.pictureWeight) * (c.toVector3D() - c.w() * under);
+                const double alpha = opaque ? 1 : 1 - row.clearance + row.pictureWeight * c.w();
+                const QVector4D drawn(color, float(alpha));
+                for (int i = 0; i < 4; ++i)
+                    EXPECT_NEAR(drawn[i], expected[i], 1e-5)
+                        << "opaque " << opaque << ", masks " << m[0] << "/" << m[1] << "/" << m[2] << ", channel " << i;
+            }
+        }
+    }
+}
+
 TEST(AtmosphereLayers, VignetteCoversTheLeadingInset)
 {
     const Vignette v = vignette(1000, 20);

@@ -1,4 +1,5 @@
 #include "LumaveilUI/Artwork/ArtworkBlur.h"
+#include "LumaveilUI/Hero/AtmosphericHeroLayers.h"
 #include "LumaveilUI/Hero/AtmosphericHeroScrollState.h"
 #include "LumaveilUI/Hero/HeroCarouselController.h"
 #include "TovraniCore/Theme/Theme.h"
@@ -13,8 +14,10 @@
 #include <QQuickItem>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVector4D>
 
 using namespace lumaveil;
+using namespace lumaveil::atmosphere;
 using tovrani::QuickHarness;
 
 namespace {
@@ -61,6 +64,9 @@ AtmosphericHeroScrollView {
     id: page
     property var artworkUrls: []
     property var reported: []
+    property bool withHeroMedia: false
+    property Component media: Component { Rectangle { color: "#203040" } }
+    heroMedia: withHeroMedia ? media : null
     title: "Discover"
     items: artworkUrls.map((url, i) => ({ id: "item" + i, url: url, title: ["After hours", "Slow mornings", "Beyond the familiar"][i] }))
     backgroundImage: item => item.url
@@ -111,6 +117,21 @@ AtmosphericHeroScrollView {
     }
 }
 )";
+
+// The blurred picture as the rasteriser samples it: bilinear between texel centres, clamped to the edge,
+// premultiplied, in 0…1.
+QVector4D sampleBilinear(const QImage& image, double u, double v)
+{
+    const double s = u * image.width() - 0.5, t = v * image.height() - 0.5;
+    const int x0 = int(std::floor(s)), y0 = int(std::floor(t));
+    const double fx = s - x0, fy = t - y0;
+    const auto texel = [&](int x, int y) {
+        const QRgb p = image.pixel(std::clamp(x, 0, image.width() - 1), std::clamp(y, 0, image.height() - 1));
+        return QVector4D(qRed(p), qGreen(p), qBlue(p), qAlpha(p)) / 255.f;
+    };
+    return (texel(x0, y0) * float(1 - fx) + texel(x0 + 1, y0) * float(fx)) * float(1 - fy)
+           + (texel(x0, y0 + 1) * float(1 - fx) + texel(x0 + 1, y0 + 1) * float(fx)) * float(fy);
+}
 
 struct HeroPageFixture : ::testing::Test {
     QTemporaryDir dir;
@@ -209,4 +230,83 @@ TEST_F(HeroPageFixture, NarrowWindowKeepsTheMinimumHeroHeight)
     auto* lower = harness.find<QQuickItem>("atmosphereLowerArtwork");
     ASSERT_TRUE(QTest::qWaitFor([&] { return lower->property("ready").toBool(); }, 10000));
     harness.grab().save(renderDirectory() + QStringLiteral("/hero-page-narrow.png"));
+}
+
+// Down a column the shelves leave free, the page shows the atmosphere alone: each pixel is the
+// pictures under the artwork mask, the material over them, the band over that and the page colour
+// under all of it, whether the pass draws opaque (no hero media) or blends over the hero media.
+TEST_F(HeroPageFixture, AtmospherePixelsAreItsLayersLaidOverEachOther)
+{
+    for (bool withMedia : {false, true}) {
+        ownHarness.reset();
+        ownHarness = std::make_unique<QuickHarness>();
+        QuickHarness& harness = *ownHarness;
+        const QStringList urls = makeArtworks(dir);
+        root = harness.loadData(heroPage, {{"artworkUrls", urls}, {"withHeroMedia", withMedia}}, {1280, 800});
+        ASSERT_TRUE(root) << harness.errors().toStdString();
+        state = root->property("heroState").value<AtmosphericHeroScrollState*>();
+        auto* background = harness.find<QQuickItem>("atmosphericBackground");
+        auto* layers = background->property("layers").value<AtmosphericHeroLayers*>();
+        auto* pass = harness.find<QQuickItem>("atmosphereMaterial");
+        auto* lower = harness.find<QQuickItem>("atmosphereLowerArtwork");
+        auto* upper = harness.find<QQuickItem>("atmosphereUpperArtwork");
+        ASSERT_TRUE(layers && pass && lower && upper);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return lower->property("ready").toBool(); }, 10000));
+        EXPECT_EQ(pass->property("blending").toBool(), withMedia);
+        auto* view = harness.find<QQuickItem>("carousel");
+        auto* carousel = view->property("controller").value<HeroCarouselController*>();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !carousel->isAligning(); }, 5000));
+
+        struct Step {
+            double offset;
+            double page; // between two pages both pictures show
+        };
+        for (const Step step : {Step{0, 0}, Step{260, 0}, Step{700, 0}, Step{260, 0.5}}) {
+            state->updateHeroPageProgress(step.page);
+            if (step.page > 0) {
+                ASSERT_TRUE(QTest::qWaitFor([&] { return upper->property("ready").toBool(); }, 10000));
+            }
+            harness.find<QQuickItem>("heroScrollView")->setProperty("contentY", step.offset);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(state->scrollOffset() - step.offset) < 1; }, 2000));
+            ASSERT_TRUE(harness.waitForFrame());
+            const QImage image = harness.grab().convertToFormat(QImage::Format_RGB32);
+            ASSERT_EQ(image.height(), 800);
+
+            const auto picture = [&](QQuickItem* item, const QString& url, double fx, double fy) {
+                if (url.isEmpty())
+                    return QVector4D();
+                const QRectF frame = pass->property(item == lower ? "lowerRect" : "upperRect").toRectF();
+                const double u = (fx - frame.x()) / frame.width(), v = (fy - frame.y()) / frame.height();
+                const auto blurred = ArtworkBlurCache::shared().image({url, layers->blurRadius(), layers->saturation()});
+                if (!blurred || u < 0 || u > 1 || v < 0 || v > 1)
+                    return QVector4D();
+                return sampleBilinear(*blurred, u, v) * float(item->property("shownFade").toDouble());
+            };
+            const QVector4D material = pass->property("materialColor").value<QVector4D>();
+            const QVector4D band = pass->property("bandColor").value<QVector4D>();
+            const QVector3D base = pass->property("baseColor").value<QVector4D>().toVector3D();
+            const double firstRow = pass->property("firstRow").toDouble();
+            const double heroBottom = state->heroHeight() - step.offset;
+            const int x = 12;
+            int checked = 0;
+            for (int y = 3; y < 800; y += 23) {
+                if (y < heroBottom + 1)
+                    continue; // the hero covers it
+                const double fx = (x + 0.5) / 1280, fy = (y + 0.5) / 800;
+                QVector4D c = picture(upper, urls.value(layers->nextIndex()), fx, fy);
+                c += picture(lower, urls.value(layers->currentIndex()), fx, fy) * (1 - c.w());
+                const double artwork = fadeOpacity(layers->artworkFade(), fy);
+                const AtmosphereRow row =
+                    atmosphereRow(artwork, fadeOpacity(layers->materialFade(), fy), bandOpacity(layers->bandMask(), fy), material, band, base, true);
+                const QVector3D expected = fy < firstRow ? base : row.color + float(row.pictureWeight) * (c.toVector3D() - c.w() * base);
+                const QColor drawn = image.pixelColor(x, y);
+                const QVector3D got(drawn.redF(), drawn.greenF(), drawn.blueF());
+                for (int i = 0; i < 3; ++i)
+                    EXPECT_NEAR(got[i] * 255, expected[i] * 255, 4.0)
+                        << "media " << withMedia << ", offset " << step.offset << ", page " << step.page << ", row " << y << ", channel " << i;
+                ++checked;
+            }
+            EXPECT_GT(checked, 10);
+        }
+    }
 }
