@@ -29,23 +29,27 @@ ColumnLayout {
     ColumnLayout {
         Layout.fillWidth: true
         spacing: 4
+        // Over the count, reading the rows by index: the rows stay while their texts change (the list is
+        // replaced on every change), so the audio row can animate its change.
         Repeater {
-            model: table.model.infoRows
+            model: table.model.infoRows.length
             RowLayout {
                 id: row
-                required property var modelData
                 required property int index
+                readonly property var cells: table.model.infoRows[index] || ({})
                 objectName: "editorInfoRow" + index
                 Layout.fillWidth: true
                 EditorDetailItem {
                     objectName: "editorInfoSource" + row.index
-                    icon: row.modelData.symbol
-                    value: row.modelData.source
+                    icon: row.cells.symbol || ""
+                    value: row.cells.source || ""
                 }
                 EditorDetailItem {
                     objectName: "editorInfoTarget" + row.index
-                    icon: row.modelData.symbol
-                    value: row.modelData.target
+                    icon: row.cells.symbol || ""
+                    value: row.cells.target || ""
+                    // The audio row ("Audio" / "Muted") eases between its values.
+                    crossfades: row.cells.symbol === "speaker.wave.2"
                 }
             }
         }

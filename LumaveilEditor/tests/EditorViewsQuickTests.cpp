@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QQuickItem>
 #include <QTest>
 
@@ -211,3 +212,36 @@ TEST(EditorViewsQuick, ThumbnailHoverShowsSetThumbnailAndAClickOnTheEmptyAreaBro
 }
 
 } // namespace
+
+TEST(EditorViewsQuick, TogglingAudioEasesTheAudioRowToItsNewValue)
+{
+    Page page;
+    ASSERT_TRUE(page.open()) << page.harness.errors().toStdString();
+    ASSERT_TRUE(page.world.load(editorviews::tenSecondClip()));
+    QQuickItem* target = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (target = page.item("editorInfoTarget4")) && target->property("value").toString() == QStringLiteral("Audio"); }, 10000));
+    auto* crossfade = target->findChild<QObject*>(QStringLiteral("editorDetailCrossfade"));
+    QQuickItem* value = QuickHarness::findItem(target, QStringLiteral("editorDetailValue"));
+    QQuickItem* previous = QuickHarness::findItem(target, QStringLiteral("editorDetailPreviousValue"));
+    ASSERT_TRUE(crossfade && value && previous);
+    EXPECT_FALSE(crossfade->property("running").toBool());
+    QSignalSpy started(crossfade, SIGNAL(started()));
+    QSignalSpy otherStarted(page.item("editorInfoTarget5")->findChild<QObject*>(QStringLiteral("editorDetailCrossfade")), SIGNAL(started()));
+
+    QQuickItem* audio = page.item("mute-on");
+    ASSERT_TRUE(audio && audio->isEnabled());
+    page.click(audio);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return target->property("value").toString() == QStringLiteral("Muted"); }, 5000));
+    // The same row, its old value fading out over the new one.
+    EXPECT_EQ(page.item("editorInfoTarget4"), target);
+    EXPECT_EQ(previous->property("text").toString(), QStringLiteral("Audio"));
+    EXPECT_EQ(value->property("text").toString(), QStringLiteral("Muted"));
+    EXPECT_EQ(started.count(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !crossfade->property("running").toBool(); }, 5000));
+    EXPECT_EQ(value->opacity(), 1.0);
+    EXPECT_EQ(previous->opacity(), 0.0);
+    EXPECT_FALSE(previous->isVisible());
+    // Other rows do not fade.
+    EXPECT_EQ(otherStarted.count(), 0);
+}
