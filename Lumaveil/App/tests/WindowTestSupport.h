@@ -81,6 +81,9 @@ struct AppWorld {
     void close()
     {
         delegate.reset();
+        // The window's items that were let go of are deleted later: before their engine goes, or their
+        // animations tick on in the next test's event loop over a dead context.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         engine.reset();
         onboarding.reset();
         router.reset();
