@@ -38,9 +38,13 @@ Item {
         return url ? String(url) : ""
     }
 
+    // Where the pass draws opaque it lays the page colour itself: the rectangle fills only the rows above it.
     Rectangle {
         objectName: "atmosphereBackground"
-        anchors.fill: parent
+        readonly property bool underOpaquePass: !root.flat && atmospherePass.visible && !atmospherePass.blending
+        width: parent.width
+        height: underOpaquePass ? Math.max(0, Math.min(parent.height, Math.ceil(atmospherePass.firstRow * layers.atmosphereHeight - root.topInset)))
+                                : parent.height
         color: layers.backgroundColor
     }
 
