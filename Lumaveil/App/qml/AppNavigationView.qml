@@ -91,13 +91,14 @@ Item {
         navigation: root.navigation
     }
 
-    // The publish form of the router's pending item, centred over the window.
+    // The publish form of the router's pending item, centred over the window; its QML is loaded when
+    // the form first opens.
     Loader {
         objectName: "publishLumaveilOverlay"
         anchors.fill: parent
         active: root.navigation.isPublishing
         visible: active
-        sourceComponent: PublishLumaveilView {}
+        source: Qt.resolvedUrl("PublishLumaveilView.qml")
     }
 
     // The transient status banner.
@@ -112,12 +113,35 @@ Item {
         anchors.fill: parent
     }
 
+    // Loaded only while onboarding shows (a first run), and made over the frames after the window's
+    // first: its card grows in from nothing anyway, and its dimming stands in meanwhile (below).
     Loader {
+        id: onboardingLoader
         objectName: "onboardingOverlayLoader"
         anchors.fill: parent
         active: root.navigation.showOnboarding
-        sourceComponent: OnboardingOverlay {
-            navigation: root.navigation
+        asynchronous: true
+        function load() {
+            setSource(Qt.resolvedUrl("OnboardingOverlay.qml"), { navigation: root.navigation })
+        }
+        onActiveChanged: if (active) load()
+        Component.onCompleted: if (active) load()
+    }
+
+    // The onboarding overlay's dimming while the overlay is being made; it takes the pointer as the
+    // overlay does.
+    Rectangle {
+        objectName: "onboardingOverlayPending"
+        anchors.fill: parent
+        visible: onboardingLoader.active && onboardingLoader.status !== Loader.Ready
+        color: Qt.rgba(0, 0, 0, 0.4)
+
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.AllButtons
+            hoverEnabled: true
+            preventStealing: true
+            onWheel: wheel => wheel.accepted = true
         }
     }
 

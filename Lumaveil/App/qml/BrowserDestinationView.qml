@@ -14,75 +14,32 @@ Item {
     Component.onCompleted: destination.isVisible = visible
     Component.onDestruction: destination.isVisible = false
 
+    // The page's file, and whether it is given the destination. Only this page's QML is loaded, when the
+    // page is made: the window's first frame loads no other page.
+    readonly property var pageFiles: ({
+        "discover": ["DiscoverView.qml", false],
+        "editor": ["EditorView.qml", false],
+        "library": ["LibraryView.qml", false],
+        "browse": ["BrowseView.qml", true],
+        "feedback": ["FeedbackView.qml", false],
+        "playlists": ["PlaylistsPage.qml", false],
+        "playlistDetail": ["PlaylistDetailPage.qml", true],
+        "settings": ["SettingsPage.qml", false],
+        "lumaveilDetail": ["DetailPage.qml", true],
+        "userProfile": ["ProfilePage.qml", true]
+    })
+
     Loader {
+        id: pageLoader
         anchors.fill: parent
-        sourceComponent: page.destination.pageKind === "discover" ? discoverPage
-                       : page.destination.pageKind === "editor" ? editorPage
-                       : page.destination.pageKind === "library" ? libraryPage
-                       : page.destination.pageKind === "browse" ? browsePage
-                       : page.destination.pageKind === "feedback" ? feedbackPage
-                       : page.destination.pageKind === "playlists" ? playlistsPage
-                       : page.destination.pageKind === "playlistDetail" ? playlistDetailPage
-                       : page.destination.pageKind === "settings" ? settingsPage
-                       : page.destination.pageKind === "lumaveilDetail" ? detailPage
-                       : page.destination.pageKind === "userProfile" ? profilePage
-                       : placeholderPage
-    }
-
-    Component {
-        id: discoverPage
-        DiscoverView {}
-    }
-
-    Component {
-        id: playlistsPage
-        PlaylistsPage {}
-    }
-
-    Component {
-        id: playlistDetailPage
-        PlaylistDetailPage { destination: page.destination }
-    }
-
-    Component {
-        id: feedbackPage
-        FeedbackView {}
-    }
-
-    Component {
-        id: browsePage
-        BrowseView { destination: page.destination }
-    }
-
-    Component {
-        id: settingsPage
-        SettingsPage {}
-    }
-
-    Component {
-        id: profilePage
-        ProfilePage { destination: page.destination }
-    }
-
-    Component {
-        id: detailPage
-        DetailPage { destination: page.destination }
-    }
-
-    Component {
-        id: libraryPage
-        LibraryView {}
-    }
-
-    Component {
-        id: editorPage
-        EditorView {}
-    }
-
-    Component {
-        id: placeholderPage
-        RoutePlaceholderPage {
-            title: page.destination.title
+        Component.onCompleted: {
+            const file = page.pageFiles[page.destination.pageKind]
+            if (!file)
+                setSource(Qt.resolvedUrl("RoutePlaceholderPage.qml"), { title: page.destination.title })
+            else if (file[1])
+                setSource(Qt.resolvedUrl(file[0]), { destination: page.destination })
+            else
+                setSource(Qt.resolvedUrl(file[0]))
         }
     }
 }

@@ -26,10 +26,55 @@ namespace {
 
 const QString defaultItem = QStringLiteral("3B2922AA-19BD-4D54-B43E-B45EE5DFA56E");
 
+bool linkOrCopy(const QString& from, const QString& to)
+{
+    return ::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0 || QFile::copy(from, to);
+}
+
+// Files linked (or copied) from `from` into `to`, folders made anew.
+bool linkFolder(const QString& from, const QString& to)
+{
+    if (!QDir().mkpath(to))
+        return false;
+    for (const QFileInfo& entry : QDir(from).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString target = to + QLatin1Char('/') + entry.fileName();
+        if (entry.isDir() ? !linkFolder(entry.filePath(), target) : !linkOrCopy(entry.filePath(), target))
+            return false;
+    }
+    return true;
+}
+
+// An install tree of the test's own, made from the build tree: the application watches, launches and
+// replaces only the agents of its own tree, so another start of this user (a hand start of the build
+// tree's program, another test) never meets this one. With `ownAgent` the agent is a copy that can be
+// touched without touching the build tree's.
+class InstallTree {
+public:
+    explicit InstallTree(bool ownAgent = false) : m_folder(QStringLiteral(LUMAVEIL_BUILD_DIR "/tests/app-tree-XXXXXX"))
+    {
+        const QString build = QStringLiteral(LUMAVEIL_BUILD_DIR);
+        m_valid = m_folder.isValid() && QDir().mkpath(path(QStringLiteral("bin"))) && QDir().mkpath(path(QStringLiteral("libexec/lumaveil")))
+                  && linkOrCopy(build + QStringLiteral("/bin/Lumaveil"), path(QStringLiteral("bin/Lumaveil")))
+                  && linkOrCopy(build + QStringLiteral("/libexec/lumaveil/LumaveilDaemon"), path(QStringLiteral("libexec/lumaveil/LumaveilDaemon")))
+                  && (ownAgent ? QFile::copy(build + QStringLiteral("/libexec/lumaveil/LumaveilWallpaper"), agent())
+                               : linkOrCopy(build + QStringLiteral("/libexec/lumaveil/LumaveilWallpaper"), agent()))
+                  && linkFolder(build + QStringLiteral("/share"), path(QStringLiteral("share")));
+    }
+
+    bool isValid() const { return m_valid; }
+    QString root() const { return m_folder.path(); }
+    QString path(const QString& relative) const { return m_folder.filePath(relative); }
+    QString agent() const { return path(QStringLiteral("libexec/lumaveil/LumaveilWallpaper")); }
+
+private:
+    QTemporaryDir m_folder;
+    bool m_valid = false;
+};
+
 class RunningApp {
 public:
-    // `root`: the install tree holding bin/Lumaveil (the build tree by default).
-    explicit RunningApp(const QString& root = QStringLiteral(LUMAVEIL_BUILD_DIR)) : m_program(root + QStringLiteral("/bin/Lumaveil"))
+    // `root`: the install tree holding bin/Lumaveil.
+    explicit RunningApp(const QString& root) : m_program(root + QStringLiteral("/bin/Lumaveil"))
     {
         m_environment = QProcessEnvironment::systemEnvironment();
         for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME"}) {
@@ -42,8 +87,8 @@ public:
         m_environment.remove(QStringLiteral("LUMAVEIL_SYSTEM_ROOT"));
         m_process.setProcessEnvironment(m_environment);
         // A file, not a pipe: the agent inherits it and must outlive the application (a closed pipe
-        // would end it on its next line).
-        m_process.setStandardOutputFile(m_home.filePath(QStringLiteral("output.txt")));
+        // would end it on its next line). Appended to, so that a later start keeps what came before.
+        m_process.setStandardOutputFile(m_home.filePath(QStringLiteral("output.txt")), QIODevice::Append);
         m_process.setProcessChannelMode(QProcess::MergedChannels);
     }
     ~RunningApp()
@@ -58,13 +103,14 @@ public:
     const QProcessEnvironment& environment() const { return m_environment; }
     QProcess& process() { return m_process; }
 
-    void start(const QStringList& arguments = {}) { m_process.start(m_program, arguments); }
-    // Both output streams so far.
-    QByteArray output() const
+    // Starts the program; what it writes from now on is `output()`.
+    void start(const QStringList& arguments = {})
     {
-        QFile file(m_home.filePath(QStringLiteral("output.txt")));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        m_outputStart = wholeOutput().size();
+        m_process.start(m_program, arguments);
     }
+    // Both output streams of the latest start (and of the agents meanwhile).
+    QByteArray output() const { return wholeOutput().mid(m_outputStart); }
     bool waitForOutput(const QByteArray& text, int timeoutMs = 60000)
     {
         return QTest::qWaitFor([&] { return output().contains(text); }, timeoutMs);
@@ -94,25 +140,45 @@ public:
     }
 
 private:
+    QByteArray wholeOutput() const
+    {
+        QFile file(m_home.filePath(QStringLiteral("output.txt")));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
     QString m_program;
     QTemporaryDir m_home;
     QProcessEnvironment m_environment;
     QProcess m_process;
+    qsizetype m_outputStart = 0;
 };
 
-// The geometry of the top-level window named `title`, from the X server's window tree.
-std::optional<QRect> windowGeometry(const QString& title)
+// The process that made X window `id` (its _NET_WM_PID), or 0.
+qint64 windowProcess(const QString& id)
+{
+    QProcess property;
+    property.start(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_PID")});
+    if (!property.waitForFinished(10000))
+        return 0;
+    const auto match = QRegularExpression(QStringLiteral("= (\\d+)")).match(QString::fromUtf8(property.readAllStandardOutput()));
+    return match.hasMatch() ? match.captured(1).toLongLong() : 0;
+}
+
+// The geometry of process `pid`'s top-level window named `title`, from the X server's window tree
+// (other programs on the display may show a window of the same name).
+std::optional<QRect> windowGeometry(const QString& title, qint64 pid)
 {
     QProcess tree;
     tree.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
     if (!tree.waitForFinished(10000))
         return std::nullopt;
     const QString text = QString::fromUtf8(tree.readAllStandardOutput());
-    const QRegularExpression line(QStringLiteral("\"%1\":.*\\s(\\d+)x(\\d+)\\+(-?\\d+)\\+(-?\\d+)").arg(QRegularExpression::escape(title)));
+    const QRegularExpression line(
+        QStringLiteral("(0x[0-9a-f]+) \"%1\":.*\\s(\\d+)x(\\d+)\\+(-?\\d+)\\+(-?\\d+)").arg(QRegularExpression::escape(title)));
     for (const QString& entry : text.split(QLatin1Char('\n'))) {
         const auto match = line.match(entry);
-        if (match.hasMatch() && match.captured(1).toInt() > 100)
-            return QRect(match.captured(3).toInt(), match.captured(4).toInt(), match.captured(1).toInt(), match.captured(2).toInt());
+        if (match.hasMatch() && match.captured(2).toInt() > 100 && windowProcess(match.captured(1)) == pid)
+            return QRect(match.captured(4).toInt(), match.captured(5).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
     }
     return std::nullopt;
 }
@@ -121,14 +187,16 @@ std::optional<QRect> windowGeometry(const QString& title)
 
 TEST(AppEndToEnd, AFreshStartOpensTheWindowPlaysTheDefaultAndTakesASecondStartsLink)
 {
-    RunningApp app;
+    const InstallTree tree;
+    ASSERT_TRUE(tree.isValid());
+    RunningApp app(tree.root());
     app.start();
     ASSERT_TRUE(app.waitForOutput("first-frame")) << app.output().toStdString();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("Lumaveil \\S+ \\(\\S+\\) launched\\.")).match(QString::fromUtf8(app.output())).hasMatch())
         << app.output().toStdString();
 
     std::optional<QRect> frame;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (frame = windowGeometry(QStringLiteral("Lumaveil"))).has_value(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (frame = windowGeometry(QStringLiteral("Lumaveil"), app.process().processId())).has_value(); }, 20000));
     EXPECT_EQ(frame->size(), QSize(980, 612));
 
     // One agent, and the bundled default playing mirrored.
@@ -147,8 +215,7 @@ TEST(AppEndToEnd, AFreshStartOpensTheWindowPlaysTheDefaultAndTakesASecondStartsL
     EXPECT_TRUE(app.waitForOutput("Started bundled default Lumaveil", 30000)) << app.output().toStdString();
 
     // A second start hands its link to the running instance and exits 0; an unknown record cannot be
-    // opened there. (One test: every instance of the user shares one agent, so two apps at once would
-    // meet over it.)
+    // opened there.
     QProcess second;
     second.setProcessEnvironment(app.environment());
     second.start(app.program(), {QStringLiteral("lumaveil://wallpaper/00000000-0000-4000-8000-0000000000AA")});
@@ -158,53 +225,24 @@ TEST(AppEndToEnd, AFreshStartOpensTheWindowPlaysTheDefaultAndTakesASecondStartsL
     EXPECT_TRUE(app.waitForOutput("Gallery wallpaper 00000000-0000-4000-8000-0000000000AA could not be opened", 30000)) << app.output().toStdString();
     EXPECT_EQ(app.process().state(), QProcess::Running);
 
-    // The application ends; the agent plays on.
+    // The application ends; the agent plays on: the next start finds it running and starts none.
+    const QList<int> agent = app.agents();
     app.process().terminate();
     ASSERT_TRUE(app.process().waitForFinished(20000));
-    QTest::qWait(500);
-    EXPECT_EQ(app.agents().size(), 1);
+    app.start();
+    ASSERT_TRUE(app.waitForOutput("Received initial update from Client observer: 1 clients, isRunning: true")) << app.output().toStdString();
+    EXPECT_EQ(app.agents(), agent);
 }
-
-namespace {
-
-bool linkOrCopy(const QString& from, const QString& to)
-{
-    return ::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0 || QFile::copy(from, to);
-}
-
-bool copyFolder(const QString& from, const QString& to)
-{
-    if (!QDir().mkpath(to))
-        return false;
-    const QDir source(from);
-    for (const QFileInfo& entry : source.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
-        const QString target = to + QLatin1Char('/') + entry.fileName();
-        if (entry.isDir() ? !copyFolder(entry.filePath(), target) : !QFile::copy(entry.filePath(), target))
-            return false;
-    }
-    return true;
-}
-
-} // namespace
 
 // The agent supervisor on the real programs, in a copy of the install tree whose agent can be rebuilt:
 // a fresh start launches the one agent; after the agent's executable changes, the next start asks the
 // running agent to quit by its pid and launches the new one.
 TEST(AppEndToEnd, TheNextStartReplacesAnAgentWhoseExecutableWasRebuilt)
 {
-    QTemporaryDir tree(QStringLiteral(LUMAVEIL_BUILD_DIR "/tests/app-tree-XXXXXX"));
+    const InstallTree tree(true);
     ASSERT_TRUE(tree.isValid());
-    const QString build = QStringLiteral(LUMAVEIL_BUILD_DIR);
-    const QString agent = tree.filePath(QStringLiteral("libexec/lumaveil/LumaveilWallpaper"));
-    ASSERT_TRUE(QDir().mkpath(tree.filePath(QStringLiteral("bin"))) && QDir().mkpath(tree.filePath(QStringLiteral("libexec/lumaveil"))));
-    ASSERT_TRUE(linkOrCopy(build + QStringLiteral("/bin/Lumaveil"), tree.filePath(QStringLiteral("bin/Lumaveil"))));
-    ASSERT_TRUE(
-        linkOrCopy(build + QStringLiteral("/libexec/lumaveil/LumaveilDaemon"), tree.filePath(QStringLiteral("libexec/lumaveil/LumaveilDaemon"))));
-    // A copy of its own, so that touching it leaves the build tree's agent alone.
-    ASSERT_TRUE(QFile::copy(build + QStringLiteral("/libexec/lumaveil/LumaveilWallpaper"), agent));
-    ASSERT_TRUE(copyFolder(build + QStringLiteral("/share"), tree.filePath(QStringLiteral("share"))));
-
-    RunningApp app(tree.path());
+    const QString agent = tree.agent();
+    RunningApp app(tree.root());
     app.start();
     ASSERT_TRUE(app.waitForOutput("first-frame")) << app.output().toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return app.agents().size() == 1; }, 60000)) << app.output().toStdString();
