@@ -19,7 +19,7 @@ work="$(mktemp -d "$build/wallpaper-diagnostics.XXXXXX")"
 cleanup() { [ "${KEEP:-0}" = 1 ] && echo "kept $work" || rm -rf "$work"; }
 trap cleanup EXIT
 out="$("$bench" --work "$work" --runs 5)"
-echo "$out" | grep -E '^((manifest|index)_bytes|phase_)'
+echo "$out" | grep -E "^((manifest|index|report|zip)_bytes|phase_|best_run|collect_zip_cpu)"
 ours="$(echo "$out" | awk '/^collect_zip_ms/ {print $2}')"
 root="$(echo "$out" | awk '/^system_root/ {print $2}')"
 best=""

@@ -7,6 +7,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -77,7 +78,7 @@ void addEntry(struct archive* archive, const QString& diskPath, const QString& e
 
 } // namespace
 
-void ZipArchive::zipFolder(const QString& folder, const QString& zipPath)
+void ZipArchive::zipFolder(const QString& folder, const QString& zipPath, int compressionLevel)
 {
     const QFileInfo target(zipPath);
     const QString temporary = target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".partial");
@@ -89,7 +90,9 @@ void ZipArchive::zipFolder(const QString& folder, const QString& zipPath)
         QFile::remove(temporary);
     };
     try {
+        const QByteArray level = "zip:compression-level=" + QByteArray::number(std::clamp(compressionLevel, 0, 9));
         if (archive_write_set_format_zip(archive) != ARCHIVE_OK
+            || (compressionLevel >= 0 && archive_write_set_options(archive, level.constData()) != ARCHIVE_OK)
             || archive_write_open_filename(archive, QFile::encodeName(temporary).constData()) != ARCHIVE_OK)
             throwArchiveError(archive, QStringLiteral("Unable to create %1").arg(zipPath));
         addEntry(archive, QDir::cleanPath(folder), QFileInfo(QDir::cleanPath(folder)).fileName());

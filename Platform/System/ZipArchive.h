@@ -20,8 +20,9 @@ private:
 };
 
 namespace ZipArchive {
-// Throws ZipArchiveError; a partial archive never remains.
-void zipFolder(const QString& folder, const QString& zipPath);
+// Throws ZipArchiveError; a partial archive never remains. `compressionLevel` is the deflate level
+// (0 to 9), or -1 for the packer's default.
+void zipFolder(const QString& folder, const QString& zipPath, int compressionLevel = -1);
 } // namespace ZipArchive
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #include "Lumaveil/App/Diagnostics/WallpaperDiagnosticsCollector.h"
 
+#include "Lumaveil/App/Diagnostics/AerialManifestScan.h"
+
 #include "LumaveilKit/Aerial/AerialRecoveryFailureDiagnostics.h"
 #include "Platform/Defaults/PropertyList.h"
 #include "Platform/System/SystemVersion.h"
@@ -8,13 +10,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSet>
 #include <QUrl>
 
 #include <plist/plist.h>
 
+#include <atomic>
+#include <future>
+#include <charconv>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -145,7 +150,7 @@ std::optional<QString> groupName(gid_t gid)
     return QString::fromLocal8Bit(result->gr_name);
 }
 
-// --- JSON manifest helpers -------------------------------------------------------------------------
+// --- JSON helpers ----------------------------------------------------------------------------------
 
 const JSON* member(const JSON& object, const char* key)
 {
@@ -155,72 +160,40 @@ const JSON* member(const JSON& object, const char* key)
     return it == object.end() ? nullptr : &*it;
 }
 
-QString textMember(const JSON& object, const char* key)
+// --- aerial manifest helpers -----------------------------------------------------------------------
+
+using Asset = AerialManifestScan::Asset;
+
+std::string text(const std::optional<std::string>& value)
 {
-    const JSON* value = member(object, key);
-    return value && value->is_string() ? QString::fromStdString(value->get<std::string>()) : QString();
+    return value.value_or(std::string());
 }
 
-std::optional<QString> optionalTextMember(const JSON& object, const char* key)
+QString qtext(const std::optional<std::string>& value)
 {
-    const JSON* value = member(object, key);
-    if (!value || !value->is_string())
-        return std::nullopt;
-    return QString::fromStdString(value->get<std::string>());
+    return value ? QString::fromStdString(*value) : QString();
 }
 
-// The elements of a list whose every element is an object (else none), in place in the manifest.
-std::vector<const JSON*> objectList(const JSON& manifest, const char* key)
-{
-    const JSON* value = member(manifest, key);
-    if (!value || !value->is_array())
-        return {};
-    std::vector<const JSON*> elements;
-    elements.reserve(value->size());
-    for (const JSON& element : *value) {
-        if (!element.is_object())
-            return {};
-        elements.push_back(&element);
-    }
-    return elements;
-}
-
-bool isProductAsset(const JSON& asset)
-{
-    const JSON* categories = member(asset, "categories");
-    if (!categories || !categories->is_array())
-        return false;
-    static const std::string product = s(WallpaperDiagnosticsCollector::productCategoryIdentifier);
-    bool found = false;
-    for (const JSON& category : *categories) {
-        if (!category.is_string())
-            return false;
-        if (category.get_ref<const std::string&>() == product)
-            found = true;
-    }
-    return found;
-}
-
-JSON assetSummary(const JSON& asset)
+JSON assetSummary(const Asset& asset)
 {
     return JSON{
-        {"id", s(textMember(asset, "id"))},
-        {"localizedNameKey", s(textMember(asset, "localizedNameKey"))},
-        {"previewImage", WallpaperDiagnosticsCollector::urlFacts(textMember(asset, "previewImage"))},
-        {"shotID", s(textMember(asset, "shotID"))},
-        {"videoURL", WallpaperDiagnosticsCollector::urlFacts(textMember(asset, "url-4K-SDR-240FPS"))},
+        {"id", text(asset.id)},
+        {"localizedNameKey", text(asset.localizedNameKey)},
+        {"previewImage", WallpaperDiagnosticsCollector::urlFacts(qtext(asset.previewImage))},
+        {"shotID", text(asset.shotID)},
+        {"videoURL", WallpaperDiagnosticsCollector::urlFacts(qtext(asset.videoURL))},
     };
 }
 
-JSON selectionAssetSummary(const JSON& asset, bool selected)
+JSON selectionAssetSummary(const Asset& asset, bool selected)
 {
     return JSON{
-        {"id", s(textMember(asset, "id"))},
-        {"isLumaveilAsset", isProductAsset(asset)},
-        {"localizedNameKey", s(textMember(asset, "localizedNameKey"))},
-        {"previewImage", WallpaperDiagnosticsCollector::urlFacts(textMember(asset, "previewImage"))},
+        {"id", text(asset.id)},
+        {"isLumaveilAsset", asset.isProduct},
+        {"localizedNameKey", text(asset.localizedNameKey)},
+        {"previewImage", WallpaperDiagnosticsCollector::urlFacts(qtext(asset.previewImage))},
         {"selected", selected},
-        {"videoURL", WallpaperDiagnosticsCollector::urlFacts(textMember(asset, "url-4K-SDR-240FPS"))},
+        {"videoURL", WallpaperDiagnosticsCollector::urlFacts(qtext(asset.videoURL))},
     };
 }
 
@@ -296,7 +269,11 @@ QString providerOf(const QVariantMap& choice)
     return provider.typeId() == QMetaType::QString ? provider.toString() : QString();
 }
 
-std::optional<QString> aerialAssetID(const QVariantMap& choice)
+// The asset identifiers of aerial configurations already decoded: a store repeats one choice for
+// many displays and spaces.
+using AssetIDCache = QHash<QByteArray, std::optional<QString>>;
+
+std::optional<QString> aerialAssetID(const QVariantMap& choice, AssetIDCache& cache)
 {
     const QVariant provider = choice.value(QStringLiteral("Provider"));
     if (provider.typeId() != QMetaType::QString || provider.toString() != WallpaperDiagnosticsCollector::aerialProvider)
@@ -304,17 +281,21 @@ std::optional<QString> aerialAssetID(const QVariantMap& choice)
     const QVariant configuration = choice.value(QStringLiteral("Configuration"));
     if (configuration.typeId() != QMetaType::QByteArray)
         return std::nullopt;
+    const QByteArray bytes = configuration.toByteArray();
+    if (const auto known = cache.constFind(bytes); known != cache.constEnd())
+        return *known;
+    std::optional<QString> result;
     QString ignored;
-    const auto parsed = parsePropertyList(configuration.toByteArray(), ignored);
-    if (!parsed || !isMap(*parsed))
-        return std::nullopt;
-    const QVariant assetID = parsed->toMap().value(QStringLiteral("assetID"));
-    if (assetID.typeId() != QMetaType::QString)
-        return std::nullopt;
-    return assetID.toString();
+    if (const auto parsed = parsePropertyList(bytes, ignored); parsed && isMap(*parsed)) {
+        const QVariant assetID = parsed->toMap().value(QStringLiteral("assetID"));
+        if (assetID.typeId() == QMetaType::QString)
+            result = assetID.toString();
+    }
+    cache.insert(bytes, result);
+    return result;
 }
 
-JSON surfaceSummary(const std::optional<QVariant>& value)
+JSON surfaceSummary(const std::optional<QVariant>& value, AssetIDCache& cache)
 {
     if (!value)
         return JSON{{"present", false}};
@@ -335,7 +316,7 @@ JSON surfaceSummary(const std::optional<QVariant>& value)
             const QString provider = providerOf(choice);
             if (choice.value(QStringLiteral("Provider")).typeId() == QMetaType::QString)
                 providers << provider;
-            const auto assetID = aerialAssetID(choice);
+            const auto assetID = aerialAssetID(choice, cache);
             if (assetID)
                 assetIDs << *assetID;
             else if (provider == WallpaperDiagnosticsCollector::aerialProvider)
@@ -358,7 +339,7 @@ JSON surfaceSummary(const std::optional<QVariant>& value)
         {"choiceCount", total},
         {"present", true},
         {"providers", stringArray(uniqueSorted(allProviders))},
-        {"surfaces", surfaces},
+        {"surfaces", std::move(surfaces)},
         {"type", type.typeId() == QMetaType::QString ? s(type.toString()) : std::string()},
     };
 }
@@ -377,7 +358,7 @@ QVariantMap mapOrEmpty(const QVariantMap& map, const QString& key)
     return isMap(value) ? value.toMap() : QVariantMap();
 }
 
-JSON spaceSummary(const QVariant& value)
+JSON spaceSummary(const QVariant& value, AssetIDCache& cache)
 {
     if (!isMap(value))
         return JSON{{"type", s(typeName(value))}};
@@ -385,16 +366,16 @@ JSON spaceSummary(const QVariant& value)
     const QVariantMap displays = mapOrEmpty(space, QStringLiteral("Displays"));
     JSON displaySummaries = JSON::object();
     for (auto it = displays.begin(); it != displays.end(); ++it)
-        displaySummaries[s(it.key())] = surfaceSummary(it.value());
+        displaySummaries[s(it.key())] = surfaceSummary(it.value(), cache);
     QStringList displayIDs = displays.keys();
     QStringList keys = space.keys();
     std::sort(displayIDs.begin(), displayIDs.end());
     std::sort(keys.begin(), keys.end());
     return JSON{
-        {"default", surfaceSummary(entry(space, QStringLiteral("Default")))},
+        {"default", surfaceSummary(entry(space, QStringLiteral("Default")), cache)},
         {"displayCount", displays.size()},
         {"displayIDs", stringArray(displayIDs)},
-        {"displays", displaySummaries},
+        {"displays", std::move(displaySummaries)},
         {"keys", stringArray(keys)},
     };
 }
@@ -406,7 +387,7 @@ struct SelectionReference {
     QString surface;
 };
 
-void appendReferences(const std::optional<QVariant>& configuration, const QString& location, QList<SelectionReference>& out)
+void appendReferences(const std::optional<QVariant>& configuration, const QString& location, QList<SelectionReference>& out, AssetIDCache& cache)
 {
     if (!configuration || !isMap(*configuration))
         return;
@@ -414,32 +395,175 @@ void appendReferences(const std::optional<QVariant>& configuration, const QStrin
     for (const QString& key : surfaceKeys) {
         const auto choices = choicesIn(map.value(key));
         for (int i = 0; i < choices.size(); ++i) {
-            if (const auto assetID = aerialAssetID(choices.at(i)))
+            if (const auto assetID = aerialAssetID(choices.at(i), cache))
                 out << SelectionReference{*assetID, i, location + QLatin1Char('.') + key, key};
         }
     }
 }
 
-QList<SelectionReference> selectedReferences(const QVariantMap& index)
+QList<SelectionReference> selectedReferences(const QVariantMap& index, AssetIDCache& cache)
 {
     QList<SelectionReference> references;
-    appendReferences(entry(index, QStringLiteral("AllSpacesAndDisplays")), QStringLiteral("AllSpacesAndDisplays"), references);
-    appendReferences(entry(index, QStringLiteral("SystemDefault")), QStringLiteral("SystemDefault"), references);
+    appendReferences(entry(index, QStringLiteral("AllSpacesAndDisplays")), QStringLiteral("AllSpacesAndDisplays"), references, cache);
+    appendReferences(entry(index, QStringLiteral("SystemDefault")), QStringLiteral("SystemDefault"), references, cache);
     const QVariantMap displays = mapOrEmpty(index, QStringLiteral("Displays"));
     for (auto it = displays.begin(); it != displays.end(); ++it) // QVariantMap iterates in ascending key order
-        appendReferences(it.value(), QStringLiteral("Displays.") + it.key(), references);
+        appendReferences(it.value(), QStringLiteral("Displays.") + it.key(), references, cache);
     const QVariantMap spaces = mapOrEmpty(index, QStringLiteral("Spaces"));
     for (auto it = spaces.begin(); it != spaces.end(); ++it) {
         if (!isMap(it.value()))
             continue;
         const QVariantMap space = it.value().toMap();
         const QString prefix = QStringLiteral("Spaces.") + it.key();
-        appendReferences(entry(space, QStringLiteral("Default")), prefix + QStringLiteral(".Default"), references);
+        appendReferences(entry(space, QStringLiteral("Default")), prefix + QStringLiteral(".Default"), references, cache);
         const QVariantMap spaceDisplays = mapOrEmpty(space, QStringLiteral("Displays"));
         for (auto d = spaceDisplays.begin(); d != spaceDisplays.end(); ++d)
-            appendReferences(d.value(), prefix + QStringLiteral(".Displays.") + d.key(), references);
+            appendReferences(d.value(), prefix + QStringLiteral(".Displays.") + d.key(), references, cache);
     }
     return references;
+}
+
+// --- pretty JSON text --------------------------------------------------------------------------------
+
+// Runs `work` on a thread of its own (or, when none can be started, when its result is asked for).
+template <typename Work>
+auto aside(Work&& work) -> std::future<decltype(work())>
+{
+    try {
+        return std::async(std::launch::async, std::forward<Work>(work));
+    } catch (const std::system_error&) {
+        return std::async(std::launch::deferred, std::forward<Work>(work));
+    }
+}
+
+// The text nlohmann's dump(2, ' ', false, replace) gives, written without its per-character output
+// adapter: plain strings and integers are copied directly, anything else (escapes, non-ASCII text,
+// floating-point numbers) goes through nlohmann itself.
+class PrettyJSONWriter {
+public:
+    // The text so far, in pieces (elements written aside are pieces of their own).
+    std::vector<std::string> pieces;
+
+    void write(const JSON& value, int indent)
+    {
+        switch (value.type()) {
+        case JSON::value_t::object: {
+            const auto& object = value.get_ref<const JSON::object_t&>();
+            if (object.empty()) {
+                m_out += "{}";
+                return;
+            }
+            m_out += "{\n";
+            bool first = true;
+            for (const auto& [key, element] : object) {
+                if (!first)
+                    m_out += ",\n";
+                first = false;
+                m_out.append(size_t(indent + 2), ' ');
+                string(key);
+                m_out += ": ";
+                write(element, indent + 2);
+            }
+            m_out += '\n';
+            m_out.append(size_t(indent), ' ');
+            m_out += '}';
+            return;
+        }
+        case JSON::value_t::array: {
+            const auto& array = value.get_ref<const JSON::array_t&>();
+            if (array.empty()) {
+                m_out += "[]";
+                return;
+            }
+            if (indent == 2 && array.size() >= 2 && array.size() <= 8
+                && std::all_of(array.begin(), array.end(), [](const JSON& element) { return element.is_object(); })) {
+                writeAside(array, indent);
+                return;
+            }
+            m_out += "[\n";
+            bool first = true;
+            for (const JSON& element : array) {
+                if (!first)
+                    m_out += ",\n";
+                first = false;
+                m_out.append(size_t(indent + 2), ' ');
+                write(element, indent + 2);
+            }
+            m_out += '\n';
+            m_out.append(size_t(indent), ' ');
+            m_out += ']';
+            return;
+        }
+        case JSON::value_t::string: string(value.get_ref<const std::string&>()); return;
+        case JSON::value_t::boolean: m_out += value.get<bool>() ? "true" : "false"; return;
+        case JSON::value_t::null: m_out += "null"; return;
+        case JSON::value_t::number_integer: number(value.get<std::int64_t>()); return;
+        case JSON::value_t::number_unsigned: number(value.get<std::uint64_t>()); return;
+        default: m_out += value.dump(-1, ' ', false, JSON::error_handler_t::replace); return;
+        }
+    }
+
+    // Every piece, the last one included.
+    std::vector<std::string> finish()
+    {
+        pieces.push_back(std::move(m_out));
+        return std::move(pieces);
+    }
+
+private:
+    // A few large objects of a top-level list (the report's wallpaper roots), each written on a
+    // thread of its own.
+    void writeAside(const JSON::array_t& array, int indent);
+
+    void string(const std::string& text)
+    {
+        for (const char c : text) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte < 0x20 || byte >= 0x80 || c == '"' || c == '\\') {
+                m_out += JSON(text).dump(-1, ' ', false, JSON::error_handler_t::replace);
+                return;
+            }
+        }
+        m_out += '"';
+        m_out += text;
+        m_out += '"';
+    }
+
+    template <typename Integer>
+    void number(Integer value)
+    {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        m_out.append(digits, size_t(end - digits));
+    }
+
+    std::string m_out;
+};
+
+void PrettyJSONWriter::writeAside(const JSON::array_t& array, int indent)
+{
+    std::vector<std::future<std::vector<std::string>>> elements;
+    for (const JSON& element : array)
+        elements.push_back(aside([&element, indent] {
+            PrettyJSONWriter writer;
+            writer.write(element, indent + 2);
+            return writer.finish();
+        }));
+    m_out += "[\n";
+    bool first = true;
+    for (auto& element : elements) {
+        if (!first)
+            m_out += ",\n";
+        first = false;
+        m_out.append(size_t(indent + 2), ' ');
+        pieces.push_back(std::move(m_out));
+        m_out.clear();
+        for (std::string& piece : element.get())
+            pieces.push_back(std::move(piece));
+    }
+    m_out += '\n';
+    m_out.append(size_t(indent), ' ');
+    m_out += ']';
 }
 
 // --- XML property lists (libplist) -----------------------------------------------------------------
@@ -490,11 +614,49 @@ QByteArray toXMLPropertyList(const QVariant& value)
     return bytes;
 }
 
+// Writes beside the target and renames over it. The report is a throwaway folder, so no flush to disk.
+void writeAtomically(const QString& path, const std::vector<std::string_view>& pieces)
+{
+    static std::atomic<unsigned> serial{0};
+    const QFileInfo info(path);
+    const QByteArray target = QFile::encodeName(path);
+    const QByteArray temporary =
+        QFile::encodeName(QStringLiteral("%1/.%2.%3-%4.partial").arg(info.path(), info.fileName()).arg(::getpid()).arg(serial.fetch_add(1)));
+    const auto fail = [&](int error) {
+        throw WallpaperDiagnosticsError(
+            QStringLiteral("Unable to write %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error))), QStringLiteral("NSCocoaErrorDomain"));
+    };
+    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0)
+        fail(errno);
+    int error = 0;
+    for (const std::string_view piece : pieces) {
+        for (size_t done = 0; done < piece.size() && !error;) {
+            const ssize_t n = ::write(fd, piece.data() + done, piece.size() - done);
+            if (n < 0 && errno != EINTR)
+                error = errno;
+            else if (n > 0)
+                done += size_t(n);
+        }
+    }
+    if (::close(fd) != 0 && !error)
+        error = errno;
+    if (!error && ::rename(temporary.constData(), target.constData()) != 0)
+        error = errno;
+    if (error) {
+        ::unlink(temporary.constData());
+        fail(error);
+    }
+}
+
 void writeAtomically(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw WallpaperDiagnosticsError(QStringLiteral("Unable to write %1: %2").arg(path, file.errorString()), QStringLiteral("NSCocoaErrorDomain"));
+    writeAtomically(path, {std::string_view(bytes.constData(), size_t(bytes.size()))});
+}
+
+void writeAtomically(const QString& path, const std::vector<std::string>& pieces)
+{
+    writeAtomically(path, std::vector<std::string_view>(pieces.begin(), pieces.end()));
 }
 
 void makeFolder(const QString& path)
@@ -524,9 +686,20 @@ QByteArray readRegularFile(const QString& source)
     QByteArray bytes;
     bool ok = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_size <= WallpaperDiagnosticsCollector::maximumRawCopySize;
     int readError = 0;
-    char buffer[65536];
+    // Read straight into the result; one byte of room past the limit tells a file that grew.
+    const qsizetype capacity = WallpaperDiagnosticsCollector::maximumRawCopySize + 1;
+    qsizetype length = 0;
+    if (ok)
+        bytes.resize(std::min<qsizetype>(qsizetype(opened.st_size) + 1, capacity));
     while (ok) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (length == bytes.size()) {
+            if (bytes.size() == capacity) {
+                ok = false;
+                break;
+            }
+            bytes.resize(std::min<qsizetype>(bytes.size() * 2, capacity));
+        }
+        const ssize_t n = ::read(fd, bytes.data() + length, size_t(bytes.size() - length));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
@@ -536,10 +709,9 @@ QByteArray readRegularFile(const QString& source)
         }
         if (n == 0)
             break;
-        bytes.append(buffer, qsizetype(n));
-        if (bytes.size() > WallpaperDiagnosticsCollector::maximumRawCopySize)
-            ok = false;
+        length += n;
     }
+    bytes.truncate(length);
     ::close(fd);
     if (!ok)
         throw WallpaperDiagnosticsError(
@@ -574,14 +746,17 @@ struct Loaded {
     QString error;
 };
 
-Loaded<JSON> manifestFrom(const std::optional<QByteArray>& bytes, const QString& readError)
+Loaded<AerialManifestScan> manifestFrom(const std::optional<QByteArray>& bytes, const QString& readError)
 {
-    Loaded<JSON> loaded;
+    Loaded<AerialManifestScan> loaded;
     if (!bytes) {
         loaded.error = readError;
         return loaded;
     }
-    loaded.value = parseJSON(*bytes, loaded.error);
+    static const std::string product = s(WallpaperDiagnosticsCollector::productCategoryIdentifier);
+    loaded.value = AerialManifestScan::scan(*bytes, product);
+    if (!loaded.value)
+        loaded.error = badFormat;
     return loaded;
 }
 
@@ -596,7 +771,7 @@ Loaded<QVariant> indexFrom(const std::optional<QByteArray>& bytes, const QString
     return loaded;
 }
 
-Loaded<JSON> loadManifest(const QString& path)
+Loaded<AerialManifestScan> loadManifest(const QString& path)
 {
     QString error;
     const auto bytes = readWholeFile(path, error);
@@ -610,9 +785,9 @@ Loaded<QVariant> loadIndex(const QString& path)
     return indexFrom(bytes, error);
 }
 
-JSON manifestSummaryOf(const Loaded<JSON>& loaded);
-JSON indexSummaryOf(const Loaded<QVariant>& loaded);
-JSON consistencyOf(const Loaded<JSON>& loadedManifest, const Loaded<QVariant>& loadedIndex);
+JSON manifestSummaryOf(const Loaded<AerialManifestScan>& loaded);
+JSON indexSummaryOf(const Loaded<QVariant>& loaded, AssetIDCache& cache);
+JSON consistencyOf(const Loaded<AerialManifestScan>& loadedManifest, const Loaded<QVariant>& loadedIndex, AssetIDCache& cache);
 
 } // namespace
 
@@ -886,32 +1061,34 @@ JSON WallpaperDiagnosticsCollector::manifestSummary(const QString& path)
 
 JSON WallpaperDiagnosticsCollector::indexSummary(const QString& path)
 {
-    return indexSummaryOf(loadIndex(path));
+    AssetIDCache cache;
+    return indexSummaryOf(loadIndex(path), cache);
 }
 
 JSON WallpaperDiagnosticsCollector::consistencySummary(const QString& manifestPath, const QString& indexPath)
 {
-    return consistencyOf(loadManifest(manifestPath), loadIndex(indexPath));
+    AssetIDCache cache;
+    return consistencyOf(loadManifest(manifestPath), loadIndex(indexPath), cache);
 }
 
 namespace {
 
-JSON manifestSummaryOf(const Loaded<JSON>& loaded)
+JSON manifestSummaryOf(const Loaded<AerialManifestScan>& loaded)
 {
     if (!loaded.value)
         return failure("decodeStatus", loaded.error);
     const auto& manifest = loaded.value;
-    if (!manifest->is_object())
+    if (!manifest->rootIsObject)
         return failure("decodeStatus", QStringLiteral("Root JSON object is not a dictionary"));
-    const auto assets = objectList(*manifest, "assets");
-    const auto categories = objectList(*manifest, "categories");
+    const auto& assets = manifest->assets;
+    const auto& categories = manifest->categories;
     QStringList assetIDs;
     JSON productAssets = JSON::array();
-    for (const JSON* asset : assets) {
-        if (const auto id = optionalTextMember(*asset, "id"))
-            assetIDs << *id;
-        if (isProductAsset(*asset))
-            productAssets.push_back(assetSummary(*asset));
+    for (const Asset& asset : assets) {
+        if (asset.id)
+            assetIDs << QString::fromStdString(*asset.id);
+        if (asset.isProduct)
+            productAssets.push_back(assetSummary(asset));
     }
     std::map<QString, int> counts;
     for (const QString& id : assetIDs)
@@ -923,27 +1100,28 @@ JSON manifestSummaryOf(const Loaded<JSON>& loaded)
     }
     bool categoryPresent = false;
     QString representative;
-    for (const JSON* category : categories) {
-        if (textMember(*category, "id") == WallpaperDiagnosticsCollector::productCategoryIdentifier && optionalTextMember(*category, "id")) {
+    for (const AerialManifestScan::Category& category : categories) {
+        if (category.id && QString::fromStdString(*category.id) == WallpaperDiagnosticsCollector::productCategoryIdentifier) {
             categoryPresent = true;
-            representative = textMember(*category, "representativeAssetID");
+            representative = qtext(category.representativeAssetID);
             break;
         }
     }
+    const size_t productCount = productAssets.size();
     return JSON{
         {"assetCount", assets.size()},
         {"categoryCount", categories.size()},
         {"decodeStatus", "success"},
         {"duplicateAssetIDs", stringArray(duplicates)},
-        {"lumaveilAssetCount", productAssets.size()},
-        {"lumaveilAssets", productAssets},
+        {"lumaveilAssetCount", productCount},
+        {"lumaveilAssets", std::move(productAssets)},
         {"lumaveilCategoryPresent", categoryPresent},
         {"lumaveilRepresentativeAssetExists", !representative.isEmpty() && assetIDs.contains(representative)},
         {"lumaveilRepresentativeAssetID", s(representative)},
     };
 }
 
-JSON indexSummaryOf(const Loaded<QVariant>& loaded)
+JSON indexSummaryOf(const Loaded<QVariant>& loaded, AssetIDCache& cache)
 {
     if (!loaded.value)
         return failure("decodeStatus", loaded.error);
@@ -955,30 +1133,30 @@ JSON indexSummaryOf(const Loaded<QVariant>& loaded)
     const QVariantMap spaces = mapOrEmpty(index, QStringLiteral("Spaces"));
     JSON displaySummaries = JSON::object();
     for (auto it = displays.begin(); it != displays.end(); ++it)
-        displaySummaries[s(it.key())] = surfaceSummary(it.value());
+        displaySummaries[s(it.key())] = surfaceSummary(it.value(), cache);
     JSON spaceSummaries = JSON::object();
     for (auto it = spaces.begin(); it != spaces.end(); ++it)
-        spaceSummaries[s(it.key())] = spaceSummary(it.value());
+        spaceSummaries[s(it.key())] = spaceSummary(it.value(), cache);
     QStringList keys = index.keys();
     std::sort(keys.begin(), keys.end());
     return JSON{
-        {"allSpacesAndDisplays", surfaceSummary(entry(index, QStringLiteral("AllSpacesAndDisplays")))},
+        {"allSpacesAndDisplays", surfaceSummary(entry(index, QStringLiteral("AllSpacesAndDisplays")), cache)},
         {"decodeStatus", "success"},
         {"displayCount", displays.size()},
-        {"displays", displaySummaries},
+        {"displays", std::move(displaySummaries)},
         {"spaceCount", spaces.size()},
-        {"spaces", spaceSummaries},
-        {"systemDefault", surfaceSummary(entry(index, QStringLiteral("SystemDefault")))},
+        {"spaces", std::move(spaceSummaries)},
+        {"systemDefault", surfaceSummary(entry(index, QStringLiteral("SystemDefault")), cache)},
         {"topLevelKeys", stringArray(keys)},
     };
 }
 
-JSON consistencyOf(const Loaded<JSON>& loadedManifest, const Loaded<QVariant>& loadedIndex)
+JSON consistencyOf(const Loaded<AerialManifestScan>& loadedManifest, const Loaded<QVariant>& loadedIndex, AssetIDCache& cache)
 {
     if (!loadedManifest.value)
         return failure("status", loadedManifest.error);
     const auto& manifest = loadedManifest.value;
-    if (!manifest->is_object())
+    if (!manifest->rootIsObject)
         return failure("status", QStringLiteral("Manifest root JSON object is not a dictionary"));
     if (!loadedIndex.value)
         return failure("status", loadedIndex.error);
@@ -987,17 +1165,17 @@ JSON consistencyOf(const Loaded<JSON>& loadedManifest, const Loaded<QVariant>& l
         return failure("status", QStringLiteral("Index plist root object is not a dictionary"));
 
     // The last asset of an identifier wins.
-    std::map<QString, const JSON*> assetsByID;
+    std::map<QString, const Asset*> assetsByID;
     QSet<QString> productIDs;
-    for (const JSON* asset : objectList(*manifest, "assets")) {
-        const auto id = optionalTextMember(*asset, "id");
-        if (!id)
+    for (const Asset& asset : manifest->assets) {
+        if (!asset.id)
             continue;
-        assetsByID[*id] = asset;
-        if (isProductAsset(*asset))
-            productIDs.insert(*id);
+        const QString id = QString::fromStdString(*asset.id);
+        assetsByID[id] = &asset;
+        if (asset.isProduct)
+            productIDs.insert(id);
     }
-    const auto references = selectedReferences(parsed->toMap());
+    const auto references = selectedReferences(parsed->toMap(), cache);
     QSet<QString> selectedIDs;
     JSON referenceArray = JSON::array();
     for (const SelectionReference& reference : references) {
@@ -1045,16 +1223,16 @@ JSON consistencyOf(const Loaded<JSON>& loadedManifest, const Loaded<QVariant>& l
         {"manifestLumaveilAssetIDs", stringArray(sorted(productIDs))},
         {"manifestLumaveilAssetIDsWithMissingMedia", stringArray(productMissingMedia)},
         {"manifestLumaveilAssetNotSelected", !productIDs.isEmpty() && selectedProduct.isEmpty()},
-        {"manifestLumaveilAssets", productAssets},
+        {"manifestLumaveilAssets", std::move(productAssets)},
         {"manifestLumaveilMediaMissing", !productMissingMedia.isEmpty()},
         {"selectedAssetIDs", stringArray(sorted(selectedIDs))},
         {"selectedAssetIDsMissingFromManifest", stringArray(missingFromManifest)},
         {"selectedAssetIDsWithMissingMedia", stringArray(selectedMissingMedia)},
         {"selectedAssetMediaMissing", !selectedMissingMedia.isEmpty()},
         {"selectedAssetMissingFromManifest", !missingFromManifest.isEmpty()},
-        {"selectedAssets", selectedAssets},
+        {"selectedAssets", std::move(selectedAssets)},
         {"selectedLumaveilAssetIDs", stringArray(selectedProduct)},
-        {"selectedReferences", referenceArray},
+        {"selectedReferences", std::move(referenceArray)},
         {"status", "success"},
     };
 }
@@ -1063,9 +1241,104 @@ JSON consistencyOf(const Loaded<JSON>& loadedManifest, const Loaded<QVariant>& l
 
 void WallpaperDiagnosticsCollector::writeJSON(const JSON& object, const QString& path)
 {
-    const std::string text = object.dump(2, ' ', false, JSON::error_handler_t::replace);
-    writeAtomically(path, QByteArray(text.data(), qsizetype(text.size())));
+    PrettyJSONWriter writer;
+    writer.write(object, 0);
+    writeAtomically(path, writer.finish());
 }
+
+namespace {
+
+// One root's subfolders, copies and entry.
+JSON collectRoot(const WallpaperDiagnosticsCollector::DiagnosticRoot& wallpaperRoot, const QString& raw, const QString& parsed)
+{
+    using Collector = WallpaperDiagnosticsCollector;
+    const QString rawFolder = raw + QLatin1Char('/') + wallpaperRoot.label;
+    const QString parsedFolder = parsed + QLatin1Char('/') + wallpaperRoot.label;
+    makeFolder(rawFolder);
+    makeFolder(parsedFolder);
+    const QString manifest = wallpaperRoot.rootPath + QStringLiteral("/aerials/manifest/entries.json");
+    const QString index = wallpaperRoot.rootPath + QStringLiteral("/Store/Index.plist");
+    const QString manifestSource = folderPath(manifest) + QStringLiteral("/manifest.source");
+    const QString marker = folderPath(manifest) + QStringLiteral("/.lumaveil-service-refresh-required");
+    const JSON registration{
+        {"manifestSource", Collector::registrationFileInfo(manifestSource)}, {"serviceRefreshRequired", Collector::registrationFileInfo(marker)}};
+
+    JSON copyErrors = JSON::object();
+    const auto failureText = [](const std::function<void()>& step) -> std::optional<std::string> {
+        try {
+            step();
+        } catch (const tovrani::Error& error) {
+            return s(error.localizedDescription());
+        } catch (const std::exception& error) {
+            return std::string(error.what());
+        }
+        return std::nullopt;
+    };
+    const auto attempt = [&](const char* file, const std::function<void()>& step) {
+        if (auto error = failureText(step))
+            copyErrors[file] = std::move(*error);
+    };
+    const auto exists = [](const QString& path) {
+        struct stat info {};
+        return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+    };
+    // Each file is read once: the raw copy's bytes also feed the summaries. A file that is not
+    // copied (a link, a special file, too large) is read through its path for the summaries.
+    std::optional<QByteArray> manifestBytes;
+    std::optional<QByteArray> indexBytes;
+    if (exists(manifest))
+        attempt("entries.json", [&] {
+            manifestBytes = readRegularFile(manifest);
+            writeAtomically(rawFolder + QStringLiteral("/entries.json"), *manifestBytes);
+        });
+    if (exists(index))
+        attempt("Index.plist", [&] {
+            indexBytes = readRegularFile(index);
+            writeAtomically(rawFolder + QStringLiteral("/Index.plist"), *indexBytes);
+        });
+    const Loaded<QVariant> loadedIndex = indexBytes ? indexFrom(indexBytes, {}) : loadIndex(index);
+    Collector::writeJSON(registration, parsedFolder + QStringLiteral("/registration.json"));
+
+    // The XML form and the index summary are made beside the manifest's sections.
+    std::future<std::optional<std::string>> xml;
+    if (exists(index))
+        xml = aside([&] {
+            return failureText([&] {
+                if (!loadedIndex.value)
+                    throw WallpaperDiagnosticsError(loadedIndex.error);
+                writeAtomically(parsedFolder + QStringLiteral("/Index.xml.plist"), toXMLPropertyList(*loadedIndex.value));
+            });
+        });
+    auto indexSummary = aside([&] {
+        AssetIDCache assetIDs;
+        return indexSummaryOf(loadedIndex, assetIDs);
+    });
+    const Loaded<AerialManifestScan> loadedManifest = manifestBytes ? manifestFrom(manifestBytes, {}) : loadManifest(manifest);
+    AssetIDCache assetIDs;
+    JSON manifestSummary = manifestSummaryOf(loadedManifest);
+    JSON consistency = consistencyOf(loadedManifest, loadedIndex, assetIDs);
+
+    JSON entry{
+        {"label", s(wallpaperRoot.label)},
+        {"rootPath", s(wallpaperRoot.rootPath)},
+        {"isRealHomeRoot", wallpaperRoot.isRealHomeRoot},
+        {"files", JSON{{"entries", Collector::fileFacts(manifest)}, {"index", Collector::fileFacts(index)},
+                      {"manifestSource", Collector::fileFacts(manifestSource)}, {"serviceRefreshRequired", Collector::fileFacts(marker)}}},
+        {"registration", registration},
+        {"manifest", std::move(manifestSummary)},
+        {"index", indexSummary.get()},
+        {"consistency", std::move(consistency)},
+    };
+    if (xml.valid()) {
+        if (auto error = xml.get())
+            copyErrors["Index.xml.plist"] = std::move(*error);
+    }
+    if (!copyErrors.empty())
+        entry["copyErrors"] = std::move(copyErrors);
+    return entry;
+}
+
+} // namespace
 
 JSON WallpaperDiagnosticsCollector::collectReport(const QString& reportFolder, const Inputs& inputs)
 {
@@ -1089,80 +1362,23 @@ JSON WallpaperDiagnosticsCollector::collectReport(const QString& reportFolder, c
     makeFolder(raw);
     makeFolder(parsed);
 
+    // The roots share nothing: each is collected on its own thread, and its entry keeps its place.
+    std::vector<std::future<JSON>> collected;
+    for (const DiagnosticRoot& wallpaperRoot : wallpaperRoots(inputs))
+        collected.push_back(aside([wallpaperRoot, raw, parsed] { return collectRoot(wallpaperRoot, raw, parsed); }));
     JSON entries = JSON::array();
-    for (const DiagnosticRoot& wallpaperRoot : wallpaperRoots(inputs)) {
-        const QString rawFolder = raw + QLatin1Char('/') + wallpaperRoot.label;
-        const QString parsedFolder = parsed + QLatin1Char('/') + wallpaperRoot.label;
-        makeFolder(rawFolder);
-        makeFolder(parsedFolder);
-        const QString manifest = wallpaperRoot.rootPath + QStringLiteral("/aerials/manifest/entries.json");
-        const QString index = wallpaperRoot.rootPath + QStringLiteral("/Store/Index.plist");
-        const QString manifestSource = folderPath(manifest) + QStringLiteral("/manifest.source");
-        const QString marker = folderPath(manifest) + QStringLiteral("/.lumaveil-service-refresh-required");
-        const JSON registration{{"manifestSource", registrationFileInfo(manifestSource)}, {"serviceRefreshRequired", registrationFileInfo(marker)}};
-
-        JSON copyErrors = JSON::object();
-        const auto attempt = [&copyErrors](const char* file, const std::function<void()>& step) {
-            try {
-                step();
-            } catch (const tovrani::Error& error) {
-                copyErrors[file] = s(error.localizedDescription());
-            } catch (const std::exception& error) {
-                copyErrors[file] = error.what();
-            }
-        };
-        const auto exists = [](const QString& path) {
-            struct stat info {};
-            return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
-        };
-        // Each file is read once: the raw copy's bytes also feed the summaries. A file that is not
-        // copied (a link, a special file, too large) is read through its path for the summaries.
-        std::optional<QByteArray> manifestBytes;
-        std::optional<QByteArray> indexBytes;
-        if (exists(manifest))
-            attempt("entries.json", [&] {
-                manifestBytes = readRegularFile(manifest);
-                writeAtomically(rawFolder + QStringLiteral("/entries.json"), *manifestBytes);
-            });
-        if (exists(index))
-            attempt("Index.plist", [&] {
-                indexBytes = readRegularFile(index);
-                writeAtomically(rawFolder + QStringLiteral("/Index.plist"), *indexBytes);
-            });
-        const Loaded<JSON> loadedManifest = manifestBytes ? manifestFrom(manifestBytes, {}) : loadManifest(manifest);
-        const Loaded<QVariant> loadedIndex = indexBytes ? indexFrom(indexBytes, {}) : loadIndex(index);
-        writeJSON(registration, parsedFolder + QStringLiteral("/registration.json"));
-        if (exists(index)) {
-            attempt("Index.xml.plist", [&] {
-                if (!loadedIndex.value)
-                    throw WallpaperDiagnosticsError(loadedIndex.error);
-                writeAtomically(parsedFolder + QStringLiteral("/Index.xml.plist"), toXMLPropertyList(*loadedIndex.value));
-            });
-        }
-
-        JSON entry{
-            {"label", s(wallpaperRoot.label)},
-            {"rootPath", s(wallpaperRoot.rootPath)},
-            {"isRealHomeRoot", wallpaperRoot.isRealHomeRoot},
-            {"files", JSON{{"entries", fileFacts(manifest)}, {"index", fileFacts(index)}, {"manifestSource", fileFacts(manifestSource)},
-                          {"serviceRefreshRequired", fileFacts(marker)}}},
-            {"registration", registration},
-            {"manifest", manifestSummaryOf(loadedManifest)},
-            {"index", indexSummaryOf(loadedIndex)},
-            {"consistency", consistencyOf(loadedManifest, loadedIndex)},
-        };
-        if (!copyErrors.empty())
-            entry["copyErrors"] = copyErrors;
-        entries.push_back(std::move(entry));
-    }
-    root["wallpaperRoots"] = entries;
+    for (auto& entry : collected)
+        entries.push_back(entry.get());
+    root["wallpaperRoots"] = std::move(entries);
     return root;
 }
 
 void WallpaperDiagnosticsCollector::zipDirectory(const QString& folder, const QString& zipPath)
 {
+    // The report is mostly repetitive text: the fastest level already packs it about 25:1.
+    constexpr int fastDeflateLevel = 1;
     try {
-        platform::ZipArchive::zipFolder(folder, zipPath);
+        platform::ZipArchive::zipFolder(folder, zipPath, fastDeflateLevel);
     } catch (const platform::ZipArchiveError& error) {
         throw WallpaperDiagnosticsError(error.localizedDescription(), QStringLiteral("WallpaperDiagnosticsCollector"), error.code());
     }

@@ -8,11 +8,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 
 #include <cstdio>
 #include <functional>
+#include <optional>
+#include <sys/resource.h>
 
 using namespace lumaveil;
 using Collector = WallpaperDiagnosticsCollector;
@@ -27,6 +30,15 @@ void write(const QString& path, const QByteArray& bytes)
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         std::exit(1);
     }
+}
+
+// User plus system time of the whole process (every thread).
+qint64 cpuMilliseconds()
+{
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval& t) { return qint64(t.tv_sec) * 1000 + t.tv_usec / 1000; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
 QByteArray manifest(qint64 targetBytes)
@@ -112,18 +124,47 @@ int main(int argc, char** argv)
         write(root.rootPath + "/aerials/manifest/manifest.source", "https://cdn.example.com/a/resources-1.tar\n");
     }
     qint64 best = -1;
+    qint64 bestCPU = -1;
+    qint64 bestSteps[4] = {};
     for (int run = 0; run < runs; ++run) {
         const QString out = work + QStringLiteral("/run-%1").arg(run);
         const QString report = out + "/wallpaper-diagnostics";
         QDir().mkpath(report);
         QElapsedTimer timer;
         timer.start();
-        const auto root = Collector::collectReport(report, inputs);
-        Collector::writeJSON(root, report + "/wallpaper-diagnostics.json");
+        const qint64 cpuStart = cpuMilliseconds();
+        qint64 steps[4] = {};
+        {
+            // The report object is freed inside the timed part, as the application does.
+            std::optional<Collector::JSON> root = Collector::collectReport(report, inputs);
+            steps[0] = timer.elapsed();
+            Collector::writeJSON(*root, report + "/wallpaper-diagnostics.json");
+            steps[1] = timer.elapsed();
+            root.reset();
+            steps[2] = timer.elapsed();
+        }
         Collector::zipDirectory(report, out + "/wallpaper-diagnostics.zip");
         const qint64 elapsed = timer.elapsed();
+        steps[3] = elapsed;
+        const qint64 cpu = cpuMilliseconds() - cpuStart;
+        if (best < 0 || elapsed < best)
+            std::copy(std::begin(steps), std::end(steps), bestSteps);
         best = best < 0 ? elapsed : std::min(best, elapsed);
-        QDir(out).removeRecursively();
+        bestCPU = bestCPU < 0 ? cpu : std::min(bestCPU, cpu);
+        if (run + 1 < runs)
+            QDir(out).removeRecursively();
+    }
+    // What the report holds (the last run's folder stays for a look).
+    {
+        const QString out = work + QStringLiteral("/run-%1").arg(runs - 1);
+        qint64 reportBytes = 0;
+        QDirIterator it(out + "/wallpaper-diagnostics", QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            reportBytes += it.fileInfo().size();
+            std::printf("report_file %s %lld\n", qPrintable(it.filePath().mid(out.size() + 1)), qlonglong(it.fileInfo().size()));
+        }
+        std::printf("report_bytes %lld\nzip_bytes %lld\n", qlonglong(reportBytes), qlonglong(QFileInfo(out + "/wallpaper-diagnostics.zip").size()));
     }
     // Where the time goes, once.
     {
@@ -146,6 +187,9 @@ int main(int argc, char** argv)
         QDir(work + "/phases").removeRecursively();
     }
     std::printf("manifest_bytes %lld\nindex_bytes %lld\n", qlonglong(manifestBytes.size()), qlonglong(indexBytes.size()));
+    std::printf("best_run_steps_ms collect %lld write %lld free %lld zip %lld\n", qlonglong(bestSteps[0]), qlonglong(bestSteps[1] - bestSteps[0]),
+        qlonglong(bestSteps[2] - bestSteps[1]), qlonglong(bestSteps[3] - bestSteps[2]));
+    std::printf("collect_zip_cpu_ms %lld\n", qlonglong(bestCPU));
     std::printf("collect_zip_ms %lld\nsystem_root %s\n", qlonglong(best), qPrintable(work + "/system"));
     return 0;
 }
