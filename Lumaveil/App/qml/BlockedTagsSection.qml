@@ -29,7 +29,7 @@ SettingsGroupBox {
                 font.pixelSize: 13
                 color: Theme.labelColor
             }
-            Switch {
+            SettingsSwitch {
                 id: blockingSwitch
                 objectName: "tagBlockingSwitch"
                 anchors.right: parent.right

@@ -45,12 +45,13 @@ Item {
                     color: Theme.secondaryLabelColor
                 }
             }
-            Button {
+            SettingsProminentButton {
                 id: button
                 objectName: "helperOpenSettings"
                 anchors.horizontalCenter: parent.horizontalCenter
+                leftPadding: 18
+                rightPadding: 18
                 text: qsTr("Open Settings")
-                highlighted: true
                 onClicked: root.openSettings()
             }
         }

@@ -42,22 +42,25 @@ Item {
                 Text { text: qsTr("1 item: 1 item affects all users"); font.pixelSize: 11; color: Theme.secondaryLabelColor }
             }
             Item {
-                width: 44
+                // Inside the row's edge, under the pointer's click point.
+                width: 36
                 height: 42
                 anchors.verticalCenter: parent.verticalCenter
                 // Two switches cross-fading stand for one that is replaced, not slid.
-                Switch {
+                SettingsSwitch {
                     anchors.centerIn: parent
-                    scale: 0.75
+                    small: true
+                    dimsWhenDisabled: false
                     checked: false
                     enabled: false
                     opacity: preview.isOn ? 0 : 1
                     Behavior on opacity { NumberAnimation { duration: preview.fadeDuration } }
                 }
-                Switch {
+                SettingsSwitch {
                     objectName: "loginItemSwitchOn"
                     anchors.centerIn: parent
-                    scale: 0.75
+                    small: true
+                    dimsWhenDisabled: false
                     checked: true
                     enabled: false
                     opacity: preview.isOn ? 1 : 0

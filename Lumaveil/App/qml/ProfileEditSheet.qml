@@ -8,6 +8,13 @@ import Lumaveil.App
 
 Popup {
     id: sheet
+    // The fields' own frame in the Theme's colours (the same in any controls palette).
+    component FieldFrame: Rectangle {
+        radius: 5
+        color: Theme.isDark ? Qt.rgba(1, 1, 1, 0.06) : Qt.rgba(1, 1, 1, 0.9)
+        border.width: 1
+        border.color: Theme.separatorColor
+    }
     objectName: "profileEditSheet"
     required property ProfileEditModel editor
     modal: true
@@ -73,7 +80,7 @@ Popup {
                 TapHandler { onTapped: sheet.editor.removeEditAvatar() }
             }
         }
-        Button {
+        SettingsPushButton {
             objectName: "changeAvatarButton"
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 4
@@ -100,6 +107,9 @@ Popup {
                     TextField {
                         id: nameField
                         objectName: "editDisplayNameField"
+                        color: Theme.labelColor
+                        placeholderTextColor: Theme.tertiaryLabelColor
+                        background: FieldFrame {}
                         Layout.fillWidth: true
                         placeholderText: qsTr("Display Name")
                         text: sheet.editor.editDisplayName
@@ -121,6 +131,9 @@ Popup {
                     TextArea {
                         id: bioField
                         objectName: "editBioField"
+                        color: Theme.labelColor
+                        placeholderTextColor: Theme.tertiaryLabelColor
+                        background: FieldFrame {}
                         Layout.fillWidth: true
                         Layout.maximumHeight: 48
                         placeholderText: qsTr("Bio")
@@ -144,6 +157,9 @@ Popup {
                 }
                 TextField {
                     objectName: "editWebsiteField"
+                    color: Theme.labelColor
+                    placeholderTextColor: Theme.tertiaryLabelColor
+                    background: FieldFrame {}
                     Layout.fillWidth: true
                     placeholderText: qsTr("Website")
                     inputMethodHints: Qt.ImhUrlCharactersOnly
@@ -177,7 +193,7 @@ Popup {
                         font.pixelSize: 13
                         color: Theme.labelColor
                     }
-                    Switch {
+                    SettingsSwitch {
                         objectName: "editPublicSwitch"
                         checked: sheet.editor.editIsPublic
                         onToggled: sheet.editor.editIsPublic = checked
@@ -198,15 +214,14 @@ Popup {
 
         RowLayout {
             Layout.fillWidth: true
-            Button {
+            SettingsPushButton {
                 objectName: "editCancelButton"
                 text: qsTr("Cancel")
                 onClicked: sheet.editor.cancelEditing()
             }
             Item { Layout.fillWidth: true }
-            Button {
+            SettingsProminentButton {
                 objectName: "editSaveButton"
-                highlighted: true
                 enabled: !sheet.editor.isSavingProfile
                 text: sheet.editor.isSavingProfile ? qsTr("Saving...") : qsTr("Save")
                 onClicked: sheet.editor.saveProfile()

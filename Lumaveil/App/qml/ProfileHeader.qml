@@ -11,19 +11,24 @@ Column {
     required property UserProfileViewModel model
     // False: the avatar's decoration stands still.
     property bool animated: true
+    // Too narrow for name and statistics side by side (the name would get under 200 points): the
+    // statistics move under the name, right-aligned, and the row grows instead of overlapping.
+    readonly property bool stacked: width < 32 + 110 + 18 + 200 + 18 + stats.implicitWidth + 48
+    // The avatar and name band: 140 points unless a wrapped name needs more.
+    readonly property real topHeight: Math.max(140, identity.implicitHeight + 24)
     spacing: 0
 
     Item {
         id: row
         width: header.width
-        height: 140
+        height: header.topHeight + (header.stacked ? stats.implicitHeight + 16 : 0)
 
         // Avatar section, 110 × 120, raised by 12.
         Item {
             id: avatarSection
             objectName: "profileAvatarSection"
             x: 32
-            y: (row.height - height) / 2 - 12
+            y: (header.topHeight - height) / 2 - 12
             width: 110
             height: 120
 
@@ -61,9 +66,9 @@ Column {
             visible: header.model.hasProfile
             anchors.left: avatarSection.right
             anchors.leftMargin: 18
-            anchors.right: stats.left
-            anchors.rightMargin: 18
-            anchors.verticalCenter: parent.verticalCenter
+            anchors.right: header.stacked ? parent.right : stats.left
+            anchors.rightMargin: header.stacked ? 48 : 18
+            y: (header.topHeight - implicitHeight) / 2
             spacing: 6
 
             Item {
@@ -115,7 +120,7 @@ Column {
             objectName: "profileStats"
             anchors.right: parent.right
             anchors.rightMargin: 48
-            anchors.verticalCenter: parent.verticalCenter
+            y: header.stacked ? header.topHeight - 8 : (header.topHeight - implicitHeight) / 2
             spacing: 12
 
             Column {

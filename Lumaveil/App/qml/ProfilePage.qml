@@ -45,7 +45,7 @@ Item {
             selected: page.model.selectedTab
             onPicked: (tab) => page.model.selectedTab = tab
         }
-        Button {
+        SettingsPushButton {
             objectName: "editProfileButton"
             visible: page.model.isOwnProfile
             anchors.right: parent.right
@@ -103,7 +103,7 @@ Item {
                 font: Theme.subheadlineFont
                 color: Theme.secondaryLabelColor
             }
-            Button {
+            SettingsPushButton {
                 objectName: "profileTryAgain"
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: qsTr("Try Again")

@@ -53,7 +53,7 @@ NavigationScrollView {
                             font.pixelSize: 13
                             color: Theme.labelColor
                         }
-                        Switch {
+                        SettingsSwitch {
                             id: lockSwitch
                             objectName: "lockScreenSwitch"
                             anchors.right: parent.right

@@ -93,7 +93,7 @@ QImage portrait()
 TEST(ProfileRender, PublicOwnPageWithItsGridAndTheEditSheet)
 {
     for (const bool dark : {false, true}) {
-        for (const QSize size : {QSize(1280, 800), QSize(720, 800)}) {
+        for (const QSize size : {QSize(1280, 800), QSize(600, 800)}) {
             tovrani::Theme::shared()->setForcedDark(dark);
             ProfileScreen screen;
             screen.world.publish(QStringLiteral("alice"), 8);

@@ -274,7 +274,11 @@ TEST(SettingsRender, ThePageAt1280x800AndNarrowInLightAndDark)
         for (const QSize size : {QSize(1280, 800), QSize(600, 800)}) {
             tovrani::Theme::shared()->setForcedDark(dark);
             tovrani::QuickHarness harness;
-            ASSERT_NE(harness.loadModule(QStringLiteral("Lumaveil.App"), QStringLiteral("SettingsPage"), {}, size), nullptr)
+            // Over the window's background, as in the main window.
+            ASSERT_NE(harness.loadData("import QtQuick\nimport Tovrani.Core\nimport Lumaveil.App\n"
+                                       "Rectangle { color: Theme.windowBackgroundColor\n  SettingsPage { anchors.fill: parent } }",
+                          {}, size),
+                nullptr)
                 << harness.errors().toStdString();
             ASSERT_TRUE(harness.waitForFrame());
             for (const char* name : {"settingsTitle", "lockScreenGroup", "customWallpapersRow", "helperApprovalCard", "blockedTagsSection",
