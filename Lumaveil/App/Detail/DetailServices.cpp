@@ -120,9 +120,10 @@ DetailServices DetailServices::live()
 
     s.play = [](const Lumaveil& row, std::optional<QUuid> display) {
         Lumaveil copy = row;
-        AppServices::shared().library().play(copy, display, &PlayerManager::shared(), true);
+        AppServices& app = AppServices::shared();
+        app.library().play(copy, display, &app.playerManager(), true);
     };
-    s.arrangement = [] { return PlayerManager::shared().current().publisher(); };
+    s.arrangement = [] { return AppServices::shared().playerManager().current().publisher(); };
     s.presentPlaybackError = [](std::exception_ptr error) { lumaveil::presentPlaybackError(error); };
 
     s.favorites = [] {

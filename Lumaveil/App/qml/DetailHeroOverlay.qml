@@ -25,7 +25,8 @@ Item {
     Component.onDestruction: overlayModel.disappear()
     onVisibleChanged: visible ? overlayModel.appear() : overlayModel.disappear()
 
-    RowLayout {
+    GridLayout {
+        id: bar
         objectName: "detailHeroBar"
         anchors.left: parent.left
         anchors.right: parent.right
@@ -33,7 +34,12 @@ Item {
         anchors.leftMargin: 48
         anchors.rightMargin: 48
         anchors.bottomMargin: 90
-        spacing: 16
+        // The action row sits beside the info column while the facts line and the row fit side by side
+        // on one line; on a narrower page it goes below the column, so the two never meet.
+        readonly property bool stacked: width < Math.max(facts.implicitWidth, 240) + columnSpacing + actions.implicitWidth
+        columns: stacked ? 1 : 2
+        columnSpacing: 16
+        rowSpacing: 16
 
         ColumnLayout {
             objectName: "detailHeroInfo"
@@ -67,6 +73,7 @@ Item {
                 color: Qt.rgba(1, 1, 1, 0.9)
             }
             RowLayout {
+                id: facts
                 objectName: "detailHeroFacts"
                 Layout.fillWidth: true
                 spacing: 8
@@ -98,8 +105,9 @@ Item {
         }
 
         RowLayout {
+            id: actions
             objectName: "detailHeroActions"
-            Layout.alignment: Qt.AlignBottom
+            Layout.alignment: bar.stacked ? Qt.AlignLeft | Qt.AlignBottom : Qt.AlignRight | Qt.AlignBottom
             spacing: 12
 
             Button {

@@ -6,7 +6,7 @@ import Lumaveil.UI
 import Lumaveil.App
 
 Item {
-    id: page
+    id: detailPage
     objectName: "lumaveilDetailPage"
 
     required property BrowserDestination destination
@@ -14,11 +14,13 @@ Item {
 
     LumaveilDetailModel {
         id: detailModel
-        destination: page.destination
+        destination: detailPage.destination
     }
-    // The hero's thumbnails, preview videos and looping preview player, for the page's life.
+    // The hero's thumbnails, preview videos and looping preview player, for the page's life (a host
+    // may hand in its own).
+    property DiscoverHeroMediaStore heroMediaStore: ownMediaStore
     DiscoverHeroMediaStore {
-        id: heroMediaStore
+        id: ownMediaStore
     }
 
     Component.onCompleted: if (visible) detailModel.appear()
@@ -27,15 +29,15 @@ Item {
             detailModel.appear()
         } else {
             detailModel.disappear()
-            heroMediaStore.reset()
+            detailPage.heroMediaStore.reset()
         }
     }
-    Component.onDestruction: heroMediaStore.reset()
+    Component.onDestruction: detailPage.heroMediaStore.reset()
 
     EmptyStateView {
         objectName: "lumaveilDetailEmptyState"
         anchors.centerIn: parent
-        width: Math.min(420, page.width - 40)
+        width: Math.min(420, detailPage.width - 40)
         visible: detailModel.isEmpty
         icon: "photo"
         title: "Lumaveil Not Available"
@@ -51,17 +53,20 @@ Item {
         items: detailModel.items
         initialItemId: detailModel.initialLumaveilID
         title: detailModel.pageTitle
-        backgroundImage: function(item) { return heroMediaStore.imageRevision, heroMediaStore.thumbnailURL(item.thumbnailId) }
+        // Reads the revision in an evaluated form, so a binding calling this follows newly loaded images.
+        backgroundImage: function(item) {
+            return detailPage.heroMediaStore.imageRevision >= 0 ? detailPage.heroMediaStore.thumbnailURL(item.thumbnailId) : ""
+        }
         onVisibleAtmosphericItemsChange: (list) => {
             for (let i = 0; i < list.length; ++i)
-                heroMediaStore.loadThumbnailWithPriority(list[i].thumbnailId, i === 0)
+                detailPage.heroMediaStore.loadThumbnailWithPriority(list[i].thumbnailId, i === 0)
         }
 
         hero: Component {
             DetailHeroView {
                 model: detailModel
                 heroContext: parent.heroContext
-                mediaStore: heroMediaStore
+                mediaStore: detailPage.heroMediaStore
             }
         }
         heroMedia: Component {
@@ -69,7 +74,7 @@ Item {
                 anchors.fill: parent
                 items: detailModel.items
                 fractionalPage: parent.heroContext.fractionalPage
-                mediaStore: heroMediaStore
+                mediaStore: detailPage.heroMediaStore
             }
         }
         content: Component {

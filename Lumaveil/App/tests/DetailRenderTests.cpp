@@ -1,11 +1,14 @@
 #include "Lumaveil/App/tests/DetailTestSupport.h"
 
+#include "Lumaveil/App/Hero/DiscoverHeroMediaStore.h"
 #include "Lumaveil/App/Root/BrowserDestination.h"
+#include "Platform/Media/PlayerBackendFake.h"
 #include "Testing/QuickTest.h"
 #include "TovraniCore/Theme/Theme.h"
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
 #include <QQmlProperty>
 #include <QTest>
 
@@ -13,6 +16,40 @@ using namespace lumaveil;
 using namespace lumaveil::detailtest;
 
 namespace {
+
+// A thumbnail as the demo catalog makes them: one 640 × 360 frame of an FFmpeg test source.
+QString demoThumbnail(const QString& name, const QString& source)
+{
+    static QTemporaryDir folder;
+    const QString path = folder.filePath(name + QStringLiteral(".jpg"));
+    if (!QFile::exists(path)) {
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"),
+            {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+                QStringLiteral("lavfi"), QStringLiteral("-i"), source, QStringLiteral("-frames:v"), QStringLiteral("1"), path});
+        ffmpeg.waitForFinished(60000);
+    }
+    return path;
+}
+
+// The hero's media: the demo thumbnails for "A-thumb" and "B-thumb", no preview clips.
+DiscoverHeroMediaServices artworkServices()
+{
+    const std::map<QString, QString> files{
+        {QStringLiteral("A-thumb"), demoThumbnail(QStringLiteral("A"), QStringLiteral("gradients=c0=navy:c1=teal:size=640x360:rate=24"))},
+        {QStringLiteral("B-thumb"), demoThumbnail(QStringLiteral("B"), QStringLiteral("mandelbrot=size=640x360:rate=24"))}};
+    auto lookup = [files](const QString& id) -> std::optional<QString> {
+        const auto found = files.find(id);
+        return found == files.end() ? std::nullopt : std::optional<QString>(found->second);
+    };
+    DiscoverHeroMediaServices s;
+    s.cachedPreviewFile = [](const QString&) { return std::optional<QString>(); };
+    s.fetchCatalogMedia = [](QString, QString, QString, QString) -> tovrani::Task<std::optional<QString>> { co_return std::nullopt; };
+    s.cachedThumbnail = lookup;
+    s.loadThumbnail = [lookup](QString id) -> tovrani::Task<std::optional<QString>> { co_return lookup(id); };
+    s.makeBackend = [] { return std::make_unique<platform::PlayerBackendFake>(); };
+    return s;
+}
 
 struct DetailRender : ::testing::Test {
     DetailWorld world;
@@ -35,6 +72,11 @@ struct DetailRender : ::testing::Test {
         if (!folder.isEmpty())
             harness.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
     }
+    static QRectF sceneRect(tovrani::QuickHarness& harness, const char* name)
+    {
+        const QQuickItem* item = harness.find<QQuickItem>(QString::fromLatin1(name));
+        return item ? item->mapRectToScene(QRectF(0, 0, item->width(), item->height())) : QRectF();
+    }
     static QString text(tovrani::QuickHarness& harness, const char* name)
     {
         return QQmlProperty::read(harness.find<QQuickItem>(QString::fromLatin1(name)), QStringLiteral("text")).toString();
@@ -56,14 +98,19 @@ TEST_F(DetailRender, TheDetailPageAt1280x800AndNarrowInLightAndDark)
         BrowserRoute::lumaveilDetailSequence(LumaveilDetailSequence({first, makeRecord("B", QString("Second"))}, QStringLiteral("A"))));
     for (const bool dark : {false, true}) {
         for (const QSize size : {QSize(1280, 800), QSize(760, 800)}) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(dark ? "dark" : "light").arg(size.width()).toStdString());
             tovrani::Theme::shared()->setForcedDark(dark);
+            DiscoverHeroMediaStore media(artworkServices());
             tovrani::QuickHarness harness;
             ASSERT_NE(harness.loadModule(QStringLiteral("Lumaveil.App"), QStringLiteral("DetailPage"),
-                          {{QStringLiteral("destination"), QVariant::fromValue(&destination)}}, size),
+                          {{QStringLiteral("destination"), QVariant::fromValue(&destination)},
+                              {QStringLiteral("heroMediaStore"), QVariant::fromValue(&media)}},
+                          size),
                 nullptr)
                 << harness.errors().toStdString();
             ASSERT_TRUE(harness.waitForFrame());
             ASSERT_TRUE(QTest::qWaitFor([&] { return harness.find<QQuickItem>("detailHeroTitle") != nullptr; }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !media.thumbnailURL(QStringLiteral("A-thumb")).isEmpty(); }, 5000));
             for (const char* name : {"detailHeroTitle", "detailHeroDetails", "detailHeroMetadata", "detailAuthorLine", "detailHeroLinkButton",
                      "detailFavoriteButton", "downloadLumaveilButton"})
                 EXPECT_TRUE(tovrani::QuickHarness::isShown(harness.find<QQuickItem>(QString::fromLatin1(name)))) << name;
@@ -71,6 +118,21 @@ TEST_F(DetailRender, TheDetailPageAt1280x800AndNarrowInLightAndDark)
             EXPECT_EQ(text(harness, "downloadLumaveilButtonTitle"), "Download");
             EXPECT_EQ(text(harness, "detailHeroLinkTitle"), "Artist");
             EXPECT_FALSE(tovrani::QuickHarness::isShown(harness.find<QQuickItem>("lumaveilDetailEmptyState")));
+            // The author fetch fails here (no profile service): wait for the line to settle on "Creator unavailable".
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    const QQuickItem* unavailable = harness.find<QQuickItem>("detailAuthorUnavailable");
+                    return unavailable && unavailable->opacity() == 1.0 && !harness.find<QQuickItem>("detailAuthorPlaceholder")->isVisible();
+                },
+                5000));
+            // The action row keeps clear of the author line: beside the info column when both fit, else below it.
+            const QRectF info = sceneRect(harness, "detailHeroInfo");
+            const QRectF author = sceneRect(harness, "detailAuthorLine");
+            const QRectF actions = sceneRect(harness, "detailHeroActions");
+            EXPECT_FALSE(author.intersects(actions));
+            EXPECT_FALSE(info.intersects(actions));
+            EXPECT_EQ(actions.top() >= info.bottom(), size.width() < 1000);
+            EXPECT_LE(actions.right(), size.width() - 48 + 0.5);
             harness.waitForFrame();
             save(harness, QStringLiteral("detail-%1-%2").arg(dark ? "dark" : "light").arg(size.width()));
         }
