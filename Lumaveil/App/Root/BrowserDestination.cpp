@@ -12,6 +12,14 @@ void BrowserDestination::setVisible(bool visible)
     Q_EMIT isVisibleChanged();
 }
 
+void BrowserDestination::setNavigationTitle(const QString& title)
+{
+    if (m_navigationTitle == title)
+        return;
+    m_navigationTitle = title;
+    Q_EMIT navigationTitleChanged();
+}
+
 QString BrowserDestination::pageKind(const BrowserRoute& route)
 {
     using Kind = BrowserRoute::Kind;

@@ -38,6 +38,7 @@ class BrowserDestination : public QObject {
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QString identity READ identity CONSTANT)
     Q_PROPERTY(bool isVisible READ isVisible WRITE setVisible NOTIFY isVisibleChanged)
+    Q_PROPERTY(QString navigationTitle READ navigationTitle WRITE setNavigationTitle NOTIFY navigationTitleChanged)
 
 public:
     explicit BrowserDestination(BrowserRoute route, QObject* parent = nullptr);
@@ -50,6 +51,9 @@ public:
     // True while the page is on screen (it then drives the titlebar).
     bool isVisible() const { return m_isVisible; }
     void setVisible(bool visible);
+    // The page's own title, which the window shows while the page is on top ("" for none).
+    const QString& navigationTitle() const { return m_navigationTitle; }
+    void setNavigationTitle(const QString& title);
 
     // "discover", "browse", "editor", "library", "feedback", "settings", "lumaveilDetail", "userProfile",
     // "playlists" or "playlistDetail".
@@ -66,10 +70,12 @@ public:
 
 Q_SIGNALS:
     void isVisibleChanged();
+    void navigationTitleChanged();
 
 private:
     BrowserRoute m_route;
     bool m_isVisible = false;
+    QString m_navigationTitle;
 };
 
 } // namespace lumaveil

@@ -34,6 +34,10 @@ ContentViewModel::ContentViewModel(Router& router, QQmlEngine& engine, QObject* 
     connect(&m_router, &Router::currentBaseRouteChanged, this, &ContentViewModel::scheduleSync);
     connect(&m_router, &Router::browserRouteChanged, this, &ContentViewModel::scheduleSync);
     connect(m_coordinator->navigator(), &tovrani::Navigator::routesChanged, this, &ContentViewModel::syncToRouter);
+    // The stack announces an update before it has made its pages: the top page is looked at after it.
+    connect(m_coordinator->controller(), &tovrani::StackNavigationController::animationIDChanged, this, &ContentViewModel::followTopPage,
+        Qt::QueuedConnection);
+    followTopPage();
 }
 
 ContentViewModel::~ContentViewModel() = default;
@@ -63,6 +67,32 @@ QQuickItem* ContentViewModel::makePage(const BrowserRoute& route)
     destination->setParent(page);
     QQmlEngine::setObjectOwnership(page, QQmlEngine::CppOwnership);
     return page;
+}
+
+void ContentViewModel::followTopPage()
+{
+    BrowserDestination* top = nullptr;
+    if (const tovrani::StackNavigationController* controller = m_coordinator->controller()) {
+        const auto wrappers = controller->wrappers();
+        if (!wrappers.empty() && wrappers.back()->viewController())
+            top = wrappers.back()->viewController()->findChild<BrowserDestination*>(QString(), Qt::FindDirectChildrenOnly);
+    }
+    if (top != m_topDestination) {
+        disconnect(m_topTitleConnection);
+        m_topDestination = top;
+        if (top)
+            m_topTitleConnection = connect(top, &BrowserDestination::navigationTitleChanged, this, &ContentViewModel::publishTitle);
+    }
+    publishTitle();
+}
+
+void ContentViewModel::publishTitle()
+{
+    const QString title = m_topDestination ? m_topDestination->navigationTitle() : QString();
+    if (title == m_navigationTitle)
+        return;
+    m_navigationTitle = title;
+    Q_EMIT navigationTitleChanged();
 }
 
 void ContentViewModel::scheduleSync()

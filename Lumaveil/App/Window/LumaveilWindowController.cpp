@@ -10,6 +10,7 @@
 #include <QNativeGestureEvent>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQmlProperty>
 #include <QQuickWindow>
 #include <QScreen>
 
@@ -47,7 +48,11 @@ LumaveilWindowController::LumaveilWindowController(QQmlEngine& engine, Router& r
         delete object;
         return;
     }
-    m_window->setTitle(QStringLiteral("Lumaveil"));
+    // The page on top titles the window; a title set from elsewhere (a page writing it itself) is
+    // replaced by it.
+    QQmlProperty(quickWindow, QStringLiteral("pageTitle")).connectNotifySignal(this, SLOT(applyTitle()));
+    connect(m_window, &QWindow::windowTitleChanged, this, &LumaveilWindowController::applyTitle);
+    applyTitle();
     m_window->resize(minSize);
     m_window->setMinimumSize(minSize);
     m_window->installEventFilter(this);
@@ -130,6 +135,20 @@ void LumaveilWindowController::saveWindowFrame()
         return;
     }
     m_settings.lastWindowFrame().set(QRectF(m_window->geometry()));
+}
+
+QString LumaveilWindowController::windowTitle(const QString& pageTitle)
+{
+    return pageTitle.trimmed().isEmpty() ? QStringLiteral("Lumaveil") : pageTitle;
+}
+
+void LumaveilWindowController::applyTitle()
+{
+    if (!m_window)
+        return;
+    const QString title = windowTitle(m_window->property("pageTitle").toString());
+    if (m_window->title() != title)
+        m_window->setTitle(title);
 }
 
 QSize LumaveilWindowController::windowWillResize(QSize proposed)

@@ -1,7 +1,7 @@
 #pragma once
 
 // Owns the main window: creates it from the QML module, restores and saves its frame, holds its minimum
-// size and turns a horizontal swipe into one step back.
+// size, titles it after the page on top and turns a horizontal swipe into one step back.
 
 #include <QObject>
 #include <QQuickWindow>
@@ -44,12 +44,19 @@ public:
     // The frame to open with: the saved one grown to the minimum size when it meets an available area
     // of one of the screens, else none (the centred default).
     static std::optional<QRectF> restorableFrame(const std::optional<QRectF>& saved, const QList<QRectF>& availableAreas);
+    // The window's title for the title of the page on top: that title, or "Lumaveil" for a page without
+    // one.
+    static QString windowTitle(const QString& pageTitle);
 
 Q_SIGNALS:
     void windowClosed();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private Q_SLOTS:
+    // Titles the window after its `pageTitle`, also when something else has set another title.
+    void applyTitle();
 
 private:
     Router& m_router;

@@ -15,6 +15,8 @@ Item {
 
     readonly property AppNavigationModel navigation: AppShell.navigation
     readonly property QtObject router: AppShell.router
+    // The title of the page on top of the stack ("" for none).
+    readonly property string navigationTitle: contentView.model ? contentView.model.navigationTitle : ""
 
     // Behind everything: the soft aurora, kept clear of the sidebar.
     AuroraBackground {
@@ -64,6 +66,7 @@ Item {
         }
 
         ContentView {
+            id: contentView
             objectName: "contentView"
             Layout.fillWidth: true
             Layout.fillHeight: true

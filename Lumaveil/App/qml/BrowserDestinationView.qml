@@ -29,6 +29,14 @@ Item {
         "userProfile": ["ProfilePage.qml", true]
     })
 
+    // A page that has a title of its own declares `navigationTitle` on its root item; the window shows it
+    // while the page is on top.
+    Binding {
+        target: page.destination
+        property: "navigationTitle"
+        value: pageLoader.item && pageLoader.item.navigationTitle !== undefined ? String(pageLoader.item.navigationTitle) : ""
+    }
+
     Loader {
         id: pageLoader
         anchors.fill: parent

@@ -25,7 +25,11 @@ ApplicationWindow {
         window: window
     }
 
+    // The title of the page on top; the window's title follows it ("Lumaveil" without one).
+    readonly property string pageTitle: rootView.navigationTitle
+
     AppRootView {
+        id: rootView
         anchors.fill: parent
     }
 }

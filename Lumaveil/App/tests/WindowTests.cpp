@@ -102,3 +102,35 @@ TEST(WindowSwipe, ABackSwipePopsOnePageAndAtTheRootOnlyLogs)
                          "[SwipeNav] swipe: deltaX=-1.0 routeDepth=1", "[SwipeNav] going back", "[SwipeNav] swipe: deltaX=-1.0 routeDepth=0",
                          "[SwipeNav] already at root, ignoring"}));
 }
+
+TEST(WindowTitle, FollowsThePageOnTopAndIsLumaveilWithoutOne)
+{
+    EXPECT_EQ(LumaveilWindowController::windowTitle(QString()), QStringLiteral("Lumaveil"));
+    EXPECT_EQ(LumaveilWindowController::windowTitle(QStringLiteral("  ")), QStringLiteral("Lumaveil"));
+    EXPECT_EQ(LumaveilWindowController::windowTitle(QStringLiteral("Settings")), QStringLiteral("Settings"));
+
+    AppWorld world;
+    world.onboarding->completeOnboarding();
+    QQuickWindow* window = world.launch();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->title(), QStringLiteral("Lumaveil"));
+
+    // Settings titles the window once its own large title has scrolled away.
+    world.router->push(BrowserRoute::settings());
+    QQuickItem* settings = nullptr;
+    ASSERT_TRUE(windowtest::waitUntil([&] { return (settings = windowtest::findItem(window, QStringLiteral("settingsPage"))) != nullptr; }));
+    EXPECT_EQ(window->title(), QStringLiteral("Lumaveil"));
+    settings->setProperty("contentY", 120);
+    ASSERT_TRUE(windowtest::waitUntil([&] { return window->title() == QStringLiteral("Settings"); })) << window->title().toStdString();
+    // A title set from elsewhere gives way to the page's.
+    window->setTitle(QStringLiteral("Other"));
+    EXPECT_EQ(window->title(), QStringLiteral("Settings"));
+
+    // A page without a title on top: "Lumaveil"; back on Settings: its title again.
+    world.router->push(BrowserRoute::library());
+    ASSERT_TRUE(windowtest::waitUntil([&] { return window->title() == QStringLiteral("Lumaveil"); })) << window->title().toStdString();
+    world.router->removeLast();
+    ASSERT_TRUE(windowtest::waitUntil([&] { return window->title() == QStringLiteral("Settings"); })) << window->title().toStdString();
+    settings->setProperty("contentY", 0);
+    ASSERT_TRUE(windowtest::waitUntil([&] { return window->title() == QStringLiteral("Lumaveil"); })) << window->title().toStdString();
+}
