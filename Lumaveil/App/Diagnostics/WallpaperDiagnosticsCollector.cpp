@@ -43,6 +43,21 @@ std::string s(const QString& text)
     return text.toStdString();
 }
 
+// An object built member by member: nlohmann's initializer lists make a temporary array for each
+// member, a cost that adds up over the report's many small objects.
+class Members {
+public:
+    Members& operator()(const char* key, JSON value)
+    {
+        m_members.emplace(key, std::move(value));
+        return *this;
+    }
+    operator JSON() { return JSON(std::move(m_members)); }
+
+private:
+    JSON::object_t m_members;
+};
+
 JSON stringArray(QStringList values)
 {
     JSON array = JSON::array();
@@ -176,25 +191,16 @@ QString qtext(const std::optional<std::string>& value)
 
 JSON assetSummary(const Asset& asset)
 {
-    return JSON{
-        {"id", text(asset.id)},
-        {"localizedNameKey", text(asset.localizedNameKey)},
-        {"previewImage", WallpaperDiagnosticsCollector::urlFacts(qtext(asset.previewImage))},
-        {"shotID", text(asset.shotID)},
-        {"videoURL", WallpaperDiagnosticsCollector::urlFacts(qtext(asset.videoURL))},
-    };
+    return Members()("id", text(asset.id))("localizedNameKey", text(asset.localizedNameKey))(
+        "previewImage", WallpaperDiagnosticsCollector::urlFacts(qtext(asset.previewImage)))("shotID", text(asset.shotID))(
+        "videoURL", WallpaperDiagnosticsCollector::urlFacts(qtext(asset.videoURL)));
 }
 
 JSON selectionAssetSummary(const Asset& asset, bool selected)
 {
-    return JSON{
-        {"id", text(asset.id)},
-        {"isLumaveilAsset", asset.isProduct},
-        {"localizedNameKey", text(asset.localizedNameKey)},
-        {"previewImage", WallpaperDiagnosticsCollector::urlFacts(qtext(asset.previewImage))},
-        {"selected", selected},
-        {"videoURL", WallpaperDiagnosticsCollector::urlFacts(qtext(asset.videoURL))},
-    };
+    return Members()("id", text(asset.id))("isLumaveilAsset", asset.isProduct)("localizedNameKey", text(asset.localizedNameKey))(
+        "previewImage", WallpaperDiagnosticsCollector::urlFacts(qtext(asset.previewImage)))("selected", selected)(
+        "videoURL", WallpaperDiagnosticsCollector::urlFacts(qtext(asset.videoURL)));
 }
 
 bool hasMissingMedia(const JSON& summary)
@@ -322,26 +328,16 @@ JSON surfaceSummary(const std::optional<QVariant>& value, AssetIDCache& cache)
             else if (provider == WallpaperDiagnosticsCollector::aerialProvider)
                 ++invalid;
         }
-        surfaces[s(key)] = JSON{
-            {"aerialAssetIDs", stringArray(uniqueSorted(assetIDs))},
-            {"choiceCount", choices.size()},
-            {"invalidAerialConfigurationCount", invalid},
-            {"present", isMap(surface)},
-            {"providers", stringArray(providers)},
-        };
+        surfaces[s(key)] = Members()("aerialAssetIDs", stringArray(uniqueSorted(assetIDs)))("choiceCount", choices.size())(
+            "invalidAerialConfigurationCount", invalid)("present", isMap(surface))("providers", stringArray(providers));
         allProviders << providers;
         allAssetIDs << assetIDs;
         total += int(choices.size());
     }
     const QVariant type = configuration.value(QStringLiteral("Type"));
-    return JSON{
-        {"aerialAssetIDs", stringArray(uniqueSorted(allAssetIDs))},
-        {"choiceCount", total},
-        {"present", true},
-        {"providers", stringArray(uniqueSorted(allProviders))},
-        {"surfaces", std::move(surfaces)},
-        {"type", type.typeId() == QMetaType::QString ? s(type.toString()) : std::string()},
-    };
+    return Members()("aerialAssetIDs", stringArray(uniqueSorted(allAssetIDs)))("choiceCount", total)("present", true)(
+        "providers", stringArray(uniqueSorted(allProviders)))("surfaces", std::move(surfaces))(
+        "type", type.typeId() == QMetaType::QString ? s(type.toString()) : std::string());
 }
 
 std::optional<QVariant> entry(const QVariantMap& map, const QString& key)
@@ -975,18 +971,14 @@ QStringList WallpaperDiagnosticsCollector::embeddedResourcePaths(const QByteArra
 
 JSON WallpaperDiagnosticsCollector::urlFacts(const QString& text)
 {
-    JSON facts{{"raw", s(text)}};
+    Members facts;
+    facts("raw", s(text));
     const QUrl url(text, QUrl::StrictMode);
-    if (text.isEmpty() || !url.isValid() || (url.isRelative() && url.path().isEmpty())) {
-        facts["isValidURL"] = false;
-        return facts;
-    }
-    facts["isValidURL"] = true;
-    facts["isFileURL"] = url.isLocalFile();
-    if (url.isLocalFile()) {
-        facts["path"] = s(url.toLocalFile());
-        facts["file"] = fileFacts(url.toLocalFile());
-    }
+    if (text.isEmpty() || !url.isValid() || (url.isRelative() && url.path().isEmpty()))
+        return facts("isValidURL", false);
+    facts("isValidURL", true)("isFileURL", url.isLocalFile());
+    if (url.isLocalFile())
+        facts("path", s(url.toLocalFile()))("file", fileFacts(url.toLocalFile()));
     return facts;
 }
 
@@ -1180,8 +1172,8 @@ JSON consistencyOf(const Loaded<AerialManifestScan>& loadedManifest, const Loade
     JSON referenceArray = JSON::array();
     for (const SelectionReference& reference : references) {
         selectedIDs.insert(reference.assetID);
-        referenceArray.push_back(JSON{{"assetID", s(reference.assetID)}, {"choiceIndex", reference.choiceIndex}, {"location", s(reference.location)},
-            {"surface", s(reference.surface)}});
+        referenceArray.push_back(Members()("assetID", s(reference.assetID))("choiceIndex", reference.choiceIndex)("location", s(reference.location))(
+            "surface", s(reference.surface)));
     }
     const auto sorted = [](const QSet<QString>& set) {
         QStringList list = set.values();
