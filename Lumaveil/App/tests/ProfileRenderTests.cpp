@@ -124,6 +124,16 @@ TEST(ProfileRender, PublicOwnPageWithItsGridAndTheEditSheet)
                      "profileStatsRow", "profileTabPicker", "profileTab_My Uploads", "editProfileButton", "profileCard_lv007"})
                 EXPECT_TRUE(screen.shown(name)) << name;
             EXPECT_FALSE(screen.shown("profileLoading"));
+            // Name and statistics never overlap: side by side when wide, the statistics under the name when narrow.
+            {
+                auto* identity = screen.harness.find<QQuickItem>(QStringLiteral("profileIdentity"));
+                auto* stats = screen.harness.find<QQuickItem>(QStringLiteral("profileStats"));
+                const QRectF a = identity->mapRectToScene(QRectF(0, 0, identity->width(), identity->height()));
+                const QRectF b = stats->mapRectToScene(QRectF(0, 0, stats->width(), stats->height()));
+                EXPECT_FALSE(a.intersects(b)) << size.width();
+                EXPECT_EQ(b.top() >= a.bottom(), size.width() < 800) << size.width();
+                EXPECT_GE(a.width(), 200) << size.width();
+            }
             EXPECT_EQ(screen.harness.find<QQuickItem>(QStringLiteral("pointsValue"))->property("text").toString(), QString::number(model->points()));
             screen.save(variant("public", dark, size));
 
