@@ -11,11 +11,15 @@
 #include <QPointer>
 #include <QCoreApplication>
 #include <QMutexLocker>
+#include <QPainter>
+#include <QPainterPath>
 #include <QQmlEngine>
 #include <QRunnable>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 
 namespace lumaveil {
 
@@ -125,18 +129,42 @@ QImage CardImageCache::frost(const QImage& image)
     return reduced.scaled(image.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-QImage CardImageCache::image(const QString& path, QSize requestedSize, bool frosted)
+QImage CardImageCache::rounded(const QImage& image, QSize size, qreal radius)
+{
+    if (image.isNull() || size.isEmpty())
+        return image;
+    const QImage covering = image.size() == size ? image : image.scaled(size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    const QPoint offset((covering.width() - size.width()) / 2, (covering.height() - size.height()) / 2);
+    QImage result(size, QImage::Format_ARGB32_Premultiplied);
+    result.fill(Qt::transparent);
+    QPainter painter(&result);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QBrush(covering));
+    painter.setBrushOrigin(-offset);
+    QPainterPath shape;
+    const qreal corner = std::clamp(radius, 0.0, std::min(size.width(), size.height()) / 2.0);
+    shape.addRoundedRect(QRectF(QPointF(), QSizeF(size)), corner, corner);
+    painter.drawPath(shape);
+    painter.end();
+    return result;
+}
+
+QImage CardImageCache::image(const QString& path, QSize requestedSize, bool frosted, qreal cornerRadius)
 {
     const QFileInfo info(path);
     if (!info.isFile())
         return {};
-    const QString key = QStringLiteral("%1|%2|%3x%4|%5|%6")
+    // Rounding needs the whole size to fill.
+    const bool rounds = cornerRadius > 0 && requestedSize.isValid() && !requestedSize.isEmpty();
+    const QString key = QStringLiteral("%1|%2|%3x%4|%5|%6|%7")
                             .arg(path)
                             .arg(info.lastModified().toMSecsSinceEpoch())
                             .arg(requestedSize.width())
                             .arg(requestedSize.height())
                             .arg(frosted ? 1 : 0)
-                            .arg(info.size());
+                            .arg(info.size())
+                            .arg(rounds ? cornerRadius : 0);
     {
         QMutexLocker locker(&m_mutex);
         if (const QImage* cached = m_images.object(key))
@@ -145,6 +173,8 @@ QImage CardImageCache::image(const QString& path, QSize requestedSize, bool fros
     QImage decoded = decode(path, requestedSize);
     if (frosted)
         decoded = frost(decoded);
+    if (rounds)
+        decoded = rounded(decoded, requestedSize, cornerRadius);
     if (decoded.isNull())
         return decoded;
     const qsizetype cost = std::max<qsizetype>(1, decoded.sizeInBytes());
@@ -158,11 +188,20 @@ QQuickImageResponse* CardImageProvider::requestImageResponse(const QString& id, 
 {
     auto* response = new CardImageResponse;
     const bool frosted = id.startsWith(QLatin1String("frosted/"));
-    const QString path = decodePath(frosted ? id.mid(8) : id.startsWith(QLatin1String("plain/")) ? id.mid(6) : id);
+    // "rounded/<radius>/<path>"
+    qreal radius = 0;
+    QString encoded = frosted ? id.mid(8) : id.startsWith(QLatin1String("plain/")) ? id.mid(6) : id;
+    if (id.startsWith(QLatin1String("rounded/"))) {
+        const QString rest = id.mid(8);
+        const qsizetype slash = rest.indexOf(QLatin1Char('/'));
+        radius = slash > 0 ? rest.left(slash).toDouble() : 0;
+        encoded = slash > 0 ? rest.mid(slash + 1) : rest;
+    }
+    const QString path = decodePath(encoded);
     const auto cancelled = response->cancelled();
     QPointer<CardImageResponse> target(response);
-    QThreadPool::globalInstance()->start([path, requestedSize, frosted, cancelled, target] {
-        QImage image = cancelled->load() ? QImage() : CardImageCache::shared().image(path, requestedSize, frosted);
+    QThreadPool::globalInstance()->start([path, requestedSize, frosted, radius, cancelled, target] {
+        QImage image = cancelled->load() ? QImage() : CardImageCache::shared().image(path, requestedSize, frosted, radius);
         const QString error = image.isNull() && !cancelled->load() ? QStringLiteral("Cannot read image %1").arg(path) : QString();
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
@@ -198,6 +237,15 @@ QUrl CardImages::url(const QUrl& fileUrl, bool frosted)
     return QUrl(QStringLiteral("image://%1/%2%3")
                     .arg(QLatin1String(CardImageProvider::providerId), frosted ? QStringLiteral("frosted/") : QStringLiteral("plain/"),
                         encodePath(fileUrl.toLocalFile())));
+}
+
+QUrl CardImages::roundedUrl(const QUrl& fileUrl, qreal radius)
+{
+    if (fileUrl.isEmpty() || !fileUrl.isLocalFile())
+        return {};
+    return QUrl(
+        QStringLiteral("image://%1/rounded/%2/%3")
+            .arg(QLatin1String(CardImageProvider::providerId), QString::number(std::max(0.0, radius), 'f', 2), encodePath(fileUrl.toLocalFile())));
 }
 
 QUrl CardImages::bundledArtwork()

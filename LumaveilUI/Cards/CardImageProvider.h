@@ -2,8 +2,10 @@
 
 // Card artwork loaded off the UI thread: `CardImages.url(fileUrl)` gives the image URL of a local file
 // (HEIC through libheif, other formats through QImageReader), `CardImages.url(fileUrl, true)` the same
-// artwork frosted (blurred once, when it loads). Decoded images are kept in one bounded cache per
-// process, keyed by file, size and variant; a file that changed on disk is read again.
+// artwork frosted (blurred once, when it loads), `CardImages.roundedUrl(fileUrl, radius)` the artwork
+// cropped to fill the requested size exactly with its corners cut round (a rounded thumbnail without an
+// offscreen layer per card). Decoded images are kept in one bounded cache per process, keyed by file,
+// size and variant; a file that changed on disk is read again.
 
 #include <QCache>
 #include <QColor>
@@ -26,13 +28,16 @@ public:
 
     // The decoded image of a local file at the given size (aspect kept, covering it; the file's own
     // size when empty); null when the file cannot be read.
-    QImage image(const QString& path, QSize requestedSize, bool frosted);
+    QImage image(const QString& path, QSize requestedSize, bool frosted, qreal cornerRadius = 0);
     qsizetype maxBytes() const { return m_maxBytes; }
     qsizetype totalBytes();
     void clear();
 
     static QImage decode(const QString& path, QSize requestedSize);
     static QImage frost(const QImage& image);
+    // `image` scaled to cover `size`, cropped to it about its centre, with corners of `radius` pixels cut
+    // round (antialiased, transparent outside).
+    static QImage rounded(const QImage& image, QSize size, qreal radius);
 
 private:
     QMutex m_mutex;
@@ -60,6 +65,9 @@ public:
 
     // The provider URL of a local file URL; empty for an empty URL or one that is not a local file.
     Q_INVOKABLE static QUrl url(const QUrl& fileUrl, bool frosted = false);
+    // The same artwork filling the Image's whole sourceSize (both sides needed) with corners of `radius`
+    // pixels cut round; empty as for url().
+    Q_INVOKABLE static QUrl roundedUrl(const QUrl& fileUrl, qreal radius);
     // The large thumbnail of the bundled default lumaveil (share/lumaveil/petals beside the program),
     // for galleries and fixtures; empty when it is not there.
     Q_INVOKABLE static QUrl bundledArtwork();

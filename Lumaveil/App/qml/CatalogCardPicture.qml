@@ -1,6 +1,7 @@
 // The picture and title of a catalog card, drawn from its surface: the thumbnail (faded in after a
 // load, at once from memory), a placeholder while loading, the title over a dark fade at the bottom.
 import QtQuick
+import Qt5Compat.GraphicalEffects
 import Tovrani.Core
 import Lumaveil.UI
 import Lumaveil.App
@@ -12,71 +13,90 @@ Item {
     property string title
     property real cornerRadius: 14
 
-    CardThumbnailView {
-        id: frame
+    // No offscreen layer per card: the provider cuts the picture's corners, every other part is a
+    // rounded rectangle. A soft shadow: black 0.2, radius 4, 5 points down.
+    RectangularGlow {
         anchors.fill: parent
-        cornerRadius: root.cornerRadius
-        shadow: true
+        anchors.topMargin: 5
+        anchors.bottomMargin: -5
+        glowRadius: 4
+        spread: 0
+        cornerRadius: root.cornerRadius + glowRadius
+        color: Qt.rgba(0, 0, 0, 0.2)
+    }
 
-        Rectangle {
-            anchors.fill: parent
-            color: Theme.isDark ? Qt.rgba(1, 1, 1, 0.06) : Qt.rgba(0, 0, 0, 0.06)
-        }
+    Rectangle {
+        anchors.fill: parent
+        radius: root.cornerRadius
+        color: Theme.isDark ? Qt.rgba(1, 1, 1, 0.06) : Qt.rgba(0, 0, 0, 0.06)
+    }
 
-        Rectangle {
-            objectName: "catalogCardPlaceholder"
-            anchors.fill: parent
-            visible: root.surface.isLoading && picture.status !== Image.Ready
-            color: Theme.isDark ? Qt.rgba(1, 1, 1, 0.1) : Qt.rgba(0, 0, 0, 0.08)
-            SequentialAnimation on opacity {
-                running: parent.visible
-                loops: Animation.Infinite
-                NumberAnimation { from: 0.45; to: 1; duration: 750; easing.type: Easing.InOutQuad }
-                NumberAnimation { from: 1; to: 0.45; duration: 750; easing.type: Easing.InOutQuad }
-            }
+    Rectangle {
+        objectName: "catalogCardPlaceholder"
+        anchors.fill: parent
+        radius: root.cornerRadius
+        visible: root.surface.isLoading && picture.status !== Image.Ready
+        color: Theme.isDark ? Qt.rgba(1, 1, 1, 0.1) : Qt.rgba(0, 0, 0, 0.08)
+        SequentialAnimation on opacity {
+            running: parent.visible
+            loops: Animation.Infinite
+            NumberAnimation { from: 0.45; to: 1; duration: 750; easing.type: Easing.InOutQuad }
+            NumberAnimation { from: 1; to: 0.45; duration: 750; easing.type: Easing.InOutQuad }
         }
+    }
 
-        Image {
-            id: picture
-            objectName: "catalogCardImage"
-            anchors.fill: parent
-            // HEIC thumbnails decode off the UI thread through the card image provider.
-            source: root.surface.imageUrl.length > 0 ? CardImages.url(root.surface.imageUrl) : ""
-            asynchronous: true
-            fillMode: Image.PreserveAspectCrop
-            sourceSize.width: Math.ceil(width * 2)
-            opacity: status === Image.Ready ? 1 : 0
-            Behavior on opacity {
-                enabled: root.surface.fadesIn
-                NumberAnimation { duration: 300; easing.type: Easing.InQuad }
-            }
+    Image {
+        id: picture
+        objectName: "catalogCardImage"
+        anchors.fill: parent
+        // HEIC thumbnails decode off the UI thread through the card image provider, cropped to the card
+        // at twice its size with the corners cut round.
+        readonly property size pixelSize: Qt.size(Math.ceil(width * 2), Math.ceil(height * 2))
+        source: root.surface.imageUrl.length > 0 && width > 0 && height > 0 ? CardImages.roundedUrl(root.surface.imageUrl, root.cornerRadius * 2) : ""
+        asynchronous: true
+        sourceSize: pixelSize
+        opacity: status === Image.Ready ? 1 : 0
+        Behavior on opacity {
+            enabled: root.surface.fadesIn
+            NumberAnimation { duration: 300; easing.type: Easing.InQuad }
         }
+    }
 
-        Rectangle {
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.bottom: parent.bottom
-            height: Math.min(parent.height, titleText.implicitHeight + 28)
-            visible: root.title.length > 0
-            gradient: Gradient {
-                GradientStop { position: 0; color: Qt.rgba(0, 0, 0, 0) }
-                GradientStop { position: 1; color: Qt.rgba(0, 0, 0, 0.55) }
-            }
+    Rectangle {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: Math.min(parent.height, titleText.implicitHeight + 28)
+        // Rounded like the card (the fade is clear at its top corners).
+        radius: Math.min(root.cornerRadius, height / 2)
+        visible: root.title.length > 0
+        gradient: Gradient {
+            GradientStop { position: 0; color: Qt.rgba(0, 0, 0, 0) }
+            GradientStop { position: 1; color: Qt.rgba(0, 0, 0, 0.55) }
         }
+    }
 
-        Text {
-            id: titleText
-            objectName: "catalogCardTitle"
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.bottom: parent.bottom
-            anchors.margins: 10
-            text: root.title
-            textFormat: Text.PlainText
-            elide: Text.ElideRight
-            color: "white"
-            font.pixelSize: 13
-            font.weight: Font.DemiBold
-        }
+    Text {
+        id: titleText
+        objectName: "catalogCardTitle"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 10
+        text: root.title
+        textFormat: Text.PlainText
+        elide: Text.ElideRight
+        color: "white"
+        font.pixelSize: 13
+        font.weight: Font.DemiBold
+    }
+
+    // The hairline light border inside the edge.
+    Rectangle {
+        anchors.fill: parent
+        radius: root.cornerRadius
+        color: "transparent"
+        border.width: 0.5
+        border.color: Qt.rgba(1, 1, 1, 0.12)
     }
 }

@@ -1,0 +1,43 @@
+// The card image cache's rounded variant: cropped to fill the asked size, corners cut round.
+#include "LumaveilUI/Cards/CardImageProvider.h"
+
+#include <QImage>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+using namespace lumaveil;
+
+TEST(CardImageProvider, ARoundedPictureFillsTheAskedSizeWithClearCornersAndAnOpaqueInside)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("wide.png"));
+    // Red on the left half, blue on the right: the crop keeps the middle.
+    QImage wide(400, 100, QImage::Format_RGB32);
+    wide.fill(Qt::red);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 200; x < 400; ++x)
+            wide.setPixelColor(x, y, Qt::blue);
+    ASSERT_TRUE(wide.save(path));
+
+    CardImageCache cache(16 * 1024 * 1024);
+    const QImage rounded = cache.image(path, QSize(100, 100), false, 20);
+    ASSERT_EQ(rounded.size(), QSize(100, 100));
+    EXPECT_EQ(qAlpha(rounded.pixel(0, 0)), 0) << "outside the corner";
+    EXPECT_EQ(qAlpha(rounded.pixel(99, 99)), 0);
+    EXPECT_EQ(rounded.pixelColor(25, 50), QColor(Qt::red)) << "the middle of the picture, opaque";
+    EXPECT_EQ(rounded.pixelColor(75, 50), QColor(Qt::blue));
+    EXPECT_EQ(qAlpha(rounded.pixel(50, 0)), 255) << "the straight edges are not cut";
+    const int edge = qAlpha(rounded.pixel(5, 5)); // the curve crosses this pixel
+    EXPECT_GT(edge, 0);
+    EXPECT_LT(edge, 255) << "the curve is antialiased";
+
+    EXPECT_EQ(cache.image(path, QSize(100, 100), false, 20), rounded) << "from the cache";
+    EXPECT_EQ(cache.image(path, QSize(100, 100), false).size(), QSize(400, 100)) << "the plain variant only covers the size";
+    EXPECT_EQ(cache.image(path, QSize(), false, 20).size(), QSize(400, 100)) << "no size to fill: not rounded";
+
+    const QString url = CardImages::roundedUrl(QUrl::fromLocalFile(path), 28).toString();
+    EXPECT_TRUE(url.startsWith(QStringLiteral("image://lumaveilcard/rounded/28.00/"))) << url.toStdString();
+    EXPECT_TRUE(CardImages::roundedUrl(QUrl(QStringLiteral("https://example.com/a.png")), 28).isEmpty());
+}
