@@ -263,12 +263,13 @@ tovrani::Task<> BrowseDataSource::loadMultiKeywordPage(std::uint64_t generation,
     const bool servedFromBuffer = buffer.size() > 59 || (!buffer.empty() && !m_cursor);
     if (!servedFromBuffer) {
         const QStringList prefix{terms.keywords.first()};
+        // The filters and tag-blocking settings are read once for the whole load.
+        const BrowseRecordMatcher matches = recordMatcher(terms);
         for (int fetched = 0; fetched < maximumSearchPagesPerLoad;) {
             PageResult page = co_await fetchPage(latest, prefix);
             if (!self || isStale(generation, token))
                 co_return;
             ++fetched;
-            const BrowseRecordMatcher matches = recordMatcher(terms);
             for (LumaveilRecord& record : page.records) {
                 if (matches(record))
                     buffer.push_back(std::move(record));
