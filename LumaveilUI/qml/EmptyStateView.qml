@@ -54,12 +54,11 @@ Item {
                 color: Theme.secondaryLabelColor
             }
         }
-        Button {
+        ProminentButton {
             objectName: "emptyStateAction"
             Layout.alignment: Qt.AlignHCenter
             visible: root.actionTitle.length > 0 && typeof root.action === "function"
             text: root.actionTitle
-            highlighted: true
             onClicked: root.action()
         }
     }

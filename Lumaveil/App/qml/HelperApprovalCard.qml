@@ -45,7 +45,7 @@ Item {
                     color: Theme.secondaryLabelColor
                 }
             }
-            SettingsProminentButton {
+            ProminentButton {
                 id: button
                 objectName: "helperOpenSettings"
                 anchors.horizontalCenter: parent.horizontalCenter

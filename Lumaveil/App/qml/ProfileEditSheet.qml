@@ -220,7 +220,7 @@ Popup {
                 onClicked: sheet.editor.cancelEditing()
             }
             Item { Layout.fillWidth: true }
-            SettingsProminentButton {
+            ProminentButton {
                 objectName: "editSaveButton"
                 enabled: !sheet.editor.isSavingProfile
                 text: sheet.editor.isSavingProfile ? qsTr("Saving...") : qsTr("Save")

@@ -1,5 +1,5 @@
-// The prominent bordered push button of the settings cards: accent fill, white title, the large control
-// size; darker while pressed, dimmed while disabled.
+// The bordered prominent push button: accent fill, white title, the large control size; darker while
+// pressed, dimmed while disabled.
 import QtQuick
 import QtQuick.Templates as T
 import Tovrani.Core
