@@ -2,8 +2,10 @@
 // Window, measured one after the other in one run. Each sample is a fresh process of a fresh user
 // (configuration, data and runtime folders): bin/Lumaveil (with LUMAVEIL_LAUNCH_TIMING set it reports
 // its first frame on standard output) or this program in its bare child mode; the time runs until the
-// child reports. Each program keeps one cache folder for the run, as a user's launches do.
-//   AppLaunchBench [--rounds N]
+// child reports. Each program keeps one cache folder for the run, as a user's launches do. As `make run`
+// does, the application finds the demo catalog in its store (seeded once, copied into each sample's data
+// folder before the clock starts); --empty-catalog starts it on an empty store.
+//   AppLaunchBench [--rounds N] [--empty-catalog]
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -70,9 +72,34 @@ void stopAgentsOf(const QString& folder)
     }
 }
 
+bool copyFolder(const QString& from, const QString& to)
+{
+    if (!QDir().mkpath(to))
+        return false;
+    for (const QFileInfo& entry : QDir(from).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        const QString target = to + QLatin1Char('/') + entry.fileName();
+        if (entry.isDir() ? !copyFolder(entry.filePath(), target) : !QFile::copy(entry.filePath(), target))
+            return false;
+    }
+    return true;
+}
+
+// Seeds the demo catalog as `make run` does, into `data` (a data folder of its own).
+bool seedDemoCatalog(const QString& data)
+{
+    QProcess seed;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), data);
+    seed.setProcessEnvironment(environment);
+    seed.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    seed.start(QStringLiteral(LUMAVEIL_SEED_SCRIPT), {QCoreApplication::applicationDirPath() + QStringLiteral("/..")});
+    return seed.waitForFinished(600000) && seed.exitStatus() == QProcess::NormalExit && seed.exitCode() == 0;
+}
+
 // Milliseconds from the start of the child to its first frame; negative on failure. `cache` is the
-// program's cache folder for the whole run (shader and pipeline caches), filled by the warm-up sample.
-double sample(const QString& program, const QStringList& arguments, const QString& cache)
+// program's cache folder for the whole run (shader and pipeline caches), filled by the warm-up sample;
+// `data`, when given, is copied into the child's data folder first.
+double sample(const QString& program, const QStringList& arguments, const QString& cache, const QString& data = {})
 {
     QTemporaryDir home;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -84,6 +111,8 @@ double sample(const QString& program, const QStringList& arguments, const QStrin
         environment.insert(QString::fromLatin1(variable), folder);
     }
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), cache);
+    if (!data.isEmpty() && !copyFolder(data, home.filePath(QStringLiteral("XDG_DATA_HOME"))))
+        return -1;
     QProcess child;
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::SeparateChannels);
@@ -126,6 +155,7 @@ int main(int argc, char* argv[])
     const QStringList arguments = application.arguments();
     if (const qsizetype index = arguments.indexOf(QStringLiteral("--rounds")); index >= 0 && index + 1 < arguments.size())
         rounds = std::max(1, arguments.at(index + 1).toInt());
+    const bool emptyCatalog = arguments.contains(QStringLiteral("--empty-catalog"));
     const QString bareProgram = QCoreApplication::applicationFilePath();
     const QString appProgram = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/Lumaveil");
     const QStringList bareArguments{QStringLiteral("--child-bare")};
@@ -139,13 +169,21 @@ int main(int argc, char* argv[])
         QDir().mkpath(folder);
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
+    QString catalog;
+    if (!emptyCatalog) {
+        catalog = caches.filePath(QStringLiteral("catalog"));
+        if (!seedDemoCatalog(catalog)) {
+            std::fprintf(stderr, "AppLaunchBench: the demo catalog could not be seeded (--empty-catalog runs without it)\n");
+            return 1;
+        }
+    }
     sample(bareProgram, bareArguments, bareCache);
-    sample(appProgram, {}, appCache);
+    sample(appProgram, {}, appCache, catalog);
     std::vector<double> bare;
     std::vector<double> app;
     for (int round = 0; round < rounds; ++round) {
         const double b = sample(bareProgram, bareArguments, bareCache);
-        const double a = sample(appProgram, {}, appCache);
+        const double a = sample(appProgram, {}, appCache, catalog);
         if (b < 0 || a < 0) {
             std::fprintf(stderr, "AppLaunchBench: a child did not show its first frame\n");
             return 1;
@@ -156,7 +194,8 @@ int main(int argc, char* argv[])
     const double bareMedian = median(bare);
     const double appMedian = median(app);
     std::printf("bare Window first frame: median %.1f ms (%d runs)\n", bareMedian, rounds);
-    std::printf("Lumaveil main window first frame: median %.1f ms (%d runs)\n", appMedian, rounds);
+    std::printf(
+        "Lumaveil main window first frame (%s): median %.1f ms (%d runs)\n", emptyCatalog ? "empty store" : "demo catalog", appMedian, rounds);
     std::printf("ratio Lumaveil / bare: %.2f (target <= 4)\n", appMedian / bareMedian);
     return 0;
 }

@@ -76,6 +76,8 @@ int applicationMain(int argc, char* argv[], const ApplicationMainOptions& givenO
     auto& cloud = CloudKitManager::shared();
 
     AppDelegate::Services services{
+        // The container's parts (router, onboarding, settings) are filled in by `resolve`.
+        .completeOnboarding = {},
         .database = [&cloud] { return cloud.databasePointer(); },
         .cloudAccountCheck = [&cloud]() -> tovrani::Task<std::pair<bool, platform::AccountStatus>> {
             auto wait = cloud.waitForInitialCheck();
