@@ -41,7 +41,7 @@ Item {
     // Where the pass draws opaque it lays the page colour itself: the rectangle fills only the rows above it.
     Rectangle {
         objectName: "atmosphereBackground"
-        readonly property bool underOpaquePass: !root.flat && atmospherePass.visible && !atmospherePass.blending
+        readonly property bool underOpaquePass: !root.flat && atmospherePass.visible && !atmospherePass.blending && atmospherePass.status === ShaderEffect.Compiled
         width: parent.width
         height: underOpaquePass ? Math.max(0, Math.min(parent.height, Math.ceil(atmospherePass.firstRow * layers.atmosphereHeight - root.topInset)))
                                 : parent.height
