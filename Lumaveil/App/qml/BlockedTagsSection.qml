@@ -118,6 +118,8 @@ SettingsGroupBox {
                 width: parent.width - addButton.width - 6
                 placeholderText: qsTr("Add tag\u2026")
                 font.pixelSize: 12
+                color: Theme.labelColor
+                placeholderTextColor: Theme.tertiaryLabelColor
                 background: null
                 onAccepted: if (tags.addTag(text)) text = ""
             }

@@ -36,7 +36,7 @@ Item {
             }
             Column {
                 anchors.verticalCenter: parent.verticalCenter
-                width: cell.width - 42 - 12 - 60
+                width: cell.width - 42 - 12 - 70
                 spacing: 2
                 Text { text: "Lumaveil"; font.pixelSize: 13; font.weight: Font.DemiBold; color: Theme.labelColor }
                 Text { text: qsTr("1 item: 1 item affects all users"); font.pixelSize: 11; color: Theme.secondaryLabelColor }

@@ -273,6 +273,8 @@ TEST(SettingsRender, ThePageAt1280x800AndNarrowInLightAndDark)
     for (const bool dark : {false, true}) {
         for (const QSize size : {QSize(1280, 800), QSize(600, 800)}) {
             tovrani::Theme::shared()->setForcedDark(dark);
+            // Dark with tag blocking on: the chips and the tag field.
+            MainSettings::standard().enableTagBlocking().set(dark);
             tovrani::QuickHarness harness;
             // Over the window's background, as in the main window.
             ASSERT_NE(harness.loadData("import QtQuick\nimport Tovrani.Core\nimport Lumaveil.App\n"
@@ -284,6 +286,7 @@ TEST(SettingsRender, ThePageAt1280x800AndNarrowInLightAndDark)
             for (const char* name : {"settingsTitle", "lockScreenGroup", "customWallpapersRow", "helperApprovalCard", "blockedTagsSection",
                      "stylePreferencesSection", "styleChip_sci-fi"})
                 EXPECT_TRUE(tovrani::QuickHarness::isShown(harness.find<QQuickItem>(QString::fromLatin1(name)))) << name;
+            EXPECT_EQ(tovrani::QuickHarness::isShown(harness.find<QQuickItem>(QStringLiteral("blockedTagInput"))), dark);
             const QString folder = qEnvironmentVariable("LUMAVEIL_RENDER_OUTPUT");
             if (!folder.isEmpty())
                 harness.grab().save(
@@ -291,4 +294,5 @@ TEST(SettingsRender, ThePageAt1280x800AndNarrowInLightAndDark)
         }
     }
     tovrani::Theme::shared()->setForcedDark(std::nullopt);
+    MainSettings::standard().enableTagBlocking().set(false);
 }
