@@ -130,19 +130,22 @@ TEST(CollectionGridLoader, LoadsNearTheEndOnceAtATimeAndAgainAtTheSameDistanceAf
     EXPECT_EQ(calls, 2);
     ASSERT_TRUE(load(-120, 40));
     EXPECT_EQ(calls, 3);
+    // Fewer items than at the last load: a new list (a reload), paged from the same distance.
+    ASSERT_TRUE(load(-120, 12));
+    EXPECT_EQ(calls, 4);
     // Without a count every load counts as one that brought items.
     ASSERT_TRUE(load(-120, -1));
     ASSERT_TRUE(load(-120, -1));
-    EXPECT_EQ(calls, 5);
+    EXPECT_EQ(calls, 6);
 
     // A measured loading row of 44 points lowers the trigger to 35.2.
     loader.setLoadMoreViewHeight(44);
     loader.scrollCheck(100, 80);
     loader.scrollCheck(35.3, 80);
     QCoreApplication::processEvents();
-    EXPECT_EQ(calls, 5);
-    ASSERT_TRUE(load(35.2, 80));
     EXPECT_EQ(calls, 6);
+    ASSERT_TRUE(load(35.2, 80));
+    EXPECT_EQ(calls, 7);
 }
 
 TEST(CollectionGridLoader, AnEmptyGridLoadsOnAppearanceOnly)
