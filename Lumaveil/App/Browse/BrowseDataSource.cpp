@@ -302,12 +302,12 @@ tovrani::Task<> BrowseDataSource::loadTrendingPage(std::uint64_t generation, tov
     const bool filtering = !currentFilters.isEmpty() || terms.has_value() || blocksTags;
     const int batchSize = filtering ? filteringTrendingBatchSize : pageSize;
     std::vector<LumaveilRecord> results;
+    const BrowseRecordMatcher matches = recordMatcher(terms);
     while (results.size() <= 59 && m_currentOffset < m_sortedLumaveilIDs.size()) {
         const QStringList names = m_sortedLumaveilIDs.mid(m_currentOffset, batchSize);
         std::vector<LumaveilRecord> records = co_await fetchRecords(names);
         if (!self || isStale(generation, token))
             co_return;
-        const BrowseRecordMatcher matches = recordMatcher(terms);
         for (LumaveilRecord& record : records) {
             if (matches(record))
                 results.push_back(std::move(record));
