@@ -292,6 +292,7 @@ int run(QGuiApplication&)
     MainSettings settings(suite);
     installThumbnails(home.path());
     QQmlEngine engine;
+    const long startKiB = benchframes::residentKiB();
 
     // Kept until the program ends: tearing a scene down is not part of the measurement.
     const auto show = [&](const QByteArray& qml, const QVariantMap& properties, const char* name) -> QQuickItem* {
@@ -369,7 +370,8 @@ int run(QGuiApplication&)
     const double frames = subject.p95FrameMs / std::max(0.01, other.p95FrameMs);
     std::printf("peak live cards ratio %.2f (target <= 1.20)\n", cards);
     std::printf("p95 frame ratio %.2f (target <= 1.50)\n", frames);
-    std::printf("resident memory after the page %ld KiB, after the GridView too %ld KiB\n", subject.rssKiB, other.rssKiB);
+    std::printf(
+        "resident memory at the start %ld KiB, after the page %ld KiB, after the GridView too %ld KiB\n", startKiB, subject.rssKiB, other.rssKiB);
     std::fflush(stdout);
     std::_Exit(cards <= 1.2 && frames <= 1.5 ? 0 : 2);
 }
@@ -378,10 +380,13 @@ int run(QGuiApplication&)
 
 } // namespace
 
-// Nine repetitions each, interleaved at random with the peer's (see main): a loaded machine's drift
-// reaches both alike.
-BENCHMARK(dataSourcePage)->ArgsProduct({{0, 1, 2}, {1, 10, 100}})->Iterations(1)->Repetitions(9)->Unit(benchmark::kMillisecond);
-BENCHMARK(servicePage)->ArgsProduct({{0, 1, 2}, {1, 10, 100}})->Iterations(1)->Repetitions(9)->Unit(benchmark::kMillisecond);
+// Repetitions interleaved at random with the peer's (see main): a loaded machine's drift reaches both
+// alike. Page 1 takes about a millisecond, most of it waiting for the store's thread, and single samples
+// of it vary by a third: it gets 25 repetitions (it has no pages to load first), the others nine.
+BENCHMARK(dataSourcePage)->ArgsProduct({{0, 1, 2}, {1}})->Iterations(1)->Repetitions(25)->Unit(benchmark::kMillisecond);
+BENCHMARK(servicePage)->ArgsProduct({{0, 1, 2}, {1}})->Iterations(1)->Repetitions(25)->Unit(benchmark::kMillisecond);
+BENCHMARK(dataSourcePage)->ArgsProduct({{0, 1, 2}, {10, 100}})->Iterations(1)->Repetitions(9)->Unit(benchmark::kMillisecond);
+BENCHMARK(servicePage)->ArgsProduct({{0, 1, 2}, {10, 100}})->Iterations(1)->Repetitions(9)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
