@@ -104,11 +104,16 @@ Item {
         source: Qt.resolvedUrl("PublishLumaveilView.qml")
     }
 
-    // The transient status banner.
-    StatusOverlayView {
-        objectName: "statusOverlay"
-        viewModel: statusSource.overlay
-        StatusOverlaySource { id: statusSource }
+    // The transient status banner, made the first time it shows (and kept, for its fade-out).
+    StatusOverlaySource { id: statusSource }
+    Loader {
+        objectName: "statusOverlayLoader"
+        anchors.fill: parent
+        active: (statusSource.overlay !== null && statusSource.overlay.isShown) || status === Loader.Ready
+        sourceComponent: StatusOverlayView {
+            objectName: "statusOverlay"
+            viewModel: statusSource.overlay
+        }
     }
 
     // Remote notices.
