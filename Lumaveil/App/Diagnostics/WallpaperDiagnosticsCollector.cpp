@@ -1,6 +1,7 @@
 #include "Lumaveil/App/Diagnostics/WallpaperDiagnosticsCollector.h"
 
 #include "Lumaveil/App/Diagnostics/AerialManifestScan.h"
+#include "Lumaveil/App/Diagnostics/XMLPropertyList.h"
 
 #include "LumaveilKit/Aerial/AerialRecoveryFailureDiagnostics.h"
 #include "Platform/Defaults/PropertyList.h"
@@ -14,8 +15,6 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QUrl>
-
-#include <plist/plist.h>
 
 #include <atomic>
 #include <future>
@@ -560,54 +559,6 @@ void PrettyJSONWriter::writeAside(const JSON::array_t& array, int indent)
     m_out += '\n';
     m_out.append(size_t(indent), ' ');
     m_out += ']';
-}
-
-// --- XML property lists (libplist) -----------------------------------------------------------------
-
-plist_t toPlist(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::QVariantMap: {
-        plist_t dict = plist_new_dict();
-        const QVariantMap map = value.toMap();
-        for (auto it = map.begin(); it != map.end(); ++it)
-            plist_dict_set_item(dict, it.key().toUtf8().constData(), toPlist(it.value()));
-        return dict;
-    }
-    case QMetaType::QVariantList: {
-        plist_t array = plist_new_array();
-        for (const QVariant& element : value.toList())
-            plist_array_append_item(array, toPlist(element));
-        return array;
-    }
-    case QMetaType::QString: return plist_new_string(value.toString().toUtf8().constData());
-    case QMetaType::Bool: return plist_new_bool(value.toBool() ? 1 : 0);
-    case QMetaType::Double: return plist_new_real(value.toDouble());
-    case QMetaType::QByteArray: {
-        const QByteArray bytes = value.toByteArray();
-        return plist_new_data(bytes.constData(), uint64_t(bytes.size()));
-    }
-    case QMetaType::QDateTime: {
-        static const QDateTime epoch(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
-        const qint64 ms = epoch.msecsTo(value.toDateTime());
-        const qint64 seconds = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
-        return plist_new_date(int32_t(seconds), int32_t((ms - seconds * 1000) * 1000));
-    }
-    default: return plist_new_uint(uint64_t(value.toLongLong()));
-    }
-}
-
-QByteArray toXMLPropertyList(const QVariant& value)
-{
-    plist_t root = toPlist(value);
-    char* xml = nullptr;
-    uint32_t length = 0;
-    plist_to_xml(root, &xml, &length);
-    QByteArray bytes(xml ? xml : "", xml ? qsizetype(length) : 0);
-    if (xml)
-        plist_to_xml_free(xml);
-    plist_free(root);
-    return bytes;
 }
 
 // Writes beside the target and renames over it. The report is a throwaway folder, so no flush to disk.
@@ -1298,7 +1249,7 @@ JSON collectRoot(const WallpaperDiagnosticsCollector::DiagnosticRoot& wallpaperR
             return failureText([&] {
                 if (!loadedIndex.value)
                     throw WallpaperDiagnosticsError(loadedIndex.error);
-                writeAtomically(parsedFolder + QStringLiteral("/Index.xml.plist"), toXMLPropertyList(*loadedIndex.value));
+                writeAtomically(parsedFolder + QStringLiteral("/Index.xml.plist"), xmlPropertyList(*loadedIndex.value));
             });
         });
     auto indexSummary = aside([&] {

@@ -2,13 +2,18 @@
 // the same texts accepted, the same fields seen, the same bytes written.
 #include "Lumaveil/App/Diagnostics/AerialManifestScan.h"
 #include "Lumaveil/App/Diagnostics/WallpaperDiagnosticsCollector.h"
+#include "Lumaveil/App/Diagnostics/XMLPropertyList.h"
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <plist/plist.h>
+
+#include <cmath>
 #include <random>
 
 using namespace lumaveil;
@@ -219,4 +224,77 @@ TEST(DiagnosticsFormatTests, WrittenJSONIsNlohmannsPrettyText)
     // No temporary file is left beside the target.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.json"});
     EXPECT_THROW(Collector::writeJSON(document, dir.path() + "/missing/out.json"), WallpaperDiagnosticsError);
+}
+
+namespace {
+
+// libplist's own XML of a value, through its nodes.
+plist_t plistNode(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QVariantMap: {
+        plist_t dict = plist_new_dict();
+        const QVariantMap map = value.toMap();
+        for (auto it = map.begin(); it != map.end(); ++it)
+            plist_dict_set_item(dict, it.key().toUtf8().constData(), plistNode(it.value()));
+        return dict;
+    }
+    case QMetaType::QVariantList: {
+        plist_t array = plist_new_array();
+        for (const QVariant& element : value.toList())
+            plist_array_append_item(array, plistNode(element));
+        return array;
+    }
+    case QMetaType::QString: return plist_new_string(value.toString().toUtf8().constData());
+    case QMetaType::Bool: return plist_new_bool(value.toBool() ? 1 : 0);
+    case QMetaType::Double: return plist_new_real(value.toDouble());
+    case QMetaType::QByteArray: return plist_new_data(value.toByteArray().constData(), uint64_t(value.toByteArray().size()));
+    case QMetaType::QDateTime: {
+        const qint64 ms = QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC).msecsTo(value.toDateTime());
+        const qint64 seconds = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+        return plist_new_date(int32_t(seconds), int32_t((ms - seconds * 1000) * 1000));
+    }
+    default: return plist_new_uint(uint64_t(value.toLongLong()));
+    }
+}
+
+QByteArray libplistXML(const QVariant& value)
+{
+    plist_t root = plistNode(value);
+    char* xml = nullptr;
+    uint32_t length = 0;
+    plist_to_xml(root, &xml, &length);
+    QByteArray bytes(xml, qsizetype(length));
+    plist_to_xml_free(xml);
+    plist_free(root);
+    return bytes;
+}
+
+} // namespace
+
+TEST(DiagnosticsFormatTests, XMLPropertyListIsLibplistsText)
+{
+    QByteArray bytes;
+    for (int i = 0; i < 300; ++i)
+        bytes += char(i * 7);
+    // Data at every depth (the base64 lines narrow down to depth 8), every value type.
+    QVariant deep = QVariantList{bytes, bytes.left(51), QByteArray()};
+    for (int depth = 0; depth < 11; ++depth)
+        deep = QVariantList{deep, bytes.left(depth * 5)};
+    const QVariantMap map{
+        {"text", QStringLiteral("plain & <tagged> \"quoted\" 'single' caf\u00e9 \U0001F304 \t\r\n\x01")},
+        {"cut", QString::fromUtf8("before\0after", 12)},
+        {"a & <key>", true},
+        {"false", false},
+        {"integers", QVariantList{0, -5, qlonglong(1) << 40, std::numeric_limits<qlonglong>::min(), std::numeric_limits<qlonglong>::max()}},
+        {"reals", QVariantList{0.1, 3.0, -2.5e-7, 1e300, 1e21, 0.0, -0.0, std::nan(""), double(INFINITY), -double(INFINITY), 123456789.0}},
+        {"dates", QVariantList{QDateTime(QDate(2026, 12, 27), QTime(6, 33, 12, 999), Qt::UTC),
+                      QDateTime(QDate(2000, 12, 31), QTime(23, 59, 59, 500), Qt::UTC), QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC)}},
+        {"empty", QVariantMap{{"dict", QVariantMap()}, {"array", QVariantList()}, {"text", QString()}}},
+        {"deep", deep},
+    };
+    for (const QVariant& value : {QVariant(map), QVariant(QStringLiteral("top")), QVariant(bytes), QVariant(QVariantList())})
+        EXPECT_EQ(xmlPropertyList(value).toStdString(), libplistXML(value).toStdString());
+    // Past libplist's 32-bit seconds (early 2069) a date is still written as it is.
+    EXPECT_TRUE(xmlPropertyList(QDateTime(QDate(2100, 3, 4), QTime(5, 6, 7), Qt::UTC)).contains("<date>2100-03-04T05:06:07Z</date>"));
 }
