@@ -79,20 +79,59 @@ Item {
         }
     }
 
+    // Over the whole window, centred in it (the sidebar column is narrower than the alert).
     Dialog {
         id: profileError
         objectName: "profileErrorDialog"
-        title: qsTr("Couldn't Open Profile")
+        parent: Overlay.overlay
         anchors.centerIn: parent
+        width: 300
         modal: true
+        padding: 20
+        topPadding: 18
         visible: !!root.profileNavigation && root.profileNavigation.hasNavigationError
-        Label { text: root.profileNavigation && root.profileNavigation.hasNavigationError ? root.profileNavigation.alertMessage() : "" }
+        background: Rectangle {
+            radius: 10
+            color: (Theme.isDark, Theme.materialColor(6))
+            border.width: 1
+            border.color: Theme.separatorColor
+        }
+        header: null
+        contentItem: Column {
+            spacing: 6
+            Text {
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: qsTr("Couldn't Open Profile")
+                font.pixelSize: 13
+                font.weight: Font.Bold
+                color: Theme.labelColor
+            }
+            Text {
+                objectName: "profileErrorMessage"
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: root.profileNavigation && root.profileNavigation.hasNavigationError ? root.profileNavigation.alertMessage() : ""
+                font.pixelSize: 11
+                color: Theme.labelColor
+            }
+        }
         footer: DialogButtonBox {
-            Button {
+            alignment: Qt.AlignHCenter
+            spacing: 8
+            padding: 16
+            topPadding: 0
+            background: null
+            ProminentButton {
+                objectName: "profileErrorTryAgain"
                 text: qsTr("Try Again")
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
             }
-            Button {
+            SettingsPushButton {
+                objectName: "profileErrorCancel"
+                implicitHeight: 28
                 text: qsTr("Cancel")
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }

@@ -238,16 +238,32 @@ TEST_F(SidebarFixture, QmlRowsNavigateAndRenderInBothAppearances)
         QTRY_COMPARE_WITH_TIMEOUT(router.currentBaseRoute().id(), QString("profile:alice"), 2000);
         world.held.reset();
 
-        // A failed open shows the alert with the cloud error's text; "Cancel" clears it.
+        // A failed open shows the alert with the cloud error's text; "Cancel" clears it, "Try Again" opens again.
         world.currentProfileFailure = CloudKitError::Case::accountNotAvailable;
-        QTest::mouseClick(harness.window(), Qt::LeftButton, {}, centre.toPoint());
         QObject* alert = harness.find<QObject>("profileErrorDialog");
         ASSERT_TRUE(alert);
-        QTRY_VERIFY_WITH_TIMEOUT(alert->property("visible").toBool(), 5000);
-        EXPECT_EQ(model.profileNavigation()->alertMessage(), "iCloud account is not available");
-        QMetaObject::invokeMethod(alert, "reject");
-        EXPECT_FALSE(model.profileNavigation()->hasNavigationError());
-        QTRY_VERIFY_WITH_TIMEOUT(!alert->property("visible").toBool(), 5000);
+        const auto clickButton = [&](const char* name) {
+            QQuickItem* button = harness.find<QQuickItem>(QString::fromLatin1(name));
+            ASSERT_TRUE(button) << name;
+            QTest::mouseClick(harness.window(), Qt::LeftButton, {}, button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+        };
+        for (const char* answer : {"profileErrorCancel", "profileErrorTryAgain"}) {
+            QTest::mouseClick(harness.window(), Qt::LeftButton, {}, centre.toPoint());
+            QTRY_VERIFY_WITH_TIMEOUT(alert->property("opened").toBool(), 5000);
+            EXPECT_EQ(harness.find<QQuickItem>("profileErrorMessage")->property("text").toString(), "iCloud account is not available");
+            if (const QString folder = qEnvironmentVariable("LUMAVEIL_RENDER_OUTPUT"); !folder.isEmpty())
+                harness.grab().save(
+                    QStringLiteral("%1/sidebar-profile-alert-%2.png").arg(folder, dark ? QStringLiteral("dark") : QStringLiteral("light")));
+            if (QString::fromLatin1(answer) == QLatin1String("profileErrorTryAgain")) {
+                world.currentProfileFailure.reset();
+                world.signInAs("erin");
+            }
+            clickButton(answer);
+            QTRY_VERIFY_WITH_TIMEOUT(!alert->property("visible").toBool(), 5000);
+            EXPECT_FALSE(model.profileNavigation()->hasNavigationError());
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(router.currentBaseRoute().id(), QString("profile:erin"), 5000);
+        world.held.reset();
         world.currentProfileFailure.reset();
         const QImage image = harness.grab();
         EXPECT_EQ(image.size(), QSize(1280, 800) * harness.window()->devicePixelRatio());
