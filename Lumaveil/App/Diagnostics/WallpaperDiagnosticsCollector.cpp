@@ -1230,19 +1230,25 @@ JSON collectRoot(const WallpaperDiagnosticsCollector::DiagnosticRoot& wallpaperR
     std::optional<QByteArray> manifestBytes;
     std::optional<QByteArray> indexBytes;
     if (exists(manifest))
-        attempt("entries.json", [&] {
-            manifestBytes = readRegularFile(manifest);
-            writeAtomically(rawFolder + QStringLiteral("/entries.json"), *manifestBytes);
-        });
+        attempt("entries.json", [&] { manifestBytes = readRegularFile(manifest); });
     if (exists(index))
-        attempt("Index.plist", [&] {
-            indexBytes = readRegularFile(index);
-            writeAtomically(rawFolder + QStringLiteral("/Index.plist"), *indexBytes);
-        });
+        attempt("Index.plist", [&] { indexBytes = readRegularFile(index); });
+    // Beside the rest: the raw copies, the manifest's reading and summary, the XML form and the index
+    // summary.
+    auto copies = aside([&] {
+        std::pair<std::optional<std::string>, std::optional<std::string>> errors;
+        if (manifestBytes)
+            errors.first = failureText([&] { writeAtomically(rawFolder + QStringLiteral("/entries.json"), *manifestBytes); });
+        if (indexBytes)
+            errors.second = failureText([&] { writeAtomically(rawFolder + QStringLiteral("/Index.plist"), *indexBytes); });
+        return errors;
+    });
+    Loaded<AerialManifestScan> loadedManifest;
+    auto manifestSummary = aside([&] {
+        loadedManifest = manifestBytes ? manifestFrom(manifestBytes, {}) : loadManifest(manifest);
+        return manifestSummaryOf(loadedManifest);
+    });
     const Loaded<QVariant> loadedIndex = indexBytes ? indexFrom(indexBytes, {}) : loadIndex(index);
-    Collector::writeJSON(registration, parsedFolder + QStringLiteral("/registration.json"));
-
-    // The XML form and the index summary are made beside the manifest's sections.
     std::future<std::optional<std::string>> xml;
     if (exists(index))
         xml = aside([&] {
@@ -1256,9 +1262,9 @@ JSON collectRoot(const WallpaperDiagnosticsCollector::DiagnosticRoot& wallpaperR
         AssetIDCache assetIDs;
         return indexSummaryOf(loadedIndex, assetIDs);
     });
-    const Loaded<AerialManifestScan> loadedManifest = manifestBytes ? manifestFrom(manifestBytes, {}) : loadManifest(manifest);
+    Collector::writeJSON(registration, parsedFolder + QStringLiteral("/registration.json"));
+    JSON manifestSection = manifestSummary.get();
     AssetIDCache assetIDs;
-    JSON manifestSummary = manifestSummaryOf(loadedManifest);
     JSON consistency = consistencyOf(loadedManifest, loadedIndex, assetIDs);
 
     JSON entry{
@@ -1268,10 +1274,15 @@ JSON collectRoot(const WallpaperDiagnosticsCollector::DiagnosticRoot& wallpaperR
         {"files", JSON{{"entries", Collector::fileFacts(manifest)}, {"index", Collector::fileFacts(index)},
                       {"manifestSource", Collector::fileFacts(manifestSource)}, {"serviceRefreshRequired", Collector::fileFacts(marker)}}},
         {"registration", registration},
-        {"manifest", std::move(manifestSummary)},
+        {"manifest", std::move(manifestSection)},
         {"index", indexSummary.get()},
         {"consistency", std::move(consistency)},
     };
+    auto [manifestCopyError, indexCopyError] = copies.get();
+    if (manifestCopyError)
+        copyErrors["entries.json"] = std::move(*manifestCopyError);
+    if (indexCopyError)
+        copyErrors["Index.plist"] = std::move(*indexCopyError);
     if (xml.valid()) {
         if (auto error = xml.get())
             copyErrors["Index.xml.plist"] = std::move(*error);
