@@ -2,7 +2,6 @@
 
 #include "Lumaveil/App/Library/LibraryInspectorModel.h"
 #include "Lumaveil/App/Library/LibraryQuickLookModel.h"
-#include "Lumaveil/App/Library/LibraryTileShadow.h"
 #include "Lumaveil/Store/Library.h"
 #include "TovraniCore/Navigation/DialogService.h"
 #include "TovraniFoundation/AppLogger.h"
@@ -337,11 +336,6 @@ void LibraryPageModel::tapItem(const QString& id, int modifiers)
 void LibraryPageModel::closeQuickLook()
 {
     m_quickLookState->setItem(std::nullopt);
-}
-
-QString LibraryPageModel::tileShadowSource() const
-{
-    return LibraryTileShadow::source(qmlEngine(this));
 }
 
 void LibraryPageModel::navigateToBrowse()

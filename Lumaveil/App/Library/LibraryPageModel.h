@@ -103,8 +103,6 @@ public:
     // action: "favorite", "unfavorite", "publish", "delete", "deleteSelected", "addToPlaylist", "newPlaylist".
     Q_INVOKABLE void performMenuAction(const QString& id, const QString& action, const QString& playlistId = {});
     Q_INVOKABLE void deleteMultiSelected();
-    // The tiles' shared shadow image (LibraryTileShadow), its provider registered with this page's engine.
-    Q_INVOKABLE QString tileShadowSource() const;
 
 Q_SIGNALS:
     void sectionChanged();

@@ -1,9 +1,11 @@
 #include "Lumaveil/App/Library/LibraryTileModel.h"
 
 #include "Lumaveil/App/Library/LibraryPageModel.h"
+#include "Lumaveil/App/Library/LibraryThumbnailImage.h"
 #include "Lumaveil/Store/Library.h"
 
 #include <QGuiApplication>
+#include <QQmlEngine>
 
 namespace lumaveil {
 
@@ -51,6 +53,7 @@ void LibraryTileModel::itemDidChange()
     // the tile never passes through "no thumbnail" when the new item's is known at once.
     cancelLookup();
     const std::optional<QUrl> previousThumbnail = std::exchange(m_thumbnailUrl, std::nullopt);
+    const bool previousAwaiting = std::exchange(m_awaiting, false);
     const bool previousNeedsDownload = m_needsDownload;
     m_gathering = true;
     watchDownloads();
@@ -59,7 +62,7 @@ void LibraryTileModel::itemDidChange()
         startLookup();
     m_gathering = false;
     Q_EMIT itemChanged();
-    if (previousThumbnail || m_thumbnailUrl)
+    if (previousThumbnail || m_thumbnailUrl || previousAwaiting != m_awaiting)
         Q_EMIT thumbnailChanged();
     if (previousNeedsDownload != m_needsDownload)
         Q_EMIT needsDownloadChanged();
@@ -106,6 +109,12 @@ void LibraryTileModel::startLookup()
     tovrani::CancellationToken token;
     m_lookup = token;
     tovrani::spawn(lookUp(QPointer<LibraryTileModel>(this), *item, token), QStringLiteral("Library tile thumbnail"));
+    // A lookup that did not end at once (a remote item's fetch) shows the placeholder meanwhile.
+    if (m_lookup && !m_awaiting) {
+        m_awaiting = true;
+        if (!m_gathering)
+            Q_EMIT thumbnailChanged();
+    }
 }
 
 tovrani::Task<> LibraryTileModel::lookUp(QPointer<LibraryTileModel> self, LibraryItem item, tovrani::CancellationToken token)
@@ -129,9 +138,16 @@ tovrani::Task<> LibraryTileModel::lookUp(QPointer<LibraryTileModel> self, Librar
     if (!self || token.isCancelled())
         co_return;
     self->m_lookup.reset();
-    if (!file)
+    if (!file) {
+        if (!self->m_awaiting) {
+            self->m_awaiting = true;
+            if (!self->m_gathering)
+                Q_EMIT self->thumbnailChanged();
+        }
         co_return;
+    }
     self->m_thumbnailUrl = QUrl::fromLocalFile(*file);
+    self->m_awaiting = false;
     if (!self->m_gathering)
         Q_EMIT self->thumbnailChanged();
 }
@@ -171,6 +187,11 @@ void LibraryTileModel::watchDownloads()
         if (self)
             self->recomputeNeedsDownload();
     });
+}
+
+QUrl LibraryTileModel::imageSource(qreal scale) const
+{
+    return m_thumbnailUrl ? LibraryThumbnailImage::source(qmlEngine(this), *m_thumbnailUrl, scale) : QUrl();
 }
 
 QVariantList LibraryTileModel::contextMenu() const

@@ -28,6 +28,8 @@ class LibraryTileModel : public QObject {
     Q_PROPERTY(bool onScreen READ onScreen WRITE setOnScreen NOTIFY onScreenChanged)
     Q_PROPERTY(QUrl thumbnailUrl READ thumbnailUrl NOTIFY thumbnailChanged)
     Q_PROPERTY(bool hasThumbnail READ hasThumbnail NOTIFY thumbnailChanged)
+    // No thumbnail yet and none known at once: a lookup is still outstanding, or found none.
+    Q_PROPERTY(bool awaitingThumbnail READ awaitingThumbnail NOTIFY thumbnailChanged)
     Q_PROPERTY(bool needsDownload READ needsDownload NOTIFY needsDownloadChanged)
     Q_PROPERTY(QVariantList contextMenu READ contextMenu NOTIFY itemChanged)
 
@@ -46,9 +48,12 @@ public:
 
     QUrl thumbnailUrl() const { return m_thumbnailUrl.value_or(QUrl()); }
     bool hasThumbnail() const { return m_thumbnailUrl.has_value(); }
+    bool awaitingThumbnail() const { return m_awaiting && !m_thumbnailUrl; }
     bool needsDownload() const { return m_needsDownload; }
     bool isLookingUp() const { return m_lookup.has_value(); }
     QVariantList contextMenu() const;
+    // The thumbnail ready to draw at a device pixel ratio (see LibraryThumbnailImage); empty without one.
+    Q_INVOKABLE QUrl imageSource(qreal scale) const;
 
     // A remote item always; a stored one when its video is missing and it names a catalog record.
     static bool needsDownload(const LibraryItem& item, class Library* library);
@@ -75,6 +80,7 @@ private:
     bool m_onScreen = false;
     std::optional<QUrl> m_thumbnailUrl;
     bool m_needsDownload = false;
+    bool m_awaiting = false;
     // While a new item's state is worked out: its signals wait until the end.
     bool m_gathering = false;
     std::optional<tovrani::CancellationToken> m_lookup;

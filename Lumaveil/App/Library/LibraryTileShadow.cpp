@@ -2,16 +2,12 @@
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QQmlEngine>
-#include <QQuickImageProvider>
 
 #include <vector>
 
 namespace lumaveil::LibraryTileShadow {
 
 namespace {
-
-constexpr const char* providerName = "libraryshadow";
 
 // One box blur pass of `radius` over the alpha channel, horizontally then vertically.
 void boxBlur(QImage& image, int radius)
@@ -49,18 +45,6 @@ void boxBlur(QImage& image, int radius)
     }
 }
 
-class Provider : public QQuickImageProvider {
-public:
-    Provider() : QQuickImageProvider(QQuickImageProvider::Image) {}
-    QImage requestImage(const QString&, QSize* size, const QSize&) override
-    {
-        QImage image = render();
-        if (size)
-            *size = image.size();
-        return image;
-    }
-};
-
 } // namespace
 
 QImage render(double opacity)
@@ -88,13 +72,6 @@ QImage render(double opacity)
         return out.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     }();
     return scaled;
-}
-
-QString source(QQmlEngine* engine)
-{
-    if (engine && !engine->imageProvider(QLatin1String(providerName)))
-        engine->addImageProvider(QLatin1String(providerName), new Provider);
-    return QStringLiteral("image://%1/tile").arg(QLatin1String(providerName));
 }
 
 } // namespace lumaveil::LibraryTileShadow

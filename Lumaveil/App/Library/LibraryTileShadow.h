@@ -1,10 +1,8 @@
 #pragma once
-// The Library tiles' soft shadow as one small nine-patch image that every tile's BorderImage shares
+// The Library tiles' soft shadow as one small nine-patch image that every tile's shadow ring shares
 // (one texture, drawn in one batch), instead of a glow effect per tile.
 #include <QImage>
 #include <QString>
-
-class QQmlEngine;
 
 namespace lumaveil::LibraryTileShadow {
 
@@ -15,8 +13,5 @@ constexpr int blurRadius = 4;
 constexpr int margin = 2 * blurRadius;
 constexpr int border = margin + cornerRadius;
 QImage render(double opacity = 0.2);
-
-// "image://libraryshadow/tile", registering the provider with the engine first.
-QString source(QQmlEngine* engine);
 
 } // namespace lumaveil::LibraryTileShadow

@@ -3,7 +3,7 @@
 //    directly on the store's connection (median of several runs);
 //  - the page's grid scrolled from top to bottom, one step per frame, against a plain GridView over the
 //    same model: peak live delegates, p95 frame interval and the process's resident memory.
-//   LibraryBench [--rows N] [--only insert|scroll]
+//   LibraryBench [--rows N] [--rounds N] [--only insert|scroll|page]   (page: one scroll of the page alone, for profiling)
 #include "Lumaveil/App/Library/LibraryPageModel.h"
 #include "Lumaveil/App/Library/LibraryServices.h"
 #include "Lumaveil/App/Library/LibraryViewModel.h"
@@ -12,6 +12,7 @@
 #include "Lumaveil/Store/MainSettings.h"
 #include "Platform/Defaults/UserDefaults.h"
 #include "TovraniCore/Navigation/DialogService.h"
+#include "bench/FrameTiming.h"
 
 #include <QElapsedTimer>
 #include <QDir>
@@ -19,6 +20,7 @@
 #include <QImage>
 #include <QGuiApplication>
 #include <QQmlComponent>
+#include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -35,42 +37,12 @@ using namespace lumaveil;
 
 namespace {
 
-bool waitFor(const std::function<bool()>& condition, int timeoutMs = 60000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+using benchframes::waitUntil;
 
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
-}
-
-double percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, size_t(p * double(values.size())))];
-}
-
-long residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return 0;
 }
 
 Lumaveil makeRow(int i)
@@ -99,33 +71,16 @@ struct ScrollResult {
 ScrollResult scroll(QQuickWindow& window, QQuickItem* flickable)
 {
     ScrollResult result;
-    std::vector<double> frames;
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = -1;
-    bool swapped = false;
-    auto connection = QObject::connect(&window, &QQuickWindow::frameSwapped, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        if (last >= 0)
-            frames.push_back(double(now - last) / 1e6);
-        last = now;
-        swapped = true;
-    });
+    benchframes::FrameRecorder frames(window);
     auto* content = flickable->property("contentItem").value<QQuickItem*>();
     const double end = flickable->property("contentHeight").toDouble() - flickable->height();
     for (double y = 0; y <= end + 1; y += 120) {
-        swapped = false;
         flickable->setProperty("contentY", std::min(y, std::max(0.0, end)));
-        window.update();
-        waitFor([&] { return swapped; }, 5000);
-        int live = 0;
-        for (QQuickItem* child : content->childItems())
-            live += child->isVisible() ? 1 : 0;
-        result.peakDelegates = std::max(result.peakDelegates, live);
+        frames.waitForFrame();
+        result.peakDelegates = std::max(result.peakDelegates, benchframes::liveChildren(content));
     }
-    QObject::disconnect(connection);
-    result.p95FrameMs = percentile(frames, 0.95);
-    result.rssKiB = residentKiB();
+    result.p95FrameMs = frames.percentileMs(0.95);
+    result.rssKiB = benchframes::residentKiB();
     return result;
 }
 
@@ -144,6 +99,10 @@ int main(int argc, char** argv)
     const QStringList arguments = app.arguments();
     if (const int at = int(arguments.indexOf(QStringLiteral("--rows"))); at >= 0 && at + 1 < arguments.size())
         rows = arguments[at + 1].toInt();
+    // Rounds of the scroll measurement.
+    int rounds = 3;
+    if (const int at = int(arguments.indexOf(QStringLiteral("--rounds"))); at >= 0 && at + 1 < arguments.size())
+        rounds = std::max(1, arguments[at + 1].toInt());
     // One part alone (for profiling).
     QString only;
     if (const int at = int(arguments.indexOf(QStringLiteral("--only"))); at >= 0 && at + 1 < arguments.size())
@@ -162,7 +121,8 @@ int main(int argc, char** argv)
     QImage thumbnail(320, 200, QImage::Format_RGB32);
     thumbnail.fill(QColor(40, 90, 140));
     QDir().mkpath(library.thumbnailsUrl());
-    for (int i = 0; i < rows; ++i)
+    // (also for the rows the insert measurement adds)
+    for (int i = 0; i < rows + 200; ++i)
         thumbnail.save(library.thumbnailsUrl() + QStringLiteral("/bench-%1.jpg").arg(i, 5, 10, QLatin1Char('0')), "JPG", 70);
     store.transaction([&] {
         for (int i = 0; i < rows; ++i) {
@@ -179,10 +139,10 @@ int main(int argc, char** argv)
     services.favorites = [] { return QStringList(); };
 
     // Insert → republished items, against the query alone.
-    if (only != QLatin1String("scroll")) {
+    if (only != QLatin1String("scroll") && only != QLatin1String("page")) {
         LibraryViewModel model(services);
         model.loadLibrary();
-        if (!waitFor([&] { return model.items().size() == size_t(rows); })) {
+        if (!waitUntil([&] { return model.items().size() == size_t(rows); })) {
             std::fprintf(stderr, "the library never loaded\n");
             return 1;
         }
@@ -194,7 +154,7 @@ int main(int argc, char** argv)
             QElapsedTimer timer;
             timer.start();
             store.saveLumaveil(row);
-            waitFor([&] { return model.items().size() == before + 1; });
+            waitUntil([&] { return model.items().size() == before + 1; });
             ours.push_back(double(timer.nsecsElapsed()) / 1e6);
 
             // The peer: the same insert, then the query on the store's connection.
@@ -205,7 +165,7 @@ int main(int argc, char** argv)
             direct.push_back(double(timer.nsecsElapsed()) / 1e6);
             if (all.empty())
                 return 1;
-            waitFor([&] { return model.items().size() == before + 2; });
+            waitUntil([&] { return model.items().size() == before + 2; });
         }
         const double a = median(ours);
         const double b = median(direct);
@@ -224,13 +184,13 @@ int main(int argc, char** argv)
     LibraryServices::install(services);
     QQmlEngine engine;
     auto run = [&](const QByteArray& qml, const char* name, LibraryGridModel* peerModel) -> ScrollResult {
-        // Kept until the program ends: the measurement is done, and tearing the scene down is not part of it.
         auto& window = *new QQuickWindow;
         window.resize(1280, 800);
         QQmlComponent component(&engine);
         component.setData(qml, QUrl(QStringLiteral("qrc:/bench.qml")));
-        QObject* object =
-            peerModel ? component.createWithInitialProperties({{QStringLiteral("gridModel"), QVariant::fromValue(peerModel)}}) : component.create();
+        QObject* object = peerModel ? component.createWithInitialProperties({{QStringLiteral("gridModel"), QVariant::fromValue(peerModel)},
+                              {QStringLiteral("thumbnails"), QUrl::fromLocalFile(library.thumbnailsUrl())}})
+                                    : component.create();
         auto* root = qobject_cast<QQuickItem*>(object);
         if (!root) {
             std::fprintf(stderr, "%s: %s\n", name, qPrintable(component.errorString()));
@@ -240,47 +200,93 @@ int main(int argc, char** argv)
         root->setSize(window.size());
         window.show();
         QQuickItem* grid = root->objectName() == QLatin1String("peerGrid") ? root : root->findChild<QQuickItem*>(QStringLiteral("libraryGrid"));
-        if (!grid || !waitFor([&] { return grid->property("count").toInt() >= rows; })) {
+        if (!grid || !waitUntil([&] { return grid->property("count").toInt() >= rows; })) {
             std::fprintf(stderr, "%s: grid not filled\n", name);
             std::exit(1);
         }
-        waitFor([&] { return window.isExposed(); });
+        waitUntil([&] { return window.isExposed(); });
         const ScrollResult result = scroll(window, grid);
+        // Torn down before the next round (not measured).
         window.hide();
+        delete root;
+        window.deleteLater();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return result;
     };
-    const ScrollResult ours = run("import QtQuick\nimport Lumaveil.App\nLibraryView {}\n", "library", nullptr);
-    // The same model and cell size, plain delegates.
+    // The peer: a plain GridView over the same model and cell size, each delegate drawing its item's
+    // thumbnail file (decoded asynchronously at the tile's size, through Qt's image cache) and its title.
     LibraryPageModel peerPage(services);
     peerPage.appear();
-    waitFor([&] { return peerPage.shownItems().size() >= size_t(rows); });
+    waitUntil([&] { return peerPage.shownItems().size() >= size_t(rows); });
     const QByteArray peerQml = R"(
         import QtQuick
         GridView {
             objectName: "peerGrid"
             required property var gridModel
+            required property url thumbnails
             model: gridModel
             readonly property int columns: Math.max(1, Math.floor((width - 270 - 40 + 20) / 160))
             cellWidth: (width - 270 - 40) / columns
             cellHeight: (cellWidth - 20) / 1.6 + 24 + 20
             cacheBuffer: 0
-            delegate: Rectangle {
+            delegate: Item {
+                required property string itemId
                 required property string title
-                width: GridView.view.cellWidth - 20
-                height: GridView.view.cellHeight - 20
-                color: "#404040"
-                Text { anchors.bottom: parent.bottom; text: parent.title }
+                width: GridView.view.cellWidth
+                height: GridView.view.cellHeight
+                Image {
+                    id: thumbnail
+                    x: 10
+                    y: 10
+                    width: parent.width - 20
+                    height: width / 1.6
+                    asynchronous: true
+                    cache: true
+                    fillMode: Image.PreserveAspectCrop
+                    sourceSize: Qt.size(width, height)
+                    source: parent.GridView.view.thumbnails + "/" + parent.itemId + ".jpg"
+                }
+                Text {
+                    anchors { top: thumbnail.bottom; topMargin: 6; left: thumbnail.left; right: thumbnail.right }
+                    text: parent.title
+                    elide: Text.ElideRight
+                    font.pixelSize: 12
+                }
             }
         })";
-    const ScrollResult peer = run(peerQml, "peer", peerPage.grid());
-    std::printf("library_peak_tiles %d\n", ours.peakDelegates);
-    std::printf("gridview_peak_tiles %d\n", peer.peakDelegates);
-    std::printf("tiles_ratio %.2f (target <= 1.20)\n", double(ours.peakDelegates) / std::max(1, peer.peakDelegates));
-    std::printf("library_p95_frame_ms %.2f\n", ours.p95FrameMs);
-    std::printf("gridview_p95_frame_ms %.2f\n", peer.p95FrameMs);
-    std::printf("frame_ratio %.2f (target <= 1.50)\n", ours.p95FrameMs / std::max(0.01, peer.p95FrameMs));
-    std::printf("rss_kib_after_library %ld\n", ours.rssKiB);
-    std::printf("rss_kib_after_gridview %ld\n", peer.rssKiB);
+    // Rounds of the page and the peer in turn, so that both meet the same load on a busy machine; the
+    // median round's figures are reported.
+    const QByteArray pageQml = "import QtQuick\nimport Lumaveil.App\nLibraryView {}\n";
+    if (only == QLatin1String("page")) {
+        std::printf("library_p95_frame_ms %.2f\n", run(pageQml, "library", nullptr).p95FrameMs);
+        std::fflush(stdout);
+        std::_Exit(0);
+    }
+    std::vector<ScrollResult> ours;
+    std::vector<ScrollResult> peers;
+    for (int round = 0; round < rounds; ++round) {
+        ours.push_back(run(pageQml, "library", nullptr));
+        peers.push_back(run(peerQml, "peer", peerPage.grid()));
+        std::printf("round %d: library_p95_frame_ms %.2f gridview_p95_frame_ms %.2f\n", round + 1, ours.back().p95FrameMs, peers.back().p95FrameMs);
+    }
+    auto medianOf = [](const std::vector<ScrollResult>& results, auto field) {
+        std::vector<double> values;
+        for (const ScrollResult& result : results)
+            values.push_back(double(field(result)));
+        return median(values);
+    };
+    const double ourTiles = medianOf(ours, [](const ScrollResult& r) { return r.peakDelegates; });
+    const double peerTiles = medianOf(peers, [](const ScrollResult& r) { return r.peakDelegates; });
+    const double ourFrame = medianOf(ours, [](const ScrollResult& r) { return r.p95FrameMs; });
+    const double peerFrame = medianOf(peers, [](const ScrollResult& r) { return r.p95FrameMs; });
+    std::printf("library_peak_tiles %.0f\n", ourTiles);
+    std::printf("gridview_peak_tiles %.0f\n", peerTiles);
+    std::printf("tiles_ratio %.2f (target <= 1.20)\n", ourTiles / std::max(1.0, peerTiles));
+    std::printf("library_p95_frame_ms %.2f\n", ourFrame);
+    std::printf("gridview_p95_frame_ms %.2f\n", peerFrame);
+    std::printf("frame_ratio %.2f (target <= 1.50)\n", ourFrame / std::max(0.01, peerFrame));
+    std::printf("rss_kib_after_library %ld\n", ours.front().rssKiB);
+    std::printf("rss_kib_at_end %ld\n", benchframes::residentKiB());
     std::fflush(stdout);
     std::_Exit(0);
 }

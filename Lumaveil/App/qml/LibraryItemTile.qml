@@ -41,9 +41,10 @@ Item {
     readonly property real thumbnailHeight: width / 1.6
 
     // Until the thumbnail is known: the placeholder, shimmering; no menu, no badge. Made only while a
-    // lookup is outstanding on screen: a stored item's thumbnail is known as soon as its tile shows.
+    // lookup is outstanding on screen (or found none): a stored item's thumbnail is known as soon as its
+    // tile shows, so its tile never makes one.
     Loader {
-        active: !tileModel.hasThumbnail && tileModel.onScreen
+        active: tileModel.awaitingThumbnail && tileModel.onScreen
         width: root.width
         height: root.width * 9 / 16
         sourceComponent: Shimmer {
@@ -52,7 +53,7 @@ Item {
             Rectangle {
                 anchors.fill: parent
                 radius: 6
-                color: Theme.isDark, CardImages.placeholderColor(Theme.isDark)
+                color: CardImages.placeholderColor(Theme.isDark)
             }
         }
     }
@@ -65,25 +66,26 @@ Item {
         height: root.thumbnailHeight + 24
 
         // The framed thumbnail: a soft shadow (black 0.2, blurred over 4 points, 5 points down), the placeholder colour
-        // until the image is decoded, the image cropped to fill and rounded by one shader that reads the
-        // image's own texture (no layer per tile), and a hairline light border.
+        // until the image is ready, then the image as the provider makes it off the UI thread (cropped to fill,
+        // rounded, the hairline border drawn in). The shadow's ring and the image's corners are the only blended
+        // pixels; the image's inside is drawn opaque, and every tile's nodes batch together.
         Item {
             id: thumbnail
             width: parent.width
             height: root.thumbnailHeight
 
-            // One nine-patch image shared by every tile: drawn in one batch.
-            BorderImage {
-                readonly property int margin: 8
-                anchors { fill: parent; leftMargin: -margin; rightMargin: -margin; topMargin: 5 - margin; bottomMargin: -5 - margin }
-                border { left: 14; right: 14; top: 14; bottom: 14 }
-                source: root.page ? root.page.tileShadowSource() : ""
+            LibraryTileShadowRing {
+                x: -8
+                y: -3
+                width: parent.width + 16
+                height: parent.height + 16
+                border: 14
             }
             Rectangle {
                 anchors.fill: parent
                 radius: 6
                 visible: image.status !== Image.Ready
-                color: Theme.isDark, CardImages.placeholderColor(Theme.isDark)
+                color: CardImages.placeholderColor(Theme.isDark)
             }
             Image {
                 id: image
@@ -91,52 +93,41 @@ Item {
                 anchors.fill: parent
                 visible: false
                 asynchronous: true
-                cache: false
-                fillMode: Image.PreserveAspectCrop
+                cache: true
                 sourceSize: Qt.size(Math.ceil(width * Screen.devicePixelRatio), Math.ceil(height * Screen.devicePixelRatio))
-                source: tileModel.hasThumbnail ? CardImages.url(tileModel.thumbnailUrl) : ""
+                source: tileModel.hasThumbnail && width > 0 ? tileModel.imageSource(Screen.devicePixelRatio) : ""
             }
-            ShaderEffect {
+            LibraryTileThumbnail {
                 anchors.fill: parent
                 visible: image.status === Image.Ready
-                readonly property real imageWidth: Math.max(1, image.implicitWidth)
-                readonly property real imageHeight: Math.max(1, image.implicitHeight)
-                // Filling the frame: the share of the image's width and height that shows, centred.
-                readonly property real fill: Math.max(width / imageWidth, height / imageHeight)
-                readonly property real shownWidth: Math.min(1, width / (imageWidth * fill))
-                readonly property real shownHeight: Math.min(1, height / (imageHeight * fill))
-                property var source: image
-                property size size: Qt.size(width, height)
-                property real radius: 6
-                property rect crop: Qt.rect((1 - shownWidth) / 2, (1 - shownHeight) / 2, shownWidth, shownHeight)
-                fragmentShader: "qrc:/qt-project.org/imports/Lumaveil/App/shaders/libraryThumbnail.frag.qsb"
-            }
-            Rectangle {
-                anchors.fill: parent
                 radius: 6
-                color: "transparent"
-                border.width: 0.5
-                border.color: Qt.rgba(1, 1, 1, 0.12)
+                source: image
             }
         }
 
-        // Selected: a black ring inside and the accent border; hovered: a 30 % black veil.
-        Rectangle {
-            objectName: "libraryTileSelectionRing"
+        // Selected: a black ring inside and the accent border; hovered: a 30 % black veil. Made only while shown.
+        Loader {
             anchors.fill: thumbnail
-            visible: root.isSelected
-            radius: 7
-            color: "transparent"
-            border.width: 6
-            border.color: "black"
-        }
-        Rectangle {
-            objectName: "libraryTileHighlight"
-            anchors.fill: thumbnail
-            radius: 6
-            color: Qt.rgba(0, 0, 0, root.isHovered ? 0.3 : 0)
-            border.width: 3
-            border.color: Qt.rgba(Theme.controlAccentColor.r, Theme.controlAccentColor.g, Theme.controlAccentColor.b, root.isSelected ? 1 : 0)
+            active: root.isSelected || root.isHovered
+            sourceComponent: Item {
+                Rectangle {
+                    objectName: "libraryTileSelectionRing"
+                    anchors.fill: parent
+                    visible: root.isSelected
+                    radius: 7
+                    color: "transparent"
+                    border.width: 6
+                    border.color: "black"
+                }
+                Rectangle {
+                    objectName: "libraryTileHighlight"
+                    anchors.fill: parent
+                    radius: 6
+                    color: Qt.rgba(0, 0, 0, root.isHovered ? 0.3 : 0)
+                    border.width: 3
+                    border.color: Qt.rgba(Theme.controlAccentColor.r, Theme.controlAccentColor.g, Theme.controlAccentColor.b, root.isSelected ? 1 : 0)
+                }
+            }
         }
         Loader {
             active: tileModel.needsDownload

@@ -56,7 +56,7 @@ Item {
                 bandWidth: 0.75
                 Rectangle {
                     anchors.fill: parent
-                    color: Theme.isDark, CardImages.placeholderColor(Theme.isDark)
+                    color: CardImages.placeholderColor(Theme.isDark)
                 }
             }
 

@@ -54,7 +54,7 @@ Item {
                     objectName: "playlistCardPlaceholder"
                     anchors.fill: parent
                     visible: !cardModel.isFavoritesPlaylist && shown.status !== Image.Ready
-                    color: Theme.isDark, CardImages.placeholderColor(Theme.isDark)
+                    color: CardImages.placeholderColor(Theme.isDark)
                 }
                 // The artwork shown; a new one replaces it only once it has loaded (no flash of the
                 // placeholder), and it is cleared only when the playlist has none.

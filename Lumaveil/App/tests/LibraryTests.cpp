@@ -4,6 +4,7 @@
 #include "Lumaveil/App/Library/LibraryInspectorModel.h"
 #include "Lumaveil/App/Library/LibraryPreviewPlayers.h"
 #include "Lumaveil/App/Library/LibraryQuickLookModel.h"
+#include "Lumaveil/App/Library/LibraryThumbnailImage.h"
 #include "Lumaveil/App/Library/LibraryTileModel.h"
 #include "Lumaveil/Playback/PlayerManager.h"
 #include "Lumaveil/Playback/SharedSettings.h"
@@ -746,6 +747,54 @@ TEST(LibraryQuickLook, TeardownDuringACloudFetchFreesThePlayerAndPrintsNothing)
     EXPECT_EQ(output.text(), QByteArray());
     manager.setMediaService(nullptr);
     manager.setPlayerFactory([] { return std::make_unique<platform::PlayerBackendFake>(); });
+}
+
+// The tile's thumbnail as the provider makes it: cropped to fill around the centre, the corners cut
+// round (clear outside, opaque inside), the hairline border lighter than the image, nothing from nothing.
+TEST(LibraryThumbnailImage, CropsToFillRoundsTheCornersAndDrawsTheHairline)
+{
+    QImage wide(400, 100, QImage::Format_RGB32);
+    wide.fill(Qt::red);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 200; x < 400; ++x)
+            wide.setPixel(x, y, qRgb(0, 0, 255));
+    const QImage tile = LibraryThumbnailImage::render(wide, QSize(100, 100), 1);
+    ASSERT_EQ(tile.size(), QSize(100, 100));
+    EXPECT_EQ(tile.pixel(25, 50), qRgb(255, 0, 0)) << "the middle of the image shows";
+    EXPECT_EQ(tile.pixel(75, 50), qRgb(0, 0, 255));
+    EXPECT_EQ(qAlpha(tile.pixel(0, 0)), 0);
+    EXPECT_EQ(qAlpha(tile.pixel(99, 99)), 0);
+    EXPECT_EQ(qAlpha(tile.pixel(50, 0)), 255);
+    EXPECT_GT(qGreen(tile.pixel(25, 0)), 0) << "the hairline lightens the edge";
+
+    // At twice the pixel ratio the corner is twice as large.
+    QImage plain(200, 200, QImage::Format_RGB32);
+    plain.fill(Qt::black);
+    EXPECT_EQ(qAlpha(LibraryThumbnailImage::render(plain, QSize(200, 200), 1).pixel(3, 3)), 255);
+    EXPECT_LT(qAlpha(LibraryThumbnailImage::render(plain, QSize(200, 200), 2).pixel(3, 3)), 255);
+
+    EXPECT_TRUE(LibraryThumbnailImage::render(QImage(), QSize(10, 10), 1).isNull());
+    EXPECT_TRUE(LibraryThumbnailImage::render(plain, QSize(), 1).isNull());
+}
+
+TEST(LibraryThumbnailImage, SourceFollowsTheFileAndTakesOnlyLocalFiles)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("t.jpg");
+    QImage image(32, 20, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    ASSERT_TRUE(image.save(path));
+    const QUrl first = LibraryThumbnailImage::source(nullptr, QUrl::fromLocalFile(path), 1);
+    EXPECT_EQ(first.scheme(), "image");
+    EXPECT_EQ(first, LibraryThumbnailImage::source(nullptr, QUrl::fromLocalFile(path), 1));
+    EXPECT_NE(first, LibraryThumbnailImage::source(nullptr, QUrl::fromLocalFile(path), 2));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(60), QFileDevice::FileModificationTime));
+    file.close();
+    EXPECT_NE(first, LibraryThumbnailImage::source(nullptr, QUrl::fromLocalFile(path), 1)) << "a replaced file loads afresh";
+    EXPECT_TRUE(LibraryThumbnailImage::source(nullptr, QUrl("https://example.com/t.jpg"), 1).isEmpty());
+    EXPECT_TRUE(LibraryThumbnailImage::source(nullptr, QUrl(), 1).isEmpty());
 }
 
 } // namespace
