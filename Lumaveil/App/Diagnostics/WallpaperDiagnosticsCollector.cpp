@@ -434,6 +434,28 @@ auto aside(Work&& work) -> std::future<decltype(work())>
 // The text nlohmann's dump(2, ' ', false, replace) gives, written without its per-character output
 // adapter: plain strings and integers are copied directly, anything else (escapes, non-ASCII text,
 // floating-point numbers) goes through nlohmann itself.
+// Runs `work(i)` for every i below `count`, in three parts at once when there are many.
+template <typename Work>
+void inParts(size_t count, const Work& work)
+{
+    constexpr size_t parts = 3;
+    if (count < 64 * parts) {
+        for (size_t i = 0; i < count; ++i)
+            work(i);
+        return;
+    }
+    const auto part = [&](size_t p) {
+        for (size_t i = count * p / parts; i < count * (p + 1) / parts; ++i)
+            work(i);
+    };
+    std::vector<std::future<void>> others;
+    for (size_t p = 1; p < parts; ++p)
+        others.push_back(aside([&part, p] { part(p); }));
+    part(0);
+    for (auto& other : others)
+        other.get();
+}
+
 class PrettyJSONWriter {
 public:
     // The text so far, in pieces (elements written aside are pieces of their own).
@@ -1139,26 +1161,30 @@ JSON consistencyOf(const Loaded<AerialManifestScan>& loadedManifest, const Loade
         if (productIDs.contains(id))
             selectedProduct << id;
     }
+    // The asset summaries (each URL parsed, local files examined) are made in parallel parts.
+    const QStringList selectedList = sorted(selectedIDs);
+    const QStringList productList = sorted(productIDs);
+    std::vector<JSON> summaries(size_t(selectedList.size() + productList.size()));
+    const auto summarize = [&](size_t i) {
+        if (i >= size_t(selectedList.size())) {
+            const QString& id = productList.at(qsizetype(i) - selectedList.size());
+            summaries[i] = selectionAssetSummary(*assetsByID.at(id), selectedIDs.contains(id));
+        } else if (const auto it = assetsByID.find(selectedList.at(qsizetype(i))); it != assetsByID.end()) {
+            summaries[i] = selectionAssetSummary(*it->second, true);
+        } else {
+            summaries[i] = JSON{{"existsInManifest", false}, {"id", s(selectedList.at(qsizetype(i)))}};
+        }
+    };
+    inParts(summaries.size(), summarize);
     JSON selectedAssets = JSON::array();
     QStringList selectedMissingMedia;
-    for (const QString& id : sorted(selectedIDs)) {
-        const auto it = assetsByID.find(id);
-        if (it == assetsByID.end()) {
-            selectedAssets.push_back(JSON{{"existsInManifest", false}, {"id", s(id)}});
-            continue;
-        }
-        JSON summary = selectionAssetSummary(*it->second, true);
-        if (hasMissingMedia(summary))
-            selectedMissingMedia << QString::fromStdString(summary["id"].get<std::string>());
-        selectedAssets.push_back(std::move(summary));
-    }
     JSON productAssets = JSON::array();
     QStringList productMissingMedia;
-    for (const QString& id : sorted(productIDs)) {
-        JSON summary = selectionAssetSummary(*assetsByID.at(id), selectedIDs.contains(id));
-        if (hasMissingMedia(summary))
-            productMissingMedia << QString::fromStdString(summary["id"].get<std::string>());
-        productAssets.push_back(std::move(summary));
+    for (size_t i = 0; i < summaries.size(); ++i) {
+        const bool selected = i < size_t(selectedList.size());
+        if (hasMissingMedia(summaries[i]))
+            (selected ? selectedMissingMedia : productMissingMedia) << QString::fromStdString(summaries[i]["id"].get<std::string>());
+        (selected ? selectedAssets : productAssets).push_back(std::move(summaries[i]));
     }
     std::sort(selectedMissingMedia.begin(), selectedMissingMedia.end());
     std::sort(productMissingMedia.begin(), productMissingMedia.end());
