@@ -48,12 +48,12 @@ results = {"Discover": {key: float(values[key]) for key in ("cpu_s", "rss_mb", "
 print_table(f"file: {os.path.basename(path)}  window: 1280x800, hero {width}x{height}  software decoding  run: {seconds:.0f} s each",
             "Discover", results, [("cpu_s", "CPU seconds"), ("rss_mb", "peak RSS (MiB)"), ("frames", "frames shown")])
 ratio = results["Discover"]["cpu_s"] / results["mpv"]["cpu_s"] if results["mpv"]["cpu_s"] else float("nan")
-print(f"CPU ratio {ratio:.2f} (target at most 1.5)")
+print(f"CPU ratio {ratio:.2f} (target at most 1.5); the window drew {values['window_frames']} frames")
 
 minimised, _ = run_app("minimized")
 share = float(minimised["cpu_s"]) / seconds * 100
 print(f"minimised: {float(minimised['cpu_s']):.2f} CPU seconds in {seconds:.0f} s = {share:.2f} % of a core, "
-      f"{minimised['frames']} frames shown (target under 2 %)")
+      f"{minimised['frames']} preview frames, {minimised['window_frames']} window frames (target under 2 %)")
 
 env = dict(os.environ, LUMAVEIL_DISCOVER_PERF_MODE="stressDiscoverShelves")
 _, out = run_app("run", env)
