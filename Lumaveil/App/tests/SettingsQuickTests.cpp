@@ -84,8 +84,19 @@ struct SettingsQuickTest : ::testing::Test {
     void type(const QString& text)
     {
         ASSERT_TRUE(activate());
-        click(QStringLiteral("blockedTagInput"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return item(QStringLiteral("blockedTagInput"))->hasActiveFocus(); }, 5000));
+        // Clicked again until it has the focus: under load a click can land while the window is still
+        // being activated or the rows are still moving.
+        QQuickItem* field = item(QStringLiteral("blockedTagInput"));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                if (!field->hasActiveFocus()) {
+                    if (!harness->window()->isActive())
+                        harness->window()->requestActivate();
+                    click(QStringLiteral("blockedTagInput"));
+                }
+                return field->hasActiveFocus();
+            },
+            10000));
         for (const QChar c : text)
             QTest::keyClick(harness->window(), c.toLatin1());
     }
@@ -100,9 +111,12 @@ TEST_F(SettingsQuickTest, TagsAreAddedByReturnAndPlusAndRemovedByTheirChips)
     EXPECT_TRUE(shown(QStringLiteral("blockedTag_anime girl")));
     EXPECT_TRUE(shown(QStringLiteral("blockedTagsExplanation")));
 
+    QQuickItem* animeChip = item(QStringLiteral("blockedTag_anime girl"));
     type(QStringLiteral("  Cats  "));
     QTest::keyClick(harness->window(), Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown(QStringLiteral("blockedTag_cats")); }, 5000));
+    EXPECT_EQ(item(QStringLiteral("blockedTag_anime girl")), animeChip) << "the other chips stay the same items";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item(QStringLiteral("blockedTag_cats"))->opacity() == 1.0; }, 5000)) << "the new chip fades in";
     EXPECT_EQ(fieldText(), QString());
     EXPECT_EQ(stored(), (std::set<QString>{"anime girl", "cats"}));
 
