@@ -11,6 +11,8 @@ Item {
 
     required property BrowserDestination destination
     readonly property LumaveilDetailModel model: detailModel
+    // The window's title while the page is on top: the current lumaveil's, "Lumaveil" without one.
+    readonly property string navigationTitle: detailModel.pageTitle
 
     LumaveilDetailModel {
         id: detailModel
