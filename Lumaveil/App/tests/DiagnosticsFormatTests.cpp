@@ -3,6 +3,7 @@
 #include "Lumaveil/App/Diagnostics/AerialManifestScan.h"
 #include "Lumaveil/App/Diagnostics/WallpaperDiagnosticsCollector.h"
 #include "Lumaveil/App/Diagnostics/XMLPropertyList.h"
+#include "Platform/Defaults/PropertyList.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <plist/plist.h>
 
@@ -297,4 +299,60 @@ TEST(DiagnosticsFormatTests, XMLPropertyListIsLibplistsText)
         EXPECT_EQ(xmlPropertyList(value).toStdString(), libplistXML(value).toStdString());
     // Past libplist's 32-bit seconds (early 2069) a date is still written as it is.
     EXPECT_TRUE(xmlPropertyList(QDateTime(QDate(2100, 3, 4), QTime(5, 6, 7), Qt::UTC)).contains("<date>2100-03-04T05:06:07Z</date>"));
+}
+
+TEST(DiagnosticsFormatTests, LargeConsistencyKeepsItsOrder)
+{
+    // Enough assets for the summaries to be made in parallel parts: every list stays in identifier order.
+    QTemporaryDir dir;
+    JSON assets = JSON::array();
+    for (int i = 0; i < 400; ++i) {
+        const std::string category = i % 2 ? Collector::productCategoryIdentifier.toStdString() : std::string("other");
+        assets.push_back({{"id", QStringLiteral("A-%1").arg(399 - i, 3, 10, QLatin1Char('0')).toStdString()}, {"categories", {category}},
+            {"url-4K-SDR-240FPS", i % 3 ? "https://x.example/v.mov" : QUrl::fromLocalFile(dir.path() + "/missing.mov").toString().toStdString()}});
+    }
+    const QString manifestPath = dir.path() + "/entries.json";
+    QFile manifest(manifestPath);
+    ASSERT_TRUE(manifest.open(QIODevice::WriteOnly));
+    manifest.write(QByteArray::fromStdString(JSON{{"assets", assets}}.dump()));
+    manifest.close();
+    QVariantList choices;
+    for (int i = 0; i < 400; i += 2)
+        choices << QVariantMap{{"Provider", Collector::aerialProvider},
+            {"Configuration", platform::PropertyList::toBinary(QVariantMap{{"assetID", QStringLiteral("A-%1").arg(i, 3, 10, QLatin1Char('0'))}})}};
+    choices << QVariantMap{
+        {"Provider", Collector::aerialProvider}, {"Configuration", platform::PropertyList::toBinary(QVariantMap{{"assetID", "GONE"}})}};
+    const QString indexPath = dir.path() + "/Index.plist";
+    QFile index(indexPath);
+    ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+    index.write(platform::PropertyList::toBinary(
+        QVariantMap{{"SystemDefault", QVariantMap{{"Desktop", QVariantMap{{"Content", QVariantMap{{"Choices", choices}}}}}}}}));
+    index.close();
+
+    const JSON consistency = Collector::consistencySummary(manifestPath, indexPath);
+    ASSERT_EQ(consistency["status"], "success");
+    const auto ids = [](const JSON& list) {
+        std::vector<std::string> result;
+        for (const JSON& element : list)
+            result.push_back(element["id"].get<std::string>());
+        return result;
+    };
+    const auto selected = ids(consistency["selectedAssets"]);
+    ASSERT_EQ(selected.size(), 201u);
+    EXPECT_TRUE(std::is_sorted(selected.begin(), selected.end()));
+    EXPECT_EQ(selected.back(), "GONE");
+    EXPECT_EQ(consistency["selectedAssets"].back(), (JSON{{"existsInManifest", false}, {"id", "GONE"}}));
+    const auto products = ids(consistency["manifestLumaveilAssets"]);
+    ASSERT_EQ(products.size(), 200u);
+    EXPECT_TRUE(std::is_sorted(products.begin(), products.end()));
+    for (const JSON& asset : consistency["manifestLumaveilAssets"]) {
+        const int number = std::stoi(asset["id"].get<std::string>().substr(2));
+        EXPECT_EQ(asset["selected"], number % 2 == 0) << asset["id"];
+        EXPECT_TRUE(asset["isLumaveilAsset"]);
+    }
+    const auto missing = consistency["manifestLumaveilAssetIDsWithMissingMedia"].get<std::vector<std::string>>();
+    EXPECT_TRUE(std::is_sorted(missing.begin(), missing.end()));
+    for (const std::string& id : missing)
+        EXPECT_EQ((399 - std::stoi(id.substr(2))) % 3, 0) << id;
+    EXPECT_EQ(missing.size(), 67u);
 }
