@@ -14,6 +14,7 @@ QVariantList GalleryCatalog::pages()
             {QStringLiteral("title"), QStringLiteral("Lumaveil.UI atmosphere")}, {QStringLiteral("component"), QStringLiteral("UIAtmospherePage")}},
         QVariantMap{{QStringLiteral("title"), QStringLiteral("Cards")}, {QStringLiteral("component"), QStringLiteral("CardsPage")}},
         QVariantMap{{QStringLiteral("title"), QStringLiteral("Tovrani.Product")}, {QStringLiteral("component"), QStringLiteral("ProductPage")}},
+        QVariantMap{{QStringLiteral("title"), QStringLiteral("Lumaveil.Editor")}, {QStringLiteral("component"), QStringLiteral("EditorPage")}},
     };
 }
 
