@@ -21,6 +21,9 @@ Item {
     required property bool isDimmed
     readonly property alias tile: tileModel
     readonly property bool isHovered: hover.hovered
+    // The margin around the drawn tile inside the item (a grid cell's half gap); clicks and hover count
+    // only inside it.
+    property real inset: 0
 
     signal clicked(int modifiers)
     signal contextMenuRequested()
@@ -38,15 +41,18 @@ Item {
         onScreen: root.visible && root.Window.window !== null
     }
 
-    readonly property real thumbnailHeight: width / 1.6
+    readonly property real tileWidth: width - 2 * inset
+    readonly property real thumbnailHeight: tileWidth / 1.6
 
     // Until the thumbnail is known: the placeholder, shimmering; no menu, no badge. Made only while a
     // lookup is outstanding on screen (or found none): a stored item's thumbnail is known as soon as its
     // tile shows, so its tile never makes one.
     Loader {
         active: tileModel.awaitingThumbnail && tileModel.onScreen
-        width: root.width
-        height: root.width * 9 / 16
+        x: root.inset
+        y: root.inset
+        width: root.tileWidth
+        height: root.tileWidth * 9 / 16
         sourceComponent: Shimmer {
             objectName: "libraryTilePlaceholder"
             bandWidth: 0.75
@@ -62,8 +68,12 @@ Item {
         id: card
         objectName: "libraryTileCard"
         visible: tileModel.hasThumbnail
-        width: root.width
+        x: root.inset
+        y: root.inset
+        width: root.tileWidth
         height: root.thumbnailHeight + 24
+        // Over the drawn tile only (not the gap around it).
+        HoverHandler { id: hover }
 
         // The framed thumbnail: a soft shadow (black 0.2, blurred over 4 points, 5 points down), the placeholder colour
         // until the image is ready, then the image as the provider makes it off the UI thread (cropped to fill,
@@ -156,9 +166,8 @@ Item {
         }
     }
 
-    HoverHandler { id: hover }
     MouseArea {
-        anchors.fill: parent
+        anchors { fill: parent; margins: root.inset }
         acceptedButtons: Qt.LeftButton | Qt.RightButton
         onClicked: (mouse) => {
             if (mouse.button === Qt.RightButton) {

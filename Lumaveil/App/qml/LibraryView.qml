@@ -96,31 +96,15 @@ Item {
             reuseItems: true
             visible: count > 0
 
-            delegate: Item {
-                id: cell
-                required property string itemId
-                required property string title
-                required property string kind
-                required property bool isSelected
-                required property bool isInMultiSelection
-                required property bool isDimmed
+            // The tile is the delegate itself (no wrapper per cell): it fills its cell and draws inset by
+            // half the gap.
+            delegate: LibraryItemTile {
                 width: grid.cellWidth
                 height: grid.cellHeight
-                LibraryItemTile {
-                    x: 10
-                    y: 10
-                    width: cell.width - 20
-                    height: cell.height - 20
-                    page: pageModel
-                    itemId: cell.itemId
-                    title: cell.title
-                    kind: cell.kind
-                    isSelected: cell.isSelected
-                    isInMultiSelection: cell.isInMultiSelection
-                    isDimmed: cell.isDimmed
-                    onClicked: (modifiers) => pageModel.tapItem(itemId, modifiers)
-                    onContextMenuRequested: contextMenu.openFor(itemId)
-                }
+                inset: 10
+                page: pageModel
+                onClicked: (modifiers) => pageModel.tapItem(itemId, modifiers)
+                onContextMenuRequested: contextMenu.openFor(itemId)
             }
         }
 
