@@ -756,7 +756,14 @@ Loaded<QVariant> loadIndex(const QString& path)
 
 JSON manifestSummaryOf(const Loaded<AerialManifestScan>& loaded);
 JSON indexSummaryOf(const Loaded<QVariant>& loaded, AssetIDCache& cache);
-JSON consistencyOf(const Loaded<AerialManifestScan>& loadedManifest, const Loaded<QVariant>& loadedIndex, AssetIDCache& cache);
+// The aerial choices an index selects: their identifiers and the "selectedReferences" list.
+struct Selection {
+    QSet<QString> ids;
+    JSON references;
+};
+Selection selectionOf(const QVariant& index, AssetIDCache& cache);
+JSON consistencyOf(
+    const Loaded<AerialManifestScan>& loadedManifest, const Loaded<QVariant>& loadedIndex, const std::function<Selection()>& selection);
 
 } // namespace
 
@@ -1032,8 +1039,11 @@ JSON WallpaperDiagnosticsCollector::indexSummary(const QString& path)
 
 JSON WallpaperDiagnosticsCollector::consistencySummary(const QString& manifestPath, const QString& indexPath)
 {
-    AssetIDCache cache;
-    return consistencyOf(loadManifest(manifestPath), loadIndex(indexPath), cache);
+    const Loaded<QVariant> index = loadIndex(indexPath);
+    return consistencyOf(loadManifest(manifestPath), index, [&] {
+        AssetIDCache cache;
+        return selectionOf(*index.value, cache);
+    });
 }
 
 namespace {
@@ -1116,7 +1126,19 @@ JSON indexSummaryOf(const Loaded<QVariant>& loaded, AssetIDCache& cache)
     };
 }
 
-JSON consistencyOf(const Loaded<AerialManifestScan>& loadedManifest, const Loaded<QVariant>& loadedIndex, AssetIDCache& cache)
+Selection selectionOf(const QVariant& index, AssetIDCache& cache)
+{
+    Selection selection;
+    selection.references = JSON::array();
+    for (const SelectionReference& reference : selectedReferences(index.toMap(), cache)) {
+        selection.ids.insert(reference.assetID);
+        selection.references.push_back(Members()("assetID", s(reference.assetID))("choiceIndex", reference.choiceIndex)(
+            "location", s(reference.location))("surface", s(reference.surface)));
+    }
+    return selection;
+}
+
+JSON consistencyOf(const Loaded<AerialManifestScan>& loadedManifest, const Loaded<QVariant>& loadedIndex, const std::function<Selection()>& selection)
 {
     if (!loadedManifest.value)
         return failure("status", loadedManifest.error);
@@ -1140,14 +1162,9 @@ JSON consistencyOf(const Loaded<AerialManifestScan>& loadedManifest, const Loade
         if (asset.isProduct)
             productIDs.insert(id);
     }
-    const auto references = selectedReferences(parsed->toMap(), cache);
-    QSet<QString> selectedIDs;
-    JSON referenceArray = JSON::array();
-    for (const SelectionReference& reference : references) {
-        selectedIDs.insert(reference.assetID);
-        referenceArray.push_back(Members()("assetID", s(reference.assetID))("choiceIndex", reference.choiceIndex)("location", s(reference.location))(
-            "surface", s(reference.surface)));
-    }
+    Selection selected = selection();
+    const QSet<QString>& selectedIDs = selected.ids;
+    JSON& referenceArray = selected.references;
     const auto sorted = [](const QSet<QString>& set) {
         QStringList list = set.values();
         std::sort(list.begin(), list.end());
@@ -1269,12 +1286,14 @@ JSON collectRoot(const WallpaperDiagnosticsCollector::DiagnosticRoot& wallpaperR
             errors.second = failureText([&] { writeAtomically(rawFolder + QStringLiteral("/Index.plist"), *indexBytes); });
         return errors;
     });
-    Loaded<AerialManifestScan> loadedManifest;
-    auto manifestSummary = aside([&] {
-        loadedManifest = manifestBytes ? manifestFrom(manifestBytes, {}) : loadManifest(manifest);
-        return manifestSummaryOf(loadedManifest);
-    });
+    auto scanned = aside([&] { return manifestBytes ? manifestFrom(manifestBytes, {}) : loadManifest(manifest); });
     const Loaded<QVariant> loadedIndex = indexBytes ? indexFrom(indexBytes, {}) : loadIndex(index);
+    std::future<Selection> selection;
+    if (loadedIndex.value && isMap(*loadedIndex.value))
+        selection = aside([&] {
+            AssetIDCache assetIDs;
+            return selectionOf(*loadedIndex.value, assetIDs);
+        });
     std::future<std::optional<std::string>> xml;
     if (exists(index))
         xml = aside([&] {
@@ -1289,9 +1308,10 @@ JSON collectRoot(const WallpaperDiagnosticsCollector::DiagnosticRoot& wallpaperR
         return indexSummaryOf(loadedIndex, assetIDs);
     });
     Collector::writeJSON(registration, parsedFolder + QStringLiteral("/registration.json"));
+    const Loaded<AerialManifestScan> loadedManifest = scanned.get();
+    auto manifestSummary = aside([&] { return manifestSummaryOf(loadedManifest); });
+    JSON consistency = consistencyOf(loadedManifest, loadedIndex, [&] { return selection.get(); });
     JSON manifestSection = manifestSummary.get();
-    AssetIDCache assetIDs;
-    JSON consistency = consistencyOf(loadedManifest, loadedIndex, assetIDs);
 
     JSON entry{
         {"label", s(wallpaperRoot.label)},
