@@ -455,6 +455,11 @@ TEST(BrowseViewTest, AHoveredCardIsDrawnAgainAsTheFullCardPlayingItsPreviewAndAC
     ASSERT_EQ(previews.players.size(), 1u);
     QPointer<platform::PlayerBackendFake> player = previews.players.front();
     ASSERT_TRUE(QTest::qWaitFor([&] { return player && player->playing && player->videoOnly == std::optional(true); }, 5000));
+    auto* cardView = promoted->property("cardView").value<QQuickItem*>();
+    ASSERT_TRUE(cardView);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return cardView->property("hasThumbnail").toBool() && cardView->property("hoverOpacity").toDouble() > 0.99; }, 5000))
+        << "the full card shows its picture and its hover layers";
     ASSERT_TRUE(world.harness.waitForFrame());
     saveGrab(world.harness, QStringLiteral("browse-hover-light.png"));
 
