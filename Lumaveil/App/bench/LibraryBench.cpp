@@ -2,7 +2,8 @@
 //  - one insert until the Library view model republishes its items, against the same query run
 //    directly on the store's connection (median of several runs);
 //  - the page's grid scrolled from top to bottom, one step per frame, against a plain GridView over the
-//    same model: peak live delegates, p95 frame interval and the process's resident memory.
+//    same model drawing each item's thumbnail and title, in alternating rounds: peak live delegates, p95
+//    frame interval (medians over the rounds) and the process's resident memory.
 //   LibraryBench [--rows N] [--rounds N] [--only insert|scroll|page]   (page: one scroll of the page alone, for profiling)
 #include "Lumaveil/App/Library/LibraryPageModel.h"
 #include "Lumaveil/App/Library/LibraryServices.h"
