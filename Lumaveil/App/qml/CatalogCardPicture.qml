@@ -1,7 +1,6 @@
 // The picture and title of a catalog card, drawn from its surface: the thumbnail (faded in after a
 // load, at once from memory), a placeholder while loading, the title over a dark fade at the bottom.
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Tovrani.Core
 import Lumaveil.UI
 import Lumaveil.App
@@ -13,16 +12,22 @@ Item {
     property string title
     property real cornerRadius: 14
 
-    // No offscreen layer per card: the provider cuts the picture's corners, every other part is a
-    // rounded rectangle. A soft shadow: black 0.2, radius 4, 5 points down.
-    RectangularGlow {
+    // No offscreen layer or effect per card: the provider cuts the picture's corners, every other part is
+    // a rounded rectangle. A soft shadow (black 0.2 fading out over 4 points, 5 points down) from one
+    // nine-patch image all cards share.
+    BorderImage {
+        readonly property real blur: 4
         anchors.fill: parent
-        anchors.topMargin: 5
-        anchors.bottomMargin: -5
-        glowRadius: 4
-        spread: 0
-        cornerRadius: root.cornerRadius + glowRadius
-        color: Qt.rgba(0, 0, 0, 0.2)
+        anchors.leftMargin: -blur
+        anchors.rightMargin: -blur
+        anchors.topMargin: 5 - blur
+        anchors.bottomMargin: -5 - blur
+        source: CardImages.shadowUrl(root.cornerRadius, blur)
+        border.left: root.cornerRadius + blur
+        border.right: root.cornerRadius + blur
+        border.top: root.cornerRadius + blur
+        border.bottom: root.cornerRadius + blur
+        opacity: 0.2
     }
 
     Rectangle {
@@ -32,13 +37,15 @@ Item {
     }
 
     Rectangle {
+        id: placeholder
         objectName: "catalogCardPlaceholder"
         anchors.fill: parent
         radius: root.cornerRadius
         visible: root.surface.isLoading && picture.status !== Image.Ready
         color: Theme.isDark ? Qt.rgba(1, 1, 1, 0.1) : Qt.rgba(0, 0, 0, 0.08)
+        // Pulses only while shown (inside the animation `parent` is the card, not this rectangle).
         SequentialAnimation on opacity {
-            running: parent.visible
+            running: placeholder.visible
             loops: Animation.Infinite
             NumberAnimation { from: 0.45; to: 1; duration: 750; easing.type: Easing.InOutQuad }
             NumberAnimation { from: 1; to: 0.45; duration: 750; easing.type: Easing.InOutQuad }

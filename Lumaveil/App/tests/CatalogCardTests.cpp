@@ -414,3 +414,41 @@ TEST(CatalogCardSwitchesTest, TheFullCardTiltsUnlessNoCardParallaxAndTracesItsCh
         }
     }
 }
+
+TEST(CatalogCardPictureTest, ThePlaceholderPulsesOnlyWhileItShows)
+{
+    ScriptedThumbnails thumbnails;
+    thumbnails.onDisk[QStringLiteral("slow")] = {QStringLiteral("/tmp/slow.heic"), {}};
+    LumaveilCardSurface surface;
+    surface.setSource(thumbnails.source());
+    tovrani::QuickHarness harness;
+    QObject* root = harness.loadData(R"(
+        import QtQuick
+        import Lumaveil.App
+        CatalogCardPicture { width: 320; height: 200; title: "Ocean Calm" }
+    )",
+        {{QStringLiteral("surface"), QVariant::fromValue(&surface)}}, {400, 280});
+    ASSERT_TRUE(root) << harness.errors().toStdString();
+    QQuickItem* placeholder = harness.find<QQuickItem>(QStringLiteral("catalogCardPlaceholder"));
+    ASSERT_TRUE(placeholder);
+    QObject* pulse = nullptr;
+    for (QObject* child : placeholder->children()) {
+        if (child->metaObject()->indexOfProperty("loops") >= 0)
+            pulse = child;
+    }
+    ASSERT_TRUE(pulse);
+    const auto pulsing = [&] { return pulse->property("running").toBool(); };
+
+    EXPECT_FALSE(placeholder->isVisible());
+    EXPECT_FALSE(pulsing()) << "a card with nothing to load redraws nothing";
+    surface.setThumbnailId(QStringLiteral("slow"));
+    surface.setOnScreen(true);
+    processTurns();
+    ASSERT_TRUE(surface.isLoading());
+    EXPECT_TRUE(placeholder->isVisible());
+    EXPECT_TRUE(pulsing());
+    thumbnails.clock.advance(150ms);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !surface.isLoading(); }, 2000));
+    processTurns();
+    EXPECT_FALSE(pulsing()) << "the pulse stops with the load";
+}
