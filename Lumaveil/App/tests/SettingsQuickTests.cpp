@@ -80,25 +80,40 @@ struct SettingsQuickTest : ::testing::Test {
         QTest::mouseClick(harness->window(), Qt::LeftButton, {}, centreOf(target));
     }
     QString fieldText() const { return item(QStringLiteral("blockedTagInput"))->property("text").toString(); }
-    // Types into the tag field after clicking it.
+    // Types into the tag field after clicking it. Other tests' windows share the display and may take the
+    // activation (and with it the keys) at any moment: the field is focused and typed again until it
+    // holds the text.
     void type(const QString& text)
     {
-        ASSERT_TRUE(activate());
-        // Clicked again until it has the focus: under load a click can land while the window is still
-        // being activated or the rows are still moving.
         QQuickItem* field = item(QStringLiteral("blockedTagInput"));
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
+                if (!harness->window()->isActive())
+                    harness->window()->requestActivate();
                 if (!field->hasActiveFocus()) {
-                    if (!harness->window()->isActive())
-                        harness->window()->requestActivate();
                     click(QStringLiteral("blockedTagInput"));
+                    return false;
                 }
-                return field->hasActiveFocus();
+                field->setProperty("text", QString());
+                for (const QChar c : text)
+                    QTest::keyClick(harness->window(), c.toLatin1());
+                return fieldText() == text;
             },
             10000));
-        for (const QChar c : text)
-            QTest::keyClick(harness->window(), c.toLatin1());
+    }
+    // Presses Return in the field until the stored tags are `expected` (a lost key press is sent again).
+    bool submit(const std::set<QString>& expected)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                if (stored() != expected) {
+                    if (!harness->window()->isActive())
+                        harness->window()->requestActivate();
+                    QTest::keyClick(harness->window(), Qt::Key_Return);
+                }
+                return stored() == expected;
+            },
+            10000);
     }
     std::set<QString> stored() const { return MainSettings::standard().blockedTags().value(); }
 };
@@ -113,7 +128,7 @@ TEST_F(SettingsQuickTest, TagsAreAddedByReturnAndPlusAndRemovedByTheirChips)
 
     QQuickItem* animeChip = item(QStringLiteral("blockedTag_anime girl"));
     type(QStringLiteral("  Cats  "));
-    QTest::keyClick(harness->window(), Qt::Key_Return);
+    ASSERT_TRUE(submit({"anime girl", "cats"}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown(QStringLiteral("blockedTag_cats")); }, 5000));
     EXPECT_EQ(item(QStringLiteral("blockedTag_anime girl")), animeChip) << "the other chips stay the same items";
     ASSERT_TRUE(QTest::qWaitFor([&] { return item(QStringLiteral("blockedTag_cats"))->opacity() == 1.0; }, 5000)) << "the new chip fades in";
@@ -138,8 +153,7 @@ TEST_F(SettingsQuickTest, TagsAreAddedByReturnAndPlusAndRemovedByTheirChips)
 
     // Off hides the editor and the explanation; the tags stay for the next time.
     type(QStringLiteral("dogs"));
-    QTest::keyClick(harness->window(), Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stored() == std::set<QString>{"dogs"}; }, 5000));
+    ASSERT_TRUE(submit({"dogs"}));
     click(QStringLiteral("tagBlockingSwitch"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !shown(QStringLiteral("blockedTagInput")); }, 5000));
     EXPECT_FALSE(MainSettings::standard().enableTagBlocking().value());
