@@ -150,6 +150,29 @@ QImage CardImageCache::rounded(const QImage& image, QSize size, qreal radius)
     return result;
 }
 
+QImage CardImageCache::shadow(qreal radius, qreal blur)
+{
+    radius = std::max(0.0, radius);
+    blur = std::max(0.5, blur);
+    const int side = int(std::ceil(2 * (radius + blur))) + 2;
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    const double half = side / 2.0;
+    const double inner = half - blur; // half the side of the rounded rectangle the fade starts at
+    for (int y = 0; y < side; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < side; ++x) {
+            // Distance outside the rounded rectangle (negative inside).
+            const double px = std::abs(x + 0.5 - half) - (inner - radius);
+            const double py = std::abs(y + 0.5 - half) - (inner - radius);
+            const double outside = std::hypot(std::max(px, 0.0), std::max(py, 0.0)) + std::min(std::max(px, py), 0.0) - radius;
+            const double t = std::clamp(1.0 - outside / blur, 0.0, 1.0);
+            const int alpha = int(std::lround(255 * t * t * (3 - 2 * t)));
+            line[x] = qRgba(0, 0, 0, alpha);
+        }
+    }
+    return image;
+}
+
 QImage CardImageCache::image(const QString& path, QSize requestedSize, bool frosted, qreal cornerRadius)
 {
     const QFileInfo info(path);
@@ -187,6 +210,14 @@ QImage CardImageCache::image(const QString& path, QSize requestedSize, bool fros
 QQuickImageResponse* CardImageProvider::requestImageResponse(const QString& id, const QSize& requestedSize)
 {
     auto* response = new CardImageResponse;
+    if (id.startsWith(QLatin1String("shadow/"))) {
+        // "shadow/<radius>/<blur>": made at once, small.
+        const QStringList parts = id.mid(7).split(QLatin1Char('/'));
+        const QImage image = CardImageCache::shadow(parts.value(0).toDouble(), parts.value(1).toDouble());
+        QMetaObject::invokeMethod(
+            response, [response, image] { response->finish(image, {}); }, Qt::QueuedConnection);
+        return response;
+    }
     const bool frosted = id.startsWith(QLatin1String("frosted/"));
     // "rounded/<radius>/<path>"
     qreal radius = 0;
@@ -246,6 +277,13 @@ QUrl CardImages::roundedUrl(const QUrl& fileUrl, qreal radius)
     return QUrl(
         QStringLiteral("image://%1/rounded/%2/%3")
             .arg(QLatin1String(CardImageProvider::providerId), QString::number(std::max(0.0, radius), 'f', 2), encodePath(fileUrl.toLocalFile())));
+}
+
+QUrl CardImages::shadowUrl(qreal radius, qreal blur)
+{
+    return QUrl(QStringLiteral("image://%1/shadow/%2/%3")
+                    .arg(QLatin1String(CardImageProvider::providerId), QString::number(std::max(0.0, radius), 'f', 2),
+                        QString::number(std::max(0.5, blur), 'f', 2)));
 }
 
 QUrl CardImages::bundledArtwork()

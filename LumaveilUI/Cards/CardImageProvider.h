@@ -38,6 +38,10 @@ public:
     // `image` scaled to cover `size`, cropped to it about its centre, with corners of `radius` pixels cut
     // round (antialiased, transparent outside).
     static QImage rounded(const QImage& image, QSize size, qreal radius);
+    // A soft shadow for a nine-patch: a rounded rectangle of corner `radius` whose edge fades out over
+    // `blur` pixels (smoothly, alpha 1 inside), at the smallest size that keeps the corners whole:
+    // 2 × (radius + blur) + 2 pixels square. Tinted and dimmed by its user.
+    static QImage shadow(qreal radius, qreal blur);
 
 private:
     QMutex m_mutex;
@@ -68,6 +72,8 @@ public:
     // The same artwork filling the Image's whole sourceSize (both sides needed) with corners of `radius`
     // pixels cut round; empty as for url().
     Q_INVOKABLE static QUrl roundedUrl(const QUrl& fileUrl, qreal radius);
+    // The shared shadow nine-patch of `shadow()` (black): a BorderImage with borders of radius + blur.
+    Q_INVOKABLE static QUrl shadowUrl(qreal radius, qreal blur);
     // The large thumbnail of the bundled default lumaveil (share/lumaveil/petals beside the program),
     // for galleries and fixtures; empty when it is not there.
     Q_INVOKABLE static QUrl bundledArtwork();

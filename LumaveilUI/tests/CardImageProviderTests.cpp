@@ -41,3 +41,14 @@ TEST(CardImageProvider, ARoundedPictureFillsTheAskedSizeWithClearCornersAndAnOpa
     EXPECT_TRUE(url.startsWith(QStringLiteral("image://lumaveilcard/rounded/28.00/"))) << url.toStdString();
     EXPECT_TRUE(CardImages::roundedUrl(QUrl(QStringLiteral("https://example.com/a.png")), 28).isEmpty());
 }
+
+TEST(CardImageProvider, TheShadowNinePatchIsOpaqueInsideAndFadesOutOverItsBlur)
+{
+    const QImage shadow = CardImageCache::shadow(14, 4);
+    ASSERT_EQ(shadow.size(), QSize(38, 38)) << "borders of radius + blur around a two-pixel middle";
+    EXPECT_EQ(qAlpha(shadow.pixel(19, 19)), 255);
+    EXPECT_EQ(qAlpha(shadow.pixel(19, 4)), 255) << "the straight edge begins where the fade ends";
+    EXPECT_LT(qAlpha(shadow.pixel(19, 1)), qAlpha(shadow.pixel(19, 3))) << "fading outwards";
+    EXPECT_LT(qAlpha(shadow.pixel(0, 0)), 8) << "the corner lies outside the curve";
+    EXPECT_TRUE(CardImages::shadowUrl(14, 4).toString().startsWith(QStringLiteral("image://lumaveilcard/shadow/14.00/4.00")));
+}
