@@ -214,6 +214,7 @@ TEST(DiagnosticsFormatTests, WrittenJSONIsNlohmannsPrettyText)
         {"numbers", {0, -1, 42, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::uint64_t>::max(), 0.1, -2.5e300, 1.0}},
         {"nested", JSON::array({JSON::array({JSON::array()}), JSON{{"a", nullptr}, {"b", false}}, JSON::array({1, "x"})})},
         {"nan", std::numeric_limits<double>::quiet_NaN()},
+        {"roots", JSON::array({{{"label", "first"}, {"list", {1, 2}}}, JSON::object(), {{"label", "third \"quoted\""}}})},
     };
     QTemporaryDir dir;
     for (const JSON& value : {document, JSON::object(), JSON::array(), JSON("top-level text"), JSON(7)}) {
