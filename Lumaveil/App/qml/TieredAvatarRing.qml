@@ -1,8 +1,8 @@
-// A circle outline drawn inside its frame with an angular gradient of up to eight colours.
+// A circle outline drawn inside its frame with an angular gradient of up to six colours, in one shader
+// pass (no offscreen layer).
 import QtQuick
-import QtQuick.Shapes
 
-Shape {
+ShaderEffect {
     id: ring
     property real diameter: 80
     property real lineWidth: 2
@@ -12,41 +12,25 @@ Shape {
     function stopColor(i) {
         const n = colors.length
         if (n === 0)
-            return "transparent"
+            return Qt.rgba(0, 0, 0, 1)
         const c = colors[Math.min(i, n - 1)]
-        return Qt.rgba(c.r, c.g, c.b, c.a * colorOpacity)
+        return Qt.rgba(c.r, c.g, c.b, 1)
     }
-    function stopPosition(i) {
+    function stopAlpha(i) {
         const n = colors.length
-        return n > 1 ? Math.min(i, n - 1) / (n - 1) : 0
+        return n === 0 ? 0 : colors[Math.min(i, n - 1)].a * colorOpacity
     }
 
     width: diameter
     height: diameter
-    layer.enabled: true
-    layer.samples: 4
-    ShapePath {
-        strokeWidth: 0
-        strokeColor: "transparent"
-        fillRule: ShapePath.OddEvenFill
-        fillGradient: ConicalGradient {
-            centerX: ring.diameter / 2; centerY: ring.diameter / 2; angle: 0
-            GradientStop { position: ring.stopPosition(0); color: ring.stopColor(0) }
-            GradientStop { position: ring.stopPosition(1); color: ring.stopColor(1) }
-            GradientStop { position: ring.stopPosition(2); color: ring.stopColor(2) }
-            GradientStop { position: ring.stopPosition(3); color: ring.stopColor(3) }
-            GradientStop { position: ring.stopPosition(4); color: ring.stopColor(4) }
-            GradientStop { position: ring.stopPosition(5); color: ring.stopColor(5) }
-        }
-        PathAngleArc {
-            centerX: ring.diameter / 2; centerY: ring.diameter / 2
-            radiusX: ring.diameter / 2; radiusY: ring.diameter / 2
-            startAngle: 0; sweepAngle: 360
-        }
-        PathAngleArc {
-            centerX: ring.diameter / 2; centerY: ring.diameter / 2
-            radiusX: ring.diameter / 2 - ring.lineWidth; radiusY: ring.diameter / 2 - ring.lineWidth
-            startAngle: 0; sweepAngle: 360; moveToStart: true
-        }
-    }
+    readonly property real stopCount: Math.min(colors.length, 6)
+    readonly property color color0: stopColor(0)
+    readonly property color color1: stopColor(1)
+    readonly property color color2: stopColor(2)
+    readonly property color color3: stopColor(3)
+    readonly property color color4: stopColor(4)
+    readonly property color color5: stopColor(5)
+    readonly property vector4d alphas0: Qt.vector4d(stopAlpha(0), stopAlpha(1), stopAlpha(2), stopAlpha(3))
+    readonly property point alphas1: Qt.point(stopAlpha(4), stopAlpha(5))
+    fragmentShader: "qrc:/qt-project.org/imports/Lumaveil/App/shaders/avatarRing.frag.qsb"
 }

@@ -236,3 +236,35 @@ TEST(ProfileQuick, TheCompactHeaderShowsPast120PointsOfScrolling)
     EXPECT_TRUE(QTest::qWaitFor([&] { return model->selectedTab() == QStringLiteral("Favorites"); }, 3000));
     EXPECT_FALSE(model->showToolbarProfile());
 }
+
+TEST(ProfileRender, TheTierRingIsAnEvenRingTurningThroughItsColours)
+{
+    tovrani::QuickHarness harness;
+    QObject* root = harness.loadData(R"(
+        import QtQuick
+        import Lumaveil.App
+        Rectangle {
+            color: "black"
+            TieredAvatarRing { x: 10; y: 10; diameter: 100; lineWidth: 6; colors: [Qt.rgba(1, 0, 0, 1), Qt.rgba(0, 0, 1, 1)] }
+        }
+    )",
+        {}, {120, 120});
+    ASSERT_TRUE(root) << harness.errors().toStdString();
+    const QImage image = harness.grab();
+    ASSERT_FALSE(image.isNull());
+    const qreal dpr = image.width() / 120.0;
+    const auto at = [&](double x, double y) { return image.pixelColor(int(x * dpr), int(y * dpr)); };
+    // Inside and outside the line the background shows.
+    EXPECT_EQ(at(60, 60), QColor(Qt::black));
+    EXPECT_EQ(at(12, 12), QColor(Qt::black));
+    // The line starts red at three o'clock and is blue half way round, at nine.
+    const QColor start = at(107, 60), half = at(13, 60);
+    EXPECT_GT(start.red(), 200) << start.name().toStdString();
+    EXPECT_LT(start.blue(), 60) << start.name().toStdString();
+    EXPECT_GT(half.red(), 90) << half.name().toStdString();
+    EXPECT_GT(half.blue(), 90) << half.name().toStdString();
+    // It turns clockwise: a quarter round, at six o'clock, is still mostly red; at twelve mostly blue.
+    const QColor bottom = at(60, 107), top = at(60, 13);
+    EXPECT_GT(bottom.red(), bottom.blue()) << bottom.name().toStdString();
+    EXPECT_GT(top.blue(), top.red()) << top.name().toStdString();
+}
