@@ -64,13 +64,16 @@ void CollectionGridLoader::check(double remaining, int itemCount)
 {
     if (remaining > 0.8 * m_loadMoreViewHeight || m_loading || !canLoadMore())
         return;
-    // The end sits where it was when the last load fired (scrolled straight to the bottom again) and is
-    // reached every time more items came; only a load that brought none waits for a 50-point move (fewer
-    // items than then is a new list).
+    // The first load waits until the view is more than 50 points past where the offset starts (0: past
+    // the last chunk). After that the end sits where it was when the last load fired (scrolled straight
+    // to the bottom again) and is reached every time more items came; only a load that brought none
+    // waits for a 50-point move (fewer items than then is a new list).
+    const bool firstLoad = !m_hasScrollLoaded;
     const bool lastLoadBroughtNothing = itemCount >= 0 && m_lastLoadItemCount && itemCount == *m_lastLoadItemCount;
-    if (lastLoadBroughtNothing && std::abs(remaining - m_lastLoadOffset) <= 50)
+    if ((firstLoad || lastLoadBroughtNothing) && std::abs(remaining - m_lastLoadOffset) <= 50)
         return;
     m_lastLoadOffset = remaining;
+    m_hasScrollLoaded = true;
     m_lastLoadItemCount = itemCount >= 0 ? std::optional(itemCount) : std::nullopt;
     startLoad();
 }

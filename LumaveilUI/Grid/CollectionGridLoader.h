@@ -63,6 +63,7 @@ private:
     double m_loadMoreViewHeight = 60;
     double m_lastLoadOffset = 0;
     std::optional<int> m_lastLoadItemCount; // the item count when the last scroll-triggered load fired
+    bool m_hasScrollLoaded = false;
     std::uint64_t m_generation = 0;
 };
 

@@ -110,6 +110,10 @@ TEST(CollectionGridLoader, LoadsNearTheEndOnceAtATimeAndAgainAtTheSameDistanceAf
     loader.scrollCheck(49, 20);
     QCoreApplication::processEvents();
     EXPECT_EQ(calls, 0) << "49 points below the visible bottom is beyond 0.8 x 60";
+    loader.scrollCheck(40, 20);
+    loader.scrollCheck(-50, 20);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(calls, 0) << "the first load waits until the view is more than 50 points past the last chunk";
     loader.scrollCheck(-60, 20);
     loader.scrollCheck(-200, 20); // a second check of the same pass finds the load running
     ASSERT_TRUE(QTest::qWaitFor([&] { return calls > 0; }, 5000));
