@@ -145,6 +145,14 @@ TEST(EditorViewsQuick, TrimHandlesSeekAndOkOrCancelEndTrimming)
     QQuickItem* startHandle = page.item("editorTrimStartHandle");
     QQuickItem* endHandle = page.item("editorTrimEndHandle");
     ASSERT_TRUE(strip && startHandle && endHandle);
+    // The bar lays out a polish later, and seeks go nowhere before the preview has its player: drag once
+    // the end handle stands at the strip's end and the player is there.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return strip->width() > 100 && std::abs(endHandle->x() + endHandle->width() / 2 - strip->width()) < 2 && video->video()
+                   && video->video()->hasPlayer();
+        },
+        5000));
     const auto dragHandle = [&](QQuickItem* handle, double seconds) {
         const QPoint from = page.centre(handle);
         const QPoint to = strip->mapToScene(QPointF(strip->width() * seconds / 10.0, strip->height() / 2)).toPoint();
@@ -188,11 +196,13 @@ TEST(EditorViewsQuick, ThumbnailHoverShowsSetThumbnailAndAClickOnTheEmptyAreaBro
     QTest::mouseMove(page.harness.window(), QPoint(5, 790));
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return !page.inspector()->isHoveringThumbnail() && shade->opacity() == 0.0 && button->opacity() == 0.0; }, 5000));
-    // The pane may still move as the rest of the loaded video's rows arrive: point at the area where it is now.
+    // The pane may still move as the rest of the loaded video's rows arrive: point at the area where it is
+    // now, a pixel apart each time (a move to where the pointer already is delivers nothing).
+    int nudge = 0;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             if (!page.inspector()->isHoveringThumbnail())
-                QTest::mouseMove(page.harness.window(), page.centre(area));
+                QTest::mouseMove(page.harness.window(), page.centre(area) + QPoint(++nudge % 2, 0));
             return page.inspector()->isHoveringThumbnail() && std::abs(shade->opacity() - 0.4) < 1e-6 && button->opacity() == 1.0;
         },
         10000));

@@ -283,8 +283,16 @@ TEST_F(DetailFlow, AVideoDroppedOnTheEditorBecomesALibraryItemWithItsTitle)
         click(publish);
     QQuickItem* title = waitForShown(QStringLiteral("communityTitleField"));
     ASSERT_NE(title, nullptr);
-    click(title);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return title->hasActiveFocus(); }, 5000));
+    // Another test's window may hold the activation on a busy machine: ask for it again and click again.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (!title->hasActiveFocus()) {
+                window->requestActivate();
+                click(title);
+            }
+            return title->hasActiveFocus();
+        },
+        10000));
     QTest::keySequence(window, QKeySequence::SelectAll);
     for (const char letter : std::string("Harbour at Night"))
         QTest::keyClick(window, letter);
