@@ -1,5 +1,7 @@
 #include "LumaveilUI/Cards/CardImageProvider.h"
 
+#include "LumaveilUI/Cards/AsyncImageResponse.h"
+
 #include "Platform/Media/HeicImage.h"
 #include "TovraniFoundation/Bundle.h"
 
@@ -45,25 +47,7 @@ QSize coveringSize(QSize imageSize, QSize requested)
     return QSize(std::max(1, int(std::ceil(imageSize.width() * scale))), std::max(1, int(std::ceil(imageSize.height() * scale))));
 }
 
-class CardImageResponse : public QQuickImageResponse {
-public:
-    QQuickTextureFactory* textureFactory() const override { return QQuickTextureFactory::textureFactoryForImage(m_image); }
-    QString errorString() const override { return m_error; }
-    void cancel() override { m_cancelled->store(true); }
-
-    void finish(QImage image, QString error)
-    {
-        m_image = std::move(image);
-        m_error = std::move(error);
-        Q_EMIT finished();
-    }
-    std::shared_ptr<std::atomic<bool>> cancelled() const { return m_cancelled; }
-
-private:
-    QImage m_image;
-    QString m_error;
-    std::shared_ptr<std::atomic<bool>> m_cancelled = std::make_shared<std::atomic<bool>>(false);
-};
+using CardImageResponse = AsyncImageResponse;
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "Lumaveil/App/Library/LibraryThumbnailImage.h"
 
+#include "LumaveilUI/Cards/AsyncImageResponse.h"
 #include "LumaveilUI/Cards/CardImageProvider.h"
 
 #include <QCoreApplication>
@@ -21,25 +22,7 @@ namespace {
 
 constexpr const char* providerName = "librarythumbnail";
 
-class Response : public QQuickImageResponse {
-public:
-    QQuickTextureFactory* textureFactory() const override { return QQuickTextureFactory::textureFactoryForImage(m_image); }
-    QString errorString() const override { return m_error; }
-    void cancel() override { m_cancelled->store(true); }
-
-    void finish(QImage image, QString error)
-    {
-        m_image = std::move(image);
-        m_error = std::move(error);
-        Q_EMIT finished();
-    }
-    std::shared_ptr<std::atomic<bool>> cancelled() const { return m_cancelled; }
-
-private:
-    QImage m_image;
-    QString m_error;
-    std::shared_ptr<std::atomic<bool>> m_cancelled = std::make_shared<std::atomic<bool>>(false);
-};
+using Response = AsyncImageResponse;
 
 // The id: "<scale × 100>/<modification time>/<path, base64url>".
 class Provider : public QQuickAsyncImageProvider {
