@@ -208,8 +208,13 @@ TEST(RootRender, TheWindowAt1280x800InLightAndDark)
             ASSERT_TRUE(windowtest::waitUntil([&] { return findItem(window, QStringLiteral("cardFrame"))->scale() == 1.0; }))
                 << "findItem(window, QStringLiteral(\"cardFrame\"))->scale()";
         QSignalSpy frames(window, &QQuickWindow::frameSwapped);
-        window->update();
-        ASSERT_TRUE(frames.wait(15000));
+        // A new frame after each change (counted: a spy's wait can end early in a nested event loop).
+        const auto nextFrame = [&] {
+            const qsizetype before = frames.count();
+            window->update();
+            return windowtest::waitUntil([&] { return frames.count() > before; }, 15000);
+        };
+        ASSERT_TRUE(nextFrame());
         const QImage image = window->grabWindow();
         ASSERT_FALSE(image.isNull());
         EXPECT_EQ(image.size(), QSize(1280, 800) * window->devicePixelRatio());
@@ -220,8 +225,7 @@ TEST(RootRender, TheWindowAt1280x800InLightAndDark)
         keep(image, dark ? QStringLiteral("window-1280x800-dark") : QStringLiteral("window-1280x800-light"));
         window->resize(980, 612);
         ASSERT_TRUE(windowtest::waitUntil([&] { return window->size() == QSize(980, 612); })) << "window->size()";
-        window->update();
-        ASSERT_TRUE(frames.wait(15000));
+        ASSERT_TRUE(nextFrame());
         keep(window->grabWindow(), dark ? QStringLiteral("window-narrow-dark") : QStringLiteral("window-narrow-light"));
     }
     tovrani::Theme::shared()->setForcedDark(std::nullopt);
