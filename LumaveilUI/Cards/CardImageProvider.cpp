@@ -217,14 +217,7 @@ QQuickImageResponse* CardImageProvider::requestImageResponse(const QString& id, 
     QPointer<CardImageResponse> target(response);
     QThreadPool::globalInstance()->start([path, requestedSize, frosted, radius, cancelled, target] {
         QImage image = cancelled->load() ? QImage() : CardImageCache::shared().image(path, requestedSize, frosted, radius);
-        const QString error = image.isNull() && !cancelled->load() ? QStringLiteral("Cannot read image %1").arg(path) : QString();
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [target, image = std::move(image), error] {
-                if (target)
-                    target->finish(image, error);
-            },
-            Qt::QueuedConnection);
+        AsyncImageResponse::deliver(target, std::move(image), path, cancelled->load());
     });
     return response;
 }

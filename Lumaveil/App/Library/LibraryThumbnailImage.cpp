@@ -42,14 +42,7 @@ public:
                 const QImage decoded = CardImageCache::decode(path, requestedSize);
                 image = render(decoded, requestedSize.isEmpty() ? decoded.size() : requestedSize, scale);
             }
-            const QString error = image.isNull() && !cancelled->load() ? QStringLiteral("Cannot read image %1").arg(path) : QString();
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [target, image = std::move(image), error] {
-                    if (target)
-                        target->finish(image, error);
-                },
-                Qt::QueuedConnection);
+            AsyncImageResponse::deliver(target, std::move(image), path, cancelled->load());
         });
         return response;
     }
