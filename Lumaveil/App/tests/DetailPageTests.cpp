@@ -241,14 +241,15 @@ TEST_F(OverlayTest, TheFullRecordReplacesTheCatalogCopyAndAFailureKeepsIt)
     EXPECT_EQ(overlay.title(), "Catalog title");
     QSignalSpy refreshed(&overlay, &DetailHeroOverlayModel::refreshFinished);
     overlay.appear();
-    ASSERT_TRUE(refreshed.wait(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(refreshed.count() == 1, 5000);
     EXPECT_EQ(overlay.title(), "Fresh title");
     EXPECT_EQ(overlay.version(), 4);
 
     DetailHeroOverlayModel missing(makeRecord("B", QString("Kept")), services());
     QSignalSpy ended(&missing, &DetailHeroOverlayModel::refreshFinished);
     missing.appear();
-    ASSERT_TRUE(ended.wait(5000));
+    // A fast fetch can end inside appear(), before any wait begins.
+    QTRY_VERIFY_WITH_TIMEOUT(ended.count() == 1, 5000);
     EXPECT_EQ(missing.title(), "Kept");
     EXPECT_FALSE(missing.freshLumaveil().has_value());
 }

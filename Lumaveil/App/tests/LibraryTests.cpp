@@ -540,7 +540,7 @@ TEST_F(LibraryInspector, FactsTitleAuthorAndActions)
     platform::ScopedLogCapture capture;
     QSignalSpy completed(&inspector, &LibraryInspectorModel::taskCompleted);
     inspector.setItem(LibraryItem::local(*world.store.lumaveil("big")));
-    ASSERT_TRUE(completed.wait(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(completed.count() >= 1, 5000);
     EXPECT_EQ(inspector.title(), "Untitled");
     QStringList facts;
     for (const QVariant& fact : inspector.facts())
@@ -558,8 +558,9 @@ TEST_F(LibraryInspector, FactsTitleAuthorAndActions)
     world.currentUserId.reset();
     world.privateProfiles.insert("user-7");
     inspector.setItem(std::nullopt);
+    completed.clear();
     inspector.setItem(LibraryItem::local(*world.store.lumaveil("big")));
-    ASSERT_TRUE(completed.wait(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(completed.count() >= 1, 5000);
     EXPECT_EQ(inspector.authorName(), "Lumaveil User");
     QFile::remove(world.library->assetURL("big"));
     EXPECT_EQ(inspector.action(), "download");
@@ -567,8 +568,9 @@ TEST_F(LibraryInspector, FactsTitleAuthorAndActions)
     // The default lumaveil makes no author request; a local item plays; two individual displays make a menu.
     Lumaveil bundled = world.addRow(Library::defaultLumaveilIdentifier, "Petals", 2000);
     const int fetches = world.singleRecordFetches;
+    completed.clear();
     inspector.setItem(LibraryItem::local(bundled));
-    ASSERT_TRUE(completed.wait(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(completed.count() >= 1, 5000);
     EXPECT_EQ(world.singleRecordFetches, fetches);
     EXPECT_FALSE(inspector.showsAuthor());
     EXPECT_EQ(inspector.action(), "play");
@@ -597,7 +599,7 @@ TEST_F(LibraryInspector, PreviewDecisionsAndFastSwitching)
     platform::ScopedLogCapture capture;
     QSignalSpy completed(&inspector, &LibraryInspectorModel::taskCompleted);
     inspector.setItem(LibraryItem::local(*world.store.lumaveil("empty-preview")));
-    ASSERT_TRUE(completed.wait(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(completed.count() >= 1, 5000);
     EXPECT_EQ(inspector.previewKind(), "none");
     EXPECT_TRUE(anyContains(messages(capture), "previewLocal id=empty-preview largePreview=empty-preview-preview-large.mov readable=true bytes=0"));
 
@@ -606,7 +608,7 @@ TEST_F(LibraryInspector, PreviewDecisionsAndFastSwitching)
     inspector.setItem(LibraryItem::local(*world.store.lumaveil("empty-preview")));
     inspector.setItem(LibraryItem::local(*world.store.lumaveil("third")));
     inspector.setItem(LibraryItem::local(*world.store.lumaveil("with-preview")));
-    ASSERT_TRUE(completed.wait(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(completed.count() >= 1, 5000);
     QTest::qWait(0);
     EXPECT_EQ(completed.count(), 1);
     EXPECT_EQ(countContaining(messages(capture), "taskComplete id=with-preview"), 1);

@@ -112,7 +112,7 @@ TEST_F(RelatedTest, QueriesStopOnceEnoughCandidatesAreGathered)
     RelatedLumaveilsViewModel model(makeRecord("SHOWN", QString("Shown"), {"Neon", "city", "rain", "dusk", "glow", "haze", "mist"}), {}, services());
     QSignalSpy finished(&model, &RelatedLumaveilsViewModel::hasFinishedLoadingChanged);
     model.loadIfNeeded();
-    ASSERT_TRUE(finished.wait(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() >= 1, 10000);
     // 24 a page: five pages reach 120; no further page and no further keyword.
     EXPECT_EQ(database.queries, 5);
     ASSERT_EQ(model.items().size(), 30u);
@@ -127,14 +127,14 @@ TEST_F(RelatedTest, FailedQueriesLeaveTheGivenItemsAndNothingFoundLeavesTheSecti
     RelatedLumaveilsViewModel withGiven(makeRecord("SHOWN", QString("s"), {"neon", "city"}), {itemWithoutRecord("A")}, services());
     QSignalSpy first(&withGiven, &RelatedLumaveilsViewModel::hasFinishedLoadingChanged);
     withGiven.loadIfNeeded();
-    ASSERT_TRUE(first.wait(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(first.count() >= 1, 5000);
     EXPECT_EQ(ids(withGiven.items()), QStringList{"A"});
     EXPECT_EQ(database.queries, 2);
 
     RelatedLumaveilsViewModel alone(makeRecord("SHOWN", QString("s"), {"neon"}), {}, services());
     QSignalSpy second(&alone, &RelatedLumaveilsViewModel::hasFinishedLoadingChanged);
     alone.loadIfNeeded();
-    ASSERT_TRUE(second.wait(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(second.count() >= 1, 5000);
     EXPECT_TRUE(alone.items().empty());
     EXPECT_TRUE(alone.hasFinishedLoading());
 }
