@@ -49,6 +49,15 @@ ServiceStatus SystemdServiceRegistration::statusForUnitFileState(const std::opti
     return ServiceStatus::requiresApproval;
 }
 
+void SystemdServiceRegistration::reportProblem(const QString& text)
+{
+    // Status is polled: a problem is logged when it first shows and again only when it changes.
+    if (m_reportedProblem == text)
+        return;
+    m_reportedProblem = text;
+    tovrani::logWarn(text);
+}
+
 tovrani::Task<QDBusMessage> SystemdServiceRegistration::callManager(const QString& method, const QList<QVariant>& arguments)
 {
     QDBusMessage message = QDBusMessage::createMethodCall(systemdService, systemdPath, managerInterface, method);
@@ -61,17 +70,21 @@ tovrani::Task<QDBusMessage> SystemdServiceRegistration::callManager(const QStrin
 tovrani::Task<ServiceStatus> SystemdServiceRegistration::status()
 {
     if (!m_connection.isConnected()) {
-        tovrani::logWarn(QStringLiteral("Service manager unreachable: ") + m_connection.lastError().message());
+        reportProblem(QStringLiteral("Service manager unreachable: ") + m_connection.lastError().message());
         co_return ServiceStatus::notRegistered;
     }
     const QList<QVariant> arguments{serviceUnit()};
     const QDBusMessage reply = co_await callManager(QStringLiteral("GetUnitFileState"), arguments);
-    if (reply.type() == QDBusMessage::ErrorMessage) {
-        if (isMissingUnitError(reply))
-            co_return ServiceStatus::notFound;
-        tovrani::logWarn(QStringLiteral("Service state of ") + serviceUnit() + QStringLiteral(" unavailable: ") + reply.errorMessage());
+    if (reply.type() == QDBusMessage::ErrorMessage && !isMissingUnitError(reply)) {
+        reportProblem(QStringLiteral("Service state of ") + serviceUnit() + QStringLiteral(" unavailable: ") + reply.errorMessage());
         co_return ServiceStatus::notRegistered;
     }
+    if (m_reportedProblem) {
+        tovrani::logInfo(QStringLiteral("Service manager answers again about ") + serviceUnit());
+        m_reportedProblem.reset();
+    }
+    if (reply.type() == QDBusMessage::ErrorMessage)
+        co_return ServiceStatus::notFound;
     const QList<QVariant> values = reply.arguments();
     co_return statusForUnitFileState(values.isEmpty() ? std::optional<QString>() : values.first().toString());
 }

@@ -36,7 +36,8 @@ public:
 // systemd: the service `<name>.service` with its socket `<name>.socket`, reached through the manager's
 // D-Bus API on the system bus. Registering enables both and starts the socket; polkit decides whether
 // the caller may. The service unit's file state gives the status: enabled -> enabled, any other state
-// of a present unit -> requiresApproval, no unit file -> notFound.
+// of a present unit -> requiresApproval, no unit file -> notFound. A manager that cannot be asked is
+// logged once per condition (status is polled), and its answering again once.
 class SystemdServiceRegistration final : public ServiceRegistration {
 public:
     explicit SystemdServiceRegistration(QString serviceName, QDBusConnection connection = QDBusConnection::systemBus());
@@ -53,9 +54,12 @@ public:
 
 private:
     tovrani::Task<QDBusMessage> callManager(const QString& method, const QList<QVariant>& arguments);
+    void reportProblem(const QString& text);
 
     QString m_serviceName;
     QDBusConnection m_connection;
+    // The last problem logged by status().
+    std::optional<QString> m_reportedProblem;
 };
 
 // A service manager in memory for tests.
