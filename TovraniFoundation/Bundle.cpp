@@ -16,6 +16,7 @@ namespace {
 const QString shortVersionKey = QStringLiteral("CFBundleShortVersionString");
 const QString versionKey = QStringLiteral("CFBundleVersion");
 const QString nameKey = QStringLiteral("CFBundleName");
+const QString displayNameKey = QStringLiteral("CFBundleDisplayName");
 
 QString orDash(const std::optional<QString>& value)
 {
@@ -42,18 +43,25 @@ Bundle bundleFromBuild()
     std::optional<QString> identifier;
     if (values->identifier && *values->identifier)
         identifier = QString::fromUtf8(values->identifier);
+    return Bundle(std::move(identifier), bundleInfoEntries(*values));
+}
+
+} // namespace
+
+QVariantMap bundleInfoEntries(const BundleValues& values)
+{
     QVariantMap entries;
     const auto put = [&entries](const QString& key, const char* value) {
         if (value)
             entries.insert(key, QString::fromUtf8(value));
     };
-    put(shortVersionKey, values->shortVersion);
-    put(versionKey, values->version);
-    put(nameKey, values->name);
-    return Bundle(std::move(identifier), std::move(entries));
+    put(shortVersionKey, values.shortVersion);
+    put(versionKey, values.version);
+    put(nameKey, values.name);
+    if (values.displayName && *values.displayName)
+        put(displayNameKey, values.displayName);
+    return entries;
 }
-
-} // namespace
 
 QString BundleInfo::debugDescription() const
 {

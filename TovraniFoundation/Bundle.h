@@ -66,7 +66,8 @@ void from_json(const BasicJson& json, BundleInfo& info)
 }
 
 // A bundle: its identifier and its information entries ("CFBundleShortVersionString", "CFBundleVersion",
-// "CFBundleName"). The main bundle's values come from the build.
+// "CFBundleName", and "CFBundleDisplayName" for a program that declares one). The main bundle's values
+// come from the build.
 class Bundle {
 public:
     using Info = BundleInfo;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QVariantMap>
+
 namespace tovrani {
 
 // The identity of the running program's bundle. Every executable gets its own definition of
@@ -9,8 +11,13 @@ struct BundleValues {
     const char* shortVersion;
     const char* version;
     const char* name;
+    // The name shown to the user; empty when the program declares none.
+    const char* displayName;
 };
 
 const BundleValues* mainBundleValues();
+
+// The information entries of the values ("CFBundleDisplayName" only when there is a display name).
+QVariantMap bundleInfoEntries(const BundleValues& values);
 
 } // namespace tovrani

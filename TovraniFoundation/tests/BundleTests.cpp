@@ -1,5 +1,6 @@
 #include "TovraniFoundation/BuildConfiguration.h"
 #include "TovraniFoundation/Bundle.h"
+#include "TovraniFoundation/BundleValues.h"
 #include "TovraniFoundation/FileURL.h"
 
 #include "Testing/TestFiles.h"
@@ -68,6 +69,22 @@ TEST(Bundle, MainBundleComesFromTheBuildAndReadsOnlyTextEntries)
     const Bundle odd(QStringLiteral("x"), {{QStringLiteral("CFBundleShortVersionString"), 3}, {QStringLiteral("CFBundleName"), QStringList()}});
     EXPECT_EQ(odd.info(), BundleInfo(QStringLiteral("x"), std::nullopt, std::nullopt));
     EXPECT_FALSE(odd.name().has_value());
+    // A program declared without a display name (every test program) has none.
+    EXPECT_FALSE(main.textEntry(QStringLiteral("CFBundleDisplayName")).has_value());
+}
+
+TEST(Bundle, TheDisplayNameEntryIsThereOnlyWhenTheProgramDeclaresOne)
+{
+    const struct {
+        const char* displayName;
+        std::optional<QString> expected;
+    } cases[] = {{"Lumaveil", QStringLiteral("Lumaveil")}, {"", std::nullopt}, {nullptr, std::nullopt}};
+    for (const auto& c : cases) {
+        const QVariantMap entries = tovrani::bundleInfoEntries({"com.example.app", "1.0", "7", "Example", c.displayName});
+        EXPECT_EQ(Bundle(QStringLiteral("com.example.app"), entries).textEntry(QStringLiteral("CFBundleDisplayName")), c.expected)
+            << (c.displayName ? c.displayName : "(null)");
+        EXPECT_EQ(entries.value(QStringLiteral("CFBundleName")).toString(), QStringLiteral("Example"));
+    }
 }
 
 namespace {
