@@ -2,8 +2,9 @@ import QtQuick
 import QtQuick.Controls
 import Lumaveil.UI
 
-// A page's vertical scroll container: the page title goes to the window title once the page has scrolled
-// past `titleThreshold`; `isScrollLocked` holds the position where the lock began.
+// A page's vertical scroll container: `navigationTitle` is the page title once the page has scrolled past
+// `titleThreshold` (empty before); as a page's root it titles the main window. `isScrollLocked` holds the
+// position where the lock began.
 Flickable {
     id: root
 
@@ -36,9 +37,6 @@ Flickable {
         if (correction !== undefined)
             contentY = correction
     }
-    // The window shows the title once the large in-page title has scrolled away.
-    onNavigationTitleChanged: if (Window.window) Window.window.title = navigationTitle
-
     Column {
         id: column
         width: root.width

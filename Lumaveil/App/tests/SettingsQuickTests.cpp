@@ -238,12 +238,14 @@ TEST_F(SettingsQuickTest, TheTitleShowsInTheWindowOncePastFortySixPoints)
     const auto title = [&] { return page->property("navigationTitle").toString(); };
     EXPECT_EQ(title(), QString());
 
-    // The offset must pass the threshold: 46 keeps the title in the page, 46.5 moves it to the window.
+    // The offset must pass the threshold: 46 keeps the title in the page, 46.5 moves it to the window. The
+    // page only offers it (the main window titles itself from it): it never writes a window's title.
+    harness->window()->setTitle(QStringLiteral("Host"));
     const std::pair<qreal, QString> offsets[] = {{10, ""}, {46, ""}, {46.5, "Settings"}, {120, "Settings"}, {46, ""}, {0, ""}};
     for (const auto& [offset, expected] : offsets) {
         page->setProperty("contentY", offset);
         EXPECT_EQ(title(), expected) << offset;
-        EXPECT_EQ(harness->window()->title(), expected) << offset;
+        EXPECT_EQ(harness->window()->title(), QStringLiteral("Host")) << offset;
     }
 
     // A drag with the pointer scrolls the page past it.
@@ -254,5 +256,4 @@ TEST_F(SettingsQuickTest, TheTitleShowsInTheWindowOncePastFortySixPoints)
     QTest::mouseRelease(harness->window(), Qt::LeftButton, {}, QPoint(150, 150), 16);
     QTRY_COMPARE_WITH_TIMEOUT(title(), QStringLiteral("Settings"), 5000);
     EXPECT_GT(page->property("contentY").toReal(), 46);
-    QTRY_COMPARE_WITH_TIMEOUT(harness->window()->title(), QStringLiteral("Settings"), 5000);
 }
