@@ -3,10 +3,10 @@
 #include "Platform/Cloud/CloudError.h"
 
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QPromise>
 
-#include <qcoro/qcorofuture.h>
-
+#include <coroutine>
 #include <mutex>
 
 namespace platform {
@@ -42,6 +42,29 @@ private:
     std::mutex m_mutex;
     bool m_done = false;
     QPromise<T> m_promise;
+};
+
+// Resumes the awaiting coroutine on its own thread's event loop once the delivery is there, never inside the
+// call that started the operation: a fast service must not finish the request before its caller has
+// returned (callers set their state after starting a request, and listen for its end after that). Awaited
+// by name: GCC 12 mishandles the lifetime of temporary aggregates in co_await.
+template <typename T>
+struct DeliveryAwaiter {
+    QFuture<T> future;
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        // A watcher posts its signals as events, even for a future that has already finished.
+        auto* watcher = new QFutureWatcher<T>();
+        QObject::connect(watcher, &QFutureWatcherBase::finished, [watcher, handle] {
+            watcher->deleteLater();
+            handle.resume();
+        });
+        watcher->setFuture(future);
+    }
+    // Rethrows a failed delivery's error.
+    T await_resume() { return future.result(); }
 };
 
 void applyConfiguration(Operation& operation, const OperationConfiguration& configuration)
@@ -96,9 +119,9 @@ tovrani::Task<std::map<RecordID, RecordResult>> CloudDatabase::records(
         std::lock_guard lock(collected->first);
         delivery->deliver(collected->second);
     };
-    auto future = delivery->future();
+    DeliveryAwaiter awaiter{delivery->future()};
     add(operation);
-    co_return co_await future;
+    co_return co_await awaiter;
 }
 
 namespace {
@@ -120,9 +143,9 @@ tovrani::Task<QueryResult> runQuery(CloudDatabase& database, std::shared_ptr<Que
         collected->second.cursor = cursor;
         delivery->deliver(collected->second);
     };
-    auto future = delivery->future();
+    DeliveryAwaiter awaiter{delivery->future()};
     database.add(operation);
-    co_return co_await future;
+    co_return co_await awaiter;
 }
 
 } // namespace
@@ -171,9 +194,9 @@ tovrani::Task<RecordPtr> CloudDatabase::save(RecordPtr record, OperationConfigur
         else
             delivery->fail(std::make_exception_ptr(CloudError(CloudError::Code::internalError)));
     };
-    auto future = delivery->future();
+    DeliveryAwaiter awaiter{delivery->future()};
     add(operation);
-    co_return co_await future;
+    co_return co_await awaiter;
 }
 
 tovrani::Task<RecordID> CloudDatabase::deleteRecord(RecordID id, OperationConfiguration configuration)
@@ -196,9 +219,9 @@ tovrani::Task<RecordID> CloudDatabase::deleteRecord(RecordID id, OperationConfig
         else
             delivery->deliver(id);
     };
-    auto future = delivery->future();
+    DeliveryAwaiter awaiter{delivery->future()};
     add(operation);
-    co_return co_await future;
+    co_return co_await awaiter;
 }
 
 } // namespace platform
