@@ -8,6 +8,7 @@
 #include "Lumaveil/Playback/PreviewManager.h"
 #include "Lumaveil/App/tests/AppTestSupport.h"
 #include "Lumaveil/App/tests/BrowseTestSupport.h"
+#include "Lumaveil/App/tests/CardRenderSupport.h"
 #include "LumaveilKit/tests/LocalCloudContainer.h"
 #include "Platform/Cloud/CloudError.h"
 #include "Platform/Media/PlayerBackendFake.h"
@@ -27,6 +28,9 @@
 
 using namespace lumaveil;
 using namespace lumaveil::browsetest;
+using lumaveil::rendertest::BundledCardThumbnails;
+using lumaveil::rendertest::saveGrab;
+using lumaveil::rendertest::waitForShownCardPictures;
 using namespace std::chrono_literals;
 
 namespace {
@@ -44,25 +48,6 @@ std::vector<LumaveilRecord> demoRecords(int count, const QString& prefix = QStri
     }
     return list;
 }
-
-// Every card's thumbnail is the bundled default lumaveil's picture, already in memory.
-struct BundledThumbnails {
-    BundledThumbnails()
-    {
-        const QString folder = QStringLiteral(LUMAVEIL_BUILD_DIR "/share/lumaveil/petals");
-        const QStringList found = QDir(folder).entryList({QStringLiteral("*-large.heic")}, QDir::Files);
-        const QString path = found.isEmpty() ? QString() : QDir(folder).filePath(found.first());
-        CardThumbnailSource source;
-        source.cached = [path](const QString&) -> std::optional<CatalogThumbnail> {
-            if (path.isEmpty())
-                return std::nullopt;
-            return CatalogThumbnail{path, {}};
-        };
-        source.load = [](QString) -> tovrani::Task<std::optional<CatalogThumbnail>> { co_return std::nullopt; };
-        LumaveilCardSurface::setDefaultSource(source);
-    }
-    ~BundledThumbnails() { LumaveilCardSurface::setDefaultSource({}); }
-};
 
 struct BrowsePageWorld {
     TestSettings settings;
@@ -161,18 +146,11 @@ struct FakePreviews : PreviewMediaService {
     std::vector<QPointer<platform::PlayerBackendFake>> players;
 };
 
-void saveGrab(tovrani::QuickHarness& harness, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("LUMAVEIL_RENDER_OUTPUT");
-    if (!dir.isEmpty())
-        harness.grab().save(QDir(dir).filePath(name));
-}
-
 } // namespace
 
 TEST(BrowseViewTest, ThePageShowsItsTitleCardsAndTheFilterButton)
 {
-    BundledThumbnails thumbnails;
+    BundledCardThumbnails thumbnails;
     for (const bool dark : {false, true}) {
         tovrani::Theme::shared()->setForcedDark(dark);
         BrowsePageWorld world;
@@ -187,14 +165,8 @@ TEST(BrowseViewTest, ThePageShowsItsTitleCardsAndTheFilterButton)
         auto* summary = world.harness.find<QQuickItem>(QStringLiteral("browseSummaryLine"));
         ASSERT_TRUE(summary);
         EXPECT_EQ(summary->property("text").toString(), QStringLiteral("All Lumaveils"));
-        // The thumbnails decode off the UI thread; the grab waits for the first.
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                auto* image = world.harness.find<QQuickItem>(QStringLiteral("catalogCardImage"));
-                return image && image->property("status").toInt() == 1;
-            },
-            10000));
-        ASSERT_TRUE(world.harness.waitForFrame());
+        // The thumbnails decode off the UI thread; the grab waits for every card it shows.
+        EXPECT_TRUE(waitForShownCardPictures(world.harness));
         saveGrab(world.harness, dark ? QStringLiteral("browse-dark.png") : QStringLiteral("browse-light.png"));
 
         auto* popover = world.harness.find<QObject>(QStringLiteral("filterPopover"));
@@ -209,7 +181,7 @@ TEST(BrowseViewTest, ThePageShowsItsTitleCardsAndTheFilterButton)
 
 TEST(BrowseViewTest, ANarrowWindowKeepsTheHeaderAndFitsTwoColumns)
 {
-    BundledThumbnails thumbnails;
+    BundledCardThumbnails thumbnails;
     BrowsePageWorld world;
     world.addPage(demoRecords(8), false);
     QObject* root = world.show({}, {560, 700});
@@ -221,6 +193,8 @@ TEST(BrowseViewTest, ANarrowWindowKeepsTheHeaderAndFitsTwoColumns)
     ASSERT_TRUE(first && button);
     EXPECT_GE(first->width(), 240) << "cards keep their minimum width";
     EXPECT_LE(button->mapToScene(QPointF(button->width(), 0)).x(), 560) << "the filter button stays inside the window";
+    // The thumbnails decode off the UI thread; the grab waits for every card it shows.
+    EXPECT_TRUE(waitForShownCardPictures(world.harness));
     saveGrab(world.harness, QStringLiteral("browse-narrow.png"));
 }
 
@@ -354,7 +328,7 @@ TEST(BrowseViewTest, ACardMenusDownloadAddsItsRow)
 
 TEST(BrowseViewTest, AHoveredFullCardPlaysItsPreviewMutedAndLoopingUntilItsHoverEnds)
 {
-    BundledThumbnails thumbnails;
+    BundledCardThumbnails thumbnails;
     FakePreviews previews;
     tovrani::QuickHarness harness;
     QObject* root = harness.loadData(R"(
@@ -411,7 +385,7 @@ TEST(BrowseViewTest, AHoveredFullCardPlaysItsPreviewMutedAndLoopingUntilItsHover
 
 TEST(BrowseViewTest, AHoveredCardIsDrawnAgainAsTheFullCardPlayingItsPreviewAndAClickOpensIt)
 {
-    BundledThumbnails thumbnails;
+    BundledCardThumbnails thumbnails;
     FakePreviews previews;
     BrowsePageWorld world;
     world.addPage(demoRecords(6, QStringLiteral("demo"), true), false);
@@ -478,7 +452,7 @@ TEST(BrowseViewTest, AHoveredCardIsDrawnAgainAsTheFullCardPlayingItsPreviewAndAC
 
 TEST(BrowseViewTest, AModalLayerOverTheGridTakesItsClicksAndEndsTheHoverWhileTheFilterChipsAreNoCardTaps)
 {
-    BundledThumbnails thumbnails;
+    BundledCardThumbnails thumbnails;
     BrowsePageWorld world;
     world.addPage(demoRecords(30), false);
     Router router{false};

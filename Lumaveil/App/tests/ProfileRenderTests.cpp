@@ -2,6 +2,8 @@
 // edit sheet at 1280×800 and narrow, light and dark; the compact header's scroll threshold.
 #include "ProfileTestSupport.h"
 
+#include "Lumaveil/App/tests/CardRenderSupport.h"
+
 #include "Lumaveil/App/CatalogCards/LumaveilCardSurface.h"
 #include "Lumaveil/App/Profile/UserProfileViewModel.h"
 #include "Testing/QuickTest.h"
@@ -17,28 +19,9 @@ using namespace lumaveil::testing;
 
 namespace {
 
-// Every card shows the bundled default lumaveil's picture.
-struct ProfileThumbnails {
-    ProfileThumbnails()
-    {
-        const QString folder = QStringLiteral(LUMAVEIL_BUILD_DIR "/share/lumaveil/petals");
-        const QStringList found = QDir(folder).entryList({QStringLiteral("*-large.heic")}, QDir::Files);
-        const QString path = found.isEmpty() ? QString() : QDir(folder).filePath(found.first());
-        CardThumbnailSource source;
-        source.cached = [path](const QString&) -> std::optional<CatalogThumbnail> {
-            if (path.isEmpty())
-                return std::nullopt;
-            return CatalogThumbnail{path, {}};
-        };
-        source.load = [](QString) -> tovrani::Task<std::optional<CatalogThumbnail>> { co_return std::nullopt; };
-        LumaveilCardSurface::setDefaultSource(source);
-    }
-    ~ProfileThumbnails() { LumaveilCardSurface::setDefaultSource({}); }
-};
-
 struct ProfileScreen {
     ProfileWorld world;
-    ProfileThumbnails thumbnails;
+    rendertest::BundledCardThumbnails thumbnails;
     tovrani::QuickHarness harness;
 
     ProfileScreen() { ProfileServices::install(world.services); }
@@ -64,12 +47,7 @@ struct ProfileScreen {
 
     bool shown(const char* name) const { return tovrani::QuickHarness::isShown(harness.find<QQuickItem>(QString::fromLatin1(name))); }
 
-    void save(const QString& name)
-    {
-        const QString folder = qEnvironmentVariable("LUMAVEIL_RENDER_OUTPUT");
-        if (!folder.isEmpty())
-            harness.grab().save(QStringLiteral("%1/%2.png").arg(folder, name));
-    }
+    void save(const QString& name) { rendertest::saveGrab(harness, name + QStringLiteral(".png")); }
 };
 
 QString variant(const char* page, bool dark, QSize size)
