@@ -1,5 +1,6 @@
 #include "Lumaveil/App/NowPlaying/HUDDisplayMenuModel.h"
 
+#include "Lumaveil/App/NowPlaying/NowPlayingMirror.h"
 #include "Lumaveil/App/NowPlaying/PlayerBarModel.h"
 #include "Lumaveil/Playback/PlayerManager.h"
 
@@ -17,37 +18,13 @@ HUDDisplayMenuModel::HUDDisplayMenuModel(NowPlayingContext context, tovrani::Clo
     , m_panel(new DisplayModePanelController(clock, this))
 {
     connect(m_panel, &DisplayModePanelController::isShowingChanged, this, &HUDDisplayMenuModel::isSelectedChanged);
-    QPointer<HUDDisplayMenuModel> self(this);
+    using Model = HUDDisplayMenuModel;
     const auto configurations = m_context.player->configuration().publisher();
-    configurations
-        .sink([self](const PlayerConfiguration& configuration) {
-            if (!self || configuration == self->m_configuration)
-                return;
-            self->m_configuration = configuration;
-            Q_EMIT self->configurationChanged();
-            self->refresh();
-        })
-        .store(m_subscriptions);
-    configurations.map([](const PlayerConfiguration& c) { return c.mode; })
-        .sink([self](const DisplayMode& mode) {
-            if (!self || mode == self->m_displayMode)
-                return;
-            self->m_displayMode = mode;
-            Q_EMIT self->displayModeChanged();
-            self->refresh();
-        })
-        .store(m_subscriptions);
-    m_context.player->current()
-        .publisher()
-        .map([](const PlayerArrangement& arrangement) { return arrangement.items(); })
-        .sink([self](const QList<PlayerItem>& items) {
-            if (!self || items == self->m_items)
-                return;
-            self->m_items = items;
-            Q_EMIT self->itemsChanged();
-            self->refresh();
-        })
-        .store(m_subscriptions);
+    mirrorPublished(this, configurations, &Model::m_configuration, &Model::configurationChanged, m_subscriptions, &Model::refresh);
+    mirrorPublished(this, configurations.map([](const PlayerConfiguration& c) { return c.mode; }), &Model::m_displayMode, &Model::displayModeChanged,
+        m_subscriptions, &Model::refresh);
+    mirrorPublished(this, m_context.player->current().publisher().map([](const PlayerArrangement& a) { return a.items(); }), &Model::m_items,
+        &Model::itemsChanged, m_subscriptions, &Model::refresh);
 }
 
 HUDDisplayMenuModel::~HUDDisplayMenuModel() = default;

@@ -1,5 +1,6 @@
 #include "Lumaveil/App/NowPlaying/PlayerBarModel.h"
 
+#include "Lumaveil/App/NowPlaying/NowPlayingMirror.h"
 #include "Lumaveil/Playback/PlayerManager.h"
 
 #include <QPointer>
@@ -26,28 +27,12 @@ PlayerBarModel::PlayerBarModel(NowPlayingContext context, QObject* parent)
     , m_context(context)
     , m_configuration(context.player->configuration().value())
 {
+    using Model = PlayerBarModel;
+    mirrorPublished(this, m_context.player->current().publisher().map([](const PlayerArrangement& a) { return a.items(); }), &Model::m_items,
+        &Model::itemsChanged, m_subscriptions, &Model::rebuild);
+    mirrorPublished(
+        this, m_context.player->selectedPlayerID().publisher(), &Model::m_selection, &Model::selectionChanged, m_subscriptions, &Model::rebuild);
     QPointer<PlayerBarModel> self(this);
-    m_context.player->current()
-        .publisher()
-        .map([](const PlayerArrangement& arrangement) { return arrangement.items(); })
-        .sink([self](const QList<PlayerItem>& items) {
-            if (!self || items == self->m_items)
-                return;
-            self->m_items = items;
-            Q_EMIT self->itemsChanged();
-            self->rebuild();
-        })
-        .store(m_subscriptions);
-    m_context.player->selectedPlayerID()
-        .publisher()
-        .sink([self](const std::optional<QUuid>& selection) {
-            if (!self || selection == self->m_selection)
-                return;
-            self->m_selection = selection;
-            Q_EMIT self->selectionChanged();
-            self->rebuild();
-        })
-        .store(m_subscriptions);
     m_context.player->configuration()
         .publisher()
         .sink([self](const PlayerConfiguration& configuration) {

@@ -1,5 +1,6 @@
 #include "Lumaveil/App/NowPlaying/PlayerControlsModel.h"
 
+#include "Lumaveil/App/NowPlaying/NowPlayingMirror.h"
 #include "Lumaveil/App/Playlists/PlaylistManager.h"
 #include "Lumaveil/Playback/PlayerManager.h"
 
@@ -11,24 +12,12 @@ PlayerControlsModel::PlayerControlsModel(QObject* parent) : PlayerControlsModel(
 
 PlayerControlsModel::PlayerControlsModel(NowPlayingContext context, QObject* parent) : QObject(parent), m_context(context)
 {
-    QPointer<PlayerControlsModel> self(this);
+    using Model = PlayerControlsModel;
     const auto configurations = m_context.player->configuration().publisher();
-    configurations.map([](const PlayerConfiguration& c) { return c.playbackState; })
-        .sink([self](const PlaybackState& state) {
-            if (!self || state == self->m_playbackState)
-                return;
-            self->m_playbackState = state;
-            Q_EMIT self->playbackStateChanged();
-        })
-        .store(m_subscriptions);
-    configurations.map([](const PlayerConfiguration& c) { return skipPossible(c); })
-        .sink([self](const bool& canSkip) {
-            if (!self || canSkip == self->m_canSkip)
-                return;
-            self->m_canSkip = canSkip;
-            Q_EMIT self->canSkipChanged();
-        })
-        .store(m_subscriptions);
+    mirrorPublished(this, configurations.map([](const PlayerConfiguration& c) { return c.playbackState; }), &Model::m_playbackState,
+        &Model::playbackStateChanged, m_subscriptions);
+    mirrorPublished(this, configurations.map([](const PlayerConfiguration& c) { return skipPossible(c); }), &Model::m_canSkip, &Model::canSkipChanged,
+        m_subscriptions);
 }
 
 bool PlayerControlsModel::skipPossible(const PlayerConfiguration& configuration)

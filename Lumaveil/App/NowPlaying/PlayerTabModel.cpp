@@ -1,5 +1,6 @@
 #include "Lumaveil/App/NowPlaying/PlayerTabModel.h"
 
+#include "Lumaveil/App/NowPlaying/NowPlayingMirror.h"
 #include "Lumaveil/App/Playlists/PlaylistManager.h"
 #include "Lumaveil/Playback/PlayerManager.h"
 
@@ -14,30 +15,13 @@ PlayerTabModel::PlayerTabModel(NowPlayingContext context, PlayerItem playerItem,
     , m_configuration(context.player->configuration().value())
 {
     m_playlistItem = m_playerItem.state.currentItem;
+    using Model = PlayerTabModel;
+    const QUuid playerId = m_playerItem.id();
+    mirrorPublished(this, m_context.player->current().publisher().map([playerId](const PlayerArrangement& a) { return currentItem(a, playerId); }),
+        &Model::m_playlistItem, &Model::playlistItemChanged, m_subscriptions, &Model::refresh);
+    mirrorPublished(
+        this, m_context.player->configuration().publisher(), &Model::m_configuration, &Model::configurationChanged, m_subscriptions, &Model::refresh);
     QPointer<PlayerTabModel> self(this);
-    m_context.player->current()
-        .publisher()
-        .sink([self](const PlayerArrangement& arrangement) {
-            if (!self)
-                return;
-            std::optional<PlaylistItem> item = currentItem(arrangement, self->m_playerItem.id());
-            if (item == self->m_playlistItem)
-                return;
-            self->m_playlistItem = std::move(item);
-            Q_EMIT self->playlistItemChanged();
-            self->refresh();
-        })
-        .store(m_subscriptions);
-    m_context.player->configuration()
-        .publisher()
-        .sink([self](const PlayerConfiguration& configuration) {
-            if (!self || configuration == self->m_configuration)
-                return;
-            self->m_configuration = configuration;
-            Q_EMIT self->configurationChanged();
-            self->refresh();
-        })
-        .store(m_subscriptions);
     m_context.player->speedPreferences()
         .values()
         .publisher()
