@@ -2,6 +2,7 @@
 
 #include "Lumaveil/App/Playlists/PlaylistArtworkImages.h"
 #include "Lumaveil/App/Playlists/PlaylistManager.h"
+#include "Lumaveil/App/Playlists/PlaylistMenu.h"
 #include "Lumaveil/App/Playlists/PlaylistsViewModel.h"
 #include "Lumaveil/App/Root/BrowserDestination.h"
 #include "Lumaveil/App/Routing/Router.h"
@@ -15,14 +16,8 @@
 namespace lumaveil {
 
 namespace {
-QVariantMap action(const QString& title, const QString& name, bool destructive = false)
-{
-    return {{"kind", "action"}, {"title", title}, {"action", name}, {"destructive", destructive}};
-}
-QVariantMap separator()
-{
-    return {{"kind", "separator"}};
-}
+using PlaylistMenu::action;
+using PlaylistMenu::separator;
 
 QString durationText(const std::optional<double>& seconds)
 {
@@ -209,8 +204,7 @@ QVariantList PlaylistDetailViewModel::toolbarMenu() const
 {
     if (!m_playlist || isFavoritesPlaylist())
         return {};
-    return {action(favoriteTitle(), "favorite"), action(QStringLiteral("Duplicate"), "duplicate"), separator(),
-        action(QStringLiteral("Edit\u2026"), "edit"), separator(), action(QStringLiteral("Delete Playlist"), "delete", true)};
+    return PlaylistMenu::playlistActions(*m_playlist, QStringLiteral("Delete Playlist"));
 }
 
 void PlaylistDetailViewModel::perform(const QString& name)
@@ -218,11 +212,9 @@ void PlaylistDetailViewModel::perform(const QString& name)
     if (!m_playlist || isFavoritesPlaylist() || !m_services.playlists)
         return;
     const Playlist p = *m_playlist;
-    if (name == QLatin1String("favorite")) {
-        m_services.playlists->setFavorite(!p.isFavorite, p);
-    } else if (name == QLatin1String("duplicate")) {
-        m_services.playlists->duplicate(p);
-    } else if (name == QLatin1String("edit")) {
+    if (PlaylistMenu::performOnManager(name, p, *m_services.playlists))
+        return;
+    if (name == QLatin1String("edit")) {
         m_editingPlaylistId = PlaylistManager::fullForm(p.id);
         Q_EMIT changed();
     } else if (name == QLatin1String("delete")) {

@@ -2,21 +2,11 @@
 
 #include "Lumaveil/App/Playlists/PlaylistArtworkImages.h"
 #include "Lumaveil/App/Playlists/PlaylistManager.h"
+#include "Lumaveil/App/Playlists/PlaylistMenu.h"
 #include "Lumaveil/App/Routing/Router.h"
 #include <QQmlEngine>
 
 namespace lumaveil {
-
-namespace {
-QVariantMap action(const QString& title, const QString& name, bool destructive = false)
-{
-    return {{"kind", "action"}, {"title", title}, {"action", name}, {"destructive", destructive}};
-}
-QVariantMap separator()
-{
-    return {{"kind", "separator"}};
-}
-} // namespace
 
 PlaylistsViewModel::PlaylistsViewModel(QObject* parent) : PlaylistsViewModel(PlaylistPageServices::current(), parent) {}
 
@@ -99,9 +89,7 @@ QVariantList PlaylistsViewModel::contextMenu(const QString& playlistId) const
     const Playlist* p = playlist(playlistId);
     if (!p || PlaylistManager::isFavoritesPlaylist(p->id))
         return {};
-    return {action(p->isFavorite ? QStringLiteral("Unfavorite") : QStringLiteral("Favorite"), "favorite"),
-        action(QStringLiteral("Duplicate"), "duplicate"), separator(), action(QStringLiteral("Edit\u2026"), "edit"), separator(),
-        action(QStringLiteral("Delete"), "delete", true)};
+    return PlaylistMenu::playlistActions(*p, QStringLiteral("Delete"));
 }
 
 void PlaylistsViewModel::perform(const QString& name, const QString& playlistId)
@@ -110,11 +98,9 @@ void PlaylistsViewModel::perform(const QString& name, const QString& playlistId)
     if (!found || !m_services.playlists)
         return;
     const Playlist p = *found;
-    if (name == QLatin1String("favorite")) {
-        m_services.playlists->setFavorite(!p.isFavorite, p);
-    } else if (name == QLatin1String("duplicate")) {
-        m_services.playlists->duplicate(p);
-    } else if (name == QLatin1String("edit")) {
+    if (PlaylistMenu::performOnManager(name, p, *m_services.playlists))
+        return;
+    if (name == QLatin1String("edit")) {
         m_editingPlaylistId = PlaylistManager::fullForm(p.id);
         Q_EMIT sheetChanged();
     } else if (name == QLatin1String("delete")) {
