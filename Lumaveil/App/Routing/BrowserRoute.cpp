@@ -128,102 +128,92 @@ std::optional<BrowserRoute> BrowserRoute::fromPath(const QString& path)
     return std::nullopt;
 }
 
+namespace {
+
+// The fixed texts of a route kind: title, system symbol name, identity and analytics page name. Kinds
+// with a payload compute their title, identity or symbol from it where the table has none.
+struct KindTexts {
+    const char* title;
+    const char* symbol;
+    const char* id;
+    const char* analyticsID;
+};
+
+KindTexts kindTexts(BrowserRoute::Kind kind)
+{
+    using Kind = BrowserRoute::Kind;
+    switch (kind) {
+    case Kind::library: return {"Library", "play.rectangle.on.rectangle", "library", "library"};
+    case Kind::feedback: return {"Feedback", "megaphone", "feedback", "feedback"};
+    case Kind::settings: return {"Settings", "gearshape", "settings", "settings"};
+    case Kind::discover: return {"Discover", "star", "discover", "discover"};
+    case Kind::browse: return {"Browse", "square.grid.2x2", "browse", "browse"};
+    case Kind::browseSectionQuery: return {nullptr, "square.grid.2x2", nullptr, "browse_section_query"};
+    case Kind::newest: return {"Newest", "clock", "newest", "newest"};
+    case Kind::browseCategory: return {nullptr, nullptr, nullptr, "browse_category"};
+    case Kind::editor: return {"Editor", "plus.rectangle", "editor", "editor"};
+    case Kind::search: return {nullptr, "magnifyingglass", nullptr, "search"};
+    case Kind::lumaveilDetail: return {nullptr, "photo", nullptr, "lumaveil_detail"};
+    case Kind::lumaveilDetailSequence: return {nullptr, "photo", nullptr, "lumaveil_detail"};
+    case Kind::userProfile: return {"User Profile", "person.circle", nullptr, "user_profile"};
+    case Kind::playlists: return {"Playlists", "rectangle.stack", "playlists", "playlists"};
+    case Kind::playlistDetail: return {"Playlist", "rectangle.stack.badge.play", nullptr, "playlist_detail"};
+    }
+    return {nullptr, nullptr, nullptr, nullptr};
+}
+
+QString fixedText(const char* fixed)
+{
+    return fixed ? QString::fromLatin1(fixed) : QString();
+}
+
+} // namespace
+
 QString BrowserRoute::title() const
 {
     switch (m_kind) {
-    case Kind::library: return QStringLiteral("Library");
-    case Kind::feedback: return QStringLiteral("Feedback");
-    case Kind::settings: return QStringLiteral("Settings");
-    case Kind::discover: return QStringLiteral("Discover");
-    case Kind::browse: return QStringLiteral("Browse");
     case Kind::browseSectionQuery: return query()->displayName();
-    case Kind::newest: return QStringLiteral("Newest");
     case Kind::browseCategory: {
         const auto category = categoryWithRawValue(*text());
         return category ? name(*category) : QStringLiteral("Browse");
     }
-    case Kind::editor: return QStringLiteral("Editor");
     case Kind::search: return *text();
     case Kind::lumaveilDetail: return recordTitle(*record());
     case Kind::lumaveilDetailSequence: {
         const auto selected = sequence()->selectedLumaveil();
         return selected ? recordTitle(*selected) : fallbackTitle;
     }
-    case Kind::userProfile: return QStringLiteral("User Profile");
-    case Kind::playlists: return QStringLiteral("Playlists");
-    case Kind::playlistDetail: return QStringLiteral("Playlist");
+    default: return fixedText(kindTexts(m_kind).title);
     }
-    return {};
 }
 
 QString BrowserRoute::symbol() const
 {
-    switch (m_kind) {
-    case Kind::library: return QStringLiteral("play.rectangle.on.rectangle");
-    case Kind::feedback: return QStringLiteral("megaphone");
-    case Kind::settings: return QStringLiteral("gearshape");
-    case Kind::discover: return QStringLiteral("star");
-    case Kind::browse:
-    case Kind::browseSectionQuery: return QStringLiteral("square.grid.2x2");
-    case Kind::newest: return QStringLiteral("clock");
-    case Kind::browseCategory: {
+    if (m_kind == Kind::browseCategory) {
         const auto category = categoryWithRawValue(*text());
         return category ? lumaveil::symbol(*category) : QStringLiteral("square.grid.2x2");
     }
-    case Kind::editor: return QStringLiteral("plus.rectangle");
-    case Kind::search: return QStringLiteral("magnifyingglass");
-    case Kind::lumaveilDetail:
-    case Kind::lumaveilDetailSequence: return QStringLiteral("photo");
-    case Kind::userProfile: return QStringLiteral("person.circle");
-    case Kind::playlists: return QStringLiteral("rectangle.stack");
-    case Kind::playlistDetail: return QStringLiteral("rectangle.stack.badge.play");
-    }
-    return {};
+    return fixedText(kindTexts(m_kind).symbol);
 }
 
 QString BrowserRoute::id() const
 {
     switch (m_kind) {
-    case Kind::library: return QStringLiteral("library");
-    case Kind::feedback: return QStringLiteral("feedback");
-    case Kind::settings: return QStringLiteral("settings");
-    case Kind::discover: return QStringLiteral("discover");
-    case Kind::browse: return QStringLiteral("browse");
     case Kind::browseSectionQuery: return QStringLiteral("browseQuery:") + query()->detailRoute();
-    case Kind::newest: return QStringLiteral("newest");
     case Kind::browseCategory: return QStringLiteral("browseCategory:") + *text();
-    case Kind::editor: return QStringLiteral("editor");
     case Kind::search: return QStringLiteral("search:") + *text();
     case Kind::lumaveilDetail: return QStringLiteral("lumaveil:") + record()->recordID().recordName;
     case Kind::lumaveilDetailSequence:
         return QStringLiteral("lumaveilSequence:%1:%2").arg(sequence()->selectedLumaveilID()).arg(sequence()->lumaveils().size());
     case Kind::userProfile: return QStringLiteral("profile:") + *text();
-    case Kind::playlists: return QStringLiteral("playlists");
     case Kind::playlistDetail: return QStringLiteral("playlistDetail:") + playlistID()->toString(QUuid::WithoutBraces).toUpper();
+    default: return fixedText(kindTexts(m_kind).id);
     }
-    return {};
 }
 
 QString BrowserRoute::analyticsID() const
 {
-    switch (m_kind) {
-    case Kind::library: return QStringLiteral("library");
-    case Kind::feedback: return QStringLiteral("feedback");
-    case Kind::settings: return QStringLiteral("settings");
-    case Kind::discover: return QStringLiteral("discover");
-    case Kind::browse: return QStringLiteral("browse");
-    case Kind::browseSectionQuery: return QStringLiteral("browse_section_query");
-    case Kind::newest: return QStringLiteral("newest");
-    case Kind::browseCategory: return QStringLiteral("browse_category");
-    case Kind::editor: return QStringLiteral("editor");
-    case Kind::search: return QStringLiteral("search");
-    case Kind::lumaveilDetail:
-    case Kind::lumaveilDetailSequence: return QStringLiteral("lumaveil_detail");
-    case Kind::userProfile: return QStringLiteral("user_profile");
-    case Kind::playlists: return QStringLiteral("playlists");
-    case Kind::playlistDetail: return QStringLiteral("playlist_detail");
-    }
-    return {};
+    return fixedText(kindTexts(m_kind).analyticsID);
 }
 
 bool BrowserRoute::operator==(const BrowserRoute& other) const

@@ -68,6 +68,43 @@ TEST(BrowserRouteTests, PathsParseByTheFirstRuleThatApplies)
     EXPECT_EQ(BrowserRoute::fromPath("/category/Sci-Fi")->query()->keywords(), QStringList{"Sci Fi"});
 }
 
+TEST(BrowserRouteTests, EveryKindKeepsItsTitleSymbolIdAndAnalyticsName)
+{
+    const struct {
+        BrowserRoute route;
+        const char* title;
+        const char* symbol;
+        const char* id;
+        const char* analyticsID;
+    } cases[] = {
+        {BrowserRoute::library(), "Library", "play.rectangle.on.rectangle", "library", "library"},
+        {BrowserRoute::feedback(), "Feedback", "megaphone", "feedback", "feedback"},
+        {BrowserRoute::settings(), "Settings", "gearshape", "settings", "settings"},
+        {BrowserRoute::discover(), "Discover", "star", "discover", "discover"},
+        {BrowserRoute::browse(), "Browse", "square.grid.2x2", "browse", "browse"},
+        {*BrowserRoute::fromPath("/browse?category=abstract"), "Abstract", "square.grid.2x2", "browseQuery:/browse?category=abstract",
+            "browse_section_query"},
+        {BrowserRoute::newest(), "Newest", "clock", "newest", "newest"},
+        {BrowserRoute::browseCategory("bogus"), "Browse", "square.grid.2x2", "browseCategory:bogus", "browse_category"},
+        {BrowserRoute::editor(), "Editor", "plus.rectangle", "editor", "editor"},
+        {BrowserRoute::search("neon"), "neon", "magnifyingglass", "search:neon", "search"},
+        {BrowserRoute::lumaveilDetail(record("r1", QString("Aurora"))), "Aurora", "photo", "lumaveil:r1", "lumaveil_detail"},
+        {BrowserRoute::lumaveilDetailSequence(LumaveilDetailSequence({record("a", QString("A"))}, "a")), "A", "photo", "lumaveilSequence:a:1",
+            "lumaveil_detail"},
+        {BrowserRoute::userProfile("u1"), "User Profile", "person.circle", "profile:u1", "user_profile"},
+        {BrowserRoute::playlists(), "Playlists", "rectangle.stack", "playlists", "playlists"},
+        {BrowserRoute::playlistDetail(QUuid("{00000000-0000-0000-0000-000000000002}")), "Playlist", "rectangle.stack.badge.play",
+            "playlistDetail:00000000-0000-0000-0000-000000000002", "playlist_detail"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(c.route.title(), QString::fromUtf8(c.title));
+        EXPECT_EQ(c.route.symbol(), QString::fromUtf8(c.symbol));
+        EXPECT_EQ(c.route.id(), QString::fromUtf8(c.id));
+        EXPECT_EQ(c.route.analyticsID(), QString::fromUtf8(c.analyticsID));
+    }
+}
+
 TEST(BrowserRouteTests, TitlesSymbolsIdsAndAnalyticsNames)
 {
     const auto unknownCategory = BrowserRoute::browseCategory("bogus");
