@@ -56,19 +56,40 @@ private:
 
     bool at(unsigned char c) const { return m_p < m_end && *m_p == c; }
 
+    // The members of an object or the elements of an array, from its opening character to `close`,
+    // separated by commas.
+    template <typename Item>
+    bool sequence(unsigned char close, Item&& item)
+    {
+        ++m_p;
+        whitespace();
+        if (at(close)) {
+            ++m_p;
+            return true;
+        }
+        for (;;) {
+            whitespace();
+            if (!item())
+                return false;
+            whitespace();
+            if (at(',')) {
+                ++m_p;
+                continue;
+            }
+            if (at(close)) {
+                ++m_p;
+                return true;
+            }
+            return false;
+        }
+    }
+
     // An object at the cursor; `member(key)` reads each member's value (the cursor on it).
     template <typename Member>
     bool object(Member&& member)
     {
-        ++m_p;
-        whitespace();
-        if (at('}')) {
-            ++m_p;
-            return true;
-        }
         std::string key;
-        for (;;) {
-            whitespace();
+        return sequence('}', [&] {
             if (!at('"'))
                 return false;
             key.clear();
@@ -79,45 +100,29 @@ private:
                 return false;
             ++m_p;
             whitespace();
-            if (!member(key))
-                return false;
-            whitespace();
-            if (at(',')) {
-                ++m_p;
-                continue;
-            }
-            if (at('}')) {
-                ++m_p;
-                return true;
-            }
-            return false;
-        }
+            return member(key);
+        });
     }
 
     template <typename Element>
     bool array(Element&& element)
     {
-        ++m_p;
-        whitespace();
-        if (at(']')) {
-            ++m_p;
-            return true;
-        }
-        for (;;) {
-            whitespace();
-            if (!element())
-                return false;
-            whitespace();
-            if (at(',')) {
-                ++m_p;
-                continue;
+        return sequence(']', element);
+    }
+
+    // An array whose elements starting with `first` are read by `read`; any other element is passed
+    // over and leaves `uniform` false.
+    template <typename Read>
+    bool uniformArray(unsigned char first, bool& uniform, Read&& read)
+    {
+        uniform = true;
+        return array([&] {
+            if (!at(first)) {
+                uniform = false;
+                return skipValue();
             }
-            if (at(']')) {
-                ++m_p;
-                return true;
-            }
-            return false;
-        }
+            return read();
+        });
     }
 
     // A list of objects: anything else than an array of objects leaves it empty. A repeated key
@@ -129,11 +134,7 @@ private:
         if (!at('['))
             return skipValue();
         bool allObjects = true;
-        const bool ok = array([&] {
-            if (!at('{')) {
-                allObjects = false;
-                return skipValue();
-            }
+        const bool ok = uniformArray('{', allObjects, [&] {
             list.emplace_back();
             return read(list.back());
         });
@@ -176,11 +177,7 @@ private:
                 bool allTexts = true;
                 bool found = false;
                 std::string category;
-                const bool ok = array([&] {
-                    if (!at('"')) {
-                        allTexts = false;
-                        return skipValue();
-                    }
+                const bool ok = uniformArray('"', allTexts, [&] {
                     category.clear();
                     if (!string(&category))
                         return false;
@@ -225,25 +222,19 @@ private:
                 return false;
             switch (*m_p) {
             case '{':
+            case '[': {
+                const unsigned char close = *m_p == '{' ? '}' : ']';
                 ++m_p;
                 whitespace();
-                if (at('}')) {
+                if (at(close)) {
                     ++m_p;
                     break;
                 }
-                open.push_back('}');
-                if (!key())
+                open.push_back(close);
+                if (close == '}' && !key())
                     return false;
                 continue;
-            case '[':
-                ++m_p;
-                whitespace();
-                if (at(']')) {
-                    ++m_p;
-                    break;
-                }
-                open.push_back(']');
-                continue;
+            }
             case '"':
                 if (!string(nullptr))
                     return false;
@@ -300,36 +291,38 @@ private:
 
     static bool digit(unsigned char c) { return c >= '0' && c <= '9'; }
 
+    // One digit or more.
+    bool digits()
+    {
+        if (m_p == m_end || !digit(*m_p))
+            return false;
+        while (m_p < m_end && digit(*m_p))
+            ++m_p;
+        return true;
+    }
+
     bool number()
     {
         const unsigned char* start = m_p;
         if (at('-'))
             ++m_p;
-        if (at('0')) {
+        if (at('0'))
             ++m_p;
-        } else if (m_p < m_end && *m_p >= '1' && *m_p <= '9') {
-            while (m_p < m_end && digit(*m_p))
-                ++m_p;
-        } else {
+        else if (!digits())
             return false;
-        }
         bool plainInteger = true;
         if (at('.')) {
             ++m_p;
-            if (m_p == m_end || !digit(*m_p))
+            if (!digits())
                 return false;
-            while (m_p < m_end && digit(*m_p))
-                ++m_p;
             plainInteger = false;
         }
         if (at('e') || at('E')) {
             ++m_p;
             if (at('+') || at('-'))
                 ++m_p;
-            if (m_p == m_end || !digit(*m_p))
+            if (!digits())
                 return false;
-            while (m_p < m_end && digit(*m_p))
-                ++m_p;
             plainInteger = false;
         }
         // Integers of up to 18 digits always fit; anything else must be a finite double.
