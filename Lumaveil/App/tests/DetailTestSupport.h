@@ -3,6 +3,7 @@
 // arrangement, profile, status banner, analytics and router, on a fake clock.
 #include "Lumaveil/App/Detail/DetailServices.h"
 #include "Lumaveil/App/Routing/BrowserRoute.h"
+#include "Lumaveil/App/tests/StoreWorldSupport.h"
 #include "Lumaveil/Store/DataStore.h"
 #include "Lumaveil/Store/Library.h"
 #include "Lumaveil/Store/MainSettings.h"
@@ -42,13 +43,7 @@ struct HeldWrite {
     void await_resume() const noexcept {}
 };
 
-struct DetailWorld {
-    QTemporaryDir config;
-    std::unique_ptr<platform::UserDefaults> suite = std::make_unique<platform::UserDefaults>(MainSettings::suiteName, config.path());
-    std::unique_ptr<MainSettings> settings = std::make_unique<MainSettings>(*suite);
-    DataStore store{DataStore::StorageOption::transient(), QStringLiteral("Lumaveil")};
-    std::unique_ptr<Library> library;
-    tovrani::FakeDialogService dialogs;
+struct DetailWorld : apptest::StoreWorld {
     tovrani::FakeClock clock;
     std::unique_ptr<StatusOverlay> overlay = std::make_unique<StatusOverlay>(clock);
 
@@ -72,15 +67,6 @@ struct DetailWorld {
     std::vector<BrowserRoute> replaced;
     std::vector<QUrl> openedLinks;
     std::optional<Lumaveil> publishing;
-
-    DetailWorld()
-    {
-        Library::Services services;
-        services.settings = settings.get();
-        services.dialogs = &dialogs;
-        services.removeFromPlaylists = [](const QString&) {};
-        library = std::make_unique<Library>(store, services);
-    }
 
     DetailServices services()
     {

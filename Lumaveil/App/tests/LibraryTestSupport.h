@@ -4,6 +4,7 @@
 #include "Lumaveil/App/Library/LibraryPageModel.h"
 #include "Lumaveil/App/Library/LibraryServices.h"
 #include "Lumaveil/Playback/PreparedWallpaperPreview.h"
+#include "Lumaveil/App/tests/StoreWorldSupport.h"
 #include "Lumaveil/Store/DataStore.h"
 #include "Lumaveil/Store/Library.h"
 #include "Lumaveil/Store/MainSettings.h"
@@ -34,13 +35,7 @@ struct LaterTurn {
     void await_resume() const noexcept {}
 };
 
-struct LibraryWorld {
-    QTemporaryDir config;
-    std::unique_ptr<platform::UserDefaults> suite = std::make_unique<platform::UserDefaults>(MainSettings::suiteName, config.path());
-    std::unique_ptr<MainSettings> settings = std::make_unique<MainSettings>(*suite);
-    DataStore store{DataStore::StorageOption::transient(), QStringLiteral("Lumaveil")};
-    std::unique_ptr<Library> library;
-    tovrani::FakeDialogService dialogs;
+struct LibraryWorld : apptest::StoreWorld {
 
     tovrani::Published<QStringList> favorites{QStringList()};
     tovrani::PassthroughSubject<QStringList> favoriteChanges;
@@ -63,15 +58,6 @@ struct LibraryWorld {
     int browseNavigations = 0;
     tovrani::Published<PlayerArrangement> arrangement{PlayerArrangement::mirrored(MirroredPlayerItem({}, {}))};
     std::vector<std::pair<QString, bool>> favoriteWrites;
-
-    LibraryWorld()
-    {
-        Library::Services services;
-        services.settings = settings.get();
-        services.dialogs = &dialogs;
-        services.removeFromPlaylists = [](const QString&) {};
-        library = std::make_unique<Library>(store, services);
-    }
 
     LibraryServices services()
     {
