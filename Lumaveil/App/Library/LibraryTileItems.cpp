@@ -1,8 +1,11 @@
 #include "Lumaveil/App/Library/LibraryTileItems.h"
 
 #include "Lumaveil/App/Library/LibraryTileShadow.h"
+#include "TovraniCore/Icons/IconRegistry.h"
 
 #include <QHash>
+#include <QImageReader>
+#include <QPainter>
 #include <QMutex>
 #include <QQuickWindow>
 #include <QSGGeometryNode>
@@ -11,6 +14,9 @@
 #include <QSGTextureProvider>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace lumaveil {
@@ -82,38 +88,44 @@ Quad quad(double x0, double y0, double x1, double y1, double u0, double v0, doub
     return Quad{QRectF(QPointF(x0, y0), QPointF(x1, y1)), QRectF(QPointF(u0, v0), QPointF(u1, v1))};
 }
 
-// The shadow image's texture, one per window, made on the window's render thread when first drawn and
-// deleted with the window's scene graph.
-QSGTexture* sharedShadowTexture(QQuickWindow* window)
+// A texture made once per window from `make` under `key` (the shadow, a symbol), on the window's render
+// thread when first drawn, in the atlas, and deleted with the window's scene graph.
+QSGTexture* sharedTexture(QQuickWindow* window, const QString& key, const std::function<QImage()>& make)
 {
     // Windows may render on threads of their own.
     static QMutex mutex;
-    static QHash<QQuickWindow*, QSGTexture*> textures;
+    static QHash<QQuickWindow*, QHash<QString, QSGTexture*>> textures;
     QMutexLocker locker(&mutex);
-    if (QSGTexture* texture = textures.value(window))
-        return texture;
-    QSGTexture* texture = window->createTextureFromImage(LibraryTileShadow::render());
+    auto found = textures.find(window);
+    if (found != textures.end()) {
+        if (QSGTexture* texture = found->value(key))
+            return texture;
+    }
+    const QImage image = make();
+    QSGTexture* texture = image.isNull() ? nullptr : window->createTextureFromImage(image, QQuickWindow::TextureCanUseAtlas);
     if (!texture)
         return nullptr;
-    textures.insert(window, texture);
-    QObject::connect(
-        window, &QQuickWindow::sceneGraphInvalidated, window,
-        [window] {
-            QMutexLocker locker(&mutex);
-            delete textures.take(window);
-        },
-        Qt::DirectConnection);
+    if (found == textures.end()) {
+        QObject::connect(
+            window, &QQuickWindow::sceneGraphInvalidated, window,
+            [window] {
+                QMutexLocker locker(&mutex);
+                qDeleteAll(textures.take(window));
+            },
+            Qt::DirectConnection);
+    }
+    textures[window].insert(key, texture);
     return texture;
 }
 
 } // namespace
 
-LibraryTileTextureSource::LibraryTileTextureSource(QQuickItem* parent) : QQuickItem(parent)
+LibraryTileNinePatch::LibraryTileNinePatch(QQuickItem* parent) : QQuickItem(parent)
 {
     setFlag(ItemHasContents, true);
 }
 
-void LibraryTileTextureSource::setSource(QQuickItem* source)
+void LibraryTileNinePatch::setSource(QQuickItem* source)
 {
     if (source == m_source)
         return;
@@ -122,9 +134,40 @@ void LibraryTileTextureSource::setSource(QQuickItem* source)
     Q_EMIT sourceChanged();
 }
 
-QSGTexture* LibraryTileTextureSource::currentTexture()
+void LibraryTileNinePatch::setBorder(qreal border)
 {
-    QSGTextureProvider* provider = m_source && m_source->isTextureProvider() ? m_source->textureProvider() : nullptr;
+    if (qFuzzyCompare(border, m_border))
+        return;
+    m_border = border;
+    update();
+    Q_EMIT borderChanged();
+}
+
+void LibraryTileNinePatch::setSourceBorder(qreal border)
+{
+    if (qFuzzyCompare(border, m_sourceBorder))
+        return;
+    m_sourceBorder = border;
+    update();
+    Q_EMIT borderChanged();
+}
+
+void LibraryTileNinePatch::setHollow(bool hollow)
+{
+    if (hollow == m_hollow)
+        return;
+    m_hollow = hollow;
+    // The node's layout (one node or an opaque one with a blended child) changes.
+    m_layoutChanged = true;
+    update();
+    Q_EMIT hollowChanged();
+}
+
+QSGTexture* LibraryTileNinePatch::sourceTexture()
+{
+    if (!m_source)
+        return window() ? sharedTexture(window(), QStringLiteral("shadow"), [] { return LibraryTileShadow::render(); }) : nullptr;
+    QSGTextureProvider* provider = m_source->isTextureProvider() ? m_source->textureProvider() : nullptr;
     if (provider != m_provider) {
         if (m_provider)
             disconnect(m_provider, nullptr, this, nullptr);
@@ -135,86 +178,114 @@ QSGTexture* LibraryTileTextureSource::currentTexture()
     return provider ? provider->texture() : nullptr;
 }
 
-LibraryTileShadowRing::LibraryTileShadowRing(QQuickItem* parent) : LibraryTileTextureSource(parent) {}
-
-void LibraryTileShadowRing::setBorder(qreal border)
+QSGNode* LibraryTileNinePatch::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
 {
-    if (qFuzzyCompare(border, m_border))
-        return;
-    m_border = border;
-    update();
-    Q_EMIT borderChanged();
-}
-
-QSGNode* LibraryTileShadowRing::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
-{
-    QSGTexture* texture = source() ? currentTexture() : window() ? sharedShadowTexture(window()) : nullptr;
-    if (!texture || width() <= 0 || height() <= 0 || texture->textureSize().isEmpty()) {
+    QSGTexture* texture = sourceTexture();
+    if (!texture || width() <= 0 || height() <= 0 || texture->textureSize().isEmpty() || std::exchange(m_layoutChanged, false)) {
         delete old;
-        return nullptr;
+        old = nullptr;
+        if (!texture || width() <= 0 || height() <= 0 || texture->textureSize().isEmpty())
+            return nullptr;
     }
-    auto* node = old ? static_cast<QuadsNode*>(old) : new QuadsNode(false);
+    // Hollow: one blended node of the eight border cells. Filled: the cross opaque, the corners blended
+    // as its child.
+    QuadsNode* node = old ? static_cast<QuadsNode*>(old) : nullptr;
+    if (!node) {
+        node = new QuadsNode(!m_hollow);
+        if (!m_hollow) {
+            auto* corners = new QuadsNode(false);
+            corners->setFlag(QSGNode::OwnedByParent, true);
+            node->appendChildNode(corners);
+        }
+    }
     const double w = width();
     const double h = height();
-    const double bx = std::min(m_border, w / 2);
-    const double by = std::min(m_border, h / 2);
+    const double bx = std::clamp(m_border, 0.0, w / 2);
+    const double by = std::clamp(m_border, 0.0, h / 2);
     const QSize size = texture->textureSize();
-    const double ux = std::min(0.5, m_border / size.width());
-    const double uy = std::min(0.5, m_border / size.height());
+    const double ux = std::min(0.5, m_sourceBorder > 0 ? m_sourceBorder / size.width() : bx / w);
+    const double uy = std::min(0.5, m_sourceBorder > 0 ? m_sourceBorder / size.height() : by / h);
     const double xs[] = {0, bx, w - bx, w};
     const double ys[] = {0, by, h - by, h};
     const double us[] = {0, ux, 1 - ux, 1};
     const double vs[] = {0, uy, 1 - uy, 1};
-    std::vector<Quad> quads;
-    quads.reserve(8);
+    std::vector<Quad> inside;
+    std::vector<Quad> corners;
     for (int row = 0; row < 3; ++row) {
         for (int column = 0; column < 3; ++column) {
-            if (row == 1 && column == 1)
+            if (m_hollow && row == 1 && column == 1)
                 continue;
-            quads.push_back(quad(xs[column], ys[row], xs[column + 1], ys[row + 1], us[column], vs[row], us[column + 1], vs[row + 1]));
+            const bool corner = row != 1 && column != 1;
+            (corner && !m_hollow ? corners : inside)
+                .push_back(quad(xs[column], ys[row], xs[column + 1], ys[row + 1], us[column], vs[row], us[column + 1], vs[row + 1]));
         }
     }
-    node->set(texture, quads);
+    node->set(texture, inside);
+    if (!m_hollow)
+        static_cast<QuadsNode*>(node->firstChild())->set(texture, corners);
     return node;
 }
 
-LibraryTileThumbnail::LibraryTileThumbnail(QQuickItem* parent) : LibraryTileTextureSource(parent) {}
-
-void LibraryTileThumbnail::setRadius(qreal radius)
+LibraryTileSymbol::LibraryTileSymbol(QQuickItem* parent) : QQuickItem(parent)
 {
-    if (qFuzzyCompare(radius, m_radius))
-        return;
-    m_radius = radius;
-    update();
-    Q_EMIT radiusChanged();
+    setFlag(ItemHasContents, true);
 }
 
-QSGNode* LibraryTileThumbnail::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
+void LibraryTileSymbol::setName(const QString& name)
 {
-    QSGTexture* texture = currentTexture();
-    if (!texture || width() <= 0 || height() <= 0) {
+    if (name == m_name)
+        return;
+    m_name = name;
+    // Resolved here, on the UI thread; the texture is made on the render thread.
+    const QUrl url = name.isEmpty() ? QUrl() : tovrani::IconRegistry::shared()->url(name);
+    m_path = url.isLocalFile() ? url.toLocalFile() : QString();
+    update();
+    Q_EMIT nameChanged();
+}
+
+void LibraryTileSymbol::setColor(const QColor& color)
+{
+    if (color == m_color)
+        return;
+    m_color = color;
+    update();
+    Q_EMIT colorChanged();
+}
+
+QImage LibraryTileSymbol::render(const QString& svgPath, int pixels, const QColor& color)
+{
+    if (svgPath.isEmpty() || pixels <= 0)
+        return {};
+    QImageReader reader(svgPath);
+    reader.setScaledSize(QSize(pixels, pixels));
+    QImage image = reader.read();
+    if (image.isNull())
+        return {};
+    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(image.rect(), color);
+    return image;
+}
+
+QSGNode* LibraryTileSymbol::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
+{
+    QQuickWindow* window = this->window();
+    const int pixels = int(std::ceil(std::max(width(), height()) * (window ? window->effectiveDevicePixelRatio() : 1)));
+    QSGTexture* texture = nullptr;
+    if (window && !m_path.isEmpty() && pixels > 0) {
+        const QString path = m_path;
+        const QColor color = m_color;
+        texture = sharedTexture(window, QStringLiteral("symbol/%1/%2/%3").arg(path).arg(color.rgba()).arg(pixels),
+            [path, pixels, color] { return render(path, pixels, color); });
+    }
+    if (!texture) {
         delete old;
         return nullptr;
     }
-    // The inside (a cross: the middle column and the two side bands between the corners) opaque, the
-    // corner squares blended as a child node.
-    QuadsNode* inside = old ? static_cast<QuadsNode*>(old) : nullptr;
-    if (!inside) {
-        inside = new QuadsNode(true);
-        auto* corners = new QuadsNode(false);
-        corners->setFlag(QSGNode::OwnedByParent, true);
-        inside->appendChildNode(corners);
-    }
-    auto* corners = static_cast<QuadsNode*>(inside->firstChild());
-    const double w = width();
-    const double h = height();
-    const double r = std::clamp(m_radius, 0.0, std::min(w, h) / 2);
-    const double u = r / w;
-    const double v = r / h;
-    inside->set(texture, {quad(r, 0, w - r, h, u, 0, 1 - u, 1), quad(0, r, r, h - r, 0, v, u, 1 - v), quad(w - r, r, w, h - r, 1 - u, v, 1, 1 - v)});
-    corners->set(texture, {quad(0, 0, r, r, 0, 0, u, v), quad(w - r, 0, w, r, 1 - u, 0, 1, v), quad(0, h - r, r, h, 0, 1 - v, u, 1),
-                              quad(w - r, h - r, w, h, 1 - u, 1 - v, 1, 1)});
-    return inside;
+    auto* node = old ? static_cast<QuadsNode*>(old) : new QuadsNode(false);
+    node->set(texture, {quad(0, 0, width(), height(), 0, 0, 1, 1)});
+    return node;
 }
 
 } // namespace lumaveil

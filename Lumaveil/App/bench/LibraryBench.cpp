@@ -4,7 +4,9 @@
 //  - the page's grid scrolled from top to bottom, one step per frame, against a plain GridView over the
 //    same model drawing each item's thumbnail and title, in alternating rounds: peak live delegates, p95
 //    frame interval (medians over the rounds) and the process's resident memory.
-//   LibraryBench [--rows N] [--rounds N] [--only insert|scroll|page]   (page: one scroll of the page alone, for profiling)
+//   LibraryBench [--rows N] [--rounds N] [--videos] [--only insert|scroll|page]
+//   (page: one scroll of the page alone, for profiling; --videos: each row's video file present, so no
+//   download badges; without it every tile shows one)
 #include "Lumaveil/App/Library/LibraryPageModel.h"
 #include "Lumaveil/App/Library/LibraryServices.h"
 #include "Lumaveil/App/Library/LibraryViewModel.h"
@@ -18,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -125,6 +128,15 @@ int main(int argc, char** argv)
     // (also for the rows the insert measurement adds)
     for (int i = 0; i < rows + 200; ++i)
         thumbnail.save(library.thumbnailsUrl() + QStringLiteral("/bench-%1.jpg").arg(i, 5, 10, QLatin1Char('0')), "JPG", 70);
+    // With --videos every row's video file is present too (no tile shows the download badge).
+    if (arguments.contains(QStringLiteral("--videos"))) {
+        QDir().mkpath(QFileInfo(library.assetURL(QStringLiteral("bench-00000"))).absolutePath());
+        for (int i = 0; i < rows + 200; ++i) {
+            QFile asset(library.assetURL(QStringLiteral("bench-%1").arg(i, 5, 10, QLatin1Char('0'))));
+            if (asset.open(QIODevice::WriteOnly))
+                asset.write("x");
+        }
+    }
     store.transaction([&] {
         for (int i = 0; i < rows; ++i) {
             Lumaveil row = makeRow(i);

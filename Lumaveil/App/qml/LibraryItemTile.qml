@@ -84,12 +84,14 @@ Item {
             width: parent.width
             height: root.thumbnailHeight
 
-            LibraryTileShadowRing {
+            LibraryTileNinePatch {
                 x: -8
                 y: -3
                 width: parent.width + 16
                 height: parent.height + 16
                 border: 14
+                sourceBorder: 14
+                hollow: true
             }
             Rectangle {
                 anchors.fill: parent
@@ -107,10 +109,10 @@ Item {
                 sourceSize: Qt.size(Math.ceil(width * Screen.devicePixelRatio), Math.ceil(height * Screen.devicePixelRatio))
                 source: tileModel.hasThumbnail && width > 0 ? tileModel.imageSource(Screen.devicePixelRatio) : ""
             }
-            LibraryTileThumbnail {
+            LibraryTileNinePatch {
                 anchors.fill: parent
                 visible: image.status === Image.Ready
-                radius: 6
+                border: 6
                 source: image
             }
         }
@@ -142,10 +144,11 @@ Item {
         Loader {
             active: tileModel.needsDownload
             anchors { right: thumbnail.right; bottom: thumbnail.bottom; margins: 4 }
-            sourceComponent: Icon {
+            sourceComponent: LibraryTileSymbol {
                 objectName: "libraryDownloadBadge"
                 name: "arrow.down.circle.fill"
-                size: 20
+                width: 20
+                height: 20
                 color: "white"
                 ToolTip.visible: badgeHover.hovered
                 ToolTip.text: "Download"
