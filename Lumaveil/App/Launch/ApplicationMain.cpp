@@ -12,6 +12,7 @@
 
 #include "LumaveilKit/Cloud/CloudKitManager.h"
 #include "Platform/Media/VideoRenderItem.h"
+#include "Platform/MediaLoader/MediaLibraries.h"
 
 #include "TovraniCore/Links/LinkOpener.h"
 #include "TovraniFoundation/Bundle.h"
@@ -147,8 +148,18 @@ int applicationMain(int argc, char* argv[], const ApplicationMainOptions& givenO
         &delegate,
         [&delegate, &options] {
             delegate.applicationDidFinishLaunching();
-            if (options.onMainWindow && delegate.windowController() && delegate.windowController()->window())
-                options.onMainWindow(*delegate.windowController()->window());
+            QQuickWindow* window = delegate.windowController() ? delegate.windowController()->window() : nullptr;
+            if (window) {
+                // The media libraries open on first use; once the window has drawn, a worker opens them, so
+                // that the first preview does not wait for them on this thread.
+                auto warmed = std::make_shared<QMetaObject::Connection>();
+                *warmed = QObject::connect(window, &QQuickWindow::frameSwapped, window, [warmed] {
+                    QObject::disconnect(*warmed);
+                    platform::warmMediaLibraries();
+                });
+            }
+            if (options.onMainWindow && window)
+                options.onMainWindow(*window);
         },
         Qt::QueuedConnection);
     return application.exec();
