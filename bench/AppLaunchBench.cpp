@@ -4,8 +4,10 @@
 // its first frame on standard output) or this program in its bare child mode; the time runs until the
 // child reports. Each program keeps one cache folder for the run, as a user's launches do. As `make run`
 // does, the application finds the demo catalog in its store (seeded once, copied into each sample's data
-// folder before the clock starts); --empty-catalog starts it on an empty store.
-//   AppLaunchBench [--rounds N] [--empty-catalog]
+// folder before the clock starts); --empty-catalog starts it on an empty store. --also PROGRAM samples a
+// second build of the application in the same rounds (e.g. one linked differently), for a comparison under
+// the same load.
+//   AppLaunchBench [--rounds N] [--empty-catalog] [--also PROGRAM]
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -156,6 +158,9 @@ int main(int argc, char* argv[])
     if (const qsizetype index = arguments.indexOf(QStringLiteral("--rounds")); index >= 0 && index + 1 < arguments.size())
         rounds = std::max(1, arguments.at(index + 1).toInt());
     const bool emptyCatalog = arguments.contains(QStringLiteral("--empty-catalog"));
+    QString otherProgram;
+    if (const qsizetype index = arguments.indexOf(QStringLiteral("--also")); index >= 0 && index + 1 < arguments.size())
+        otherProgram = QFileInfo(arguments.at(index + 1)).absoluteFilePath();
     const QString bareProgram = QCoreApplication::applicationFilePath();
     const QString appProgram = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/Lumaveil");
     const QStringList bareArguments{QStringLiteral("--child-bare")};
@@ -165,7 +170,8 @@ int main(int argc, char* argv[])
     QTemporaryDir caches;
     const QString bareCache = caches.filePath(QStringLiteral("bare"));
     const QString appCache = caches.filePath(QStringLiteral("app"));
-    for (const QString& folder : {bareCache, appCache}) {
+    const QString otherCache = caches.filePath(QStringLiteral("other"));
+    for (const QString& folder : {bareCache, appCache, otherCache}) {
         QDir().mkpath(folder);
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
@@ -179,17 +185,22 @@ int main(int argc, char* argv[])
     }
     sample(bareProgram, bareArguments, bareCache);
     sample(appProgram, {}, appCache, catalog);
+    if (!otherProgram.isEmpty())
+        sample(otherProgram, {}, otherCache, catalog);
     std::vector<double> bare;
     std::vector<double> app;
+    std::vector<double> other;
     for (int round = 0; round < rounds; ++round) {
         const double b = sample(bareProgram, bareArguments, bareCache);
         const double a = sample(appProgram, {}, appCache, catalog);
-        if (b < 0 || a < 0) {
+        const double o = otherProgram.isEmpty() ? 0 : sample(otherProgram, {}, otherCache, catalog);
+        if (b < 0 || a < 0 || o < 0) {
             std::fprintf(stderr, "AppLaunchBench: a child did not show its first frame\n");
             return 1;
         }
         bare.push_back(b);
         app.push_back(a);
+        other.push_back(o);
     }
     const double bareMedian = median(bare);
     const double appMedian = median(app);
@@ -197,5 +208,9 @@ int main(int argc, char* argv[])
     std::printf(
         "Lumaveil main window first frame (%s): median %.1f ms (%d runs)\n", emptyCatalog ? "empty store" : "demo catalog", appMedian, rounds);
     std::printf("ratio Lumaveil / bare: %.2f (target <= 4)\n", appMedian / bareMedian);
+    if (!otherProgram.isEmpty()) {
+        const double otherMedian = median(other);
+        std::printf("%s first frame: median %.1f ms, ratio to bare %.2f\n", qPrintable(otherProgram), otherMedian, otherMedian / bareMedian);
+    }
     return 0;
 }
