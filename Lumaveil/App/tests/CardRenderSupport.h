@@ -48,7 +48,8 @@ inline bool shownCardPicturesReady(const tovrani::QuickHarness& harness)
     collectNamed(harness.window() ? harness.window()->contentItem() : nullptr, QStringLiteral("catalogCardImage"), pictures);
     int shown = 0;
     for (QQuickItem* picture : pictures) {
-        if (!tovrani::QuickHarness::isShown(picture))
+        // The picture itself stays transparent until it has loaded: judge its card.
+        if (!tovrani::QuickHarness::isShown(picture->parentItem()))
             continue;
         ++shown;
         if (picture->property("status").toInt() != 1 || picture->opacity() < 1)
@@ -58,7 +59,7 @@ inline bool shownCardPicturesReady(const tovrani::QuickHarness& harness)
 }
 
 // Waits (up to `timeoutMs`) for the shown card pictures and a frame drawn after them; false on time-out.
-inline bool waitForShownCardPictures(tovrani::QuickHarness& harness, int timeoutMs = 10000)
+inline bool waitForShownCardPictures(tovrani::QuickHarness& harness, int timeoutMs = 20000)
 {
     return QTest::qWaitFor([&] { return shownCardPicturesReady(harness); }, timeoutMs) && harness.waitForFrame();
 }

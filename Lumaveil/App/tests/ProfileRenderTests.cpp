@@ -113,6 +113,7 @@ TEST(ProfileRender, PublicOwnPageWithItsGridAndTheEditSheet)
                 EXPECT_GE(a.width(), 200) << size.width();
             }
             EXPECT_EQ(screen.harness.find<QQuickItem>(QStringLiteral("pointsValue"))->property("text").toString(), QString::number(model->points()));
+            EXPECT_TRUE(rendertest::waitForShownCardPictures(screen.harness));
             screen.save(variant("public", dark, size));
 
             // Favorites: the profile's one favourite; My Uploads: the submissions with their badges.
