@@ -31,14 +31,11 @@ protected:
 
     QQuickItem* find(const char* name) const { return tovrani::QuickHarness::findItem(harness.window()->contentItem(), QString::fromLatin1(name)); }
 
-    // Every named item is there and shown.
+    // Every named item shows (within 5 s: some parts fade in).
     void expectShown(std::initializer_list<const char*> names) const
     {
-        for (const char* name : names) {
-            QQuickItem* item = find(name);
-            ASSERT_TRUE(item) << name;
-            EXPECT_TRUE(tovrani::QuickHarness::isShown(item)) << name;
-        }
+        for (const char* name : names)
+            EXPECT_TRUE(QTest::qWaitFor([&] { return tovrani::QuickHarness::isShown(find(name)); }, 5000)) << name;
     }
 
     // The window's contents, saved as "<base>-dark.png" or "<base>-light.png".
