@@ -1,11 +1,15 @@
 #include "Lumaveil/App/Library/LibraryTileItems.h"
 
+#include "Lumaveil/App/Library/LibraryPageModel.h"
+#include "Lumaveil/App/Library/LibraryThumbnailImage.h"
+#include "Lumaveil/App/Library/LibraryTileModel.h"
 #include "Lumaveil/App/Library/LibraryTileShadow.h"
 #include "TovraniCore/Icons/IconRegistry.h"
 
 #include <QHash>
 #include <QImageReader>
 #include <QPainter>
+#include <QMetaMethod>
 #include <QMutex>
 #include <QQuickWindow>
 #include <QSGGeometryNode>
@@ -118,113 +122,68 @@ QSGTexture* sharedTexture(QQuickWindow* window, const QString& key, const std::f
     return texture;
 }
 
-} // namespace
-
-LibraryTileNinePatch::LibraryTileNinePatch(QQuickItem* parent) : QQuickItem(parent)
+// The nine cells of `rect` with borders `border` (item units) over the texture's borders `u`, `v`
+// (normalised): hollow, the eight border cells, all blended (into `inside`); filled, the cross between
+// the corners into `inside` and the four corner squares into `corners`.
+void ninePatch(const QRectF& rect, double border, double u, double v, bool hollow, std::vector<Quad>& inside, std::vector<Quad>& corners)
 {
-    setFlag(ItemHasContents, true);
-}
-
-void LibraryTileNinePatch::setSource(QQuickItem* source)
-{
-    if (source == m_source)
-        return;
-    m_source = source;
-    update();
-    Q_EMIT sourceChanged();
-}
-
-void LibraryTileNinePatch::setBorder(qreal border)
-{
-    if (qFuzzyCompare(border, m_border))
-        return;
-    m_border = border;
-    update();
-    Q_EMIT borderChanged();
-}
-
-void LibraryTileNinePatch::setSourceBorder(qreal border)
-{
-    if (qFuzzyCompare(border, m_sourceBorder))
-        return;
-    m_sourceBorder = border;
-    update();
-    Q_EMIT borderChanged();
-}
-
-void LibraryTileNinePatch::setHollow(bool hollow)
-{
-    if (hollow == m_hollow)
-        return;
-    m_hollow = hollow;
-    // The node's layout (one node or an opaque one with a blended child) changes.
-    m_layoutChanged = true;
-    update();
-    Q_EMIT hollowChanged();
-}
-
-QSGTexture* LibraryTileNinePatch::sourceTexture()
-{
-    if (!m_source)
-        return window() ? sharedTexture(window(), QStringLiteral("shadow"), [] { return LibraryTileShadow::render(); }) : nullptr;
-    QSGTextureProvider* provider = m_source->isTextureProvider() ? m_source->textureProvider() : nullptr;
-    if (provider != m_provider) {
-        if (m_provider)
-            disconnect(m_provider, nullptr, this, nullptr);
-        m_provider = provider;
-        if (provider)
-            connect(provider, &QSGTextureProvider::textureChanged, this, &QQuickItem::update, Qt::QueuedConnection);
-    }
-    return provider ? provider->texture() : nullptr;
-}
-
-QSGNode* LibraryTileNinePatch::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
-{
-    QSGTexture* texture = sourceTexture();
-    if (!texture || width() <= 0 || height() <= 0 || texture->textureSize().isEmpty() || std::exchange(m_layoutChanged, false)) {
-        delete old;
-        old = nullptr;
-        if (!texture || width() <= 0 || height() <= 0 || texture->textureSize().isEmpty())
-            return nullptr;
-    }
-    // Hollow: one blended node of the eight border cells. Filled: the cross opaque, the corners blended
-    // as its child.
-    QuadsNode* node = old ? static_cast<QuadsNode*>(old) : nullptr;
-    if (!node) {
-        node = new QuadsNode(!m_hollow);
-        if (!m_hollow) {
-            auto* corners = new QuadsNode(false);
-            corners->setFlag(QSGNode::OwnedByParent, true);
-            node->appendChildNode(corners);
-        }
-    }
-    const double w = width();
-    const double h = height();
-    const double bx = std::clamp(m_border, 0.0, w / 2);
-    const double by = std::clamp(m_border, 0.0, h / 2);
-    const QSize size = texture->textureSize();
-    const double ux = std::min(0.5, m_sourceBorder > 0 ? m_sourceBorder / size.width() : bx / w);
-    const double uy = std::min(0.5, m_sourceBorder > 0 ? m_sourceBorder / size.height() : by / h);
-    const double xs[] = {0, bx, w - bx, w};
-    const double ys[] = {0, by, h - by, h};
+    const double bx = std::clamp(border, 0.0, rect.width() / 2);
+    const double by = std::clamp(border, 0.0, rect.height() / 2);
+    const double ux = std::min(0.5, u);
+    const double vy = std::min(0.5, v);
+    const double xs[] = {rect.left(), rect.left() + bx, rect.right() - bx, rect.right()};
+    const double ys[] = {rect.top(), rect.top() + by, rect.bottom() - by, rect.bottom()};
     const double us[] = {0, ux, 1 - ux, 1};
-    const double vs[] = {0, uy, 1 - uy, 1};
-    std::vector<Quad> inside;
-    std::vector<Quad> corners;
+    const double vs[] = {0, vy, 1 - vy, 1};
     for (int row = 0; row < 3; ++row) {
         for (int column = 0; column < 3; ++column) {
-            if (m_hollow && row == 1 && column == 1)
+            if (hollow && row == 1 && column == 1)
                 continue;
             const bool corner = row != 1 && column != 1;
-            (corner && !m_hollow ? corners : inside)
+            (corner && !hollow ? corners : inside)
                 .push_back(quad(xs[column], ys[row], xs[column + 1], ys[row + 1], us[column], vs[row], us[column + 1], vs[row + 1]));
         }
     }
-    node->set(texture, inside);
-    if (!m_hollow)
-        static_cast<QuadsNode*>(node->firstChild())->set(texture, corners);
-    return node;
 }
+
+// An opaque face (a cross drawn without blending) with its blended corners as its one child.
+QuadsNode* faceNode()
+{
+    auto* face = new QuadsNode(true);
+    auto* corners = new QuadsNode(false);
+    corners->setFlag(QSGNode::OwnedByParent, true);
+    face->appendChildNode(corners);
+    return face;
+}
+
+// A rounded rectangle in one colour, its corners' radius `radius` pixels, the middle two pixels
+// across (a nine-patch whose border is ceil(radius)).
+QImage roundedRectImage(const QColor& color, double radius)
+{
+    const int border = int(std::ceil(radius));
+    QImage image(2 * border + 2, 2 * border + 2, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawRoundedRect(QRectF(image.rect()), radius, radius);
+    return image;
+}
+
+// The first signal of `object` named `name`.
+QMetaMethod signalNamed(const QObject* object, const char* name)
+{
+    const QMetaObject* meta = object->metaObject();
+    for (int i = 0; i < meta->methodCount(); ++i) {
+        const QMetaMethod method = meta->method(i);
+        if (method.methodType() == QMetaMethod::Signal && method.name() == name)
+            return method;
+    }
+    return {};
+}
+
+} // namespace
 
 LibraryTileSymbol::LibraryTileSymbol(QQuickItem* parent) : QQuickItem(parent)
 {
@@ -286,6 +245,252 @@ QSGNode* LibraryTileSymbol::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
     auto* node = old ? static_cast<QuadsNode*>(old) : new QuadsNode(false);
     node->set(texture, {quad(0, 0, width(), height(), 0, 0, 1, 1)});
     return node;
+}
+
+LibraryTileSurface::LibraryTileSurface(QQuickItem* parent) : QQuickItem(parent), m_tile(new LibraryTileModel(this))
+{
+    setFlag(ItemHasContents, true);
+    setAcceptHoverEvents(true);
+    setAcceptedMouseButtons(Qt::LeftButton | Qt::RightButton);
+    connect(m_tile, &LibraryTileModel::thumbnailChanged, this, &QQuickItem::update);
+}
+
+LibraryPageModel* LibraryTileSurface::page() const
+{
+    return m_page;
+}
+
+void LibraryTileSurface::setPage(LibraryPageModel* page)
+{
+    if (page == m_page)
+        return;
+    m_page = page;
+    forwardItem();
+}
+
+void LibraryTileSurface::setItemId(const QString& id)
+{
+    if (id == m_itemId)
+        return;
+    m_itemId = id;
+    forwardItem();
+}
+
+void LibraryTileSurface::setKind(const QString& kind)
+{
+    if (kind == m_kind)
+        return;
+    m_kind = kind;
+    forwardItem();
+}
+
+void LibraryTileSurface::forwardItem()
+{
+    // While the delegate is made its properties arrive one by one: the tile hears of them once, at the end.
+    if (!isComponentComplete())
+        return;
+    m_tile->setItem(m_page, m_itemId, m_kind);
+    Q_EMIT itemChanged();
+}
+
+void LibraryTileSurface::componentComplete()
+{
+    QQuickItem::componentComplete();
+    updateOnScreen();
+    forwardItem();
+}
+
+void LibraryTileSurface::updateOnScreen()
+{
+    m_tile->setOnScreen(isComponentComplete() && isVisible() && window());
+}
+
+void LibraryTileSurface::itemChange(ItemChange change, const ItemChangeData& value)
+{
+    QQuickItem::itemChange(change, value);
+    if (change == ItemVisibleHasChanged || change == ItemSceneChange)
+        updateOnScreen();
+    if (change == ItemVisibleHasChanged && !isVisible())
+        setHover(false, {});
+}
+
+void LibraryTileSurface::setInset(qreal inset)
+{
+    if (qFuzzyCompare(inset, m_inset))
+        return;
+    m_inset = inset;
+    update();
+    Q_EMIT geometryChanged();
+}
+
+void LibraryTileSurface::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
+{
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size()) {
+        update();
+        Q_EMIT geometryChanged();
+    }
+}
+
+void LibraryTileSurface::setImage(QQuickItem* image)
+{
+    if (image == m_image)
+        return;
+    if (m_image)
+        disconnect(m_image, nullptr, this, nullptr);
+    m_image = image;
+    // A decoded (or failed) image changes what is drawn: the thumbnail or the placeholder.
+    if (image) {
+        if (const QMetaMethod changed = signalNamed(image, "statusChanged"); changed.isValid())
+            connect(image, changed, this, metaObject()->method(metaObject()->indexOfSlot("update()")));
+    }
+    update();
+    Q_EMIT imageChanged();
+}
+
+void LibraryTileSurface::setPlaceholderColor(const QColor& color)
+{
+    if (color == m_placeholderColor)
+        return;
+    m_placeholderColor = color;
+    update();
+    Q_EMIT placeholderColorChanged();
+}
+
+QRectF LibraryTileSurface::thumbnailRect() const
+{
+    return QRectF(m_inset, m_inset, tileWidth(), thumbnailHeight());
+}
+
+bool LibraryTileSurface::contains(const QPointF& point) const
+{
+    // The thumbnail and the title line under it.
+    return QRectF(m_inset, m_inset, tileWidth(), thumbnailHeight() + 24).contains(point);
+}
+
+void LibraryTileSurface::setHover(bool hovered, QPointF position)
+{
+    if (hovered == m_hovered && position == m_hoverPosition)
+        return;
+    m_hovered = hovered;
+    m_hoverPosition = position;
+    Q_EMIT hoverChanged();
+}
+
+void LibraryTileSurface::hoverEnterEvent(QHoverEvent* event)
+{
+    setHover(contains(event->position()), event->position());
+}
+
+void LibraryTileSurface::hoverMoveEvent(QHoverEvent* event)
+{
+    setHover(contains(event->position()), event->position());
+}
+
+void LibraryTileSurface::hoverLeaveEvent(QHoverEvent*)
+{
+    setHover(false, {});
+}
+
+void LibraryTileSurface::mousePressEvent(QMouseEvent* event)
+{
+    if (!contains(event->position()) || (event->button() != Qt::LeftButton && event->button() != Qt::RightButton)) {
+        event->ignore();
+        return;
+    }
+    m_pressed = event->button();
+    event->accept();
+}
+
+void LibraryTileSurface::mouseReleaseEvent(QMouseEvent* event)
+{
+    const Qt::MouseButton pressed = std::exchange(m_pressed, Qt::NoButton);
+    if (pressed == Qt::NoButton || event->button() != pressed || !contains(event->position()))
+        return;
+    if (pressed == Qt::RightButton) {
+        // The menu comes with the card, once the thumbnail is known.
+        if (m_tile->hasThumbnail())
+            Q_EMIT contextMenuRequested();
+    } else {
+        Q_EMIT clicked(int(event->modifiers()));
+    }
+}
+
+void LibraryTileSurface::mouseUngrabEvent()
+{
+    // The grid took the press over (a flick).
+    m_pressed = Qt::NoButton;
+}
+
+QSGTexture* LibraryTileSurface::imageTexture()
+{
+    QSGTextureProvider* provider = m_image && m_image->isTextureProvider() ? m_image->textureProvider() : nullptr;
+    if (provider != m_provider) {
+        if (m_provider)
+            disconnect(m_provider, nullptr, this, nullptr);
+        m_provider = provider;
+        if (provider)
+            connect(provider, &QSGTextureProvider::textureChanged, this, &QQuickItem::update, Qt::QueuedConnection);
+    }
+    QSGTexture* texture = provider ? provider->texture() : nullptr;
+    return texture && !texture->textureSize().isEmpty() ? texture : nullptr;
+}
+
+QSGNode* LibraryTileSurface::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
+{
+    QQuickWindow* window = this->window();
+    const QRectF frame = thumbnailRect();
+    // Nothing until the thumbnail is known (the placeholder shimmers meanwhile).
+    if (!window || !m_tile->hasThumbnail() || frame.isEmpty()) {
+        delete old;
+        return nullptr;
+    }
+    QSGTexture* shadow = sharedTexture(window, QStringLiteral("shadow"), [] { return LibraryTileShadow::render(); });
+    // The thumbnail once its image is ready; the placeholder colour until then.
+    QSGTexture* image = imageTexture();
+    const double scale = window->effectiveDevicePixelRatio();
+    QSGTexture* placeholder = nullptr;
+    if (!image) {
+        const QColor color = m_placeholderColor;
+        const double radius = LibraryThumbnailImage::cornerRadius * scale;
+        placeholder = sharedTexture(
+            window, QStringLiteral("placeholder/%1/%2").arg(color.rgba()).arg(radius), [color, radius] { return roundedRectImage(color, radius); });
+    }
+    QSGTexture* faceTexture = image ? image : placeholder;
+    if (!shadow || !faceTexture) {
+        delete old;
+        return nullptr;
+    }
+
+    // The shadow (black 0.2, blurred over 4 points, 5 points down) as a ring, then the face.
+    QSGNode* root = old;
+    if (!root) {
+        root = new QSGNode;
+        root->appendChildNode(new QuadsNode(false));
+        root->appendChildNode(faceNode());
+    }
+    auto* shadowNode = static_cast<QuadsNode*>(root->firstChild());
+    auto* face = static_cast<QuadsNode*>(root->lastChild());
+    std::vector<Quad> inside;
+    std::vector<Quad> corners;
+    const QSize shadowSize = shadow->textureSize();
+    ninePatch(frame.adjusted(-8, -3, 8, 13), LibraryTileShadow::border, double(LibraryTileShadow::border) / shadowSize.width(),
+        double(LibraryTileShadow::border) / shadowSize.height(), true, inside, corners);
+    shadowNode->set(shadow, inside);
+    inside.clear();
+    corners.clear();
+    const double radius = LibraryThumbnailImage::cornerRadius;
+    if (image) {
+        // Made at the frame's size: the corners' share of the texture is theirs of the frame.
+        ninePatch(frame, radius, radius / frame.width(), radius / frame.height(), false, inside, corners);
+    } else {
+        const QSize size = placeholder->textureSize();
+        const double border = std::ceil(radius * scale);
+        ninePatch(frame, border / scale, border / size.width(), border / size.height(), false, inside, corners);
+    }
+    face->set(faceTexture, inside);
+    static_cast<QuadsNode*>(face->firstChild())->set(faceTexture, corners);
+    return root;
 }
 
 } // namespace lumaveil

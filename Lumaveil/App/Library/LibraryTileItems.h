@@ -2,64 +2,27 @@
 // The scene-graph items a Library tile draws with. Their textures sit in the window's atlas (the
 // thumbnails through a hidden Image and the pixmap cache, the shadow and the symbols made once per
 // window), so every tile's nodes batch together.
-//  - LibraryTileNinePatch: a texture as a nine-patch. Hollow, it leaves out the middle cell (the shadow
-//    ring, whose middle the thumbnail always covers) and is blended throughout; filled, it draws the
-//    cross between the corners opaque (no blending; it hides what lies under it) and blends only the four
-//    corner squares (a thumbnail whose corners are already cut round, see LibraryThumbnailImage).
-//    Without a source it draws the tiles' shadow image (LibraryTileShadow).
 //  - LibraryTileSymbol: a system symbol in one colour (the download badge).
+//  - LibraryTileSurface: the tile itself (the grid's delegate): it owns the tile's model, draws the
+//    shadow and the framed thumbnail (or the placeholder until the image is ready) in its own nodes, and
+//    takes the pointer over the drawn tile (hover, left and right clicks), so a tile needs few objects.
+//    Its nine-patches: the shadow's ring without its middle (which the thumbnail always covers),
+//    blended; the thumbnail (its corners already cut round, see LibraryThumbnailImage) and the
+//    placeholder with the cross between the corners opaque (no blending; it hides what lies under it)
+//    and only the four corner squares blended.
+#include "Lumaveil/App/Library/LibraryTileModel.h"
+
 #include <QColor>
 #include <QPointer>
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
+#include <algorithm>
+
 class QSGTexture;
 class QSGTextureProvider;
 
 namespace lumaveil {
-
-class LibraryTileNinePatch : public QQuickItem {
-    Q_OBJECT
-    QML_ELEMENT
-    // A texture-provider item (an Image); none: the tiles' shadow image.
-    Q_PROPERTY(QQuickItem* source READ source WRITE setSource NOTIFY sourceChanged)
-    // The width of the border cells in item units.
-    Q_PROPERTY(qreal border READ border WRITE setBorder NOTIFY borderChanged)
-    // The same border in pixels of the texture; 0: in proportion to the item's size (a texture made at
-    // the item's size).
-    Q_PROPERTY(qreal sourceBorder READ sourceBorder WRITE setSourceBorder NOTIFY borderChanged)
-    Q_PROPERTY(bool hollow READ isHollow WRITE setHollow NOTIFY hollowChanged)
-
-public:
-    explicit LibraryTileNinePatch(QQuickItem* parent = nullptr);
-    QQuickItem* source() const { return m_source; }
-    void setSource(QQuickItem* source);
-    qreal border() const { return m_border; }
-    void setBorder(qreal border);
-    qreal sourceBorder() const { return m_sourceBorder; }
-    void setSourceBorder(qreal border);
-    bool isHollow() const { return m_hollow; }
-    void setHollow(bool hollow);
-
-Q_SIGNALS:
-    void sourceChanged();
-    void borderChanged();
-    void hollowChanged();
-
-protected:
-    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
-
-private:
-    // The source's texture now, on the render thread; null when it has none.
-    QSGTexture* sourceTexture();
-
-    QPointer<QQuickItem> m_source;
-    QPointer<QSGTextureProvider> m_provider;
-    qreal m_border = 0;
-    qreal m_sourceBorder = 0;
-    bool m_hollow = false;
-    bool m_layoutChanged = false;
-};
 
 class LibraryTileSymbol : public QQuickItem {
     Q_OBJECT
@@ -90,6 +53,90 @@ private:
     QString m_name;
     QString m_path;
     QColor m_color = Qt::black;
+};
+
+class LibraryTileSurface : public QQuickItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(LibraryPageModel* page READ page WRITE setPage NOTIFY itemChanged)
+    Q_PROPERTY(QString itemId READ itemId WRITE setItemId NOTIFY itemChanged)
+    Q_PROPERTY(QString kind READ kind WRITE setKind NOTIFY itemChanged)
+    Q_PROPERTY(LibraryTileModel* tile READ tile CONSTANT)
+    // The margin around the drawn tile inside the item (a grid cell's half gap).
+    Q_PROPERTY(qreal inset READ inset WRITE setInset NOTIFY geometryChanged)
+    // The drawn tile's width and its thumbnail's height (16:10).
+    Q_PROPERTY(qreal tileWidth READ tileWidth NOTIFY geometryChanged)
+    Q_PROPERTY(qreal thumbnailHeight READ thumbnailHeight NOTIFY geometryChanged)
+    // The hidden Image whose texture is the thumbnail; until it has one, the placeholder shows.
+    Q_PROPERTY(QQuickItem* image READ image WRITE setImage NOTIFY imageChanged)
+    Q_PROPERTY(QColor placeholderColor READ placeholderColor WRITE setPlaceholderColor NOTIFY placeholderColorChanged)
+    // The pointer is over the drawn tile (thumbnail and title); where, in item coordinates.
+    Q_PROPERTY(bool isHovered READ isHovered NOTIFY hoverChanged)
+    Q_PROPERTY(QPointF hoverPosition READ hoverPosition NOTIFY hoverChanged)
+
+public:
+    explicit LibraryTileSurface(QQuickItem* parent = nullptr);
+
+    LibraryPageModel* page() const;
+    void setPage(LibraryPageModel* page);
+    const QString& itemId() const { return m_itemId; }
+    void setItemId(const QString& id);
+    const QString& kind() const { return m_kind; }
+    void setKind(const QString& kind);
+    LibraryTileModel* tile() const { return m_tile; }
+    qreal inset() const { return m_inset; }
+    void setInset(qreal inset);
+    qreal tileWidth() const { return std::max(0.0, width() - 2 * m_inset); }
+    qreal thumbnailHeight() const { return tileWidth() / 1.6; }
+    QQuickItem* image() const { return m_image; }
+    void setImage(QQuickItem* image);
+    const QColor& placeholderColor() const { return m_placeholderColor; }
+    void setPlaceholderColor(const QColor& color);
+    bool isHovered() const { return m_hovered; }
+    QPointF hoverPosition() const { return m_hoverPosition; }
+
+    // Only the drawn tile (thumbnail and title) takes the pointer, not the gap around it.
+    bool contains(const QPointF& point) const override;
+
+Q_SIGNALS:
+    void itemChanged();
+    void geometryChanged();
+    void imageChanged();
+    void placeholderColorChanged();
+    void hoverChanged();
+    void clicked(int modifiers);
+    void contextMenuRequested();
+
+protected:
+    void componentComplete() override;
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
+    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
+    void hoverEnterEvent(QHoverEvent* event) override;
+    void hoverMoveEvent(QHoverEvent* event) override;
+    void hoverLeaveEvent(QHoverEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseUngrabEvent() override;
+
+private:
+    QRectF thumbnailRect() const;
+    void forwardItem();
+    void updateOnScreen();
+    void setHover(bool hovered, QPointF position);
+    QSGTexture* imageTexture();
+
+    LibraryTileModel* m_tile;
+    QPointer<LibraryPageModel> m_page;
+    QString m_itemId;
+    QString m_kind;
+    qreal m_inset = 0;
+    QPointer<QQuickItem> m_image;
+    QPointer<QSGTextureProvider> m_provider;
+    QColor m_placeholderColor = Qt::lightGray;
+    bool m_hovered = false;
+    QPointF m_hoverPosition;
+    Qt::MouseButton m_pressed = Qt::NoButton;
 };
 
 } // namespace lumaveil

@@ -47,6 +47,16 @@ void LibraryTileModel::setKind(const QString& kind)
     itemDidChange();
 }
 
+void LibraryTileModel::setItem(LibraryPageModel* page, const QString& id, const QString& kind)
+{
+    if (page == m_page && id == m_itemId && kind == m_kind)
+        return;
+    m_page = page;
+    m_itemId = id;
+    m_kind = kind;
+    itemDidChange();
+}
+
 void LibraryTileModel::itemDidChange()
 {
     // A reused tile gets its new item here: the new state is worked out first and announced once, so
@@ -106,6 +116,25 @@ void LibraryTileModel::startLookup()
     if (!item)
         return;
     cancelLookup();
+    // A stored item's thumbnail is a file of the library's: known at once, no task needed.
+    if (item->isLocal()) {
+        std::optional<QString> file;
+        if (Library* library = m_page->services().library) {
+            try {
+                file = library->thumbnailURL(item->id());
+            } catch (const std::exception&) {
+            }
+        }
+        if (file) {
+            m_thumbnailUrl = QUrl::fromLocalFile(*file);
+            m_awaiting = false;
+        } else {
+            m_awaiting = true;
+        }
+        if (!m_gathering)
+            Q_EMIT thumbnailChanged();
+        return;
+    }
     tovrani::CancellationToken token;
     m_lookup = token;
     tovrani::spawn(lookUp(QPointer<LibraryTileModel>(this), *item, token), QStringLiteral("Library tile thumbnail"));
@@ -191,7 +220,13 @@ void LibraryTileModel::watchDownloads()
 
 QUrl LibraryTileModel::imageSource(qreal scale) const
 {
-    return m_thumbnailUrl ? LibraryThumbnailImage::source(qmlEngine(this), *m_thumbnailUrl, scale) : QUrl();
+    if (!m_thumbnailUrl)
+        return {};
+    // Made by QML, or owned by a tile item that was.
+    QQmlEngine* engine = qmlEngine(this);
+    if (!engine && parent())
+        engine = qmlEngine(parent());
+    return LibraryThumbnailImage::source(engine, *m_thumbnailUrl, scale);
 }
 
 QVariantList LibraryTileModel::contextMenu() const

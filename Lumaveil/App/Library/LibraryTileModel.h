@@ -45,6 +45,8 @@ public:
     void setKind(const QString& kind);
     bool onScreen() const { return m_onScreen; }
     void setOnScreen(bool onScreen);
+    // Page, item and kind at once: the new state is worked out once.
+    void setItem(LibraryPageModel* page, const QString& id, const QString& kind);
 
     QUrl thumbnailUrl() const { return m_thumbnailUrl.value_or(QUrl()); }
     bool hasThumbnail() const { return m_thumbnailUrl.has_value(); }
