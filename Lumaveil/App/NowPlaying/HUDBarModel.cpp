@@ -1,8 +1,7 @@
 #include "Lumaveil/App/NowPlaying/HUDBarModel.h"
 
+#include "Lumaveil/App/NowPlaying/NowPlayingMirror.h"
 #include "Lumaveil/Playback/PlayerManager.h"
-
-#include <QPointer>
 
 namespace lumaveil {
 
@@ -10,14 +9,8 @@ HUDBarModel::HUDBarModel(QObject* parent) : HUDBarModel(NowPlayingContext::share
 
 HUDBarModel::HUDBarModel(NowPlayingContext context, QObject* parent) : QObject(parent)
 {
-    QPointer<HUDBarModel> self(this);
-    m_subscription =
-        context.player->configuration().publisher().map([](const PlayerConfiguration& c) { return c.mode; }).sink([self](const DisplayMode& mode) {
-            if (!self || mode == self->m_displayMode)
-                return;
-            self->m_displayMode = mode;
-            Q_EMIT self->displayModeChanged();
-        });
+    mirrorPublished(this, context.player->configuration().publisher().map([](const PlayerConfiguration& c) { return c.mode; }),
+        &HUDBarModel::m_displayMode, &HUDBarModel::displayModeChanged, m_subscriptions);
 }
 
 } // namespace lumaveil

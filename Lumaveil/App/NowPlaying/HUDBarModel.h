@@ -10,6 +10,8 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
+#include <vector>
+
 namespace lumaveil {
 
 class HUDBarModel : public QObject {
@@ -32,7 +34,7 @@ Q_SIGNALS:
 
 private:
     DisplayMode m_displayMode = DisplayMode::individual;
-    tovrani::Cancellable m_subscription;
+    std::vector<tovrani::Cancellable> m_subscriptions;
 };
 
 } // namespace lumaveil
