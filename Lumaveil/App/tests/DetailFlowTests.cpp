@@ -283,19 +283,23 @@ TEST_F(DetailFlow, AVideoDroppedOnTheEditorBecomesALibraryItemWithItsTitle)
         click(publish);
     QQuickItem* title = waitForShown(QStringLiteral("communityTitleField"));
     ASSERT_NE(title, nullptr);
-    // Another test's window may hold the activation on a busy machine: ask for it again and click again.
+    // Another test's window may take the activation on a busy machine, even while the title is typed (the keys
+    // are then lost): ask for it again, click again and type the title again until the field holds it.
+    const QString typed = QStringLiteral("Harbour at Night");
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             if (!title->hasActiveFocus()) {
                 window->requestActivate();
                 click(title);
+                return false;
             }
-            return title->hasActiveFocus();
+            QTest::keySequence(window, QKeySequence::SelectAll);
+            for (const char letter : typed.toStdString())
+                QTest::keyClick(window, letter);
+            return QQmlProperty::read(title, QStringLiteral("text")).toString() == typed;
         },
-        10000));
-    QTest::keySequence(window, QKeySequence::SelectAll);
-    for (const char letter : std::string("Harbour at Night"))
-        QTest::keyClick(window, letter);
+        20000))
+        << QQmlProperty::read(title, QStringLiteral("text")).toString().toStdString();
     QQuickItem* create = item(QStringLiteral("create"));
     ASSERT_NE(create, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return create->isEnabled(); }, 30000)) << text(QStringLiteral("create")).toStdString();
