@@ -3,91 +3,19 @@
 #include "LumaveilUI/Artwork/ArtworkBlur.h"
 
 #include <QQuickWindow>
-#include <QRunnable>
 #include <QSGImageNode>
-#include <QSGTexture>
-#include <QSGTextureProvider>
-
-#include <utility>
 
 namespace lumaveil {
 
-// Holds the texture of the picture for the item's own node and for any ShaderEffect reading it.
-class ArtworkTextureProvider : public QSGTextureProvider {
-public:
-    ~ArtworkTextureProvider() override { delete m_texture; }
-    QSGTexture* texture() const override { return m_texture; }
-    void setTexture(QSGTexture* texture)
-    {
-        if (texture == m_texture)
-            return;
-        delete m_texture;
-        m_texture = texture;
-        Q_EMIT textureChanged();
-    }
-
-private:
-    QSGTexture* m_texture = nullptr;
-};
-
-namespace {
-
-// Deletes a provider on the render thread (or with the window's pending jobs).
-class ProviderCleanup : public QRunnable {
-public:
-    explicit ProviderCleanup(ArtworkTextureProvider* provider) : m_provider(provider) {}
-    ~ProviderCleanup() override { delete m_provider; }
-    void run() override {}
-
-private:
-    ArtworkTextureProvider* m_provider;
-};
-
-} // namespace
-
-BlurredArtworkItem::BlurredArtworkItem(QQuickItem* parent) : QQuickItem(parent)
+BlurredArtworkItem::BlurredArtworkItem(QQuickItem* parent) : TextureProviderItem(parent)
 {
-    setFlag(ItemHasContents, true);
     connect(&ArtworkBlurCache::shared(), &ArtworkBlurCache::ready, this, [this](const QString& url) {
         if (url == m_source.toString())
             request();
     });
 }
 
-BlurredArtworkItem::~BlurredArtworkItem()
-{
-    scheduleProviderCleanup();
-}
-
-QSGTextureProvider* BlurredArtworkItem::textureProvider() const
-{
-    if (!m_provider)
-        m_provider = new ArtworkTextureProvider;
-    return m_provider;
-}
-
-void BlurredArtworkItem::invalidateSceneGraph()
-{
-    delete m_provider;
-    m_provider = nullptr;
-}
-
-void BlurredArtworkItem::releaseResources()
-{
-    scheduleProviderCleanup();
-}
-
-void BlurredArtworkItem::scheduleProviderCleanup()
-{
-    ArtworkTextureProvider* provider = std::exchange(m_provider, nullptr);
-    if (!provider)
-        return;
-    if (QQuickWindow* w = window())
-        w->scheduleRenderJob(new ProviderCleanup(provider), QQuickWindow::NoStage);
-    else
-        delete provider;
-    m_imageChanged = true;
-}
+BlurredArtworkItem::~BlurredArtworkItem() = default;
 
 void BlurredArtworkItem::setSource(const QUrl& source)
 {
@@ -140,8 +68,7 @@ void BlurredArtworkItem::request()
         return;
     const bool wasReady = ready();
     m_image = next;
-    m_imageChanged = true;
-    update();
+    markPictureChanged();
     if (wasReady != ready() || ready())
         Q_EMIT readyChanged();
 }
@@ -149,18 +76,8 @@ void BlurredArtworkItem::request()
 QSGNode* BlurredArtworkItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
 {
     auto* node = static_cast<QSGImageNode*>(old);
-    auto* provider = static_cast<ArtworkTextureProvider*>(textureProvider());
-    if (m_image.isNull()) {
-        delete node;
-        provider->setTexture(nullptr);
-        m_imageChanged = false;
-        return nullptr;
-    }
-    if (m_imageChanged || !provider->texture()) {
-        provider->setTexture(window()->createTextureFromImage(m_image));
-        m_imageChanged = false;
-    }
-    if (width() <= 0 || height() <= 0) {
+    QSGTexture* texture = syncTexture();
+    if (!texture || width() <= 0 || height() <= 0) {
         delete node;
         return nullptr;
     }
@@ -168,7 +85,7 @@ QSGNode* BlurredArtworkItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
         node = window()->createImageNode();
         node->setOwnsTexture(false);
     }
-    node->setTexture(provider->texture());
+    node->setTexture(texture);
     node->setFiltering(QSGTexture::Linear);
     node->setRect(boundingRect());
     return node;

@@ -2,16 +2,15 @@
 // Draws an artwork picture blurred and saturated, stretched over the item. The blurred picture comes from
 // ArtworkBlurCache: made once per (source, radius, saturation) off the main thread; until it is there the
 // item draws nothing. It is also a texture provider, so a ShaderEffect can draw its picture.
+#include "LumaveilUI/Artwork/TextureProviderItem.h"
+
 #include <QImage>
-#include <QQuickItem>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
 namespace lumaveil {
 
-class ArtworkTextureProvider;
-
-class BlurredArtworkItem : public QQuickItem {
+class BlurredArtworkItem : public TextureProviderItem {
     Q_OBJECT
     QML_NAMED_ELEMENT(BlurredArtwork)
     Q_PROPERTY(QUrl source READ source WRITE setSource NOTIFY sourceChanged)
@@ -34,33 +33,22 @@ public:
     bool ready() const { return !m_image.isNull(); }
     double aspectRatio() const;
 
-    bool isTextureProvider() const override { return true; }
-    QSGTextureProvider* textureProvider() const override;
-
 Q_SIGNALS:
     void sourceChanged();
     void readyChanged();
 
-public Q_SLOTS:
-    // Called on the render thread when the scene graph goes away.
-    void invalidateSceneGraph();
-
 protected:
     QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
     void componentComplete() override;
-    void releaseResources() override;
+    QImage picture() const override { return m_image; }
 
 private:
     void request();
-    void scheduleProviderCleanup();
 
     QUrl m_source;
     double m_radius = 0;
     double m_saturation = 1;
     QImage m_image;
-    bool m_imageChanged = false;
-    // Render-thread object: owns the picture's texture.
-    mutable ArtworkTextureProvider* m_provider = nullptr;
 };
 
 } // namespace lumaveil

@@ -3,44 +3,14 @@
 #include "LumaveilUI/Hero/AtmosphericHeroLayers.h"
 
 #include <QQuickWindow>
-#include <QRunnable>
 #include <QSGTexture>
-#include <QSGTextureProvider>
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 namespace lumaveil {
 
-class AtmosphereRowsTextureProvider : public QSGTextureProvider {
-public:
-    ~AtmosphereRowsTextureProvider() override { delete m_texture; }
-    QSGTexture* texture() const override { return m_texture; }
-    void setTexture(QSGTexture* texture)
-    {
-        if (texture == m_texture)
-            return;
-        delete m_texture;
-        m_texture = texture;
-        Q_EMIT textureChanged();
-    }
-
-private:
-    QSGTexture* m_texture = nullptr;
-};
-
 namespace {
-
-class RowsProviderCleanup : public QRunnable {
-public:
-    explicit RowsProviderCleanup(AtmosphereRowsTextureProvider* provider) : m_provider(provider) {}
-    ~RowsProviderCleanup() override { delete m_provider; }
-    void run() override {}
-
-private:
-    AtmosphereRowsTextureProvider* m_provider;
-};
 
 uchar unit(double v)
 {
@@ -49,15 +19,9 @@ uchar unit(double v)
 
 } // namespace
 
-AtmosphereRowsItem::AtmosphereRowsItem(QQuickItem* parent) : QQuickItem(parent)
-{
-    setFlag(ItemHasContents, true);
-}
+AtmosphereRowsItem::AtmosphereRowsItem(QQuickItem* parent) : TextureProviderItem(parent) {}
 
-AtmosphereRowsItem::~AtmosphereRowsItem()
-{
-    releaseResources();
-}
+AtmosphereRowsItem::~AtmosphereRowsItem() = default;
 
 void AtmosphereRowsItem::setLayers(AtmosphericHeroLayers* layers)
 {
@@ -68,9 +32,9 @@ void AtmosphereRowsItem::setLayers(AtmosphericHeroLayers* layers)
     m_layers = layers;
     // `changed` is followed by `offsetChanged`, so that one covers both.
     if (layers)
-        connect(layers, &AtmosphericHeroLayers::offsetChanged, this, &AtmosphereRowsItem::markDirty);
+        connect(layers, &AtmosphericHeroLayers::offsetChanged, this, &AtmosphereRowsItem::markPictureChanged);
     Q_EMIT changed();
-    markDirty();
+    markPictureChanged();
 }
 
 void AtmosphereRowsItem::setOpaque(bool opaque)
@@ -79,7 +43,7 @@ void AtmosphereRowsItem::setOpaque(bool opaque)
         return;
     m_opaque = opaque;
     Q_EMIT changed();
-    markDirty();
+    markPictureChanged();
 }
 
 void AtmosphereRowsItem::setValue(QVector4D& field, const QVector4D& value)
@@ -88,20 +52,14 @@ void AtmosphereRowsItem::setValue(QVector4D& field, const QVector4D& value)
         return;
     field = value;
     Q_EMIT changed();
-    markDirty();
-}
-
-void AtmosphereRowsItem::markDirty()
-{
-    m_dirty = true;
-    update();
+    markPictureChanged();
 }
 
 void AtmosphereRowsItem::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
 {
     QQuickItem::geometryChange(newGeometry, oldGeometry);
     if (newGeometry.height() != oldGeometry.height())
-        markDirty();
+        markPictureChanged();
 }
 
 QImage AtmosphereRowsItem::rowsImage(int rows) const
@@ -127,44 +85,23 @@ QImage AtmosphereRowsItem::rowsImage(int rows) const
     return image;
 }
 
-QSGTextureProvider* AtmosphereRowsItem::textureProvider() const
+QImage AtmosphereRowsItem::picture() const
 {
-    if (!m_provider)
-        m_provider = new AtmosphereRowsTextureProvider;
-    return m_provider;
+    return rowsImage(std::max(1, int(std::lround(height() * window()->effectiveDevicePixelRatio()))));
 }
 
-void AtmosphereRowsItem::invalidateSceneGraph()
+void AtmosphereRowsItem::prepareTexture(QSGTexture* texture) const
 {
-    delete m_provider;
-    m_provider = nullptr;
-}
-
-void AtmosphereRowsItem::releaseResources()
-{
-    AtmosphereRowsTextureProvider* provider = std::exchange(m_provider, nullptr);
-    m_dirty = true;
-    if (!provider)
-        return;
-    if (QQuickWindow* w = window())
-        w->scheduleRenderJob(new RowsProviderCleanup(provider), QQuickWindow::NoStage);
-    else
-        delete provider;
+    texture->setFiltering(QSGTexture::Nearest);
+    texture->setHorizontalWrapMode(QSGTexture::ClampToEdge);
+    texture->setVerticalWrapMode(QSGTexture::ClampToEdge);
 }
 
 QSGNode* AtmosphereRowsItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
 {
+    // Draws nothing itself: a ShaderEffect reads the texture.
     delete old;
-    auto* provider = static_cast<AtmosphereRowsTextureProvider*>(textureProvider());
-    if (m_dirty || !provider->texture()) {
-        const int rows = std::max(1, int(std::lround(height() * window()->effectiveDevicePixelRatio())));
-        QSGTexture* texture = window()->createTextureFromImage(rowsImage(rows), QQuickWindow::CreateTextureOptions());
-        texture->setFiltering(QSGTexture::Nearest);
-        texture->setHorizontalWrapMode(QSGTexture::ClampToEdge);
-        texture->setVerticalWrapMode(QSGTexture::ClampToEdge);
-        provider->setTexture(texture);
-        m_dirty = false;
-    }
+    syncTexture();
     return nullptr;
 }
 

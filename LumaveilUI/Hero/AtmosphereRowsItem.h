@@ -3,19 +3,17 @@
 // material and the band make of it (atmosphere::atmosphereRow). Column 0 holds the row's colour and the
 // pictures' weight, column 1 its clearance, 8 bits each. The item draws nothing itself; a ShaderEffect
 // reads it as a texture source.
+#include "LumaveilUI/Artwork/TextureProviderItem.h"
 #include "LumaveilUI/Hero/AtmosphericHeroLayers.h"
 
 #include <QImage>
 #include <QPointer>
-#include <QQuickItem>
 #include <QVector4D>
 #include <QtQml/qqmlregistration.h>
 
 namespace lumaveil {
 
-class AtmosphereRowsTextureProvider;
-
-class AtmosphereRowsItem : public QQuickItem {
+class AtmosphereRowsItem : public TextureProviderItem {
     Q_OBJECT
     QML_NAMED_ELEMENT(AtmosphereRows)
     Q_PROPERTY(lumaveil::AtmosphericHeroLayers* layers READ layers WRITE setLayers NOTIFY changed)
@@ -44,33 +42,24 @@ public:
     // The rows for `rows` pixel rows, each sampled at its centre.
     QImage rowsImage(int rows) const;
 
-    bool isTextureProvider() const override { return true; }
-    QSGTextureProvider* textureProvider() const override;
-
 Q_SIGNALS:
     void changed();
-
-public Q_SLOTS:
-    // Called on the render thread when the scene graph goes away.
-    void invalidateSceneGraph();
 
 protected:
     QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
-    void releaseResources() override;
+    // One texel per pixel row of the item.
+    QImage picture() const override;
+    void prepareTexture(QSGTexture* texture) const override;
 
 private:
     void setValue(QVector4D& field, const QVector4D& value);
-    void markDirty();
 
     QPointer<AtmosphericHeroLayers> m_layers;
     QVector4D m_materialColor;
     QVector4D m_bandColor;
     QVector4D m_baseColor{0, 0, 0, 1};
     bool m_opaque = false;
-    bool m_dirty = true;
-    // Render-thread object: owns the rows' texture.
-    mutable AtmosphereRowsTextureProvider* m_provider = nullptr;
 };
 
 } // namespace lumaveil

@@ -15,11 +15,15 @@ Item {
         width: root.geometry.width
         height: root.height
 
+        // The top shade is clear below a third of the height: it covers only the rows it darkens, so a
+        // software rasteriser blends no clear pixels over each video frame.
         Rectangle {
-            anchors.fill: parent
+            objectName: "vignetteTopShade"
+            width: parent.width
+            height: parent.height * 0.34
             gradient: Gradient {
                 GradientStop { position: 0; color: Qt.rgba(0, 0, 0, 0.22) }
-                GradientStop { position: 0.34; color: "transparent" }
+                GradientStop { position: 1; color: "transparent" }
             }
         }
         Rectangle {

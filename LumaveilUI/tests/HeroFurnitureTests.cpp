@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QQuickItem>
 #include <QTest>
 
@@ -77,4 +78,36 @@ Item {
     EXPECT_EQ(left->width(), 150);
     EXPECT_EQ(right->x(), 150) << "the panes meet edge to edge";
     EXPECT_EQ(right->width(), 250);
+}
+
+// The vignette over white: the top shade darkens from 0.22 at the top to nothing at a third of the
+// height and no lower; the side bands darken the edges all the way down and leave the middle clear.
+TEST(HeroEdgeVignetteView, ShadesTheTopThirdAndTheSides)
+{
+    QuickHarness harness;
+    QObject* root = harness.loadData(R"(
+import QtQuick
+import Lumaveil.UI
+Rectangle {
+    color: "white"
+    HeroEdgeVignette { objectName: "vignette"; width: 1000; height: 400 }
+}
+)",
+        {}, {1000, 400});
+    ASSERT_TRUE(root) << harness.errors().toStdString();
+    auto* shade = harness.find<QQuickItem>("vignetteTopShade");
+    ASSERT_TRUE(shade);
+    EXPECT_DOUBLE_EQ(shade->height(), 400 * 0.34) << "no clear rows below the shade are drawn";
+    const QImage image = harness.grab();
+    ASSERT_FALSE(image.isNull());
+    // Darkening (0–255) at the middle column, which no side band reaches (each is 42 % of the width).
+    const auto darkening = [&](int x, int y) { return 255 - qRed(image.pixel(x, y)); };
+    struct Row {
+        int y;
+        int expected;
+    };
+    for (const Row row : {Row{0, 56}, Row{68, 28}, Row{136, 0}, Row{200, 0}, Row{399, 0}})
+        EXPECT_NEAR(darkening(500, row.y), row.expected, 3) << "row " << row.y;
+    EXPECT_NEAR(darkening(0, 300), 66, 3) << "leading band at full strength at the edge";
+    EXPECT_NEAR(darkening(999, 300), 61, 3) << "trailing band at the edge";
 }

@@ -9,7 +9,10 @@
 //   DiscoverBench [--seed-user] grab DIR           saves the page at 1280 × 800 and at the window's minimum
 //                                                  width, light and dark, as DIR/discover-app-<look>-<width>.png
 // --seed-user marks the first-run flow as completed and picks three interests in the user's settings
-// first, as a user who has just gone through it. Exit status 2: the page or its preview never showed.
+// first, as a user who has just gone through it. Exit status 2: the page or its preview never showed
+// (as with the performance words flatAtmosphere, noHeroMedia and noHeroPreview, which drop the preview).
+// play and minimized also print "threads: NAME=SECONDS …", the CPU time of each thread name over the
+// count. DISCOVER_BENCH_HIDE=objectName,… hides those items once the preview plays, to see their cost.
 
 #include "Lumaveil/App/Launch/ApplicationMain.h"
 #include "Lumaveil/App/Hero/DiscoverHeroPreviewPlayback.h"
@@ -30,10 +33,12 @@
 #include <QTimer>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 
 using namespace lumaveil;
@@ -57,6 +62,27 @@ long peakRssKiB()
             return line.mid(6).trimmed().split(' ').first().toLong();
     }
     return 0;
+}
+
+// CPU seconds of each of the process's threads, summed by thread name.
+std::map<QString, double> threadSeconds()
+{
+    std::map<QString, double> seconds;
+    const long tick = sysconf(_SC_CLK_TCK);
+    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(task));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const qsizetype open = text.indexOf('('), close = text.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+        if (fields.size() < 13)
+            continue;
+        seconds[QString::fromUtf8(text.mid(open + 1, close - open - 1))] += double(fields[11].toLong() + fields[12].toLong()) / double(tick);
+    }
+    return seconds;
 }
 
 QQuickItem* findNamed(QQuickItem* item, const QString& name)
@@ -126,6 +152,7 @@ struct Probe {
     QPointer<QQuickWindow> window;
     QPointer<platform::VideoRenderItem> player;
     double cpuStart = 0;
+    std::map<QString, double> threadsStart;
     int frames = 0;
     std::atomic<int> swaps = 0;
 
@@ -173,6 +200,14 @@ struct Probe {
 
     void measure()
     {
+        // DISCOVER_BENCH_HIDE=name,…: items hidden once the preview plays, to see what each one costs.
+        for (const QString& name : qEnvironmentVariable("DISCOVER_BENCH_HIDE").split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            QQuickItem* item = findNamed(root(), name);
+            if (item)
+                item->setVisible(false);
+            else
+                std::fprintf(stderr, "DiscoverBench: no item named %s\n", qPrintable(name));
+        }
         QObject::connect(player, &platform::VideoRenderItem::framePresented, window, [this] { ++frames; });
         QObject::connect(
             window, &QQuickWindow::frameSwapped, window, [this] { ++swaps; }, Qt::DirectConnection);
@@ -183,6 +218,7 @@ struct Probe {
             frames = 0;
             swaps = 0;
             cpuStart = cpuSeconds();
+            threadsStart = threadSeconds();
             QTimer::singleShot(int(seconds * 1000), window, [this] { finish(); });
         });
     }
@@ -193,6 +229,14 @@ struct Probe {
         std::printf("result: cpu_s=%.3f rss_mb=%.1f frames=%d window_frames=%d width=%d height=%d file=%s\n", cpuSeconds() - cpuStart,
             double(peakRssKiB()) / 1024.0, frames, int(swaps), player ? int(player->width() * ratio) : 0, player ? int(player->height() * ratio) : 0,
             qPrintable(previewFile().isEmpty() ? QStringLiteral("-") : previewFile()));
+        // Where the time went, by thread name (threads that ended in between are not counted).
+        std::printf("threads:");
+        for (const auto& [name, total] : threadSeconds()) {
+            const double spent = total - (threadsStart.count(name) ? threadsStart.at(name) : 0.0);
+            if (spent >= 0.05)
+                std::printf(" %s=%.2f", qPrintable(QString(name).replace(QLatin1Char(' '), QLatin1Char('_'))), spent);
+        }
+        std::printf("\n");
         std::fflush(stdout);
         QCoreApplication::exit(0);
     }
