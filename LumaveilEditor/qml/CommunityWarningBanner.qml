@@ -21,7 +21,7 @@ Rectangle {
         anchors.topMargin: 4
         anchors.bottomMargin: 4
         spacing: 6
-        Icon {
+        EditorSymbol {
             Layout.alignment: Qt.AlignTop
             name: "exclamationmark.triangle.fill"
             color: Theme.redColor

@@ -6,11 +6,11 @@ Item {
     id: card
     default property alias content: inner.data
 
-    BoxShadow {
+    EditorCardShadow {
         anchors.fill: parent
         color: Qt.rgba(0, 0, 0, 0.33)
         radius: 8
-        shape: Component { Rectangle { anchors.fill: parent; radius: 16 } }
+        cornerRadius: 16
     }
     Rectangle {
         anchors.fill: parent

@@ -9,11 +9,11 @@ Item {
     required property EditorAssetViewModel model
     objectName: "editorPlayerCard"
 
-    BoxShadow {
+    EditorCardShadow {
         anchors.fill: parent
         color: Qt.rgba(0, 0, 0, 0.33)
         radius: 8
-        shape: Component { Rectangle { anchors.fill: parent; radius: 16 } }
+        cornerRadius: 16
     }
 
     Rectangle {

@@ -17,7 +17,7 @@ ToolButton {
     ToolTip.delay: 600
 
     contentItem: Item {
-        Icon {
+        EditorSymbol {
             anchors.centerIn: parent
             name: button.symbol
             size: 16
