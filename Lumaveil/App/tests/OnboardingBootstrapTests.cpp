@@ -6,10 +6,12 @@
 #include "Lumaveil/Store/MainSettings.h"
 
 #include <QFile>
-#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace lumaveil;
 
@@ -20,6 +22,8 @@ const std::set<LumaveilInterest> deviceStyles{LumaveilInterest::abstract, Lumave
 struct OnboardingBootstrap : ::testing::Test {
     QTemporaryDir home;
     std::unique_ptr<AppServices> services;
+    // The external identity a bootstrap run published at its end (the newest run only publishes).
+    std::optional<QString> publishedIdentity;
 
     void SetUp() override
     {
@@ -29,8 +33,10 @@ struct OnboardingBootstrap : ::testing::Test {
     }
     void TearDown() override { services.reset(); }
 
-    // Onboarding done and three styles on the device; `pending`: not yet handed to any profile.
-    void bootstrap(bool pending)
+    // Onboarding done and three styles on the device; `pending`: not yet handed to any profile. The
+    // start-up run and the account-change run that the first availability check starts may overlap, so
+    // tests wait for the state a finished run leaves.
+    void start(bool pending)
     {
         MainSettings& settings = MainSettings::standard();
         settings.onboardingCompleted().set(OnboardingManager::currentVersion);
@@ -40,10 +46,15 @@ struct OnboardingBootstrap : ::testing::Test {
         d.superviseAgent = false;
         d.seedBundledDefault = [](Library&) -> tovrani::Task<> { co_return; };
         d.track = [](const QString&, const std::optional<QVariantMap>&) {};
-        d.setExternalIdentity = [](const std::optional<QString>&) {};
+        d.setExternalIdentity = [this](const std::optional<QString>& identity) {
+            if (identity)
+                publishedIdentity = identity;
+        };
         services = std::make_unique<AppServices>(d);
-        QSignalSpy finished(services.get(), &AppServices::cloudUserBootstrapFinished);
-        ASSERT_TRUE(finished.wait(30000));
+    }
+    bool settlesOn(const std::function<bool()>& state)
+    {
+        return QTest::qWaitFor([&] { return publishedIdentity && state(); }, 30000);
     }
 };
 
@@ -52,9 +63,9 @@ struct OnboardingBootstrap : ::testing::Test {
 // Styles picked before any profile took them over stay the device's: nothing asks for them again.
 TEST_F(OnboardingBootstrap, PendingDeviceStylesAreKeptForANewProfileAndNothingAsks)
 {
-    bootstrap(true);
+    start(true);
+    ASSERT_TRUE(settlesOn([&] { return services->profile().interests() == deviceStyles; }));
     EXPECT_FALSE(services->onboardingManager().showOnboarding());
-    EXPECT_EQ(services->profile().interests(), deviceStyles);
     EXPECT_EQ(services->settings().interests().value(), deviceStyles);
     EXPECT_TRUE(services->settings().pendingInterestsSync().value());
 }
@@ -63,8 +74,9 @@ TEST_F(OnboardingBootstrap, PendingDeviceStylesAreKeptForANewProfileAndNothingAs
 // styles page asks for the new profile's.
 TEST_F(OnboardingBootstrap, StylesOfAnotherProfileGiveWayToTheNewProfileWhichIsAsked)
 {
-    bootstrap(false);
-    EXPECT_TRUE(services->onboardingManager().showOnboarding());
+    start(false);
+    ASSERT_TRUE(settlesOn([&] { return services->onboardingManager().showOnboarding(); }));
     EXPECT_EQ(services->onboardingManager().activeFlow(), OnboardingManager::Flow::interestSelectionRequired);
     EXPECT_TRUE(services->profile().interests().empty());
+    EXPECT_TRUE(services->settings().interests().value().empty());
 }
