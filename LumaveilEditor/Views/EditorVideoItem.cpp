@@ -4,6 +4,7 @@
 
 #include "Lumaveil/Playback/VideoView.h"
 #include "Platform/Media/MpvPlayerBackend.h"
+#include "Platform/Media/VideoRenderItem.h"
 #include "TovraniFoundation/AppLogger.h"
 
 #include <QGuiApplication>
@@ -127,6 +128,10 @@ void EditorVideoItem::teardown()
 {
     m_poll.stop();
     m_player = nullptr;
+    if (m_followedItem)
+        disconnect(m_followedItem, nullptr, this, nullptr);
+    m_followedItem = nullptr;
+    setHasPicture(false);
     if (!m_video)
         return;
     if (QQuickItem* item = m_video->videoItem())
@@ -276,7 +281,21 @@ void EditorVideoItem::fitVideoItem()
         item->setParentItem(this);
         item->setPosition({0, 0});
         item->setSize(size());
+        // mpv's picture says when a frame is on screen; other engines never report one.
+        auto* picture = qobject_cast<platform::VideoRenderItem*>(item);
+        if (picture && item != m_followedItem) {
+            m_followedItem = item;
+            connect(picture, &platform::VideoRenderItem::framePresented, this, [this] { setHasPicture(true); });
+        }
     }
+}
+
+void EditorVideoItem::setHasPicture(bool hasPicture)
+{
+    if (hasPicture == m_hasPicture)
+        return;
+    m_hasPicture = hasPicture;
+    Q_EMIT hasPictureChanged();
 }
 
 } // namespace lumaveil

@@ -32,6 +32,8 @@ class EditorVideoItem : public QQuickItem {
     // Seconds of the item's timeline.
     Q_PROPERTY(double position READ position NOTIFY positionChanged)
     Q_PROPERTY(double duration READ duration NOTIFY playerChanged)
+    // The picture has drawn a frame of the current video (and shows it until the player changes).
+    Q_PROPERTY(bool hasPicture READ hasPicture NOTIFY hasPictureChanged)
 
 public:
     using BackendFactory = std::function<std::unique_ptr<platform::PlayerBackend>()>;
@@ -49,6 +51,7 @@ public:
     bool isLooping() const;
     bool isTrimming() const;
     double position() const { return m_position; }
+    bool hasPicture() const { return m_hasPicture; }
     double duration() const;
     VideoView* video() const { return m_video.get(); }
 
@@ -66,6 +69,7 @@ Q_SIGNALS:
     void playbackChanged();
     void trimmingChanged();
     void positionChanged();
+    void hasPictureChanged();
 
 protected:
     void itemChange(ItemChange change, const ItemChangeData& value) override;
@@ -79,6 +83,7 @@ private:
     void playbackDidEnd();
     void fitVideoItem();
     bool shouldPlay() const;
+    void setHasPicture(bool hasPicture);
 
     QPointer<LumaveilEditor> m_editor;
     struct Subscriptions;
@@ -89,6 +94,9 @@ private:
     QTimer m_poll;
     double m_position = 0;
     bool m_endedAtEnd = false;
+    bool m_hasPicture = false;
+    // The picture item whose frames are followed.
+    QPointer<QQuickItem> m_followedItem;
 };
 
 } // namespace lumaveil

@@ -16,19 +16,66 @@ Item {
         cornerRadius: 16
     }
 
+    // Every video frame redraws the window, so the card draws no area twice that the picture or the
+    // screen covers: the frame is the ring the screen leaves (reaching under the screen's round corners),
+    // the screen is the bars beside the picture (each reaching far enough under it to hide its inner
+    // corners), and black fills the picture's place only until the picture's first frame.
     Rectangle {
         id: frame
         anchors.fill: parent
         radius: 16
-        color: Qt.rgba(0, 0, 0, 0.2)
+        color: "transparent"
+        border.width: 18
+        border.color: Qt.rgba(0, 0, 0, 0.2)
 
-        Rectangle {
+        Item {
             id: screen
+            readonly property real radius: 12
+            readonly property real reach: 2 * radius
             anchors.fill: parent
             anchors.margins: 12
-            radius: 12
-            color: "black"
             clip: true
+
+            component Bar: Rectangle {
+                radius: screen.radius
+                color: "black"
+            }
+            Bar {
+                objectName: "editorScreenLeft"
+                visible: preview.x > 0.5
+                width: preview.x + screen.reach
+                height: parent.height
+            }
+            Bar {
+                objectName: "editorScreenRight"
+                visible: parent.width - preview.x - preview.width > 0.5
+                x: preview.x + preview.width - screen.reach
+                width: parent.width - x
+                height: parent.height
+            }
+            Bar {
+                objectName: "editorScreenTop"
+                visible: preview.y > 0.5
+                width: parent.width
+                height: preview.y + screen.reach
+            }
+            Bar {
+                objectName: "editorScreenBottom"
+                visible: parent.height - preview.y - preview.height > 0.5
+                y: preview.y + preview.height - screen.reach
+                width: parent.width
+                height: parent.height - y
+            }
+            Bar {
+                objectName: "editorScreenUnderPicture"
+                visible: !preview.hasPicture
+                x: preview.x
+                y: preview.y
+                width: preview.width
+                height: preview.height
+                // The whole screen shape while there are no bars to round its corners.
+                radius: preview.x > 0.5 || preview.y > 0.5 ? 0 : screen.radius
+            }
 
             EditorVideoItem {
                 id: preview

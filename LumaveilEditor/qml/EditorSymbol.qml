@@ -15,12 +15,19 @@ Item {
     implicitWidth: size
     implicitHeight: size
 
+    // Icon's overlay mixes its colour into the symbol's own dark grey by the colour's alpha: a
+    // translucent colour tints the symbol rather than fading it.
+    readonly property color symbolColor: "#2e3436"
+    readonly property color drawnColor: Qt.rgba(symbolColor.r + (color.r - symbolColor.r) * color.a,
+                                                symbolColor.g + (color.g - symbolColor.g) * color.a,
+                                                symbolColor.b + (color.b - symbolColor.b) * color.a, 1)
+
     IconImage {
         anchors.fill: parent
         source: root.name.length > 0 ? IconRegistry.url(root.name) : ""
         sourceSize: Qt.size(root.width * 2, root.height * 2)
         fillMode: Image.PreserveAspectFit
         smooth: true
-        color: root.color
+        color: root.drawnColor
     }
 }

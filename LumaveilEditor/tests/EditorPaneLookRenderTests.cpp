@@ -1,3 +1,7 @@
+#include "EditorViewFixtures.h"
+
+#include "LumaveilEditor/Views/EditorVideoItem.h"
+
 #include "Testing/QuickTest.h"
 
 #include <QImage>
@@ -95,7 +99,8 @@ Rectangle {
     }
 }
 
-// The pane's tinted symbols draw what Icon draws: a few symbols, sizes and colours.
+// The pane's tinted symbols draw what Icon draws: a few symbols, sizes and colours, a translucent one
+// (a disabled button's) included.
 TEST(EditorPaneLookRender, SymbolsMatchIcon)
 {
     struct SymbolCase {
@@ -103,8 +108,8 @@ TEST(EditorPaneLookRender, SymbolsMatchIcon)
         int size;
         const char* color;
     };
-    const SymbolCase cases[] = {
-        {"scissors", 16, "#1d1d1f"}, {"info.circle", 13, "#0a84ff"}, {"speaker.wave.2", 11, "#0a84ff"}, {"globe", 32, "#ff9f0a"}};
+    const SymbolCase cases[] = {{"scissors", 16, "#1d1d1f"}, {"info.circle", 13, "#0a84ff"}, {"speaker.wave.2", 11, "#0a84ff"},
+        {"globe", 32, "#ff9f0a"}, {"arrow.counterclockwise", 16, "#40000000"}};
     for (const SymbolCase& symbol : cases) {
         QuickHarness harness;
         const QByteArray qml = QStringLiteral(R"(
@@ -136,5 +141,68 @@ Rectangle {
         EXPECT_GT(inked, symbol.size) << symbol.name;
         const Difference difference = compare(image, icon, tinted);
         EXPECT_LE(difference.largest, 8) << symbol.name << " at " << difference.at.x() << "," << difference.at.y();
+    }
+}
+
+// With mpv drawing the picture, the player card shows what it showed with a full black screen under the
+// picture: black bars beside a letterboxed picture, the screen's round corners on the frame's grey, and
+// black under the picture only until its first frame.
+TEST(EditorPaneLookRender, PlayerCardDrawsTheScreenAroundThePicture)
+{
+    editorviews::ViewWorld world;
+    lumaveil::EditorVideoItem::setBackendFactory(nullptr);
+    const QString clip = editorviews::tenSecondClip();
+    struct Window {
+        QSize size;
+        bool sideBars;
+    };
+    for (const Window& window : {Window{{1280, 800}, true}, Window{{900, 900}, false}}) {
+        QuickHarness harness;
+        ASSERT_TRUE(harness.loadData(R"(
+import QtQuick
+import Lumaveil.Editor
+Rectangle {
+    id: root
+    property var editor
+    color: "white"
+    EditorAssetView { anchors.fill: parent; editor: root.editor }
+}
+)",
+            {{QStringLiteral("editor"), QVariant::fromValue<QObject*>(world.editor.get())}}, window.size))
+            << harness.errors().toStdString();
+        if (!world.editor->currentAsset.value())
+            ASSERT_TRUE(world.load(clip));
+        auto* preview = harness.find<lumaveil::EditorVideoItem>(QStringLiteral("editorVideoItem"));
+        ASSERT_TRUE(preview);
+        QQuickItem* under = harness.find<QQuickItem>(QStringLiteral("editorScreenUnderPicture"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return preview->hasPicture(); }, 30000));
+        // The loaded state has faded in.
+        QQuickItem* state = harness.find<QQuickItem>(QStringLiteral("editorAssetState"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return state->opacity() == 1.0; }, 5000));
+        EXPECT_FALSE(under->isVisible());
+        EXPECT_EQ(harness.find<QQuickItem>(QStringLiteral("editorScreenLeft"))->isVisible(), window.sideBars);
+        EXPECT_EQ(harness.find<QQuickItem>(QStringLiteral("editorScreenRight"))->isVisible(), window.sideBars);
+        EXPECT_EQ(harness.find<QQuickItem>(QStringLiteral("editorScreenTop"))->isVisible(), !window.sideBars);
+        EXPECT_EQ(harness.find<QQuickItem>(QStringLiteral("editorScreenBottom"))->isVisible(), !window.sideBars);
+        ASSERT_TRUE(harness.waitForFrame());
+        const QImage image = harness.grab().convertToFormat(QImage::Format_RGB32);
+
+        const QRectF screen = under->parentItem()->mapRectToScene(QRectF(QPointF(), under->parentItem()->size()));
+        const QRectF picture = preview->mapRectToScene(QRectF(QPointF(), preview->size()));
+        const auto at = [&](double x, double y) { return image.pixel(int(x), int(y)); };
+        // The frame's grey ring beside the screen, and in the screen's corner outside its rounding.
+        const QRgb frameGrey = at(screen.left() - 6, screen.center().y());
+        EXPECT_NE(frameGrey, qRgb(0, 0, 0));
+        EXPECT_LE(std::abs(qRed(at(screen.left() + 1, screen.top() + 1)) - qRed(frameGrey)), 2);
+        EXPECT_LE(std::abs(qRed(at(screen.right() - 2, screen.bottom() - 2)) - qRed(frameGrey)), 2);
+        // Black bars where the picture leaves the screen, the picture itself inside.
+        if (window.sideBars) {
+            EXPECT_EQ(at(screen.left() + 4, screen.center().y()), qRgb(0, 0, 0));
+            EXPECT_EQ(at(screen.right() - 5, screen.center().y()), qRgb(0, 0, 0));
+        } else {
+            EXPECT_EQ(at(screen.center().x(), screen.top() + 4), qRgb(0, 0, 0));
+            EXPECT_EQ(at(screen.center().x(), screen.bottom() - 5), qRgb(0, 0, 0));
+        }
+        EXPECT_NE(at(picture.left() + picture.width() / 8, picture.center().y()), qRgb(0, 0, 0));
     }
 }
