@@ -3,6 +3,8 @@
 #include "Platform/Media/MpvRenderer.h"
 
 #include <QQuickWindow>
+#include <QSGGeometryNode>
+#include <QSGMaterial>
 #include <QSGRendererInterface>
 
 namespace platform {
@@ -32,6 +34,21 @@ void VideoRenderItem::useOpenGL()
 QQuickFramebufferObject::Renderer* VideoRenderItem::createRenderer() const
 {
     return new MpvRenderer(m_isReleased ? MpvHandle() : m_handle, m_link);
+}
+
+QSGNode* VideoRenderItem::updatePaintNode(QSGNode* node, UpdatePaintNodeData* data)
+{
+    node = QQuickFramebufferObject::updatePaintNode(node, data);
+    // mpv fills the whole framebuffer with opaque pixels (alpha is blended onto tiles), so once it has
+    // drawn a frame the picture is drawn without blending, in the scene's opaque pass. Before that the
+    // framebuffer is empty and whatever lies under the item shows through.
+    auto* picture = dynamic_cast<QSGGeometryNode*>(node);
+    QSGMaterial* opaque = picture ? picture->opaqueMaterial() : nullptr;
+    if (opaque && m_presentedFrames.load() > 0 && opaque->flags().testFlag(QSGMaterial::Blending)) {
+        opaque->setFlag(QSGMaterial::Blending, false);
+        picture->markDirty(QSGNode::DirtyMaterial);
+    }
+    return node;
 }
 
 void VideoRenderItem::releaseEngine()

@@ -38,6 +38,9 @@ public:
     void notePresentedFrame();
     void noteContextReady();
 
+protected:
+    QSGNode* updatePaintNode(QSGNode* node, UpdatePaintNodeData* data) override;
+
 Q_SIGNALS:
     // The render context exists (delivered on the main thread).
     void renderContextReady();
