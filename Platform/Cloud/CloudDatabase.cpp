@@ -67,6 +67,12 @@ struct DeliveryAwaiter {
     T await_resume() { return future.result(); }
 };
 
+template <typename T>
+DeliveryAwaiter<T> awaitDelivery(Delivery<T>& delivery)
+{
+    return DeliveryAwaiter<T>{delivery.future()};
+}
+
 void applyConfiguration(Operation& operation, const OperationConfiguration& configuration)
 {
     operation.configuration = configuration;
@@ -119,7 +125,7 @@ tovrani::Task<std::map<RecordID, RecordResult>> CloudDatabase::records(
         std::lock_guard lock(collected->first);
         delivery->deliver(collected->second);
     };
-    DeliveryAwaiter awaiter{delivery->future()};
+    auto awaiter = awaitDelivery(*delivery);
     add(operation);
     co_return co_await awaiter;
 }
@@ -143,7 +149,7 @@ tovrani::Task<QueryResult> runQuery(CloudDatabase& database, std::shared_ptr<Que
         collected->second.cursor = cursor;
         delivery->deliver(collected->second);
     };
-    DeliveryAwaiter awaiter{delivery->future()};
+    auto awaiter = awaitDelivery(*delivery);
     database.add(operation);
     co_return co_await awaiter;
 }
@@ -194,7 +200,7 @@ tovrani::Task<RecordPtr> CloudDatabase::save(RecordPtr record, OperationConfigur
         else
             delivery->fail(std::make_exception_ptr(CloudError(CloudError::Code::internalError)));
     };
-    DeliveryAwaiter awaiter{delivery->future()};
+    auto awaiter = awaitDelivery(*delivery);
     add(operation);
     co_return co_await awaiter;
 }
@@ -219,7 +225,7 @@ tovrani::Task<RecordID> CloudDatabase::deleteRecord(RecordID id, OperationConfig
         else
             delivery->deliver(id);
     };
-    DeliveryAwaiter awaiter{delivery->future()};
+    auto awaiter = awaitDelivery(*delivery);
     add(operation);
     co_return co_await awaiter;
 }
