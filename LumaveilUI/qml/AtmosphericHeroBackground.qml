@@ -41,10 +41,13 @@ Item {
     // Where the pass draws opaque it lays the page colour itself: the rectangle fills only the rows above it.
     Rectangle {
         objectName: "atmosphereBackground"
-        readonly property bool underOpaquePass: !root.flat && atmospherePass.visible && !atmospherePass.blending && atmospherePass.status === ShaderEffect.Compiled
+        // The first row (a fraction of the atmosphere) from which an opaque pass covers the page.
+        readonly property real opaqueFromRow: root.flat || atmospherePass.status !== ShaderEffect.Compiled ? 1
+                                              : atmospherePass.visible && !atmospherePass.blending ? atmospherePass.firstRow
+                                              : atmospherePass.splits && atmosphereLowerPass.status !== ShaderEffect.Error ? atmospherePass.lastRow : 1
         width: parent.width
-        height: underOpaquePass ? Math.max(0, Math.min(parent.height, Math.ceil(atmospherePass.firstRow * layers.atmosphereHeight - root.topInset)))
-                                : parent.height
+        height: opaqueFromRow < 1 ? Math.max(0, Math.min(parent.height, Math.ceil(opaqueFromRow * layers.atmosphereHeight - root.topInset)))
+                                  : parent.height
         color: layers.backgroundColor
     }
 
@@ -140,6 +143,12 @@ Item {
                 property real firstRow: Math.min(showsArtwork ? (artworkMask.kind === 2 ? artworkMask.from : 0) : 1,
                                                  showsMaterial ? (materialMask.kind === 2 ? materialMask.from : 0) : 1,
                                                  showsBand ? band.start : 1)
+                // The hero media's bottom edge, a fraction of the atmosphere. Below it the pass lies over the
+                // page colour alone: there the second pass draws the same rows opaque with the page colour
+                // laid in, so those rows are neither filled twice nor blended over each video frame.
+                readonly property real mediaEndRow: Math.max(0, (layers.heroMediaY + root.state.heroHeight + root.topInset) / Math.max(1, layers.atmosphereHeight))
+                readonly property bool splits: blending && visible && mediaEndRow < 1
+                property real lastRow: splits ? Math.max(firstRow, mediaEndRow) : 1
                 property Item rows: atmosphereRows
                 property Item lowerSource: lowerPicture
                 property Item upperSource: upperPicture
@@ -166,7 +175,28 @@ Item {
                 vertexShader: "qrc:/qt-project.org/imports/Lumaveil/UI/shaders/atmosphereArtwork.vert.qsb"
                 fragmentShader: "qrc:/qt-project.org/imports/Lumaveil/UI/shaders/atmosphereArtwork" + pictureCount + (blending ? 1 : 0) + ".frag.qsb"
             }
-            // Each pixel row's masks, material and band, for the pass.
+            // The rows below the hero media, opaque (see `splits`).
+            ShaderEffect {
+                id: atmosphereLowerPass
+                objectName: "atmosphereLowerMaterial"
+                anchors.fill: parent
+                visible: atmospherePass.splits
+                blending: false
+                property real itemHeight: height
+                property real firstRow: atmospherePass.lastRow
+                property real lastRow: 1
+                property Item rows: atmosphereOpaqueRows
+                property Item lowerSource: lowerPicture
+                property Item upperSource: upperPicture
+                property rect lowerRect: atmospherePass.lowerRect
+                property rect upperRect: atmospherePass.upperRect
+                property real lowerFade: atmospherePass.lowerFade
+                property real upperFade: atmospherePass.upperFade
+                property vector4d underColor: atmospherePass.baseColor
+                vertexShader: atmospherePass.vertexShader
+                fragmentShader: "qrc:/qt-project.org/imports/Lumaveil/UI/shaders/atmosphereArtwork" + atmospherePass.pictureCount + "0.frag.qsb"
+            }
+            // Each pixel row's masks, material and band, for the passes.
             AtmosphereRows {
                 id: atmosphereRows
                 anchors.fill: parent
@@ -176,6 +206,17 @@ Item {
                 bandColor: atmospherePass.bandColor
                 baseColor: atmospherePass.baseColor
                 opaque: !atmospherePass.blending
+            }
+            AtmosphereRows {
+                id: atmosphereOpaqueRows
+                anchors.fill: parent
+                visible: false
+                // Made only while the lower pass draws.
+                layers: atmospherePass.splits ? layers : null
+                materialColor: atmospherePass.materialColor
+                bandColor: atmospherePass.bandColor
+                baseColor: atmospherePass.baseColor
+                opaque: true
             }
         }
     }

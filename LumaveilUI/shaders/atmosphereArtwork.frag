@@ -13,6 +13,7 @@ layout(std140, binding = 0) uniform buf {
     float qt_Opacity;
     float itemHeight;
     float firstRow;
+    float lastRow;
     float lowerFade;
     float upperFade;
     vec4 lowerRect;

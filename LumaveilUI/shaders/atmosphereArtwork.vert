@@ -1,7 +1,7 @@
 #version 440
-// The whole atmosphere in one pass over one quad from `firstRow` (the first row any mask shows) to the
-// bottom: the pictures' coordinates in their frames and the row (a fraction of the item) whose masks,
-// material and band the rows texture holds.
+// The atmosphere over one quad from `firstRow` to `lastRow` (fractions of the item; the whole atmosphere
+// is one quad, or two where it lies over hero media above and over the page alone below): the pictures'
+// coordinates in their frames and the row whose masks, material and band the rows texture holds.
 layout(location = 0) in vec4 qt_Vertex;
 layout(location = 1) in vec2 qt_MultiTexCoord0;
 layout(location = 0) out vec2 lowerCoord;
@@ -12,6 +12,7 @@ layout(std140, binding = 0) uniform buf {
     float qt_Opacity;
     float itemHeight;
     float firstRow;
+    float lastRow;
     float lowerFade;
     float upperFade;
     vec4 lowerRect;
@@ -21,7 +22,7 @@ layout(std140, binding = 0) uniform buf {
 
 void main()
 {
-    float y = mix(firstRow, 1.0, qt_MultiTexCoord0.y);
+    float y = mix(firstRow, lastRow, qt_MultiTexCoord0.y);
     vec2 coord = vec2(qt_MultiTexCoord0.x, y);
     lowerCoord = (coord - lowerRect.xy) / lowerRect.zw;
     upperCoord = (coord - upperRect.xy) / upperRect.zw;

@@ -307,6 +307,21 @@ TEST_F(HeroPageFixture, AtmospherePixelsAreItsLayersLaidOverEachOther)
                 ++checked;
             }
             EXPECT_GT(checked, 10);
+
+            // Over hero media the pass blends down to the media's bottom edge only; below it a second pass
+            // draws opaque, and the page colour is not filled under it.
+            auto* opaquePass = harness.find<QQuickItem>("atmosphereLowerMaterial");
+            auto* pageColour = harness.find<QQuickItem>("atmosphereBackground");
+            auto* media = harness.find<QQuickItem>("heroMediaLayer");
+            ASSERT_TRUE(opaquePass && pageColour && media);
+            const double opaqueFrom = std::max(firstRow * 800, media->y() + media->height());
+            EXPECT_EQ(opaquePass->isVisible(), withMedia && firstRow < 1);
+            if (withMedia) {
+                EXPECT_FALSE(opaquePass->property("blending").toBool());
+                EXPECT_NEAR(opaquePass->property("firstRow").toDouble() * 800, opaqueFrom, 0.5) << "offset " << step.offset;
+                EXPECT_NEAR(pass->property("lastRow").toDouble() * 800, opaqueFrom, 0.5);
+                EXPECT_NEAR(pageColour->height(), opaqueFrom, 1) << "offset " << step.offset;
+            }
         }
     }
 }
