@@ -18,12 +18,30 @@ QString newUserRecordName()
 
 } // namespace
 
-DefaultsCloudAccountSettings::DefaultsCloudAccountSettings(std::shared_ptr<UserDefaults> suite) : m_suite(std::move(suite))
+DefaultsCloudAccountSettings::DefaultsCloudAccountSettings(std::shared_ptr<UserDefaults> suite)
+    : m_suite(std::move(suite))
+    , m_knownSignedOut(m_suite->value(noAccountKey).toBool())
+    , m_knownName(m_suite->value(userRecordNameKey).toString())
 {
+    // The suite also announces what it first reads from its file: only a stored account that differs from
+    // the one seen before is a change.
     connect(m_suite.get(), &UserDefaults::valueChanged, this, [this](const QString& key) {
         if (key == noAccountKey || key == userRecordNameKey)
-            Q_EMIT accountChanged();
+            noticeStoredAccount();
     });
+}
+
+void DefaultsCloudAccountSettings::noticeStoredAccount()
+{
+    const bool signedOut = m_suite->value(noAccountKey).toBool();
+    const QString name = m_suite->value(userRecordNameKey).toString();
+    // The name being made on first use (here or in another process) is the same account getting its name.
+    const bool renamed = !m_knownName.isEmpty() && name != m_knownName;
+    const bool changed = signedOut != m_knownSignedOut || renamed;
+    m_knownSignedOut = signedOut;
+    m_knownName = name;
+    if (changed)
+        Q_EMIT accountChanged();
 }
 
 std::shared_ptr<DefaultsCloudAccountSettings> DefaultsCloudAccountSettings::standard()

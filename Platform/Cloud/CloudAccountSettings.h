@@ -21,7 +21,7 @@ public:
     virtual void setSignedOut(bool signedOut) = 0;
 
 Q_SIGNALS:
-    // The account changed here or in another process.
+    // The account changed here or in another process: signed in or out, or another user record name.
     void accountChanged();
 };
 
@@ -42,7 +42,12 @@ public:
     void setSignedOut(bool signedOut) override;
 
 private:
+    void noticeStoredAccount();
+
     std::shared_ptr<UserDefaults> m_suite;
+    // The account as this object last saw it stored (main thread); an empty name is one not yet made.
+    bool m_knownSignedOut = false;
+    QString m_knownName;
 };
 
 } // namespace platform
