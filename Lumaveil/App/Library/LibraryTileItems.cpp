@@ -5,10 +5,12 @@
 #include "Lumaveil/App/Library/LibraryTileModel.h"
 #include "Lumaveil/App/Library/LibraryTileShadow.h"
 #include "TovraniCore/Icons/IconRegistry.h"
+#include "TovraniCore/Theme/Theme.h"
 
 #include <QHash>
 #include <QImageReader>
 #include <QPainter>
+#include <QPainterPath>
 #include <QMetaMethod>
 #include <QMutex>
 #include <QQuickWindow>
@@ -156,19 +158,96 @@ QuadsNode* faceNode()
     return face;
 }
 
-// A rounded rectangle in one colour, its corners' radius `radius` pixels, the middle two pixels
-// across (a nine-patch whose border is ceil(radius)).
-QImage roundedRectImage(const QColor& color, double radius)
+// A rounded rectangle in one colour, its corners' radius `radius` pixels: filled, or (with a `line`) its
+// border alone, `line` pixels wide inside its edge. The middle two pixels across stretch (a nine-patch
+// whose border is ceil(radius), or the line where that is wider).
+QImage roundedRectImage(const QColor& color, double radius, double line)
 {
-    const int border = int(std::ceil(radius));
+    const int border = int(std::ceil(std::max(radius, line)));
     QImage image(2 * border + 2, 2 * border + 2, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(color);
-    painter.drawRoundedRect(QRectF(image.rect()), radius, radius);
+    const QRectF outer(image.rect());
+    QPainterPath path;
+    path.addRoundedRect(outer, radius, radius);
+    if (line > 0) {
+        const double inner = std::max(0.0, radius - line);
+        path.addRoundedRect(outer.adjusted(line, line, -line, -line), inner, inner);
+        path.setFillRule(Qt::OddEvenFill);
+    }
+    painter.fillPath(path, color);
     return image;
+}
+
+// One drawn part of a tile: a texture's quads, those drawn opaque and those blended.
+struct Part {
+    QSGTexture* texture = nullptr;
+    std::vector<Quad> blended;
+    std::vector<Quad> opaque;
+    bool hasOpaque = false;
+};
+
+// A nine-patch part (see ninePatch): filled and `opaqueCross`, the cross is drawn opaque.
+Part ninePatchPart(QSGTexture* texture, const QRectF& rect, double border, double u, double v, bool hollow, bool opaqueCross = false)
+{
+    Part part{texture, {}, {}, opaqueCross && !hollow};
+    std::vector<Quad> inside;
+    std::vector<Quad> corners;
+    ninePatch(rect, border, u, v, hollow, inside, corners);
+    if (part.hasOpaque) {
+        part.opaque = std::move(inside);
+        part.blended = std::move(corners);
+    } else {
+        part.blended = std::move(inside);
+        part.blended.insert(part.blended.end(), corners.begin(), corners.end());
+    }
+    return part;
+}
+
+// A rounded rectangle (roundedRectImage's texture, made at `scale`) over `rect`.
+Part shapePart(QSGTexture* texture, const QRectF& rect, double scale, bool hollow, bool opaqueCross)
+{
+    const QSize size = texture->textureSize();
+    const double border = (size.width() - 2) / 2.0;
+    return ninePatchPart(texture, rect, border / scale, border / size.width(), border / size.height(), hollow, opaqueCross);
+}
+
+// The tile's nodes for `parts`, in order: the old ones reused while the parts keep their kinds, else
+// made afresh.
+QSGNode* buildParts(QSGNode* old, const std::vector<Part>& parts)
+{
+    auto layoutOf = [](const QSGNode* root) {
+        std::vector<bool> layout;
+        for (QSGNode* node = root ? root->firstChild() : nullptr; node; node = node->nextSibling())
+            layout.push_back(node->childCount() > 0);
+        return layout;
+    };
+    std::vector<bool> wanted;
+    for (const Part& part : parts)
+        wanted.push_back(part.hasOpaque);
+    if (parts.empty()) {
+        delete old;
+        return nullptr;
+    }
+    if (!old || layoutOf(old) != wanted) {
+        delete old;
+        old = new QSGNode;
+        for (const Part& part : parts)
+            old->appendChildNode(part.hasOpaque ? faceNode() : new QuadsNode(false));
+    }
+    QSGNode* node = old->firstChild();
+    for (const Part& part : parts) {
+        auto* quads = static_cast<QuadsNode*>(node);
+        if (part.hasOpaque) {
+            quads->set(part.texture, part.opaque);
+            static_cast<QuadsNode*>(quads->firstChild())->set(part.texture, part.blended);
+        } else {
+            quads->set(part.texture, part.blended);
+        }
+        node = node->nextSibling();
+    }
+    return old;
 }
 
 // The first signal of `object` named `name`.
@@ -185,33 +264,7 @@ QMetaMethod signalNamed(const QObject* object, const char* name)
 
 } // namespace
 
-LibraryTileSymbol::LibraryTileSymbol(QQuickItem* parent) : QQuickItem(parent)
-{
-    setFlag(ItemHasContents, true);
-}
-
-void LibraryTileSymbol::setName(const QString& name)
-{
-    if (name == m_name)
-        return;
-    m_name = name;
-    // Resolved here, on the UI thread; the texture is made on the render thread.
-    const QUrl url = name.isEmpty() ? QUrl() : tovrani::IconRegistry::shared()->url(name);
-    m_path = url.isLocalFile() ? url.toLocalFile() : QString();
-    update();
-    Q_EMIT nameChanged();
-}
-
-void LibraryTileSymbol::setColor(const QColor& color)
-{
-    if (color == m_color)
-        return;
-    m_color = color;
-    update();
-    Q_EMIT colorChanged();
-}
-
-QImage LibraryTileSymbol::render(const QString& svgPath, int pixels, const QColor& color)
+QImage LibraryTileSurface::renderSymbol(const QString& svgPath, int pixels, const QColor& color)
 {
     if (svgPath.isEmpty() || pixels <= 0)
         return {};
@@ -227,32 +280,40 @@ QImage LibraryTileSymbol::render(const QString& svgPath, int pixels, const QColo
     return image;
 }
 
-QSGNode* LibraryTileSymbol::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
-{
-    QQuickWindow* window = this->window();
-    const int pixels = int(std::ceil(std::max(width(), height()) * (window ? window->effectiveDevicePixelRatio() : 1)));
-    QSGTexture* texture = nullptr;
-    if (window && !m_path.isEmpty() && pixels > 0) {
-        const QString path = m_path;
-        const QColor color = m_color;
-        texture = sharedTexture(window, QStringLiteral("symbol/%1/%2/%3").arg(path).arg(color.rgba()).arg(pixels),
-            [path, pixels, color] { return render(path, pixels, color); });
-    }
-    if (!texture) {
-        delete old;
-        return nullptr;
-    }
-    auto* node = old ? static_cast<QuadsNode*>(old) : new QuadsNode(false);
-    node->set(texture, {quad(0, 0, width(), height(), 0, 0, 1, 1)});
-    return node;
-}
-
 LibraryTileSurface::LibraryTileSurface(QQuickItem* parent) : QQuickItem(parent), m_tile(new LibraryTileModel(this))
 {
     setFlag(ItemHasContents, true);
     setAcceptHoverEvents(true);
     setAcceptedMouseButtons(Qt::LeftButton | Qt::RightButton);
     connect(m_tile, &LibraryTileModel::thumbnailChanged, this, &QQuickItem::update);
+    connect(m_tile, &LibraryTileModel::needsDownloadChanged, this, [this] {
+        update();
+        // The badge comes or goes under the pointer.
+        Q_EMIT hoverChanged();
+    });
+    // The download badge's symbol, resolved here on the UI thread (its texture is made on the render thread).
+    static const QString badgePath = [] {
+        const QUrl url = tovrani::IconRegistry::shared()->url(QStringLiteral("arrow.down.circle.fill"));
+        return url.isLocalFile() ? url.toLocalFile() : QString();
+    }();
+    m_badgePath = badgePath;
+    // The accent border follows the theme.
+    connect(tovrani::Theme::shared(), &tovrani::Theme::themeChanged, this, [this] {
+        if (m_selected)
+            update();
+    });
+}
+
+QRectF LibraryTileSurface::badgeRect() const
+{
+    // 20 points square, 4 in from the thumbnail's bottom right corner.
+    const QRectF frame = thumbnailRect();
+    return QRectF(frame.right() - 4 - 20, frame.bottom() - 4 - 20, 20, 20);
+}
+
+bool LibraryTileSurface::isBadgeHovered() const
+{
+    return m_hovered && m_tile->hasThumbnail() && m_tile->needsDownload() && badgeRect().contains(m_hoverPosition);
 }
 
 LibraryPageModel* LibraryTileSurface::page() const
@@ -314,6 +375,15 @@ void LibraryTileSurface::itemChange(ItemChange change, const ItemChangeData& val
         setHover(false, {});
 }
 
+void LibraryTileSurface::setSelected(bool selected)
+{
+    if (selected == m_selected)
+        return;
+    m_selected = selected;
+    update();
+    Q_EMIT selectedChanged();
+}
+
 void LibraryTileSurface::setInset(qreal inset)
 {
     if (qFuzzyCompare(inset, m_inset))
@@ -372,6 +442,8 @@ void LibraryTileSurface::setHover(bool hovered, QPointF position)
 {
     if (hovered == m_hovered && position == m_hoverPosition)
         return;
+    if (hovered != m_hovered)
+        update();
     m_hovered = hovered;
     m_hoverPosition = position;
     Q_EMIT hoverChanged();
@@ -445,52 +517,56 @@ QSGNode* LibraryTileSurface::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
         delete old;
         return nullptr;
     }
-    QSGTexture* shadow = sharedTexture(window, QStringLiteral("shadow"), [] { return LibraryTileShadow::render(); });
-    // The thumbnail once its image is ready; the placeholder colour until then.
-    QSGTexture* image = imageTexture();
     const double scale = window->effectiveDevicePixelRatio();
-    QSGTexture* placeholder = nullptr;
-    if (!image) {
-        const QColor color = m_placeholderColor;
-        const double radius = LibraryThumbnailImage::cornerRadius * scale;
-        placeholder = sharedTexture(
-            window, QStringLiteral("placeholder/%1/%2").arg(color.rgba()).arg(radius), [color, radius] { return roundedRectImage(color, radius); });
-    }
-    QSGTexture* faceTexture = image ? image : placeholder;
-    if (!shadow || !faceTexture) {
-        delete old;
-        return nullptr;
-    }
-
-    // The shadow (black 0.2, blurred over 4 points, 5 points down) as a ring, then the face.
-    QSGNode* root = old;
-    if (!root) {
-        root = new QSGNode;
-        root->appendChildNode(new QuadsNode(false));
-        root->appendChildNode(faceNode());
-    }
-    auto* shadowNode = static_cast<QuadsNode*>(root->firstChild());
-    auto* face = static_cast<QuadsNode*>(root->lastChild());
-    std::vector<Quad> inside;
-    std::vector<Quad> corners;
-    const QSize shadowSize = shadow->textureSize();
-    ninePatch(frame.adjusted(-8, -3, 8, 13), LibraryTileShadow::border, double(LibraryTileShadow::border) / shadowSize.width(),
-        double(LibraryTileShadow::border) / shadowSize.height(), true, inside, corners);
-    shadowNode->set(shadow, inside);
-    inside.clear();
-    corners.clear();
     const double radius = LibraryThumbnailImage::cornerRadius;
-    if (image) {
-        // Made at the frame's size: the corners' share of the texture is theirs of the frame.
-        ninePatch(frame, radius, radius / frame.width(), radius / frame.height(), false, inside, corners);
-    } else {
-        const QSize size = placeholder->textureSize();
-        const double border = std::ceil(radius * scale);
-        ninePatch(frame, border / scale, border / size.width(), border / size.height(), false, inside, corners);
+    // A shape's texture, once per window: a rounded rectangle of `r` points, filled, or its border `w` points wide.
+    auto shape = [&](const QColor& color, double r, double w) {
+        const double pixels = r * scale;
+        const double line = w * scale;
+        return sharedTexture(window, QStringLiteral("shape/%1/%2/%3").arg(color.rgba()).arg(pixels).arg(line),
+            [color, pixels, line] { return roundedRectImage(color, pixels, line); });
+    };
+    std::vector<Part> parts;
+    // The shadow (black 0.2, blurred over 4 points, 5 points down) as a ring.
+    QSGTexture* shadow = sharedTexture(window, QStringLiteral("shadow"), [] { return LibraryTileShadow::render(); });
+    if (shadow) {
+        const QSize size = shadow->textureSize();
+        parts.push_back(ninePatchPart(shadow, frame.adjusted(-8, -3, 8, 13), LibraryTileShadow::border,
+            double(LibraryTileShadow::border) / size.width(), double(LibraryTileShadow::border) / size.height(), true));
     }
-    face->set(faceTexture, inside);
-    static_cast<QuadsNode*>(face->firstChild())->set(faceTexture, corners);
-    return root;
+    // The thumbnail once its image is ready (made at the frame's size, so the corners' share of the
+    // texture is theirs of the frame); the placeholder colour until then.
+    if (QSGTexture* image = imageTexture()) {
+        parts.push_back(ninePatchPart(image, frame, radius, radius / frame.width(), radius / frame.height(), false, true));
+    } else if (QSGTexture* placeholder = shape(m_placeholderColor, radius, 0)) {
+        parts.push_back(shapePart(placeholder, frame, scale, false, true));
+    }
+    // Selected: a black ring inside and the accent border; hovered: a 30 % black veil (inside the
+    // accent border when selected).
+    if (m_selected) {
+        if (QSGTexture* ring = shape(Qt::black, radius + 1, 6))
+            parts.push_back(shapePart(ring, frame, scale, true, false));
+    }
+    if (m_hovered) {
+        const double inset = m_selected ? 3 : 0;
+        if (QSGTexture* veil = shape(QColor(0, 0, 0, 77), radius - inset, 0))
+            parts.push_back(shapePart(veil, frame.adjusted(inset, inset, -inset, -inset), scale, false, false));
+    }
+    if (m_selected) {
+        if (QSGTexture* accent = shape(tovrani::Theme::shared()->controlAccentColor(), radius, 3))
+            parts.push_back(shapePart(accent, frame, scale, true, false));
+    }
+    // The download badge: the symbol in white.
+    if (m_tile->needsDownload() && !m_badgePath.isEmpty()) {
+        const QString path = m_badgePath;
+        const int pixels = int(std::ceil(20 * scale));
+        if (QSGTexture* badge =
+                sharedTexture(window, QStringLiteral("badge/%1").arg(pixels), [path, pixels] { return renderSymbol(path, pixels, Qt::white); })) {
+            const QRectF r = badgeRect();
+            parts.push_back(Part{badge, {quad(r.left(), r.top(), r.right(), r.bottom(), 0, 0, 1, 1)}, {}, false});
+        }
+    }
+    return buildParts(old, parts);
 }
 
 } // namespace lumaveil

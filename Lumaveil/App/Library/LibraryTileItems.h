@@ -1,11 +1,11 @@
 #pragma once
-// The scene-graph items a Library tile draws with. Their textures sit in the window's atlas (the
-// thumbnails through a hidden Image and the pixmap cache, the shadow and the symbols made once per
-// window), so every tile's nodes batch together.
-//  - LibraryTileSymbol: a system symbol in one colour (the download badge).
-//  - LibraryTileSurface: the tile itself (the grid's delegate): it owns the tile's model, draws the
-//    shadow and the framed thumbnail (or the placeholder until the image is ready) in its own nodes, and
-//    takes the pointer over the drawn tile (hover, left and right clicks), so a tile needs few objects.
+// The Library tile itself (the grid's delegate): it owns the tile's model, draws the shadow, the framed
+// thumbnail (or the placeholder until the image is ready), the selection ring and accent border, the
+// hover veil and the download badge in its own nodes, and
+// takes the pointer over the drawn tile (hover, left and right clicks), so a tile needs few objects.
+// The textures sit in the window's atlas (the thumbnails through a hidden Image and the pixmap cache;
+// the shadow, the placeholder and the badge's symbol made once per window), so every tile's nodes batch
+// together.
 //    Its nine-patches: the shadow's ring without its middle (which the thumbnail always covers),
 //    blended; the thumbnail (its corners already cut round, see LibraryThumbnailImage) and the
 //    placeholder with the cross between the corners opaque (no blending; it hides what lies under it)
@@ -24,37 +24,6 @@ class QSGTextureProvider;
 
 namespace lumaveil {
 
-class LibraryTileSymbol : public QQuickItem {
-    Q_OBJECT
-    QML_ELEMENT
-    // A system symbol name (IconRegistry).
-    Q_PROPERTY(QString name READ name WRITE setName NOTIFY nameChanged)
-    Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY colorChanged)
-
-public:
-    explicit LibraryTileSymbol(QQuickItem* parent = nullptr);
-    const QString& name() const { return m_name; }
-    void setName(const QString& name);
-    const QColor& color() const { return m_color; }
-    void setColor(const QColor& color);
-
-    // The symbol's SVG drawn at `pixels` square in `color` (its alpha kept, as a colour overlay does);
-    // null when the file does not read.
-    static QImage render(const QString& svgPath, int pixels, const QColor& color);
-
-Q_SIGNALS:
-    void nameChanged();
-    void colorChanged();
-
-protected:
-    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
-
-private:
-    QString m_name;
-    QString m_path;
-    QColor m_color = Qt::black;
-};
-
 class LibraryTileSurface : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
@@ -62,6 +31,8 @@ class LibraryTileSurface : public QQuickItem {
     Q_PROPERTY(QString itemId READ itemId WRITE setItemId NOTIFY itemChanged)
     Q_PROPERTY(QString kind READ kind WRITE setKind NOTIFY itemChanged)
     Q_PROPERTY(LibraryTileModel* tile READ tile CONSTANT)
+    // Drawn with the selection ring and the accent border.
+    Q_PROPERTY(bool isSelected READ isSelected WRITE setSelected NOTIFY selectedChanged)
     // The margin around the drawn tile inside the item (a grid cell's half gap).
     Q_PROPERTY(qreal inset READ inset WRITE setInset NOTIFY geometryChanged)
     // The drawn tile's width and its thumbnail's height (16:10).
@@ -73,6 +44,10 @@ class LibraryTileSurface : public QQuickItem {
     // The pointer is over the drawn tile (thumbnail and title); where, in item coordinates.
     Q_PROPERTY(bool isHovered READ isHovered NOTIFY hoverChanged)
     Q_PROPERTY(QPointF hoverPosition READ hoverPosition NOTIFY hoverChanged)
+    // The pointer is over the download badge.
+    Q_PROPERTY(bool isBadgeHovered READ isBadgeHovered NOTIFY hoverChanged)
+    // Where the badge is drawn (bottom right of the thumbnail), in item coordinates.
+    Q_PROPERTY(QRectF badgeRect READ badgeRect NOTIFY geometryChanged)
 
 public:
     explicit LibraryTileSurface(QQuickItem* parent = nullptr);
@@ -84,6 +59,8 @@ public:
     const QString& kind() const { return m_kind; }
     void setKind(const QString& kind);
     LibraryTileModel* tile() const { return m_tile; }
+    bool isSelected() const { return m_selected; }
+    void setSelected(bool selected);
     qreal inset() const { return m_inset; }
     void setInset(qreal inset);
     qreal tileWidth() const { return std::max(0.0, width() - 2 * m_inset); }
@@ -94,12 +71,19 @@ public:
     void setPlaceholderColor(const QColor& color);
     bool isHovered() const { return m_hovered; }
     QPointF hoverPosition() const { return m_hoverPosition; }
+    bool isBadgeHovered() const;
+    QRectF badgeRect() const;
+
+    // A system symbol's SVG drawn at `pixels` square in `color` (its alpha kept, as a colour overlay
+    // does); null when the file does not read.
+    static QImage renderSymbol(const QString& svgPath, int pixels, const QColor& color);
 
     // Only the drawn tile (thumbnail and title) takes the pointer, not the gap around it.
     bool contains(const QPointF& point) const override;
 
 Q_SIGNALS:
     void itemChanged();
+    void selectedChanged();
     void geometryChanged();
     void imageChanged();
     void placeholderColorChanged();
@@ -134,9 +118,11 @@ private:
     QPointer<QQuickItem> m_image;
     QPointer<QSGTextureProvider> m_provider;
     QColor m_placeholderColor = Qt::lightGray;
+    bool m_selected = false;
     bool m_hovered = false;
     QPointF m_hoverPosition;
     Qt::MouseButton m_pressed = Qt::NoButton;
+    QString m_badgePath;
 };
 
 } // namespace lumaveil

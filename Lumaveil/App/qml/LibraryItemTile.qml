@@ -7,8 +7,8 @@ import Lumaveil.App
 
 // One tile of the Library grid: the thumbnail card with its title (a shimmering placeholder until the
 // thumbnail is known), the selection ring and accent border, the hover veil, the download badge and the
-// item's context menu. The surface draws the shadow and the framed thumbnail itself and takes the
-// pointer; the rest is made only while it shows.
+// item's context menu. The surface draws the card itself and takes the pointer; the title is a Text;
+// the rest is made only while it shows.
 LibraryTileSurface {
     id: root
     objectName: "libraryTile_" + itemId
@@ -16,7 +16,7 @@ LibraryTileSurface {
     required itemId
     required kind
     required property string title
-    required property bool isSelected
+    required isSelected
     required property bool isInMultiSelection
     required property bool isDimmed
 
@@ -64,45 +64,18 @@ LibraryTileSurface {
         source: root.tile.hasThumbnail && width > 0 ? root.tile.imageSource(Screen.devicePixelRatio) : ""
     }
 
-    // Selected: a black ring inside and the accent border; hovered: a 30 % black veil. Made only while shown.
+    // The download badge's tooltip and name, made only while the pointer is over the badge (the surface
+    // draws the badge).
     Loader {
-        x: root.inset
-        y: root.inset
-        width: root.tileWidth
-        height: root.thumbnailHeight
-        active: root.tile.hasThumbnail && (root.isSelected || root.isHovered)
+        active: root.isBadgeHovered
+        x: root.badgeRect.x
+        y: root.badgeRect.y
+        width: root.badgeRect.width
+        height: root.badgeRect.height
         sourceComponent: Item {
-            Rectangle {
-                objectName: "libraryTileSelectionRing"
-                anchors.fill: parent
-                visible: root.isSelected
-                radius: 7
-                color: "transparent"
-                border.width: 6
-                border.color: "black"
-            }
-            Rectangle {
-                objectName: "libraryTileHighlight"
-                anchors.fill: parent
-                radius: 6
-                color: Qt.rgba(0, 0, 0, root.isHovered ? 0.3 : 0)
-                border.width: 3
-                border.color: Qt.rgba(Theme.controlAccentColor.r, Theme.controlAccentColor.g, Theme.controlAccentColor.b, root.isSelected ? 1 : 0)
-            }
-        }
-    }
-    Loader {
-        active: root.tile.hasThumbnail && root.tile.needsDownload
-        x: root.inset + root.tileWidth - 4 - 20
-        y: root.inset + root.thumbnailHeight - 4 - 20
-        sourceComponent: LibraryTileSymbol {
-            id: badge
             objectName: "libraryDownloadBadge"
-            name: "arrow.down.circle.fill"
-            width: 20
-            height: 20
-            color: "white"
-            ToolTip.visible: root.isHovered && badge.contains(badge.mapFromItem(root, root.hoverPosition))
+            // Once the item is in the window (a popup needs one).
+            ToolTip.visible: Window.window !== null
             ToolTip.text: "Download"
             Accessible.name: "Download"
         }

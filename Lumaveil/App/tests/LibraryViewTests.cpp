@@ -210,6 +210,80 @@ bool tilesSettled(tovrani::QuickHarness& harness, const QStringList& ids)
         5000);
 }
 
+// The tile draws its badge, its hover veil and its selection itself: a missing video with a record id
+// shows the white badge (its tooltip made while the pointer is over it), the pointer darkens the
+// thumbnail, a selected tile has the accent border outside the black ring.
+TEST_F(LibraryViewFixture, TileDrawsTheBadgeTheHoverVeilAndTheSelection)
+{
+    world.addRow("plain", "Plain", 20000);
+    world.addRow("missing", "Missing", 10000, false, QStringLiteral("r-missing"));
+    QImage grey(320, 200, QImage::Format_RGB32);
+    grey.fill(QColor(128, 128, 128));
+    QDir().mkpath(world.library->thumbnailsUrl());
+    for (const char* id : {"plain", "missing"})
+        ASSERT_TRUE(grey.save(world.library->thumbnailsUrl() + "/" + id + ".jpg", "JPG", 95));
+    ASSERT_TRUE(load());
+    ASSERT_TRUE(tilesSettled(harness, {"plain", "missing"}));
+    QQuickItem* plain = tile("plain");
+    QQuickItem* missing = tile("missing");
+    auto scenePoint = [](QQuickItem* item, QPointF local) { return item->mapToScene(local).toPoint(); };
+    auto badgeCentre = [&](QQuickItem* item) { return scenePoint(item, item->property("badgeRect").toRectF().center()); };
+    auto thumbnailCentre = [&](QQuickItem* item) {
+        const double inset = item->property("inset").toDouble();
+        return scenePoint(
+            item, QPointF(inset + item->property("tileWidth").toDouble() / 2, inset + item->property("thumbnailHeight").toDouble() / 2));
+    };
+    auto grey128 = [](QRgb pixel) { return std::abs(qRed(pixel) - 128) < 12 && std::abs(qBlue(pixel) - 128) < 12; };
+
+    // The share of white pixels in a tile's badge square.
+    auto whiteInBadge = [&](const QImage& image, QQuickItem* item) {
+        const QRectF r = item->property("badgeRect").toRectF();
+        int white = 0;
+        int all = 0;
+        for (double y = r.top() + 0.5; y < r.bottom(); y += 1) {
+            for (double x = r.left() + 0.5; x < r.right(); x += 1) {
+                white += qGray(image.pixel(scenePoint(item, QPointF(x, y)))) > 240 ? 1 : 0;
+                ++all;
+            }
+        }
+        return double(white) / std::max(1, all);
+    };
+    QImage image = harness.grab();
+    EXPECT_GT(whiteInBadge(image, missing), 0.3) << "the badge on the missing video";
+    EXPECT_EQ(whiteInBadge(image, plain), 0) << "no badge on a present file";
+    EXPECT_TRUE(grey128(image.pixel(badgeCentre(plain))));
+    EXPECT_TRUE(grey128(image.pixel(thumbnailCentre(plain))));
+
+    // Hover: the veil (30 % black).
+    QTest::mouseMove(harness.window(), thumbnailCentre(plain) - QPoint(3, 3));
+    QTest::mouseMove(harness.window(), thumbnailCentre(plain));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return plain->property("isHovered").toBool(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(qRed(harness.grab().pixel(thumbnailCentre(plain))) - 90) < 12; }, 3000));
+    EXPECT_FALSE(harness.find<QQuickItem>("libraryDownloadBadge"));
+
+    // Over the badge: its tooltip's item.
+    QTest::mouseMove(harness.window(), badgeCentre(missing) - QPoint(2, 2));
+    QTest::mouseMove(harness.window(), badgeCentre(missing));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return missing->property("isBadgeHovered").toBool(); }, 3000));
+    EXPECT_FALSE(plain->property("isHovered").toBool());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return harness.find<QQuickItem>("libraryDownloadBadge") != nullptr; }, 3000));
+
+    // Selected: the accent border (3 points) outside the black ring (6 points).
+    page()->tapItem("plain");
+    const double inset = plain->property("inset").toDouble();
+    const double middle = inset + plain->property("thumbnailHeight").toDouble() / 2;
+    const QColor accent = tovrani::Theme::shared()->controlAccentColor();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QImage selected = harness.grab();
+            const QColor edge = selected.pixelColor(scenePoint(plain, QPointF(inset + 1.5, middle)));
+            const QColor ring = selected.pixelColor(scenePoint(plain, QPointF(inset + 4.5, middle)));
+            return std::abs(edge.red() - accent.red()) < 20 && std::abs(edge.blue() - accent.blue()) < 20 && ring.value() < 30;
+        },
+        3000));
+    saveGrab("library-tile-states");
+}
+
 TEST_F(LibraryViewFixture, RendersLightAndDarkWideAndNarrowWithSelectionEmptyFavoritesAndQuickLook)
 {
     addDefaultAndDemo();
