@@ -2,11 +2,12 @@ import QtQuick
 import Tovrani.Core
 
 // A card's soft shadow, as BoxShadow draws it around a rounded rectangle filling the parent, at a
-// fraction of its cost per frame. One small BoxShadow is drawn once into textures; each frame draws only
-// the ring around the card: the four corners and, stretched along the sides, one-pixel slices of the
-// straight edges. The cards sit beside the playing preview, and every video frame redraws the window: a
-// full-size BoxShadow costs its whole area in shading and blending each time, about a core of software
-// rendering for the pane's three cards.
+// fraction of its cost per frame: one-pixel rings around the card, each in the shadow's colour at the
+// strength BoxShadow's blur gives at that distance. The rings are plain rounded rectangles, which the
+// scene draws together in one batch; the cards sit beside the playing preview, and every video frame
+// redraws the window, where BoxShadow's effects cost their whole area and a draw of their own each time.
+// The rings keep the straight edges' strengths around the corners too: there they differ from BoxShadow
+// by a few levels of the shadow's colour.
 Item {
     id: root
 
@@ -15,86 +16,56 @@ Item {
     property real radius: 8
     property real cornerRadius: 16
 
-    // How far the shadow reaches outside the card (BoxShadow's margin), how far a corner's curve and blur
-    // reach inside and along the sides, and how far a straight edge's anti-aliasing reaches inside.
-    readonly property real margin: 3 * radius
-    readonly property real cornerReach: Math.ceil(cornerRadius + radius) + 2
-    readonly property real edgeReach: 2
-    readonly property real modelSize: 2 * cornerReach + 2
-
     visible: radius > 0
-    // A card too small for the ring (never one of the pane's) falls back to the full BoxShadow.
-    readonly property bool isRing: width >= 2 * cornerReach && height >= 2 * cornerReach
 
-    Loader {
-        active: !root.isRing
+    // BoxShadow blurs the card's shape inset by a pixel with a Gaussian of `samples` taps one pixel apart
+    // and shows it only outside the shape inset by half a pixel. Along a straight edge, the pixel
+    // `d` pixels outside the card (d = -1 is the last one inside) gets the taps that reach the shape.
+    readonly property int reach: Math.ceil(radius)
+    readonly property var strengths: {
+        const deviation = (radius + 1) / 3.3333
+        let weights = []
+        let total = 0
+        for (let k = -reach; k <= reach; ++k) {
+            const w = Math.exp(-k * k / (2 * deviation * deviation))
+            weights.push(w)
+            total += w
+        }
+        let values = []
+        for (let d = -1; d <= reach; ++d) {
+            let sum = 0
+            for (let k = d + 2; k <= reach; ++k)
+                sum += weights[k + reach]
+            values.push(sum / total)
+        }
+        return values
+    }
+
+    // Inside the card, the pixel on the edge of what BoxShadow leaves out (half of it shows).
+    Rectangle {
         anchors.fill: parent
-        sourceComponent: BoxShadow {
-            color: root.color
-            radius: root.radius
-            shape: Component { Rectangle { anchors.fill: parent; radius: root.cornerRadius } }
+        radius: root.cornerRadius + 0.5
+        color: "transparent"
+        border.width: 1
+        border.color: Qt.rgba(root.color.r, root.color.g, root.color.b, root.color.a * root.strengths[0] / 2)
+        antialiasing: true
+    }
+    // Outside, rings round the blurred shape's corners (the shape is inset by a pixel).
+    Repeater {
+        model: root.strengths.length - 1
+        Rectangle {
+            required property int index
+            // Pixels from the card's edge to this ring's outer edge.
+            readonly property int offset: index + 1
+            x: -offset
+            y: -offset
+            width: root.width + 2 * offset
+            height: root.height + 2 * offset
+            radius: root.cornerRadius + 1 + offset
+            color: "transparent"
+            border.width: 1
+            border.color: Qt.rgba(root.color.r, root.color.g, root.color.b, root.color.a * root.strengths[offset])
+            antialiasing: true
         }
-    }
-
-    // The model card: its straight edges start past the corners' reach, so the middle row and column
-    // are the plain edge profile.
-    Item {
-        id: modelCard
-        width: root.modelSize
-        height: root.modelSize
-        visible: false
-        BoxShadow {
-            anchors.fill: parent
-            color: root.color
-            radius: root.radius
-            shape: Component { Rectangle { anchors.fill: parent; radius: root.cornerRadius } }
-        }
-    }
-
-    component Piece: ShaderEffectSource {
-        visible: root.isRing
-        sourceItem: modelCard
-        smooth: true
-        live: true
-    }
-
-    readonly property real cornerSize: margin + cornerReach
-    readonly property real edgeSize: margin + edgeReach
-    readonly property real middle: cornerReach + 1
-    readonly property real far: modelSize - cornerReach
-
-    // Corners.
-    Piece {
-        x: -root.margin; y: -root.margin; width: root.cornerSize; height: root.cornerSize
-        sourceRect: Qt.rect(-root.margin, -root.margin, root.cornerSize, root.cornerSize)
-    }
-    Piece {
-        x: root.width - root.cornerReach; y: -root.margin; width: root.cornerSize; height: root.cornerSize
-        sourceRect: Qt.rect(root.far, -root.margin, root.cornerSize, root.cornerSize)
-    }
-    Piece {
-        x: -root.margin; y: root.height - root.cornerReach; width: root.cornerSize; height: root.cornerSize
-        sourceRect: Qt.rect(-root.margin, root.far, root.cornerSize, root.cornerSize)
-    }
-    Piece {
-        x: root.width - root.cornerReach; y: root.height - root.cornerReach; width: root.cornerSize; height: root.cornerSize
-        sourceRect: Qt.rect(root.far, root.far, root.cornerSize, root.cornerSize)
-    }
-    // Edges: top, bottom, left, right.
-    Piece {
-        x: root.cornerReach; y: -root.margin; width: root.width - 2 * root.cornerReach; height: root.edgeSize
-        sourceRect: Qt.rect(root.middle, -root.margin, 1, root.edgeSize)
-    }
-    Piece {
-        x: root.cornerReach; y: root.height - root.edgeReach; width: root.width - 2 * root.cornerReach; height: root.edgeSize
-        sourceRect: Qt.rect(root.middle, root.modelSize - root.edgeReach, 1, root.edgeSize)
-    }
-    Piece {
-        x: -root.margin; y: root.cornerReach; width: root.edgeSize; height: root.height - 2 * root.cornerReach
-        sourceRect: Qt.rect(-root.margin, root.middle, root.edgeSize, 1)
-    }
-    Piece {
-        x: root.width - root.edgeReach; y: root.cornerReach; width: root.edgeSize; height: root.height - 2 * root.cornerReach
-        sourceRect: Qt.rect(root.modelSize - root.edgeReach, root.middle, root.edgeSize, 1)
     }
 }
