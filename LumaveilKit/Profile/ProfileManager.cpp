@@ -461,7 +461,19 @@ void ProfileManager::publishProfile(const RecordPtr& record, const UserProfileId
     }
     favorites = names;
     favoritesState = FavoritesState::available;
-    interests = interestsFromRawValues(UserProfileRecord(record).interests());
+    interests = shownInterests(UserProfileRecord(record), identity);
+}
+
+std::set<LumaveilInterest> ProfileManager::shownInterests(const UserProfileRecord& record, const UserProfileIdentity& identity) const
+{
+    // Interests not yet synced win over the record's: the device's own choice, then this identity's outbox.
+    if (pendingDeviceInterests) {
+        if (auto device = pendingDeviceInterests())
+            return *device;
+    }
+    if (const auto pending = m_outbox->pendingChanges(identity).interests)
+        return interestsFromRawValues(*pending);
+    return interestsFromRawValues(record.interests());
 }
 
 tovrani::Task<> ProfileManager::loadProfile(std::optional<UserProfileIdentity> expectedIdentity)

@@ -163,6 +163,9 @@ public:
     const std::optional<CachedProfile>& cachedProfile() const { return m_cachedProfile; }
     // Run after each account change, once the state is reset.
     std::function<tovrani::Task<>()> onAccountChange;
+    // The interests this device chose that no profile has taken over yet, when there are any (set by the
+    // application). Until they are synced, a published record shows them instead of its own.
+    std::function<std::optional<std::set<LumaveilInterest>>()> pendingDeviceInterests;
 
     // The environment part of identities and sessions: the main bundle's identifier or "unknown-client".
     static QString environmentIdentifier();
@@ -237,6 +240,7 @@ private:
     // The profile record fetched and trusted, or created again from `templateRecord` when it is missing.
     tovrani::Task<platform::RecordPtr> fetchOrCreate(QString userRecordName, std::uint64_t generation, platform::RecordPtr templateRecord);
     std::function<void()> generationCheck(std::uint64_t generation) const;
+    std::set<LumaveilInterest> shownInterests(const UserProfileRecord& record, const UserProfileIdentity& identity) const;
     void resetPublishedState();
 
     std::shared_ptr<UserProfileCloudStore> m_store;

@@ -183,6 +183,12 @@ AppServices::AppServices(Dependencies dependencies, QObject* parent) : QObject(p
         m_profile = m_dependencies.profile;
     } else {
         m_profileManager = std::make_unique<ProfileManager>(m_outbox);
+        // Styles chosen here while "pendingInterestsSync" is set stay shown over every record published.
+        m_profileManager->pendingDeviceInterests = [settings = m_settings]() -> std::optional<std::set<LumaveilInterest>> {
+            if (!settings->pendingInterestsSync().value())
+                return std::nullopt;
+            return settings->interests().value();
+        };
         m_profile = std::make_shared<ProfileManagerService>(*m_profileManager);
     }
     m_cloud = m_dependencies.cloud ? m_dependencies.cloud : std::make_shared<CloudKitService>(CloudKitManager::shared());
