@@ -33,9 +33,8 @@ struct OnboardingBootstrap : ::testing::Test {
     }
     void TearDown() override { services.reset(); }
 
-    // Onboarding done and three styles on the device; `pending`: not yet handed to any profile. The
-    // start-up run and the account-change run that the first availability check starts may overlap, so
-    // tests wait for the state a finished run leaves.
+    // Onboarding done and three styles on the device; `pending`: not yet handed to any profile. Tests wait
+    // for the state the finished run leaves.
     void start(bool pending)
     {
         MainSettings& settings = MainSettings::standard();
