@@ -11,6 +11,8 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPropertyAnimation>
+#include <QEasingCurve>
 #include <QMetaMethod>
 #include <QMutex>
 #include <QQuickWindow>
@@ -382,6 +384,31 @@ void LibraryTileSurface::setSelected(bool selected)
     m_selected = selected;
     update();
     Q_EMIT selectedChanged();
+}
+
+void LibraryTileSurface::setDimmed(bool dimmed)
+{
+    if (dimmed == m_dimmed)
+        return;
+    m_dimmed = dimmed;
+    const double target = dimmed ? 0.4 : 1;
+    if (!isComponentComplete()) {
+        setOpacity(target);
+    } else {
+        if (!m_fade) {
+            m_fade = new QPropertyAnimation(this, "opacity", this);
+            m_fade->setDuration(tovrani::Theme::shared()->property("defaultQuick").toInt());
+            // The theme's ease in and out.
+            QEasingCurve curve(QEasingCurve::BezierSpline);
+            curve.addCubicBezierSegment(QPointF(0.42, 0), QPointF(0.58, 1), QPointF(1, 1));
+            m_fade->setEasingCurve(curve);
+        }
+        m_fade->stop();
+        m_fade->setStartValue(opacity());
+        m_fade->setEndValue(target);
+        m_fade->start();
+    }
+    Q_EMIT dimmedChanged();
 }
 
 void LibraryTileSurface::setInset(qreal inset)

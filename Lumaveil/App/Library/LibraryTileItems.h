@@ -19,6 +19,7 @@
 
 #include <algorithm>
 
+class QPropertyAnimation;
 class QSGTexture;
 class QSGTextureProvider;
 
@@ -33,6 +34,8 @@ class LibraryTileSurface : public QQuickItem {
     Q_PROPERTY(LibraryTileModel* tile READ tile CONSTANT)
     // Drawn with the selection ring and the accent border.
     Q_PROPERTY(bool isSelected READ isSelected WRITE setSelected NOTIFY selectedChanged)
+    // Dimmed (quick look shows another item): the tile fades to 0.4 opaque, and back.
+    Q_PROPERTY(bool isDimmed READ isDimmed WRITE setDimmed NOTIFY dimmedChanged)
     // The margin around the drawn tile inside the item (a grid cell's half gap).
     Q_PROPERTY(qreal inset READ inset WRITE setInset NOTIFY geometryChanged)
     // The drawn tile's width and its thumbnail's height (16:10).
@@ -61,6 +64,8 @@ public:
     LibraryTileModel* tile() const { return m_tile; }
     bool isSelected() const { return m_selected; }
     void setSelected(bool selected);
+    bool isDimmed() const { return m_dimmed; }
+    void setDimmed(bool dimmed);
     qreal inset() const { return m_inset; }
     void setInset(qreal inset);
     qreal tileWidth() const { return std::max(0.0, width() - 2 * m_inset); }
@@ -84,6 +89,7 @@ public:
 Q_SIGNALS:
     void itemChanged();
     void selectedChanged();
+    void dimmedChanged();
     void geometryChanged();
     void imageChanged();
     void placeholderColorChanged();
@@ -119,6 +125,9 @@ private:
     QPointer<QSGTextureProvider> m_provider;
     QColor m_placeholderColor = Qt::lightGray;
     bool m_selected = false;
+    bool m_dimmed = false;
+    // Made at the first change of dimming.
+    QPointer<QPropertyAnimation> m_fade;
     bool m_hovered = false;
     QPointF m_hoverPosition;
     Qt::MouseButton m_pressed = Qt::NoButton;

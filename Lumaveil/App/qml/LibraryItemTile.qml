@@ -18,27 +18,24 @@ LibraryTileSurface {
     required property string title
     required isSelected
     required property bool isInMultiSelection
-    required property bool isDimmed
 
     placeholderColor: CardImages.placeholderColor(Theme.isDark)
     image: image
 
-    opacity: isDimmed ? 0.4 : 1
-    Behavior on opacity {
-        NumberAnimation { duration: Theme.defaultQuick; easing.type: Easing.BezierSpline; easing.bezierCurve: Theme.easeInOutCurve }
-    }
+    // Dimmed (quick look on another item): 0.4 opaque, eased in and out over the theme's quick duration.
+    required isDimmed
 
     // Until the thumbnail is known: the placeholder, shimmering; no menu, no badge. Made only while a
     // lookup is outstanding on screen (or found none): a stored item's thumbnail is known as soon as its
     // tile shows, so its tile never makes one.
     Loader {
         active: root.tile.awaitingThumbnail && root.tile.onScreen
-        x: root.inset
-        y: root.inset
-        width: root.tileWidth
-        height: root.tileWidth * 9 / 16
         sourceComponent: Shimmer {
             objectName: "libraryTilePlaceholder"
+            x: root.inset
+            y: root.inset
+            width: root.tileWidth
+            height: root.tileWidth * 9 / 16
             bandWidth: 0.75
             Rectangle {
                 anchors.fill: parent
@@ -68,12 +65,12 @@ LibraryTileSurface {
     // draws the badge).
     Loader {
         active: root.isBadgeHovered
-        x: root.badgeRect.x
-        y: root.badgeRect.y
-        width: root.badgeRect.width
-        height: root.badgeRect.height
         sourceComponent: Item {
             objectName: "libraryDownloadBadge"
+            x: root.badgeRect.x
+            y: root.badgeRect.y
+            width: root.badgeRect.width
+            height: root.badgeRect.height
             // Once the item is in the window (a popup needs one).
             ToolTip.visible: Window.window !== null
             ToolTip.text: "Download"
