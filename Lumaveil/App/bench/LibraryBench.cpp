@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -65,9 +66,20 @@ Lumaveil makeRow(int i)
     return row;
 }
 
+// The calling thread's processor time so far.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 struct ScrollResult {
     int peakDelegates = 0;
     double p95FrameMs = 0;
+    // The main thread's processor time per frame (the scene graph renders there; the rasteriser's own
+    // threads are not counted).
+    double cpuMsPerFrame = 0;
     long rssKiB = 0;
 };
 
@@ -78,12 +90,14 @@ ScrollResult scroll(QQuickWindow& window, QQuickItem* flickable)
     benchframes::FrameRecorder frames(window);
     auto* content = flickable->property("contentItem").value<QQuickItem*>();
     const double end = flickable->property("contentHeight").toDouble() - flickable->height();
+    const double cpuStart = threadCpuMs();
     for (double y = 0; y <= end + 1; y += 120) {
         flickable->setProperty("contentY", std::min(y, std::max(0.0, end)));
         frames.waitForFrame();
         result.peakDelegates = std::max(result.peakDelegates, benchframes::liveChildren(content));
     }
     result.p95FrameMs = frames.percentileMs(0.95);
+    result.cpuMsPerFrame = (threadCpuMs() - cpuStart) / std::max(1, frames.frames());
     result.rssKiB = benchframes::residentKiB();
     return result;
 }
@@ -271,7 +285,8 @@ int main(int argc, char** argv)
     // median round's figures are reported.
     const QByteArray pageQml = "import QtQuick\nimport Lumaveil.App\nLibraryView {}\n";
     if (only == QLatin1String("page")) {
-        std::printf("library_p95_frame_ms %.2f\n", run(pageQml, "library", nullptr).p95FrameMs);
+        const ScrollResult result = run(pageQml, "library", nullptr);
+        std::printf("library_p95_frame_ms %.2f\nlibrary_cpu_ms_per_frame %.2f\n", result.p95FrameMs, result.cpuMsPerFrame);
         std::fflush(stdout);
         std::_Exit(0);
     }
@@ -280,7 +295,8 @@ int main(int argc, char** argv)
     for (int round = 0; round < rounds; ++round) {
         ours.push_back(run(pageQml, "library", nullptr));
         peers.push_back(run(peerQml, "peer", peerPage.grid()));
-        std::printf("round %d: library_p95_frame_ms %.2f gridview_p95_frame_ms %.2f\n", round + 1, ours.back().p95FrameMs, peers.back().p95FrameMs);
+        std::printf("round %d: library_p95_frame_ms %.2f gridview_p95_frame_ms %.2f library_cpu_ms_per_frame %.2f gridview_cpu_ms_per_frame %.2f\n",
+            round + 1, ours.back().p95FrameMs, peers.back().p95FrameMs, ours.back().cpuMsPerFrame, peers.back().cpuMsPerFrame);
     }
     auto medianOf = [](const std::vector<ScrollResult>& results, auto field) {
         std::vector<double> values;
@@ -298,6 +314,11 @@ int main(int argc, char** argv)
     std::printf("library_p95_frame_ms %.2f\n", ourFrame);
     std::printf("gridview_p95_frame_ms %.2f\n", peerFrame);
     std::printf("frame_ratio %.2f (target <= 1.50)\n", ourFrame / std::max(0.01, peerFrame));
+    const double ourCpu = medianOf(ours, [](const ScrollResult& r) { return r.cpuMsPerFrame; });
+    const double peerCpu = medianOf(peers, [](const ScrollResult& r) { return r.cpuMsPerFrame; });
+    std::printf("library_cpu_ms_per_frame %.2f\n", ourCpu);
+    std::printf("gridview_cpu_ms_per_frame %.2f\n", peerCpu);
+    std::printf("cpu_ratio %.2f\n", ourCpu / std::max(0.01, peerCpu));
     std::printf("rss_kib_after_library %ld\n", ours.front().rssKiB);
     std::printf("rss_kib_at_end %ld\n", benchframes::residentKiB());
     std::fflush(stdout);
