@@ -2,6 +2,8 @@
 
 #include "Platform/MediaLoader/MediaSonames.h"
 
+#include <dlfcn.h>
+
 #include <thread>
 
 namespace platform {
@@ -26,6 +28,15 @@ void warmMediaLibraries()
     static std::once_flag once;
     std::call_once(once, [] {
         std::thread([] {
+            // The loader holds one lock while it opens a library with everything it needs, and every dlopen or
+            // dlsym of the UI and render threads waits on it: opened one at a time, deepest first, the tree of
+            // a hundred-odd libraries never keeps them waiting for more than one of its members. A member that
+            // does not open is left to the library's own open, which reports it.
+            static const char* const dependencies[] = {LUMAVEIL_MEDIA_DEPENDENCIES nullptr};
+            for (const char* const* dependency = dependencies; *dependency; ++dependency) {
+                dlopen(*dependency, RTLD_NOW | RTLD_LOCAL);
+                std::this_thread::yield();
+            }
             // libmpv brings the FFmpeg libraries with it; opening those afterwards only counts them.
             for (MediaLibrary library : {MediaLibrary::Mpv, MediaLibrary::AvUtil, MediaLibrary::AvCodec, MediaLibrary::AvFormat,
                      MediaLibrary::SwScale, MediaLibrary::SwResample, MediaLibrary::Heif})
