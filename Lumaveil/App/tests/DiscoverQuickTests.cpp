@@ -218,13 +218,25 @@ TEST_F(DiscoverQuickFixture, ArrowsShowOnlyWhileThePointerIsOverTheirShelf)
     const auto& [id, frame] = *shelf;
     QQuickWindow* window = harness->window();
 
+    // Another test's window on the shared display can take the pointer between two moves: each step moves
+    // again until the shelf's arrows answer.
+    const auto hoverUntil = [&](QPoint at, bool shown) {
+        return QTest::qWaitFor(
+            [&] {
+                if ((arrows(id) != nullptr) == shown)
+                    return true;
+                QTest::mouseMove(window, at + QPoint(1, 0));
+                QTest::mouseMove(window, at);
+                return (arrows(id) != nullptr) == shown;
+            },
+            5000);
+    };
     QTest::mouseMove(window, QPoint(640, 200));
     QCoreApplication::processEvents();
     EXPECT_FALSE(arrows(id)) << "the pointer over the hero shows no arrows";
 
     // In: the hovered shelf's arrows, the right one only at the start.
-    QTest::mouseMove(window, frame.center().toPoint());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return arrows(id) != nullptr; }, 5000));
+    ASSERT_TRUE(hoverUntil(frame.center().toPoint(), true));
     EXPECT_EQ(controls()->visibleSourcesValue().size(), 1);
     auto* right = arrows(id)->findChild<QQuickItem*>("discoverShelfRightArrow");
     auto* left = arrows(id)->findChild<QQuickItem*>("discoverShelfLeftArrow");
@@ -233,12 +245,9 @@ TEST_F(DiscoverQuickFixture, ArrowsShowOnlyWhileThePointerIsOverTheirShelf)
     EXPECT_FALSE(left->isVisible());
 
     // Out again, above the row (the shelf's own title) and then over the hero: none.
-    QTest::mouseMove(window, QPoint(int(frame.center().x()), int(frame.top()) - 30));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return arrows(id) == nullptr; }, 5000));
-    QTest::mouseMove(window, frame.center().toPoint());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return arrows(id) != nullptr; }, 5000)) << "back in";
-    QTest::mouseMove(window, QPoint(640, 200));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return arrows(id) == nullptr; }, 5000));
+    ASSERT_TRUE(hoverUntil(QPoint(int(frame.center().x()), int(frame.top()) - 30), false));
+    ASSERT_TRUE(hoverUntil(frame.center().toPoint(), true)) << "back in";
+    ASSERT_TRUE(hoverUntil(QPoint(640, 200), false));
     EXPECT_TRUE(controls()->visibleSourcesValue().isEmpty());
 }
 

@@ -19,6 +19,8 @@
 #include <QPointer>
 #include <QTest>
 
+#include <functional>
+
 using namespace lumaveil;
 using namespace lumaveil::librarytest;
 
@@ -254,17 +256,27 @@ TEST_F(LibraryViewFixture, TileDrawsTheBadgeTheHoverVeilAndTheSelection)
     EXPECT_TRUE(grey128(image.pixel(badgeCentre(plain))));
     EXPECT_TRUE(grey128(image.pixel(thumbnailCentre(plain))));
 
+    // Another test's window on the shared display can take the pointer between two moves: the pointer is
+    // moved again until the condition holds.
+    const auto hoverUntil = [&](QPoint at, const std::function<bool()>& holds) {
+        return QTest::qWaitFor(
+            [&] {
+                if (holds())
+                    return true;
+                QTest::mouseMove(harness.window(), at - QPoint(2, 2));
+                QTest::mouseMove(harness.window(), at);
+                return holds();
+            },
+            5000);
+    };
+
     // Hover: the veil (30 % black).
-    QTest::mouseMove(harness.window(), thumbnailCentre(plain) - QPoint(3, 3));
-    QTest::mouseMove(harness.window(), thumbnailCentre(plain));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return plain->property("isHovered").toBool(); }, 3000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(qRed(harness.grab().pixel(thumbnailCentre(plain))) - 90) < 12; }, 3000));
+    ASSERT_TRUE(hoverUntil(thumbnailCentre(plain),
+        [&] { return plain->property("isHovered").toBool() && std::abs(qRed(harness.grab().pixel(thumbnailCentre(plain))) - 90) < 12; }));
     EXPECT_FALSE(harness.find<QQuickItem>("libraryDownloadBadge"));
 
     // Over the badge: its tooltip's item.
-    QTest::mouseMove(harness.window(), badgeCentre(missing) - QPoint(2, 2));
-    QTest::mouseMove(harness.window(), badgeCentre(missing));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return missing->property("isBadgeHovered").toBool(); }, 3000));
+    ASSERT_TRUE(hoverUntil(badgeCentre(missing), [&] { return missing->property("isBadgeHovered").toBool(); }));
     EXPECT_FALSE(plain->property("isHovered").toBool());
     ASSERT_TRUE(QTest::qWaitFor([&] { return harness.find<QQuickItem>("libraryDownloadBadge") != nullptr; }, 3000));
 
