@@ -1,10 +1,7 @@
 // The cloud-user start-up over the application's own services and the local cloud store: one launch
 // bootstraps once, a later account change reloads, and styles still pending on the device survive
 // profile saves.
-#include "Lumaveil/App/Routing/OnboardingManager.h"
-#include "Lumaveil/App/Services/AppServices.h"
-#include "Lumaveil/Store/Library.h"
-#include "Lumaveil/Store/MainSettings.h"
+#include "Lumaveil/App/tests/CloudUserTestSupport.h"
 #include "LumaveilKit/Profile/ProfileManager.h"
 #include "Platform/Cloud/CloudAccountSettings.h"
 #include "Platform/Defaults/UserDefaults.h"
@@ -20,7 +17,7 @@ using namespace lumaveil;
 
 namespace {
 
-const std::set<LumaveilInterest> deviceStyles{LumaveilInterest::abstract, LumaveilInterest::gaming, LumaveilInterest::scifi};
+using apptest::deviceStyles;
 
 // Counts the account-change reloads it is asked for.
 class CountingServices : public AppServices {
@@ -34,38 +31,13 @@ public:
     }
 };
 
-struct CloudUserStartUp : ::testing::Test {
-    QTemporaryDir home;
-    std::unique_ptr<CountingServices> services;
-    std::optional<QString> publishedIdentity;
-
-    void SetUp() override
-    {
-        // Every test runs in its own process (ctest), so the shared services start on these folders.
-        for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-            qputenv(variable, QFile::encodeName(home.filePath(QString::fromLatin1(variable))));
-    }
-    void TearDown() override { services.reset(); }
-
+struct CloudUserStartUp : apptest::ReturningUserServices<CountingServices> {
     // The suite the local cloud keeps its account in, as another program of the user sees it.
     std::unique_ptr<platform::UserDefaults> accountSuite() const
     {
         return std::make_unique<platform::UserDefaults>(QStringLiteral("com.tovrani.Lumaveil"));
     }
 
-    void start(bool pendingStyles)
-    {
-        MainSettings& settings = MainSettings::standard();
-        settings.onboardingCompleted().set(OnboardingManager::currentVersion);
-        settings.interests().set(deviceStyles);
-        settings.pendingInterestsSync().set(pendingStyles);
-        AppServices::Dependencies d;
-        d.superviseAgent = false;
-        d.seedBundledDefault = [](Library&) -> tovrani::Task<> { co_return; };
-        d.track = [](const QString&, const std::optional<QVariantMap>&) {};
-        d.setExternalIdentity = [this](const std::optional<QString>& identity) { publishedIdentity = identity; };
-        services = std::make_unique<CountingServices>(d);
-    }
     void waitForBootstrap()
     {
         QSignalSpy finished(services.get(), &AppServices::cloudUserBootstrapFinished);

@@ -1,12 +1,7 @@
 // The styles page after the cloud-user bootstrap, over the application's own services and the local cloud
 // store: a returning user with three styles on the device signs in to a new profile that holds none.
-#include "Lumaveil/App/Routing/OnboardingManager.h"
-#include "Lumaveil/App/Services/AppServices.h"
-#include "Lumaveil/Store/Library.h"
-#include "Lumaveil/Store/MainSettings.h"
+#include "Lumaveil/App/tests/CloudUserTestSupport.h"
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -17,40 +12,10 @@ using namespace lumaveil;
 
 namespace {
 
-const std::set<LumaveilInterest> deviceStyles{LumaveilInterest::abstract, LumaveilInterest::gaming, LumaveilInterest::scifi};
+using apptest::deviceStyles;
 
-struct OnboardingBootstrap : ::testing::Test {
-    QTemporaryDir home;
-    std::unique_ptr<AppServices> services;
-    // The external identity a bootstrap run published at its end (the newest run only publishes).
-    std::optional<QString> publishedIdentity;
-
-    void SetUp() override
-    {
-        // Every test runs in its own process (ctest), so the shared services start on these folders.
-        for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-            qputenv(variable, QFile::encodeName(home.filePath(QString::fromLatin1(variable))));
-    }
-    void TearDown() override { services.reset(); }
-
-    // Onboarding done and three styles on the device; `pending`: not yet handed to any profile. Tests wait
-    // for the state the finished run leaves.
-    void start(bool pending)
-    {
-        MainSettings& settings = MainSettings::standard();
-        settings.onboardingCompleted().set(OnboardingManager::currentVersion);
-        settings.interests().set(deviceStyles);
-        settings.pendingInterestsSync().set(pending);
-        AppServices::Dependencies d;
-        d.superviseAgent = false;
-        d.seedBundledDefault = [](Library&) -> tovrani::Task<> { co_return; };
-        d.track = [](const QString&, const std::optional<QVariantMap>&) {};
-        d.setExternalIdentity = [this](const std::optional<QString>& identity) {
-            if (identity)
-                publishedIdentity = identity;
-        };
-        services = std::make_unique<AppServices>(d);
-    }
+// Tests wait for the state the finished run leaves.
+struct OnboardingBootstrap : apptest::ReturningUserServices<> {
     bool settlesOn(const std::function<bool()>& state)
     {
         return QTest::qWaitFor([&] { return publishedIdentity && state(); }, 30000);
