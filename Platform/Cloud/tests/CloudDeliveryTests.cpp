@@ -34,13 +34,15 @@ TEST(CloudDelivery, AnAnswerGivenAtOnceStillResumesTheCallerOnALaterTurn)
     for (const QString name : {QStringLiteral("known"), QStringLiteral("missing")}) {
         bool ended = false;
         bool found = false;
-        auto request = [&]() -> tovrani::Task<> {
+        // Named: the coroutine reads its captures from the closure after it suspends.
+        const auto body = [&]() -> tovrani::Task<> {
             try {
                 found = bool(co_await database.record(RecordID(name), {}));
             } catch (const CloudError&) {
             }
             ended = true;
-        }();
+        };
+        auto request = body();
         // The caller has returned before its request ends, as it does with a service on another thread.
         EXPECT_FALSE(ended) << name.toStdString();
         QTRY_VERIFY(ended);
