@@ -107,6 +107,19 @@ QImage QuickHarness::grab()
     return m_window->grabWindow();
 }
 
+bool QuickHarness::hoverUntil(QWindow* window, QPoint at, const std::function<bool()>& holds, int timeoutMs)
+{
+    return QTest::qWaitFor(
+        [&] {
+            if (holds())
+                return true;
+            QTest::mouseMove(window, at + QPoint(1, 1));
+            QTest::mouseMove(window, at);
+            return holds();
+        },
+        timeoutMs);
+}
+
 bool QuickHarness::isShown(const QQuickItem* item)
 {
     if (!item || !item->window() || item->width() <= 0 || item->height() <= 0)

@@ -12,6 +12,7 @@
 #include <QUrl>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 
 namespace tovrani {
@@ -59,6 +60,9 @@ public:
 
     // Whether an item is shown: visible, with a size, inside the window, and all its ancestors visible.
     static bool isShown(const QQuickItem* item);
+    // Moves the pointer to `at` until `holds` is true; false on time-out. GUI tests share one display, and
+    // another test's window can take the pointer between two moves, so each try moves off and back again.
+    static bool hoverUntil(QWindow* window, QPoint at, const std::function<bool()>& holds, int timeoutMs = 5000);
 
 private:
     QObject* finish(class QQmlComponent& component, const QVariantMap& properties, QSize size);

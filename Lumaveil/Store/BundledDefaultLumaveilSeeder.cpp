@@ -5,6 +5,7 @@
 #include "Platform/Media/HeicImage.h"
 #include "TovraniFoundation/AppLogger.h"
 #include "TovraniFoundation/FileURL.h"
+#include "TovraniFoundation/Concurrency/OffMain.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -243,7 +244,7 @@ tovrani::Task<> BundledDefaultLumaveilSeeder::seed()
     }
 
     const bool rewriteThumbnail = needsCopy(urls.largeThumbnailSourceURL, urls.largeThumbnailDestinationURL);
-    auto copying = runOffMain([urls, rewriteThumbnail]() {
+    auto copying = tovrani::offMain([urls, rewriteThumbnail]() {
         if (needsCopy(urls.assetSourceURL, urls.assetDestinationURL))
             FileInstall::copyIntoPlace(urls.assetSourceURL, urls.assetDestinationURL);
         if (rewriteThumbnail || !QFileInfo::exists(urls.thumbnailDestinationURL)) {

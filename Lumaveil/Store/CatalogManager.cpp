@@ -9,6 +9,7 @@
 #include "TovraniFoundation/AppLogger.h"
 #include "TovraniFoundation/FileURL.h"
 #include "TovraniFoundation/SimpleError.h"
+#include "TovraniFoundation/Concurrency/OffMain.h"
 
 #include <QDesktopServices>
 #include <QFile>
@@ -71,7 +72,7 @@ tovrani::Task<QByteArray> loadMediaAsset(std::shared_ptr<platform::CloudDatabase
     if (!asset || asset->fileURL.isEmpty())
         throw tovrani::SimpleError(QStringLiteral("No ") + field + QStringLiteral(" asset found in CloudKit record"));
     const QString file = asset->fileURL;
-    auto reading = runOffMain([file]() {
+    auto reading = tovrani::offMain([file]() {
         QFile delivered(file);
         if (!delivered.open(QIODevice::ReadOnly))
             throw tovrani::FileError(QStringLiteral("Could not read \"%1\": %2").arg(file, delivered.errorString()));
@@ -594,7 +595,7 @@ void CatalogManager::copyToCatalogCache(const LumaveilRecord& record, const Down
     add(result.largePreviewURL, record.largePreview(), QStringLiteral("-preview-large.mov"), QStringLiteral("-preview-large.mov"));
     if (copies.empty())
         return;
-    auto copying = runOffMain([copies]() {
+    auto copying = tovrani::offMain([copies]() {
         for (const auto& copy : copies) {
             if (!QFileInfo::exists(copy.source) || QFileInfo::exists(copy.destination))
                 continue;

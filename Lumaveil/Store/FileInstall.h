@@ -1,7 +1,7 @@
 #pragma once
 // Putting whole files in place so that a reader never sees a half-written file: every write goes to a
 // temporary name beside the target ("." + name + "." + UUID + ".tmp"), which is renamed over it. Blocking:
-// callers on the main thread run these through runOffMain. Failures throw tovrani::FileError and leave
+// callers on the main thread run these through tovrani::offMain. Failures throw tovrani::FileError and leave
 // no temporary file.
 #include <QByteArray>
 #include <QString>

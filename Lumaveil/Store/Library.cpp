@@ -8,6 +8,7 @@
 #include "TovraniFoundation/AppLogger.h"
 #include "TovraniFoundation/FileURL.h"
 #include "TovraniFoundation/SimpleError.h"
+#include "TovraniFoundation/Concurrency/OffMain.h"
 
 #include <QDir>
 #include <QFile>
@@ -237,7 +238,7 @@ tovrani::Task<> Library::prepare(Lumaveil row)
     const QString source = assetURL(identifier);
     tovrani::logDebug(QStringLiteral("Copying ") + source + QStringLiteral(" to ") + temporary);
     // link() refuses an existing target, so a copy another preparation finished meanwhile stands.
-    auto copying = runOffMain([source, temporary, target]() -> bool {
+    auto copying = tovrani::offMain([source, temporary, target]() -> bool {
         struct RemoveTemporary {
             QString path;
             ~RemoveTemporary() { QFile::remove(path); }
@@ -312,7 +313,7 @@ tovrani::Task<> Library::addDownloadedLumaveil(LumaveilRecord record, QString th
         moves.push_back({*previewURL, previewPath});
     if (largePreviewURL)
         moves.push_back({*largePreviewURL, largePreviewPath});
-    auto installing = runOffMain([moves, optionalCount = moves.size() - 2]() {
+    auto installing = tovrani::offMain([moves, optionalCount = moves.size() - 2]() {
         for (size_t i = 0; i < moves.size(); ++i) {
             // The optional files are installed only when they were delivered.
             if (i >= 2 && !QFileInfo::exists(moves[i].source))
@@ -341,7 +342,7 @@ tovrani::Task<Lumaveil> Library::saveLumaveil(LumaveilDraft draft, bool recordsA
     const QString largePreviewPath = largePreviewURL(identifier);
     const QString assetSource = draft.asset->url().toLocalFile();
     const LumaveilDraft::Thumbnail thumbnail = *draft.thumbnail;
-    auto writing = runOffMain([=]() {
+    auto writing = tovrani::offMain([=]() {
         auto install = [](const QString& source, const QString& destination) {
             if (QFileInfo::exists(destination))
                 FileInstall::moveIntoPlace(source, destination);

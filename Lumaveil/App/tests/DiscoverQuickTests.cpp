@@ -218,18 +218,8 @@ TEST_F(DiscoverQuickFixture, ArrowsShowOnlyWhileThePointerIsOverTheirShelf)
     const auto& [id, frame] = *shelf;
     QQuickWindow* window = harness->window();
 
-    // Another test's window on the shared display can take the pointer between two moves: each step moves
-    // again until the shelf's arrows answer.
     const auto hoverUntil = [&](QPoint at, bool shown) {
-        return QTest::qWaitFor(
-            [&] {
-                if ((arrows(id) != nullptr) == shown)
-                    return true;
-                QTest::mouseMove(window, at + QPoint(1, 0));
-                QTest::mouseMove(window, at);
-                return (arrows(id) != nullptr) == shown;
-            },
-            5000);
+        return tovrani::QuickHarness::hoverUntil(window, at, [&] { return (arrows(id) != nullptr) == shown; });
     };
     QTest::mouseMove(window, QPoint(640, 200));
     QCoreApplication::processEvents();

@@ -256,18 +256,8 @@ TEST_F(LibraryViewFixture, TileDrawsTheBadgeTheHoverVeilAndTheSelection)
     EXPECT_TRUE(grey128(image.pixel(badgeCentre(plain))));
     EXPECT_TRUE(grey128(image.pixel(thumbnailCentre(plain))));
 
-    // Another test's window on the shared display can take the pointer between two moves: the pointer is
-    // moved again until the condition holds.
     const auto hoverUntil = [&](QPoint at, const std::function<bool()>& holds) {
-        return QTest::qWaitFor(
-            [&] {
-                if (holds())
-                    return true;
-                QTest::mouseMove(harness.window(), at - QPoint(2, 2));
-                QTest::mouseMove(harness.window(), at);
-                return holds();
-            },
-            5000);
+        return tovrani::QuickHarness::hoverUntil(harness.window(), at, holds);
     };
 
     // Hover: the veil (30 % black).

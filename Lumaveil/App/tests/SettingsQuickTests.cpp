@@ -209,15 +209,8 @@ TEST_F(SettingsQuickTest, StyleChipsKeepThreeAndShowTheirHelpText)
     QQmlProperty tooltipVisible(chip, QStringLiteral("ToolTip.visible"), qmlContext(chip));
     ASSERT_TRUE(activate());
     // Hover arrives with a move into the chip; moved off and on again until the tip shows.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            if (!tooltipVisible.read().toBool()) {
-                QTest::mouseMove(harness->window(), centreOf(chip) + QPoint(1, 0));
-                QTest::mouseMove(harness->window(), centreOf(chip));
-            }
-            return tooltipVisible.read().toBool();
-        },
-        10000));
+    ASSERT_TRUE(tovrani::QuickHarness::hoverUntil(
+        harness->window(), centreOf(chip), [&] { return tooltipVisible.read().toBool(); }, 10000));
     EXPECT_EQ(QQmlProperty(chip, QStringLiteral("ToolTip.text"), qmlContext(chip)).read().toString(),
         QStringLiteral("Futuristic, cyberpunk, space, and sci-fi visuals"));
 }
