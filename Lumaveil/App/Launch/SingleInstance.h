@@ -25,8 +25,9 @@ public:
     // cannot be used); then handOff() delivers to that instance.
     bool becomePrimary();
     // Sends the arguments to the running instance and waits for its answer. False when no instance of
-    // this user took them within the time-out.
-    bool handOff(const QStringList& arguments, int timeoutMs = 5000);
+    // this user took them within the time-out, which leaves room for an instance busy starting up (the lock
+    // is held only by a live process).
+    bool handOff(const QStringList& arguments, int timeoutMs = 15000);
 
     // The arguments of another start that are links (an absolute URL with a scheme).
     static QStringList linkArguments(const QStringList& arguments);

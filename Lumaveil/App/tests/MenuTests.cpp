@@ -105,11 +105,16 @@ TEST(MenuCommands, CtrlNOpensTheEditorAndReportAProblemTheFeedbackBase)
 {
     AppWorld world;
     QQuickWindow* window = world.launch();
-    window->requestActivate();
-    QTest::qWaitForWindowActive(window);
-    QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
-    ASSERT_TRUE(windowtest::waitUntil([&] { return world.router->currentBaseRoute().id() == QStringLiteral("editor"); }))
-        << "world.router->currentBaseRoute().id()";
+    // Another test's window on the shared display can hold the activation, and the key is then lost: asked
+    // again until the editor is the base route.
+    ASSERT_TRUE(windowtest::waitUntil([&] {
+        if (world.router->currentBaseRoute().id() == QStringLiteral("editor"))
+            return true;
+        window->requestActivate();
+        if (QTest::qWaitForWindowActive(window, 500))
+            QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
+        return world.router->currentBaseRoute().id() == QStringLiteral("editor");
+    })) << world.router->currentBaseRoute().id().toStdString();
 
     world.router->push(BrowserRoute::settings());
     world.delegate->shell()->help()->reportProblem();
