@@ -114,14 +114,18 @@ void DaemonCoordinator::handleStatus(DaemonStatus status)
     const bool old = key.value();
     const bool connected = status == DaemonStatus::connected;
     key.set(connected);
-    tovrani::logInfo(
-        QStringLiteral("Daemon connected changed from ") + AgentText::boolText(old) + QStringLiteral(" to ") + AgentText::boolText(connected));
+    const bool repeated = m_handledStatus == status;
+    m_handledStatus = status;
+    if (!repeated)
+        tovrani::logInfo(
+            QStringLiteral("Daemon connected changed from ") + AgentText::boolText(old) + QStringLiteral(" to ") + AgentText::boolText(connected));
     if (connected) {
         stopStatusPolling();
         tovrani::logInfo(QStringLiteral("Daemon connected! Stopping status polling."));
     } else if (!old) {
-        tovrani::logInfo(QStringLiteral("Daemon disconnected! Restarting status polling."));
-        startStatusPolling();
+        if (!repeated)
+            tovrani::logInfo(QStringLiteral("Daemon disconnected! Restarting status polling."));
+        restartStatusPolling(!repeated);
     }
 }
 
@@ -139,14 +143,21 @@ void DaemonCoordinator::logCurrentState()
 
 void DaemonCoordinator::startStatusPolling()
 {
+    restartStatusPolling(true);
+}
+
+void DaemonCoordinator::restartStatusPolling(bool announce)
+{
     if (!m_daemonManager)
         return;
     if (m_statusPollingTask)
         m_statusPollingTask->cancel();
-    tovrani::logInfo(QStringLiteral("Starting daemon status polling..."));
+    if (announce)
+        tovrani::logInfo(QStringLiteral("Starting daemon status polling..."));
     tovrani::CancellationToken token;
     m_statusPollingTask = token;
-    auto run = [](std::shared_ptr<DaemonManaging> manager, tovrani::Clock* clock, tovrani::CancellationToken token) -> tovrani::Task<> {
+    auto run = [](std::shared_ptr<DaemonManaging> manager, tovrani::Clock* clock, tovrani::CancellationToken token,
+                   std::shared_ptr<std::optional<DaemonStatus>> logged) -> tovrani::Task<> {
         while (!token.isCancelled()) {
             try {
                 auto pause = tovrani::sleep(*clock, pollInterval, token);
@@ -158,10 +169,14 @@ void DaemonCoordinator::startStatusPolling()
                 co_return;
             auto update = manager->updateStatus();
             co_await std::move(update);
-            tovrani::logInfo(QStringLiteral("Polled daemon status: ") + daemonStatusRawValue(manager->status()));
+            const DaemonStatus polled = manager->status();
+            if (*logged != polled) {
+                *logged = polled;
+                tovrani::logInfo(QStringLiteral("Polled daemon status: ") + daemonStatusRawValue(polled));
+            }
         }
     };
-    tovrani::spawn(run(m_daemonManager, m_env.clock, token), QStringLiteral("Daemon polling"));
+    tovrani::spawn(run(m_daemonManager, m_env.clock, token, m_polledStatus), QStringLiteral("Daemon polling"));
 }
 
 void DaemonCoordinator::stopStatusPolling()
@@ -170,6 +185,7 @@ void DaemonCoordinator::stopStatusPolling()
     if (m_statusPollingTask)
         m_statusPollingTask->cancel();
     m_statusPollingTask.reset();
+    m_polledStatus->reset();
 }
 
 } // namespace lumaveil

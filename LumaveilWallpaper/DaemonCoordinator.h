@@ -43,11 +43,18 @@ public:
 
 private:
     void handleStatus(DaemonStatus status);
+    // Polling is replaced at every unconnected status; a replacement for a status already reported
+    // logs nothing.
+    void restartStatusPolling(bool announce);
 
     Environment m_env;
     std::shared_ptr<DaemonManaging> m_daemonManager;
     std::vector<tovrani::Cancellable> m_cancellables;
     std::optional<tovrani::CancellationToken> m_statusPollingTask;
+    // The status the handler last logged, and the one the polls last logged (shared with the polling
+    // task): while the daemon stays unconnected each condition is logged once.
+    std::optional<DaemonStatus> m_handledStatus;
+    std::shared_ptr<std::optional<DaemonStatus>> m_polledStatus = std::make_shared<std::optional<DaemonStatus>>();
 };
 
 } // namespace lumaveil

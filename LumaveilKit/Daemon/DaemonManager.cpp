@@ -136,7 +136,11 @@ tovrani::Task<> DaemonManager::updateStatus()
     case platform::ServiceStatus::notFound: next = DaemonStatus::notFound; break;
     }
     self->m_status = next;
-    tovrani::logInfo(QStringLiteral("Updated Daemon status: ") + daemonStatusRawValue(next));
+    // Polled while unconnected: each status is logged when it first shows.
+    if (self->m_loggedStatus != next) {
+        self->m_loggedStatus = next;
+        tovrani::logInfo(QStringLiteral("Updated Daemon status: ") + daemonStatusRawValue(next));
+    }
 }
 
 namespace {

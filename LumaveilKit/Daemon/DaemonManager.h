@@ -103,6 +103,7 @@ private:
     static tovrani::Task<> awaitInstall(std::shared_ptr<InstallRun> run);
 
     tovrani::Published<DaemonStatus> m_status{DaemonStatus::loading};
+    std::optional<DaemonStatus> m_loggedStatus;
     QString m_daemonIdentifier;
     std::shared_ptr<platform::ServiceRegistration> m_service;
     tovrani::Clock& m_clock;

@@ -4,6 +4,7 @@
 #include "XPCRoutes/Routes.h"
 
 #include "Platform/IPC/IpcServer.h"
+#include "Platform/Log/LogSink.h"
 #include "Platform/System/ServiceRegistration.h"
 
 #include "TovraniFoundation/Concurrency/Clock.h"
@@ -111,6 +112,33 @@ TEST(DaemonManager, PublishesLoadingThenTheCheckedStatus)
         EXPECT_EQ(fixture.service->registerCount, 0) << "a usable daemon is left alone";
         EXPECT_EQ(fixture.service->unregisterCount, 0);
     }
+}
+
+// The agent polls the status while the daemon is not connected: each status is logged when it first shows.
+TEST(DaemonManager, RepeatedChecksLogAStatusOnlyWhenItChanges)
+{
+    DaemonFixture fixture;
+    fixture.service->currentStatus = ServiceStatus::requiresApproval;
+    platform::ScopedLogCapture capture;
+    auto manager = fixture.create();
+    ASSERT_TRUE(waitUntil([&] { return settled(*manager); }));
+    const auto updated = [&] {
+        QStringList lines;
+        for (const platform::LogRecord& record : capture.records()) {
+            if (record.message.contains(QStringLiteral("Updated Daemon status: ")))
+                lines << record.message.section(QStringLiteral("Updated Daemon status: "), 1);
+        }
+        return lines;
+    };
+    for (int poll = 0; poll < 3; ++poll)
+        tovrani::waitFor(manager->updateStatus());
+    fixture.service->currentStatus = ServiceStatus::notFound;
+    tovrani::waitFor(manager->updateStatus());
+    tovrani::waitFor(manager->updateStatus());
+    fixture.service->currentStatus = ServiceStatus::enabled;
+    tovrani::waitFor(manager->updateStatus());
+    EXPECT_EQ(manager->status(), DaemonStatus::connected);
+    EXPECT_EQ(updated(), (QStringList{"requiresApproval", "notFound", "connected"}));
 }
 
 TEST(DaemonManager, UnansweredDaemonIsReregisteredHalfASecondAfterUnregistering)

@@ -83,24 +83,39 @@ TEST(DaemonCoordinatorTest, AnUnconnectedDaemonIsCheckedEveryThreeSecondsUntilIt
     EXPECT_EQ(world.manager->updates, 1) << "the first check";
     EXPECT_TRUE(world.coordinator->isPolling());
 
+    // While the status stays the same each poll checks again, but its lines are logged once (the
+    // handler's were logged by the first check).
     platform::ScopedLogCapture capture;
     advance(world.clock, 2990);
     EXPECT_EQ(world.manager->updates, 1);
     for (int poll = 1; poll <= 3; ++poll) {
         advance(world.clock, poll == 1 ? 10 : 3000);
         EXPECT_EQ(world.manager->updates, 1 + poll);
-        EXPECT_EQ(count(capture, QStringLiteral("Daemon disconnected! Restarting status polling.")), poll);
-        EXPECT_EQ(count(capture, QStringLiteral("Polled daemon status: requiresApproval")), poll);
+        EXPECT_TRUE(world.coordinator->isPolling());
     }
+    EXPECT_EQ(count(capture, QStringLiteral("Polled daemon status: requiresApproval")), 1);
+    EXPECT_EQ(capture.records().size(), 1u);
     EXPECT_EQ(world.connected(), QVariant(false));
+
+    // Another unconnected status is a new condition: logged once, then quiet again.
+    world.manager->reported = DaemonStatus::notFound;
+    advance(world.clock, 3000);
+    advance(world.clock, 3000);
+    EXPECT_EQ(world.manager->updates, 6);
+    for (const char* line : {"Daemon connected changed from false to false", "Daemon disconnected! Restarting status polling.",
+             "Starting daemon status polling...", "Polled daemon status: notFound"})
+        EXPECT_EQ(count(capture, QString::fromLatin1(line)), 1) << line;
+    EXPECT_EQ(capture.records().size(), 5u);
 
     world.manager->reported = DaemonStatus::connected;
     advance(world.clock, 3000);
-    EXPECT_EQ(world.manager->updates, 5);
+    EXPECT_EQ(world.manager->updates, 7);
     EXPECT_FALSE(world.coordinator->isPolling());
     EXPECT_EQ(world.connected(), QVariant(true));
+    EXPECT_EQ(count(capture, QStringLiteral("Daemon connected changed from false to true")), 1);
+    EXPECT_EQ(count(capture, QStringLiteral("Daemon connected! Stopping status polling.")), 1);
     advance(world.clock, 9000);
-    EXPECT_EQ(world.manager->updates, 5) << "no checks once connected";
+    EXPECT_EQ(world.manager->updates, 7) << "no checks once connected";
 }
 
 TEST(DaemonCoordinatorTest, AConnectedDaemonIsNeverPolledAndALaterDisconnectOnlyWritesTheValue)
