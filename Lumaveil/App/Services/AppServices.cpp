@@ -308,10 +308,21 @@ tovrani::Task<> AppServices::runCloudUserBootstrap()
     co_await std::move(check);
     if (!*alive)
         co_return;
+    m_bootstrapEndPending = true;
     auto run = loadAndReplayCurrentCloudKitUser();
+    const std::uint64_t token = m_bootstrapGeneration;
     co_await std::move(run);
     if (*alive)
-        Q_EMIT cloudUserBootstrapFinished();
+        announceBootstrapEndIfCurrent(token);
+}
+
+void AppServices::announceBootstrapEndIfCurrent(std::uint64_t token)
+{
+    // A run outdated by a newer one ends first; the newest run's end is the one to announce.
+    if (!m_bootstrapEndPending || m_bootstrapGeneration != token)
+        return;
+    m_bootstrapEndPending = false;
+    Q_EMIT cloudUserBootstrapFinished();
 }
 
 // --- editor results ----------------------------------------------------------------------------------

@@ -129,13 +129,15 @@ public:
     virtual void observeEditorExportStatus();
 
 Q_SIGNALS:
-    // The start-up tasks ended (tests).
+    // The start-up tasks ended (tests). The cloud user's bootstrap is announced once, when the start-up
+    // run ends still current, else when the account-change run that outdated it does.
     void bundledDefaultSeedFinished();
     void cloudUserBootstrapFinished();
 
 private:
     tovrani::Task<> runBundledDefaultStartUp();
     tovrani::Task<> runCloudUserBootstrap();
+    void announceBootstrapEndIfCurrent(std::uint64_t token);
     tovrani::Task<> publishSaved(QString identifier);
     void setExternalIdentity(const std::optional<QString>& userRecordName);
     void track(const QString& name, const std::optional<QVariantMap>& properties = std::nullopt);
@@ -163,6 +165,7 @@ private:
     MainSettings* m_settings = nullptr;
     std::vector<tovrani::Cancellable> m_cancellables;
     std::uint64_t m_bootstrapGeneration = 0;
+    bool m_bootstrapEndPending = false;
     std::optional<PendingInterestsOwnership> m_pendingInterestsOwnership;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -122,7 +122,10 @@ tovrani::Task<> AppServices::reloadCloudKitUserDataAfterAccountChange()
     if (!*alive)
         co_return;
     auto run = loadAndReplayCurrentCloudKitUser();
+    const std::uint64_t token = m_bootstrapGeneration;
     co_await std::move(run);
+    if (*alive)
+        announceBootstrapEndIfCurrent(token);
 }
 
 // --- interests -----------------------------------------------------------------------------------------

@@ -178,6 +178,31 @@ TEST_F(ServicesFixture, AnAccountChangeDuringTheProfileLoadOutdatesTheRun)
     EXPECT_FALSE(profile->calls.contains("removeLibraryItem:gone@alice"));
 }
 
+// The start-up run, outdated by an account change during its profile load, ends first: the end announced
+// is the newer run's, once.
+TEST_F(ServicesFixture, AnOutdatedStartUpRunDoesNotAnnounceTheBootstrapEnd)
+{
+    bool switched = false;
+    profile->hook = [&](const QString& step) {
+        if (step == "loadProfile" && !switched) {
+            switched = true;
+            profile->switchAccount(QString("bob"));
+            tovrani::spawn(services->reloadCloudKitUserDataAfterAccountChange());
+        }
+    };
+    services = std::make_unique<AppServices>(dependencies());
+    QList<std::optional<QString>> identityAtEnd;
+    QObject::connect(services.get(), &AppServices::cloudUserBootstrapFinished, [&] { identityAtEnd << externalIdentities.last(); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !identityAtEnd.isEmpty(); }, 5000));
+    EXPECT_EQ(identityAtEnd, QList<std::optional<QString>>{QString("bob")});
+
+    // Later runs are no start-up's end.
+    profile->switchAccount(QString("carol"));
+    run(services->reloadCloudKitUserDataAfterAccountChange());
+    EXPECT_EQ(externalIdentities.last(), QString("carol"));
+    EXPECT_EQ(identityAtEnd.size(), 1);
+}
+
 TEST_F(ServicesFixture, AnAccountChangeBetweenTheTwoIdentityChecksPublishesNothing)
 {
     startServices();
