@@ -9,20 +9,24 @@
 
 namespace lumaveil {
 
-PreviewPlayerView::PreviewPlayerView(QQuickItem* parent) : QQuickItem(parent)
+// ---- PreviewSurfaceItem
+
+PreviewSurfaceItem::PreviewSurfaceItem(QQuickItem* parent) : QQuickItem(parent)
 {
     setFlag(ItemHasContents, false);
 }
 
-PreviewPlayerView::~PreviewPlayerView()
+PreviewSurfaceItem::~PreviewSurfaceItem()
 {
-    tearDown();
+    // No change may reach this object once only its QQuickItem part is left.
+    delete m_visibility;
+    m_visibility = nullptr;
 }
 
-PreviewWindowVisibility& PreviewPlayerView::visibility()
+PreviewWindowVisibility& PreviewSurfaceItem::visibility()
 {
     if (!m_visibility) {
-        QPointer<PreviewPlayerView> self(this);
+        QPointer<PreviewSurfaceItem> self(this);
         m_visibility = new PreviewWindowVisibility(
             [self](bool isVisible) {
                 if (self)
@@ -33,22 +37,33 @@ PreviewWindowVisibility& PreviewPlayerView::visibility()
     return *m_visibility;
 }
 
-void PreviewPlayerView::itemChange(ItemChange change, const ItemChangeData& value)
+void PreviewSurfaceItem::itemChange(ItemChange change, const ItemChangeData& value)
 {
     QQuickItem::itemChange(change, value);
     visibility().itemChanged(this, change);
 }
 
-void PreviewPlayerView::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
+void PreviewSurfaceItem::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
 {
     QQuickItem::geometryChange(newGeometry, oldGeometry);
     fitVideoItem();
 }
 
-void PreviewPlayerView::fitVideoItem()
+void PreviewSurfaceItem::fitVideoItem()
 {
-    if (QQuickItem* item = m_player ? m_player->videoItem() : nullptr)
+    if (QQuickItem* item = videoItem()) {
+        item->setParentItem(this);
         item->setSize(size());
+    }
+}
+
+// ---- PreviewPlayerView
+
+PreviewPlayerView::PreviewPlayerView(QQuickItem* parent) : PreviewSurfaceItem(parent) {}
+
+PreviewPlayerView::~PreviewPlayerView()
+{
+    tearDown();
 }
 
 void PreviewPlayerView::setRecordID(std::optional<PreviewRecordID> recordID)
@@ -126,10 +141,7 @@ void PreviewPlayerView::discardPlayer(const PreviewPlayer& player)
 void PreviewPlayerView::attachPlayer(PreviewPlayer player)
 {
     m_player = std::move(player);
-    if (QQuickItem* item = m_player->videoItem()) {
-        item->setParentItem(this);
-        fitVideoItem();
-    }
+    fitVideoItem();
     m_resumeManualPlayback = false;
     if (m_autoPlay && visibility().isVisible())
         startPlayback();

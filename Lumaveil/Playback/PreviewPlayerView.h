@@ -10,8 +10,34 @@
 
 namespace lumaveil {
 
+// The surface of a silent preview player: its video item fills it, and it learns (from the first item
+// change on) whether it is really on screen. Subclasses name their video item and act on visibility.
+class PreviewSurfaceItem : public QQuickItem {
+    Q_OBJECT
+
+public:
+    explicit PreviewSurfaceItem(QQuickItem* parent = nullptr);
+    ~PreviewSurfaceItem() override;
+
+    PreviewWindowVisibility& visibility();
+
+protected:
+    // The item showing the video; null while there is none.
+    virtual QQuickItem* videoItem() const { return nullptr; }
+    // Not pure: a change can arrive while a subclass is being destroyed.
+    virtual void visibilityDidChange(bool isVisible) { Q_UNUSED(isVisible) }
+    // Places the video item in this item, at this item's size.
+    void fitVideoItem();
+
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
+    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+
+private:
+    PreviewWindowVisibility* m_visibility = nullptr;
+};
+
 // Plays the preview clip of one catalog record, looping and silent, while the item is really visible.
-class PreviewPlayerView : public QQuickItem {
+class PreviewPlayerView : public PreviewSurfaceItem {
     Q_OBJECT
 
 public:
@@ -26,29 +52,25 @@ public:
     std::function<void(const PreviewPlayer&)> onPlayerReady;
 
     const PreviewPlayer& player() const { return m_player; }
-    PreviewWindowVisibility& visibility();
 
     void attachPlayer(PreviewPlayer player);
-    void visibilityDidChange(bool isVisible);
+    void visibilityDidChange(bool isVisible) override;
     void loadPreview();
     void tearDown();
 
 protected:
-    void itemChange(ItemChange change, const ItemChangeData& value) override;
-    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+    QQuickItem* videoItem() const override { return m_player ? m_player->videoItem() : nullptr; }
 
 private:
     static void discardPlayer(const PreviewPlayer& player);
     void startPlayback();
     void pausePlayback();
-    void fitVideoItem();
 
     std::optional<PreviewRecordID> m_recordID;
     bool m_autoPlay = true;
     PreviewPlayer m_player;
     bool m_resumeManualPlayback = false;
     std::optional<tovrani::CancellationToken> m_loadTask;
-    PreviewWindowVisibility* m_visibility = nullptr;
 };
 
 } // namespace lumaveil

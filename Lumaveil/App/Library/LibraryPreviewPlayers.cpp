@@ -51,48 +51,16 @@ const LibraryPlayerBackends::Factory& LibraryPlayerBackends::factory()
 
 // ---- LocalPreviewPlayer
 
-LocalPreviewPlayer::LocalPreviewPlayer(QQuickItem* parent) : QQuickItem(parent)
-{
-    setFlag(ItemHasContents, false);
-}
+LocalPreviewPlayer::LocalPreviewPlayer(QQuickItem* parent) : PreviewSurfaceItem(parent) {}
 
 LocalPreviewPlayer::~LocalPreviewPlayer()
 {
     teardown();
 }
 
-PreviewWindowVisibility& LocalPreviewPlayer::visibility()
+QQuickItem* LocalPreviewPlayer::videoItem() const
 {
-    if (!m_visibility) {
-        QPointer<LocalPreviewPlayer> self(this);
-        m_visibility = new PreviewWindowVisibility(
-            [self](bool isVisible) {
-                if (self)
-                    self->visibilityDidChange(isVisible);
-            },
-            this);
-    }
-    return *m_visibility;
-}
-
-void LocalPreviewPlayer::itemChange(ItemChange change, const ItemChangeData& value)
-{
-    QQuickItem::itemChange(change, value);
-    visibility().itemChanged(this, change);
-}
-
-void LocalPreviewPlayer::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
-{
-    QQuickItem::geometryChange(newGeometry, oldGeometry);
-    fitVideoItem();
-}
-
-void LocalPreviewPlayer::fitVideoItem()
-{
-    if (QQuickItem* item = m_video ? m_video->videoItem() : nullptr) {
-        item->setParentItem(this);
-        item->setSize(size());
-    }
+    return m_video ? m_video->videoItem() : nullptr;
 }
 
 void LocalPreviewPlayer::setUrl(const QUrl& url)
@@ -143,10 +111,7 @@ void LocalPreviewPlayer::visibilityDidChange(bool isVisible)
 
 // ---- QuickLookPlayer
 
-QuickLookPlayer::QuickLookPlayer(QQuickItem* parent) : QQuickItem(parent)
-{
-    setFlag(ItemHasContents, false);
-}
+QuickLookPlayer::QuickLookPlayer(QQuickItem* parent) : PreviewSurfaceItem(parent) {}
 
 QuickLookPlayer::~QuickLookPlayer()
 {
@@ -175,40 +140,11 @@ void QuickLookPlayer::componentComplete()
     load();
 }
 
-void QuickLookPlayer::itemChange(ItemChange change, const ItemChangeData& value)
-{
-    QQuickItem::itemChange(change, value);
-    if (!m_visibility) {
-        QPointer<QuickLookPlayer> self(this);
-        m_visibility = new PreviewWindowVisibility(
-            [self](bool isVisible) {
-                if (self)
-                    self->visibilityDidChange(isVisible);
-            },
-            this);
-    }
-    m_visibility->itemChanged(this, change);
-}
-
-void QuickLookPlayer::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
-{
-    QQuickItem::geometryChange(newGeometry, oldGeometry);
-    fitVideoItem();
-}
-
 QQuickItem* QuickLookPlayer::videoItem() const
 {
     if (m_video)
         return m_video->videoItem();
     return m_cloudPlayer ? m_cloudPlayer->videoItem() : nullptr;
-}
-
-void QuickLookPlayer::fitVideoItem()
-{
-    if (QQuickItem* item = videoItem()) {
-        item->setParentItem(this);
-        item->setSize(size());
-    }
 }
 
 bool QuickLookPlayer::isPlaying() const

@@ -33,7 +33,7 @@ struct LibraryPlayerBackends {
 
 // Plays one local clip, looping, without controls. The same URL keeps the running player; another URL
 // replaces it. Pauses while the item is not really visible.
-class LocalPreviewPlayer : public QQuickItem {
+class LocalPreviewPlayer : public PreviewSurfaceItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QUrl url READ url WRITE setUrl NOTIFY urlChanged)
@@ -47,27 +47,22 @@ public:
     void load(const QUrl& url);
     void teardown();
     VideoView* video() const { return m_video.get(); }
-    PreviewWindowVisibility& visibility();
 
 Q_SIGNALS:
     void urlChanged();
 
 protected:
-    void itemChange(ItemChange change, const ItemChangeData& value) override;
-    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+    QQuickItem* videoItem() const override;
+    void visibilityDidChange(bool isVisible) override;
 
 private:
-    void fitVideoItem();
-    void visibilityDidChange(bool isVisible);
-
     std::unique_ptr<VideoView> m_video;
     std::optional<QUrl> m_currentURL;
-    PreviewWindowVisibility* m_visibility = nullptr;
 };
 
 // The quick look card's player: made for one source (a local `url`, or the catalog preview asset
 // `recordName`) and never reloaded with another; the overlay makes a new one for a new source.
-class QuickLookPlayer : public QQuickItem {
+class QuickLookPlayer : public PreviewSurfaceItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QUrl url READ url WRITE setUrl NOTIFY sourceChanged)
@@ -101,16 +96,13 @@ Q_SIGNALS:
 
 protected:
     void componentComplete() override;
-    void itemChange(ItemChange change, const ItemChangeData& value) override;
-    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+    QQuickItem* videoItem() const override;
+    void visibilityDidChange(bool isVisible) override;
 
 private:
     static tovrani::Task<> loadCloud(QPointer<QuickLookPlayer> self, PreviewRecordID recordID, tovrani::CancellationToken token);
     static void discard(const PreviewPlayer& player);
     void attachCloud(PreviewPlayer player);
-    void fitVideoItem();
-    QQuickItem* videoItem() const;
-    void visibilityDidChange(bool isVisible);
 
     QUrl m_url;
     QString m_recordName;
@@ -119,7 +111,6 @@ private:
     std::unique_ptr<VideoView> m_video;
     PreviewPlayer m_cloudPlayer;
     std::optional<tovrani::CancellationToken> m_loadTask;
-    PreviewWindowVisibility* m_visibility = nullptr;
 };
 
 // The inspector's catalog preview: a preview player view of the record named by `recordName`.
