@@ -96,8 +96,17 @@ void wakeup(void* context)
 
 } // namespace
 
+MpvController::MpvController(QObject* parent) : QObject(parent) {}
+
 MpvController::MpvController(const Options& options, QObject* parent) : QObject(parent)
 {
+    start(options);
+}
+
+void MpvController::start(const Options& options)
+{
+    if (m_handle || m_isTerminated)
+        return;
     // libmpv refuses to start unless numbers are formatted the C way.
     std::setlocale(LC_NUMERIC, "C");
     mpv_handle* raw = mpv_create();
@@ -124,6 +133,7 @@ MpvController::~MpvController()
 
 void MpvController::terminate()
 {
+    m_isTerminated = true;
     if (!m_handle)
         return;
     // After this returns mpv calls no wakeup for this controller any more.

@@ -38,17 +38,24 @@ class MpvController : public QObject {
 public:
     using Options = QList<std::pair<QByteArray, QByteArray>>;
 
+    // A controller without a core yet: start() makes it.
+    explicit MpvController(QObject* parent = nullptr);
     // Creates and initialises the core with `options` (set before initialisation). Throws MpvError.
     explicit MpvController(const Options& options, QObject* parent = nullptr);
     ~MpvController() override;
 
-    MpvHandle handle() const { return m_handle; }
-    bool isTerminated() const { return !m_handle; }
+    // Creates and initialises the core with `options`; nothing once started or terminated. Throws MpvError.
+    void start(const Options& options);
 
-    // Drops this controller's reference to the core; the core stops once no render context holds it.
+    MpvHandle handle() const { return m_handle; }
+    bool isStarted() const { return bool(m_handle); }
+    bool isTerminated() const { return m_isTerminated; }
+
+    // Drops this controller's reference to the core (or the core it was to make); the core stops once no
+    // render context holds it.
     void terminate();
 
-    // Return mpv's error code (0 on success); nothing happens after terminate().
+    // Return mpv's error code (0 on success); nothing happens before start() or after terminate().
     int setProperty(const char* name, const QVariant& value);
     int command(const QVariantList& arguments);
     QVariant property(const char* name) const;
@@ -76,6 +83,7 @@ private:
     void drainEvents();
 
     MpvHandle m_handle;
+    bool m_isTerminated = false;
     quint64 m_nextReply = 1;
     std::map<quint64, std::function<void(int, QVariant)>> m_replies;
 };

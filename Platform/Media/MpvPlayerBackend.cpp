@@ -3,6 +3,7 @@
 #include "Platform/Media/MediaFormat.h"
 #include "Platform/Media/NativeOutputProbe.h"
 #include "Platform/Media/VideoRenderItem.h"
+#include "Platform/MediaLoader/MediaLibraries.h"
 #include "TovraniFoundation/AppLogger.h"
 
 #include <mpv/client.h>
@@ -105,7 +106,6 @@ MpvPlayerBackend::MpvPlayerBackend(Configuration configuration, QObject* parent)
     , m_configuration(std::move(configuration))
     , m_outputTurn(m_configuration.host == Host::NativeWindow ? NativeOutputProbe::shared().join(this, m_configuration.nativeVideoOutput)
                                                               : NativeOutputProbe::Turn::Start)
-    , m_controller(optionsFor(m_configuration, m_outputTurn))
 {
     connect(&m_controller, &MpvController::fileLoaded, this, [this] {
         if (m_configuration.host == Host::NativeWindow)
@@ -122,12 +122,49 @@ MpvPlayerBackend::MpvPlayerBackend(Configuration configuration, QObject* parent)
         else if (name == QLatin1String("eof-reached") && value.toBool())
             Q_EMIT playbackEnded();
     });
-    // With looping off and keep-open set, the player rests on the last frame and says so here.
-    m_controller.observeProperty("eof-reached");
-    if (m_outputTurn == NativeOutputProbe::Turn::Probe)
-        m_controller.observeProperty("current-vo");
+    const bool probesOutput = m_outputTurn == NativeOutputProbe::Turn::Probe;
+    whenStarted([this, probesOutput] {
+        // With looping off and keep-open set, the player rests on the last frame and says so here.
+        m_controller.observeProperty("eof-reached");
+        if (probesOutput)
+            m_controller.observeProperty("current-vo");
+    });
+    // The item gets its core when the core is made.
     if (m_configuration.host == Host::RenderItem)
-        m_renderItem = new VideoRenderItem(m_controller.handle());
+        m_renderItem = new VideoRenderItem(MpvHandle());
+    // Making the core opens libmpv with its hundred-odd dependencies when nothing has yet, which would hold up
+    // this thread; it waits for the warm-up instead.
+    whenMediaLibrariesReady(this, [this] { startCore(); });
+}
+
+void MpvPlayerBackend::startCore()
+{
+    if (m_controller.isTerminated() || m_controller.isStarted())
+        return;
+    try {
+        m_controller.start(optionsFor(m_configuration, m_outputTurn));
+    } catch (const MpvError& error) {
+        m_startError = error.localizedDescription();
+        tovrani::logError(m_startError, QStringLiteral("Media"));
+    }
+    if (m_controller.isStarted()) {
+        if (m_renderItem)
+            m_renderItem->setEngine(m_controller.handle());
+        for (const auto& step : std::exchange(m_pendingSteps, {}))
+            step();
+    } else {
+        m_pendingSteps.clear();
+    }
+    for (const auto& waiter : std::exchange(m_startWaiters, {}))
+        waiter.finish(true);
+}
+
+void MpvPlayerBackend::whenStarted(std::function<void()> step)
+{
+    if (m_controller.isStarted())
+        step();
+    else if (!m_controller.isTerminated() && m_startError.isEmpty())
+        m_pendingSteps.push_back(std::move(step));
 }
 
 void MpvPlayerBackend::reportNativeOutput(const QByteArray& currentOutput, bool isFinal)
@@ -174,6 +211,15 @@ QQuickItem* MpvPlayerBackend::videoItem() const
 tovrani::Task<MediaTrackInfo> MpvPlayerBackend::load(QString path)
 {
     QPointer<MpvPlayerBackend> self(this);
+    if (!m_controller.isStarted() && !m_controller.isTerminated() && m_startError.isEmpty()) {
+        PlayerBackendCompletion<bool> started;
+        m_startWaiters.push_back(started);
+        const bool isStarted = co_await started.wait();
+        if (!self || !isStarted)
+            throw tovrani::CancellationError();
+    }
+    if (!m_startError.isEmpty())
+        throw MpvError(m_startError);
     if (m_renderItem && !m_renderItem->isRenderContextReady()) {
         PlayerBackendCompletion<bool> ready;
         connect(m_renderItem, &VideoRenderItem::renderContextReady, this, [ready] { ready.finish(true); });
@@ -245,9 +291,11 @@ tovrani::Task<> MpvPlayerBackend::prepareFrameRateCap()
 
 void MpvPlayerBackend::setVideoOnly(bool videoOnly)
 {
-    m_controller.setProperty("vid", m_videoTrackId > 0 ? QVariant(m_videoTrackId) : QVariant(QStringLiteral("auto")));
-    const bool playsAudio = !videoOnly && !m_configuration.isSilent;
-    m_controller.setProperty("aid", playsAudio ? QStringLiteral("auto") : QStringLiteral("no"));
+    whenStarted([this, videoOnly] {
+        m_controller.setProperty("vid", m_videoTrackId > 0 ? QVariant(m_videoTrackId) : QVariant(QStringLiteral("auto")));
+        const bool playsAudio = !videoOnly && !m_configuration.isSilent;
+        m_controller.setProperty("aid", playsAudio ? QStringLiteral("auto") : QStringLiteral("no"));
+    });
 }
 
 void MpvPlayerBackend::setFrameDuration(std::optional<std::int64_t> frameDurationValue)
@@ -255,49 +303,55 @@ void MpvPlayerBackend::setFrameDuration(std::optional<std::int64_t> frameDuratio
     // The fps filter keeps one frame per value/60000 s of media time; the caller picks the value from
     // the speed so that the display shows at most its limit of frames per second.
     const QString filter = frameDurationValue ? QStringLiteral("lavfi=[fps=fps=60000/%1]").arg(*frameDurationValue) : QString();
-    if (filter == m_videoFilter)
-        return;
-    const int error = m_controller.setProperty("vf", filter);
-    if (error < 0)
-        tovrani::logWarn(QStringLiteral("Video filter %1 refused: %2").arg(filter, MpvController::errorText(error)));
-    else
-        m_videoFilter = filter;
+    whenStarted([this, filter] {
+        if (filter == m_videoFilter)
+            return;
+        const int error = m_controller.setProperty("vf", filter);
+        if (error < 0)
+            tovrani::logWarn(QStringLiteral("Video filter %1 refused: %2").arg(filter, MpvController::errorText(error)));
+        else
+            m_videoFilter = filter;
+    });
 }
 
 void MpvPlayerBackend::setSpeed(double speed)
 {
-    m_controller.setProperty("speed", speed);
+    whenStarted([this, speed] { m_controller.setProperty("speed", speed); });
 }
 
 void MpvPlayerBackend::play()
 {
     m_isPlaying = true;
-    m_controller.setProperty("pause", false);
+    whenStarted([this] { m_controller.setProperty("pause", false); });
 }
 
 void MpvPlayerBackend::pause()
 {
     m_isPlaying = false;
-    m_controller.setProperty("pause", true);
+    whenStarted([this] { m_controller.setProperty("pause", true); });
 }
 
 void MpvPlayerBackend::seekToStart()
 {
-    if (m_controller.command({QStringLiteral("seek"), 0, QStringLiteral("absolute+exact")}) >= 0)
-        ++m_pendingSeeks;
+    whenStarted([this] {
+        if (m_controller.command({QStringLiteral("seek"), 0, QStringLiteral("absolute+exact")}) >= 0)
+            ++m_pendingSeeks;
+    });
 }
 
 void MpvPlayerBackend::setLooping(bool looping)
 {
-    m_controller.setProperty("loop-file", looping ? QStringLiteral("inf") : QStringLiteral("no"));
+    whenStarted([this, looping] { m_controller.setProperty("loop-file", looping ? QStringLiteral("inf") : QStringLiteral("no")); });
 }
 
 void MpvPlayerBackend::setPlayRange(std::optional<std::pair<double, double>> range)
 {
     m_playRange = range;
     // mpv's start and end apply to the next file loaded; a loop goes back to the start.
-    m_controller.setProperty("start", range ? QString::number(range->first, 'f', 6) : QStringLiteral("none"));
-    m_controller.setProperty("end", range ? QString::number(range->second, 'f', 6) : QStringLiteral("none"));
+    whenStarted([this, range] {
+        m_controller.setProperty("start", range ? QString::number(range->first, 'f', 6) : QStringLiteral("none"));
+        m_controller.setProperty("end", range ? QString::number(range->second, 'f', 6) : QStringLiteral("none"));
+    });
 }
 
 void MpvPlayerBackend::seek(double seconds, bool exact)
@@ -306,13 +360,16 @@ void MpvPlayerBackend::seek(double seconds, bool exact)
     double target = std::max(0.0, seconds) + offset;
     if (m_playRange)
         target = std::min(target, m_playRange->second);
-    if (m_controller.command({QStringLiteral("seek"), target, exact ? QStringLiteral("absolute+exact") : QStringLiteral("absolute+keyframes")}) >= 0)
-        ++m_pendingSeeks;
+    whenStarted([this, target, exact] {
+        if (m_controller.command({QStringLiteral("seek"), target, exact ? QStringLiteral("absolute+exact") : QStringLiteral("absolute+keyframes")})
+            >= 0)
+            ++m_pendingSeeks;
+    });
 }
 
 double MpvPlayerBackend::position() const
 {
-    if (m_controller.isTerminated())
+    if (!m_controller.isStarted())
         return 0;
     bool ok = false;
     const double time = m_controller.property("time-pos").toDouble(&ok);
@@ -323,7 +380,7 @@ double MpvPlayerBackend::position() const
 
 void MpvPlayerBackend::setMuted(bool muted)
 {
-    m_controller.setProperty("mute", muted);
+    whenStarted([this, muted] { m_controller.setProperty("mute", muted); });
 }
 
 void MpvPlayerBackend::onSeekStarted()
@@ -359,13 +416,17 @@ void MpvPlayerBackend::shutdown()
     if (m_controller.isTerminated())
         return;
     m_isPlaying = false;
-    m_controller.command({QStringLiteral("stop")});
+    m_pendingSteps.clear();
+    if (m_controller.isStarted())
+        m_controller.command({QStringLiteral("stop")});
     m_controller.terminate();
     if (m_renderItem)
         m_renderItem->releaseEngine();
     if (m_loading)
         std::exchange(m_loading, std::nullopt)->finish(QStringLiteral("shut down"));
     for (const auto& waiter : std::exchange(m_contextWaiters, {}))
+        waiter.finish(false);
+    for (const auto& waiter : std::exchange(m_startWaiters, {}))
         waiter.finish(false);
     for (const auto& snapshot : std::exchange(m_snapshots, {}))
         snapshot.finish({QImage(), QStringLiteral("shut down")});

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QSize>
 
+#include <functional>
 #include <vector>
 
 namespace platform {
@@ -16,6 +17,8 @@ class VideoRenderItem;
 
 // The looping player over libmpv. Hosts: a native window that mpv draws into itself (hardware decoding
 // where the machine has it), a Qt Quick item over mpv's OpenGL render API, or no output at all.
+// The mpv core is made once the media libraries are open (at once when they already are): commands given
+// before that are kept and sent in order, and load() waits for it.
 class MpvPlayerBackend : public PlayerBackend {
     Q_OBJECT
 
@@ -65,11 +68,17 @@ public:
     static QSize probeVideoSize(const QString& path);
 
     MpvController& controller() { return m_controller; }
+    // Whether the mpv core exists (it is made once the media libraries are open).
+    bool isStarted() const { return m_controller.isStarted(); }
     // The video filter chain now in use (empty without a frame-rate cap).
     QString videoFilter() const { return m_videoFilter; }
 
 private:
     static MpvController::Options optionsFor(const Configuration& configuration, NativeOutputProbe::Turn outputTurn);
+    // Makes the core and sends what was asked of it meanwhile.
+    void startCore();
+    // Runs `step` now when the core exists, else once it does; never after shutdown.
+    void whenStarted(std::function<void()> step);
     // Native hosts that waited for another host's output probe pick their output before the first load.
     tovrani::Task<> startNativeOutput();
     void reportNativeOutput(const QByteArray& currentOutput, bool isFinal);
@@ -98,6 +107,10 @@ private:
     };
     std::vector<PlayerBackendCompletion<Frame>> m_snapshots;
     std::vector<PlayerBackendCompletion<bool>> m_contextWaiters;
+    std::vector<std::function<void()>> m_pendingSteps;
+    std::vector<PlayerBackendCompletion<bool>> m_startWaiters;
+    // Why the core could not be made; load() fails with it.
+    QString m_startError;
 };
 
 } // namespace platform

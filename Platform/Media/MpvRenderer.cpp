@@ -29,7 +29,12 @@ void onRenderUpdate(void* context)
 
 } // namespace
 
-MpvRenderer::MpvRenderer(MpvHandle handle, std::shared_ptr<VideoRenderLink> link) : m_handle(std::move(handle)), m_link(std::move(link)) {}
+MpvRenderer::MpvRenderer(MpvHandle handle, std::shared_ptr<VideoRenderLink> link)
+    : m_handle(std::move(handle))
+    , m_link(std::move(link))
+    , m_hasEngine(bool(m_handle))
+{
+}
 
 MpvRenderer::~MpvRenderer()
 {
@@ -73,8 +78,13 @@ void MpvRenderer::freeContext()
 
 void MpvRenderer::synchronize(QQuickFramebufferObject* item)
 {
-    if (static_cast<VideoRenderItem*>(item)->isEngineReleased())
+    auto* video = static_cast<VideoRenderItem*>(item);
+    if (video->isEngineReleased()) {
         freeContext();
+    } else if (!m_hasEngine) {
+        m_handle = video->engine();
+        m_hasEngine = bool(m_handle);
+    }
 }
 
 void MpvRenderer::render()

@@ -37,6 +37,8 @@ private:
     MpvHandle m_handle;
     std::shared_ptr<VideoRenderLink> m_link;
     mpv_render_context* m_context = nullptr;
+    // Whether the core was handed over (at creation, or at a later sync for an item made without one).
+    bool m_hasEngine = false;
 };
 
 } // namespace platform

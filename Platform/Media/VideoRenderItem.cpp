@@ -59,6 +59,14 @@ void VideoRenderItem::releaseEngine()
     update();
 }
 
+void VideoRenderItem::setEngine(MpvHandle handle)
+{
+    if (m_isReleased || m_handle)
+        return;
+    m_handle = std::move(handle);
+    update();
+}
+
 void VideoRenderItem::notePresentedFrame()
 {
     ++m_presentedFrames;

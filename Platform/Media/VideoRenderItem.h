@@ -27,6 +27,11 @@ public:
     // Lets go of the core: the renderer frees its render context at the next sync, and then the core.
     void releaseEngine();
     bool isEngineReleased() const { return m_isReleased.load(); }
+    // Gives an item made without a core its core (a player makes its core once the media libraries are
+    // open); nothing once it has one or was released.
+    void setEngine(MpvHandle handle);
+    // The core, until released.
+    MpvHandle engine() const { return m_isReleased ? MpvHandle() : m_handle; }
 
     // New frames drawn so far.
     qint64 presentedFrameCount() const { return m_presentedFrames.load(); }

@@ -1,12 +1,44 @@
 #include "Platform/MediaLoader/MediaLibraries.h"
 
+#include "Platform/MediaLoader/MediaLibrariesReady.h"
 #include "Platform/MediaLoader/MediaSonames.h"
 
 #include <dlfcn.h>
 
+#include <mutex>
 #include <thread>
 
 namespace platform {
+
+namespace {
+
+constexpr MediaLibrary allLibraries[] = {MediaLibrary::Mpv, MediaLibrary::AvUtil, MediaLibrary::AvCodec, MediaLibrary::AvFormat,
+    MediaLibrary::SwScale, MediaLibrary::SwResample, MediaLibrary::Heif};
+
+// Whether the warm-up is done, and who waits for it. The notifier is never destroyed: a warm-up may end
+// while static objects are torn down.
+struct Readiness {
+    std::mutex mutex;
+    bool isReady = false;
+    MediaLibrariesReadyNotifier* notifier = new MediaLibrariesReadyNotifier;
+};
+
+Readiness& readiness()
+{
+    static Readiness* const state = new Readiness;
+    return *state;
+}
+
+void announceReady()
+{
+    Readiness& state = readiness();
+    // Emitted under the lock, so a waiter is either connected before this or sees isReady afterwards.
+    std::lock_guard lock(state.mutex);
+    state.isReady = true;
+    Q_EMIT state.notifier->ready();
+}
+
+} // namespace
 
 LazyLibrary& mediaLibrary(MediaLibrary library)
 {
@@ -38,11 +70,34 @@ void warmMediaLibraries()
                 std::this_thread::yield();
             }
             // libmpv brings the FFmpeg libraries with it; opening those afterwards only counts them.
-            for (MediaLibrary library : {MediaLibrary::Mpv, MediaLibrary::AvUtil, MediaLibrary::AvCodec, MediaLibrary::AvFormat,
-                     MediaLibrary::SwScale, MediaLibrary::SwResample, MediaLibrary::Heif})
+            for (MediaLibrary library : allLibraries)
                 mediaLibrary(library).load();
+            announceReady();
         }).detach();
     });
+}
+
+bool mediaLibrariesReady()
+{
+    Readiness& state = readiness();
+    std::lock_guard lock(state.mutex);
+    return state.isReady;
+}
+
+void whenMediaLibrariesReady(QObject* context, std::function<void()> callback)
+{
+    Readiness& state = readiness();
+    {
+        std::unique_lock lock(state.mutex);
+        if (!state.isReady) {
+            QObject::connect(state.notifier, &MediaLibrariesReadyNotifier::ready, context, std::move(callback),
+                Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+            lock.unlock();
+            warmMediaLibraries();
+            return;
+        }
+    }
+    callback();
 }
 
 } // namespace platform
