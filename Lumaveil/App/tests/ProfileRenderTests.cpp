@@ -47,6 +47,64 @@ struct ProfileScreen {
 
     bool shown(const char* name) const { return tovrani::QuickHarness::isShown(harness.find<QQuickItem>(QString::fromLatin1(name))); }
 
+    // The header's animations have ended: the avatar has grown in, the aurora faded to its strength and
+    // the points and counters counted up to their values.
+    bool headerAtRest(UserProfileViewModel* model) const
+    {
+        const bool loading = model->isLoadingStats();
+        auto* avatar = harness.find<QQuickItem>(QStringLiteral("profileTieredAvatar"));
+        auto* loadingAvatar = harness.find<QQuickItem>(QStringLiteral("profileLoadingAvatar"));
+        auto* aurora = harness.find<QQuickItem>(QStringLiteral("profileAurora"));
+        auto* points = harness.find<QQuickItem>(QStringLiteral("pointsValue"));
+        if (!avatar || !loadingAvatar || !aurora || !points)
+            return false;
+        if (avatar->opacity() != (loading ? 0 : 1) || avatar->scale() != (loading ? 0.00001 : 1) || loadingAvatar->opacity() != (loading ? 1 : 0))
+            return false;
+        if (aurora->opacity() != (model->isPublicProfile() && !loading ? 0.2 : 0))
+            return false;
+        if (points->property("shown").toDouble() != double(model->displayPoints()))
+            return false;
+        // Each counter's number (statValue_<label>) sits in a box inside the counter.
+        for (QQuickItem* value : harness.window()->contentItem()->findChildren<QQuickItem*>()) {
+            if (!value->objectName().startsWith(QLatin1String("statValue_")))
+                continue;
+            QQuickItem* counter = value->parentItem() ? value->parentItem()->parentItem() : nullptr;
+            if (!counter)
+                return false;
+            bool digits = false;
+            const double target = counter->property("value").toString().toDouble(&digits);
+            if (digits && counter->property("shown").toDouble() != target)
+                return false;
+        }
+        return true;
+    }
+
+    // Waits for the header to come to rest and a frame drawn after it.
+    bool waitForRestingHeader(UserProfileViewModel* model)
+    {
+        return QTest::qWaitFor([&] { return headerAtRest(model); }, 10000) && harness.waitForFrame();
+    }
+
+    // Waits for the popup showing the named item to have opened (its enter transition ended) and a frame
+    // drawn after it. The popup is found from its item: one inside a view's delegate is no child of the page.
+    bool waitForOpenPopup(const char* itemName)
+    {
+        return QTest::qWaitFor(
+                   [&] {
+                       for (QQuickItem* item = harness.find<QQuickItem>(QString::fromLatin1(itemName)); item; item = item->parentItem()) {
+                           if (!item->inherits("QQuickPopupItem"))
+                               continue;
+                           if (QObject* popup = item->parent(); popup && popup->inherits("QQuickPopup"))
+                               return popup->property("opened").toBool();
+                           // Without the popup object: its enter transition animates the item's opacity and scale.
+                           return item->isVisible() && item->opacity() == 1 && item->scale() == 1;
+                       }
+                       return false;
+                   },
+                   5000)
+               && harness.waitForFrame();
+    }
+
     void save(const QString& name) { rendertest::saveGrab(harness, name + QStringLiteral(".png")); }
 };
 
@@ -97,7 +155,7 @@ TEST(ProfileRender, PublicOwnPageWithItsGridAndTheEditSheet)
             ASSERT_TRUE(screen.settled(model));
             ASSERT_TRUE(QTest::qWaitFor([&] { return screen.harness.find<QQuickItem>(QStringLiteral("profileCard_lv007")) != nullptr; }, 5000));
             EXPECT_GE(model->points(), 3000); // diamond
-            QTest::qWait(1200);               // the counters and the avatar settle
+            ASSERT_TRUE(screen.waitForRestingHeader(model));
             for (const char* name : {"profileHeader", "profileTieredAvatar", "profileTierBadge", "profileDisplayName", "profileBio", "pointsValue",
                      "profileStatsRow", "profileTabPicker", "profileTab_My Uploads", "editProfileButton", "profileCard_lv007"})
                 EXPECT_TRUE(screen.shown(name)) << name;
@@ -127,7 +185,7 @@ TEST(ProfileRender, PublicOwnPageWithItsGridAndTheEditSheet)
             ASSERT_TRUE(QTest::qWaitFor([&] { return screen.shown("submissionReasonText"); }, 3000));
             EXPECT_TRUE(
                 screen.harness.find<QQuickItem>(QStringLiteral("submissionReasonText"))->property("text").toString().startsWith("Reason: Duplicate"));
-            QTest::qWait(300);
+            ASSERT_TRUE(screen.waitForOpenPopup("submissionReasonText"));
             screen.save(variant("uploads", dark, size));
             QTest::keyClick(screen.harness.window(), Qt::Key_Escape);
             model->setSelectedTab(QStringLiteral("Submissions"));
@@ -137,7 +195,7 @@ TEST(ProfileRender, PublicOwnPageWithItsGridAndTheEditSheet)
             for (const char* name :
                 {"editAvatarPreview", "removeAvatarButton", "changeAvatarButton", "editWebsiteField", "editPublicSwitch", "editSaveButton"})
                 EXPECT_TRUE(screen.shown(name)) << name;
-            QTest::qWait(300);
+            ASSERT_TRUE(screen.waitForOpenPopup("editDisplayNameField"));
             screen.save(variant("edit", dark, size));
         }
     }
@@ -155,7 +213,7 @@ TEST(ProfileRender, PrivateAndErrorStates)
             UserProfileViewModel* model = screen.show(QStringLiteral("bob"), size);
             ASSERT_TRUE(model) << screen.harness.errors().toStdString();
             ASSERT_TRUE(screen.settled(model));
-            QTest::qWait(500);
+            ASSERT_TRUE(screen.waitForRestingHeader(model));
             for (const char* name : {"profilePrivate", "profileHeader", "profileTabPicker"})
                 EXPECT_TRUE(screen.shown(name)) << name;
             EXPECT_FALSE(screen.shown("profileGrids"));
