@@ -3,7 +3,9 @@
 #include "Lumaveil/App/Library/LibraryPreviewPlayers.h"
 #include "Lumaveil/App/Library/LibraryQuickLookModel.h"
 #include "Lumaveil/Playback/PreparedWallpaperPreview.h"
+#include "Lumaveil/Playback/VideoView.h"
 #include "Platform/Media/PlayerBackendFake.h"
+#include "Platform/Media/VideoRenderItem.h"
 #include "Testing/QuickTest.h"
 #include "TovraniCore/Theme/Theme.h"
 #include "TovraniFoundation/Bundle.h"
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -289,6 +292,12 @@ TEST_F(LibraryViewFixture, TileDrawsTheBadgeTheHoverVeilAndTheSelection)
 TEST_F(LibraryViewFixture, RendersLightAndDarkWideAndNarrowWithSelectionEmptyFavoritesAndQuickLook)
 {
     addDefaultAndDemo();
+    // The quick look plays the bundled default's large clip on mpv, as the application does.
+    platform::VideoRenderItem::useOpenGL();
+    const QString clip = tovrani::Bundle::main().resourceDirectory() + "/petals/" + Library::defaultLumaveilIdentifier + "-preview-large.mov";
+    const QString largePreview = world.library->largePreviewURL(Library::defaultLumaveilIdentifier);
+    QDir().mkpath(QFileInfo(largePreview).absolutePath());
+    ASSERT_TRUE(QFile::copy(clip, largePreview)) << largePreview.toStdString();
     const QByteArray out = qgetenv("LUMAVEIL_RENDER_OUTPUT");
     auto save = [&](const QImage& image, const QString& name) {
         EXPECT_FALSE(image.isNull()) << name.toStdString();
@@ -315,7 +324,8 @@ TEST_F(LibraryViewFixture, RendersLightAndDarkWideAndNarrowWithSelectionEmptyFav
             ASSERT_TRUE(QTest::qWaitFor(
                 [&] {
                     auto* title = local.find<QQuickItem>("libraryInspectorTitle");
-                    return title && title->property("text") == "Aurora Over the Fjord";
+                    QQuickItem* picture = tovrani::QuickHarness::findItem(local.find<QQuickItem>("libraryInspectorPreview"), "cardImage");
+                    return title && title->property("text") == "Aurora Over the Fjord" && picture && picture->property("status").toInt() == 1;
                 },
                 5000));
             ASSERT_TRUE(tilesSettled(local, {Library::defaultLumaveilIdentifier, "demo-aurora"}));
@@ -324,6 +334,8 @@ TEST_F(LibraryViewFixture, RendersLightAndDarkWideAndNarrowWithSelectionEmptyFav
             EXPECT_FALSE(local.find<QQuickItem>("libraryTilePlaceholder")) << "no shimmer once the thumbnails are known";
             save(local.grab(), layout.name + suffix);
 
+            const LibraryPlayerBackends::Factory fake = LibraryPlayerBackends::factory();
+            LibraryPlayerBackends::setFactory({});
             model->quickLookState().setItem(*model->item(Library::defaultLumaveilIdentifier));
             ASSERT_TRUE(QTest::qWaitFor(
                 [&] {
@@ -333,7 +345,17 @@ TEST_F(LibraryViewFixture, RendersLightAndDarkWideAndNarrowWithSelectionEmptyFav
                            && std::abs(card->parentItem()->parentItem()->scale() - 1) < 0.01;
                 },
                 5000));
+            // The clip's first frame is drawn in the card.
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    auto* player = local.find<QuickLookPlayer>("libraryQuickLookPlayer");
+                    auto* video = player && player->video() ? qobject_cast<platform::VideoRenderItem*>(player->video()->videoItem()) : nullptr;
+                    return video && video->parentItem() == player && video->presentedFrameCount() > 0;
+                },
+                30000));
+            EXPECT_FALSE(tovrani::QuickHarness::isShown(local.find<QQuickItem>("libraryQuickLookPlaceholder")));
             save(local.grab(), QString(layout.name).replace("library", "library-quicklook") + suffix);
+            LibraryPlayerBackends::setFactory(fake);
             model->closeQuickLook();
             ASSERT_TRUE(QTest::qWaitFor([&] { return !local.find<QQuickItem>("libraryQuickLookCard"); }, 5000));
 
