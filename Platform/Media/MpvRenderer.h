@@ -3,6 +3,9 @@
 #include "Platform/Media/MpvController.h"
 
 #include <QQuickFramebufferObject>
+#include <QMatrix4x4>
+#include <QSGRenderNode>
+#include <QSize>
 
 #include <atomic>
 #include <memory>
@@ -18,6 +21,34 @@ class VideoRenderItem;
 struct VideoRenderLink {
     std::mutex mutex;
     VideoRenderItem* item = nullptr;
+    // mpv draws the picture bottom up (OpenGL's orientation) for a copy, top down for the textured quad.
+    // Set while the scene is synchronised.
+    std::atomic<bool> isBottomUp{false};
+    // The framebuffer mpv last drew into; used on the render thread only.
+    unsigned framebuffer = 0;
+    QSize framebufferSize;
+};
+
+// Copies the item's framebuffer into the scene's render target with one blit instead of a textured quad,
+// which a software rasteriser fills at several times the cost. Used while the item is drawn unclipped,
+// opaque and untransformed (but for translation); a target it cannot blit into (multisampled, stencil
+// clipped, faded) makes it ask the item for its textured quad again.
+class VideoBlitNode : public QSGRenderNode {
+public:
+    explicit VideoBlitNode(std::shared_ptr<VideoRenderLink> link);
+
+    void setSize(QSizeF size) { m_size = size; }
+
+    StateFlags changedStates() const override;
+    void prepare() override;
+    RenderingFlags flags() const override;
+    QRectF rect() const override { return QRectF(QPointF(), m_size); }
+    void render(const RenderState* state) override;
+
+private:
+    std::shared_ptr<VideoRenderLink> m_link;
+    QSizeF m_size;
+    QMatrix4x4 m_matrix;
 };
 
 // Draws mpv's current frame into the item's framebuffer through mpv's OpenGL render API. Lives on Qt's

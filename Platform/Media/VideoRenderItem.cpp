@@ -3,9 +3,12 @@
 #include "Platform/Media/MpvRenderer.h"
 
 #include <QQuickWindow>
-#include <QSGGeometryNode>
 #include <QSGMaterial>
 #include <QSGRendererInterface>
+#include <QSGSimpleTextureNode>
+
+#include <algorithm>
+#include <cmath>
 
 namespace platform {
 
@@ -36,19 +39,107 @@ QQuickFramebufferObject::Renderer* VideoRenderItem::createRenderer() const
     return new MpvRenderer(m_isReleased ? MpvHandle() : m_handle, m_link);
 }
 
+namespace {
+
+// LUMAVEIL_VIDEO_PRESENTATION=linear|nearest caps how the picture reaches the scene (to compare, or to step
+// around a driver that copies badly).
+VideoRenderItem::Presentation presentationLimit()
+{
+    static const VideoRenderItem::Presentation limit = [] {
+        const QString wanted = qEnvironmentVariable("LUMAVEIL_VIDEO_PRESENTATION");
+        if (wanted == QLatin1String("linear"))
+            return VideoRenderItem::Presentation::Linear;
+        if (wanted == QLatin1String("nearest"))
+            return VideoRenderItem::Presentation::Nearest;
+        return VideoRenderItem::Presentation::Copy;
+    }();
+    return limit;
+}
+
+} // namespace
+
+VideoRenderItem::Presentation VideoRenderItem::wantedPresentation() const
+{
+    return std::max(presentationFor(), presentationLimit());
+}
+
+VideoRenderItem::Presentation VideoRenderItem::presentationFor() const
+{
+    QQuickWindow* window = this->window();
+    if (!window || width() <= 0 || height() <= 0)
+        return Presentation::Linear;
+    // A translation into the scene only, to whole pixels, at a whole number of pixels (the framebuffer's size).
+    const qreal ratio = window->effectiveDevicePixelRatio();
+    auto isWhole = [ratio](qreal value) { return std::abs(value * ratio - std::round(value * ratio)) < 1e-3; };
+    const QPointF origin = mapToScene(QPointF(0, 0));
+    const QPointF across = mapToScene(QPointF(width(), 0)) - origin;
+    const QPointF down = mapToScene(QPointF(0, height())) - origin;
+    constexpr qreal tolerance = 1e-3;
+    if (std::abs(across.x() - width()) > tolerance || std::abs(across.y()) > tolerance || std::abs(down.y() - height()) > tolerance
+        || std::abs(down.x()) > tolerance || !isWhole(origin.x()) || !isWhole(origin.y()) || !isWhole(width()) || !isWhole(height()))
+        return Presentation::Linear;
+    if (m_isCopyUnavailable || m_presentedFrames.load() == 0 || window->format().samples() > 1)
+        return Presentation::Nearest;
+    // A copy ignores opacity and non-rectangular clips: faded, or cut by a clipping ancestor, it is a quad.
+    const QRectF inScene(origin, size());
+    for (const QQuickItem* item = this; item; item = item->parentItem()) {
+        if (item->opacity() < 1.0)
+            return Presentation::Nearest;
+        if (item != this && item->clip() && !item->mapRectToScene(item->clipRect()).contains(inScene))
+            return Presentation::Nearest;
+    }
+    return Presentation::Copy;
+}
+
 QSGNode* VideoRenderItem::updatePaintNode(QSGNode* node, UpdatePaintNodeData* data)
 {
     node = QQuickFramebufferObject::updatePaintNode(node, data);
+    auto* picture = dynamic_cast<QSGSimpleTextureNode*>(node);
+    if (!picture)
+        return node;
     // mpv fills the whole framebuffer with opaque pixels (alpha is blended onto tiles), so once it has
     // drawn a frame the picture is drawn without blending, in the scene's opaque pass. Before that the
     // framebuffer is empty and whatever lies under the item shows through.
-    auto* picture = dynamic_cast<QSGGeometryNode*>(node);
-    QSGMaterial* opaque = picture ? picture->opaqueMaterial() : nullptr;
+    QSGMaterial* opaque = picture->opaqueMaterial();
     if (opaque && m_presentedFrames.load() > 0 && opaque->flags().testFlag(QSGMaterial::Blending)) {
         opaque->setFlag(QSGMaterial::Blending, false);
         picture->markDirty(QSGNode::DirtyMaterial);
     }
+    m_presentation = wantedPresentation();
+    // The renderer draws this frame after the synchronisation, in the orientation the presentation needs.
+    m_link->isBottomUp = m_presentation == Presentation::Copy;
+    // The copy is the picture node's only child; the quad keeps an empty rectangle meanwhile.
+    auto* copy = static_cast<VideoBlitNode*>(picture->firstChild());
+    if (m_presentation == Presentation::Copy) {
+        if (!copy) {
+            copy = new VideoBlitNode(m_link);
+            picture->appendChildNode(copy);
+        }
+        copy->setSize(size());
+        picture->setRect(QRectF());
+    } else {
+        if (copy) {
+            picture->removeChildNode(copy);
+            delete copy;
+        }
+        picture->setFiltering(m_presentation == Presentation::Nearest ? QSGTexture::Nearest : QSGTexture::Linear);
+    }
     return node;
+}
+
+void VideoRenderItem::itemChange(ItemChange change, const ItemChangeData& value)
+{
+    QQuickFramebufferObject::itemChange(change, value);
+    if (change != ItemSceneChange)
+        return;
+    disconnect(m_frameCheck);
+    // A move, fade or scale of an ancestor does not repaint the item: each frame of the window checks
+    // whether the way the picture reaches the scene has to change.
+    if (value.window)
+        m_frameCheck = connect(value.window, &QQuickWindow::afterAnimating, this, [this] {
+            if (wantedPresentation() != m_presentation)
+                update();
+        });
 }
 
 void VideoRenderItem::releaseEngine()
@@ -77,6 +168,17 @@ void VideoRenderItem::notePresentedFrame()
         [this] {
             if (!m_isReleased)
                 Q_EMIT framePresented();
+        },
+        Qt::QueuedConnection);
+}
+
+void VideoRenderItem::noteCopyUnavailable()
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_isCopyUnavailable = true;
+            update();
         },
         Qt::QueuedConnection);
 }

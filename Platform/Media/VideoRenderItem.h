@@ -39,12 +39,22 @@ public:
     // mpv can only open files once the render context exists, i.e. after the item was first drawn.
     bool isRenderContextReady() const { return m_isContextReady; }
 
+    // How the framebuffer reaches the scene: copied into the render target with one blit (sitting
+    // unclipped, opaque and untransformed but for a translation at whole pixels), drawn as a textured
+    // quad with Nearest filtering (whole pixels, the framebuffer's size), or with Linear filtering.
+    enum class Presentation { Copy, Nearest, Linear };
+    // What the item needs now, and what its last paint used.
+    Presentation wantedPresentation() const;
+    Presentation presentation() const { return m_presentation; }
+
     // Called by the renderer on the render thread.
     void notePresentedFrame();
     void noteContextReady();
+    void noteCopyUnavailable();
 
 protected:
     QSGNode* updatePaintNode(QSGNode* node, UpdatePaintNodeData* data) override;
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
 
 Q_SIGNALS:
     // The render context exists (delivered on the main thread).
@@ -53,11 +63,17 @@ Q_SIGNALS:
     void framePresented();
 
 private:
+    Presentation presentationFor() const;
+
     MpvHandle m_handle;
     std::shared_ptr<VideoRenderLink> m_link;
     std::atomic<bool> m_isReleased{false};
     std::atomic<qint64> m_presentedFrames{0};
     bool m_isContextReady = false;
+    Presentation m_presentation = Presentation::Linear;
+    // The render target refused a copy once (multisampled, stencil clipped or faded): quads from then on.
+    bool m_isCopyUnavailable = false;
+    QMetaObject::Connection m_frameCheck;
 };
 
 } // namespace platform

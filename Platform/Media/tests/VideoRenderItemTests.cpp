@@ -1,0 +1,134 @@
+#include "Platform/Media/MpvPlayerBackend.h"
+#include "Platform/Media/VideoRenderItem.h"
+
+#include "Platform/Media/tests/TestClips.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace platform;
+using Presentation = VideoRenderItem::Presentation;
+
+namespace {
+
+// Still colour bars at 320×180: every frame the same, so grabs taken at different times compare.
+QString barsClip()
+{
+    const QString path = testclips::folder().filePath(QStringLiteral("bars-320x180.mp4"));
+    if (QFile::exists(path))
+        return path;
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+        {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+            QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("smptebars=size=320x180:rate=24:duration=2"), QStringLiteral("-c:v"),
+            QStringLiteral("libx264"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), path});
+    ffmpeg.waitForFinished(120000);
+    return ffmpeg.exitCode() == 0 ? path : QString();
+}
+
+// A window with a holder item and the video item inside it, playing the bars.
+struct Stage {
+    QQuickWindow window;
+    QQuickItem holder;
+    std::unique_ptr<MpvPlayerBackend> backend;
+    VideoRenderItem* item = nullptr;
+
+    Stage()
+    {
+        VideoRenderItem::useOpenGL();
+        window.resize(400, 260);
+        window.setColor(Qt::black);
+        holder.setParentItem(window.contentItem());
+        holder.setSize(QSizeF(400, 260));
+        MpvPlayerBackend::Configuration configuration;
+        configuration.host = MpvPlayerBackend::Host::RenderItem;
+        configuration.isSilent = true;
+        backend = std::make_unique<MpvPlayerBackend>(configuration);
+        item = static_cast<VideoRenderItem*>(backend->videoItem());
+        item->setParentItem(&holder);
+        item->setPosition(QPointF(20, 30));
+        item->setSize(QSizeF(320, 180));
+        window.show();
+    }
+    ~Stage()
+    {
+        backend->shutdown();
+        backend.reset();
+    }
+
+    bool start()
+    {
+        const QString clip = barsClip();
+        if (clip.isEmpty() || !testclips::failureOf(backend->load(clip)).isEmpty())
+            return false;
+        QSignalSpy frames(item, &VideoRenderItem::framePresented);
+        backend->play();
+        if (!frames.wait(15000))
+            return false;
+        // Later frames show the same bars; a paused item is only repainted when its scene asks for it.
+        backend->pause();
+        return true;
+    }
+
+    // What the item shows, in window coordinates.
+    QImage picture() { return window.grabWindow().copy(QRect(item->mapToScene(QPointF(0, 0)).toPoint(), QSize(320, 180))); }
+};
+
+} // namespace
+
+TEST(VideoRenderItemTest, IsCopiedOnlyWhereACopyLooksTheSameAndFollowsItsAncestors)
+{
+    Stage stage;
+    ASSERT_TRUE(stage.start());
+    QTRY_COMPARE_WITH_TIMEOUT(stage.item->presentation(), Presentation::Copy, 5000);
+    const QImage copied = stage.picture();
+    // Upright: the bars on top (75 % white on the left), the dark strip at the bottom.
+    EXPECT_GT(qGray(copied.pixel(8, 8)), 150);
+    EXPECT_LT(qGray(copied.pixel(8, 176)), 90);
+
+    struct Case {
+        const char* what;
+        QPointF holderAt;
+        qreal scale;
+        qreal opacity;
+        bool clips;
+        Presentation expected;
+    };
+    const Case cases[] = {
+        {"moved by whole pixels", QPointF(7, -3), 1.0, 1.0, false, Presentation::Copy},
+        {"at a fraction of a pixel", QPointF(0.5, 0), 1.0, 1.0, false, Presentation::Linear},
+        {"scaled", QPointF(0, 0), 1.5, 1.0, false, Presentation::Linear},
+        {"faded", QPointF(0, 0), 1.0, 0.5, false, Presentation::Nearest},
+        {"clipped by the holder", QPointF(0, 0), 1.0, 1.0, true, Presentation::Nearest},
+        {"back in place", QPointF(0, 0), 1.0, 1.0, false, Presentation::Copy},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        stage.holder.setPosition(c.holderAt);
+        stage.holder.setScale(c.scale);
+        stage.holder.setOpacity(c.opacity);
+        stage.holder.setClip(c.clips);
+        if (c.clips)
+            stage.holder.setWidth(200);
+        else
+            stage.holder.setWidth(400);
+        // Only the holder changed: the paused item follows through the window's own frames.
+        QTRY_COMPARE_WITH_TIMEOUT(stage.item->presentation(), c.expected, 5000);
+    }
+
+    // The copy and the quad at whole pixels show the very same pixels (the clipped quad on its visible part).
+    stage.holder.setClip(true);
+    stage.holder.setWidth(300);
+    QTRY_COMPARE_WITH_TIMEOUT(stage.item->presentation(), Presentation::Nearest, 5000);
+    const QImage quad = stage.picture();
+    int differing = 0;
+    for (int y = 0; y < 180; ++y)
+        for (int x = 0; x < 300 - 20; ++x)
+            differing += copied.pixel(x, y) != quad.pixel(x, y);
+    EXPECT_EQ(differing, 0);
+}
