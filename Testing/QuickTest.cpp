@@ -6,6 +6,28 @@
 
 namespace tovrani {
 
+namespace {
+
+// The window for a root that is no window. Like the application's windows it draws the look kit's
+// window background in the current appearance (pages draw none of their own); a program without the
+// look kit gets Qt's plain window.
+std::unique_ptr<QQuickWindow> makeWindow(QQmlEngine& engine)
+{
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nimport Tovrani.Core\nWindow { color: Theme.windowBackgroundColor }\n",
+        QUrl(QStringLiteral("qrc:/testing/HarnessWindow.qml")));
+    if (component.isReady()) {
+        std::unique_ptr<QObject> object(component.create());
+        if (auto* window = qobject_cast<QQuickWindow*>(object.get())) {
+            object.release();
+            return std::unique_ptr<QQuickWindow>(window);
+        }
+    }
+    return std::make_unique<QQuickWindow>();
+}
+
+} // namespace
+
 QuickHarness::QuickHarness() : m_engine(std::make_unique<QQmlEngine>()) {}
 
 QuickHarness::~QuickHarness()
@@ -56,7 +78,7 @@ QObject* QuickHarness::finish(QQmlComponent& component, const QVariantMap& prope
     if (auto* window = qobject_cast<QQuickWindow*>(object)) {
         m_window = window;
     } else if (auto* item = qobject_cast<QQuickItem*>(object)) {
-        m_ownWindow = std::make_unique<QQuickWindow>();
+        m_ownWindow = makeWindow(*m_engine);
         m_window = m_ownWindow.get();
         item->setParentItem(m_window->contentItem());
         item->setSize(size);

@@ -25,8 +25,9 @@ public:
     QQmlEngine& engine() { return *m_engine; }
 
     // Creates the component with the given initial properties; the root is shown in a window of the
-    // given size (an item is placed in a new window; a Window root is resized and shown). Null on errors,
-    // which errors() then lists.
+    // given size (an item is placed in a new window, which draws Theme.windowBackgroundColor where the
+    // program has Tovrani.Core; a Window root is resized and shown). Null on errors, which errors() then
+    // lists.
     QObject* loadModule(const QString& uri, const QString& typeName, const QVariantMap& properties = {}, QSize size = {1280, 800});
     QObject* loadUrl(const QUrl& url, const QVariantMap& properties = {}, QSize size = {1280, 800});
     QObject* loadData(const QByteArray& qml, const QVariantMap& properties = {}, QSize size = {1280, 800});
