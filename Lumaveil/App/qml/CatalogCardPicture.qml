@@ -1,6 +1,7 @@
 // The picture and title of a catalog card, drawn from its surface: the thumbnail (faded in after a
 // load, at once from memory), a placeholder while loading, the title over a dark fade at the bottom.
 import QtQuick
+import QtQuick.Window
 import Tovrani.Core
 import Lumaveil.UI
 import Lumaveil.App
@@ -13,26 +14,25 @@ Item {
     property real cornerRadius: 14
 
     // No offscreen layer or effect per card: the provider cuts the picture's corners, every other part is
-    // a rounded rectangle. A soft shadow (black 0.2 fading out over 4 points, 5 points down) from one
-    // nine-patch image all cards share.
-    BorderImage {
-        readonly property real blur: 4
+    // a rounded rectangle. A soft shadow (black 0.2 fading out over 4 points, 5 points down); once the
+    // opaque picture shows, neither the shadow nor the card's tint is drawn under it.
+    readonly property bool pictureShown: picture.status === Image.Ready && picture.opacity >= 1
+
+    CardShadow {
+        objectName: "catalogCardShadow"
         anchors.fill: parent
-        anchors.leftMargin: -blur
-        anchors.rightMargin: -blur
-        anchors.topMargin: 5 - blur
-        anchors.bottomMargin: -5 - blur
-        source: CardImages.shadowUrl(root.cornerRadius, blur)
-        border.left: root.cornerRadius + blur
-        border.right: root.cornerRadius + blur
-        border.top: root.cornerRadius + blur
-        border.bottom: root.cornerRadius + blur
+        cornerRadius: root.cornerRadius
+        blur: 4
+        offsetY: 5
+        coveredByCard: root.pictureShown
         opacity: 0.2
     }
 
     Rectangle {
+        objectName: "catalogCardTint"
         anchors.fill: parent
         radius: root.cornerRadius
+        visible: !root.pictureShown
         color: Theme.isDark ? Qt.rgba(1, 1, 1, 0.06) : Qt.rgba(0, 0, 0, 0.06)
     }
 
@@ -57,11 +57,12 @@ Item {
         objectName: "catalogCardImage"
         anchors.fill: parent
         // HEIC thumbnails decode off the UI thread through the card image provider, cropped to the card
-        // at twice its size with the corners cut round.
-        readonly property size pixelSize: Qt.size(Math.ceil(width * 2), Math.ceil(height * 2))
-        source: root.surface.imageUrl.length > 0 && width > 0 && height > 0 ? CardImages.roundedUrl(root.surface.imageUrl, root.cornerRadius * 2) : ""
+        // with the corners cut round. Qt asks the provider for the size in device pixels, so the texture
+        // is drawn at one texel a pixel (a larger one scaled down without mipmaps would alias).
+        source: root.surface.imageUrl.length > 0 && width > 0 && height > 0
+                ? CardImages.roundedUrl(root.surface.imageUrl, root.cornerRadius * Screen.devicePixelRatio) : ""
         asynchronous: true
-        sourceSize: pixelSize
+        sourceSize: Qt.size(Math.ceil(width), Math.ceil(height))
         opacity: status === Image.Ready ? 1 : 0
         Behavior on opacity {
             enabled: root.surface.fadesIn

@@ -452,3 +452,61 @@ TEST(CatalogCardPictureTest, ThePlaceholderPulsesOnlyWhileItShows)
     processTurns();
     EXPECT_FALSE(pulsing()) << "the pulse stops with the load";
 }
+
+// A picture of one-point stripes on a card of its size: drawn a texel a pixel, the stripes stay sharp (a
+// texture at twice the size drawn at half without mipmaps would blur and alias them). Once the opaque
+// picture shows, the card's tint and the shadow's part under it are no longer drawn; while it loads
+// both show through the placeholder.
+TEST(CatalogCardPictureTest, ThePictureIsDrawnATexelAPixelAndNothingIsFilledUnderIt)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("stripes.png"));
+    QImage stripes(320, 200, QImage::Format_RGB32);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x)
+            stripes.setPixel(x, y, x % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    ASSERT_TRUE(stripes.save(path));
+    ScriptedThumbnails thumbnails;
+    thumbnails.onDisk[QStringLiteral("stripes")] = {path, {}};
+    LumaveilCardSurface surface;
+    surface.setSource(thumbnails.source());
+    tovrani::QuickHarness harness;
+    QObject* root = harness.loadData(R"(
+        import QtQuick
+        import Lumaveil.App
+        Rectangle {
+            id: page
+            color: "#ff00ff"
+            required property LumaveilCardSurface surface
+            CatalogCardPicture { x: 40; y: 40; width: 320; height: 200; surface: page.surface }
+        }
+    )",
+        {{QStringLiteral("surface"), QVariant::fromValue(&surface)}}, {400, 280});
+    ASSERT_TRUE(root) << harness.errors().toStdString();
+    auto* shadow = harness.find<QQuickItem>(QStringLiteral("catalogCardShadow"));
+    auto* tint = harness.find<QQuickItem>(QStringLiteral("catalogCardTint"));
+    auto* picture = harness.find<QQuickItem>(QStringLiteral("catalogCardImage"));
+    ASSERT_TRUE(shadow && tint && picture);
+
+    surface.setThumbnailId(QStringLiteral("stripes"));
+    surface.setOnScreen(true);
+    processTurns();
+    EXPECT_TRUE(tint->isVisible()) << "loading: the tint and the whole shadow show through the placeholder";
+    EXPECT_FALSE(shadow->property("coveredByCard").toBool());
+
+    thumbnails.clock.advance(150ms);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shadow->property("coveredByCard").toBool(); }, 5000)) << "the picture faded in";
+    EXPECT_FALSE(tint->isVisible());
+    EXPECT_EQ(picture->property("sourceSize").toSize(), QSize(320, 200));
+
+    const QImage image = harness.grab();
+    ASSERT_FALSE(image.isNull());
+    int blurred = 0;
+    for (int x = 40 + 20; x < 40 + 300; ++x) {
+        const int level = qRed(image.pixel(x, 40 + 100));
+        blurred += level > 3 && level < 252;
+    }
+    EXPECT_EQ(blurred, 0) << "each stripe is one pixel, black or white";
+    EXPECT_EQ(image.pixel(40 + 21, 40 + 100), qRgb(255, 255, 255));
+    EXPECT_EQ(image.pixel(40 + 22, 40 + 100), qRgb(0, 0, 0));
+}
