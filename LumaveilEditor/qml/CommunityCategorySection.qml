@@ -34,7 +34,7 @@ ColumnLayout {
             anchors.leftMargin: 8
             anchors.rightMargin: 8
             spacing: 6
-            EditorSymbol {
+            SymbolImage {
                 objectName: "communityCategorySymbol"
                 visible: section.fields.hasCategory
                 name: section.fields.categorySymbol
@@ -50,7 +50,7 @@ ColumnLayout {
                 elide: Text.ElideRight
                 textFormat: Text.PlainText
             }
-            EditorSymbol {
+            SymbolImage {
                 name: "chevron.up.chevron.down"
                 color: Theme.secondaryLabelColor
                 size: 10

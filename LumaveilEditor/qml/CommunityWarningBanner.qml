@@ -21,7 +21,7 @@ Rectangle {
         anchors.topMargin: 4
         anchors.bottomMargin: 4
         spacing: 6
-        EditorSymbol {
+        SymbolImage {
             Layout.alignment: Qt.AlignTop
             name: "exclamationmark.triangle.fill"
             color: Theme.redColor

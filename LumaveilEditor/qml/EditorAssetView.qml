@@ -180,7 +180,7 @@ Item {
                             visible: assetModel.isAnalyzed && assetModel.hasAnalysisError
                             Layout.alignment: Qt.AlignHCenter
                             spacing: 8
-                            EditorSymbol { Layout.alignment: Qt.AlignHCenter; name: "exclamationmark.triangle"; size: 16; color: "#ff9f0a" }
+                            SymbolImage { Layout.alignment: Qt.AlignHCenter; name: "exclamationmark.triangle"; size: 16; color: "#ff9f0a" }
                             Text {
                                 Layout.alignment: Qt.AlignHCenter
                                 text: qsTr("Analysis Failed")
@@ -269,7 +269,7 @@ Item {
                                     font.weight: Font.DemiBold
                                     color: assetModel.showsSizeWarning ? Theme.redColor : Theme.labelColor
                                 }
-                                EditorSymbol {
+                                SymbolImage {
                                     objectName: "editorSizeWarningSymbol"
                                     visible: assetModel.showsSizeWarning
                                     name: "exclamationmark.triangle.fill"

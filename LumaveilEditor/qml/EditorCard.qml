@@ -6,7 +6,7 @@ Item {
     id: card
     default property alias content: inner.data
 
-    EditorCardShadow {
+    RingShadow {
         anchors.fill: parent
         color: Qt.rgba(0, 0, 0, 0.33)
         radius: 8

@@ -9,7 +9,7 @@ RowLayout {
     property string title
     Layout.fillWidth: true
 
-    EditorSymbol { name: header.symbol; size: 13; color: "#0a84ff" }
+    SymbolImage { name: header.symbol; size: 13; color: "#0a84ff" }
     Text {
         text: header.title
         font.pointSize: 13

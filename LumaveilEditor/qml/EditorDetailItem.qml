@@ -26,7 +26,7 @@ RowLayout {
     Item {
         implicitWidth: 12
         implicitHeight: 12
-        EditorSymbol { anchors.centerIn: parent; name: item.icon; size: 11; color: "#0a84ff" }
+        SymbolImage { anchors.centerIn: parent; name: item.icon; size: 11; color: "#0a84ff" }
     }
     Item {
         Layout.fillWidth: true

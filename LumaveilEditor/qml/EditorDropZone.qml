@@ -87,7 +87,7 @@ Item {
             spacing: 20
 
             Item { Layout.fillHeight: true }
-            EditorSymbol {
+            SymbolImage {
                 objectName: "editorDropSymbol"
                 Layout.alignment: Qt.AlignHCenter
                 name: zone.isDragOver ? "video.fill" : "video.badge.plus"

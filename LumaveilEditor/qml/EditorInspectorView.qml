@@ -120,7 +120,7 @@ Item {
                                 bottomPadding: 6
                                 contentItem: RowLayout {
                                     spacing: 6
-                                    EditorSymbol { name: "camera.fill"; size: 12; color: "white" }
+                                    SymbolImage { name: "camera.fill"; size: 12; color: "white" }
                                     Text { text: qsTr("Set Thumbnail"); color: "white"; font.pointSize: 12; font.weight: Font.Medium }
                                 }
                                 background: Rectangle { radius: 8; color: Qt.rgba(0.2, 0.2, 0.2, 0.6) }
@@ -132,7 +132,7 @@ Item {
                             anchors.centerIn: parent
                             visible: !inspectorModel.hasAsset
                             spacing: 12
-                            EditorSymbol { Layout.alignment: Qt.AlignHCenter; name: "video.badge.plus"; size: 32; color: Theme.secondaryLabelColor }
+                            SymbolImage { Layout.alignment: Qt.AlignHCenter; name: "video.badge.plus"; size: 32; color: Theme.secondaryLabelColor }
                             Text {
                                 Layout.alignment: Qt.AlignHCenter
                                 text: qsTr("Browse Video")
@@ -168,7 +168,7 @@ Item {
                         spacing: 4
                         RowLayout {
                             spacing: 4
-                            EditorSymbol { name: "globe"; size: 10; color: Theme.controlAccentColor }
+                            SymbolImage { name: "globe"; size: 10; color: Theme.controlAccentColor }
                             Text { text: qsTr("Community"); font: Theme.captionFont; color: Theme.secondaryLabelColor }
                         }
                         Switch {

@@ -9,7 +9,7 @@ Item {
     required property EditorAssetViewModel model
     objectName: "editorPlayerCard"
 
-    EditorCardShadow {
+    RingShadow {
         anchors.fill: parent
         color: Qt.rgba(0, 0, 0, 0.33)
         radius: 8

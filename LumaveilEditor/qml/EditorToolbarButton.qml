@@ -17,7 +17,7 @@ ToolButton {
     ToolTip.delay: 600
 
     contentItem: Item {
-        EditorSymbol {
+        SymbolImage {
             anchors.centerIn: parent
             name: button.symbol
             size: 16

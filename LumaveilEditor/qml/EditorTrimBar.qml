@@ -32,7 +32,7 @@ Rectangle {
             Layout.preferredWidth: 28
             Layout.fillHeight: true
             Accessible.name: bar.video.isPlaying ? qsTr("Pause") : qsTr("Play")
-            contentItem: EditorSymbol { name: bar.video.isPlaying ? "pause.fill" : "play.fill"; color: "white"; size: 14 }
+            contentItem: SymbolImage { name: bar.video.isPlaying ? "pause.fill" : "play.fill"; color: "white"; size: 14 }
             background: null
             onClicked: bar.video.togglePlayback()
         }

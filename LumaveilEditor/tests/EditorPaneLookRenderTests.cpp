@@ -75,7 +75,7 @@ Rectangle {
         color: Qt.rgba(0, 0, 0, 0.33); radius: %4
         shape: Component { Rectangle { anchors.fill: parent; radius: %5 } }
     }
-    EditorCardShadow {
+    RingShadow {
         objectName: "shadow"
         x: %1; y: %1 + %3 + 2 * %1; width: %2; height: %3
         color: Qt.rgba(0, 0, 0, 0.33); radius: %4; cornerRadius: %5
@@ -127,7 +127,7 @@ import Lumaveil.Editor
 Rectangle {
     color: "#f4f5f7"
     Icon { x: 4; y: 4; name: "%1"; size: %2; color: "%3" }
-    EditorSymbol { x: 4; y: 8 + %2; name: "%1"; size: %2; color: "%3" }
+    SymbolImage { x: 4; y: 8 + %2; name: "%1"; size: %2; color: "%3" }
 }
 )")
                                    .arg(QLatin1String(symbol.name))

@@ -29,7 +29,7 @@ Item {
             border.width: 0.5
             border.color: Theme.separatorColor
         }
-        Icon {
+        SymbolImage {
             anchors.centerIn: parent
             name: root.pointsRight ? "chevron.right" : "chevron.left"
             size: 14

@@ -114,7 +114,7 @@ Item {
                         color: Theme.secondaryLabelColor
                         opacity: showAllButton.pressed ? 0.6 : 1
                     }
-                    Icon {
+                    SymbolImage {
                         anchors.verticalCenter: parent.verticalCenter
                         name: "chevron.right"
                         size: 12

@@ -46,7 +46,7 @@ Button {
                 objectName: "downloadLumaveilButtonIconArea"
                 Layout.preferredWidth: 16
                 Layout.preferredHeight: 16
-                Icon {
+                SymbolImage {
                     objectName: "downloadLumaveilButtonIcon"
                     anchors.centerIn: parent
                     name: buttonModel.symbolName

@@ -15,14 +15,14 @@ Item {
     implicitWidth: size
     implicitHeight: size
 
-    Icon {
+    SymbolImage {
         id: back
         anchors.fill: parent
         size: root.size
         color: root.color
         opacity: 0
     }
-    Icon {
+    SymbolImage {
         id: front
         anchors.fill: parent
         size: root.size

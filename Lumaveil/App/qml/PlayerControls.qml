@@ -23,7 +23,7 @@ RowLayout {
         opacity: root.model.skipOpacity
         help: qsTr("Previous playlist item")
         onTapped: root.model.previous()
-        Icon {
+        SymbolImage {
             anchors.centerIn: parent
             name: "backward.fill"
             size: 14
@@ -58,7 +58,7 @@ RowLayout {
         opacity: root.model.skipOpacity
         help: qsTr("Skip to next playlist item")
         onTapped: root.model.next()
-        Icon {
+        SymbolImage {
             anchors.centerIn: parent
             name: "forward.fill"
             size: 14

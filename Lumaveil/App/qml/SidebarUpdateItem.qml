@@ -26,7 +26,7 @@ Item {
         Item {
             anchors { fill: parent; leftMargin: 8 }
             opacity: row.windowActive ? 1.0 : 0.5
-            Icon {
+            SymbolImage {
                 anchors.verticalCenter: parent.verticalCenter
                 x: (22 - width) / 2
                 size: 16.5

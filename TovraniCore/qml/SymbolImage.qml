@@ -2,9 +2,10 @@ import QtQuick
 import QtQuick.Controls.impl
 import Tovrani.Core
 
-// A system symbol in one colour, as Icon draws it, for the editor's panes. The picture is tinted once
-// when it loads, so each symbol is a plain image that batches with the others; Icon's colour overlay is a
-// shader effect per symbol, redrawn with every video frame of the preview beside it.
+// A system symbol in one colour, as Icon draws it, for views redrawn with every video frame (the editor's
+// panes beside its preview, the pages around a playing hero preview). The picture is tinted once when it
+// loads, so each symbol is a plain image that batches with the others; Icon's colour overlay is a shader
+// effect of its own per symbol, drawn again with each frame.
 Item {
     id: root
 

@@ -1,11 +1,11 @@
 import QtQuick
 import Tovrani.Core
 
-// A card's soft shadow, as BoxShadow draws it around a rounded rectangle filling the parent, at a
-// fraction of its cost per frame: one-pixel rings around the card, each in the shadow's colour at the
+// A card's soft shadow, as BoxShadow draws it (no offset) around a rounded rectangle filling the parent,
+// at a fraction of its cost per frame: one-pixel rings around the card, each in the shadow's colour at the
 // strength BoxShadow's blur gives at that distance. The rings are plain rounded rectangles, which the
-// scene draws together in one batch; the cards sit beside the playing preview, and every video frame
-// redraws the window, where BoxShadow's effects cost their whole area and a draw of their own each time.
+// scene draws together in one batch; next to a playing video every frame redraws the window, where
+// BoxShadow's effects cost their whole area and a draw of their own each time.
 // The rings keep the straight edges' strengths around the corners too: there they differ from BoxShadow
 // by a few levels of the shadow's colour.
 Item {
