@@ -83,6 +83,9 @@ Item {
                 TabButton {
                     required property string modelData
                     text: modelData
+                    // Room around the label, as the page's buttons beside it have.
+                    leftPadding: 10
+                    rightPadding: 10
                     width: implicitWidth
                 }
             }
