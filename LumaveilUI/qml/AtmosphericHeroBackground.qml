@@ -21,6 +21,10 @@ Item {
     property real materialPassThrough: 0.55
 
     readonly property bool flat: LumaveilPerformanceIsolation.discoverPerfModeContains("flatAtmosphere")
+    // The loaded hero media say (`coversOpaque`) when opaque pixels cover their whole area, as a settled,
+    // playing preview does: the page colour is then not filled under them.
+    readonly property bool heroMediaCoversOpaque: !flat && heroMediaLayer.visible && heroMediaLoader.item !== null
+                                                  && heroMediaLoader.item.coversOpaque === true
 
     AtmosphericHeroLayers {
         id: layers
@@ -45,9 +49,12 @@ Item {
         readonly property real opaqueFromRow: root.flat || atmospherePass.status !== ShaderEffect.Compiled ? 1
                                               : atmospherePass.visible && !atmospherePass.blending ? atmospherePass.firstRow
                                               : atmospherePass.splits && atmosphereLowerPass.status !== ShaderEffect.Error ? atmospherePass.lastRow : 1
+        readonly property real fullHeight: opaqueFromRow < 1 ? Math.max(0, Math.min(parent.height, Math.ceil(opaqueFromRow * layers.atmosphereHeight - root.topInset)))
+                                                             : parent.height
+        // Opaque hero media reaching down to where the rectangle ends: only the rows above them.
+        readonly property bool mediaCovers: root.heroMediaCoversOpaque && fullHeight <= layers.heroMediaY + root.state.heroHeight + 1
         width: parent.width
-        height: opaqueFromRow < 1 ? Math.max(0, Math.min(parent.height, Math.ceil(opaqueFromRow * layers.atmosphereHeight - root.topInset)))
-                                  : parent.height
+        height: mediaCovers ? Math.max(0, Math.min(fullHeight, Math.ceil(layers.heroMediaY))) : fullHeight
         color: layers.backgroundColor
     }
 
@@ -56,6 +63,7 @@ Item {
         visible: !root.flat
 
         Item {
+            id: heroMediaLayer
             objectName: "heroMediaLayer"
             // Without hero media there is nothing for the vignette to darken.
             visible: root.items.length > 0 && root.heroMedia !== null
@@ -63,6 +71,7 @@ Item {
             height: root.state.heroHeight
             y: layers.heroMediaY
             Loader {
+                id: heroMediaLoader
                 anchors.fill: parent
                 active: parent.visible
                 sourceComponent: root.heroMedia

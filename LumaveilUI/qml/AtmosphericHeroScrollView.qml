@@ -78,6 +78,8 @@ Item {
         id: heroMediaLoader
         Loader {
             readonly property var heroContext: root
+            // Passed on from the media (see AtmosphericHeroBackground.heroMediaCoversOpaque).
+            readonly property bool coversOpaque: item !== null && item.coversOpaque === true
             sourceComponent: root.heroMedia
         }
     }

@@ -8,9 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QDir>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QTemporaryDir>
 #include <QTest>
@@ -65,7 +68,9 @@ AtmosphericHeroScrollView {
     property var artworkUrls: []
     property var reported: []
     property bool withHeroMedia: false
-    property Component media: Component { Rectangle { color: "#203040" } }
+    // Whether the media say they cover their area with opaque pixels (as a playing preview does).
+    property bool mediaCoversOpaque: false
+    property Component media: Component { Rectangle { color: "#203040"; readonly property bool coversOpaque: page.mediaCoversOpaque } }
     heroMedia: withHeroMedia ? media : null
     title: "Discover"
     items: artworkUrls.map((url, i) => ({ id: "item" + i, url: url, title: ["After hours", "Slow mornings", "Beyond the familiar"][i] }))
@@ -323,5 +328,46 @@ TEST_F(HeroPageFixture, AtmospherePixelsAreItsLayersLaidOverEachOther)
                 EXPECT_NEAR(pageColour->height(), opaqueFrom, 1) << "offset " << step.offset;
             }
         }
+    }
+}
+
+// Opaque hero media (a settled, playing preview) hide the page colour under them: it is then filled only
+// above the media, and the page looks the same.
+TEST_F(HeroPageFixture, OpaqueHeroMediaLeaveThePageColourOutUnderThem)
+{
+    root = harness.loadData(heroPage, {{"artworkUrls", makeArtworks(dir)}, {"withHeroMedia", true}}, {1280, 800});
+    ASSERT_TRUE(root) << harness.errors().toStdString();
+    state = root->property("heroState").value<AtmosphericHeroScrollState*>();
+    auto* lower = harness.find<QQuickItem>("atmosphereLowerArtwork");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lower->property("ready").toBool(); }, 10000));
+    auto* pageColour = harness.find<QQuickItem>("atmosphereBackground");
+    auto* media = harness.find<QQuickItem>("heroMediaLayer");
+    auto* background = harness.find<QQuickItem>("atmosphericBackground");
+    ASSERT_TRUE(pageColour && media && background);
+    // The carousel's arrows come and go with the pointer over the hero: left out of the grabs.
+    for (const char* name : {"heroLeftButton", "heroRightButton"})
+        QQmlProperty::write(harness.find<QQuickItem>(name), QStringLiteral("visible"), false);
+    for (const double offset : {0.0, 260.0}) {
+        harness.find<QQuickItem>("heroScrollView")->setProperty("contentY", offset);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(state->scrollOffset() - offset) < 1; }, 2000));
+        root->setProperty("mediaCoversOpaque", false);
+        ASSERT_TRUE(harness.waitForFrame());
+        const double fullHeight = pageColour->height();
+        EXPECT_NEAR(fullHeight, media->y() + media->height(), 1) << "offset " << offset;
+        const QImage before = harness.grab();
+
+        root->setProperty("mediaCoversOpaque", true);
+        EXPECT_TRUE(background->property("heroMediaCoversOpaque").toBool());
+        EXPECT_DOUBLE_EQ(pageColour->height(), std::max(0.0, std::ceil(media->y()))) << "offset " << offset;
+        ASSERT_TRUE(harness.waitForFrame());
+        const QImage after = harness.grab();
+        ASSERT_FALSE(before.isNull() || after.isNull());
+        int differing = 0;
+        QPoint first;
+        for (int y = 0; y < before.height(); ++y)
+            for (int x = 0; x < before.width(); ++x)
+                if (before.pixel(x, y) != after.pixel(x, y) && differing++ == 0)
+                    first = QPoint(x, y);
+        EXPECT_EQ(differing, 0) << "offset " << offset << ", first at " << first.x() << "," << first.y() << " media y " << media->y();
     }
 }

@@ -19,6 +19,8 @@ Item {
     readonly property bool previewActive: previewAllowed && mediaStore.activePreviewAssetID === previewAssetID && previewAssetID.length > 0
     readonly property bool hostsPlayer: previewAllowed && previewAssetID.length > 0
                                         && mediaStore.previewPlaybackController.currentAssetID === previewAssetID
+    // The preview has presented a frame: the player (drawn without blending from then on) covers the view.
+    readonly property bool showsOpaqueVideo: previewActive && hostsPlayer
     readonly property bool isLoading: item !== null && item !== undefined && item.thumbnailId.length > 0 && thumbnailURL.length === 0
                                       && !(mediaStore.imageRevision, mediaStore.isThumbnailCompleted(item.thumbnailId)) && !previewActive
 

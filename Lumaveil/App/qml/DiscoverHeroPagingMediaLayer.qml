@@ -14,6 +14,11 @@ Item {
 
     readonly property bool mediaOff: LumaveilPerformanceIsolation.discoverPerfModeContains("noHeroMedia")
     readonly property alias layout: paging
+    // Settled on a page whose preview plays: the layer is covered with opaque pixels, so what lies under
+    // it need not be drawn. Not while paging (the layers slide and fade).
+    readonly property bool coversOpaque: !mediaOff && paging.currentOpacity >= 1 && paging.nextOpacity <= 0
+                                         && Math.abs(paging.currentOffset + paging.bleed) < 0.01 && currentLayer.visible
+                                         && currentLayer.contentItem !== null && currentLayer.contentItem.showsOpaqueVideo === true
 
     DiscoverHeroPagingLayout {
         id: paging
@@ -39,6 +44,7 @@ Item {
     }
 
     Layer {
+        id: currentLayer
         objectName: "discoverHeroCurrentLayer"
         index: paging.currentIndex
         x: paging.currentOffset
