@@ -15,7 +15,7 @@ Item {
         anchors.fill: parent
         radius: width / 2
         color: Theme.isDark ? Qt.rgba(0.32, 0.33, 0.36, 1) : Qt.rgba(0.82, 0.83, 0.86, 1)
-        Icon {
+        SymbolImage {
             anchors.centerIn: parent
             size: parent.width * 0.62
             name: "person.crop.circle"
