@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace platform {
 
@@ -41,22 +42,33 @@ QQuickFramebufferObject::Renderer* VideoRenderItem::createRenderer() const
 
 namespace {
 
-// LUMAVEIL_VIDEO_PRESENTATION=linear|nearest caps how the picture reaches the scene (to compare, or to step
-// around a driver that copies badly).
-VideoRenderItem::Presentation presentationLimit()
+// The copy takes the picture out of the depth-tested opaque pass: Qt Quick then draws the whole scene in
+// painter's order, and with page content behind and over the picture (Discover) that costs more than the
+// copy saves. It is used where asked for: LUMAVEIL_VIDEO_PRESENTATION=copy, or linear to compare.
+std::optional<VideoRenderItem::Presentation>& limitSetting()
 {
-    static const VideoRenderItem::Presentation limit = [] {
-        const QString wanted = qEnvironmentVariable("LUMAVEIL_VIDEO_PRESENTATION");
-        if (wanted == QLatin1String("linear"))
-            return VideoRenderItem::Presentation::Linear;
-        if (wanted == QLatin1String("nearest"))
-            return VideoRenderItem::Presentation::Nearest;
-        return VideoRenderItem::Presentation::Copy;
-    }();
+    static std::optional<VideoRenderItem::Presentation> limit;
     return limit;
 }
 
 } // namespace
+
+VideoRenderItem::Presentation VideoRenderItem::presentationLimit()
+{
+    std::optional<Presentation>& limit = limitSetting();
+    if (!limit) {
+        const QString wanted = qEnvironmentVariable("LUMAVEIL_VIDEO_PRESENTATION");
+        limit = wanted == QLatin1String("copy")     ? Presentation::Copy
+                : wanted == QLatin1String("linear") ? Presentation::Linear
+                                                    : Presentation::Nearest;
+    }
+    return *limit;
+}
+
+void VideoRenderItem::setPresentationLimit(Presentation limit)
+{
+    limitSetting() = limit;
+}
 
 VideoRenderItem::Presentation VideoRenderItem::wantedPresentation() const
 {

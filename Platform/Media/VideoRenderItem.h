@@ -43,9 +43,12 @@ public:
     // unclipped, opaque and untransformed but for a translation at whole pixels), drawn as a textured
     // quad with Nearest filtering (whole pixels, the framebuffer's size), or with Linear filtering.
     enum class Presentation { Copy, Nearest, Linear };
-    // What the item needs now, and what its last paint used.
+    // What the item needs now (never better than the limit), and what its last paint used.
     Presentation wantedPresentation() const;
     Presentation presentation() const { return m_presentation; }
+    // The best presentation any item uses; Nearest unless LUMAVEIL_VIDEO_PRESENTATION says "copy" or "linear".
+    static Presentation presentationLimit();
+    static void setPresentationLimit(Presentation limit);
 
     // Called by the renderer on the render thread.
     void notePresentedFrame();

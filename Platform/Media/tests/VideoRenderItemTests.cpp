@@ -83,6 +83,8 @@ struct Stage {
 
 TEST(VideoRenderItemTest, IsCopiedOnlyWhereACopyLooksTheSameAndFollowsItsAncestors)
 {
+    // Copies are asked for (the default stops at Nearest).
+    VideoRenderItem::setPresentationLimit(Presentation::Copy);
     Stage stage;
     ASSERT_TRUE(stage.start());
     QTRY_COMPARE_WITH_TIMEOUT(stage.item->presentation(), Presentation::Copy, 5000);
@@ -131,4 +133,14 @@ TEST(VideoRenderItemTest, IsCopiedOnlyWhereACopyLooksTheSameAndFollowsItsAncesto
         for (int x = 0; x < 300 - 20; ++x)
             differing += copied.pixel(x, y) != quad.pixel(x, y);
     EXPECT_EQ(differing, 0);
+
+    // By default a picture at whole pixels is a Nearest quad, the same pixels again.
+    VideoRenderItem::setPresentationLimit(Presentation::Nearest);
+    stage.holder.setClip(false);
+    stage.holder.setWidth(400);
+    stage.holder.setX(0.5);
+    QTRY_COMPARE_WITH_TIMEOUT(stage.item->presentation(), Presentation::Linear, 5000);
+    stage.holder.setX(0);
+    QTRY_COMPARE_WITH_TIMEOUT(stage.item->presentation(), Presentation::Nearest, 5000);
+    EXPECT_EQ(stage.picture(), copied);
 }
