@@ -17,7 +17,8 @@ ApplicationWindow {
     palette.windowText: Theme.labelColor
     palette.text: Theme.labelColor
     palette.base: Theme.controlBackgroundColor
-    palette.button: Theme.controlColor
+    // Fusion draws the button colour as it is: the control colour (translucent in dark) over the window.
+    palette.button: Qt.tint(Theme.windowBackgroundColor, Theme.controlColor)
     palette.buttonText: Theme.labelColor
     palette.highlight: Theme.controlAccentColor
 
