@@ -103,9 +103,28 @@ QString DiscoverPageModel::stateDescription() const
 
 void DiscoverPageModel::appear()
 {
-    m_diagnostics.start();
+    if (m_isOnScreen)
+        m_diagnostics.start();
     viewModel()->loadIfNeeded();
     sectionsDidChange();
+}
+
+void DiscoverPageModel::watchWindow(QQuickWindow* window)
+{
+    if (m_isOnScreen || !window)
+        return;
+    disconnect(m_frameWatch);
+    // Emitted on the render thread: the model hears of it on its own.
+    m_frameWatch = connect(
+        window, &QQuickWindow::frameSwapped, this,
+        [this] {
+            if (m_isOnScreen)
+                return;
+            disconnect(m_frameWatch);
+            m_isOnScreen = true;
+            m_diagnostics.start();
+        },
+        Qt::QueuedConnection);
 }
 
 void DiscoverPageModel::refresh()
@@ -267,7 +286,8 @@ tovrani::Task<> DiscoverPageModel::runShelfStress(tovrani::CancellationToken tok
     QPointer<DiscoverPageModel> self(this);
     if (!m_diagnostics.isStressEnabled() || !m_viewModel || m_viewModel->sections().empty())
         co_return;
-    m_diagnostics.start();
+    if (m_isOnScreen)
+        m_diagnostics.start();
     tovrani::Clock* clock = &m_clock;
     try {
         co_await tovrani::sleep(*clock, stressStartDelay, token);

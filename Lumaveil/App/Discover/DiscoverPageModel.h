@@ -10,6 +10,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QQuickWindow>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
@@ -63,8 +64,13 @@ public:
     QString stateSymbol() const;
     QString stateDescription() const;
 
-    // The page appeared: starts the diagnostics monitor and the first load.
+    // The page appeared: starts the first load, and the diagnostics monitor once the page is on screen.
     Q_INVOKABLE void appear();
+    // The page is in `window`: it is on screen once the window has drawn a frame after this call. The
+    // main thread waits for the whole first frame of a newly shown window, which is the launch's time,
+    // not a stall of the shown page, so the monitor starts after it.
+    Q_INVOKABLE void watchWindow(QQuickWindow* window);
+    bool isOnScreen() const { return m_isOnScreen; }
     Q_INVOKABLE void refresh();
     // The hero settled on a page.
     Q_INVOKABLE void recordHeroItem(const QString& lumaveilId);
@@ -118,6 +124,8 @@ private:
     std::optional<DiscoverShelfNavigationCommand> m_shelfNavigationCommand;
     int m_shelfNavigationSequence = 0;
     std::optional<tovrani::CancellationToken> m_stressToken;
+    bool m_isOnScreen = false;
+    QMetaObject::Connection m_frameWatch;
 };
 
 } // namespace lumaveil

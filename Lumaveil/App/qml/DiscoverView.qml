@@ -23,7 +23,9 @@ Item {
     Component.onCompleted: {
         DiscoverDiagnostics.countBodyPass(0)
         model.appear()
+        model.watchWindow(Window.window)
     }
+    Window.onWindowChanged: model.watchWindow(Window.window)
 
     CatalogCardMenu {
         id: cardMenu

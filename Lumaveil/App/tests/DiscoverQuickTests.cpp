@@ -241,6 +241,22 @@ TEST_F(DiscoverQuickFixture, ArrowsShowOnlyWhileThePointerIsOverTheirShelf)
     EXPECT_TRUE(controls()->visibleSourcesValue().isEmpty());
 }
 
+TEST_F(DiscoverQuickFixture, TheStallMonitorStartsOnceThePageIsOnScreen)
+{
+    // The main thread waits for the whole first frame of a new window: that is the launch, not a stall.
+    world.makeDiagnostics(QStringLiteral("diagnoseDiscover"));
+    DiscoverPageModel offScreen(*world.diagnostics, world.restoration, world.clock);
+    offScreen.setViewModel(new DiscoverViewModel(world.services(), &offScreen));
+    offScreen.appear();
+    DiscoverWorld::settle();
+    EXPECT_FALSE(world.diagnostics->isMonitorStarted());
+
+    show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->isOnScreen(); }, 10000));
+    EXPECT_TRUE(world.diagnostics->isMonitorStarted());
+    EXPECT_EQ(world.diagnosticsLines.value(0), "[DiscoverPerfDiagnostics] started mode=diagnoseDiscover");
+}
+
 TEST_F(DiscoverQuickFixture, ACardClickOpensItsDetailPage)
 {
     detailtest::DetailWorld detail;
