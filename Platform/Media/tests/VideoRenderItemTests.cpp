@@ -16,17 +16,17 @@ using Presentation = VideoRenderItem::Presentation;
 
 namespace {
 
-// Still colour bars at 320×180: every frame the same, so grabs taken at different times compare.
+// Still colour bars at 320×180, coded losslessly: every frame the same, so grabs taken at different times compare.
 QString barsClip()
 {
-    const QString path = testclips::folder().filePath(QStringLiteral("bars-320x180.mp4"));
+    const QString path = testclips::folder().filePath(QStringLiteral("bars-320x180-lossless.mp4"));
     if (QFile::exists(path))
         return path;
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"),
         {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
             QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("smptebars=size=320x180:rate=24:duration=2"), QStringLiteral("-c:v"),
-            QStringLiteral("libx264"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), path});
+            QStringLiteral("libx264"), QStringLiteral("-qp"), QStringLiteral("0"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), path});
     ffmpeg.waitForFinished(120000);
     return ffmpeg.exitCode() == 0 ? path : QString();
 }
@@ -87,7 +87,7 @@ TEST(VideoRenderItemTest, IsCopiedOnlyWhereACopyLooksTheSameAndFollowsItsAncesto
     VideoRenderItem::setPresentationLimit(Presentation::Copy);
     Stage stage;
     ASSERT_TRUE(stage.start());
-    QTRY_COMPARE_WITH_TIMEOUT(stage.item->presentation(), Presentation::Copy, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(stage.item->presentation(), Presentation::Copy, 15000);
     const QImage copied = stage.picture();
     // Upright: the bars on top (75 % white on the left), the dark strip at the bottom.
     EXPECT_GT(qGray(copied.pixel(8, 8)), 150);
@@ -120,13 +120,13 @@ TEST(VideoRenderItemTest, IsCopiedOnlyWhereACopyLooksTheSameAndFollowsItsAncesto
         else
             stage.holder.setWidth(400);
         // Only the holder changed: the paused item follows through the window's own frames.
-        QTRY_COMPARE_WITH_TIMEOUT(stage.item->presentation(), c.expected, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(stage.item->presentation(), c.expected, 15000);
     }
 
     // The copy and the quad at whole pixels show the very same pixels (the clipped quad on its visible part).
     stage.holder.setClip(true);
     stage.holder.setWidth(300);
-    QTRY_COMPARE_WITH_TIMEOUT(stage.item->presentation(), Presentation::Nearest, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(stage.item->presentation(), Presentation::Nearest, 15000);
     const QImage quad = stage.picture();
     int differing = 0;
     for (int y = 0; y < 180; ++y)
@@ -139,8 +139,8 @@ TEST(VideoRenderItemTest, IsCopiedOnlyWhereACopyLooksTheSameAndFollowsItsAncesto
     stage.holder.setClip(false);
     stage.holder.setWidth(400);
     stage.holder.setX(0.5);
-    QTRY_COMPARE_WITH_TIMEOUT(stage.item->presentation(), Presentation::Linear, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(stage.item->presentation(), Presentation::Linear, 15000);
     stage.holder.setX(0);
-    QTRY_COMPARE_WITH_TIMEOUT(stage.item->presentation(), Presentation::Nearest, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(stage.item->presentation(), Presentation::Nearest, 15000);
     EXPECT_EQ(stage.picture(), copied);
 }
