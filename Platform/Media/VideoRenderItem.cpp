@@ -42,9 +42,10 @@ QQuickFramebufferObject::Renderer* VideoRenderItem::createRenderer() const
 
 namespace {
 
-// The copy takes the picture out of the depth-tested opaque pass: Qt Quick then draws the whole scene in
-// painter's order, and with page content behind and over the picture (Discover) that costs more than the
-// copy saves. It is used where asked for: LUMAVEIL_VIDEO_PRESENTATION=copy, or linear to compare.
+// The copy saves most of the quad for a lone picture, but in the Discover page it cost more per frame than
+// the Nearest quad and dropped frames (that page drawn without a depth buffer costs no more, so likely the
+// blit waiting for the framebuffer's drawing). It is used where asked for: LUMAVEIL_VIDEO_PRESENTATION=copy,
+// or linear to compare.
 std::optional<VideoRenderItem::Presentation>& limitSetting()
 {
     static std::optional<VideoRenderItem::Presentation> limit;
