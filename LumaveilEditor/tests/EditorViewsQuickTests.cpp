@@ -161,13 +161,22 @@ TEST(EditorViewsQuick, TrimHandlesSeekAndOkOrCancelEndTrimming)
             QTest::mouseMove(page.harness.window(), from + (to - from) * i / 5);
         QTest::mouseRelease(page.harness.window(), Qt::LeftButton, {}, to);
     };
-    dragHandle(startHandle, 2);
+    // The pane can still move as the rest of the loaded video's rows arrive, so a press aimed a moment
+    // earlier can miss the handle: drag again from where it is now until the seek arrives.
+    const auto dragUntilSeek = [&](QQuickItem* handle, double seconds) {
+        return QTest::qWaitFor(
+            [&] {
+                dragHandle(handle, seconds);
+                const auto& seek = page.world.backend()->lastSeek;
+                return seek && std::abs(seek->first - seconds) < 0.2;
+            },
+            5000);
+    };
+    EXPECT_TRUE(dragUntilSeek(startHandle, 2));
     ASSERT_TRUE(page.world.backend()->lastSeek);
-    EXPECT_NEAR(page.world.backend()->lastSeek->first, 2, 0.2);
     EXPECT_TRUE(page.world.backend()->lastSeek->second);
     // A little past 5 s, so that whole seconds of the range read 3 whatever a pixel rounds to.
-    dragHandle(endHandle, 5.2);
-    EXPECT_NEAR(page.world.backend()->lastSeek->first, 5.2, 0.2);
+    EXPECT_TRUE(dragUntilSeek(endHandle, 5.2));
     page.click(page.item("editorTrimOKButton"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return page.world.editor->hasBeenTrimmed && !page.world.editor->isTrimming; }, 60000));
     QQuickItem* target = page.item("editorInfoTarget5");
