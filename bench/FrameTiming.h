@@ -2,10 +2,11 @@
 
 // Frame timing for the scrolling benchmarks: a recorder of the intervals between a window's drawn frames
 // (one step of the scroll per frame), percentiles, the live children of a flickable's content and the
-// process's resident memory. Run the window with QSG_RENDER_LOOP=basic so frames are timed where they
+// process's resident memory and its threads' CPU time. Run the window with QSG_RENDER_LOOP=basic so frames are timed where they
 // are made.
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QQuickItem>
@@ -13,7 +14,10 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <vector>
+
+#include <unistd.h>
 
 namespace benchframes {
 
@@ -50,6 +54,27 @@ inline long residentKiB()
             return line.mid(6).trimmed().split(' ').first().toLong();
     }
     return 0;
+}
+
+// CPU seconds of each of the process's threads, summed by thread name.
+inline std::map<QString, double> threadSeconds()
+{
+    std::map<QString, double> seconds;
+    const long tick = sysconf(_SC_CLK_TCK);
+    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(task));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const qsizetype open = text.indexOf('('), close = text.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+        if (fields.size() < 13)
+            continue;
+        seconds[QString::fromUtf8(text.mid(open + 1, close - open - 1))] += double(fields[11].toLong() + fields[12].toLong()) / double(tick);
+    }
+    return seconds;
 }
 
 // Children of `content` that are visible (and, with `withSize`, not empty): the live delegates.

@@ -7,6 +7,7 @@
 // saves the window at the end. VIDEO_VIEW_BENCH_MPV="name=value …" adds mpv options; the program prints, at the end,
 // "result: cpu_s= frames= window_frames=" and "threads: NAME=SECONDS …" (the CPU time of each thread name).
 
+#include "bench/FrameTiming.h"
 #include "Lumaveil/Playback/VideoView.h"
 #include "Platform/Media/MpvPlayerBackend.h"
 #include "Platform/Media/VideoRenderItem.h"
@@ -34,26 +35,6 @@ double cpuSeconds()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-std::map<QString, double> threadSeconds()
-{
-    std::map<QString, double> seconds;
-    const long tick = sysconf(_SC_CLK_TCK);
-    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(task));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        const qsizetype open = text.indexOf('('), close = text.lastIndexOf(')');
-        if (open < 0 || close < open)
-            continue;
-        const QList<QByteArray> fields = text.mid(close + 2).split(' ');
-        if (fields.size() < 13)
-            continue;
-        seconds[QString::fromUtf8(text.mid(open + 1, close - open - 1))] += double(fields[11].toLong() + fields[12].toLong()) / double(tick);
-    }
-    return seconds;
 }
 
 QSize sizeFrom(const QString& text, QSize fallback)
@@ -124,11 +105,11 @@ int main(int argc, char** argv)
     view.play();
 
     const double cpuStart = cpuSeconds();
-    const std::map<QString, double> threadsStart = threadSeconds();
+    const std::map<QString, double> threadsStart = benchframes::threadSeconds();
     QTimer::singleShot(int(args[4].toDouble() * 1000), &app, [&] {
         std::printf("result: cpu_s=%.3f frames=%d window_frames=%d\n", cpuSeconds() - cpuStart, frames, int(swaps));
         std::printf("threads:");
-        for (const auto& [name, total] : threadSeconds()) {
+        for (const auto& [name, total] : benchframes::threadSeconds()) {
             const double spent = total - (threadsStart.count(name) ? threadsStart.at(name) : 0.0);
             if (spent >= 0.05)
                 std::printf(" %s=%.2f", qPrintable(QString(name).replace(QLatin1Char(' '), QLatin1Char('_'))), spent);

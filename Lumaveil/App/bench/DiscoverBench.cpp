@@ -14,6 +14,7 @@
 // play and minimized also print "threads: NAME=SECONDS …", the CPU time of each thread name over the
 // count. DISCOVER_BENCH_HIDE=objectName,… hides those items once the preview plays, to see their cost.
 
+#include "bench/FrameTiming.h"
 #include "Lumaveil/App/Launch/ApplicationMain.h"
 #include "Lumaveil/App/Hero/DiscoverHeroPreviewPlayback.h"
 #include "Lumaveil/App/Routing/OnboardingManager.h"
@@ -62,27 +63,6 @@ long peakRssKiB()
             return line.mid(6).trimmed().split(' ').first().toLong();
     }
     return 0;
-}
-
-// CPU seconds of each of the process's threads, summed by thread name.
-std::map<QString, double> threadSeconds()
-{
-    std::map<QString, double> seconds;
-    const long tick = sysconf(_SC_CLK_TCK);
-    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(task));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        const qsizetype open = text.indexOf('('), close = text.lastIndexOf(')');
-        if (open < 0 || close < open)
-            continue;
-        const QList<QByteArray> fields = text.mid(close + 2).split(' ');
-        if (fields.size() < 13)
-            continue;
-        seconds[QString::fromUtf8(text.mid(open + 1, close - open - 1))] += double(fields[11].toLong() + fields[12].toLong()) / double(tick);
-    }
-    return seconds;
 }
 
 QQuickItem* findNamed(QQuickItem* item, const QString& name)
@@ -218,7 +198,7 @@ struct Probe {
             frames = 0;
             swaps = 0;
             cpuStart = cpuSeconds();
-            threadsStart = threadSeconds();
+            threadsStart = benchframes::threadSeconds();
             QTimer::singleShot(int(seconds * 1000), window, [this] { finish(); });
         });
     }
@@ -231,7 +211,7 @@ struct Probe {
             qPrintable(previewFile().isEmpty() ? QStringLiteral("-") : previewFile()));
         // Where the time went, by thread name (threads that ended in between are not counted).
         std::printf("threads:");
-        for (const auto& [name, total] : threadSeconds()) {
+        for (const auto& [name, total] : benchframes::threadSeconds()) {
             const double spent = total - (threadsStart.count(name) ? threadsStart.at(name) : 0.0);
             if (spent >= 0.05)
                 std::printf(" %s=%.2f", qPrintable(QString(name).replace(QLatin1Char(' '), QLatin1Char('_'))), spent);
