@@ -9,10 +9,15 @@ FUZZ_SECONDS  ?= 600
 FUZZ_JOBS     ?= 4
 JOBS          ?= $(shell nproc)
 
-.PHONY: run test test-asan test-release deps build-debug build-release build-asan build-fuzz fuzz bench clean
+.PHONY: run test test-asan test-release deps build-product build-debug build-release build-asan build-fuzz fuzz bench clean
 
 deps:
 	@scripts/install-deps
+
+# Only what the product needs (the programs, their libraries, the seeder and the bundled default).
+build-product: deps
+	@cmake --preset release -B $(BUILD_RELEASE) >/dev/null
+	@cmake --build $(BUILD_RELEASE) -j $(JOBS) --target product
 
 build-release: deps
 	@cmake --preset release -B $(BUILD_RELEASE) >/dev/null
@@ -22,7 +27,7 @@ build-debug: deps
 	@cmake --preset debug -B $(BUILD_DEBUG) >/dev/null
 	@cmake --build $(BUILD_DEBUG) -j $(JOBS)
 
-run: build-release
+run: build-product
 	@scripts/run-product $(BUILD_RELEASE)
 
 test: build-debug
