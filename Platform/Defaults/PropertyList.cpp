@@ -1,5 +1,6 @@
 #include "Platform/Defaults/PropertyList.h"
 
+#include "Platform/Defaults/PlistNesting.h"
 #include "Platform/Defaults/PlistString.h"
 
 #include <QDateTime>
@@ -495,6 +496,9 @@ QVariant parse(const QByteArray& data)
         throw PropertyListError(QStringLiteral("The property list is empty."));
     if (data.startsWith("bplist0"))
         return BinaryReader(data).read();
+    // libplist builds the whole tree before its depth can be seen, recursing once per level.
+    if (const std::optional<QString> problem = plistNestingProblem(data, PlistNestingLimits{maxDepth}))
+        throw PropertyListError(*problem);
     plist_t root = nullptr;
     plist_from_memory(data.constData(), uint32_t(data.size()), &root);
     if (!root)
