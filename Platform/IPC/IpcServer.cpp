@@ -304,7 +304,7 @@ void IpcServer::reportError(const IpcError& error)
         m_errorHandler(error);
 }
 
-void IpcServer::logRefusal(int kind, const QString& text)
+void IpcServer::logRefusal(int kind, const QString& text, tovrani::LogLocation location)
 {
     Refusals& refusals = m_refusals[kind];
     if (refusals.lastLogged.isValid() && refusals.lastLogged.elapsed() < 1000) {
@@ -312,7 +312,7 @@ void IpcServer::logRefusal(int kind, const QString& text)
         return;
     }
     const QString more = refusals.leftOut > 0 ? QStringLiteral(" (and %1 more like it)").arg(refusals.leftOut) : QString();
-    tovrani::logWarn(text + more);
+    tovrani::logWarn(text + more, location);
     refusals.lastLogged.start();
     refusals.leftOut = 0;
 }

@@ -5,6 +5,8 @@
 #include "Platform/IPC/PeerCredentials.h"
 #include "Platform/IPC/Route.h"
 
+#include "TovraniFoundation/AppLogger.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
@@ -108,7 +110,7 @@ private:
     void close(Connection* connection);
     void reportError(const IpcError& error);
     // Logs at most one line a second per kind of refusal, with the count of those left out.
-    void logRefusal(int kind, const QString& text);
+    void logRefusal(int kind, const QString& text, tovrani::LogLocation location = {});
 
     IpcPeerPolicy m_policy;
     IpcServerLimits m_limits;
