@@ -31,7 +31,7 @@ using PlistPtr = std::unique_ptr<void, PlistDeleter>;
 QVariant toVariant(plist_t node, int depth)
 {
     if (depth > maxDepth)
-        throw PropertyListError(QStringLiteral("The property list is nested too deeply."));
+        throw PropertyListError(QStringLiteral("The property list is nested more than %1 levels deep.").arg(maxDepth));
     switch (plist_get_node_type(node)) {
     case PLIST_BOOLEAN: {
         uint8_t value = 0;
@@ -162,8 +162,10 @@ private:
 
     QVariant object(quint64 index, int depth)
     {
-        if (index >= m_count || depth > maxDepth)
+        if (index >= m_count)
             fail();
+        if (depth > maxDepth)
+            throw PropertyListError(QStringLiteral("The property list is nested more than %1 levels deep.").arg(maxDepth));
         if (m_state[size_t(index)] == 2)
             return m_decoded[size_t(index)];
         if (m_state[size_t(index)] == 1)
