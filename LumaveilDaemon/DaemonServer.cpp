@@ -126,6 +126,15 @@ DaemonServer::~DaemonServer() = default;
 void DaemonServer::start(const DaemonServerOptions& options)
 {
     tovrani::logInfo(QStringLiteral("Starting LumaveilDaemon service"));
+    prepare(options);
+    if (options.listeningDescriptor)
+        m_server->listen(*options.listeningDescriptor);
+    else
+        m_server->listen(options.socketPath);
+}
+
+void DaemonServer::prepare(const DaemonServerOptions& options)
+{
     m_systemRoot = options.systemRoot;
     m_homeOfUser = options.homeOfUser;
     m_nameOfUser = options.nameOfUser;
@@ -138,10 +147,6 @@ void DaemonServer::start(const DaemonServerOptions& options)
         [](const platform::IpcError& error) { tovrani::logError(QStringLiteral("XPC Server error: ") + error.localizedDescription()); });
     m_server = std::move(server);
     registerRoutes();
-    if (options.listeningDescriptor)
-        m_server->listen(*options.listeningDescriptor);
-    else
-        m_server->listen(options.socketPath);
 }
 
 void DaemonServer::registerRoutes()

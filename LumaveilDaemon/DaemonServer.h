@@ -50,10 +50,14 @@ public:
     explicit DaemonServer(platform::ProcessControl& processControl = platform::ProcessControl::system());
     virtual ~DaemonServer();
 
-    // Creates the server, installs its error handler, registers the routes and listens. Serving happens
-    // in the caller's event loop. Throws platform::IpcError when the socket cannot be served.
+    // Creates the server, installs its error handler and registers the routes, without listening.
+    void prepare(const DaemonServerOptions& options);
+    // prepare(), then listens. Serving happens in the caller's event loop. Throws platform::IpcError when
+    // the socket cannot be served.
     virtual void start(const DaemonServerOptions& options);
     virtual void registerRoutes();
+    // The server prepare() made; null before.
+    platform::IpcServer* server() const { return m_server.get(); }
 
     // Gives the legacy aerial store to the verified peer; false on any failure.
     bool fixLegacyFilePermissions(const platform::PeerCredentials& peer) const;

@@ -80,6 +80,22 @@ inline QByteArray sharedBinaryPlist(int levels)
     return binaryPlist(objects);
 }
 
+// `levels` nested arrays in the binary form, the innermost one empty.
+inline QByteArray deepBinaryPlist(int levels)
+{
+    QList<QByteArray> objects;
+    for (int i = 0; i < levels; ++i)
+        objects << (i + 1 < levels ? binaryArray({quint32(i + 1)}) : binaryArray({}));
+    return binaryPlist(objects);
+}
+
+// An XML dictionary whose `key` holds `levels` nested dictionaries.
+inline QByteArray deepXmlDictionary(const QByteArray& key, int levels)
+{
+    return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>") + key + "</key>"
+           + QByteArray("<dict><key>a</key>").repeated(levels) + "<true/>" + QByteArray("</dict>").repeated(levels) + "</dict></plist>\n";
+}
+
 // An XML property list of `levels` nested arrays.
 inline QByteArray deepXmlPlist(int levels)
 {

@@ -406,20 +406,79 @@ void IpcServer::close(Connection* connection)
     }
 }
 
-void IpcServer::dispatch(Connection* connection, PlistValue request)
+namespace {
+
+// Runs a handler and frames what it returned, or the error it threw. A reply past the frame limit is
+// an error rather than a frame the client would refuse.
+QByteArray runHandler(const IpcServer::RawHandler& handler, plist_t message, const PeerCredentials& peer, std::optional<IpcError>& failure)
+{
+    try {
+        PlistValue reply = handler(message, peer);
+        PlistValue dictionary(plist_new_dict());
+        plist_dict_set_item(dictionary.get(), "reply", reply.release());
+        QByteArray frame = IpcFrame::encode(dictionary);
+        if (frame.size() - 4 <= IpcFrame::maxPayloadBytes)
+            return frame;
+        failure = IpcError(IpcError::Kind::remoteFailure, QStringLiteral("The reply is larger than a message may be."));
+    } catch (const IpcError& error) {
+        failure = error;
+    } catch (const std::exception& error) {
+        failure = IpcError(IpcError::Kind::remoteFailure, QString::fromUtf8(error.what()));
+    }
+    return errorFrame(failure->kind(), failure->localizedDescription());
+}
+
+} // namespace
+
+std::shared_ptr<IpcServer::RawHandler> IpcServer::routeOf(const PlistValue& request, QByteArray& refusal)
 {
     const RouteKey key{IpcFrame::stringField(request.get(), "route"), IpcFrame::stringField(request.get(), "messageType"),
         IpcFrame::stringField(request.get(), "replyType")};
     const auto found = m_routes.find(key);
-    if (found == m_routes.end()) {
-        const IpcError error(IpcError::Kind::unknownRoute, QStringLiteral("The service does not serve the route %1 (%2 -> %3)")
-                                                               .arg(IpcFrame::excerpt(std::get<0>(key)), IpcFrame::excerpt(std::get<1>(key)),
-                                                                   IpcFrame::excerpt(std::get<2>(key))));
+    if (found != m_routes.end())
+        return found->second;
+    const IpcError error(IpcError::Kind::unknownRoute, QStringLiteral("The service does not serve the route %1 (%2 -> %3)")
+                                                           .arg(IpcFrame::excerpt(std::get<0>(key)), IpcFrame::excerpt(std::get<1>(key)),
+                                                               IpcFrame::excerpt(std::get<2>(key))));
+    reportError(error);
+    refusal = errorFrame(error.kind(), error.localizedDescription());
+    return nullptr;
+}
+
+QByteArray IpcServer::answer(const QByteArray& frame, const PeerCredentials& peer)
+{
+    IpcFrame::Reader reader;
+    reader.append(frame);
+    std::optional<PlistValue> request;
+    try {
+        request = reader.next();
+    } catch (const IpcError& error) {
         reportError(error);
-        connection->reply(errorFrame(error.kind(), error.localizedDescription()));
+        return errorFrame(error.kind(), error.localizedDescription());
+    }
+    if (!request)
+        return errorFrame(IpcError::Kind::decodingFailed, QStringLiteral("The message is incomplete."));
+    if (!m_policy.allows(peer))
+        return errorFrame(IpcError::Kind::peerRejected, QStringLiteral("The service refused the connection: the client failed its identity check"));
+    QByteArray refusal;
+    const std::shared_ptr<RawHandler> handler = routeOf(*request, refusal);
+    if (!handler)
+        return refusal;
+    std::optional<IpcError> failure;
+    QByteArray reply = runHandler(*handler, plist_dict_get_item(request->get(), "message"), peer, failure);
+    if (failure)
+        reportError(*failure);
+    return reply;
+}
+
+void IpcServer::dispatch(Connection* connection, PlistValue request)
+{
+    QByteArray refusal;
+    const std::shared_ptr<RawHandler> handler = routeOf(request, refusal);
+    if (!handler) {
+        connection->reply(refusal);
         return;
     }
-    auto handler = found->second;
     auto message = std::make_shared<PlistValue>();
     if (plist_t value = plist_dict_get_item(request.get(), "message"))
         *message = PlistValue(plist_copy(value));
@@ -427,20 +486,8 @@ void IpcServer::dispatch(Connection* connection, PlistValue request)
     const quint64 serial = connection->serial;
     const QPointer<IpcServer> server(this);
     m_pool.start([handler, message, peer, serial, server] {
-        QByteArray frame;
         std::optional<IpcError> failure;
-        try {
-            PlistValue reply = (*handler)(message->get(), peer);
-            PlistValue dictionary(plist_new_dict());
-            plist_dict_set_item(dictionary.get(), "reply", reply.release());
-            frame = IpcFrame::encode(dictionary);
-        } catch (const IpcError& error) {
-            failure = error;
-        } catch (const std::exception& error) {
-            failure = IpcError(IpcError::Kind::remoteFailure, QString::fromUtf8(error.what()));
-        }
-        if (failure)
-            frame = errorFrame(failure->kind(), failure->localizedDescription());
+        const QByteArray frame = runHandler(*handler, message->get(), peer, failure);
         QMetaObject::invokeMethod(
             server,
             [server, serial, frame, failure] {

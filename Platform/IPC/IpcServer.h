@@ -18,6 +18,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -95,6 +96,10 @@ public:
     // Called on the server's thread for every failure of a connection or a handler; serving goes on.
     void setErrorHandler(std::function<void(const IpcError&)> handler) { m_errorHandler = std::move(handler); }
 
+    // What a connection sends back for `frame` (a length and its payload) from `peer`, with the handler
+    // run on the calling thread: the whole request path without a socket, for fuzzing.
+    QByteArray answer(const QByteArray& frame, const PeerCredentials& peer);
+
     // Connections open now (being read, handled or answered).
     int connectionCount() const { return int(m_connections.size()); }
 
@@ -107,6 +112,8 @@ private:
     void acceptConnections();
     void admit(int descriptor);
     void dispatch(Connection* connection, PlistValue request);
+    // The handler of the request's route; none, with the error reply in `refusal`, for an unknown route.
+    std::shared_ptr<RawHandler> routeOf(const PlistValue& request, QByteArray& refusal);
     void close(Connection* connection);
     void reportError(const IpcError& error);
     // Logs at most one line a second per kind of refusal, with the count of those left out.

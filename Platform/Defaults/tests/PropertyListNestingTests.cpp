@@ -10,18 +10,10 @@
 #include <gtest/gtest.h>
 
 using platform::PropertyList::parse;
+using tovrani::testing::deepBinaryPlist;
 using tovrani::testing::deepXmlPlist;
 
 namespace {
-
-// `levels` nested arrays in the binary form, the innermost one empty.
-QByteArray deepBinaryPlist(int levels)
-{
-    QList<QByteArray> objects;
-    for (int i = 0; i < levels; ++i)
-        objects << (i + 1 < levels ? tovrani::testing::binaryArray({quint32(i + 1)}) : tovrani::testing::binaryArray({}));
-    return tovrani::testing::binaryPlist(objects);
-}
 
 int depthOf(QVariant value)
 {
