@@ -30,7 +30,12 @@ public:
             m_fd = -1;
         }
     }
-    RawConnection(RawConnection&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)), m_received(std::move(other.m_received)), m_ended(other.m_ended) {}
+    RawConnection(RawConnection&& other) noexcept
+        : m_fd(std::exchange(other.m_fd, -1))
+        , m_received(std::move(other.m_received))
+        , m_ended(other.m_ended)
+    {
+    }
     RawConnection(const RawConnection&) = delete;
     RawConnection& operator=(const RawConnection&) = delete;
     ~RawConnection() { close(); }
@@ -49,17 +54,17 @@ public:
     {
         qsizetype at = 0;
         return QTest::qWaitFor(
-            [&] {
-                while (m_fd >= 0 && at < bytes.size()) {
-                    const ssize_t sent = ::send(m_fd, bytes.constData() + at, size_t(bytes.size() - at), MSG_NOSIGNAL | MSG_DONTWAIT);
-                    if (sent <= 0)
-                        return false;
-                    at += qsizetype(sent);
-                }
-                return true;
-            },
-            timeoutMs)
-            && at == bytes.size();
+                   [&] {
+                       while (m_fd >= 0 && at < bytes.size()) {
+                           const ssize_t sent = ::send(m_fd, bytes.constData() + at, size_t(bytes.size() - at), MSG_NOSIGNAL | MSG_DONTWAIT);
+                           if (sent <= 0)
+                               return false;
+                           at += qsizetype(sent);
+                       }
+                       return true;
+                   },
+                   timeoutMs)
+               && at == bytes.size();
     }
 
     // Runs the event loop until the peer has closed its end (what it sent is in received()).

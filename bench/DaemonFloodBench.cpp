@@ -157,8 +157,8 @@ void pushAll(std::vector<int>& connections, const QByteArray& bytes, int seconds
             if (connections[i] < 0 || sent[i] >= bytes.size())
                 continue;
             pending = true;
-            const ssize_t n = ::send(connections[i], bytes.constData() + sent[i], size_t(qMin<qsizetype>(bytes.size() - sent[i], 65536)),
-                MSG_NOSIGNAL | MSG_DONTWAIT);
+            const ssize_t n = ::send(
+                connections[i], bytes.constData() + sent[i], size_t(qMin<qsizetype>(bytes.size() - sent[i], 65536)), MSG_NOSIGNAL | MSG_DONTWAIT);
             if (n > 0) {
                 sent[i] += n;
                 progress = true;

@@ -57,8 +57,7 @@ std::optional<PlistValue> Reader::next()
     if (!value)
         throw IpcError(IpcError::Kind::decodingFailed, QStringLiteral("The message is a damaged binary property list."));
     if (plist_get_node_type(value.get()) != PLIST_DICT)
-        throw IpcError(
-            IpcError::Kind::decodingFailed, QStringLiteral("The message is %1, not a dictionary.").arg(plistNodeKindName(value.get())));
+        throw IpcError(IpcError::Kind::decodingFailed, QStringLiteral("The message is %1, not a dictionary.").arg(plistNodeKindName(value.get())));
     return value;
 }
 

@@ -183,7 +183,9 @@ public:
             server.logRefusal(refusedDeadline, QStringLiteral("Closed a connection from pid %1: no complete request within %2 ms")
                                                    .arg(peer.pid)
                                                    .arg(server.m_limits.requestDeadline.count()));
-            sendOnce(descriptor, errorFrame(IpcError::Kind::timedOut, QStringLiteral("The request did not arrive in time.")));
+            sendOnce(descriptor, rejected ? errorFrame(IpcError::Kind::peerRejected,
+                                     QStringLiteral("The service refused the connection: the client failed its identity check"))
+                                          : errorFrame(IpcError::Kind::timedOut, QStringLiteral("The request did not arrive in time.")));
         } else {
             server.logRefusal(refusedDeadline, QStringLiteral("Closed a connection from pid %1: the reply was not taken within %2 ms")
                                                    .arg(peer.pid)
@@ -208,10 +210,7 @@ public:
 
 IpcServer::IpcServer(IpcPeerPolicy policy, QObject* parent) : IpcServer(std::move(policy), IpcServerLimits{}, parent) {}
 
-IpcServer::IpcServer(IpcPeerPolicy policy, IpcServerLimits limits, QObject* parent)
-    : QObject(parent)
-    , m_policy(std::move(policy))
-    , m_limits(limits)
+IpcServer::IpcServer(IpcPeerPolicy policy, IpcServerLimits limits, QObject* parent) : QObject(parent), m_policy(std::move(policy)), m_limits(limits)
 {
     m_limits.maxConnections = qMax(1, m_limits.maxConnections);
     m_spareDescriptor = openSpareDescriptor();
@@ -274,7 +273,8 @@ void IpcServer::listen(int listeningDescriptor)
     int accepting = 0;
     socklen_t length = sizeof(accepting);
     if (::getsockopt(listeningDescriptor, SOL_SOCKET, SO_ACCEPTCONN, &accepting, &length) != 0 || !accepting)
-        throw IpcError(IpcError::Kind::connectionFailed, QStringLiteral("Cannot serve socket %1: it is not a listening socket").arg(listeningDescriptor));
+        throw IpcError(
+            IpcError::Kind::connectionFailed, QStringLiteral("Cannot serve socket %1: it is not a listening socket").arg(listeningDescriptor));
     const int flags = ::fcntl(listeningDescriptor, F_GETFL);
     ::fcntl(listeningDescriptor, F_SETFL, flags | O_NONBLOCK);
     ::fcntl(listeningDescriptor, F_SETFD, FD_CLOEXEC);
@@ -372,9 +372,8 @@ void IpcServer::admit(int descriptor)
         const auto oldestReading = std::find_if(m_connections.begin(), m_connections.end(),
             [](const std::unique_ptr<Connection>& connection) { return connection->phase == Connection::Phase::reading; });
         if (oldestReading == m_connections.end()) {
-            logRefusal(refusedBusy, QStringLiteral("Refused a connection from pid %1: %2 requests are being answered")
-                                        .arg(peer.pid)
-                                        .arg(m_connections.size()));
+            logRefusal(refusedBusy,
+                QStringLiteral("Refused a connection from pid %1: %2 requests are being answered").arg(peer.pid).arg(m_connections.size()));
             sendOnce(descriptor, errorFrame(IpcError::Kind::remoteFailure, QStringLiteral("The service is busy; try again.")));
             ::close(descriptor);
             return;
@@ -398,7 +397,8 @@ void IpcServer::close(Connection* connection)
             connection->writable.setEnabled(false);
             connection->deadline.stop();
             if (m_closed.empty())
-                QMetaObject::invokeMethod(this, [this] { m_closed.clear(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this] { m_closed.clear(); }, Qt::QueuedConnection);
             m_closed.push_back(std::move(*it));
             m_connections.erase(it);
             return;
@@ -437,9 +437,9 @@ std::shared_ptr<IpcServer::RawHandler> IpcServer::routeOf(const PlistValue& requ
     const auto found = m_routes.find(key);
     if (found != m_routes.end())
         return found->second;
-    const IpcError error(IpcError::Kind::unknownRoute, QStringLiteral("The service does not serve the route %1 (%2 -> %3)")
-                                                           .arg(IpcFrame::excerpt(std::get<0>(key)), IpcFrame::excerpt(std::get<1>(key)),
-                                                               IpcFrame::excerpt(std::get<2>(key))));
+    const IpcError error(IpcError::Kind::unknownRoute,
+        QStringLiteral("The service does not serve the route %1 (%2 -> %3)")
+            .arg(IpcFrame::excerpt(std::get<0>(key)), IpcFrame::excerpt(std::get<1>(key)), IpcFrame::excerpt(std::get<2>(key))));
     reportError(error);
     refusal = errorFrame(error.kind(), error.localizedDescription());
     return nullptr;

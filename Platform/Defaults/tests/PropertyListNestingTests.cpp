@@ -62,8 +62,9 @@ TEST(PropertyListNesting, OnlyElementsCountAsLevels)
     const QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                            "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
                            "<!-- "
-                           + noise + " -->\n<plist version=\"1.0\"><array>" + QByteArray("<true/>").repeated(600) + "<string>a &lt;array&gt; b</string>"
-                           + QByteArray("<array>").repeated(400) + QByteArray("</array>").repeated(400) + "</array></plist>\n";
+                           + noise + " -->\n<plist version=\"1.0\"><array>" + QByteArray("<true/>").repeated(600)
+                           + "<string>a &lt;array&gt; b</string>" + QByteArray("<array>").repeated(400) + QByteArray("</array>").repeated(400)
+                           + "</array></plist>\n";
     EXPECT_FALSE(platform::plistNestingProblem(xml));
     const QVariantList top = parse(xml).toList();
     ASSERT_EQ(top.size(), 602);
