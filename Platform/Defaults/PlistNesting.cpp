@@ -139,9 +139,11 @@ std::optional<QString> binaryProblem(const QByteArray& bytes, const PlistNesting
 }
 
 // The elements of an XML document: every start tag that is not empty opens a level, every end tag
-// closes one. Comments, CDATA sections, declarations and processing instructions open none. Quoted
-// attribute values may hold '>'.
-std::optional<QString> xmlProblem(const QByteArray& data, const PlistNestingLimits& limits)
+// closes one; comments, declarations and processing instructions open none. `strict` reads tags as
+// libplist does: a double-quoted attribute value may hold '>', and a CDATA section hides its content.
+// The loose reading ends every tag and CDATA section at its first '>': it never counts fewer levels
+// than a tokenizer that honours less, so a list passes only when both readings find it shallow enough.
+std::optional<QString> xmlProblem(const QByteArray& data, const PlistNestingLimits& limits, bool strict)
 {
     const char* p = data.constData();
     const qsizetype size = data.size();
@@ -164,29 +166,23 @@ std::optional<QString> xmlProblem(const QByteArray& data, const PlistNestingLimi
         const QByteArrayView rest(p + i, size - i);
         if (rest.startsWith("<!--")) {
             i = skipPast(i + 4, "-->");
-        } else if (rest.startsWith("<![CDATA[")) {
+        } else if (strict && rest.startsWith("<![CDATA[")) {
             i = skipPast(i + 9, "]]>");
         } else if (rest.startsWith("<?")) {
-            i = skipPast(i + 2, "?>");
+            i = skipPast(i + 2, strict ? "?>" : ">");
         } else if (rest.startsWith("<!")) {
             i = skipPast(i + 2, ">");
         } else if (rest.startsWith("</")) {
             depth = std::max(0, depth - 1);
             i = skipPast(i + 2, ">");
         } else {
-            // A start tag: find its end outside quotes.
             qsizetype at = i + 1;
-            char quote = 0;
+            bool quoted = false;
             for (; at < size; ++at) {
-                const char c = p[at];
-                if (quote) {
-                    if (c == quote)
-                        quote = 0;
-                } else if (c == '"' || c == '\'') {
-                    quote = c;
-                } else if (c == '>') {
+                if (strict && p[at] == '"')
+                    quoted = !quoted;
+                else if (!quoted && p[at] == '>')
                     break;
-                }
             }
             const bool empty = at < size && at > i + 1 && p[at - 1] == '/';
             if (!empty && ++depth > maxElements)
@@ -205,7 +201,9 @@ std::optional<QString> plistNestingProblem(const QByteArray& data, const PlistNe
 {
     if (data.startsWith("bplist"))
         return binaryProblem(data, limits);
-    return xmlProblem(data, limits);
+    if (std::optional<QString> problem = xmlProblem(data, limits, true))
+        return problem;
+    return xmlProblem(data, limits, false);
 }
 
 } // namespace platform

@@ -69,7 +69,13 @@ TEST(PropertyListNesting, OnlyElementsCountAsLevels)
     const QVariantList top = parse(xml).toList();
     ASSERT_EQ(top.size(), 602);
     EXPECT_EQ(top.at(600).toString(), QStringLiteral("a <array> b"));
-    EXPECT_TRUE(platform::plistNestingProblem(QByteArray("<plist a=\"/>\">") + QByteArray("<dict>").repeated(600)));
+    // Whatever a tokenizer takes for a tag's end, these nest too deeply.
+    for (const QByteArray& tag : {QByteArray("<array a=\"/>\">"), QByteArray("<array a='>"), QByteArray("<array a=\">\">")}) {
+        SCOPED_TRACE(tag.constData());
+        EXPECT_TRUE(platform::plistNestingProblem("<plist>" + tag.repeated(600)));
+        EXPECT_TRUE(platform::plistNestingProblem("<plist><array>" + tag + QByteArray("<array>").repeated(600) + "'\">"));
+    }
+    EXPECT_TRUE(platform::plistNestingProblem("<plist><array><![CDATA[ > " + QByteArray("<array>").repeated(600) + "]]>"));
 }
 
 TEST(PropertyListNesting, SharedObjectsCountOncePerReference)
