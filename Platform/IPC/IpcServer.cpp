@@ -300,8 +300,20 @@ void IpcServer::handleRaw(const QString& path, const QString& messageType, const
 
 void IpcServer::reportError(const IpcError& error)
 {
-    if (m_errorHandler)
+    if (!m_errorHandler)
+        return;
+    // Peers cause these at will: at most one a second per kind, with a count of those left out.
+    Refusals& reported = m_reportedErrors[int(error.kind())];
+    if (reported.lastLogged.isValid() && reported.lastLogged.elapsed() < 1000) {
+        ++reported.leftOut;
+        return;
+    }
+    const int leftOut = std::exchange(reported.leftOut, 0);
+    reported.lastLogged.start();
+    if (leftOut == 0)
         m_errorHandler(error);
+    else
+        m_errorHandler(IpcError(error.kind(), error.localizedDescription() + QStringLiteral(" (and %1 more like it)").arg(leftOut)));
 }
 
 void IpcServer::logRefusal(int kind, const QString& text, tovrani::LogLocation location)

@@ -93,7 +93,8 @@ public:
     }
     void handleRaw(const QString& path, const QString& messageType, const QString& replyType, RawHandler handler);
 
-    // Called on the server's thread for every failure of a connection or a handler; serving goes on.
+    // Called on the server's thread for failures of connections and handlers, at most once a second per
+    // kind (the text then counts those left out); serving goes on.
     void setErrorHandler(std::function<void(const IpcError&)> handler) { m_errorHandler = std::move(handler); }
 
     // What a connection sends back for `frame` (a length and its payload) from `peer`, with the handler
@@ -136,6 +137,7 @@ private:
         int leftOut = 0;
     };
     std::map<int, Refusals> m_refusals;
+    std::map<int, Refusals> m_reportedErrors;
     QThreadPool m_pool;
     std::map<RouteKey, std::shared_ptr<RawHandler>> m_routes;
     std::function<void(const IpcError&)> m_errorHandler;
