@@ -5,6 +5,7 @@
 #include "XPCRoutes/Routes.h"
 
 #include "Platform/IPC/IpcClient.h"
+#include "Platform/IPC/IpcFrame.h"
 
 #include "TovraniFoundation/AppLogger.h"
 #include "TovraniFoundation/Error.h"
@@ -73,17 +74,40 @@ std::optional<platform::SystemRoot> DaemonServerOptions::fixedSystemRootFromEnvi
     return platform::SystemRoot(root);
 }
 
-std::optional<QString> DaemonServerOptions::homeFromPasswordDatabase(uid_t uid)
+namespace {
+
+// One entry of the password database.
+std::optional<passwd> accountOf(uid_t uid, std::vector<char>& buffer)
 {
     long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(size_t(size > 0 ? size : 16384));
+    buffer.resize(size_t(size > 0 ? size : 16384));
     passwd entry{};
     passwd* found = nullptr;
     while (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == ERANGE && buffer.size() < (1u << 20))
         buffer.resize(buffer.size() * 2);
-    if (!found || !found->pw_dir || !*found->pw_dir)
+    if (!found)
         return std::nullopt;
-    return QFile::decodeName(found->pw_dir);
+    return entry;
+}
+
+} // namespace
+
+std::optional<QString> DaemonServerOptions::homeFromPasswordDatabase(uid_t uid)
+{
+    std::vector<char> buffer;
+    const std::optional<passwd> account = accountOf(uid, buffer);
+    if (!account || !account->pw_dir || !*account->pw_dir)
+        return std::nullopt;
+    return QFile::decodeName(account->pw_dir);
+}
+
+std::optional<QString> DaemonServerOptions::nameFromPasswordDatabase(uid_t uid)
+{
+    std::vector<char> buffer;
+    const std::optional<passwd> account = accountOf(uid, buffer);
+    if (!account || !account->pw_name || !*account->pw_name)
+        return std::nullopt;
+    return QString::fromLocal8Bit(account->pw_name);
 }
 
 DaemonServer& DaemonServer::shared()
@@ -102,8 +126,18 @@ DaemonServer::~DaemonServer() = default;
 void DaemonServer::start(const DaemonServerOptions& options)
 {
     tovrani::logInfo(QStringLiteral("Starting LumaveilDaemon service"));
+    prepare(options);
+    if (options.listeningDescriptor)
+        m_server->listen(*options.listeningDescriptor);
+    else
+        m_server->listen(options.socketPath);
+}
+
+void DaemonServer::prepare(const DaemonServerOptions& options)
+{
     m_systemRoot = options.systemRoot;
     m_homeOfUser = options.homeOfUser;
+    m_nameOfUser = options.nameOfUser;
     if (m_systemRoot)
         tovrani::logInfo(QStringLiteral("Serving the system root ") + m_systemRoot->rootPath());
     else
@@ -113,16 +147,12 @@ void DaemonServer::start(const DaemonServerOptions& options)
         [](const platform::IpcError& error) { tovrani::logError(QStringLiteral("XPC Server error: ") + error.localizedDescription()); });
     m_server = std::move(server);
     registerRoutes();
-    if (options.listeningDescriptor)
-        m_server->listen(*options.listeningDescriptor);
-    else
-        m_server->listen(options.socketPath);
 }
 
 void DaemonServer::registerRoutes()
 {
     m_server->handle<QString, QString>(Routes::ping(), [](const QString& message, const platform::PeerCredentials&) {
-        tovrani::logInfo(QStringLiteral("Daemon received ping: ") + message);
+        tovrani::logInfo(QStringLiteral("Daemon received ping: ") + platform::IpcFrame::excerpt(message));
         return QStringLiteral("LumaveilDaemon received: ") + message;
     });
     m_server->handle<platform::NoMessage, bool>(
@@ -132,10 +162,10 @@ void DaemonServer::registerRoutes()
             tovrani::logInfo(QStringLiteral("Legacy file permissions fix result: ") + (fixed ? QStringLiteral("true") : QStringLiteral("false")));
             return fixed;
         });
-    m_server->handle<platform::NoMessage, bool>(Routes::killIdleassetsd(), [this](const platform::NoMessage&, const platform::PeerCredentials&) {
+    m_server->handle<platform::NoMessage, bool>(Routes::killIdleassetsd(), [this](const platform::NoMessage&, const platform::PeerCredentials& peer) {
         tovrani::logInfo(QStringLiteral("Killing idleassetsd process"));
         try {
-            const bool killed = killIdleassetsd();
+            const bool killed = killIdleassetsd(peer);
             tovrani::logInfo(QStringLiteral("Kill idleassetsd result: ") + (killed ? QStringLiteral("true") : QStringLiteral("false")));
             return killed;
         } catch (const tovrani::Error& error) {
@@ -157,9 +187,13 @@ bool DaemonServer::fixLegacyFilePermissions(const platform::PeerCredentials& pee
     return LegacyStorePermissions::inHomeOf(*home, peer.uid, peer.gid).repair();
 }
 
-bool DaemonServer::killIdleassetsd() const
+bool DaemonServer::killIdleassetsd(const platform::PeerCredentials& peer) const
 {
-    const platform::ProcessResult result = m_processControl.killall({QStringLiteral("idleassetsd")});
+    // Only the caller's own processes: anything more is not the caller's to end.
+    const std::optional<QString> user = m_nameOfUser ? m_nameOfUser(peer.uid) : std::nullopt;
+    if (!user)
+        throw tovrani::Error(QStringLiteral("uid %1 has no account").arg(peer.uid));
+    const platform::ProcessResult result = m_processControl.killall({QStringLiteral("-u"), *user, QStringLiteral("idleassetsd")});
     if (!result.started)
         throw tovrani::Error(QStringLiteral("Could not launch killall: ") + result.errorText);
     if (result.crashed || result.exitStatus != 0) {

@@ -26,6 +26,8 @@ struct DaemonServerOptions {
     std::optional<platform::SystemRoot> systemRoot = fixedSystemRootFromEnvironment();
     // The home folder of a user (the password database); none for an unknown user.
     std::function<std::optional<QString>(uid_t)> homeOfUser = homeFromPasswordDatabase;
+    // The login name of a user (the password database); none for an unknown user.
+    std::function<std::optional<QString>(uid_t)> nameOfUser = nameFromPasswordDatabase;
 
     // Reads --socket PATH, --allow-uid UID, --allow-executable PATH (both repeatable) and
     // --system-root PATH. Without them: the socket handed over by systemd, else
@@ -35,9 +37,12 @@ struct DaemonServerOptions {
 
     static std::optional<platform::SystemRoot> fixedSystemRootFromEnvironment();
     static std::optional<QString> homeFromPasswordDatabase(uid_t uid);
+    static std::optional<QString> nameFromPasswordDatabase(uid_t uid);
 };
 
-// The privileged helper: serves the three routes of Routes on its socket.
+// The privileged helper: serves the three routes of Routes on its socket. Any process of an allowed uid
+// may call it (the executable check is only a first filter), so every route acts only for the calling
+// uid: on that user's own files, or on that user's own processes.
 class DaemonServer {
 public:
     static DaemonServer& shared();
@@ -45,20 +50,26 @@ public:
     explicit DaemonServer(platform::ProcessControl& processControl = platform::ProcessControl::system());
     virtual ~DaemonServer();
 
-    // Creates the server, installs its error handler, registers the routes and listens. Serving happens
-    // in the caller's event loop. Throws platform::IpcError when the socket cannot be served.
+    // Creates the server, installs its error handler and registers the routes, without listening.
+    void prepare(const DaemonServerOptions& options);
+    // prepare(), then listens. Serving happens in the caller's event loop. Throws platform::IpcError when
+    // the socket cannot be served.
     virtual void start(const DaemonServerOptions& options);
     virtual void registerRoutes();
+    // The server prepare() made; null before.
+    platform::IpcServer* server() const { return m_server.get(); }
 
     // Gives the legacy aerial store to the verified peer; false on any failure.
     bool fixLegacyFilePermissions(const platform::PeerCredentials& peer) const;
-    // Ends idleassetsd; true only when killall found and signalled it. Throws when killall cannot run.
-    bool killIdleassetsd() const;
+    // Ends the peer's own idleassetsd processes; true only when killall found and signalled one. Throws
+    // when killall cannot run or the peer's uid has no account.
+    bool killIdleassetsd(const platform::PeerCredentials& peer) const;
 
 private:
     platform::ProcessControl& m_processControl;
     std::optional<platform::SystemRoot> m_systemRoot = DaemonServerOptions::fixedSystemRootFromEnvironment();
     std::function<std::optional<QString>(uid_t)> m_homeOfUser = DaemonServerOptions::homeFromPasswordDatabase;
+    std::function<std::optional<QString>(uid_t)> m_nameOfUser = DaemonServerOptions::nameFromPasswordDatabase;
     std::unique_ptr<platform::IpcServer> m_server;
 };
 

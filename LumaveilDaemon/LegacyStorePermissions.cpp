@@ -44,6 +44,7 @@ struct Opened {
     Descriptor descriptor;
     bool missing = false;
     QString failure;
+    uid_t owner = 0;
 };
 
 QString reason(int error)
@@ -75,7 +76,10 @@ Opened openEntry(int parent, const char* name, Kind kind)
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
         opened.failure = reason(errno);
-    } else if (kind == Kind::directory && !S_ISDIR(info.st_mode)) {
+        return opened;
+    }
+    opened.owner = info.st_uid;
+    if (kind == Kind::directory && !S_ISDIR(info.st_mode)) {
         opened.failure = QStringLiteral("not a directory");
     } else if (kind == Kind::file && !S_ISREG(info.st_mode)) {
         opened.failure = QStringLiteral("not a regular file");
@@ -159,6 +163,9 @@ bool LegacyStorePermissions::repair() const
             return true;
         if (!entry.failure.isEmpty())
             return fail(path, entry.failure);
+        // The caller's own entry, or one the system made for it; never another user's.
+        if (entry.owner != m_ownerUid && entry.owner != 0)
+            return fail(path, QStringLiteral("it belongs to uid %1, neither the caller nor root").arg(entry.owner));
         const mode_t mode = kind == Kind::directory ? 0755 : 0644;
         if (::fchown(entry.descriptor.get(), m_ownerUid, m_ownerGid) != 0)
             return fail(path, reason(errno));

@@ -3,10 +3,13 @@
 #include "XPCRoutes/Routes.h"
 
 #include "Platform/IPC/IpcClient.h"
+#include "Platform/IPC/IpcFrame.h"
 #include "Platform/System/ProcessControl.h"
 
 #include "TovraniFoundation/Concurrency/Clock.h"
 
+#include "Testing/HostilePlists.h"
+#include "Testing/RawConnection.h"
 #include "Testing/TestFiles.h"
 
 #include <QCoreApplication>
@@ -19,6 +22,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <optional>
+#include <vector>
+#include <sys/resource.h>
 #include <cstdio>
 #include <cstring>
 #include <sys/socket.h>
@@ -83,13 +89,20 @@ std::variant<T, IpcError::Kind> result(tovrani::Task<T> task)
 // The real daemon on a socket in a temporary folder, serving this test program as the current user.
 class RunningDaemon {
 public:
-    explicit RunningDaemon(QStringList policyArguments = {})
+    // `fileLimit`: the daemon's RLIMIT_NOFILE, when given. `captureLog`: its log lines (stderr) are kept
+    // for log() instead of passed through.
+    explicit RunningDaemon(QStringList policyArguments = {}, std::optional<rlim_t> fileLimit = {}, bool captureLog = false)
     {
         QDir().mkpath(systemRoot());
         if (policyArguments.isEmpty())
             policyArguments = {QStringLiteral("--allow-uid"), QString::number(getuid()), QStringLiteral("--allow-executable"),
                 QCoreApplication::applicationFilePath()};
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.setProcessChannelMode(captureLog ? QProcess::SeparateChannels : QProcess::ForwardedErrorChannel);
+        if (fileLimit)
+            process.setChildProcessModifier([limit = *fileLimit] {
+                const rlimit files{limit, limit};
+                ::setrlimit(RLIMIT_NOFILE, &files);
+            });
         process.start(
             daemonPath(), QStringList{QStringLiteral("--socket"), socketPath(), QStringLiteral("--system-root"), systemRoot()} + policyArguments);
         started = process.waitForStarted() && waitUntil([this] { return acceptsConnections(socketPath()); }, 30000);
@@ -106,6 +119,12 @@ public:
         }
     }
 
+    QByteArray log()
+    {
+        m_log += process.readAllStandardError();
+        return m_log;
+    }
+
     QString socketPath() const { return dir.filePath(QStringLiteral("daemon.sock")); }
     QString systemRoot() const { return dir.filePath(QStringLiteral("root")); }
     QString storePath() const { return systemRoot() + QStringLiteral("/Library/Application Support/com.apple.idleassetsd"); }
@@ -115,6 +134,9 @@ public:
     QTemporaryDir dir;
     QProcess process;
     bool started = false;
+
+private:
+    QByteArray m_log;
 };
 
 void makeStore(const QString& store, bool complete)
@@ -186,12 +208,13 @@ TEST(DaemonServer, RepairsTheLegacyStoreForTheCallingUser)
 
     makeStore(store, true);
     const QString catalog = store + QStringLiteral("/Customer/entries.json");
-    // Run as root, the store first belongs to someone else, so the owner check sees the helper's chown.
+    // Run as root, the store first belongs to root with another group, so the owner check sees the
+    // helper's chown.
     const bool canGiveAway = geteuid() == 0;
-    const uid_t stranger = 54321;
+    const gid_t strangerGroup = 54321;
     if (canGiveAway) {
         for (const char* entry : {"", "/Customer", "/snapshots", "/Customer/4KSDR240FPS", "/Customer/entries.json"})
-            ASSERT_EQ(::chown(QFile::encodeName(store + QString::fromLatin1(entry)).constData(), stranger, stranger), 0) << entry;
+            ASSERT_EQ(::chown(QFile::encodeName(store + QString::fromLatin1(entry)).constData(), 0, strangerGroup), 0) << entry;
     }
     EXPECT_TRUE(std::get<bool>(result(client.send(Routes::fixLegacyFilePermissions()))));
     for (const char* folder : {"", "/Customer", "/snapshots", "/Customer/4KSDR240FPS"}) {
@@ -296,8 +319,9 @@ TEST(DaemonServer, MalformedArgumentsAreRefused)
     EXPECT_TRUE(defaults.peerPolicy.allowsRegularUsers);
     EXPECT_TRUE(defaults.peerPolicy.allowedUids.empty());
     EXPECT_EQ(defaults.peerPolicy.allowedExecutables, QStringList{QStringLiteral("/opt/libexec/lumaveil/LumaveilWallpaper")});
-    if (qEnvironmentVariableIsEmpty("LUMAVEIL_SYSTEM_ROOT"))
+    if (qEnvironmentVariableIsEmpty("LUMAVEIL_SYSTEM_ROOT")) {
         EXPECT_FALSE(defaults.systemRoot) << "the installed helper serves each caller's own root";
+    }
     const auto rooted = DaemonServerOptions::fromArguments(
         {QStringLiteral("LumaveilDaemon"), QStringLiteral("--system-root"), QStringLiteral("/r")}, QStringLiteral("/x"));
     ASSERT_TRUE(rooted.systemRoot);
@@ -346,4 +370,83 @@ TEST(DaemonServer, WithoutASystemRootEachCallIsServedInTheCallersOwnSystemRoot)
     // A caller without a home folder is refused.
     const platform::PeerCredentials stranger{getpid(), getuid() + 1, getgid(), QString()};
     EXPECT_FALSE(server.fixLegacyFilePermissions(stranger));
+}
+
+TEST(DaemonServer, AtItsFileLimitItSurvivesIdleConnectionsAndADeepFrameAndAnswersRightAfter)
+{
+    RunningDaemon daemon({}, rlim_t(1024), true);
+    ASSERT_TRUE(daemon.started);
+    platform::IpcClient client(daemon.endpoint());
+    const auto ping = [&client](const QString& text) { return result(client.send(Routes::ping(), text)); };
+
+    // More idle connections than the daemon may open files.
+    std::vector<tovrani::testing::RawConnection> idle;
+    idle.reserve(1100);
+    for (int i = 0; i < 1100; ++i)
+        idle.emplace_back(daemon.socketPath());
+    EXPECT_EQ(std::get<QString>(ping(QStringLiteral("after the idle ones"))), QStringLiteral("LumaveilDaemon received: after the idle ones"));
+    EXPECT_TRUE(QFileInfo(daemon.socketPath()).exists());
+
+    // 100,000 nested arrays in a frame well under its size limit: refused as undecodable.
+    tovrani::testing::RawConnection deep(daemon.socketPath());
+    ASSERT_TRUE(deep.send(tovrani::testing::ipcFrame(tovrani::testing::deepBinaryRequest("ping", 100000))));
+    ASSERT_TRUE(deep.waitForEnd());
+    platform::IpcFrame::Reader reader;
+    reader.append(deep.received());
+    const std::optional<platform::PlistValue> refusal = reader.next();
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(platform::IpcFrame::stringField(refusal->get(), "errorKind"), QStringLiteral("decodingFailed"));
+    EXPECT_EQ(std::get<QString>(ping(QStringLiteral("after the deep one"))), QStringLiteral("LumaveilDaemon received: after the deep one"));
+
+    // A message near the size limit is answered, and the log quotes only its start.
+    const QString large(900000, QLatin1Char('x'));
+    EXPECT_EQ(std::get<QString>(ping(large)).size(), large.size() + 25);
+    idle.clear();
+    EXPECT_EQ(daemon.process.state(), QProcess::Running);
+    const QByteArray log = daemon.log();
+    EXPECT_TRUE(log.contains("Daemon received ping: xxx")) << log.left(2000).toStdString();
+    for (const QByteArray& line : log.split('\n'))
+        EXPECT_LT(line.size(), 1000) << line.left(200).toStdString();
+}
+
+TEST(DaemonServer, RoutesActOnlyOnTheCallersOwnFilesAndProcesses)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to give files and processes to another user";
+    const uid_t stranger = 54321;
+    RunningDaemon daemon;
+    ASSERT_TRUE(daemon.started);
+    platform::IpcClient client(daemon.endpoint());
+
+    // A store that belongs to another user is not taken over, whether it is the store folder or an
+    // entry inside it.
+    for (const char* entry : {"", "/Customer/entries.json"}) {
+        const QString store = daemon.storePath();
+        QDir(store).removeRecursively();
+        makeStore(store, true);
+        const QString path = store + QString::fromLatin1(entry);
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), stranger, stranger), 0);
+        EXPECT_FALSE(std::get<bool>(result(client.send(Routes::fixLegacyFilePermissions())))) << entry;
+        EXPECT_EQ(QFileInfo(path).ownerId(), stranger) << entry;
+        EXPECT_NE(modeOf(path) & 0077, mode_t(0055)) << entry;
+    }
+
+    // Another user's idleassetsd keeps running.
+    const QString folder = daemon.dir.filePath(QStringLiteral("bin"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ::chmod(QFile::encodeName(daemon.dir.path()).constData(), 0755);
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+    const QString fake = folder + QStringLiteral("/idleassetsd");
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), fake));
+    QProcess theirs;
+    theirs.setChildProcessModifier([stranger] {
+        if (::setgid(stranger) != 0 || ::setuid(stranger) != 0)
+            ::_exit(127);
+    });
+    theirs.start(fake, {QStringLiteral("60")});
+    ASSERT_TRUE(theirs.waitForStarted());
+    EXPECT_FALSE(std::get<bool>(result(client.send(Routes::killIdleassetsd()))));
+    EXPECT_EQ(theirs.state(), QProcess::Running);
+    theirs.kill();
+    theirs.waitForFinished(10000);
 }

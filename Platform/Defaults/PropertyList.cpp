@@ -1,5 +1,6 @@
 #include "Platform/Defaults/PropertyList.h"
 
+#include "Platform/Defaults/PlistNesting.h"
 #include "Platform/Defaults/PlistString.h"
 
 #include <QDateTime>
@@ -30,7 +31,7 @@ using PlistPtr = std::unique_ptr<void, PlistDeleter>;
 QVariant toVariant(plist_t node, int depth)
 {
     if (depth > maxDepth)
-        throw PropertyListError(QStringLiteral("The property list is nested too deeply."));
+        throw PropertyListError(QStringLiteral("The property list is nested more than %1 levels deep.").arg(maxDepth));
     switch (plist_get_node_type(node)) {
     case PLIST_BOOLEAN: {
         uint8_t value = 0;
@@ -161,8 +162,10 @@ private:
 
     QVariant object(quint64 index, int depth)
     {
-        if (index >= m_count || depth > maxDepth)
+        if (index >= m_count)
             fail();
+        if (depth > maxDepth)
+            throw PropertyListError(QStringLiteral("The property list is nested more than %1 levels deep.").arg(maxDepth));
         if (m_state[size_t(index)] == 2)
             return m_decoded[size_t(index)];
         if (m_state[size_t(index)] == 1)
@@ -495,6 +498,9 @@ QVariant parse(const QByteArray& data)
         throw PropertyListError(QStringLiteral("The property list is empty."));
     if (data.startsWith("bplist0"))
         return BinaryReader(data).read();
+    // libplist builds the whole tree before its depth can be seen, recursing once per level.
+    if (const std::optional<QString> problem = plistNestingProblem(data, PlistNestingLimits{maxDepth}))
+        throw PropertyListError(*problem);
     plist_t root = nullptr;
     plist_from_memory(data.constData(), uint32_t(data.size()), &root);
     if (!root)

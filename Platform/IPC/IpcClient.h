@@ -46,7 +46,11 @@ public:
         PlistValue encoded = IpcCodec<Message>::encode(message);
         tovrani::Task<PlistValue> call = sendRaw(route.path, route.messageTypeName(), route.replyTypeName(), std::move(encoded));
         PlistValue reply = co_await call;
-        co_return IpcCodec<Reply>::decode(reply.get());
+        try {
+            co_return IpcCodec<Reply>::decode(reply.get());
+        } catch (const IpcError& error) {
+            throw IpcError(error.kind(), QStringLiteral("The reply of route %1 is unreadable: %2").arg(route.path, error.localizedDescription()));
+        }
     }
 
     // The untyped form: the reply value as the service sent it.

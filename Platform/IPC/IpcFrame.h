@@ -16,16 +16,23 @@ namespace platform {
 namespace IpcFrame {
 
 inline constexpr qsizetype maxPayloadBytes = 1 << 20;
+// What a payload may build: far more than any route needs, far less than would tire the reader.
+inline constexpr PlistNestingLimits payloadLimits{64, 1 << 16};
 
 QByteArray encode(const PlistValue& dictionary);
 
 // Accumulates bytes and hands out complete payloads.
 class Reader {
 public:
-    void append(const QByteArray& bytes) { m_buffer += bytes; }
-    // The next complete payload decoded, if one is there. Throws IpcError(decodingFailed) for an
-    // oversized frame or a payload that is not a dictionary.
+    void append(const QByteArray& bytes) { append(bytes.constData(), bytes.size()); }
+    void append(const char* bytes, qsizetype size);
+    // The next complete payload decoded, if one is there. Throws IpcError(decodingFailed) for a frame
+    // of invalid size, a payload that is not a binary property list within payloadLimits, or one whose
+    // root is not a dictionary.
     std::optional<PlistValue> next();
+    // How many more bytes complete the frame being read (its length first); 0 once next() has a
+    // payload or an error to hand out.
+    qsizetype missingBytes() const;
 
 private:
     QByteArray m_buffer;
@@ -34,6 +41,9 @@ private:
 // Dictionary helpers for the frame fields.
 QString stringField(plist_t dictionary, const char* key);
 void setString(plist_t dictionary, const char* key, const QString& value);
+
+// A peer's text as a log line or an error message may quote it: at most `length` characters.
+QString excerpt(const QString& text, qsizetype length = 80);
 
 } // namespace IpcFrame
 

@@ -7,14 +7,24 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocalSocket>
 #include <QPointer>
+#include <QSocketNotifier>
+#include <QTimer>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace platform {
 
 namespace {
+
+enum Refusal { refusedPeer, refusedBusy, refusedReplaced, refusedNoDescriptors, refusedDeadline };
 
 QString errorKindName(IpcError::Kind kind)
 {
@@ -37,6 +47,22 @@ QByteArray errorFrame(IpcError::Kind kind, const QString& message)
     return IpcFrame::encode(reply);
 }
 
+// One attempt to hand a short frame to a connection that is about to be closed.
+void sendOnce(int descriptor, const QByteArray& frame)
+{
+    (void)::send(descriptor, frame.constData(), size_t(frame.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+}
+
+int openSpareDescriptor()
+{
+    return ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+}
+
+QString errnoText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
 } // namespace
 
 bool IpcPeerPolicy::allows(const PeerCredentials& peer) const
@@ -52,16 +78,157 @@ bool IpcPeerPolicy::allows(const PeerCredentials& peer) const
     return false;
 }
 
-IpcServer::IpcServer(IpcPeerPolicy policy, QObject* parent) : QObject(parent), m_policy(std::move(policy))
+// One accepted connection: reads exactly one request frame before its deadline, waits for the handler,
+// writes the reply, and is closed. Reading stops at the end of the request, so whatever a peer sends
+// after it stays in the kernel's buffer and is dropped with the connection.
+class IpcServer::Connection {
+public:
+    enum class Phase { reading, handling, writing };
+
+    Connection(IpcServer& server, int descriptor, PeerCredentials peer, bool rejected, quint64 serial)
+        : server(server)
+        , descriptor(descriptor)
+        , peer(std::move(peer))
+        , rejected(rejected)
+        , serial(serial)
+        , readable(descriptor, QSocketNotifier::Read)
+        , writable(descriptor, QSocketNotifier::Write)
+    {
+        writable.setEnabled(false);
+        deadline.setSingleShot(true);
+        QObject::connect(&readable, &QSocketNotifier::activated, &readable, [this] { read(); });
+        QObject::connect(&writable, &QSocketNotifier::activated, &writable, [this] { flush(); });
+        QObject::connect(&deadline, &QTimer::timeout, &deadline, [this] { expire(); });
+        deadline.start(server.m_limits.requestDeadline);
+    }
+    ~Connection()
+    {
+        readable.setEnabled(false);
+        writable.setEnabled(false);
+        ::close(descriptor);
+    }
+
+    void read()
+    {
+        static thread_local char chunk[64 << 10];
+        while (phase == Phase::reading) {
+            const qsizetype wanted = qMin<qsizetype>(reader.missingBytes(), qsizetype(sizeof chunk));
+            const ssize_t got = ::recv(descriptor, chunk, size_t(wanted), MSG_DONTWAIT);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                return;
+            if (got <= 0) {
+                // The peer left before its request was complete.
+                server.close(this);
+                return;
+            }
+            reader.append(chunk, qsizetype(got));
+            if (reader.missingBytes() > 0)
+                continue;
+            if (rejected) {
+                // Answered after its request, so the peer reads the refusal rather than a broken pipe.
+                reply(errorFrame(
+                    IpcError::Kind::peerRejected, QStringLiteral("The service refused the connection: the client failed its identity check")));
+                return;
+            }
+            std::optional<PlistValue> request;
+            try {
+                request = reader.next();
+            } catch (const IpcError& error) {
+                server.reportError(error);
+                reply(errorFrame(error.kind(), error.localizedDescription()));
+                return;
+            }
+            if (!request) {
+                continue; // the length arrived; now the payload
+            }
+            phase = Phase::handling;
+            readable.setEnabled(false);
+            deadline.stop();
+            server.dispatch(this, std::move(*request));
+            return;
+        }
+    }
+
+    void reply(QByteArray frame)
+    {
+        phase = Phase::writing;
+        readable.setEnabled(false);
+        pending = std::move(frame);
+        deadline.start(server.m_limits.replyDeadline);
+        flush();
+    }
+
+    void flush()
+    {
+        while (!pending.isEmpty()) {
+            const ssize_t sent = ::send(descriptor, pending.constData(), size_t(pending.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (sent < 0 && errno == EINTR)
+                continue;
+            if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                writable.setEnabled(true);
+                return;
+            }
+            if (sent < 0)
+                break; // the peer is gone
+            pending.remove(0, qsizetype(sent));
+        }
+        server.close(this);
+    }
+
+    void expire()
+    {
+        if (phase == Phase::reading) {
+            server.logRefusal(refusedDeadline, QStringLiteral("Closed a connection from pid %1: no complete request within %2 ms")
+                                                   .arg(peer.pid)
+                                                   .arg(server.m_limits.requestDeadline.count()));
+            sendOnce(descriptor, rejected ? errorFrame(IpcError::Kind::peerRejected,
+                                     QStringLiteral("The service refused the connection: the client failed its identity check"))
+                                          : errorFrame(IpcError::Kind::timedOut, QStringLiteral("The request did not arrive in time.")));
+        } else {
+            server.logRefusal(refusedDeadline, QStringLiteral("Closed a connection from pid %1: the reply was not taken within %2 ms")
+                                                   .arg(peer.pid)
+                                                   .arg(server.m_limits.replyDeadline.count()));
+        }
+        server.close(this);
+    }
+
+    IpcServer& server;
+    const int descriptor;
+    const PeerCredentials peer;
+    // The peer failed the policy: its request is read only to be answered with the refusal.
+    const bool rejected;
+    const quint64 serial;
+    Phase phase = Phase::reading;
+    IpcFrame::Reader reader;
+    QByteArray pending;
+    QSocketNotifier readable;
+    QSocketNotifier writable;
+    QTimer deadline;
+};
+
+IpcServer::IpcServer(IpcPeerPolicy policy, QObject* parent) : IpcServer(std::move(policy), IpcServerLimits{}, parent) {}
+
+IpcServer::IpcServer(IpcPeerPolicy policy, IpcServerLimits limits, QObject* parent) : QObject(parent), m_policy(std::move(policy)), m_limits(limits)
 {
-    m_server.setSocketOptions(QLocalServer::WorldAccessOption);
-    connect(&m_server, &QLocalServer::newConnection, this, &IpcServer::acceptConnections);
+    m_limits.maxConnections = qMax(1, m_limits.maxConnections);
+    m_spareDescriptor = openSpareDescriptor();
 }
 
 IpcServer::~IpcServer()
 {
-    m_server.close();
+    delete m_acceptNotifier;
+    m_connections.clear();
+    m_closed.clear();
     m_pool.waitForDone();
+    if (m_listener >= 0) {
+        ::close(m_listener);
+        if (m_ownsSocketFile)
+            ::unlink(QFile::encodeName(m_socketPath).constData());
+    }
+    if (m_spareDescriptor >= 0)
+        ::close(m_spareDescriptor);
 }
 
 void IpcServer::listen(const QString& socketPath)
@@ -69,21 +236,61 @@ void IpcServer::listen(const QString& socketPath)
     const QString folder = QFileInfo(socketPath).absolutePath();
     if (!QDir().mkpath(folder))
         throw IpcError(IpcError::Kind::connectionFailed, QStringLiteral("Cannot create the socket folder %1").arg(folder));
+    const QByteArray path = QFile::encodeName(socketPath);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (size_t(path.size()) >= sizeof(address.sun_path))
+        throw IpcError(IpcError::Kind::connectionFailed, QStringLiteral("The socket path %1 is too long").arg(socketPath));
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
     struct stat existing {};
-    if (lstat(QFile::encodeName(socketPath).constData(), &existing) == 0) {
+    if (lstat(path.constData(), &existing) == 0) {
         if (!S_ISSOCK(existing.st_mode))
             throw IpcError(IpcError::Kind::connectionFailed, QStringLiteral("%1 exists and is not a socket").arg(socketPath));
-        QLocalServer::removeServer(socketPath);
+        ::unlink(path.constData());
     }
-    if (!m_server.listen(socketPath))
-        throw IpcError(IpcError::Kind::connectionFailed, QStringLiteral("Cannot listen at %1: %2").arg(socketPath, m_server.errorString()));
+    const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (descriptor < 0)
+        throw IpcError(IpcError::Kind::connectionFailed, QStringLiteral("Cannot listen at %1: %2").arg(socketPath, errnoText(errno)));
+    // Every local user may connect; the peer check decides whom the server serves.
+    const mode_t previous = ::umask(0111);
+    const bool bound = ::bind(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+    const int bindError = errno;
+    ::umask(previous);
+    if (!bound || ::listen(descriptor, SOMAXCONN) != 0) {
+        const int error = bound ? errno : bindError;
+        ::close(descriptor);
+        if (bound)
+            ::unlink(path.constData());
+        throw IpcError(IpcError::Kind::connectionFailed, QStringLiteral("Cannot listen at %1: %2").arg(socketPath, errnoText(error)));
+    }
+    m_socketPath = socketPath;
+    m_ownsSocketFile = true;
+    startAccepting(descriptor);
 }
 
 void IpcServer::listen(int listeningDescriptor)
 {
-    if (!m_server.listen(qintptr(listeningDescriptor)))
+    int accepting = 0;
+    socklen_t length = sizeof(accepting);
+    if (::getsockopt(listeningDescriptor, SOL_SOCKET, SO_ACCEPTCONN, &accepting, &length) != 0 || !accepting)
         throw IpcError(
-            IpcError::Kind::connectionFailed, QStringLiteral("Cannot serve socket %1: %2").arg(listeningDescriptor).arg(m_server.errorString()));
+            IpcError::Kind::connectionFailed, QStringLiteral("Cannot serve socket %1: it is not a listening socket").arg(listeningDescriptor));
+    const int flags = ::fcntl(listeningDescriptor, F_GETFL);
+    ::fcntl(listeningDescriptor, F_SETFL, flags | O_NONBLOCK);
+    ::fcntl(listeningDescriptor, F_SETFD, FD_CLOEXEC);
+    sockaddr_un address{};
+    socklen_t addressLength = sizeof(address);
+    if (::getsockname(listeningDescriptor, reinterpret_cast<sockaddr*>(&address), &addressLength) == 0 && address.sun_family == AF_UNIX)
+        m_socketPath = QFile::decodeName(QByteArray(address.sun_path, qsizetype(strnlen(address.sun_path, sizeof(address.sun_path)))));
+    m_ownsSocketFile = false;
+    startAccepting(listeningDescriptor);
+}
+
+void IpcServer::startAccepting(int descriptor)
+{
+    m_listener = descriptor;
+    m_acceptNotifier = new QSocketNotifier(descriptor, QSocketNotifier::Read);
+    connect(m_acceptNotifier, &QSocketNotifier::activated, this, &IpcServer::acceptConnections);
 }
 
 void IpcServer::handleRaw(const QString& path, const QString& messageType, const QString& replyType, RawHandler handler)
@@ -93,84 +300,218 @@ void IpcServer::handleRaw(const QString& path, const QString& messageType, const
 
 void IpcServer::reportError(const IpcError& error)
 {
-    if (m_errorHandler)
+    if (!m_errorHandler)
+        return;
+    // Peers cause these at will: at most one a second per kind, with a count of those left out.
+    Refusals& reported = m_reportedErrors[int(error.kind())];
+    if (reported.lastLogged.isValid() && reported.lastLogged.elapsed() < 1000) {
+        ++reported.leftOut;
+        return;
+    }
+    const int leftOut = std::exchange(reported.leftOut, 0);
+    reported.lastLogged.start();
+    if (leftOut == 0)
         m_errorHandler(error);
+    else
+        m_errorHandler(IpcError(error.kind(), error.localizedDescription() + QStringLiteral(" (and %1 more like it)").arg(leftOut)));
+}
+
+void IpcServer::logRefusal(int kind, const QString& text, tovrani::LogLocation location)
+{
+    Refusals& refusals = m_refusals[kind];
+    if (refusals.lastLogged.isValid() && refusals.lastLogged.elapsed() < 1000) {
+        ++refusals.leftOut;
+        return;
+    }
+    const QString more = refusals.leftOut > 0 ? QStringLiteral(" (and %1 more like it)").arg(refusals.leftOut) : QString();
+    tovrani::logWarn(text + more, location);
+    refusals.lastLogged.start();
+    refusals.leftOut = 0;
 }
 
 void IpcServer::acceptConnections()
 {
-    while (QLocalSocket* socket = m_server.nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        const auto peer = peerCredentials(int(socket->socketDescriptor()));
-        if (!peer || !m_policy.allows(*peer)) {
-            const QString who = peer ? QStringLiteral("pid %1, uid %2, %3").arg(peer->pid).arg(peer->uid).arg(peer->executablePath)
-                                     : QStringLiteral("an unidentified peer");
-            tovrani::logWarn(QStringLiteral("Refused connection from ") + who);
-            socket->write(
-                errorFrame(IpcError::Kind::peerRejected, QStringLiteral("The service refused the connection: the client failed its identity check")));
-            socket->disconnectFromServer();
+    for (;;) {
+        const int descriptor = ::accept4(m_listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (descriptor >= 0) {
+            admit(descriptor);
             continue;
         }
-        serve(socket, *peer);
+        const int error = errno;
+        if (error == EINTR || error == ECONNABORTED || error == EPROTO)
+            continue;
+        if (error == EAGAIN || error == EWOULDBLOCK)
+            return;
+        if (error == EMFILE || error == ENFILE) {
+            // Out of descriptors: give up the spare one for a moment to take the connection off the queue
+            // and close it, rather than leaving it to make the socket readable forever.
+            logRefusal(refusedNoDescriptors,
+                QStringLiteral("Refused a connection: out of file descriptors with %1 connections open").arg(m_connections.size()));
+            if (m_spareDescriptor >= 0) {
+                ::close(m_spareDescriptor);
+                const int refused = ::accept4(m_listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+                if (refused >= 0)
+                    ::close(refused);
+                m_spareDescriptor = openSpareDescriptor();
+                if (refused >= 0)
+                    continue;
+            }
+        } else {
+            tovrani::logError(QStringLiteral("Cannot accept a connection on %1: %2").arg(m_socketPath, errnoText(error)));
+        }
+        // Nothing to take a connection with: look again shortly instead of spinning on a readable socket.
+        m_acceptNotifier->setEnabled(false);
+        QTimer::singleShot(100, this, [this] {
+            if (m_spareDescriptor < 0)
+                m_spareDescriptor = openSpareDescriptor();
+            m_acceptNotifier->setEnabled(true);
+        });
+        return;
     }
 }
 
-void IpcServer::serve(QLocalSocket* socket, const PeerCredentials& peer)
+void IpcServer::admit(int descriptor)
 {
-    auto reader = std::make_shared<IpcFrame::Reader>();
-    connect(socket, &QLocalSocket::readyRead, socket, [this, socket, peer, reader] {
-        reader->append(socket->readAll());
-        try {
-            while (std::optional<PlistValue> request = reader->next())
-                dispatch(socket, peer, std::move(*request));
-        } catch (const IpcError& error) {
-            reportError(error);
-            socket->write(errorFrame(error.kind(), error.localizedDescription()));
-            socket->disconnectFromServer();
+    const std::optional<PeerCredentials> credentials = peerCredentials(descriptor);
+    const bool rejected = !credentials || !m_policy.allows(*credentials);
+    const PeerCredentials peer = credentials.value_or(PeerCredentials{});
+    if (rejected) {
+        const QString who = credentials ? QStringLiteral("pid %1, uid %2, %3").arg(peer.pid).arg(peer.uid).arg(peer.executablePath)
+                                        : QStringLiteral("an unidentified peer");
+        logRefusal(refusedPeer, QStringLiteral("Refused connection from ") + who);
+    }
+    if (int(m_connections.size()) >= m_limits.maxConnections) {
+        const auto oldestReading = std::find_if(m_connections.begin(), m_connections.end(),
+            [](const std::unique_ptr<Connection>& connection) { return connection->phase == Connection::Phase::reading; });
+        if (oldestReading == m_connections.end()) {
+            logRefusal(refusedBusy,
+                QStringLiteral("Refused a connection from pid %1: %2 requests are being answered").arg(peer.pid).arg(m_connections.size()));
+            sendOnce(descriptor, errorFrame(IpcError::Kind::remoteFailure, QStringLiteral("The service is busy; try again.")));
+            ::close(descriptor);
+            return;
         }
-    });
+        logRefusal(refusedReplaced, QStringLiteral("Closed the connection from pid %1 that waited longest for its request: %2 connections are open")
+                                        .arg((*oldestReading)->peer.pid)
+                                        .arg(m_connections.size()));
+        m_connections.erase(oldestReading);
+    }
+    static quint64 serials = 0;
+    m_connections.push_back(std::make_unique<Connection>(*this, descriptor, peer, rejected, ++serials));
+    // A client writes its request right after connecting: it is often there already.
+    m_connections.back()->read();
 }
 
-void IpcServer::dispatch(QLocalSocket* socket, const PeerCredentials& peer, PlistValue request)
+void IpcServer::close(Connection* connection)
+{
+    for (auto it = m_connections.begin(); it != m_connections.end(); ++it) {
+        if (it->get() == connection) {
+            connection->readable.setEnabled(false);
+            connection->writable.setEnabled(false);
+            connection->deadline.stop();
+            if (m_closed.empty())
+                QMetaObject::invokeMethod(
+                    this, [this] { m_closed.clear(); }, Qt::QueuedConnection);
+            m_closed.push_back(std::move(*it));
+            m_connections.erase(it);
+            return;
+        }
+    }
+}
+
+namespace {
+
+// Runs a handler and frames what it returned, or the error it threw. A reply past the frame limit is
+// an error rather than a frame the client would refuse.
+QByteArray runHandler(const IpcServer::RawHandler& handler, plist_t message, const PeerCredentials& peer, std::optional<IpcError>& failure)
+{
+    try {
+        PlistValue reply = handler(message, peer);
+        PlistValue dictionary(plist_new_dict());
+        plist_dict_set_item(dictionary.get(), "reply", reply.release());
+        QByteArray frame = IpcFrame::encode(dictionary);
+        if (frame.size() - 4 <= IpcFrame::maxPayloadBytes)
+            return frame;
+        failure = IpcError(IpcError::Kind::remoteFailure, QStringLiteral("The reply is larger than a message may be."));
+    } catch (const IpcError& error) {
+        failure = error;
+    } catch (const std::exception& error) {
+        failure = IpcError(IpcError::Kind::remoteFailure, QString::fromUtf8(error.what()));
+    }
+    return errorFrame(failure->kind(), failure->localizedDescription());
+}
+
+} // namespace
+
+std::shared_ptr<IpcServer::RawHandler> IpcServer::routeOf(const PlistValue& request, QByteArray& refusal)
 {
     const RouteKey key{IpcFrame::stringField(request.get(), "route"), IpcFrame::stringField(request.get(), "messageType"),
         IpcFrame::stringField(request.get(), "replyType")};
     const auto found = m_routes.find(key);
-    if (found == m_routes.end()) {
-        const IpcError error(IpcError::Kind::unknownRoute,
-            QStringLiteral("The service does not serve the route %1 (%2 -> %3)").arg(std::get<0>(key), std::get<1>(key), std::get<2>(key)));
+    if (found != m_routes.end())
+        return found->second;
+    const IpcError error(IpcError::Kind::unknownRoute,
+        QStringLiteral("The service does not serve the route %1 (%2 -> %3)")
+            .arg(IpcFrame::excerpt(std::get<0>(key)), IpcFrame::excerpt(std::get<1>(key)), IpcFrame::excerpt(std::get<2>(key))));
+    reportError(error);
+    refusal = errorFrame(error.kind(), error.localizedDescription());
+    return nullptr;
+}
+
+QByteArray IpcServer::answer(const QByteArray& frame, const PeerCredentials& peer)
+{
+    IpcFrame::Reader reader;
+    reader.append(frame);
+    std::optional<PlistValue> request;
+    try {
+        request = reader.next();
+    } catch (const IpcError& error) {
         reportError(error);
-        socket->write(errorFrame(error.kind(), error.localizedDescription()));
+        return errorFrame(error.kind(), error.localizedDescription());
+    }
+    if (!request)
+        return errorFrame(IpcError::Kind::decodingFailed, QStringLiteral("The message is incomplete."));
+    if (!m_policy.allows(peer))
+        return errorFrame(IpcError::Kind::peerRejected, QStringLiteral("The service refused the connection: the client failed its identity check"));
+    QByteArray refusal;
+    const std::shared_ptr<RawHandler> handler = routeOf(*request, refusal);
+    if (!handler)
+        return refusal;
+    std::optional<IpcError> failure;
+    QByteArray reply = runHandler(*handler, plist_dict_get_item(request->get(), "message"), peer, failure);
+    if (failure)
+        reportError(*failure);
+    return reply;
+}
+
+void IpcServer::dispatch(Connection* connection, PlistValue request)
+{
+    QByteArray refusal;
+    const std::shared_ptr<RawHandler> handler = routeOf(request, refusal);
+    if (!handler) {
+        connection->reply(refusal);
         return;
     }
-    auto handler = found->second;
     auto message = std::make_shared<PlistValue>();
     if (plist_t value = plist_dict_get_item(request.get(), "message"))
         *message = PlistValue(plist_copy(value));
-    const QPointer<QLocalSocket> target(socket);
+    const PeerCredentials peer = connection->peer;
+    const quint64 serial = connection->serial;
     const QPointer<IpcServer> server(this);
-    m_pool.start([handler, message, peer, target, server] {
-        QByteArray frame;
+    m_pool.start([handler, message, peer, serial, server] {
         std::optional<IpcError> failure;
-        try {
-            PlistValue reply = (*handler)(message->get(), peer);
-            PlistValue dictionary(plist_new_dict());
-            plist_dict_set_item(dictionary.get(), "reply", reply.release());
-            frame = IpcFrame::encode(dictionary);
-        } catch (const IpcError& error) {
-            failure = error;
-        } catch (const std::exception& error) {
-            failure = IpcError(IpcError::Kind::remoteFailure, QString::fromUtf8(error.what()));
-        }
-        if (failure)
-            frame = errorFrame(failure->kind(), failure->localizedDescription());
+        const QByteArray frame = runHandler(*handler, message->get(), peer, failure);
         QMetaObject::invokeMethod(
             server,
-            [target, server, frame, failure] {
-                if (failure && server)
+            [server, serial, frame, failure] {
+                if (!server)
+                    return;
+                if (failure)
                     server->reportError(*failure);
-                if (target)
-                    target->write(frame);
+                for (const auto& connection : server->m_connections)
+                    if (connection->serial == serial) {
+                        connection->reply(frame);
+                        return;
+                    }
             },
             Qt::QueuedConnection);
     });

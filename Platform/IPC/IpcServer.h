@@ -5,24 +5,33 @@
 #include "Platform/IPC/PeerCredentials.h"
 #include "Platform/IPC/Route.h"
 
-#include <QLocalServer>
+#include "TovraniFoundation/AppLogger.h"
+
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
 
+#include <chrono>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <tuple>
+#include <vector>
 
 #include <sys/types.h>
+
+class QSocketNotifier;
 
 namespace platform {
 
 // Who may talk to a service: the peer's uid must be allowed and its executable (/proc/<pid>/exe)
-// must be one of the allowed executables.
+// must be one of the allowed executables. The uid is what the kernel vouches for; the executable is
+// only a first filter (a process of that uid can run the allowed program with code of its own loaded).
 struct IpcPeerPolicy {
     // The uid range of regular login users.
     static constexpr uid_t firstRegularUid = 1000;
@@ -35,9 +44,20 @@ struct IpcPeerPolicy {
     bool allows(const PeerCredentials& peer) const;
 };
 
-// Serves typed routes on a Unix stream socket. Each request's handler runs on the server's thread pool;
-// its reply goes back on the connection it came from. A connection whose peer fails the policy gets one
-// error reply and is closed before any handler runs.
+// What one server spends on its peers.
+struct IpcServerLimits {
+    // Connections served at once. A new connection past it replaces the oldest one still sending its
+    // request; when every one is being answered, the new one is refused.
+    int maxConnections = 32;
+    // From accepting a connection until its request has arrived, and again for the reply to be taken.
+    std::chrono::milliseconds requestDeadline{5000};
+    std::chrono::milliseconds replyDeadline{5000};
+};
+
+// Serves typed routes on a Unix stream socket, one request and its reply per connection. Each request's
+// handler runs on the server's thread pool; its reply goes back on the connection it came from. A
+// connection whose peer fails the policy gets one error reply and is closed before any handler runs.
+// Running out of file descriptors refuses connections; the server keeps listening.
 class IpcServer : public QObject {
     Q_OBJECT
 
@@ -47,6 +67,7 @@ public:
     using RawHandler = std::function<PlistValue(plist_t message, const PeerCredentials& peer)>;
 
     explicit IpcServer(IpcPeerPolicy policy, QObject* parent = nullptr);
+    IpcServer(IpcPeerPolicy policy, IpcServerLimits limits, QObject* parent = nullptr);
     ~IpcServer() override;
 
     // Listens at `socketPath`, creating its folder (0755) when missing and replacing a stale socket.
@@ -54,30 +75,69 @@ public:
     void listen(const QString& socketPath);
     // Serves an already listening socket (socket activation).
     void listen(int listeningDescriptor);
-    QString socketPath() const { return m_server.fullServerName(); }
+    QString socketPath() const { return m_socketPath; }
 
     template <typename Message, typename Reply>
     void handle(const Route<Message, Reply>& route, Handler<Message, Reply> handler)
     {
-        handleRaw(route.path, route.messageTypeName(), route.replyTypeName(), [handler](plist_t message, const PeerCredentials& peer) {
-            return IpcCodec<Reply>::encode(handler(IpcCodec<Message>::decode(message), peer));
+        const QString path = route.path;
+        handleRaw(route.path, route.messageTypeName(), route.replyTypeName(), [handler, path](plist_t message, const PeerCredentials& peer) {
+            Message decoded;
+            try {
+                decoded = IpcCodec<Message>::decode(message);
+            } catch (const IpcError& error) {
+                throw IpcError(error.kind(), QStringLiteral("The message of route %1 is unreadable: %2").arg(path, error.localizedDescription()));
+            }
+            return IpcCodec<Reply>::encode(handler(decoded, peer));
         });
     }
     void handleRaw(const QString& path, const QString& messageType, const QString& replyType, RawHandler handler);
 
-    // Called on the server's thread for every failure of a connection or a handler; serving goes on.
+    // Called on the server's thread for failures of connections and handlers, at most once a second per
+    // kind (the text then counts those left out); serving goes on.
     void setErrorHandler(std::function<void(const IpcError&)> handler) { m_errorHandler = std::move(handler); }
+
+    // What a connection sends back for `frame` (a length and its payload) from `peer`, with the handler
+    // run on the calling thread: the whole request path without a socket, for fuzzing.
+    QByteArray answer(const QByteArray& frame, const PeerCredentials& peer);
+
+    // Connections open now (being read, handled or answered).
+    int connectionCount() const { return int(m_connections.size()); }
 
 private:
     using RouteKey = std::tuple<QString, QString, QString>;
+    class Connection;
+    friend class Connection;
 
+    void startAccepting(int descriptor);
     void acceptConnections();
-    void serve(class QLocalSocket* socket, const PeerCredentials& peer);
-    void dispatch(class QLocalSocket* socket, const PeerCredentials& peer, PlistValue request);
+    void admit(int descriptor);
+    void dispatch(Connection* connection, PlistValue request);
+    // The handler of the request's route; none, with the error reply in `refusal`, for an unknown route.
+    std::shared_ptr<RawHandler> routeOf(const PlistValue& request, QByteArray& refusal);
+    void close(Connection* connection);
     void reportError(const IpcError& error);
+    // Logs at most one line a second per kind of refusal, with the count of those left out.
+    void logRefusal(int kind, const QString& text, tovrani::LogLocation location = {});
 
     IpcPeerPolicy m_policy;
-    QLocalServer m_server;
+    IpcServerLimits m_limits;
+    int m_listener = -1;
+    bool m_ownsSocketFile = false;
+    QString m_socketPath;
+    QSocketNotifier* m_acceptNotifier = nullptr;
+    // Held open so that a connection can still be accepted and refused when descriptors run out.
+    int m_spareDescriptor = -1;
+    // Oldest first.
+    std::list<std::unique_ptr<Connection>> m_connections;
+    // Closed, deleted from the event loop (a connection may be closed inside its own notifier's handler).
+    std::vector<std::unique_ptr<Connection>> m_closed;
+    struct Refusals {
+        QElapsedTimer lastLogged;
+        int leftOut = 0;
+    };
+    std::map<int, Refusals> m_refusals;
+    std::map<int, Refusals> m_reportedErrors;
     QThreadPool m_pool;
     std::map<RouteKey, std::shared_ptr<RawHandler>> m_routes;
     std::function<void(const IpcError&)> m_errorHandler;

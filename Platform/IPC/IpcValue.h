@@ -2,6 +2,8 @@
 
 #include "Platform/IPC/IpcError.h"
 
+#include "Platform/Defaults/PlistNesting.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -42,12 +44,15 @@ public:
 
     // Binary property list (empty for a null node).
     QByteArray toBinary() const;
-    // Any property-list format; null when the data is not one.
-    static PlistValue fromData(const QByteArray& data);
+    // Any property-list format; null when the data is not one or would build a tree beyond `limits`.
+    static PlistValue fromData(const QByteArray& data, const PlistNestingLimits& limits = {});
 
 private:
     plist_t m_node = nullptr;
 };
+
+// What a node is, as an error message names it: "a dictionary", "an integer", "nothing" for none.
+QString plistNodeKindName(plist_t node);
 
 // The message type of a route that carries none.
 struct NoMessage {
@@ -55,7 +60,8 @@ struct NoMessage {
 };
 
 // How a value crosses the wire. Every type names itself so that both sides can check that they
-// declared the same route.
+// declared the same route. decode throws IpcError(decodingFailed) naming the type found instead; the
+// caller says whether it was a message or a reply.
 template <typename T>
 struct IpcCodec;
 

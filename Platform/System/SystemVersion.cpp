@@ -1,5 +1,6 @@
 #include "Platform/System/SystemVersion.h"
 
+#include "Platform/Defaults/PlistNesting.h"
 #include "Platform/Defaults/PlistString.h"
 
 #include <QFile>
@@ -44,7 +45,8 @@ OperatingSystemVersion SystemVersion::running(const SystemRoot& root)
     if (!file.open(QIODevice::ReadOnly))
         return fallback;
     const QByteArray data = file.readAll();
-    if (data.isEmpty() || data.size() > std::numeric_limits<int>::max())
+    // libplist recurses once per level: a deeply nested file is refused before it parses.
+    if (data.isEmpty() || data.size() > std::numeric_limits<int>::max() || plistNestingProblem(data))
         return fallback;
     plist_t plist = nullptr;
     plist_from_memory(data.constData(), uint32_t(data.size()), &plist);

@@ -3,6 +3,8 @@
 
 #include "fuzz/FuzzTarget.h"
 
+#include "Testing/HostilePlists.h"
+
 #include "Platform/IPC/IpcFrame.h"
 
 namespace {
@@ -78,6 +80,9 @@ QList<QByteArray> seeds()
         QByteArray(1, '\x07') + ping,
         QByteArray(1, '\x00') + none + IpcFrame::encode(reply),
         QByteArray(1, '\x3f') + IpcFrame::encode(error) + ping,
+        // Nested past the frame's limit, and a shared object referenced past its value count.
+        QByteArray(1, '\x3f') + tovrani::testing::ipcFrame(tovrani::testing::deepBinaryRequest("ping", 2000)),
+        QByteArray(1, '\x3f') + tovrani::testing::ipcFrame(tovrani::testing::sharedBinaryPlist(24)),
     };
 }
 

@@ -3,6 +3,8 @@
 
 #include "fuzz/FuzzTarget.h"
 
+#include "Testing/HostilePlists.h"
+
 #include "Lumaveil/Playback/DictionaryBridge.h"
 #include "Lumaveil/Playback/PlayerConfiguration.h"
 #include "Lumaveil/Playback/PlaylistsStore.h"
@@ -80,6 +82,9 @@ QList<QByteArray> seeds()
         {QStringLiteral("autoSetWallpaper"), true},
     };
     return {
+        // A configuration nested up to the reader's limit and past it.
+        tovrani::testing::deepXmlDictionary("playerConfiguration", 500),
+        tovrani::testing::deepXmlDictionary("playerConfiguration", 600),
         toBinary(suite),
         toBinary(QVariantMap{{QStringLiteral("playerConfiguration"), *DictionaryBridge<PlayerConfiguration>::serialize(PlayerConfiguration{})}}),
     };

@@ -3,6 +3,8 @@
 
 #include "fuzz/FuzzTarget.h"
 
+#include "Testing/HostilePlists.h"
+
 #include "Platform/Defaults/PropertyList.h"
 
 #include <QDateTime>
@@ -52,6 +54,10 @@ QList<QByteArray> seeds()
         {QStringLiteral("list"), QVariantList{qlonglong(1), QStringLiteral("two"), QVariantMap{}}},
     };
     QList<QByteArray> result{
+        // Nested up to the reader's limit and past it, in both forms.
+        tovrani::testing::deepXmlPlist(500),
+        tovrani::testing::deepXmlPlist(600),
+        tovrani::testing::deepBinaryPlist(600),
         toBinary(everything),
         toBinary(QVariantMap{}),
         toBinary(QVariantList{everything, everything}),

@@ -4,6 +4,8 @@
 
 #include "fuzz/FuzzTarget.h"
 
+#include "Testing/HostilePlists.h"
+
 #include "LumaveilKit/Wallpaper/WallpaperManager.h"
 
 #include "Platform/Defaults/PropertyList.h"
@@ -98,7 +100,9 @@ void run(const QByteArray& input)
 
 QList<QByteArray> seeds()
 {
-    QList<QByteArray> result{WallpaperManager::makeDefaultTree().toBinary()};
+    QList<QByteArray> result{WallpaperManager::makeDefaultTree().toBinary(),
+        // Nested up to the reader's limit and past it.
+        tovrani::testing::deepXmlDictionary("SystemDefault", 500), tovrani::testing::deepBinaryPlist(600)};
     for (const Store& store : stores()) {
         QFile::remove(store.path);
         store.manager->writeWallpaperForAllSpacesAndDisplays(QStringLiteral("AERIAL-A"));

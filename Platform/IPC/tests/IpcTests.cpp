@@ -1,10 +1,15 @@
 #include "Platform/IPC/IpcClient.h"
+#include "Platform/IPC/IpcFrame.h"
 #include "Platform/IPC/IpcServer.h"
 
 #include "TovraniFoundation/Concurrency/Clock.h"
 
+#include "Testing/HostilePlists.h"
+#include "Testing/RawConnection.h"
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -12,7 +17,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -165,4 +175,213 @@ TEST(Ipc, HungServiceFailsTheCallAtItsDeadline)
     EXPECT_FALSE(task.isReady());
     clock.advance(tovrani::Milliseconds(1));
     EXPECT_EQ(failureKind(std::move(task)), IpcError::Kind::timedOut);
+}
+
+namespace {
+
+using tovrani::testing::RawConnection;
+
+// The frames a connection received, decoded in order.
+std::vector<PlistValue> framesOf(const QByteArray& bytes)
+{
+    IpcFrame::Reader reader;
+    reader.append(bytes);
+    std::vector<PlistValue> frames;
+    while (std::optional<PlistValue> frame = reader.next())
+        frames.push_back(std::move(*frame));
+    return frames;
+}
+
+QByteArray requestFrame(const QString& route, const QString& messageType, const QString& replyType, PlistValue message)
+{
+    PlistValue request(plist_new_dict());
+    IpcFrame::setString(request.get(), "route", route);
+    IpcFrame::setString(request.get(), "messageType", messageType);
+    IpcFrame::setString(request.get(), "replyType", replyType);
+    if (message)
+        plist_dict_set_item(request.get(), "message", message.release());
+    return IpcFrame::encode(request);
+}
+
+QByteArray echoFrame(const QString& text)
+{
+    return requestFrame(echoRoute.path, QStringLiteral("String"), QStringLiteral("String"), IpcCodec<QString>::encode(text));
+}
+
+} // namespace
+
+TEST(IpcFrame, RefusesFramesOutsideTheContractWithoutBuildingThem)
+{
+    using namespace tovrani::testing;
+    PlistValue array(plist_new_array());
+    PlistValue xmlRequest(plist_new_dict());
+    IpcFrame::setString(xmlRequest.get(), "route", QStringLiteral("echo"));
+    char* xml = nullptr;
+    uint32_t xmlLength = 0;
+    plist_to_xml(xmlRequest.get(), &xml, &xmlLength);
+    const QByteArray xmlPayload(xml, qsizetype(xmlLength));
+    std::free(xml);
+
+    struct Case {
+        const char* name;
+        QByteArray frame;
+        const char* text; // a part of the error's text
+    };
+    const Case cases[] = {
+        {"a request in XML", ipcFrame(xmlPayload), "not a binary property list"},
+        {"100,000 nested arrays", ipcFrame(deepBinaryRequest("echo", 100000)), "nested more than 64 levels"},
+        {"65 nested arrays", ipcFrame(deepBinaryRequest("echo", 65)), "nested more than 64 levels"},
+        {"a shared array copied 2^40 times", ipcFrame(sharedBinaryPlist(40)), "more than 65536 values"},
+        {"an array at the top", IpcFrame::encode(array), "is an array, not a dictionary"},
+        {"no payload", QByteArray(4, '\0'), "announces 0 bytes"},
+        {"more than 1 MiB", QByteArray::fromHex("00100001"), "announces 1048577 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IpcFrame::Reader reader;
+        reader.append(c.frame);
+        EXPECT_EQ(reader.missingBytes(), 0);
+        try {
+            reader.next();
+            ADD_FAILURE() << "accepted";
+        } catch (const IpcError& error) {
+            EXPECT_EQ(error.kind(), IpcError::Kind::decodingFailed);
+            EXPECT_TRUE(error.localizedDescription().contains(QLatin1String(c.text))) << error.localizedDescription().toStdString();
+        }
+    }
+
+    // Within the limits the same shapes read.
+    IpcFrame::Reader reader;
+    reader.append(ipcFrame(deepBinaryRequest("echo", 60)) + ipcFrame(sharedBinaryPlist(2)).left(2));
+    EXPECT_TRUE(reader.next());
+    EXPECT_EQ(reader.missingBytes(), 2);
+}
+
+TEST(Ipc, WrongTypesAreNamedForTheMessageAndForTheReply)
+{
+    ServerFixture fixture;
+    IpcServer server(thisProcessPolicy());
+    fixture.addRoutes(server);
+    // A route that answers with a Boolean although it is declared to answer with text.
+    server.handleRaw(QStringLiteral("liar"), QStringLiteral("none"), QStringLiteral("String"),
+        [](plist_t, const PeerCredentials&) { return IpcCodec<bool>::encode(true); });
+    server.listen(fixture.socketPath);
+    QString replyText;
+    auto capture = [&replyText](tovrani::Task<QString> task) -> tovrani::Task<void> {
+        try {
+            co_await task;
+        } catch (const IpcError& error) {
+            replyText = error.localizedDescription();
+        }
+    };
+    IpcClient client(fixture.endpoint());
+    auto liar = capture(client.send(Route<NoMessage, QString>{QStringLiteral("liar")}));
+    tovrani::waitFor(liar);
+    EXPECT_EQ(replyText, QStringLiteral("The reply of route liar is unreadable: expected a text (String), found a Boolean"));
+
+    RawConnection connection(fixture.socketPath);
+    ASSERT_TRUE(connection.send(requestFrame(echoRoute.path, QStringLiteral("String"), QStringLiteral("String"), IpcCodec<bool>::encode(false))));
+    ASSERT_TRUE(connection.waitForEnd());
+    const std::vector<PlistValue> frames = framesOf(connection.received());
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(IpcFrame::stringField(frames[0].get(), "errorKind"), QStringLiteral("decodingFailed"));
+    EXPECT_EQ(IpcFrame::stringField(frames[0].get(), "error"),
+        QStringLiteral("The message of route echo is unreadable: expected a text (String), found a Boolean"));
+    EXPECT_EQ(fixture.handled.load(), 0);
+}
+
+TEST(Ipc, EachConnectionCarriesOneRequestAndItsReply)
+{
+    ServerFixture fixture;
+    IpcServer server(thisProcessPolicy());
+    fixture.addRoutes(server);
+    server.listen(fixture.socketPath);
+
+    // Pipelined requests: the first is answered, the connection closed, the rest never read.
+    RawConnection connection(fixture.socketPath);
+    ASSERT_TRUE(connection.send(echoFrame(QStringLiteral("one")) + echoFrame(QStringLiteral("two")) + echoFrame(QStringLiteral("three"))));
+    ASSERT_TRUE(connection.waitForEnd());
+    const std::vector<PlistValue> frames = framesOf(connection.received());
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(IpcFrame::stringField(frames[0].get(), "reply"), QStringLiteral("one from uid %1").arg(getuid()));
+    EXPECT_EQ(fixture.handled.load(), 1);
+
+    // A frame delivered byte by byte is still one request.
+    RawConnection slow(fixture.socketPath);
+    const QByteArray frame = echoFrame(QStringLiteral("slow"));
+    for (char byte : frame)
+        ASSERT_TRUE(slow.send(QByteArray(1, byte)));
+    ASSERT_TRUE(slow.waitForEnd());
+    ASSERT_EQ(framesOf(slow.received()).size(), 1u);
+    QTRY_COMPARE(server.connectionCount(), 0);
+}
+
+TEST(Ipc, IdleAndSlowConnectionsAreClosedAtTheirDeadlineAndNewCallsAreServed)
+{
+    ServerFixture fixture;
+    IpcServerLimits limits;
+    limits.maxConnections = 4;
+    limits.requestDeadline = std::chrono::milliseconds(300);
+    IpcServer server(thisProcessPolicy(), limits);
+    fixture.addRoutes(server);
+    server.listen(fixture.socketPath);
+
+    // Ten idle peers and one that sends half a frame: never more than four are held, and the oldest
+    // waiting one gives way, so a real call is served at once.
+    std::vector<RawConnection> idle;
+    for (int i = 0; i < 10; ++i)
+        idle.emplace_back(fixture.socketPath);
+    RawConnection partial(fixture.socketPath);
+    ASSERT_TRUE(partial.send(echoFrame(QStringLiteral("never finished")).left(20)));
+    QTRY_VERIFY(server.connectionCount() > 0);
+    EXPECT_LE(server.connectionCount(), 4);
+    EXPECT_EQ(tovrani::waitFor(IpcClient(fixture.endpoint()).send(echoRoute, QStringLiteral("served"))),
+        QStringLiteral("served from uid %1").arg(getuid()));
+
+    // Every one of them ends: replaced, or closed at the deadline with a timedOut error.
+    for (RawConnection& connection : idle)
+        ASSERT_TRUE(connection.waitForEnd(5000));
+    ASSERT_TRUE(partial.waitForEnd(5000));
+    const std::vector<PlistValue> frames = framesOf(partial.received());
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(IpcFrame::stringField(frames[0].get(), "errorKind"), QStringLiteral("timedOut"));
+    QTRY_COMPARE(server.connectionCount(), 0);
+    EXPECT_EQ(fixture.handled.load(), 1);
+}
+
+TEST(Ipc, OutOfFileDescriptorsTheServerRefusesConnectionsAndKeepsListening)
+{
+    ServerFixture fixture;
+    IpcServerLimits limits;
+    limits.maxConnections = 10000;
+    IpcServer server(thisProcessPolicy(), limits);
+    fixture.addRoutes(server);
+    server.listen(fixture.socketPath);
+
+    rlimit original{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &original), 0);
+    int open = 0;
+    for (int fd = 0; fd < 4096; ++fd)
+        open += fcntl(fd, F_GETFD) != -1 ? 1 : 0;
+    std::vector<RawConnection> idle;
+    {
+        // Room for the clients' ends and a few of the server's: the server runs out first.
+        rlimit lowered = original;
+        lowered.rlim_cur = rlim_t(open + 70);
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+        for (int i = 0; i < 60; ++i) {
+            idle.emplace_back(fixture.socketPath);
+            QCoreApplication::processEvents();
+        }
+        QCoreApplication::processEvents();
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &original), 0);
+    }
+    QTRY_VERIFY(std::any_of(idle.begin(), idle.end(), [](RawConnection& c) {
+        c.pump();
+        return c.ended();
+    }));
+    EXPECT_TRUE(QFileInfo(fixture.socketPath).exists());
+    idle.clear();
+    EXPECT_EQ(tovrani::waitFor(IpcClient(fixture.endpoint()).send(echoRoute, QStringLiteral("still here"))),
+        QStringLiteral("still here from uid %1").arg(getuid()));
 }

@@ -3,6 +3,8 @@
 #include "Platform/System/SystemRoot.h"
 #include "Platform/System/SystemVersion.h"
 
+#include "Testing/HostilePlists.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -84,9 +86,9 @@ TEST(SystemVersion, ReadsProductVersionInEitherFormatAndFallsBackTo15)
     EXPECT_EQ(SystemVersion::running(root), (OperatingSystemVersion{26, 4, 0}));
     EXPECT_FALSE(SystemVersion::isAtLeast(root, {27, 0, 0}));
 
-    for (const char* junk : {"not a plist", ""}) {
+    for (const QByteArray& junk : {QByteArray("not a plist"), QByteArray(), tovrani::testing::deepXmlPlist(400000)}) {
         writeSystemVersion(root, junk);
-        EXPECT_EQ(SystemVersion::running(root), SystemVersion::fallback) << junk;
+        EXPECT_EQ(SystemVersion::running(root), SystemVersion::fallback) << junk.left(40).constData();
     }
     writeSystemVersion(root, versionPlist("twenty", true));
     EXPECT_EQ(SystemVersion::running(root), SystemVersion::fallback);

@@ -1,0 +1,105 @@
+#include "Platform/Defaults/PlistNesting.h"
+#include "Platform/Defaults/PropertyList.h"
+#include "Platform/Defaults/UserDefaults.h"
+
+#include "Testing/HostilePlists.h"
+#include "Testing/TestFiles.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using platform::PropertyList::parse;
+using tovrani::testing::deepBinaryPlist;
+using tovrani::testing::deepXmlPlist;
+
+namespace {
+
+int depthOf(QVariant value)
+{
+    int depth = 0;
+    while (value.typeId() == QMetaType::QVariantList) {
+        ++depth;
+        const QVariantList list = value.toList();
+        if (list.isEmpty())
+            break;
+        value = list.first();
+    }
+    return depth;
+}
+
+} // namespace
+
+TEST(PropertyListNesting, TooDeepListsAreRefusedBeforeAnyTreeIsBuilt)
+{
+    struct Case {
+        const char* name;
+        QByteArray data;
+    };
+    const Case cases[] = {
+        {"400,000 levels of XML", deepXmlPlist(400000)},
+        {"100,000 levels of bplist", deepBinaryPlist(100000)},
+        {"513 levels of XML", deepXmlPlist(513)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            parse(c.data);
+            ADD_FAILURE() << "parsed";
+        } catch (const platform::PropertyListError& error) {
+            EXPECT_TRUE(error.localizedDescription().contains(QLatin1String("nested"))) << error.localizedDescription().toStdString();
+        }
+    }
+    EXPECT_EQ(depthOf(parse(deepXmlPlist(512))), 512);
+    EXPECT_EQ(depthOf(parse(deepBinaryPlist(512))), 512);
+}
+
+TEST(PropertyListNesting, OnlyElementsCountAsLevels)
+{
+    // Markup inside comments, CDATA sections, declarations and attribute values opens no level, and
+    // empty elements close their own.
+    const QByteArray noise = QByteArray("<array>").repeated(600);
+    const QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                           "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+                           "<!-- "
+                           + noise + " -->\n<plist version=\"1.0\"><array>" + QByteArray("<true/>").repeated(600)
+                           + "<string>a &lt;array&gt; b</string>" + QByteArray("<array>").repeated(400) + QByteArray("</array>").repeated(400)
+                           + "</array></plist>\n";
+    EXPECT_FALSE(platform::plistNestingProblem(xml));
+    const QVariantList top = parse(xml).toList();
+    ASSERT_EQ(top.size(), 602);
+    EXPECT_EQ(top.at(600).toString(), QStringLiteral("a <array> b"));
+    // Whatever a tokenizer takes for a tag's end, these nest too deeply.
+    for (const QByteArray& tag : {QByteArray("<array a=\"/>\">"), QByteArray("<array a='>"), QByteArray("<array a=\">\">")}) {
+        SCOPED_TRACE(tag.constData());
+        EXPECT_TRUE(platform::plistNestingProblem("<plist>" + tag.repeated(600)));
+        EXPECT_TRUE(platform::plistNestingProblem("<plist><array>" + tag + QByteArray("<array>").repeated(600) + "'\">"));
+    }
+    EXPECT_TRUE(platform::plistNestingProblem("<plist><array><![CDATA[ > " + QByteArray("<array>").repeated(600) + "]]>"));
+}
+
+TEST(PropertyListNesting, SharedObjectsCountOncePerReference)
+{
+    // Forty levels of [x, x]: 2^40 values once copied per reference, as libplist does.
+    const QByteArray shared = tovrani::testing::sharedBinaryPlist(40);
+    EXPECT_TRUE(platform::plistNestingProblem(shared));
+    EXPECT_FALSE(platform::plistNestingProblem(tovrani::testing::sharedBinaryPlist(12)));
+    // A reference cycle cannot be walked at all.
+    EXPECT_TRUE(platform::plistNestingProblem(tovrani::testing::binaryPlist({tovrani::testing::binaryArray({0})})));
+}
+
+TEST(PropertyListNesting, ADeeplyNestedSettingsSuiteIsLeftAloneAndDefaultsApply)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("suite.plist"));
+    const QByteArray hostile = deepXmlPlist(400000);
+    tovrani::testing::writeFile(path, hostile);
+
+    platform::UserDefaults suite(QStringLiteral("suite"), dir.path());
+    suite.registerDefaults({{QStringLiteral("isLooping"), true}});
+    EXPECT_FALSE(suite.isPersistent());
+    EXPECT_EQ(suite.value(QStringLiteral("isLooping")), QVariant(true));
+    suite.setValue(QStringLiteral("speed"), 1.25);
+    EXPECT_EQ(suite.value(QStringLiteral("speed")).toDouble(), 1.25);
+    EXPECT_EQ(tovrani::testing::readFile(path), hostile);
+}

@@ -1,0 +1,115 @@
+#pragma once
+// Property lists no writer of ours makes: nested far past any sane depth, or sharing one object so
+// widely that a parser copying shared objects builds an enormous tree.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace tovrani::testing {
+
+// A bplist00 of the given objects (references four bytes wide), object `top` at the top.
+inline QByteArray binaryPlist(const QList<QByteArray>& objects, quint32 top = 0)
+{
+    QByteArray data("bplist00");
+    QList<quint32> offsets;
+    for (const QByteArray& object : objects) {
+        offsets.append(quint32(data.size()));
+        data += object;
+    }
+    const quint32 table = quint32(data.size());
+    auto appendBigEndian = [&data](quint64 value, int size) {
+        for (int shift = (size - 1) * 8; shift >= 0; shift -= 8)
+            data.append(char((value >> shift) & 0xFF));
+    };
+    for (quint32 offset : offsets)
+        appendBigEndian(offset, 4);
+    data += QByteArray(6, '\0');
+    data.append(char(4)); // offset size
+    data.append(char(4)); // reference size
+    appendBigEndian(quint64(objects.size()), 8);
+    appendBigEndian(top, 8);
+    appendBigEndian(table, 8);
+    return data;
+}
+
+// An array object holding the given references.
+inline QByteArray binaryArray(const QList<quint32>& references)
+{
+    QByteArray object;
+    if (references.size() < 15) {
+        object.append(char(0xA0 | references.size()));
+    } else {
+        object.append(char(0xAF));
+        object.append(char(0x12));
+        for (int shift = 24; shift >= 0; shift -= 8)
+            object.append(char((quint32(references.size()) >> shift) & 0xFF));
+    }
+    for (quint32 reference : references)
+        for (int shift = 24; shift >= 0; shift -= 8)
+            object.append(char((reference >> shift) & 0xFF));
+    return object;
+}
+
+inline QByteArray binaryAscii(const QByteArray& text)
+{
+    return char(0x50 | text.size()) + text; // texts shorter than 15 bytes
+}
+
+// A request dictionary for `route` (String -> String) whose message is `levels` nested arrays.
+inline QByteArray deepBinaryRequest(const QByteArray& route, int levels)
+{
+    // 0: the dictionary; 1-4: its keys; 5-7: its texts; 8...: the arrays, the last one empty.
+    QList<QByteArray> objects;
+    QByteArray dictionary(1, char(0xD4));
+    for (quint32 reference : {1u, 2u, 3u, 4u, 5u, 6u, 6u, 8u})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            dictionary.append(char((reference >> shift) & 0xFF));
+    objects << dictionary << binaryAscii("route") << binaryAscii("messageType") << binaryAscii("replyType") << binaryAscii("message")
+            << binaryAscii(route) << binaryAscii("String") << binaryAscii("unused");
+    for (int i = 0; i < levels; ++i)
+        objects << (i + 1 < levels ? binaryArray({quint32(objects.size() + 1)}) : binaryArray({}));
+    return binaryPlist(objects);
+}
+
+// `levels` arrays, each holding the next one twice: 2^levels arrays once shared references are copied.
+inline QByteArray sharedBinaryPlist(int levels)
+{
+    QList<QByteArray> objects;
+    for (int i = 0; i < levels; ++i)
+        objects << (i + 1 < levels ? binaryArray({quint32(i + 1), quint32(i + 1)}) : binaryArray({}));
+    return binaryPlist(objects);
+}
+
+// `levels` nested arrays in the binary form, the innermost one empty.
+inline QByteArray deepBinaryPlist(int levels)
+{
+    QList<QByteArray> objects;
+    for (int i = 0; i < levels; ++i)
+        objects << (i + 1 < levels ? binaryArray({quint32(i + 1)}) : binaryArray({}));
+    return binaryPlist(objects);
+}
+
+// An XML dictionary whose `key` holds `levels` nested dictionaries.
+inline QByteArray deepXmlDictionary(const QByteArray& key, int levels)
+{
+    return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>") + key + "</key>"
+           + QByteArray("<dict><key>a</key>").repeated(levels) + "<true/>" + QByteArray("</dict>").repeated(levels) + "</dict></plist>\n";
+}
+
+// An XML property list of `levels` nested arrays.
+inline QByteArray deepXmlPlist(int levels)
+{
+    return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">") + QByteArray("<array>").repeated(levels)
+           + QByteArray("</array>").repeated(levels) + QByteArray("</plist>\n");
+}
+
+// A frame as the IPC layer sends it: a 32-bit big-endian length, then the payload.
+inline QByteArray ipcFrame(const QByteArray& payload)
+{
+    QByteArray frame;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        frame.append(char((quint32(payload.size()) >> shift) & 0xFF));
+    return frame + payload;
+}
+
+} // namespace tovrani::testing
