@@ -29,6 +29,7 @@ PreviewManager::PreviewManager()
         platform::MpvPlayerBackend::Configuration configuration;
         configuration.host = platform::MpvPlayerBackend::Host::RenderItem;
         configuration.isSilent = true;
+        configuration.limitsVideoSize = true;
         return std::make_unique<platform::MpvPlayerBackend>(configuration);
     })
 {

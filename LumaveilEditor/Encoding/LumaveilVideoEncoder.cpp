@@ -6,6 +6,7 @@
 
 #include "Platform/Media/AudioPcmReader.h"
 #include "Platform/Media/MediaError.h"
+#include "Platform/Media/VideoSizeLimit.h"
 
 #include "TovraniFoundation/AppLogger.h"
 #include "TovraniFoundation/Concurrency/MainThread.h"
@@ -59,6 +60,14 @@ bool audioHasContent(const platform::MediaAsset& asset, double duration)
         tovrani::logWarn(QStringLiteral("Error sampling audio: ") + QString::fromUtf8(error.what()) + QStringLiteral(", assuming has audio"));
         return true;
     }
+}
+
+// The HEVC Main10 encoder takes pictures up to level 6.2's size; larger sources are refused.
+void refuseOversized(QSize size)
+{
+    if (!platform::VideoSizeLimit::allows(size))
+        throw DomainError(
+            QStringLiteral("LumaveilEncoder"), 5, QStringLiteral("Unsupported video size: ") + platform::VideoSizeLimit::refusalText(size) + u'.');
 }
 
 } // namespace
@@ -191,10 +200,17 @@ tovrani::Task<> LumaveilVideoEncoder::analyzeSourceAsset(platform::MediaAssetRef
                         QStringLiteral("The file “%1” couldn’t be opened because there is no such file.").arg(info.fileName()));
                 f.fileSize = info.size();
             }
+            // What the encoder cannot take is refused from the header, before anything is decoded.
+            refuseOversized(platform::VideoSizeLimit::probeVideoSize(asset->path()));
             f.duration = asset->loadDuration();
             f.video = asset->loadVideoTrack();
             if (!f.video)
                 throw DomainError(QStringLiteral("LumaveilEncoder"), 1, QStringLiteral("No video track found"));
+            // A still picture opens as a one-frame video without a duration: nothing to play, trim or encode.
+            if (!std::isfinite(f.duration) || !(f.duration > 0))
+                throw DomainError(
+                    QStringLiteral("LumaveilEncoder"), 2, QStringLiteral("Unsupported or unreadable video format. Could not read track properties."));
+            refuseOversized(QSize(f.video->naturalWidth, f.video->naturalHeight));
             if (asset->loadAudioTrack())
                 f.hasAudio = audioHasContent(*asset, f.duration);
             return f;

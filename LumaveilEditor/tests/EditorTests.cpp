@@ -2,6 +2,8 @@
 
 #include "MediaFixtures.h"
 
+#include "Platform/Media/tests/TestClips.h"
+
 #include "LumaveilKit/Catalog/VideoQualityAnalyzer.h"
 #include "TovraniFoundation/Error.h"
 
@@ -109,6 +111,33 @@ TEST(EditorTests, aRefusedFileLeavesTheVideoOnScreenAsTheOneToEncode)
     EXPECT_EQ(f.editor.currentAsset.value()->path(), good);
     EXPECT_EQ(f.editor.currentExportAsset()->path(), good);
     EXPECT_FALSE(f.editor.videoEncoder.sourceAsset.analysisError.value());
+}
+
+TEST(EditorTests, aPictureOrAVideoTooLargeToEncodeIsRefusedBeforeItIsShown)
+{
+    const struct {
+        const char* name;
+        QString path;
+        QString text;
+    } cases[] = {
+        {"a picture named .mp4", testclips::pictureNamedMovie(),
+            QStringLiteral("Unsupported or unreadable video format. Could not read track properties.")},
+        {"16000 × 16000 H.264", testclips::oversizedHeader(),
+            QStringLiteral("Unsupported video size: 16000 × 16000 pixels is larger than the largest supported video (35.7 megapixels, at "
+                           "most 16888 pixels a side).")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.path.isEmpty());
+        EditorFixture f;
+        f.editor.loadVideo(c.path);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !f.alerts.empty(); }, 15000));
+        EXPECT_EQ(f.alerts[0].message, QStringLiteral("Video format not supported"));
+        EXPECT_EQ(f.alerts[0].text, c.text);
+        EXPECT_FALSE(f.editor.currentAsset.value()) << "never shown, so never loaded into the player";
+        EXPECT_FALSE(f.editor.editorPlayer.asset());
+        EXPECT_FALSE(f.editor.canBeginTrimming);
+    }
 }
 
 TEST(EditorTests, aSecondTrimCutsTheFirstAndAKeptThumbnailMovesIntoTheTrimmedTimeline)

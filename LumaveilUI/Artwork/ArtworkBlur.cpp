@@ -1,12 +1,8 @@
 #include "LumaveilUI/Artwork/ArtworkBlur.h"
 
-#include "Platform/Media/HeicImage.h"
+#include "TovraniCore/Images/ImageHelpers.h"
 #include "TovraniFoundation/AppLogger.h"
 #include "TovraniFoundation/Concurrency/OffMain.h"
-
-#include <QFile>
-#include <QFileInfo>
-#include <QImageReader>
 
 #include <algorithm>
 #include <cmath>
@@ -16,18 +12,9 @@ namespace lumaveil {
 
 std::atomic<int> ArtworkBlurCache::s_jobs{0};
 
-QImage readArtworkImage(const QString& path)
+QImage readArtworkImage(const QString& path, QSize shownSize)
 {
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == QLatin1String("heic") || suffix == QLatin1String("heif")) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return platform::HeicImage::decode(file.readAll());
-    }
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    return reader.read();
+    return tovrani::Images::readFile(path, shownSize);
 }
 
 void saturateImage(QImage& image, double s)
@@ -142,7 +129,16 @@ tovrani::Task<> runBlurJob(ArtworkBlurCache* cache, QString url, double radius, 
 {
     const QUrl parsed(url);
     const QString path = parsed.isLocalFile() ? parsed.toLocalFile() : url;
-    auto work = [path, radius, saturation] { return blurredArtwork(readArtworkImage(path), radius, saturation); };
+    auto work = [path, radius, saturation] {
+        // The blur works on a copy at most 480 pixels long, so nothing larger is read; the radius is in
+        // the stored picture's pixels and shrinks with the copy.
+        const QSize stored = tovrani::Images::fileImageSize(path);
+        const QImage image = readArtworkImage(path, QSize(480, 480));
+        const int storedLongest = std::max(stored.width(), stored.height());
+        const int readLongest = std::max(image.width(), image.height());
+        const double scale = storedLongest > readLongest && readLongest > 0 ? double(readLongest) / storedLongest : 1.0;
+        return blurredArtwork(image, radius * scale, saturation);
+    };
     QImage result = co_await tovrani::offMain(std::move(work));
     cache->finish(ArtworkBlurCache::Key{url, radius, saturation}, result);
 }

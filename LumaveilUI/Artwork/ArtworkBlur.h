@@ -14,8 +14,9 @@
 
 namespace lumaveil {
 
-// An image file read whole: HEIC through libheif, the rest through Qt's readers. Null when unreadable.
-QImage readArtworkImage(const QString& path);
+// An image file read at no more than the size that covers `shownSize` (invalid: its own size, within
+// Qt's allocation limit): HEIC through libheif, the rest through Qt's readers. Null when unreadable.
+QImage readArtworkImage(const QString& path, QSize shownSize = {});
 
 // Saturation by the factor (the luminance-keeping colour matrix), on premultiplied pixels.
 void saturateImage(QImage& image, double saturation);

@@ -2,14 +2,13 @@
 
 #include "LumaveilUI/Cards/AsyncImageResponse.h"
 
-#include "Platform/Media/HeicImage.h"
+#include "TovraniCore/Images/ImageHelpers.h"
 #include "TovraniFoundation/Bundle.h"
 
 #include <QDir>
 
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QPointer>
 #include <QCoreApplication>
 #include <QMutexLocker>
@@ -35,16 +34,6 @@ QString encodePath(const QString& path)
 QString decodePath(const QString& encoded)
 {
     return QString::fromUtf8(QByteArray::fromBase64(encoded.toLatin1(), QByteArray::Base64UrlEncoding));
-}
-
-QSize coveringSize(QSize imageSize, QSize requested)
-{
-    if (!requested.isValid() || requested.isEmpty() || imageSize.isEmpty())
-        return imageSize;
-    const double scale = std::max(double(requested.width()) / imageSize.width(), double(requested.height()) / imageSize.height());
-    if (scale >= 1)
-        return imageSize;
-    return QSize(std::max(1, int(std::ceil(imageSize.width() * scale))), std::max(1, int(std::ceil(imageSize.height() * scale))));
 }
 
 using CardImageResponse = AsyncImageResponse;
@@ -76,29 +65,8 @@ void CardImageCache::clear()
 
 QImage CardImageCache::decode(const QString& path, QSize requestedSize)
 {
-    if (path.endsWith(QLatin1String(".heic"), Qt::CaseInsensitive) || path.endsWith(QLatin1String(".heif"), Qt::CaseInsensitive)) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        const QByteArray data = file.readAll();
-        QImage image;
-        // A small card needs no more than the embedded thumbnail when it covers the size.
-        if (requestedSize.isValid() && std::max(requestedSize.width(), requestedSize.height()) <= platform::HeicImage::thumbnailMaxPixelSize)
-            image = platform::HeicImage::decode(data, platform::HeicImage::Decoded::thumbnail);
-        const bool thumbnailCovers = !image.isNull() && image.width() >= requestedSize.width() && image.height() >= requestedSize.height();
-        if (!thumbnailCovers)
-            image = platform::HeicImage::decode(data);
-        if (image.isNull())
-            return {};
-        const QSize target = coveringSize(image.size(), requestedSize);
-        return target == image.size() ? image : image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    }
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    if (size.isValid())
-        reader.setScaledSize(coveringSize(size, requestedSize));
-    return reader.read();
+    // Read at the card's size: a small card takes the embedded HEIC thumbnail, nothing decodes whole past Qt's limit.
+    return tovrani::Images::readFile(path, requestedSize);
 }
 
 QImage CardImageCache::frost(const QImage& image)

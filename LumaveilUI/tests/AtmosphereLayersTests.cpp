@@ -3,6 +3,9 @@
 #include "LumaveilUI/Hero/AtmosphericHeroLayers.h"
 #include "LumaveilUI/Hero/AtmosphericHeroScrollState.h"
 
+#include "Testing/GridHeic.h"
+#include "Testing/TestFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -220,6 +223,43 @@ TEST(ArtworkBlur, OneJobPerArtworkAndFailuresAreNotKept)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !cache.isPending(missing); }, 5000));
     EXPECT_FALSE(cache.image(missing));
     EXPECT_EQ(ArtworkBlurCache::jobsStarted(), before + 3) << "asked again, it tries again";
+}
+
+TEST(ArtworkBlur, LargeArtworkIsReadAtTheWorkingSizeAndBlursAsWhenReadWhole)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("large.png");
+    QImage image(2400, 1200, QImage::Format_RGB32);
+    image.fill(QColor(200, 60, 60));
+    QPainter(&image).fillRect(0, 0, 1200, 1200, QColor(60, 60, 200));
+    ASSERT_TRUE(image.save(path));
+    EXPECT_EQ(readArtworkImage(path, QSize(480, 480)).size(), QSize(960, 480));
+
+    ArtworkBlurCache& cache = ArtworkBlurCache::shared();
+    const ArtworkBlurCache::Key key{QUrl::fromLocalFile(path).toString(), 240, 1.0};
+    EXPECT_FALSE(cache.image(key));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !cache.isPending(key); }, 10000));
+    const auto blurred = cache.image(key);
+    ASSERT_TRUE(blurred);
+    // The radius is in the stored picture's pixels: reading a smaller copy does not widen the blur.
+    const QImage whole = blurredArtwork(image, 240, 1.0);
+    ASSERT_EQ(blurred->size(), whole.size());
+    for (const QPoint at : {QPoint(whole.width() / 2, whole.height() / 2), QPoint(whole.width() / 4, whole.height() / 2), QPoint(10, 10)}) {
+        const QColor ours = blurred->pixelColor(at), expected = whole.pixelColor(at);
+        EXPECT_NEAR(ours.red(), expected.red(), 6) << at.x() << "," << at.y();
+        EXPECT_NEAR(ours.blue(), expected.blue(), 6) << at.x() << "," << at.y();
+        EXPECT_NEAR(ours.alpha(), expected.alpha(), 6) << at.x() << "," << at.y();
+    }
+
+    // A picture past the allocation limit gives no artwork instead of gigabytes.
+    const QString huge = dir.filePath("huge.heic");
+    const auto hugeData = tovrani::testing::gridHeic(QSize(16000, 16000));
+    ASSERT_TRUE(hugeData);
+    tovrani::testing::writeFile(huge, *hugeData);
+    const ArtworkBlurCache::Key hugeKey{QUrl::fromLocalFile(huge).toString(), 30, 1.0};
+    EXPECT_FALSE(cache.image(hugeKey));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !cache.isPending(hugeKey); }, 10000));
+    EXPECT_FALSE(cache.image(hugeKey));
 }
 
 TEST(AtmosphereLayers, APositionWithinTheThresholdOfAWholePageIsThatPage)

@@ -1,6 +1,10 @@
 // The card image cache's rounded variant: cropped to fill the asked size, corners cut round.
 #include "LumaveilUI/Cards/CardImageProvider.h"
 
+#include "Platform/Media/HeicImage.h"
+#include "Testing/GridHeic.h"
+#include "Testing/TestFiles.h"
+
 #include <QImage>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -51,4 +55,28 @@ TEST(CardImageProvider, TheShadowNinePatchIsOpaqueInsideAndFadesOutOverItsBlur)
     EXPECT_LT(qAlpha(shadow.pixel(19, 1)), qAlpha(shadow.pixel(19, 3))) << "fading outwards";
     EXPECT_LT(qAlpha(shadow.pixel(0, 0)), 8) << "the corner lies outside the curve";
     EXPECT_TRUE(CardImages::shadowUrl(14, 4).toString().startsWith(QStringLiteral("image://lumaveilcard/shadow/14.00/4.00")));
+}
+
+TEST(CardImageProvider, HeicCardsReadNoMoreThanTheCardShowsAndRefuseHugePictures)
+{
+    QTemporaryDir folder;
+    // 16000 × 16000 pixels in a few kilobytes: no card decodes it whole.
+    const QString huge = folder.filePath(QStringLiteral("huge.heic"));
+    const auto hugeData = tovrani::testing::gridHeic(QSize(16000, 16000));
+    ASSERT_TRUE(hugeData);
+    tovrani::testing::writeFile(huge, *hugeData);
+    CardImageCache cache(16 * 1024 * 1024);
+    EXPECT_TRUE(cache.image(huge, QSize(320, 200), false).isNull());
+    EXPECT_TRUE(cache.image(huge, QSize(320, 200), true, 12).isNull()) << "frosted and rounded alike";
+    EXPECT_EQ(cache.totalBytes(), 0);
+
+    // An ordinary picture: the embedded thumbnail for a small card, the primary scaled for a large one.
+    QImage picture(1000, 800, QImage::Format_RGB32);
+    picture.fill(QColor(200, 80, 40));
+    const QString ordinary = folder.filePath(QStringLiteral("ordinary.heic"));
+    const auto data = platform::HeicImage::encode(picture, 0.9, platform::HeicImage::Thumbnail::embed);
+    ASSERT_TRUE(data);
+    tovrani::testing::writeFile(ordinary, *data);
+    EXPECT_EQ(cache.image(ordinary, QSize(200, 150), false).size(), QSize(200, 160));
+    EXPECT_EQ(cache.image(ordinary, QSize(500, 300), false).size(), QSize(500, 400));
 }

@@ -1,11 +1,16 @@
 #include "Platform/Media/HeicImage.h"
 
+#include "TovraniFoundation/AppLogger.h"
+
+#include <QImageReader>
+
 #include <libheif/heif.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace platform::HeicImage {
 
@@ -105,7 +110,96 @@ HandlePointer firstThumbnail(const heif_image_handle* primary)
         return nullptr;
     return HandlePointer(rawThumbnail);
 }
+
+std::vector<HandlePointer> thumbnails(const heif_image_handle* primary)
+{
+    const int count = heif_image_handle_get_number_of_thumbnails(primary);
+    if (count <= 0)
+        return {};
+    std::vector<heif_item_id> ids(static_cast<size_t>(count));
+    const int listed = heif_image_handle_get_list_of_thumbnail_IDs(primary, ids.data(), count);
+    std::vector<HandlePointer> result;
+    for (int i = 0; i < listed; ++i) {
+        heif_image_handle* rawThumbnail = nullptr;
+        if (heif_image_handle_get_thumbnail(primary, ids[size_t(i)], &rawThumbnail).code == heif_error_Ok && rawThumbnail)
+            result.emplace_back(rawThumbnail);
+    }
+    return result;
+}
+
+QSize handleSize(const heif_image_handle* handle)
+{
+    return QSize(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle));
+}
+
+// Whether the primary image may be decoded; a refusal is logged as Qt's readers log theirs.
+bool isWithinLimit(QSize size)
+{
+    const qint64 limit = maxPixelCount();
+    if (size.width() > 0 && size.height() > 0 && (limit == 0 || qint64(size.width()) * size.height() <= limit))
+        return true;
+    tovrani::logWarn(QStringLiteral("HEIC image of %1×%2 pixels: rejecting image as it exceeds the current allocation limit of %3 megabytes")
+                         .arg(size.width())
+                         .arg(size.height())
+                         .arg(QImageReader::allocationLimit()));
+    return false;
+}
+
+QImage decodeHandle(const heif_image_handle* handle)
+{
+    heif_image* rawImage = nullptr;
+    if (heif_decode_image(handle, &rawImage, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr).code != heif_error_Ok)
+        return {};
+    std::unique_ptr<heif_image, ImageFreer> image(rawImage);
+    int stride = 0;
+    const uint8_t* plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+    if (!plane)
+        return {};
+    const int width = heif_image_get_width(image.get(), heif_channel_interleaved);
+    const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
+    QImage result(width, height, QImage::Format_RGB888);
+    if (result.isNull())
+        return {};
+    for (int y = 0; y < height; ++y)
+        std::memcpy(result.scanLine(y), plane + ptrdiff_t(y) * stride, size_t(width) * 3);
+    return result;
+}
+
+// Whether a picture of `size` covers the sides of `shownSize` that are given (one at least).
+bool covers(QSize size, QSize shownSize)
+{
+    if (shownSize.width() <= 0 && shownSize.height() <= 0)
+        return false;
+    return size.width() >= shownSize.width() && size.height() >= shownSize.height();
+}
 } // namespace
+
+qint64 maxPixelCount()
+{
+    const int megabytes = QImageReader::allocationLimit();
+    return megabytes <= 0 ? 0 : qint64(megabytes) * 1024 * 1024 / 4;
+}
+
+QSize coveringSize(QSize imageSize, QSize shownSize)
+{
+    if (imageSize.isEmpty())
+        return imageSize;
+    double scale = 0;
+    if (shownSize.width() > 0)
+        scale = double(shownSize.width()) / imageSize.width();
+    if (shownSize.height() > 0)
+        scale = std::max(scale, double(shownSize.height()) / imageSize.height());
+    if (scale <= 0 || scale >= 1)
+        return imageSize;
+    return QSize(std::max(1, int(std::ceil(imageSize.width() * scale))), std::max(1, int(std::ceil(imageSize.height() * scale))));
+}
+
+QSize imageSize(const QByteArray& data)
+{
+    ContextPointer context(heif_context_alloc());
+    const HandlePointer primary = primaryHandle(context.get(), data);
+    return primary ? handleSize(primary.get()) : QSize();
+}
 
 int thumbnailCount(const QByteArray& data)
 {
@@ -118,24 +212,42 @@ QImage decode(const QByteArray& data, Decoded which)
 {
     ContextPointer context(heif_context_alloc());
     HandlePointer handle = primaryHandle(context.get(), data);
-    if (handle && which == Decoded::thumbnail)
-        handle = firstThumbnail(handle.get());
     if (!handle)
         return {};
-    heif_image* rawImage = nullptr;
-    if (heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr).code != heif_error_Ok)
+    if (which == Decoded::thumbnail)
+        handle = firstThumbnail(handle.get());
+    else if (!isWithinLimit(handleSize(handle.get())))
         return {};
-    std::unique_ptr<heif_image, ImageFreer> image(rawImage);
-    int stride = 0;
-    const uint8_t* plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
-    if (!plane)
+    return handle ? decodeHandle(handle.get()) : QImage();
+}
+
+QImage decode(const QByteArray& data, QSize shownSize)
+{
+    ContextPointer context(heif_context_alloc());
+    const HandlePointer primary = primaryHandle(context.get(), data);
+    if (!primary)
         return {};
-    const int width = heif_image_get_width(image.get(), heif_channel_interleaved);
-    const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
-    QImage result(width, height, QImage::Format_RGB888);
-    for (int y = 0; y < height; ++y)
-        std::memcpy(result.scanLine(y), plane + ptrdiff_t(y) * stride, size_t(width) * 3);
-    return result;
+    std::vector<HandlePointer> candidates = thumbnails(primary.get());
+    std::sort(candidates.begin(), candidates.end(), [](const HandlePointer& a, const HandlePointer& b) {
+        const QSize sa = handleSize(a.get()), sb = handleSize(b.get());
+        return qint64(sa.width()) * sa.height() < qint64(sb.width()) * sb.height();
+    });
+    const heif_image_handle* chosen = nullptr;
+    for (const HandlePointer& thumbnail : candidates) {
+        if (covers(handleSize(thumbnail.get()), shownSize)) {
+            chosen = thumbnail.get();
+            break;
+        }
+    }
+    if (!chosen)
+        chosen = isWithinLimit(handleSize(primary.get())) ? primary.get() : candidates.empty() ? nullptr : candidates.back().get();
+    if (!chosen)
+        return {};
+    const QImage image = decodeHandle(chosen);
+    if (image.isNull())
+        return image;
+    const QSize target = coveringSize(image.size(), shownSize);
+    return target == image.size() ? image : image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 } // namespace platform::HeicImage

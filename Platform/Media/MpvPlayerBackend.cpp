@@ -3,8 +3,10 @@
 #include "Platform/Media/MediaFormat.h"
 #include "Platform/Media/NativeOutputProbe.h"
 #include "Platform/Media/VideoRenderItem.h"
+#include "Platform/Media/VideoSizeLimit.h"
 #include "Platform/MediaLoader/MediaLibraries.h"
 #include "TovraniFoundation/AppLogger.h"
+#include "TovraniFoundation/Concurrency/OffMain.h"
 
 #include <mpv/client.h>
 
@@ -87,18 +89,7 @@ int MpvPlayerBackend::decoderThreadCount(QSize videoSize, int processorCount)
 
 QSize MpvPlayerBackend::probeVideoSize(const QString& path)
 {
-    const QByteArray name = QFile::encodeName(path);
-    AVFormatContext* raw = nullptr;
-    if (avformat_open_input(&raw, name.constData(), nullptr, nullptr) < 0)
-        return {};
-    const ffmpeg::Input input(raw);
-    for (unsigned i = 0; i < input->nb_streams; ++i) {
-        const AVCodecParameters* parameters = input->streams[i]->codecpar;
-        if (parameters->codec_type == AVMEDIA_TYPE_VIDEO && !(input->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC) && parameters->width > 0
-            && parameters->height > 0)
-            return QSize(parameters->width, parameters->height);
-    }
-    return {};
+    return VideoSizeLimit::probeVideoSize(path);
 }
 
 MpvPlayerBackend::MpvPlayerBackend(Configuration configuration, QObject* parent)
@@ -236,8 +227,19 @@ tovrani::Task<MediaTrackInfo> MpvPlayerBackend::load(QString path)
         if (!self)
             throw tovrani::CancellationError();
     }
-    // Read before the decoder starts; the header read of a local file takes a few milliseconds.
-    m_controller.setProperty("vd-lavc-threads", decoderThreadCount(probeVideoSize(path), QThread::idealThreadCount()));
+    // Read before the decoder starts, off the main thread (a file on a slow disk or share can take long).
+    const quint64 generation = ++m_loadGeneration;
+    auto probe = [path] { return probeVideoSize(path); };
+    const QSize videoSize = co_await tovrani::offMain(std::move(probe));
+    if (!self || generation != m_loadGeneration)
+        throw tovrani::CancellationError();
+    if (m_configuration.limitsVideoSize && !VideoSizeLimit::allows(videoSize)) {
+        const QString reason =
+            QStringLiteral("The file “%1” is not played: %2.").arg(QFileInfo(path).fileName(), VideoSizeLimit::refusalText(videoSize));
+        tovrani::logWarn(reason);
+        throw MpvError(reason);
+    }
+    m_controller.setProperty("vd-lavc-threads", decoderThreadCount(videoSize, QThread::idealThreadCount()));
     m_path = path;
     m_hasVideo = false;
     m_loadError.clear();

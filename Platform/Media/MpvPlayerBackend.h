@@ -34,6 +34,9 @@ public:
         QByteArray hardwareDecoding = "auto-safe";
         // Never plays audio, even when the file is played as it is.
         bool isSilent = false;
+        // Refuses files whose video is larger than VideoSizeLimit allows (read from the header before
+        // loading): previews and quick looks.
+        bool limitsVideoSize = false;
         // Further mpv options, set last.
         MpvController::Options extraOptions;
     };
@@ -95,6 +98,7 @@ private:
     bool m_hasVideo = false;
     QString m_loadError;
     QString m_path;
+    quint64 m_loadGeneration = 0;
     qlonglong m_videoTrackId = 0;
     bool m_isPlaying = false;
     int m_pendingSeeks = 0;

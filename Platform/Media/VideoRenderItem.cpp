@@ -150,9 +150,20 @@ void VideoRenderItem::itemChange(ItemChange change, const ItemChangeData& value)
     // whether the way the picture reaches the scene has to change.
     if (value.window)
         m_frameCheck = connect(value.window, &QQuickWindow::afterAnimating, this, [this] {
-            if (wantedPresentation() != m_presentation)
+            const Presentation wanted = wantedPresentation();
+            followPresentation(wanted);
+            if (wanted != m_presentation)
                 update();
         });
+}
+
+void VideoRenderItem::followPresentation(Presentation wanted)
+{
+    // The base class sets the picture's filtering from `smooth` at every frame before this class sets its
+    // own: kept equal, neither marks the material dirty (which rebuilds the scene's batches each frame).
+    const bool smooth = wanted != Presentation::Nearest;
+    if (this->smooth() != smooth)
+        setSmooth(smooth);
 }
 
 void VideoRenderItem::releaseEngine()

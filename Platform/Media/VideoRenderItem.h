@@ -67,6 +67,7 @@ Q_SIGNALS:
 
 private:
     Presentation presentationFor() const;
+    void followPresentation(Presentation wanted);
 
     MpvHandle m_handle;
     std::shared_ptr<VideoRenderLink> m_link;

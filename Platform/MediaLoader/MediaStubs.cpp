@@ -140,6 +140,8 @@ LUMAVEIL_MEDIA_STUB(Heif, int, heif_image_get_width, (const struct heif_image* i
 LUMAVEIL_MEDIA_STUB(Heif, int, heif_image_handle_get_list_of_thumbnail_IDs, (const struct heif_image_handle* handle, heif_item_id* ids, int count),
     (handle, ids, count))
 LUMAVEIL_MEDIA_STUB(Heif, int, heif_image_handle_get_number_of_thumbnails, (const struct heif_image_handle* handle), (handle))
+LUMAVEIL_MEDIA_STUB(Heif, int, heif_image_handle_get_width, (const struct heif_image_handle* handle), (handle))
+LUMAVEIL_MEDIA_STUB(Heif, int, heif_image_handle_get_height, (const struct heif_image_handle* handle), (handle))
 LUMAVEIL_MEDIA_STUB(Heif, struct heif_context*, heif_context_alloc, (void), ())
 LUMAVEIL_MEDIA_STUB(Heif, struct heif_encoding_options*, heif_encoding_options_alloc, (void), ())
 LUMAVEIL_MEDIA_STUB(Heif, struct heif_error, heif_context_encode_image,

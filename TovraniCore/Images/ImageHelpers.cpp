@@ -5,6 +5,9 @@
 
 #include <QBuffer>
 #include <QColorSpace>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QSaveFile>
@@ -183,6 +186,44 @@ std::optional<QByteArray> jpgData(const QImage& image, std::optional<float> comp
         return std::nullopt;
     const int quality = compressionLevel ? std::clamp(int(std::lround(double(*compressionLevel) * 100)), 0, 100) : -1;
     return encoded(image, "JPEG", quality);
+}
+
+namespace {
+bool isHeic(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix == QLatin1String("heic") || suffix == QLatin1String("heif");
+}
+} // namespace
+
+QSize fileImageSize(const QString& path)
+{
+    if (!isHeic(path))
+        return QImageReader(path).size();
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? platform::HeicImage::imageSize(file.readAll()) : QSize();
+}
+
+QImage readFile(const QString& path, QSize shownSize)
+{
+    if (isHeic(path)) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return platform::HeicImage::decode(file.readAll(), shownSize);
+    }
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (size.isValid()) {
+        // The reader scales the stored picture, before any turn the file asks for.
+        const bool turns = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+        const QSize shown = turns ? shownSize.transposed() : shownSize;
+        const QSize target = platform::HeicImage::coveringSize(size, shown);
+        if (target != size)
+            reader.setScaledSize(target);
+    }
+    return reader.read();
 }
 
 std::optional<QByteArray> heicData(const QImage& image, double compressionQuality, bool embedThumbnail)

@@ -47,6 +47,14 @@ std::optional<QByteArray> jpgData(const QImage& image, std::optional<float> comp
 // HEIC at `compressionQuality` (0 to 1), with an embedded thumbnail when asked.
 std::optional<QByteArray> heicData(const QImage& image, double compressionQuality, bool embedThumbnail);
 
+// An image file as shown at `shownSize` (pixels; invalid or a side of 0 for the picture's own size), read
+// at no more than the size that covers it: HEIC through libheif (an embedded thumbnail when it covers),
+// the rest through Qt's readers scaled while they read. Pictures past Qt's allocation limit that cannot
+// be read scaled are refused (logged). Null when unreadable.
+QImage readFile(const QString& path, QSize shownSize = {});
+// The stored picture's size from the file's header; invalid when unreadable.
+QSize fileImageSize(const QString& path);
+
 // Write the encoded image to `path` through a temporary file renamed into place. Nothing is written,
 // and nothing thrown, when the image cannot be encoded; a failing write throws FileError.
 void jpgWrite(const QImage& image, const QString& path, std::optional<float> compressionLevel = {});

@@ -72,6 +72,7 @@ std::unique_ptr<platform::PlayerBackend> makeSilentRenderItemBackend()
     platform::MpvPlayerBackend::Configuration configuration;
     configuration.host = platform::MpvPlayerBackend::Host::RenderItem;
     configuration.isSilent = true;
+    configuration.limitsVideoSize = true;
     return std::make_unique<platform::MpvPlayerBackend>(configuration);
 }
 

@@ -36,6 +36,7 @@ std::unique_ptr<platform::PlayerBackend> LibraryPlayerBackends::make()
     platform::MpvPlayerBackend::Configuration configuration;
     configuration.host = platform::MpvPlayerBackend::Host::RenderItem;
     configuration.isSilent = true;
+    configuration.limitsVideoSize = true;
     return std::make_unique<platform::MpvPlayerBackend>(configuration);
 }
 

@@ -51,7 +51,7 @@ public:
             const QUrl url(QUrl::fromPercentEncoding(rest.toLatin1()));
             const QString path = url.isLocalFile() ? url.toLocalFile() : QString();
             if (!path.isEmpty()) {
-                m_image = read(path);
+                m_image = read(path, m_requestedSize.isValid() && !m_requestedSize.isEmpty() ? m_requestedSize * 2 : QSize());
             }
         }
         if (!m_image.isNull() && m_requestedSize.isValid() && !m_requestedSize.isEmpty()
@@ -98,9 +98,9 @@ QString memorySource(const QImage& image)
     return QStringLiteral("image://%1/mem/%2").arg(QLatin1String(providerName)).arg(key);
 }
 
-QImage read(const QString& path)
+QImage read(const QString& path, QSize shownSize)
 {
-    return readArtworkImage(path);
+    return readArtworkImage(path, shownSize);
 }
 
 void ensureProvider(QQmlEngine* engine)

@@ -122,7 +122,7 @@ void PlaylistSheetModel::chooseArtwork()
             if (alive.expired() || urls.isEmpty())
                 co_return;
             const QString path = urls.front().toLocalFile();
-            auto read = [path] { return PlaylistArtwork::read(path); };
+            auto read = [path] { return PlaylistArtwork::read(path, PlaylistArtwork::chosenPixelSize); };
             const QImage image = co_await tovrani::offMain(std::move(read));
             if (alive.expired())
                 co_return;
@@ -160,7 +160,7 @@ bool PlaylistSheetModel::handleDrop(const QVariantList& urls, const QByteArray& 
         std::weak_ptr<bool> alive = m_alive;
         tovrani::spawn(
             [](PlaylistSheetModel* self, std::weak_ptr<bool> alive, QString path) -> tovrani::Task<> {
-                auto read = [path] { return PlaylistArtwork::read(path); };
+                auto read = [path] { return PlaylistArtwork::read(path, PlaylistArtwork::chosenPixelSize); };
                 const QImage image = co_await tovrani::offMain(std::move(read));
                 // Only an image changes the sheet.
                 if (alive.expired() || image.isNull())

@@ -1,14 +1,10 @@
 #include "Lumaveil/App/Profile/ProfileEditModel.h"
 
 #include "LumaveilKit/Cloud/CloudKitError.h"
-#include "Platform/Media/HeicImage.h"
+#include "TovraniCore/Images/ImageHelpers.h"
 #include "TovraniCore/Navigation/DialogService.h"
 #include "TovraniFoundation/AppLogger.h"
 #include "TovraniFoundation/GraphemeText.h"
-
-#include <QFile>
-#include <QFileInfo>
-#include <QImageReader>
 
 namespace lumaveil {
 
@@ -117,17 +113,8 @@ tovrani::Task<> ProfileEditModel::chooseAvatarTask()
 
 bool ProfileEditModel::useAvatarFile(const QString& path)
 {
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    QImage image;
-    if (suffix == QLatin1String("heic") || suffix == QLatin1String("heif")) {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly))
-            image = platform::HeicImage::decode(file.readAll());
-    } else {
-        QImageReader reader(path);
-        reader.setAutoTransform(true);
-        image = reader.read();
-    }
+    // The largest avatar made from it is 320 pixels square: nothing larger is read.
+    const QImage image = tovrani::Images::readFile(path, QSize(320, 320));
     if (image.isNull())
         return false;
     m_avatar = image;

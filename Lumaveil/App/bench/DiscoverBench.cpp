@@ -6,6 +6,9 @@
 //                                                  (frames: the preview's, window_frames: the window's)
 //   DiscoverBench [--seed-user] minimized SECONDS  the same with the window minimised once the preview plays
 //   DiscoverBench [--seed-user] run SECONDS        the page for SECONDS (its diagnostics lines come out as usual)
+//   DiscoverBench [--seed-user] images SECONDS     Discover for SECONDS, then Browse for SECONDS: prints
+//                                                  "result: discover_rss_mb= rss_mb=" (peak RSS after each page;
+//                                                  bench/huge-thumbnails.sh compares catalogs by it)
 //   DiscoverBench [--seed-user] grab DIR           saves the page at 1280 × 800 and at the window's minimum
 //                                                  width, light and dark, as DIR/discover-app-<look>-<width>.png
 // --seed-user marks the first-run flow as completed and picks three interests in the user's settings
@@ -18,6 +21,8 @@
 #include "Lumaveil/App/Launch/ApplicationMain.h"
 #include "Lumaveil/App/Hero/DiscoverHeroPreviewPlayback.h"
 #include "Lumaveil/App/Routing/OnboardingManager.h"
+#include "Lumaveil/App/Routing/Router.h"
+#include "Lumaveil/App/Services/AppServices.h"
 #include "Lumaveil/Store/MainSettings.h"
 
 #include "Platform/Defaults/UserDefaults.h"
@@ -169,6 +174,8 @@ struct Probe {
             [this] {
                 if (mode == QLatin1String("grab"))
                     grabAll();
+                else if (mode == QLatin1String("images"))
+                    QTimer::singleShot(int(seconds * 1000), window, [this] { showBrowse(); });
                 else if (mode == QLatin1String("run"))
                     QTimer::singleShot(int(seconds * 1000), window, [this] { finish(); });
                 else
@@ -176,6 +183,27 @@ struct Probe {
                         window, [this] { return previewIsPlaying(); }, [this] { measure(); }, 30000, "the hero preview");
             },
             60000, "the Discover page");
+    }
+
+    // The card pictures of Discover, then of Browse, each page given `seconds` to load them.
+    void showBrowse()
+    {
+        const long discoverPeak = peakRssKiB();
+        AppServices::shared().router().navigate(BrowserRoute::browse());
+        whenReady(
+            window,
+            [this] {
+                QQuickItem* page = findNamed(root(), QStringLiteral("browseView"));
+                return page && page->isVisible();
+            },
+            [this, discoverPeak] {
+                QTimer::singleShot(int(seconds * 1000), window, [discoverPeak] {
+                    std::printf("result: discover_rss_mb=%.1f rss_mb=%.1f\n", double(discoverPeak) / 1024.0, double(peakRssKiB()) / 1024.0);
+                    std::fflush(stdout);
+                    QCoreApplication::exit(0);
+                });
+            },
+            60000, "the Browse page");
     }
 
     void measure()
@@ -269,7 +297,7 @@ int main(int argc, char* argv[])
         args.erase(args.begin() + 1);
     }
     if (args.size() < 3) {
-        std::fputs("usage: DiscoverBench [--seed-user] (play|minimized|run) SECONDS | grab DIR\n", stderr);
+        std::fputs("usage: DiscoverBench [--seed-user] (play|minimized|run|images) SECONDS | grab DIR\n", stderr);
         return 64;
     }
     auto probe = std::make_shared<Probe>();

@@ -1,4 +1,5 @@
 #include "Platform/Media/MpvPlayerBackend.h"
+#include "Platform/Media/VideoSizeLimit.h"
 
 #include "Platform/Media/tests/TestClips.h"
 
@@ -76,6 +77,40 @@ TEST(MpvPlayerBackendTest, ReportsLoopsButNotItsOwnSeeks)
     EXPECT_TRUE(backend.isShutDown());
     // mpv's idle worker threads may take a moment to exit after the core is gone.
     EXPECT_TRUE(QTest::qWaitFor([] { return testclips::mpvThreadCount() == 0; }, 15000)) << testclips::mpvThreadCount();
+}
+
+TEST(MpvPlayerBackendTest, APlayerThatLimitsTheVideoSizeRefusesLargerFilesFromTheirHeader)
+{
+    const QString oversized = testclips::oversizedHeader();
+    ASSERT_FALSE(oversized.isEmpty());
+    EXPECT_EQ(VideoSizeLimit::probeVideoSize(oversized), QSize(16000, 16000));
+    const QString clip = testclips::clip(Codec::h264, 24);
+    ASSERT_FALSE(clip.isEmpty());
+
+    MpvPlayerBackend::Configuration configuration = headless();
+    configuration.limitsVideoSize = true;
+    MpvPlayerBackend limited(configuration);
+    const QString failure = testclips::failureOf(limited.load(oversized));
+    EXPECT_TRUE(failure.contains(QStringLiteral("16000 × 16000"))) << failure.toStdString();
+    EXPECT_EQ(testclips::failureOf(limited.load(clip)), QString()) << "a clip within the limit plays";
+
+    MpvPlayerBackend unlimited(headless());
+    EXPECT_EQ(testclips::failureOf(unlimited.load(oversized)), QString()) << "others play what they are given";
+
+    const struct {
+        QSize size;
+        bool allowed;
+    } cases[] = {
+        {QSize(), true}, // unknown: the decoder finds out
+        {QSize(7680, 4320), true},
+        {QSize(8192, 4352), true},
+        {QSize(8192, 4353), false},
+        {QSize(16888, 2000), true},
+        {QSize(16889, 16), false},
+        {QSize(16000, 16000), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(VideoSizeLimit::allows(c.size), c.allowed) << c.size.width() << "x" << c.size.height();
 }
 
 TEST(MpvPlayerBackendTest, DecoderThreadsFollowTheVideoSizeAndTheMachine)

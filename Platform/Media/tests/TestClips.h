@@ -3,6 +3,8 @@
 // Small video clips made with the ffmpeg command line at test time, once per test program.
 
 #include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -71,6 +73,66 @@ inline QString audioOnly()
                                                QStringLiteral("sine=frequency=440:duration=2"), QStringLiteral("-c:a"), QStringLiteral("aac"), path});
     ffmpeg.waitForFinished(60000);
     return ffmpeg.exitCode() == 0 ? path : QString();
+}
+
+// The header of a 16000 × 16000 H.264 clip without its cost (making a real one takes gigabytes): a
+// one-frame 64 × 64 clip whose sample entry names that size. Read from the header alone it is that large.
+inline QString oversizedHeader()
+{
+    const QString path = folder().filePath(QStringLiteral("claims-16000.mp4"));
+    if (QFile::exists(path))
+        return path;
+    const QString small = folder().filePath(QStringLiteral("small-64.mp4"));
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+        {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+            QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("color=c=blue:s=64x64:r=24:d=1"), QStringLiteral("-c:v"),
+            QStringLiteral("libx264"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), small});
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
+        return {};
+    QFile in(small);
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray bytes = in.readAll();
+    // VisualSampleEntry: after the box type, 6 reserved, 2 reference index, 16 predefined/reserved bytes, then
+    // width and height (16 bits each, big-endian).
+    const qsizetype entry = bytes.indexOf("avc1", bytes.indexOf("stsd")); // not the brand in "ftyp"
+    if (entry < 0 || entry + 32 > bytes.size())
+        return {};
+    const qsizetype at = entry + 4 + 6 + 2 + 16;
+    for (const qsizetype offset : {at, at + 2}) {
+        bytes[offset] = char(16000 >> 8);
+        bytes[offset + 1] = char(16000 & 0xff);
+    }
+    // The track header's width and height (16.16 fixed point, its last 8 bytes) say the same.
+    const qsizetype track = bytes.indexOf("tkhd");
+    if (track < 4)
+        return {};
+    const qsizetype trackEnd = track - 4 + qsizetype(quint8(bytes[track - 4])) * 0x1000000 + qsizetype(quint8(bytes[track - 3])) * 0x10000
+                               + qsizetype(quint8(bytes[track - 2])) * 0x100 + qsizetype(quint8(bytes[track - 1]));
+    if (trackEnd > bytes.size() || trackEnd - 8 <= track)
+        return {};
+    for (const qsizetype offset : {trackEnd - 8, trackEnd - 4}) {
+        bytes[offset] = char(16000 >> 8);
+        bytes[offset + 1] = char(16000 & 0xff);
+        bytes[offset + 2] = 0;
+        bytes[offset + 3] = 0;
+    }
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+        return {};
+    return path;
+}
+
+// A PNG picture named as a movie: demuxers open it as a one-frame video without a duration.
+inline QString pictureNamedMovie()
+{
+    const QString path = folder().filePath(QStringLiteral("picture.mp4"));
+    if (QFile::exists(path))
+        return path;
+    QImage image(320, 200, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    return image.save(path, "PNG") ? path : QString();
 }
 
 // Bytes that no demuxer reads as media.
