@@ -1,6 +1,7 @@
 #include "Platform/System/SystemVersion.h"
 
 #include "Platform/Defaults/PlistString.h"
+#include "TovraniFoundation/NestingCheck.h"
 
 #include <QFile>
 #include <QStringList>
@@ -44,7 +45,7 @@ OperatingSystemVersion SystemVersion::running(const SystemRoot& root)
     if (!file.open(QIODevice::ReadOnly))
         return fallback;
     const QByteArray data = file.readAll();
-    if (data.isEmpty() || data.size() > std::numeric_limits<int>::max())
+    if (data.isEmpty() || data.size() > std::numeric_limits<int>::max() || !tovrani::NestingCheck::propertyListFits(data))
         return fallback;
     plist_t plist = nullptr;
     plist_from_memory(data.constData(), uint32_t(data.size()), &plist);
