@@ -7,9 +7,11 @@
 #include "TovraniFoundation/Error.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -57,6 +59,7 @@ LumaveilEditor::LumaveilEditor(tovrani::Clock& clock, QObject* parent) : QObject
     };
     setupEncoderCallbacks();
     observeIncludeAudio();
+    removeStaleTemporaryFolders();
 }
 
 LumaveilEditor::~LumaveilEditor()
@@ -66,12 +69,51 @@ LumaveilEditor::~LumaveilEditor()
     editorPlayer.onPlayerReady = nullptr;
 }
 
+namespace {
+
+const QString temporaryFolderPattern = QStringLiteral("lumaveil-editor-XXXXXX");
+
+// Held while an editor makes and locks its folder and while one looks for stale folders, so a folder
+// is never seen between being made and being locked. In the user's runtime folder: no other user can
+// take it. Nothing when that folder cannot be used; then both go ahead unguarded.
+std::optional<tovrani::FileLock> lockTemporaryFolders()
+{
+    const QString folder = tovrani::runtimeFolder();
+    if (!tovrani::preparePrivateFolder(folder))
+        return std::nullopt;
+    return tovrani::FileLock::lockFile(QDir(folder).filePath(QStringLiteral("editor-temporary.lock")), true);
+}
+
+} // namespace
+
+void LumaveilEditor::removeStaleTemporaryFolders(const QString& temporaryRoot)
+{
+    const std::optional<tovrani::FileLock> guard = lockTemporaryFolders();
+    const QDir root(temporaryRoot);
+    for (const QString& name : root.entryList(
+             {temporaryFolderPattern.left(temporaryFolderPattern.size() - 6) + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        const QString path = root.filePath(name);
+        struct stat info {};
+        // Only this user's own folders, never through a link.
+        if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
+            continue;
+        const std::optional<tovrani::FileLock> held = tovrani::FileLock::lockFolder(path);
+        if (!held)
+            continue; // a running editor's
+        if (QDir(path).removeRecursively())
+            tovrani::logInfo(QStringLiteral("Removed the editor's temporary folder left by an earlier run: ") + path);
+        else
+            logWarn(QStringLiteral("Could not remove the editor's stale temporary folder ") + path);
+    }
+}
+
 QString LumaveilEditor::temporaryFolder()
 {
     if (!m_temporaryFolder.isEmpty() && QFileInfo(m_temporaryFolder).isDir())
         return m_temporaryFolder;
+    const std::optional<tovrani::FileLock> guard = lockTemporaryFolders();
     // One folder per editor that only its user can enter, made atomically so no one can plant it first.
-    QByteArray pattern = QDir(QDir::tempPath()).filePath(QStringLiteral("lumaveil-editor-XXXXXX")).toLocal8Bit();
+    QByteArray pattern = QDir(QDir::tempPath()).filePath(temporaryFolderPattern).toLocal8Bit();
     // Without it nothing is written: the shared temporary folder is open to other users.
     char* made = ::mkdtemp(pattern.data());
     if (!made) {
@@ -81,6 +123,9 @@ QString LumaveilEditor::temporaryFolder()
     }
     ::chmod(made, 0700);
     m_temporaryFolder = QString::fromLocal8Bit(made);
+    m_temporaryFolderLock = tovrani::FileLock::lockFolder(m_temporaryFolder);
+    if (!m_temporaryFolderLock)
+        logWarn(QStringLiteral("The editor's temporary folder could not be locked; a later start may remove it: ") + m_temporaryFolder);
     return m_temporaryFolder;
 }
 

@@ -12,8 +12,10 @@
 
 #include "TovraniFoundation/Concurrency/Clock.h"
 #include "TovraniFoundation/Concurrency/Task.h"
+#include "TovraniFoundation/FileLock.h"
 #include "TovraniFoundation/Publisher.h"
 
+#include <QDir>
 #include <QObject>
 #include <QPointer>
 #include <QSize>
@@ -150,8 +152,12 @@ public:
     static tovrani::Task<platform::MediaAssetRef> createTrimmedComposition(platform::MediaAssetRef from, platform::MediaTimeRange range);
     static tovrani::Task<bool> checkKeyframeAtTime(double seconds, platform::MediaAssetRef asset);
 
-    // The private folder (mode 0700) that holds the editor's temporary movies.
+    // The private folder (mode 0700) that holds the editor's temporary movies, "lumaveil-editor-*" in the
+    // temporary folder; the editor holds its lock for as long as it lives.
     QString temporaryFolder();
+    // Removes this user's editor folders in `temporaryRoot` that no running editor holds: an export that
+    // was interrupted leaves its movies behind. Runs when an editor is made.
+    static void removeStaleTemporaryFolders(const QString& temporaryRoot = QDir::tempPath());
     // A new movie path in that folder: `prefix` + a new UUID + ".mov".
     QString temporaryMoviePath(const QString& prefix = {});
 
@@ -165,6 +171,7 @@ private:
     tovrani::Clock& m_clock;
     std::vector<tovrani::Cancellable> m_cancellables;
     QString m_temporaryFolder;
+    std::optional<tovrani::FileLock> m_temporaryFolderLock;
 };
 
 // The category's name in debug lines: "Sci-Fi", "Movies & TV", else the identifier with its words capitalised.

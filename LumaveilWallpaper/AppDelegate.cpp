@@ -12,6 +12,7 @@
 #include "TovraniFoundation/BundleValues.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QRegularExpression>
 
 #include <cstdio>
@@ -38,6 +39,18 @@ std::optional<int> AppDelegate::fixtureExitStatus(const QStringList& arguments)
         }
     }
     return std::nullopt;
+}
+
+std::optional<tovrani::FileLock> AppDelegate::claimInstance(const QString& folder)
+{
+    if (!tovrani::preparePrivateFolder(folder)) {
+        tovrani::logError(QStringLiteral("Cannot run: %1 is not a private folder of this user").arg(folder));
+        return std::nullopt;
+    }
+    auto lock = tovrani::FileLock::lockFile(QDir(folder).filePath(QLatin1String(instanceLockName)));
+    if (!lock)
+        tovrani::logInfo(QStringLiteral("Another Lumaveil Wallpaper is already running for this user; exiting"));
+    return lock;
 }
 
 std::vector<qint32> AppDelegate::parseProcessIdentifiers(const QString& text)

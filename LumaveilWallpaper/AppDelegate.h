@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/System/TerminationRequests.h"
+#include "TovraniFoundation/FileLock.h"
 
 #include <QObject>
 #include <QStringList>
@@ -22,6 +23,11 @@ public:
 
     // Exit status 2 when an argument after the program path begins with "--video-fixture".
     static std::optional<int> fixtureExitStatus(const QStringList& arguments);
+
+    // One agent per user: the lock in the user's runtime folder, held for the process's life. Nothing
+    // (and a log line) when another agent holds it or the folder is not this user's private one.
+    static std::optional<tovrani::FileLock> claimInstance(const QString& folder = tovrani::runtimeFolder());
+    static constexpr const char* instanceLockName = "com.tovrani.Lumaveil.Wallpaper.lock";
     // Strictly decimal 32-bit identifiers of a comma-separated text; other pieces are skipped.
     static std::vector<qint32> parseProcessIdentifiers(const QString& text);
 

@@ -14,6 +14,8 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 
+#include <algorithm>
+
 namespace lumaveil {
 
 namespace {
@@ -27,8 +29,19 @@ QString hashText(const QString& text, int length)
 
 } // namespace
 
-CacheManager::CacheManager(QString cacheDirectory) : m_cacheDirectory(QDir(cacheDirectory).absolutePath())
+CacheManager::CacheManager(QString cacheDirectory) : CacheManager(std::move(cacheDirectory), Sources()) {}
+
+CacheManager::CacheManager(QString cacheDirectory, Sources sources)
+    : m_cacheDirectory(QDir(cacheDirectory).absolutePath())
+    , m_sources(std::move(sources))
 {
+    for (QString& folder : m_sources.folders) {
+        // Compared with resolved paths: a folder that is itself reached through a link still counts.
+        const QString resolved = QFileInfo(folder).canonicalFilePath();
+        folder = resolved.isEmpty() ? QDir::cleanPath(QDir(folder).absolutePath()) : resolved;
+    }
+    if (!m_sources.copy)
+        m_sources.copy = &VideoPlaybackPreparation::prepare;
     QDir().mkpath(m_cacheDirectory);
     const QDir folder(m_cacheDirectory);
     for (const QString& name : folder.entryList({QStringLiteral("*_temp_*.mov")}, QDir::Files | QDir::Hidden))
@@ -47,6 +60,33 @@ CacheManager& CacheManager::shared()
         }
     }();
     return *instance;
+}
+
+QStringList CacheManager::defaultSourceFolders()
+{
+    // The main application's data folder, as docs/contract.md fixes it: "Lumaveil" in the user's data folder.
+    try {
+        return {tovrani::FileURL::userCacheDirectory().toLocalFile() + QStringLiteral("/Lumaveil/Library/Assets")};
+    } catch (const tovrani::Error& error) {
+        tovrani::logError(QStringLiteral("[CacheManager]: No library folder to copy from: ") + error.localizedDescription());
+        return {};
+    }
+}
+
+QString CacheManager::checkedSource(const QString& path) const
+{
+    const QFileInfo info(path);
+    const QString resolved = info.canonicalFilePath();
+    const bool inside = std::any_of(m_sources.folders.begin(), m_sources.folders.end(),
+        [&](const QString& folder) { return !resolved.isEmpty() && resolved.startsWith(folder + QLatin1Char('/')); });
+    if (!inside)
+        throw CacheError::preparationFailed(QStringLiteral("%1 is not in the library's folders").arg(path));
+    const QFileInfo target(resolved);
+    if (!target.isFile() || target.isSymLink())
+        throw CacheError::preparationFailed(QStringLiteral("%1 is not a regular file").arg(path));
+    if (target.size() > m_sources.maxBytes)
+        throw CacheError::preparationFailed(QStringLiteral("%1 is larger than %2 bytes").arg(path).arg(m_sources.maxBytes));
+    return resolved;
 }
 
 bool CacheManager::isRecordName(const QString& identifier)
@@ -84,6 +124,7 @@ tovrani::Task<> CacheManager::prepareCachedFile(PlaylistItem item, QString desti
     const QString source = item.url.isLocalFile() ? item.url.toLocalFile() : QString();
     if (source.isEmpty() || !QFileInfo::exists(source))
         throw CacheError::assetNotFound(source.isEmpty() ? item.url.toString() : source);
+    const QString checked = checkedSource(source);
     const QString temporary = QDir(m_cacheDirectory)
                                   .filePath(cacheFileName(item).chopped(4) + QLatin1String(tempMarker)
                                             + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".mov"));
@@ -92,14 +133,14 @@ tovrani::Task<> CacheManager::prepareCachedFile(PlaylistItem item, QString desti
         ~RemoveTemporary() { QFile::remove(path); }
     } cleanup{temporary};
 
-    const QUrl sourceURL = item.url;
+    const QUrl sourceURL = QUrl::fromLocalFile(checked);
     const QUrl temporaryURL = QUrl::fromLocalFile(temporary);
     // The worker reports through shared state, and the future is a named local: GCC 12 mishandles
     // temporaries and references that live across a co_await.
     auto failure = std::make_shared<std::exception_ptr>();
-    QFuture<void> copying = QtConcurrent::run([sourceURL, temporaryURL, token, failure] {
+    QFuture<void> copying = QtConcurrent::run([copy = m_sources.copy, sourceURL, temporaryURL, token, failure] {
         try {
-            VideoPlaybackPreparation::prepare(sourceURL, temporaryURL, token);
+            copy(sourceURL, temporaryURL, token);
         } catch (...) {
             *failure = std::current_exception();
         }

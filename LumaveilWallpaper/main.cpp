@@ -12,6 +12,10 @@ int main(int argc, char* argv[])
         arguments.append(QString::fromLocal8Bit(argv[i]));
     if (const auto status = lumaveil::AppDelegate::fixtureExitStatus(arguments))
         return *status;
+    // Two agents would both advance the shared queue.
+    const std::optional<tovrani::FileLock> instance = lumaveil::AppDelegate::claimInstance();
+    if (!instance)
+        return 0;
 
     // mpv's video outputs talk to the X server from their own threads; Xlib must be made thread-safe
     // before any connection is opened, or a second video view aborts the process.

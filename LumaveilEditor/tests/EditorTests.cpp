@@ -12,11 +12,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace lumaveil;
 using platform::MediaAsset;
@@ -446,4 +448,42 @@ TEST(EditorTests, anEditorDestroyedWhileItsWorkRunsIsLeftAlone)
             return QThreadPool::globalInstance()->activeThreadCount() == 0;
         },
         30000));
+}
+
+TEST(EditorTests, aNewEditorRemovesTheTemporaryFoldersOfEndedEditorsOfThisUserOnly)
+{
+    QTemporaryDir temporary;
+    const QByteArray previous = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temporary.path()));
+    const auto restore = qScopeGuard([&previous] { qputenv("TMPDIR", previous); });
+    auto folder = [&](const char* name, const QByteArray& movie) {
+        const QString path = temporary.filePath(QString::fromLatin1(name));
+        QDir().mkpath(path);
+        QFile file(path + "/0F8E1C2A-1111-4222-8333-444455556666.mov");
+        file.open(QIODevice::WriteOnly);
+        file.write(movie);
+        return path;
+    };
+    // An export interrupted by the end of its process; another user's folder; a link to elsewhere.
+    const QString stale = folder("lumaveil-editor-Ab12Cd", "half an export");
+    const QString otherUser = folder("lumaveil-editor-Other1", "theirs");
+    ASSERT_EQ(::chown(QFile::encodeName(otherUser).constData(), 65534, 65534), 0) << "the tests run as root";
+    const QString elsewhere = folder("elsewhere", "kept");
+    ASSERT_TRUE(QFile::link(elsewhere, temporary.filePath("lumaveil-editor-Link01")));
+
+    auto running = std::make_unique<LumaveilEditor>();
+    const QString held = running->temporaryFolder();
+    EXPECT_TRUE(held.startsWith(temporary.path() + "/lumaveil-editor-"));
+    EXPECT_FALSE(QFileInfo::exists(stale));
+    EXPECT_TRUE(QFileInfo::exists(otherUser + "/0F8E1C2A-1111-4222-8333-444455556666.mov"));
+    EXPECT_TRUE(QFileInfo::exists(elsewhere + "/0F8E1C2A-1111-4222-8333-444455556666.mov"));
+
+    // A running editor's folder stays while it runs and goes once it has ended.
+    LumaveilEditor second;
+    EXPECT_TRUE(QFileInfo(held).isDir());
+    EXPECT_NE(second.temporaryFolder(), held);
+    running.reset();
+    LumaveilEditor third;
+    EXPECT_FALSE(QFileInfo::exists(held));
+    EXPECT_TRUE(QFileInfo(second.temporaryFolder()).isDir());
 }

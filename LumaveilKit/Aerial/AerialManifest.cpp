@@ -1,6 +1,7 @@
 #include "LumaveilKit/Aerial/AerialManifest.h"
 
 #include "LumaveilKit/Aerial/AerialError.h"
+#include "TovraniFoundation/NestingCheck.h"
 
 #include <QRegularExpression>
 
@@ -105,6 +106,9 @@ OrderedJSON jsonList(const QStringList& list)
 
 OrderedJSON parseJSON(const QByteArray& data)
 {
+    // The parser does not recurse, but copying or writing what it built does, once per level.
+    if (!tovrani::NestingCheck::jsonFits(data))
+        throw AerialJSONError(QStringLiteral("The data couldn't be read because it isn't in the correct format: the JSON is nested too deeply"));
     try {
         return OrderedJSON::parse(data.constBegin(), data.constEnd());
     } catch (const nlohmann::json::exception& error) {

@@ -3,6 +3,7 @@
 #include "LumaveilKit/Aerial/AerialError.h"
 #include "LumaveilKit/Aerial/AerialFiles.h"
 #include "TovraniFoundation/AppLogger.h"
+#include "TovraniFoundation/NestingCheck.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -134,7 +135,7 @@ std::optional<Diagnostics::Record> Diagnostics::readValidatedRecord(const QStrin
         return std::nullopt;
     const QByteArray data = file.read(maxRecordBytes + 1);
     file.close();
-    if (data.size() > maxRecordBytes)
+    if (data.size() > maxRecordBytes || !tovrani::NestingCheck::jsonFits(data))
         return std::nullopt;
     try {
         const auto json = nlohmann::json::parse(data.constBegin(), data.constEnd());

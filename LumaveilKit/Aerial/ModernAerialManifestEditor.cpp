@@ -2,6 +2,7 @@
 
 #include "LumaveilKit/Aerial/AerialError.h"
 #include "TovraniFoundation/AppLogger.h"
+#include "TovraniFoundation/NestingCheck.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -25,6 +26,8 @@ template <typename JSON>
 JSON parseObject(const QByteArray& data)
 {
     JSON json;
+    if (!tovrani::NestingCheck::jsonFits(data))
+        throw AerialJSONError(QStringLiteral("The data couldn't be read because it isn't in the correct format: the JSON is nested too deeply"));
     try {
         json = JSON::parse(data.constBegin(), data.constEnd());
     } catch (const nlohmann::json::exception& error) {

@@ -2,6 +2,8 @@
 
 #include "Platform/Cloud/CloudError.h"
 
+#include <QLocale>
+
 namespace lumaveil {
 
 namespace {
@@ -19,6 +21,7 @@ QString plainDescription(CloudKitError::Case c)
     case C::duplicateRecord: return QStringLiteral("This lumaveil has already been submitted");
     case C::timedOut: return QStringLiteral("The request took too long. Check any network or content filter and try again.");
     case C::cancelled: return QStringLiteral("The operation was cancelled");
+    case C::notEnoughDiskSpace: return QStringLiteral("Not enough disk space to download the lumaveil");
     case C::operationFailed:
     case C::unknownError: break;
     }
@@ -69,6 +72,14 @@ CloudKitError CloudKitError::from(std::exception_ptr error)
             return CloudKitError(Case::timedOut);
         return CloudKitError(Case::unknownError, QStringLiteral("Unknown error: ") + network.localizedDescription(), error, nullptr);
     } catch (const platform::CloudError& cloud) {
+        if (const auto& shortfall = cloud.diskSpaceShortfall()) {
+            const QLocale locale;
+            auto size = [&locale](qint64 bytes) { return locale.formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat); };
+            return CloudKitError(Case::notEnoughDiskSpace,
+                QStringLiteral("Not enough disk space to download the lumaveil: it needs %1 and %2 is free.")
+                    .arg(size(shortfall->neededBytes), size(shortfall->availableBytes)),
+                error, std::make_shared<platform::CloudError>(cloud));
+        }
         switch (cloud.code()) {
         case Code::networkUnavailable:
         case Code::networkFailure: return CloudKitError(Case::networkUnavailable);

@@ -26,6 +26,7 @@ public:
         duplicateRecord,
         timedOut,
         cancelled,
+        notEnoughDiskSpace, // a copy did not fit; carries the service's error with the shortfall
     };
 
     // The plain cases; operationFailed and unknownError come from from().

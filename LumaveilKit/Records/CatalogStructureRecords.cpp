@@ -1,4 +1,5 @@
 #include "LumaveilKit/Records/CatalogStructureRecords.h"
+#include "TovraniFoundation/NestingCheck.h"
 
 #include <nlohmann/json.hpp>
 
@@ -13,6 +14,8 @@ std::vector<LumaveilCatalogItem> ShelfSectionRecord::decodedLumaveilItems() cons
     const auto bytes = items();
     if (!bytes)
         return {};
+    if (!tovrani::NestingCheck::jsonFits(*bytes))
+        throw nlohmann::json::type_error::create(302, "the shelf items are nested too deeply", static_cast<const nlohmann::json*>(nullptr));
     const auto json = nlohmann::json::parse(bytes->constBegin(), bytes->constEnd());
     if (!json.is_array())
         throw nlohmann::json::type_error::create(302, "the shelf items are not an array", &json);
@@ -99,6 +102,8 @@ std::map<QString, LumaveilStats> PeriodStatsRecord::decodeStats() const
     if (!bytes)
         return {};
     const QByteArray json = decompress(*bytes);
+    if (!tovrani::NestingCheck::jsonFits(json))
+        throw nlohmann::json::type_error::create(302, "the statistics are nested too deeply", static_cast<const nlohmann::json*>(nullptr));
     const auto parsed = nlohmann::json::parse(json.constBegin(), json.constEnd());
     if (!parsed.is_object())
         throw nlohmann::json::type_error::create(302, "the statistics are not an object", &parsed);

@@ -6,6 +6,7 @@
 
 #include "TovraniFoundation/AppLogger.h"
 #include "TovraniFoundation/Concurrency/OffMain.h"
+#include "TovraniFoundation/NestingCheck.h"
 
 #include <QDir>
 #include <QFile>
@@ -72,14 +73,22 @@ std::optional<std::vector<plist_t>> choiceDictionaries(plist_t content)
     return result;
 }
 
+// Levels below this are not walked: a parsed tree that deep holds nothing the store's shapes use, and
+// each level costs a frame of the stack.
+constexpr int maxWalkDepth = tovrani::NestingCheck::maxDepth;
+
+using TreeWalk = AerialIDSet (*)(plist_t, int);
+
 // `walk` applied to every element of an array or every value of a dictionary, united with what `own`
 // finds in the dictionary itself; anything else holds nothing.
-AerialIDSet uniteOverTree(plist_t value, AerialIDSet (*walk)(plist_t), const std::function<AerialIDSet(plist_t)>& own = {})
+AerialIDSet uniteOverTree(plist_t value, int depth, TreeWalk walk, const std::function<AerialIDSet(plist_t)>& own = {})
 {
     AerialIDSet ids;
+    if (depth > maxWalkDepth)
+        return ids;
     if (isArray(value)) {
         for (plist_t element : elements(value))
-            ids = unite(std::move(ids), walk(element));
+            ids = unite(std::move(ids), walk(element, depth + 1));
         return ids;
     }
     if (!isDictionary(value))
@@ -87,8 +96,69 @@ AerialIDSet uniteOverTree(plist_t value, AerialIDSet (*walk)(plist_t), const std
     if (own)
         ids = own(value);
     for (const auto& [key, child] : entries(value))
-        ids = unite(std::move(ids), walk(child));
+        ids = unite(std::move(ids), walk(child, depth + 1));
     return ids;
+}
+
+AerialIDSet containerAerialIDs(plist_t container, int depth)
+{
+    AerialIDSet ids;
+    if (depth > maxWalkDepth || !isDictionary(container))
+        return ids;
+    if (plist_t content = dictionaryItem(container, "Content"))
+        ids = WallpaperManager::aerialAssetIDs(content);
+    for (const char* key : {"Linked", "Desktop", "Idle"}) {
+        if (plist_t nested = dictionaryItem(container, key))
+            ids = unite(std::move(ids), containerAerialIDs(nested, depth + 1));
+    }
+    return ids;
+}
+
+AerialIDSet foreignProvidersBelow(plist_t value, int depth)
+{
+    // The "Linked", "Desktop" and "Idle" dictionaries are values of the dictionary, so the walk over
+    // every value sees their choices; walking them once more would double the work at every level.
+    return uniteOverTree(value, depth, &foreignProvidersBelow, [](plist_t dictionary) {
+        AerialIDSet providers;
+        if (const auto choices = choiceDictionaries(dictionaryItem(dictionary, "Content"))) {
+            for (plist_t choice : *choices) {
+                if (dictionarySize(choice) == 0)
+                    continue;
+                const auto provider = stringValue(item(choice, "Provider"));
+                if (provider && *provider != QLatin1String(WallpaperManager::aerialsProvider) && *provider != QLatin1String("default"))
+                    providers.insert(*provider);
+            }
+        }
+        return providers;
+    });
+}
+
+AerialIDSet referencedAerialIDsBelow(plist_t value, int depth)
+{
+    return uniteOverTree(value, depth, &referencedAerialIDsBelow, [depth](plist_t dictionary) { return containerAerialIDs(dictionary, depth); });
+}
+
+AerialIDSet legacySpaceAerialIDsBelow(plist_t value, int depth)
+{
+    // A dictionary with a "Type" is an entry; any other is searched for entries.
+    if (isDictionary(value) && item(value, "Type"))
+        return WallpaperManager::aerialIDsInEntry(value);
+    return uniteOverTree(value, depth, &legacySpaceAerialIDsBelow);
+}
+
+// The store's bytes as a tree; nothing when they are no property list, or one nested beyond what the
+// readers walk (such a file is left as it is).
+PlistValue parseStore(const QByteArray& data, QString* refusal = nullptr)
+{
+    if (!tovrani::NestingCheck::propertyListFits(data)) {
+        if (refusal)
+            *refusal = QStringLiteral("the property list is nested too deeply");
+        return {};
+    }
+    PlistValue root = PlistValue::fromData(data);
+    if (!root && refusal)
+        *refusal = QStringLiteral("the data is not a property list");
+    return root;
 }
 
 plist_t newSlot(plist_t content, const QDateTime& timestamp)
@@ -254,7 +324,7 @@ AerialIDSet WallpaperManager::aerialAssetIDs(plist_t content)
         const auto configuration = dataValue(item(choice, "Configuration"));
         if (!configuration)
             continue;
-        PlistValue decoded = PlistValue::fromData(*configuration);
+        PlistValue decoded = parseStore(*configuration);
         if (auto assetID = stringValue(item(decoded.get(), "assetID")))
             ids.insert(*assetID);
     }
@@ -263,16 +333,7 @@ AerialIDSet WallpaperManager::aerialAssetIDs(plist_t content)
 
 AerialIDSet WallpaperManager::aerialIDsInContainer(plist_t container)
 {
-    AerialIDSet ids;
-    if (!isDictionary(container))
-        return ids;
-    if (plist_t content = dictionaryItem(container, "Content"))
-        ids = aerialAssetIDs(content);
-    for (const char* key : {"Linked", "Desktop", "Idle"}) {
-        if (plist_t nested = dictionaryItem(container, key))
-            ids = unite(std::move(ids), aerialIDsInContainer(nested));
-    }
-    return ids;
+    return containerAerialIDs(container, 0);
 }
 
 AerialIDSet WallpaperManager::aerialIDsInEntry(plist_t entry)
@@ -302,36 +363,17 @@ AerialIDSet WallpaperManager::aerialIDsInEntry(plist_t entry)
 
 AerialIDSet WallpaperManager::foreignProviders(plist_t value)
 {
-    return uniteOverTree(value, &WallpaperManager::foreignProviders, [](plist_t dictionary) {
-        AerialIDSet providers;
-        if (const auto choices = choiceDictionaries(dictionaryItem(dictionary, "Content"))) {
-            for (plist_t choice : *choices) {
-                if (dictionarySize(choice) == 0)
-                    continue;
-                const auto provider = stringValue(item(choice, "Provider"));
-                if (provider && *provider != QLatin1String(aerialsProvider) && *provider != QLatin1String("default"))
-                    providers.insert(*provider);
-            }
-        }
-        for (const char* key : {"Linked", "Desktop", "Idle"}) {
-            if (plist_t nested = dictionaryItem(dictionary, key))
-                providers = unite(std::move(providers), foreignProviders(nested));
-        }
-        return providers;
-    });
+    return foreignProvidersBelow(value, 0);
 }
 
 AerialIDSet WallpaperManager::referencedAerialIDs(plist_t value)
 {
-    return uniteOverTree(value, &WallpaperManager::referencedAerialIDs, &WallpaperManager::aerialIDsInContainer);
+    return referencedAerialIDsBelow(value, 0);
 }
 
 AerialIDSet WallpaperManager::legacySpaceAerialIDs(plist_t value)
 {
-    // A dictionary with a "Type" is an entry; any other is searched for entries.
-    if (isDictionary(value) && item(value, "Type"))
-        return aerialIDsInEntry(value);
-    return uniteOverTree(value, &WallpaperManager::legacySpaceAerialIDs);
+    return legacySpaceAerialIDsBelow(value, 0);
 }
 
 // MARK: Reading the store
@@ -343,16 +385,23 @@ WallpaperManager::StoreContents WallpaperManager::readStore() const
     if (!QFileInfo::exists(path))
         return contents;
     QFile file(path);
+    // A device or pipe under the store's name would never end.
+    if (!QFileInfo(path).isFile()) {
+        contents.state = StoreContents::State::unreadable;
+        contents.errorText = QStringLiteral("FileOperationError(read): not a regular file");
+        return contents;
+    }
     if (!file.open(QIODevice::ReadOnly)) {
         contents.state = StoreContents::State::unreadable;
         contents.errorText = QStringLiteral("FileOperationError(read): ") + file.errorString();
         return contents;
     }
     const QByteArray data = file.readAll();
-    PlistValue root = PlistValue::fromData(data);
+    QString refusal;
+    PlistValue root = parseStore(data, &refusal);
     if (!root) {
         contents.state = StoreContents::State::unreadable;
-        contents.errorText = QStringLiteral("PropertyListError(decode): the data is not a property list");
+        contents.errorText = QStringLiteral("PropertyListError(decode): ") + refusal;
         return contents;
     }
     contents.state = StoreContents::State::readable;
@@ -432,9 +481,13 @@ bool WallpaperManager::writeWallpapersForDisplays(const DisplayAerialSelection& 
             tovrani::logInfo(QStringLiteral("Wallpaper plist did not exist before display update; creating new plist"));
         } else {
             QFile file(path);
+            if (!QFileInfo(path).isFile())
+                throw FileOperationError(QStringLiteral("Could not read %1: it is not a regular file").arg(path));
             if (!file.open(QIODevice::ReadOnly))
                 throw FileOperationError(QStringLiteral("Could not read %1: %2").arg(path, file.errorString()));
             const QByteArray data = file.readAll();
+            if (!tovrani::NestingCheck::propertyListFits(data))
+                throw PropertyListError(QStringLiteral("The wallpaper store %1 is nested too deeply to be read; it was left as it is.").arg(path));
             PlistValue parsed = PlistValue::fromData(data);
             if (!parsed)
                 throw PropertyListError(QStringLiteral("The data couldn't be read because it isn't in the correct format."));

@@ -65,6 +65,23 @@ TEST(AerialManifestModel, DefaultsOptionalKeysAndValueKinds)
     EXPECT_THROW(AerialManifest::decode(QByteArray::fromStdString(wrongType.dump())), AerialJSONError);
 }
 
+TEST(AerialManifestModel, AManifestNestedTooDeeplyIsRefusedBeforeAnythingCopiesIt)
+{
+    // Deep enough that copying or comparing the value, one stack frame per level, would end the process.
+    const QByteArray deep = QByteArray("[").repeated(200000) + QByteArray("]").repeated(200000);
+    const QByteArray manifest = R"({"localizationVersion":"1","initialAssetCount":1,"version":1,"categories":[],
+      "assets":[{"url-4K-SDR-240FPS":"file:///a.mov","localizedNameKey":"A","shotID":"S","showInTopLevel":true,
+        "preferredOrder":0,"pointsOfInterest":{},"previewImage":"file:///a.png","accessibilityLabel":"A","id":"a",
+        "includeInShuffle":false,"subcategories":[],"categories":[],"variant":{"v":)"
+                                + deep + "}}]}";
+    EXPECT_THROW(AerialManifest::decode(manifest), AerialJSONError);
+    EXPECT_THROW(Editor::summary(manifest, customID), AerialJSONError);
+    // Brackets inside texts are not nesting.
+    const QByteArray bracketsInText = R"({"localizationVersion":"1","initialAssetCount":0,"version":1,"assets":[],"categories":[],"note":")"
+                                      + QByteArray("[").repeated(2000) + "\"}";
+    EXPECT_NO_THROW(AerialManifest::decode(bracketsInText));
+}
+
 struct CompatibilityCase {
     QString version;
     AerialSystemMode mode;

@@ -23,6 +23,9 @@
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QLocale>
+#include <QScopeGuard>
+#include <sys/statvfs.h>
 #include <QTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -752,6 +755,76 @@ TEST(CatalogMediaCacheTest, OneOfTwoWaitersCancelledTheOtherGetsTheFile)
     ASSERT_TRUE(waitUntil([&] { return urls.size() == 1; }));
     EXPECT_EQ(urls.front(), target);
     EXPECT_EQ(loader.calls, 1);
+}
+
+TEST(DownloadManagerTest, ADownloadOnAFullDiskSaysHowMuchSpaceItNeedsAndSucceedsOnceThereIsRoom)
+{
+    // The store on a disk of its own, small enough to fill.
+    QTemporaryDir mountPoint;
+    QProcess mount;
+    mount.start(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=3m", "tmpfs", mountPoint.path()});
+    if (!mount.waitForFinished(10000) || mount.exitCode() != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here (needs root): " << mount.readAllStandardError().toStdString();
+    const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), mountPoint.path()}); });
+    QTemporaryDir source;
+    const QByteArray video(700'000, 'v');
+    {
+        auto container = std::make_shared<LocalCloudContainer>(mountPoint.path());
+        CloudKitManager cloud{[container] { return container; }};
+        ThumbnailRecord thumb(platform::makeRecord(ThumbnailRecord::recordType, RecordID("lv-full-thumb")));
+        thumb.setImage(CloudAsset{writeFile(source.filePath("t.jpg"), "jpeg")});
+        AssetRecord asset(platform::makeRecord(AssetRecord::recordType, RecordID("lv-full-video")));
+        asset.setResource(CloudAsset{writeFile(source.filePath("v.mov"), video)});
+        LumaveilRecord lumaveil(platform::makeRecord(LumaveilRecord::recordType, RecordID("lv-full")));
+        lumaveil.setThumbnail(platform::Reference{thumb.recordID()});
+        lumaveil.setAsset(platform::Reference{asset.recordID()});
+        lumaveil.setChecksum(QString::fromLatin1(QCryptographicHash::hash(video, QCryptographicHash::Sha256).toHex()));
+        platform::ModifyRecordsOperation save;
+        save.recordsToSave = {thumb.record(), asset.record(), lumaveil.record()};
+        std::exception_ptr saveFailure;
+        save.modifyRecordsResultBlock = [&](std::exception_ptr e) { saveFailure = e; };
+        container->database->run(save);
+        ASSERT_FALSE(saveFailure);
+
+        // Everything but 200 kB taken: the video's copy cannot fit.
+        struct statvfs disk {};
+        ASSERT_EQ(::statvfs(QFile::encodeName(mountPoint.path()).constData(), &disk), 0);
+        const qint64 freeBytes = qint64(disk.f_bavail) * qint64(disk.f_frsize);
+        ASSERT_GT(freeBytes, 300'000);
+        const QString filler = mountPoint.filePath("filler");
+        writeFile(filler, QByteArray(int(freeBytes - 200'000), 'f'));
+
+        DownloadManager manager([] { return DownloadProfileContext{}; }, cloud);
+        std::optional<DownloadResult> result;
+        std::exception_ptr error;
+        bool done = false;
+        auto failing = collectDownload(manager.download("lv-full", {}), &result, &error, &done);
+        ASSERT_TRUE(waitUntil([&] { return done; }));
+        ASSERT_TRUE(error);
+        EXPECT_EQ(caseOf(error), CloudKitError::Case::notEnoughDiskSpace);
+        const QString text = describeError(error);
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Not enough disk space to download the lumaveil: it needs ")
+                                    + QLocale().formattedDataSize(video.size(), 1, QLocale::DataSizeSIFormat)))
+            << text.toStdString();
+        EXPECT_FALSE(manager.downloads.value().contains("lv-full"));
+        QDirIterator left(mountPoint.filePath("Downloads"), QDir::Files, QDirIterator::Subdirectories);
+        while (left.hasNext()) {
+            const QString path = left.next();
+            EXPECT_TRUE(path.endsWith(".lock")) << path.toStdString();
+        }
+
+        // With room again the same download succeeds.
+        ASSERT_TRUE(QFile::remove(filler));
+        done = false;
+        error = nullptr;
+        auto succeeding = collectDownload(manager.download("lv-full", {}), &result, &error, &done);
+        ASSERT_TRUE(waitUntil([&] { return done; }));
+        if (error)
+            FAIL() << qPrintable(describeError(error));
+        ASSERT_TRUE(result);
+        EXPECT_EQ(QFileInfo(result->assetURL).size(), video.size());
+        manager.finishDownload("lv-full", result->operation);
+    }
 }
 
 TEST(DownloadManagerTest, CancelDownloadByIdentifierPublishesCancelledOnce)

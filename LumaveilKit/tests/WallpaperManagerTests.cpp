@@ -349,6 +349,94 @@ TEST(WallpaperStore, NonPropertyListStoreIsLeftUntouchedWithTheParserError)
     EXPECT_TRUE(isDictionary(fixture.storeTree().get()));
 }
 
+namespace {
+
+// `levels` arrays, each the first item of the one around it, as the value of "AllSpacesAndDisplays".
+QByteArray nestedArraysXml(int levels)
+{
+    QByteArray xml("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict><key>AllSpacesAndDisplays</key>");
+    xml += QByteArray("<array>").repeated(levels) + QByteArray("</array>").repeated(levels);
+    return xml + "</dict>\n</plist>\n";
+}
+
+// A binary list of a few hundred bytes whose arrays each hold the next one twice: 2^levels nodes once
+// a reader copies every shared object where it is referenced.
+QByteArray sharedChildrenBinary(int levels)
+{
+    QByteArray objects;
+    QByteArray offsets;
+    for (int i = 0; i < levels; ++i) {
+        offsets += char(8 + objects.size());
+        objects += char(0xA2);
+        objects += char(i + 1);
+        objects += char(i + 1);
+    }
+    offsets += char(8 + objects.size());
+    objects += QByteArray("\x51x", 2);
+    QByteArray data = QByteArray("bplist00") + objects;
+    const int table = int(data.size());
+    data += offsets;
+    data += QByteArray(6, '\0');
+    data += char(1);
+    data += char(1);
+    auto bigEndian = [&](quint64 value) {
+        for (int shift = 56; shift >= 0; shift -= 8)
+            data += char((value >> shift) & 0xFF);
+    };
+    bigEndian(quint64(levels + 1));
+    bigEndian(0);
+    bigEndian(quint64(table));
+    return data;
+}
+
+} // namespace
+
+TEST(WallpaperStore, AStoreNestedTooDeeplyOrExpandingBeyondItsSizeIsRefusedWholeAndLeftAsItIs)
+{
+    const std::vector<std::pair<const char*, QByteArray>> cases{
+        {"30,000 nested arrays", nestedArraysXml(30000)},
+        {"just past the depth limit", nestedArraysXml(600)},
+        {"shared children", sharedChildrenBinary(40)},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        StoreFixture fixture;
+        fixture.writeStore(bytes);
+        const WallpaperConfigurationSnapshot snapshot = fixture.manager.configurationSnapshot();
+        EXPECT_TRUE(snapshot.unreadable);
+        EXPECT_FALSE(fixture.manager.isConfiguredForAerials({{QStringLiteral("D1"), QStringLiteral("A")}}));
+        EXPECT_TRUE(fixture.manager.configurationSummary({}).contains(QStringLiteral("nested too deeply")));
+        EXPECT_THROW(fixture.manager.writeWallpapersForDisplays({{QStringLiteral("D1"), QStringLiteral("A")}}), PropertyListError);
+        EXPECT_EQ(fixture.storeBytes(), bytes);
+        EXPECT_FALSE(QFileInfo::exists(fixture.manager.storePath() + QStringLiteral(".tmp")));
+    }
+
+    // Trees that deep, handed to the readers directly, are walked only down to the limit.
+    PlistValue deep = PlistValue::fromData(nestedArraysXml(30000));
+    ASSERT_TRUE(deep);
+    EXPECT_TRUE(WallpaperManager::foreignProviders(deep.get()).empty());
+    EXPECT_TRUE(WallpaperManager::referencedAerialIDs(deep.get()).empty());
+    EXPECT_TRUE(WallpaperManager::legacySpaceAerialIDs(deep.get()).empty());
+    EXPECT_TRUE(WallpaperManager::makeSnapshot(deep.get(), 1, true).nonLumaveilProviders.empty());
+}
+
+TEST(WallpaperStore, ALongChainOfNestedSlotsIsReadInTimeLinearInItsLength)
+{
+    // Each level's slot holds a picture choice and the next level as "Linked": a walk that visits the
+    // slots both as values and by name doubles its work at every level.
+    plist_t inner = slot(choice("com.apple.wallpaper.choice.image", "x"));
+    for (int i = 0; i < 64; ++i) {
+        plist_t outer = slot(choice("com.apple.wallpaper.choice.image", "x"));
+        plist_dict_set_item(outer, "Linked", inner);
+        inner = outer;
+    }
+    StoreFixture fixture;
+    fixture.writeStore(dict({{"AllSpacesAndDisplays", dict({{"Linked", inner}, {"Type", str("linked")}})}}));
+    const WallpaperConfigurationSnapshot snapshot = fixture.manager.configurationSnapshot();
+    EXPECT_FALSE(snapshot.unreadable);
+    EXPECT_EQ(snapshot.nonLumaveilProviders, AerialIDSet({QStringLiteral("com.apple.wallpaper.choice.image")}));
+}
+
 TEST(WallpaperStore, MixedSelectionKeepsOnlyANonAerialDesktopEverywhere)
 {
     const QDateTime now(QDate(2026, 1, 2), QTime(3, 4), Qt::UTC);

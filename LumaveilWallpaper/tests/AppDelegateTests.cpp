@@ -3,7 +3,13 @@
 #include "LumaveilWallpaper/AppDelegate.h"
 #include "Platform/Log/LogSink.h"
 
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -65,4 +71,47 @@ TEST(AppDelegateTest, TheAllocatorHandsLargeFreedBuffersBackToTheSystem)
     std::free(frame);
     EXPECT_EQ(mappingsDuring, mappingsBefore + 1) << "a frame-sized buffer is its own mapping, handed back when freed";
 #endif
+}
+
+TEST(AppDelegateTest, OneAgentRunsPerUserAndASecondStartEndsAtOnce)
+{
+    QTemporaryDir dir;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* variable : {"XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "LUMAVEIL_SYSTEM_ROOT"}) {
+        const QString folder = dir.filePath(QString::fromLatin1(variable));
+        QDir().mkpath(folder);
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        env.insert(QString::fromLatin1(variable), folder);
+    }
+    const QString lock = dir.filePath("XDG_RUNTIME_DIR/lumaveil/") + QLatin1String(AppDelegate::instanceLockName);
+    auto start = [&](QProcess& agent) {
+        agent.setProcessEnvironment(env);
+        agent.setProcessChannelMode(QProcess::MergedChannels);
+        agent.start(QStringLiteral(LUMAVEIL_AGENT_PATH));
+        return agent.waitForStarted(10000);
+    };
+    QProcess first;
+    const auto stop = qScopeGuard([&first] {
+        first.kill();
+        first.waitForFinished(10000);
+    });
+    QByteArray firstOutput;
+    QObject::connect(&first, &QProcess::readyRead, &first, [&] { firstOutput += first.readAll(); });
+    ASSERT_TRUE(start(first));
+    // Once the first has started (it holds the place before it says so), a second start in the same
+    // runtime folder ends with a log line.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return firstOutput.contains(" launched."); }, 30000)) << firstOutput.toStdString();
+    EXPECT_TRUE(QFile::exists(lock));
+    QProcess second;
+    ASSERT_TRUE(start(second));
+    ASSERT_TRUE(second.waitForFinished(30000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(second.readAll().contains("Another Lumaveil Wallpaper is already running for this user; exiting"));
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    // The place is free again once the first has ended, however it ended.
+    first.kill();
+    ASSERT_TRUE(first.waitForFinished(10000));
+    EXPECT_TRUE(AppDelegate::claimInstance(dir.filePath("XDG_RUNTIME_DIR/lumaveil")));
 }

@@ -2,6 +2,7 @@
 
 #include "LumaveilWallpaper/AppDelegate.h"
 #include "LumaveilWallpaper/CacheManager.h"
+#include "LumaveilKit/VideoPlaybackPreparation.h"
 #include "LumaveilWallpaper/PerformanceMonitor.h"
 #include "LumaveilWallpaper/SnapshotManager.h"
 #include "Platform/Log/LogSink.h"
@@ -68,21 +69,35 @@ QStringList cacheFiles(const QString& folder)
     return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
 
-// A named pipe as a library file: a copy from it stays under way until the test feeds it.
+// A library file whose copy stays under way until the test feeds its content through a named pipe
+// beside it ("<path>.fifo"); the cache copies it with pipedCopy.
 QString makePipe(const QString& path)
 {
-    ::mkfifo(QFile::encodeName(path).constData(), 0600);
+    write(path, {});
+    ::mkfifo(QFile::encodeName(path + QStringLiteral(".fifo")).constData(), 0600);
     return path;
+}
+
+// Reads the pipe to its end into the library file, then copies as the agent does.
+void pipedCopy(const QUrl& source, const QUrl& destination, const tovrani::CancellationToken& token)
+{
+    QFile pipe(source.toLocalFile() + QStringLiteral(".fifo"));
+    QByteArray data;
+    if (pipe.open(QIODevice::ReadOnly))
+        data = pipe.readAll();
+    write(source.toLocalFile(), data);
+    VideoPlaybackPreparation::prepare(source, destination, token);
 }
 
 // Waits until a copy has the pipe open, runs `whileCopying`, then writes `data` and closes the pipe,
 // which ends the copy. False when no copy opened the pipe.
 bool feed(const QString& path, const QByteArray& data, const std::function<void()>& whileCopying = {})
 {
+    const QByteArray pipe = QFile::encodeName(path + QStringLiteral(".fifo"));
     QDeadlineTimer deadline(10000);
     int fd = -1;
     while (fd < 0 && !deadline.hasExpired()) {
-        fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        fd = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
@@ -96,13 +111,19 @@ bool feed(const QString& path, const QByteArray& data, const std::function<void(
     return written;
 }
 
+// The cache over `dir`'s "cache" folder, copying from anywhere in `dir`.
+CacheManager::Sources sourcesIn(const QTemporaryDir& dir, CacheManager::Copy copy = {})
+{
+    return CacheManager::Sources{{dir.path()}, CacheManager::Sources().maxBytes, std::move(copy)};
+}
+
 } // namespace
 
 TEST(CacheManagerTest, CopiesOnceAndAnswersWithTheCopyAfterTheLibraryFileIsGone)
 {
     QTemporaryDir dir;
     const QString library = write(dir.filePath("library/clip.mov"), "video-v1");
-    CacheManager cache(dir.filePath("cache"));
+    CacheManager cache(dir.filePath("cache"), sourcesIn(dir));
     const QUrl first = run(cache.cachedURL(item("0F8E1C2A-1111-4222-8333-444455556666", library)));
     QFile::remove(library);
     const QUrl second = run(cache.cachedURL(item("0F8E1C2A-1111-4222-8333-444455556666", library)));
@@ -132,7 +153,7 @@ TEST(CacheManagerTest, HostileIdentifiersStayInsideTheCacheFolderAndANewVersionM
     QTemporaryDir dir;
     const QString library = write(dir.filePath("library/clip.mov"), "video");
     const QString folder = QDir(dir.filePath("cache")).absolutePath();
-    CacheManager cache(folder);
+    CacheManager cache(folder, sourcesIn(dir));
     for (const QString& id : {QStringLiteral("../../escape"), QStringLiteral("/etc/passwd"), QStringLiteral("a/b"), QStringLiteral(".."),
              QStringLiteral(""), QStringLiteral("x_temp_y"), QStringLiteral("LUMA-1\n")}) {
         const QUrl url = run(cache.cachedURL(item(id, library)));
@@ -145,6 +166,52 @@ TEST(CacheManagerTest, HostileIdentifiersStayInsideTheCacheFolderAndANewVersionM
     PlaylistItem v2 = v1;
     v2.checksum = QStringLiteral("abc123");
     EXPECT_NE(run(cache.cachedURL(v1)), run(cache.cachedURL(v2)));
+}
+
+TEST(CacheManagerTest, OnlyRegularFilesOfBoundedSizeInsideTheLibraryFoldersAreCopied)
+{
+    QTemporaryDir dir;
+    const QString library = dir.filePath("data/Lumaveil/Library/Assets");
+    write(library + "/fits.mov", QByteArray(100, 'v'));
+    write(library + "/large.mov", QByteArray(101, 'v'));
+    const QString outside = write(dir.filePath("elsewhere/private.mov"), "someone's file");
+    ::mkfifo(QFile::encodeName(library + "/pipe.mov").constData(), 0600);
+    ASSERT_TRUE(QFile::link(outside, library + "/link.mov"));
+    ASSERT_TRUE(QFile::link(library, dir.filePath("linked-library")));
+    CacheManager cache(dir.filePath("cache"), CacheManager::Sources{{library}, 100, {}});
+
+    const struct {
+        const char* name;
+        QString path;
+    } refused[] = {
+        {"a device", QStringLiteral("/dev/zero")},
+        {"a file outside the library", outside},
+        {"a link from the library to outside it", library + "/link.mov"},
+        {"a pipe", library + "/pipe.mov"},
+        {"a file over the size bound", library + "/large.mov"},
+        {"a path climbing out of the library", library + "/../../../../elsewhere/private.mov"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        try {
+            run(cache.cachedURL(item(QStringLiteral("LUMA-X"), c.path)));
+            ADD_FAILURE() << "copied";
+        } catch (const CacheError& error) {
+            EXPECT_EQ(error.kind(), CacheError::Kind::preparationFailed);
+        }
+        EXPECT_TRUE(cacheFiles(dir.filePath("cache")).isEmpty());
+    }
+
+    // A library reached through a link still counts as the library.
+    const QUrl copy = run(cache.cachedURL(item(QStringLiteral("LUMA-1"), dir.filePath("linked-library/fits.mov"))));
+    EXPECT_EQ(QFileInfo(copy.toLocalFile()).size(), 100);
+
+    // By default the library is the main application's, under the user's data folder.
+    const QString home = qEnvironmentVariable("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath("data")));
+    const QStringList folders = CacheManager::defaultSourceFolders();
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home));
+    EXPECT_EQ(folders, QStringList{library});
 }
 
 TEST(CacheManagerTest, LeftoverTemporaryCopiesAreRemovedAtStart)
@@ -162,7 +229,7 @@ TEST(CacheManagerTest, TwoConcurrentResolvesEndWithOneFileAndTheSameURL)
     QTemporaryDir dir;
     const QString first = makePipe(dir.filePath("first.mov"));
     const QString second = makePipe(dir.filePath("second.mov"));
-    CacheManager cache(dir.filePath("cache"));
+    CacheManager cache(dir.filePath("cache"), sourcesIn(dir, &pipedCopy));
     std::optional<QUrl> a;
     std::optional<QUrl> b;
     auto resolve = [&cache](
@@ -189,7 +256,7 @@ TEST(CacheManagerTest, ACancelledResolveThrowsTheCancellationAndLeavesNoFile)
 {
     QTemporaryDir dir;
     const QString library = makePipe(dir.filePath("clip.mov"));
-    CacheManager cache(dir.filePath("cache"));
+    CacheManager cache(dir.filePath("cache"), sourcesIn(dir, &pipedCopy));
     tovrani::CancellationToken token;
     auto resolving = cache.cachedURL(item("LUMA-1", library), token);
     ASSERT_TRUE(feed(library, "video", [&token] { token.cancel(); })) << "cancelled while the copy runs";

@@ -70,6 +70,14 @@ public:
     const std::map<RecordID, std::shared_ptr<CloudError>>& partialErrors() const { return m_partialErrors; }
     void setPartialErrors(std::map<RecordID, std::shared_ptr<CloudError>> errors) { m_partialErrors = std::move(errors); }
 
+    // A copy that did not fit on its disk: the bytes it needed and those the disk had free.
+    struct DiskSpaceShortfall {
+        qint64 neededBytes = 0;
+        qint64 availableBytes = 0;
+    };
+    const std::optional<DiskSpaceShortfall>& diskSpaceShortfall() const { return m_diskSpaceShortfall; }
+    void setDiskSpaceShortfall(std::optional<DiskSpaceShortfall> shortfall) { m_diskSpaceShortfall = shortfall; }
+
     // The error behind this one, as text.
     std::optional<QString> underlyingErrorDescription() const { return m_underlying; }
     void setUnderlyingErrorDescription(std::optional<QString> text) { m_underlying = std::move(text); }
@@ -84,6 +92,7 @@ private:
     RecordPtr m_serverRecord;
     std::map<RecordID, std::shared_ptr<CloudError>> m_partialErrors;
     std::optional<QString> m_underlying;
+    std::optional<DiskSpaceShortfall> m_diskSpaceShortfall;
 };
 
 // A failure of the transport below the service (the URL-loading layer).

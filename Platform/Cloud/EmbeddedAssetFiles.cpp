@@ -3,17 +3,33 @@
 #include "Platform/Cloud/CloudError.h"
 
 #include "TovraniFoundation/AppLogger.h"
+#include "TovraniFoundation/FileLock.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace platform::embedded {
 
 namespace {
 
 using Code = CloudError::Code;
+
+const QString sweepLockName = QStringLiteral(".sweep.lock");
+// Copies handed out loose in "Downloads/" by earlier versions, which had no per-process folder.
+constexpr qint64 looseCopyAgeSeconds = 3600;
 
 void collect(const FieldValue& value, std::set<QString>& names)
 {
@@ -24,12 +40,156 @@ void collect(const FieldValue& value, std::set<QString>& names)
             collect(element, names);
 }
 
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+qint64 availableBytes(const QString& folder)
+{
+    struct statvfs info {};
+    if (::statvfs(QFile::encodeName(folder).constData(), &info) != 0)
+        return 0;
+    return qint64(info.f_bavail) * qint64(info.f_frsize);
+}
+
+// Removes what ended processes left in `downloads`: their locked folders whose lock is free now, and
+// loose copies of earlier versions once they are old. Runs under the sweep lock, which a process also
+// holds while it makes and locks its own folder, so a folder is never seen between the two.
+void removeStaleCopies(const QString& downloads)
+{
+    const QDir folder(downloads);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (const QFileInfo& entry : folder.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (entry.fileName() == sweepLockName)
+            continue;
+        if (entry.isDir() && !entry.isSymLink()) {
+            if (!tovrani::FileLock::lockFolder(entry.filePath()))
+                continue; // a live process's copies
+            if (QDir(entry.filePath()).removeRecursively())
+                tovrani::logInfo(QStringLiteral("Removed the cloud downloads of an ended process: %1").arg(entry.fileName()));
+            else
+                tovrani::logWarn(QStringLiteral("Could not remove the stale cloud downloads in %1").arg(entry.filePath()));
+        } else if (entry.lastModified().secsTo(now) > looseCopyAgeSeconds) {
+            QFile::remove(entry.filePath());
+        }
+    }
+}
+
+// Sweeps `downloads`, then gives this process's folder there, made and locked once and kept while it
+// exists; other stores over the same folder in this process share it.
+QString sessionFolder(const QString& downloads)
+{
+    struct Session {
+        QString path;
+        std::optional<tovrani::FileLock> lock;
+    };
+    static std::mutex mutex;
+    static std::map<QString, Session> sessions;
+    std::lock_guard guard(mutex);
+    // Folders removed meanwhile (a store under a temporary folder) give their locks back.
+    for (auto it = sessions.begin(); it != sessions.end();)
+        it = QFileInfo(it->second.path).isDir() ? std::next(it) : sessions.erase(it);
+    std::optional<tovrani::FileLock> sweep = tovrani::FileLock::lockFile(QDir(downloads).filePath(sweepLockName), true);
+    if (!sweep)
+        tovrani::logWarn(QStringLiteral("Cloud downloads: the lock of %1 cannot be taken").arg(downloads));
+    // Every store that opens sweeps; this process's own folder is locked and stays.
+    removeStaleCopies(downloads);
+    if (auto found = sessions.find(downloads); found != sessions.end())
+        return found->second.path;
+    const QString session = QDir(downloads).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    std::optional<tovrani::FileLock> lock;
+    if (::mkdir(QFile::encodeName(session).constData(), 0700) == 0)
+        lock = tovrani::FileLock::lockFolder(session);
+    if (!lock) {
+        // Copies still work; they are only not removed should the process end before their owner takes them.
+        tovrani::logWarn(QStringLiteral("Cloud downloads: cannot make and lock %1; copies go to %2").arg(session, downloads));
+        return downloads;
+    }
+    sessions[downloads] = Session{session, std::move(lock)};
+    return session;
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return m_fd; }
+    int release() { return std::exchange(m_fd, -1); }
+
+private:
+    int m_fd;
+};
+
+enum class CopyResult { copied, sourceMissing };
+
+// Copies `source` to the new file `target`, every write, the flush to disk and the close checked: a
+// full disk shows at any of them. On failure nothing is left at `target`.
+CopyResult copyFile(const QString& source, const QString& target)
+{
+    Descriptor input(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    struct stat info {};
+    if (input.get() < 0 || ::fstat(input.get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return CopyResult::sourceMissing;
+    const QByteArray targetName = QFile::encodeName(target);
+    Descriptor output(::open(targetName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644));
+    if (output.get() < 0)
+        throw CloudError(Code::internalError, QStringLiteral("The asset could not be copied to %1: %2").arg(target, systemError(errno)));
+    auto fail = [&](int error) {
+        ::close(output.release());
+        ::unlink(targetName.constData());
+        if (error == ENOSPC || error == EDQUOT) {
+            CloudError full(Code::internalError, QStringLiteral("There is not enough disk space for %1.").arg(target));
+            full.setUnderlyingErrorDescription(systemError(error));
+            full.setDiskSpaceShortfall(CloudError::DiskSpaceShortfall{qint64(info.st_size), availableBytes(QFileInfo(target).path())});
+            throw full;
+        }
+        throw CloudError(Code::internalError, QStringLiteral("The asset could not be copied to %1: %2").arg(target, systemError(error)));
+    };
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        const ssize_t count = ::read(input.get(), buffer.data(), buffer.size());
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            fail(errno);
+        if (count == 0)
+            break;
+        for (ssize_t written = 0; written < count;) {
+            const ssize_t step = ::write(output.get(), buffer.data() + written, size_t(count - written));
+            if (step < 0 && errno == EINTR)
+                continue;
+            if (step < 0)
+                fail(errno);
+            written += step;
+        }
+    }
+    if (::fdatasync(output.get()) != 0)
+        fail(errno);
+    if (::close(output.release()) != 0)
+        fail(errno);
+    return CopyResult::copied;
+}
+
 } // namespace
 
 AssetFiles::AssetFiles(const QString& root) : m_assetsPath(root + QStringLiteral("/Assets")), m_downloadsPath(root + QStringLiteral("/Downloads"))
 {
     QDir().mkpath(m_assetsPath);
     QDir().mkpath(m_downloadsPath);
+    m_sessionPath = sessionFolder(m_downloadsPath);
+}
+
+bool AssetFiles::isStoredName(const QString& name)
+{
+    return !name.isEmpty() && name.size() <= 255 && name != QLatin1String(".") && name != QLatin1String("..") && !name.contains(QLatin1Char('/'))
+           && !name.contains(QChar(0));
 }
 
 FieldValue AssetFiles::store(const FieldValue& value, std::vector<QString>& newFiles)
@@ -70,10 +230,14 @@ FieldValue AssetFiles::store(const FieldValue& value, std::vector<QString>& newF
 std::optional<FieldValue> AssetFiles::handOut(const FieldValue& value)
 {
     if (auto* asset = value.get<CloudAsset>()) {
+        if (!isStoredName(asset->fileURL)) {
+            tovrani::logWarn(QStringLiteral("Cloud asset name \"%1\" is not a stored name; the asset is left out").arg(asset->fileURL));
+            return std::nullopt;
+        }
         const QString source = m_assetsPath + QLatin1Char('/') + asset->fileURL;
         const QString target =
-            m_downloadsPath + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces) + QLatin1Char('-') + asset->fileURL;
-        if (!QFile::copy(source, target)) {
+            m_sessionPath + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces) + QLatin1Char('-') + asset->fileURL;
+        if (copyFile(source, target) == CopyResult::sourceMissing) {
             tovrani::logWarn(QStringLiteral("Cloud asset %1 is missing from the store").arg(asset->fileURL));
             return std::nullopt;
         }
@@ -81,13 +245,26 @@ std::optional<FieldValue> AssetFiles::handOut(const FieldValue& value)
     }
     if (auto* list = value.get<FieldList>()) {
         FieldList out;
-        for (const auto& element : *list) {
-            if (auto handed = handOut(element))
-                out.push_back(std::move(*handed));
+        try {
+            for (const auto& element : *list) {
+                if (auto handed = handOut(element))
+                    out.push_back(std::move(*handed));
+            }
+        } catch (...) {
+            discard(FieldValue(out));
+            throw;
         }
         return FieldValue(std::move(out));
     }
     return value;
+}
+
+void AssetFiles::discard(const FieldValue& handed)
+{
+    std::set<QString> paths;
+    collect(handed, paths);
+    for (const QString& path : paths)
+        QFile::remove(path);
 }
 
 std::set<QString> AssetFiles::namesIn(const std::map<QString, FieldValue>& fields)
@@ -100,8 +277,13 @@ std::set<QString> AssetFiles::namesIn(const std::map<QString, FieldValue>& field
 
 void AssetFiles::remove(const std::set<QString>& names)
 {
-    for (const auto& name : names)
+    for (const auto& name : names) {
+        if (!isStoredName(name)) {
+            tovrani::logWarn(QStringLiteral("Cloud asset name \"%1\" is not a stored name; nothing is removed for it").arg(name));
+            continue;
+        }
         QFile::remove(m_assetsPath + QLatin1Char('/') + name);
+    }
 }
 
 } // namespace platform::embedded

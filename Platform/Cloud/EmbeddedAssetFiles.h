@@ -1,7 +1,9 @@
 #pragma once
 
 // The asset files of the embedded cloud store: copies of callers' files kept under "Assets/" by stored
-// name, and copies handed out under "Downloads/" when records are read.
+// name, and copies handed out when records are read. Each process hands its copies out of its own
+// folder under "Downloads/", locked for as long as the process lives; a folder whose lock can be taken
+// belongs to a process that has ended, and is removed when a store opens.
 
 #include "Platform/Cloud/CloudRecord.h"
 
@@ -16,23 +18,32 @@ namespace platform::embedded {
 
 class AssetFiles {
 public:
-    // Makes both folders below `root`.
+    // Makes both folders below `root` and removes the copies that ended processes left in "Downloads/".
     explicit AssetFiles(const QString& root);
 
     // Copies the caller's asset files of `value` into the store; the result holds the stored names, which
     // are added to `newFiles`. Throws CloudError (assetFileNotFound, assetFileModified, internalError).
     FieldValue store(const FieldValue& value, std::vector<QString>& newFiles);
     // `value` as a caller sees it: each stored asset as a fresh copy of its own; nothing for an asset
-    // whose file is missing.
+    // whose file is missing or whose stored name is not one. Throws CloudError (internalError) when a
+    // copy cannot be written, with the shortfall when the disk is full; no copy of `value` is left then.
     std::optional<FieldValue> handOut(const FieldValue& value);
+    // Removes the copies in a value handOut() returned.
+    static void discard(const FieldValue& handed);
     // The stored names the fields refer to.
     static std::set<QString> namesIn(const std::map<QString, FieldValue>& fields);
     void remove(const std::set<QString>& names);
     void remove(const std::vector<QString>& names) { remove(std::set<QString>(names.begin(), names.end())); }
 
+    // A name store() could have made: one path component, so that it stays inside "Assets/".
+    static bool isStoredName(const QString& name);
+    // This process's folder for handed-out copies.
+    const QString& downloadsFolder() const { return m_sessionPath; }
+
 private:
     QString m_assetsPath;
     QString m_downloadsPath;
+    QString m_sessionPath;
 };
 
 } // namespace platform::embedded

@@ -350,10 +350,16 @@ void EmbeddedCloudDatabase::runQuery(QueryOperation& query, const std::optional<
             return;
         }
         RecordResult result;
-        if (auto forced = m_faults.recordError(row.recordID.recordName))
+        if (auto forced = m_faults.recordError(row.recordID.recordName)) {
             result.error = cloudError(*forced);
-        else
-            result.record = m_store->materialize(row, query.desiredKeys, user);
+        } else {
+            try {
+                result.record = m_store->materialize(row, query.desiredKeys, user);
+            } catch (...) {
+                // A copy that cannot be written (a full disk) fails this record, not the process.
+                result.error = storeWorkFailure();
+            }
+        }
         if (query.recordMatchedBlock)
             query.recordMatchedBlock(row.recordID, result);
     }

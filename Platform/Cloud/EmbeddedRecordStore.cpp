@@ -189,17 +189,27 @@ RecordPtr RecordStore::materialize(const StoredRow& row, const std::optional<QSt
     auto userID = [&](const QString& name) { return RecordID(user && *user == name ? currentUserDefaultName : name); };
     record->setSystemFields({dateFromSeconds(row.created), dateFromSeconds(row.modified), userID(row.creator), userID(row.modifier), row.changeTag});
     std::map<QString, FieldValue> fields;
-    for (const auto& [key, value] : row.fields) {
-        if (desiredKeys && !desiredKeys->contains(key))
-            continue;
-        if (callerValues) {
-            if (auto it = callerValues->find(key); it != callerValues->end()) {
-                fields.emplace(key, it->second);
+    std::vector<FieldValue> handedOut;
+    try {
+        for (const auto& [key, value] : row.fields) {
+            if (desiredKeys && !desiredKeys->contains(key))
                 continue;
+            if (callerValues) {
+                if (auto it = callerValues->find(key); it != callerValues->end()) {
+                    fields.emplace(key, it->second);
+                    continue;
+                }
+            }
+            if (auto handed = m_assets.handOut(value)) {
+                handedOut.push_back(*handed);
+                fields.emplace(key, std::move(*handed));
             }
         }
-        if (auto handed = m_assets.handOut(value))
-            fields.emplace(key, std::move(*handed));
+    } catch (...) {
+        // A record that cannot be handed out whole leaves none of its copies.
+        for (const FieldValue& handed : handedOut)
+            AssetFiles::discard(handed);
+        throw;
     }
     record->replaceFields(std::move(fields));
     record->clearChangedKeys();

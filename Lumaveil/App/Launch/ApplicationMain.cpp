@@ -65,9 +65,10 @@ int applicationMain(int argc, char* argv[], const ApplicationMainOptions& givenO
     const QStringList links = SingleInstance::linkArguments(arguments.mid(1));
     SingleInstance instance;
     if (!instance.becomePrimary()) {
-        if (instance.handOff(links))
+        const SingleInstance::HandOff result = instance.handOff(links);
+        if (result == SingleInstance::HandOff::delivered)
             return 0;
-        std::fputs("Lumaveil is already running but did not answer.\n", stderr);
+        std::fputs((SingleInstance::handOffFailureText(result) + QLatin1Char('\n')).toUtf8().constData(), stderr);
         return 1;
     }
 

@@ -8,16 +8,12 @@
 #include <QJsonDocument>
 #include <QLocalSocket>
 #include <QPointer>
-#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <QtEndian>
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace lumaveil {
@@ -56,16 +52,6 @@ SingleInstance::SingleInstance(QString folder, QObject* parent) : QObject(parent
 SingleInstance::~SingleInstance()
 {
     m_server.close();
-    if (m_lockFd >= 0)
-        ::close(m_lockFd);
-}
-
-QString SingleInstance::defaultFolder()
-{
-    QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (runtime.isEmpty())
-        runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    return QDir(runtime).filePath(QStringLiteral("lumaveil"));
 }
 
 QString SingleInstance::socketPath() const
@@ -75,13 +61,7 @@ QString SingleInstance::socketPath() const
 
 bool SingleInstance::prepareFolder() const
 {
-    const QByteArray path = QFile::encodeName(m_folder);
-    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
-        tovrani::logWarn(QStringLiteral("Single instance: cannot create %1").arg(m_folder));
-        return false;
-    }
-    struct stat info {};
-    if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    if (!tovrani::preparePrivateFolder(m_folder)) {
         tovrani::logWarn(QStringLiteral("Single instance: %1 is not a private folder of this user").arg(m_folder));
         return false;
     }
@@ -90,19 +70,13 @@ bool SingleInstance::prepareFolder() const
 
 bool SingleInstance::becomePrimary()
 {
-    if (m_lockFd >= 0)
+    if (m_lock)
         return true;
     if (!prepareFolder())
         return false;
-    const QByteArray lockPath = QFile::encodeName(QDir(m_folder).filePath(lockName));
-    const int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
+    m_lock = tovrani::FileLock::lockFile(QDir(m_folder).filePath(lockName));
+    if (!m_lock)
         return false;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return false;
-    }
-    m_lockFd = fd;
     // Holding the lock, any socket left here belongs to an instance that has ended.
     QLocalServer::removeServer(socketPath());
     if (!m_server.listen(socketPath()))
@@ -110,8 +84,11 @@ bool SingleInstance::becomePrimary()
     return true;
 }
 
-bool SingleInstance::handOff(const QStringList& arguments, int timeoutMs)
+SingleInstance::HandOff SingleInstance::handOff(const QStringList& arguments, int timeoutMs)
 {
+    const QByteArray payload = QJsonDocument(QJsonArray::fromStringList(linkArguments(arguments))).toJson(QJsonDocument::Compact);
+    if (payload.size() > maxMessageBytes)
+        return HandOff::tooLong;
     const QDeadlineTimer deadline(timeoutMs);
     QLocalSocket socket;
     // The instance that holds the lock may still be on its way to listening.
@@ -120,26 +97,35 @@ bool SingleInstance::handOff(const QStringList& arguments, int timeoutMs)
         if (socket.waitForConnected(int(std::max<qint64>(deadline.remainingTime(), 0))))
             break;
         if (deadline.hasExpired())
-            return false;
+            return HandOff::noAnswer;
         QDeadlineTimer pause(50);
         while (!pause.hasExpired() && !deadline.hasExpired())
             QThread::msleep(10);
     }
     if (peerUid(socket.socketDescriptor()) != ::geteuid()) {
         tovrani::logWarn(QStringLiteral("Single instance: the listening peer is another user; nothing sent"));
-        return false;
+        return HandOff::noAnswer;
     }
-    const QByteArray payload = QJsonDocument(QJsonArray::fromStringList(linkArguments(arguments))).toJson(QJsonDocument::Compact);
-    if (payload.size() > maxMessageBytes)
-        return false;
     socket.write(frame(payload));
     if (!socket.waitForBytesWritten(int(std::max<qint64>(deadline.remainingTime(), 0))))
-        return false;
+        return HandOff::noAnswer;
     while (socket.bytesAvailable() < 1) {
         if (deadline.hasExpired() || !socket.waitForReadyRead(int(std::max<qint64>(deadline.remainingTime(), 0))))
-            return false;
+            return HandOff::noAnswer;
     }
-    return socket.read(1) == "1";
+    return socket.read(1) == "1" ? HandOff::delivered : HandOff::noAnswer;
+}
+
+QString SingleInstance::handOffFailureText(HandOff result)
+{
+    switch (result) {
+    case HandOff::delivered: break;
+    case HandOff::noAnswer: return QStringLiteral("Lumaveil is already running but did not answer.");
+    case HandOff::tooLong:
+        return QStringLiteral("The link is too long for Lumaveil to open (at most %1 KiB can be handed to the running Lumaveil).")
+            .arg(maxMessageBytes / 1024);
+    }
+    return {};
 }
 
 QStringList SingleInstance::linkArguments(const QStringList& arguments)

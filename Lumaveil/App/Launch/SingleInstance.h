@@ -3,6 +3,8 @@
 // One main application per user. The first start holds a lock and listens on a local socket; a later
 // start hands its links to it over that socket and ends. Both sides accept only a peer of the same user.
 
+#include "TovraniFoundation/FileLock.h"
+
 #include <QLocalServer>
 #include <QObject>
 #include <QString>
@@ -18,16 +20,20 @@ public:
     ~SingleInstance() override;
 
     // "$XDG_RUNTIME_DIR/lumaveil" (Qt's private runtime folder when the variable is unset).
-    static QString defaultFolder();
+    static QString defaultFolder() { return tovrani::runtimeFolder(); }
     QString socketPath() const;
 
     // Takes the instance lock and listens. False when another instance holds the lock (or the folder
     // cannot be used); then handOff() delivers to that instance.
     bool becomePrimary();
-    // Sends the arguments to the running instance and waits for its answer. False when no instance of
-    // this user took them within the time-out, which leaves room for an instance busy starting up (the lock
-    // is held only by a live process).
-    bool handOff(const QStringList& arguments, int timeoutMs = 15000);
+    enum class HandOff { delivered, noAnswer, tooLong };
+    // Sends the links among the arguments to the running instance and waits for its answer. noAnswer
+    // when no instance of this user took them within the time-out, which leaves room for an instance
+    // busy starting up (the lock is held only by a live process); tooLong, before anything is sent, when
+    // they do not fit in one message.
+    HandOff handOff(const QStringList& arguments, int timeoutMs = 15000);
+    // What a second start prints when its hand-off fails.
+    static QString handOffFailureText(HandOff result);
 
     // The arguments of another start that are links (an absolute URL with a scheme).
     static QStringList linkArguments(const QStringList& arguments);
@@ -44,7 +50,7 @@ private:
     bool prepareFolder() const;
 
     QString m_folder;
-    int m_lockFd = -1;
+    std::optional<tovrani::FileLock> m_lock;
     QLocalServer m_server;
 };
 

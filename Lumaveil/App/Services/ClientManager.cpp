@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -113,7 +115,18 @@ tovrani::Task<> ClientManager::startUp()
     co_await std::move(update);
     if (!*alive)
         co_return;
+    std::set<int> invalid;
+    for (const auto& [pid, client] : m_clients->value()) {
+        if (!isValidClient(client))
+            invalid.insert(pid);
+    }
     terminateInvalidClients(false);
+    if (!invalid.empty()) {
+        auto quitting = waitForClientsToQuit(std::move(invalid));
+        co_await std::move(quitting);
+        if (!*alive)
+            co_return;
+    }
     auto ensure = ensureClientRunning(true);
     co_await std::move(ensure);
     if (!*alive)
@@ -276,6 +289,20 @@ tovrani::Task<bool> ClientManager::waitForClient(qint64 processIdentifier)
     NextValue<Clients> next(appeared, 0, launchTimeout, *m_environment.clock);
     const std::optional<Clients> clients = co_await next;
     co_return clients.has_value();
+}
+
+tovrani::Task<> ClientManager::waitForClientsToQuit(std::set<int> processIdentifiers)
+{
+    auto noneLeft = [processIdentifiers](const Clients& clients) {
+        return std::none_of(processIdentifiers.begin(), processIdentifiers.end(), [&clients](int pid) { return clients.count(pid) > 0; });
+    };
+    if (noneLeft(m_clients->value()))
+        co_return;
+    const auto gone = m_clients->publisher().filter(noneLeft);
+    NextValue<Clients> next(gone, 0, launchTimeout, *m_environment.clock);
+    const std::optional<Clients> clients = co_await next;
+    if (!clients)
+        tovrani::logWarn(QStringLiteral("Invalid clients are still running after the wait; launching anyway"));
 }
 
 tovrani::Task<> ClientManager::launchClient(bool forceNewInstance)

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <optional>
 #include <vector>
 
@@ -81,6 +82,9 @@ private:
     std::optional<tovrani::BundleInfo> getRunningProcessBundleInfo(const Client& client);
     tovrani::Task<> startUp();
     tovrani::Task<bool> waitForClient(qint64 processIdentifier);
+    // Until none of these agents runs (or the launch time-out passes): one agent runs per user, so a new
+    // one started while an old one is still quitting would find it holding the place and end.
+    tovrani::Task<> waitForClientsToQuit(std::set<int> processIdentifiers);
     PlayerManager& playerManager() const;
     bool anyValid(const Clients& clients);
 

@@ -169,6 +169,12 @@ TEST_F(SupervisorFixture, StartUpWithInvalidAgentsAsksThemToQuitOnce)
     writeFile(other, "x");
     manager = std::make_unique<ClientManager>(nullptr, environment());
     clients = Clients{{11, client(11, other)}, {12, client(12, installation.agent, true)}};
+    QTRY_COMPARE_WITH_TIMEOUT(terminations, QStringList{"11,12"}, 5000);
+    // One agent runs per user: the new one starts once the old ones have quit.
+    EXPECT_TRUE(launches.isEmpty());
+    clients = Clients{{12, client(12, installation.agent, true)}};
+    EXPECT_TRUE(launches.isEmpty());
+    clients = Clients{};
     QTRY_COMPARE_WITH_TIMEOUT(launches.size(), 1, 5000);
     EXPECT_EQ(terminations, QStringList{"11,12"});
     reportRunning(500);

@@ -13,6 +13,8 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QDir>
 
 #include <gtest/gtest.h>
 
@@ -65,11 +67,11 @@ TEST(LaunchSingleInstance, ASecondStartHandsItsLinksToTheFirst)
 
     SingleInstance second(folder.filePath(QStringLiteral("run")));
     EXPECT_FALSE(second.becomePrimary());
-    bool delivered = false;
+    SingleInstance::HandOff delivered = SingleInstance::HandOff::noAnswer;
     std::thread client([&] { delivered = second.handOff({QStringLiteral("--verbose"), linkTo(knownRecord), QStringLiteral("lumaveil://library")}); });
     ASSERT_TRUE(activations.wait(5000));
     client.join();
-    EXPECT_TRUE(delivered);
+    EXPECT_EQ(delivered, SingleInstance::HandOff::delivered);
     EXPECT_EQ(activations.at(0).at(0).toStringList(), QStringList({linkTo(knownRecord), QStringLiteral("lumaveil://library")}));
     EXPECT_EQ(QFileInfo(folder.filePath(QStringLiteral("run"))).permissions()
                   & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
@@ -80,7 +82,7 @@ TEST(LaunchSingleInstance, NoRunningInstanceOrABrokenMessageDeliversNothing)
 {
     QTemporaryDir folder;
     SingleInstance lone(folder.filePath(QStringLiteral("run")));
-    EXPECT_FALSE(lone.handOff({linkTo(knownRecord)}, 300));
+    EXPECT_EQ(lone.handOff({linkTo(knownRecord)}, 300), SingleInstance::HandOff::noAnswer);
 
     ASSERT_TRUE(lone.becomePrimary());
     QSignalSpy activations(&lone, &SingleInstance::activationRequested);
@@ -103,6 +105,35 @@ TEST(LaunchSingleInstance, NoRunningInstanceOrABrokenMessageDeliversNothing)
     EXPECT_EQ(activations.count(), 0);
     EXPECT_EQ(SingleInstance::linkArguments({QStringLiteral("-x"), QStringLiteral("plain"), QStringLiteral("lumaveil://library")}),
         QStringList({QStringLiteral("lumaveil://library")}));
+}
+
+TEST(LaunchSingleInstance, ASecondStartWithALinkOverTheMessageLimitSaysTheLinkIsTooLong)
+{
+    QTemporaryDir runtime;
+    SingleInstance first(QDir(runtime.path()).filePath(QStringLiteral("lumaveil")));
+    ASSERT_TRUE(first.becomePrimary());
+    QSignalSpy activations(&first, &SingleInstance::activationRequested);
+    const QString longLink = QStringLiteral("lumaveil://library?q=") + QString(int(SingleInstance::maxMessageBytes), QLatin1Char('a'));
+
+    // The running instance answers while the second start, a real program, waits.
+    QProcess second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    second.setProcessEnvironment(env);
+    second.start(programPath(), {longLink});
+    ASSERT_TRUE(second.waitForStarted(10000));
+    ASSERT_TRUE(windowtest::waitUntil([&] { return second.state() == QProcess::NotRunning; }, 30000));
+    EXPECT_EQ(second.exitCode(), 1);
+    EXPECT_TRUE(QString::fromUtf8(second.readAllStandardError())
+                    .contains(QStringLiteral("The link is too long for Lumaveil to open (at most 64 KiB can be handed to the running Lumaveil).\n")));
+    EXPECT_EQ(activations.count(), 0);
+
+    // A link that fits still reaches the first instance.
+    SingleInstance::HandOff result = SingleInstance::HandOff::noAnswer;
+    std::thread client([&] { result = SingleInstance(first.socketPath().section(QLatin1Char('/'), 0, -2)).handOff({linkTo(knownRecord)}); });
+    ASSERT_TRUE(activations.wait(5000));
+    client.join();
+    EXPECT_EQ(result, SingleInstance::HandOff::delivered);
 }
 
 TEST(LaunchAlerts, CloudAccountTextFollowsTheStatus)

@@ -4,12 +4,15 @@
 #include "Platform/Cloud/CloudContainer.h"
 #include "Platform/Cloud/CloudError.h"
 #include "Platform/Cloud/EmbeddedCloudContainer.h"
+#include "Platform/Cloud/RecordCoding.h"
 #include "Platform/Cloud/tests/AwaitTask.h"
 #include "Platform/Defaults/UserDefaults.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -20,6 +23,9 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <set>
+
+#include <csignal>
+#include <cstdio>
 
 using namespace platform;
 
@@ -565,4 +571,114 @@ TEST_F(EmbeddedCloudTest, TwoProcessesWriteAtOnce)
         page = await(db().records(*page.cursor));
     }
     EXPECT_EQ(seen.size(), size_t(2 * recordsPerWriter));
+}
+
+namespace {
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// The files under `folder`, at any depth.
+QStringList filesUnder(const QString& folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    return files;
+}
+
+} // namespace
+
+TEST_F(EmbeddedCloudTest, StoredAssetNamesThatLeaveTheAssetFolderAreNeverCopiedOrRemoved)
+{
+    const QString root = db().rootPath();
+    const QString outside = QFileInfo(root).path() + "/outside.txt";
+    writeBytes(outside, "not the store's");
+    for (const char* name : {"../../outside.txt", "..", "a/../../../outside.txt", ""}) {
+        SCOPED_TRACE(name);
+        await(db().save(item("tampered", 1)));
+        {
+            // A store tampered with outside the program: the asset's stored name is a path.
+            SQLite::Database raw((root + "/records.sqlite").toStdString(), SQLite::OPEN_READWRITE);
+            SQLite::Statement update(raw, "UPDATE records SET fields = ? WHERE name = 'tampered'");
+            const QByteArray fields = RecordCoding::encodeFields({{QStringLiteral("resource"), FieldValue(CloudAsset{QString::fromUtf8(name)})}});
+            update.bind(1, fields.constData(), int(fields.size()));
+            update.exec();
+        }
+        auto record = await(db().record(RecordID("tampered")));
+        EXPECT_EQ(record->value("resource"), nullptr);
+        for (const QString& file : filesUnder(root + "/Downloads"))
+            EXPECT_FALSE(file.endsWith("outside.txt")) << file.toStdString();
+        await(db().deleteRecord(RecordID("tampered")));
+        EXPECT_TRUE(QFile::exists(outside));
+    }
+}
+
+namespace {
+const char* holderRootVariable = "LUMAVEIL_CLOUD_TEST_HOLDER_ROOT";
+}
+
+// Run by the stale-downloads test in a second process: hands out a copy, prints its path and waits.
+TEST(EmbeddedCloudHolderProcess, HoldsADownload)
+{
+    const QString root = qEnvironmentVariable(holderRootVariable);
+    if (root.isEmpty())
+        GTEST_SKIP() << "runs only as the holding process";
+    auto database = std::make_shared<EmbeddedCloudDatabase>(root, [] { return std::optional<QString>("_me"); });
+    auto record = await(database->record(RecordID("media")));
+    std::printf("%s\n", qPrintable(record->value("resource")->get<CloudAsset>()->fileURL));
+    std::fflush(stdout);
+    QFile input;
+    ASSERT_TRUE(input.open(stdin, QIODevice::ReadOnly));
+    input.readLine(); // until the test lets go
+}
+
+TEST_F(EmbeddedCloudTest, CopiesOfAnEndedProcessAreRemovedWhenAStoreOpensAndALiveProcessKeepsItsOwn)
+{
+    const QString source = harness.scratchPath() + "/clip.mov";
+    writeBytes(source, QByteArray(50'000, 'v'));
+    auto record = makeRecord("Asset", RecordID("media"));
+    record->setValue("resource", FieldValue(CloudAsset{source}));
+    await(db().save(record));
+
+    // Another process of the machine holds a download; a third is killed while it holds one.
+    auto startHolder = [&](QProcess& holder) {
+        auto environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(holderRootVariable, db().rootPath());
+        holder.setProcessEnvironment(environment);
+        holder.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=EmbeddedCloudHolderProcess.HoldsADownload"});
+        EXPECT_TRUE(holder.waitForStarted(5000));
+        QByteArray output;
+        while (!output.contains(".mov\n") && holder.waitForReadyRead(30000))
+            output += holder.readAllStandardOutput();
+        for (const QByteArray& line : output.split('\n'))
+            if (line.endsWith(".mov"))
+                return QString::fromUtf8(line);
+        return QString();
+    };
+    QProcess live;
+    QProcess killed;
+    const QString liveCopy = startHolder(live);
+    const QString killedCopy = startHolder(killed);
+    ASSERT_TRUE(QFile::exists(liveCopy));
+    ASSERT_TRUE(QFile::exists(killedCopy));
+    ::kill(pid_t(killed.processId()), SIGKILL);
+    ASSERT_TRUE(killed.waitForFinished(10000));
+
+    // A store opening now (here: a new database over the same folder) sweeps.
+    auto reopened = std::make_shared<EmbeddedCloudDatabase>(db().rootPath(), [] { return std::optional<QString>("_me"); });
+    const QString ownCopy = await(reopened->record(RecordID("media")))->value("resource")->get<CloudAsset>()->fileURL;
+    EXPECT_FALSE(QFile::exists(killedCopy));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(killedCopy).path()));
+    EXPECT_TRUE(QFile::exists(liveCopy));
+    EXPECT_TRUE(QFile::exists(ownCopy));
+
+    live.write("\n");
+    ASSERT_TRUE(live.waitForFinished(10000));
+    EXPECT_EQ(live.exitCode(), 0);
 }
