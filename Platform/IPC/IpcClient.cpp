@@ -71,6 +71,8 @@ IpcError::Kind kindFromName(const QString& name)
         return IpcError::Kind::peerRejected;
     if (name == QLatin1String("decodingFailed"))
         return IpcError::Kind::decodingFailed;
+    if (name == QLatin1String("timedOut"))
+        return IpcError::Kind::timedOut;
     return IpcError::Kind::remoteFailure;
 }
 

@@ -224,8 +224,12 @@ IpcServer::~IpcServer()
     m_pool.waitForDone();
     if (m_listener >= 0) {
         ::close(m_listener);
-        if (m_ownsSocketFile)
-            ::unlink(QFile::encodeName(m_socketPath).constData());
+        // Only the file this server made: a newer server may have replaced it.
+        struct stat current {};
+        const QByteArray path = QFile::encodeName(m_socketPath);
+        if (m_ownsSocketFile && lstat(path.constData(), &current) == 0 && current.st_dev == m_socketFile.first
+            && current.st_ino == m_socketFile.second)
+            ::unlink(path.constData());
     }
     if (m_spareDescriptor >= 0)
         ::close(m_spareDescriptor);
@@ -264,7 +268,9 @@ void IpcServer::listen(const QString& socketPath)
         throw IpcError(IpcError::Kind::connectionFailed, QStringLiteral("Cannot listen at %1: %2").arg(socketPath, errnoText(error)));
     }
     m_socketPath = socketPath;
-    m_ownsSocketFile = true;
+    struct stat created {};
+    m_ownsSocketFile = lstat(path.constData(), &created) == 0;
+    m_socketFile = {created.st_dev, created.st_ino};
     startAccepting(descriptor);
 }
 

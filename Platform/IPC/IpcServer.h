@@ -124,6 +124,7 @@ private:
     IpcServerLimits m_limits;
     int m_listener = -1;
     bool m_ownsSocketFile = false;
+    std::pair<dev_t, ino_t> m_socketFile{};
     QString m_socketPath;
     QSocketNotifier* m_acceptNotifier = nullptr;
     // Held open so that a connection can still be accepted and refused when descriptors run out.

@@ -23,9 +23,25 @@ namespace {
 
 using namespace platform;
 
+// killall that finds a process every other call and keeps no record (a growing record would look like a
+// leak to the fuzzer and slow every run).
+class AlternatingKillall final : public ProcessControl {
+public:
+    ProcessResult run(const QString&, const QStringList&) override
+    {
+        ProcessResult result;
+        result.started = true;
+        result.exitStatus = (m_calls++ % 2) ? 1 : 0;
+        return result;
+    }
+
+private:
+    unsigned m_calls = 0;
+};
+
 struct Helper {
     QTemporaryDir dir;
-    FakeProcessControl processes;
+    AlternatingKillall processes;
     lumaveil::DaemonServer daemon{processes};
     PeerCredentials peer;
 
@@ -52,7 +68,6 @@ Helper& helper()
 void run(const QByteArray& input)
 {
     Helper& h = helper();
-    h.processes.addProcess(QStringLiteral("idleassetsd"));
     const QByteArray reply = h.daemon.server()->answer(input, h.peer);
     IpcFrame::Reader reader;
     reader.append(reply);

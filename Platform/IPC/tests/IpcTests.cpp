@@ -385,3 +385,24 @@ TEST(Ipc, OutOfFileDescriptorsTheServerRefusesConnectionsAndKeepsListening)
     EXPECT_EQ(tovrani::waitFor(IpcClient(fixture.endpoint()).send(echoRoute, QStringLiteral("still here"))),
         QStringLiteral("still here from uid %1").arg(getuid()));
 }
+
+TEST(Ipc, AServerRemovesOnlyTheSocketFileItMade)
+{
+    ServerFixture fixture;
+    {
+        IpcServer server(thisProcessPolicy());
+        server.listen(fixture.socketPath);
+        EXPECT_TRUE(QFileInfo::exists(fixture.socketPath));
+    }
+    EXPECT_FALSE(QFileInfo::exists(fixture.socketPath));
+
+    // A second server took the path over: the first one leaves the new file alone when it ends.
+    auto first = std::make_unique<IpcServer>(thisProcessPolicy());
+    first->listen(fixture.socketPath);
+    IpcServer second(thisProcessPolicy());
+    fixture.addRoutes(second);
+    second.listen(fixture.socketPath);
+    first.reset();
+    EXPECT_EQ(tovrani::waitFor(IpcClient(fixture.endpoint()).send(echoRoute, QStringLiteral("second"))),
+        QStringLiteral("second from uid %1").arg(getuid()));
+}
