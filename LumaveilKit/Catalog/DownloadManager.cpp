@@ -8,6 +8,7 @@
 #include "LumaveilKit/Records/LumaveilRecord.h"
 #include "LumaveilKit/Records/RecordOperations.h"
 #include "Platform/Cloud/CloudError.h"
+#include "TovraniFoundation/AppLogger.h"
 #include "TovraniFoundation/Concurrency/MainThread.h"
 #include "TovraniFoundation/Concurrency/OffMain.h"
 
@@ -288,14 +289,14 @@ tovrani::Task<DownloadedLumaveilPayload> DownloadManager::fetchPayload(
         // Nothing unverified enters the library: a record without a checksum is an invalid asset.
         const QString expected = LumaveilRecord(record).checksum().trimmed().toLower();
         if (expected.isEmpty()) {
-            std::printf("❌ The lumaveil %s has no checksum to verify its video against\n", qPrintable(lumaveilID));
+            tovrani::logError(QStringLiteral("The lumaveil %1 has no checksum to verify its video against").arg(lumaveilID));
             throw CloudKitError(CloudKitError::Case::invalidAsset);
         }
         // About a second per 400 MB: hashed off the main thread.
         auto hashing = tovrani::offMain([path = payload.assetURL] { return sha256(path); });
         const std::optional<QString> actual = co_await std::move(hashing);
         if (actual != expected) {
-            std::printf("❌ The downloaded video of %s does not match its checksum\n", qPrintable(lumaveilID));
+            tovrani::logError(QStringLiteral("The downloaded video of %1 does not match its checksum").arg(lumaveilID));
             throw CloudKitError(CloudKitError::Case::invalidAsset);
         }
         token.throwIfCancelled();

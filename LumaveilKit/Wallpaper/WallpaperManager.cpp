@@ -305,7 +305,9 @@ PlistValue WallpaperManager::allSpacesValueForMixedSelection(plist_t existing, c
 {
     if (dictionarySize(existing) == 0)
         return PlistValue(newString(QString::fromLatin1(nullPlaceholder)));
-    if (stringValue(item(existing, "Type")) == QStringLiteral("desktop") && isNonAerialDesktop(dictionaryItem(existing, "Desktop")))
+    // A tree nested deeper than a store may be is not copied (libplist's copy recurses once per level).
+    if (stringValue(item(existing, "Type")) == QStringLiteral("desktop") && isNonAerialDesktop(dictionaryItem(existing, "Desktop"))
+        && nestsAtMost(existing, maxWalkDepth))
         return PlistValue(plist_copy(existing));
     return makeDefaultDesktopEntry(timestamp);
 }

@@ -74,6 +74,24 @@ std::vector<plist_t> elements(plist_t array)
     return result;
 }
 
+bool nestsAtMost(plist_t node, int maxDepth)
+{
+    std::vector<std::pair<plist_t, int>> pending{{node, 0}};
+    while (!pending.empty()) {
+        const auto [current, depth] = pending.back();
+        pending.pop_back();
+        if (!isArray(current) && !isDictionary(current))
+            continue;
+        if (depth + 1 > maxDepth)
+            return false;
+        for (plist_t element : elements(current))
+            pending.emplace_back(element, depth + 1);
+        for (const auto& [key, value] : entries(current))
+            pending.emplace_back(value, depth + 1);
+    }
+    return true;
+}
+
 std::optional<QString> stringValue(plist_t node)
 {
     if (!node || plist_get_node_type(node) != PLIST_STRING)

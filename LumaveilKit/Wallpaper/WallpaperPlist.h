@@ -27,6 +27,9 @@ plist_t dictionaryItem(plist_t dictionary, const char* key);
 uint32_t dictionarySize(plist_t node);
 std::vector<std::pair<QString, plist_t>> entries(plist_t dictionary);
 std::vector<plist_t> elements(plist_t array);
+// True when no path from `node` passes through more than `maxDepth` arrays and dictionaries. Walked
+// without recursion: it guards the copies and writers of libplist, which recurse once per level.
+bool nestsAtMost(plist_t node, int maxDepth);
 std::optional<QString> stringValue(plist_t node);
 std::optional<QByteArray> dataValue(plist_t node);
 

@@ -418,6 +418,22 @@ TEST(WallpaperStore, AStoreNestedTooDeeplyOrExpandingBeyondItsSizeIsRefusedWhole
     EXPECT_TRUE(WallpaperManager::referencedAerialIDs(deep.get()).empty());
     EXPECT_TRUE(WallpaperManager::legacySpaceAerialIDs(deep.get()).empty());
     EXPECT_TRUE(WallpaperManager::makeSnapshot(deep.get(), 1, true).nonLumaveilProviders.empty());
+
+    // A picture desktop is kept for a mixed selection, but not copied when something in it nests past the limit.
+    plist_t nested = plist_new_array();
+    for (int i = 0; i < 600; ++i) {
+        plist_t outer = plist_new_array();
+        plist_array_append_item(outer, nested);
+        nested = outer;
+    }
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(1700000000000, Qt::UTC);
+    PlistValue picture(pictureDesktop());
+    const AerialIDSet pictureProvider{QStringLiteral("com.apple.wallpaper.choice.image")};
+    EXPECT_EQ(WallpaperManager::foreignProviders(WallpaperManager::allSpacesValueForMixedSelection(picture.get(), now).get()), pictureProvider);
+    plist_dict_set_item(picture.get(), "Extra", nested);
+    PlistValue replaced = WallpaperManager::allSpacesValueForMixedSelection(picture.get(), now);
+    EXPECT_EQ(item(replaced.get(), "Extra"), nullptr);
+    EXPECT_TRUE(WallpaperManager::foreignProviders(replaced.get()).empty()) << "a new default desktop";
 }
 
 TEST(WallpaperStore, ALongChainOfNestedSlotsIsReadInTimeLinearInItsLength)

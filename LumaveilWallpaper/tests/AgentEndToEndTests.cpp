@@ -135,9 +135,11 @@ struct AgentEndToEnd : ::testing::Test {
         }
     }
 
+    // A video in the library's folder, the only one the agent copies from.
     QString clip(const QString& name, const QString& source)
     {
-        const QString path = dir.filePath(name);
+        QDir().mkpath(dir.filePath("data/Lumaveil/Library/Assets"));
+        const QString path = dir.filePath("data/Lumaveil/Library/Assets/" + name);
         int status = -1;
         runTool(QStringLiteral("ffmpeg"),
             {"-loglevel", "error", "-y", "-f", "lavfi", "-i", source + QStringLiteral("=size=320x180:rate=24"), "-t", "1", "-c:v", "libx264",

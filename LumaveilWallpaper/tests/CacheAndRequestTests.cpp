@@ -46,8 +46,8 @@ T run(tovrani::Task<T> task)
         *finished = true;
     };
     auto runner = body(std::move(task), &result, &failure, &done);
-    for (int i = 0; i < 10000 && !done; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    // The copy runs on a worker thread: wait for it in time, not in turns of an idle event loop.
+    (void)QTest::qWaitFor([&done] { return done; }, 30000);
     if (failure)
         std::rethrow_exception(failure);
     if (!result)
