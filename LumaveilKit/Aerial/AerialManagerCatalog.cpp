@@ -7,7 +7,7 @@
 #include "LumaveilKit/Aerial/AerialLog.h"
 #include "Platform/Defaults/PlistString.h"
 #include "TovraniFoundation/AppLogger.h"
-#include "TovraniFoundation/NestingCheck.h"
+#include "Platform/Defaults/PlistNesting.h"
 
 #include <QStringList>
 
@@ -43,7 +43,7 @@ std::optional<QUrl> AerialManager::systemRemoteResourceURL() const
 {
     // The preferences file is the whole suite here: without it there is no value.
     const auto data = AerialFiles::readIfPossible(m_paths.aerialPreferencesPath);
-    if (!data || !tovrani::NestingCheck::propertyListFits(*data))
+    if (!data || platform::plistNestingProblem(*data, platform::storedPlistLimits))
         return std::nullopt;
     plist_t root = nullptr;
     plist_from_memory(data->constData(), uint32_t(data->size()), &root);

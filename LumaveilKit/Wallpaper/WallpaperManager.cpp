@@ -6,6 +6,7 @@
 
 #include "TovraniFoundation/AppLogger.h"
 #include "TovraniFoundation/Concurrency/OffMain.h"
+#include "Platform/Defaults/PlistNesting.h"
 #include "TovraniFoundation/NestingCheck.h"
 
 #include <QDir>
@@ -150,7 +151,7 @@ AerialIDSet legacySpaceAerialIDsBelow(plist_t value, int depth)
 // readers walk (such a file is left as it is).
 PlistValue parseStore(const QByteArray& data, QString* refusal = nullptr)
 {
-    if (!tovrani::NestingCheck::propertyListFits(data)) {
+    if (platform::plistNestingProblem(data, platform::storedPlistLimits)) {
         if (refusal)
             *refusal = QStringLiteral("the property list is nested too deeply");
         return {};
@@ -488,7 +489,7 @@ bool WallpaperManager::writeWallpapersForDisplays(const DisplayAerialSelection& 
             if (!file.open(QIODevice::ReadOnly))
                 throw FileOperationError(QStringLiteral("Could not read %1: %2").arg(path, file.errorString()));
             const QByteArray data = file.readAll();
-            if (!tovrani::NestingCheck::propertyListFits(data))
+            if (platform::plistNestingProblem(data, platform::storedPlistLimits))
                 throw PropertyListError(QStringLiteral("The wallpaper store %1 is nested too deeply to be read; it was left as it is.").arg(path));
             PlistValue parsed = PlistValue::fromData(data);
             if (!parsed)

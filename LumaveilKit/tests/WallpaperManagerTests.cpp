@@ -411,9 +411,15 @@ TEST(WallpaperStore, AStoreNestedTooDeeplyOrExpandingBeyondItsSizeIsRefusedWhole
         EXPECT_FALSE(QFileInfo::exists(fixture.manager.storePath() + QStringLiteral(".tmp")));
     }
 
-    // Trees that deep, handed to the readers directly, are walked only down to the limit.
-    PlistValue deep = PlistValue::fromData(nestedArraysXml(30000));
-    ASSERT_TRUE(deep);
+    // Trees that deep, handed to the readers directly (the property-list reader refuses to build them),
+    // are walked only down to the limit.
+    plist_t deepest = plist_new_array();
+    for (int i = 0; i < 30000; ++i) {
+        plist_t outer = plist_new_array();
+        plist_array_append_item(outer, deepest);
+        deepest = outer;
+    }
+    PlistValue deep(deepest);
     EXPECT_TRUE(WallpaperManager::foreignProviders(deep.get()).empty());
     EXPECT_TRUE(WallpaperManager::referencedAerialIDs(deep.get()).empty());
     EXPECT_TRUE(WallpaperManager::legacySpaceAerialIDs(deep.get()).empty());

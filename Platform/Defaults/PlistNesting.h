@@ -18,6 +18,10 @@ struct PlistNestingLimits {
 // parser builds a tree (libplist recurses once per level and copies shared objects once per reference).
 // Returns why the data is refused, or none. Data this pass cannot make sense of is left for the parser
 // to refuse, except a binary list whose references it cannot follow, which is refused here.
+// Stored files (the wallpaper store, aerial preferences and manifests): a legitimate one holds a few
+// thousand values.
+inline constexpr PlistNestingLimits storedPlistLimits{512, qint64(1) << 18};
+
 std::optional<QString> plistNestingProblem(const QByteArray& data, const PlistNestingLimits& limits = {});
 
 } // namespace platform

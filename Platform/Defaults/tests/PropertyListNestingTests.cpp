@@ -28,6 +28,43 @@ int depthOf(QVariant value)
     return depth;
 }
 
+QByteArray xmlArrays(int levels, const QByteArray& inside = {})
+{
+    return QByteArray("<?xml version=\"1.0\"?>\n<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"x\">\n<plist version=\"1.0\">")
+           + QByteArray("<array>").repeated(levels) + inside + QByteArray("</array>").repeated(levels) + "</plist>";
+}
+
+void appendBigEndian(QByteArray& data, quint64 value, int size)
+{
+    for (int shift = (size - 1) * 8; shift >= 0; shift -= 8)
+        data += char((value >> shift) & 0xFF);
+}
+
+// A binary list (two-byte offsets and references) of one array per level, each holding the next, or
+// holding it twice; the innermost holds an empty string, or, for a cycle, the outermost array.
+QByteArray binaryArrays(int levels, bool twice, bool cycle = false)
+{
+    QByteArray objects;
+    QByteArray offsets;
+    for (int i = 0; i < levels; ++i) {
+        appendBigEndian(offsets, quint64(8 + objects.size()), 2);
+        objects += char(twice ? 0xA2 : 0xA1);
+        const quint64 next = cycle && i == levels - 1 ? 0 : quint64(i + 1);
+        appendBigEndian(objects, next, 2);
+        if (twice)
+            appendBigEndian(objects, next, 2);
+    }
+    appendBigEndian(offsets, quint64(8 + objects.size()), 2);
+    objects += char(0x50);
+    QByteArray data = QByteArray("bplist00") + objects;
+    const int table = int(data.size());
+    data += offsets + QByteArray(6, '\0') + char(2) + char(2);
+    appendBigEndian(data, quint64(levels + 1), 8);
+    appendBigEndian(data, 0, 8);
+    appendBigEndian(data, quint64(table), 8);
+    return data;
+}
+
 } // namespace
 
 TEST(PropertyListNesting, TooDeepListsAreRefusedBeforeAnyTreeIsBuilt)
@@ -102,4 +139,30 @@ TEST(PropertyListNesting, ADeeplyNestedSettingsSuiteIsLeftAloneAndDefaultsApply)
     suite.setValue(QStringLiteral("speed"), 1.25);
     EXPECT_EQ(suite.value(QStringLiteral("speed")).toDouble(), 1.25);
     EXPECT_EQ(tovrani::testing::readFile(path), hostile);
+}
+
+TEST(PropertyListNesting, StoredFilesAreMeasuredOnTheirBytes)
+{
+    const struct {
+        const char* name;
+        QByteArray data;
+        bool fits;
+    } cases[] = {
+        {"xml at the limit", xmlArrays(platform::storedPlistLimits.maxDepth), true},
+        {"xml past the limit", xmlArrays(platform::storedPlistLimits.maxDepth + 1), false},
+        {"tags escaped in texts are no nesting", xmlArrays(1, QByteArray("<string>&lt;array&gt;</string>").repeated(1000)), true},
+        // Counted, as a reader that ends each tag at its first '>' would see them.
+        {"tags in data sections", xmlArrays(1, QByteArray("<![CDATA[<array><array>]]>").repeated(1000)), false},
+        {"tags in comments", xmlArrays(1, QByteArray("<!-- <array><array> -->").repeated(1000)), true},
+        {"empty elements add no level", xmlArrays(platform::storedPlistLimits.maxDepth, QByteArray("<array/><dict/>").repeated(100)), true},
+        {"binary at the limit", binaryArrays(platform::storedPlistLimits.maxDepth - 1, false), true},
+        {"binary past the limit", binaryArrays(platform::storedPlistLimits.maxDepth + 1, false), false},
+        // 2^30 nodes from a few hundred bytes.
+        {"binary whose shared children expand", binaryArrays(30, true), false},
+        {"binary with few shared children", binaryArrays(10, true), true},
+        {"binary with a cycle", binaryArrays(5, false, true), false},
+        {"a truncated binary list is left for the parser to refuse", binaryArrays(5, false).left(20), true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(!platform::plistNestingProblem(c.data, platform::storedPlistLimits), c.fits) << c.name;
 }
