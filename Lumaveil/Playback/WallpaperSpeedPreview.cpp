@@ -10,8 +10,11 @@ WallpaperSpeedPreviewView::WallpaperSpeedPreviewView(
     : QQuickItem(parent)
     , m_source(std::move(source))
 {
-    if (!backend)
-        backend = std::make_unique<platform::MpvPlayerBackend>(platform::MpvPlayerBackend::Configuration{});
+    if (!backend) {
+        platform::MpvPlayerBackend::Configuration configuration;
+        configuration.limitsVideoSize = true;
+        backend = std::make_unique<platform::MpvPlayerBackend>(configuration);
+    }
     m_video = std::make_unique<VideoView>(m_source->url, playbackSpeed, std::move(backend));
     if (QQuickItem* item = m_video->videoItem()) {
         item->setParentItem(this);
