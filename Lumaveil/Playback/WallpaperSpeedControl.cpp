@@ -22,8 +22,7 @@ QString WallpaperSpeedControl::valueText() const
 
 QString WallpaperSpeedControl::helpText() const
 {
-    return tr("Saved for this wallpaper on this Mac. Choose 1× for normal speed. Applies to the desktop; "
-              "lock screen and screensaver keep their original speed.");
+    return tr("Saved for this wallpaper on this computer. Choose 1× for normal speed. Applies to the desktop.");
 }
 
 void WallpaperSpeedControl::setSliderFocused(bool focused)

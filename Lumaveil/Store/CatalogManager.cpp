@@ -793,8 +793,9 @@ tovrani::Task<> CatalogManager::presentSignInAlert()
     QPointer<CatalogManager> self(this);
     tovrani::Alert alert;
     alert.style = tovrani::Alert::Style::warning;
-    alert.messageText = QStringLiteral("Sign In to Apple ID");
-    alert.informativeText = QStringLiteral("To use all features of Lumaveil, please sign in to your Apple ID.");
+    alert.messageText = QStringLiteral("Community Account Signed Out");
+    alert.informativeText = QStringLiteral("To use all features of Lumaveil, sign in to the community account: set "
+                                           "\u201ccom.tovrani.lumaveil.cloud.noAccount\u201d to false in Lumaveil\u2019s settings.");
     alert.buttons = {
         {QStringLiteral("Learn More"), tovrani::AlertButton::Role::defaultAction}, {QStringLiteral("OK"), tovrani::AlertButton::Role::normal}};
     auto running = m_library.dialogs().runAlert(alert);

@@ -83,10 +83,14 @@ Item {
                         Layout.fillWidth: true
                         Layout.preferredHeight: width * 9 / 16
 
+                        // Black behind a video's frame; without one, a tile of the page's own tone.
                         Rectangle {
+                            objectName: "editorThumbnailBackground"
                             anchors.fill: parent
                             radius: 8
-                            color: "black"
+                            color: inspectorModel.hasAsset ? "black" : Theme.isDark ? Qt.rgba(1, 1, 1, 0.06) : Qt.rgba(0, 0, 0, 0.05)
+                            border.width: inspectorModel.hasAsset ? 0 : 1
+                            border.color: Theme.separatorColor
                         }
                         EditorImageView {
                             objectName: "editorThumbnailImage"
@@ -134,6 +138,7 @@ Item {
                             spacing: 12
                             SymbolImage { Layout.alignment: Qt.AlignHCenter; name: "video.badge.plus"; size: 32; color: Theme.secondaryLabelColor }
                             Text {
+                                objectName: "editorThumbnailPlaceholderText"
                                 Layout.alignment: Qt.AlignHCenter
                                 text: qsTr("Browse Video")
                                 font: Theme.footnoteFont

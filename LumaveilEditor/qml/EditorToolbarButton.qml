@@ -17,11 +17,13 @@ ToolButton {
     ToolTip.delay: 600
 
     contentItem: Item {
+        // Dimmed by opacity: a symbol's translucent colour tints it rather than fading it.
         SymbolImage {
             anchors.centerIn: parent
             name: button.symbol
             size: 16
-            color: button.enabled ? Theme.labelColor : Theme.disabledControlTextColor
+            color: Theme.labelColor
+            opacity: button.enabled ? 1 : 0.3
         }
     }
     background: Rectangle {

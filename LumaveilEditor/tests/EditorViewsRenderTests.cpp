@@ -9,6 +9,9 @@
 #include <QDir>
 #include <QQuickItem>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 using namespace lumaveil;
@@ -75,8 +78,32 @@ TEST(EditorViewsRender, EmptyEditorShowsTheDropZoneAndBrowsePlaceholder)
         EXPECT_FALSE(harness.find<QQuickItem>(QStringLiteral("create"))->isEnabled());
         EXPECT_EQ(harness.find<QQuickItem>(QStringLiteral("editorDropTitle"))->property("text").toString(), QStringLiteral("No Video Loaded"));
         EXPECT_EQ(harness.find<QQuickItem>(QStringLiteral("inspectorPane"))->width(), 270);
+        // The toolbar's buttons without a video are all dimmed except "Browse".
+        for (const char* name : {"trim", "undo", "mute-on"})
+            EXPECT_FALSE(harness.find<QQuickItem>(QString::fromLatin1(name))->isEnabled()) << name << " " << look.name;
+        EXPECT_TRUE(harness.find<QQuickItem>(QStringLiteral("editorBrowseButton"))->isEnabled());
         const QImage image = harness.grab();
         EXPECT_FALSE(image.isNull());
+        // "Browse Video" stands out from its tile in either appearance.
+        auto* tile = harness.find<QQuickItem>(QStringLiteral("editorThumbnailBackground"));
+        const QPointF inside = tile->mapToScene(QPointF(6, 6)) * harness.window()->devicePixelRatio();
+        const QColor tileColor = image.pixelColor(inside.toPoint());
+        const QColor textColor = harness.find<QQuickItem>(QStringLiteral("editorThumbnailPlaceholderText"))->property("color").value<QColor>();
+        EXPECT_GT(std::abs(tileColor.lightness() - textColor.lightness()), 90)
+            << look.name << " " << tileColor.name().toStdString() << " " << textColor.name().toStdString();
+        // A disabled button's symbol shows faintly against the toolbar, an enabled one plainly.
+        const auto ink = [&](const char* name) {
+            auto* button = harness.find<QQuickItem>(QString::fromLatin1(name));
+            const qreal dpr = harness.window()->devicePixelRatio();
+            const QRect rect = button->mapRectToScene(QRectF(0, 0, button->width(), button->height())).toRect();
+            const int background = image.pixelColor(QPointF(QPointF(rect.topLeft()) * dpr).toPoint()).lightness();
+            int most = 0;
+            for (int y = rect.top(); y < rect.bottom(); ++y)
+                for (int x = rect.left(); x < rect.right(); ++x)
+                    most = std::max(most, std::abs(image.pixelColor(QPointF(QPointF(x, y) * dpr).toPoint()).lightness() - background));
+            return most;
+        };
+        EXPECT_LT(ink("trim") * 2, ink("editorBrowseButton")) << look.name << " " << ink("trim") << " " << ink("editorBrowseButton");
         image.save(renderDirectory() + QStringLiteral("/editor-empty-%1.png").arg(QLatin1String(look.name)));
     }
     tovrani::Theme::shared()->setForcedDark(std::nullopt);

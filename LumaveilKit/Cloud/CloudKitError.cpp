@@ -12,9 +12,9 @@ QString plainDescription(CloudKitError::Case c)
 {
     using C = CloudKitError::Case;
     switch (c) {
-    case C::accountNotAvailable: return QStringLiteral("iCloud account is not available");
+    case C::accountNotAvailable: return QStringLiteral("The community account is not available");
     case C::networkUnavailable: return QStringLiteral("Network connection is unavailable");
-    case C::quotaExceeded: return QStringLiteral("iCloud storage quota exceeded");
+    case C::quotaExceeded: return QStringLiteral("The community store is full");
     case C::recordNotFound: return QStringLiteral("Record not found");
     case C::permissionDenied: return QStringLiteral("Permission denied");
     case C::invalidAsset: return QStringLiteral("Invalid asset or file");

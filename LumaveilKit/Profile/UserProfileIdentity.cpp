@@ -48,7 +48,7 @@ UserProfileStoreError UserProfileStoreError::invalidRecord(const QString& expect
 UserProfileStoreError UserProfileStoreError::wrongUserReference(const QString& expected, const std::optional<QString>& actual)
 {
     return UserProfileStoreError(Case::wrongUserReference,
-        QStringLiteral("The profile belongs to a different iCloud user (expected ") + expected + QStringLiteral(", got ")
+        QStringLiteral("The profile belongs to a different account (expected ") + expected + QStringLiteral(", got ")
             + actual.value_or(QStringLiteral("none")) + QLatin1Char(')'),
         expected, actual);
 }
@@ -56,14 +56,14 @@ UserProfileStoreError UserProfileStoreError::wrongUserReference(const QString& e
 UserProfileStoreError UserProfileStoreError::untrustedCreator(const QString& expected, const std::optional<QString>& actual)
 {
     return UserProfileStoreError(Case::untrustedCreator,
-        QStringLiteral("The profile was created by an unexpected iCloud user (expected ") + expected + QStringLiteral(", got ")
+        QStringLiteral("The profile was created by an unexpected account (expected ") + expected + QStringLiteral(", got ")
             + actual.value_or(QStringLiteral("none")) + QLatin1Char(')'),
         expected, actual);
 }
 
 UserProfileStoreError UserProfileStoreError::identityChanged()
 {
-    return UserProfileStoreError(Case::identityChanged, QStringLiteral("The active iCloud account changed while updating the profile"));
+    return UserProfileStoreError(Case::identityChanged, QStringLiteral("The community account changed while updating the profile"));
 }
 
 UserProfileStoreError UserProfileStoreError::retryLimitExceeded()

@@ -98,7 +98,7 @@ TEST(ProfileIdentityTest, AnAccountChangeDuringALookupFailsEveryWaiterAndRunsThe
     ASSERT_TRUE(waitUntil([&] { return first->done && second->done; }));
     for (const auto* waiter : {first.get(), second.get()}) {
         ASSERT_TRUE(waiter->error);
-        EXPECT_EQ(waiter->errorText(), QStringLiteral("The active iCloud account changed while updating the profile"));
+        EXPECT_EQ(waiter->errorText(), QStringLiteral("The community account changed while updating the profile"));
     }
     EXPECT_EQ(callbacks, 1);
     EXPECT_FALSE(f.manager.activeIdentity());
@@ -158,7 +158,7 @@ TEST(ProfileIdentityTest, ErrorTextsIdentityCodingAndSessionEquality)
 {
     EXPECT_TRUE(UserProfileStoreError::untrustedCreator("U", std::nullopt).localizedDescription().endsWith("(expected U, got none)"));
     EXPECT_EQ(UserProfileStoreError::wrongUserReference("U", QStringLiteral("V")).localizedDescription(),
-        "The profile belongs to a different iCloud user (expected U, got V)");
+        "The profile belongs to a different account (expected U, got V)");
     EXPECT_EQ(UserProfileStoreError::invalidRecord("profile-U", "x").localizedDescription(),
         "CloudKit returned an unexpected profile record (expected profile-U, got x)");
 

@@ -31,12 +31,15 @@ Rectangle {
     property int blendingMode: VisualEffectView.BlendingMode.WithinWindow
     property int activeState: VisualEffectView.ActiveState.FollowsWindowActiveState
     property bool emphasized: false
+    // The material's tone with nothing showing through, for panels over busy content (text over cards).
+    property bool isOpaque: false
 
     readonly property bool isActive: activeState === VisualEffectView.ActiveState.Active
         || (activeState === VisualEffectView.ActiveState.FollowsWindowActiveState && (Window.window ? Window.active : true))
 
     // Naming the scheme and accent makes the binding follow theme changes (the call alone would not).
-    color: Theme.isDark, Theme.isHighContrast, Theme.controlAccentColor, Theme.materialColor(material, emphasized, isActive)
+    readonly property color materialColor: Theme.isDark, Theme.isHighContrast, Theme.controlAccentColor, Theme.materialColor(material, emphasized, isActive)
+    color: isOpaque ? Qt.rgba(materialColor.r, materialColor.g, materialColor.b, 1) : materialColor
     // Decoration only: never announced.
     Accessible.ignored: true
 }

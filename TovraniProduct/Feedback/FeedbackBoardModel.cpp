@@ -13,8 +13,7 @@ namespace tovrani {
 namespace {
 
 constexpr Milliseconds firstPollDelay{5000};
-constexpr Milliseconds longestPollDelay{160000};
-constexpr int pollsPerRun = 10;
+constexpr Milliseconds longestPollDelay{60000};
 
 bool anyPending(const std::vector<FeedbackTopic>& topics)
 {
@@ -86,6 +85,8 @@ QVariantList FeedbackBoardModel::topics() const
 
 QString FeedbackBoardModel::listState() const
 {
+    if (!isAvailable())
+        return QStringLiteral("unavailable");
     if (m_isLoading && m_topics.empty())
         return QStringLiteral("loading");
     return filteredTopics().empty() ? QStringLiteral("empty") : QStringLiteral("list");
@@ -94,6 +95,18 @@ QString FeedbackBoardModel::listState() const
 bool FeedbackBoardModel::isAvailable() const
 {
     return m_manager.config().has_value();
+}
+
+QString FeedbackBoardModel::unavailableTitle()
+{
+    return QStringLiteral("Feedback is not set up on this installation");
+}
+
+QString FeedbackBoardModel::unavailableMessage()
+{
+    return QStringLiteral("Topics and new feedback need the address of a feedback service. Set it as "
+                          "\u201cTovraniKit.feedbackBaseURL\u201d in Lumaveil\u2019s settings "
+                          "(~/.config/lumaveil/com.tovrani.Lumaveil.plist), then open Lumaveil again.");
 }
 
 bool FeedbackBoardModel::canOpenChat() const
@@ -122,6 +135,8 @@ void FeedbackBoardModel::appear()
     m_isLoading = m_manager.isLoading();
     Q_EMIT isLoadingChanged();
     follow();
+    if (!isAvailable())
+        return;
     if (!m_isTopicList || m_manager.state().topics.empty())
         spawn(m_manager.fetchTopics(), QStringLiteral("Feedback topics"));
 }
@@ -136,7 +151,8 @@ void FeedbackBoardModel::setTopicList(bool topicList)
 
 void FeedbackBoardModel::refresh()
 {
-    spawn(m_manager.fetchTopics(), QStringLiteral("Feedback topics"));
+    if (isAvailable())
+        spawn(m_manager.fetchTopics(), QStringLiteral("Feedback topics"));
 }
 
 void FeedbackBoardModel::disappear()
@@ -179,11 +195,10 @@ void FeedbackBoardModel::controlPolling()
 
 Task<> FeedbackBoardModel::poll(CancellationToken token)
 {
-    // Only the token is touched before `this`: a cancelled run never reaches a destroyed model.
+    // Only the token is touched before `this`: a cancelled run never reaches a destroyed model (the
+    // destructor and disappear() cancel it).
     Milliseconds delay = firstPollDelay;
-    for (int polls = 0; polls < pollsPerRun; ++polls) {
-        if (token.isCancelled())
-            co_return;
+    while (!token.isCancelled()) {
         try {
             co_await sleep(m_clock, delay, token);
         } catch (const CancellationError&) {
@@ -192,8 +207,13 @@ Task<> FeedbackBoardModel::poll(CancellationToken token)
         if (token.isCancelled())
             co_return;
         co_await m_manager.fetchTopics();
-        if (token.isCancelled() || !anyPending(m_manager.state().topics))
+        if (token.isCancelled())
             co_return;
+        if (!anyPending(m_manager.state().topics)) {
+            // Ended by itself: the next list with a pending topic starts a new run.
+            m_pollToken.reset();
+            co_return;
+        }
         delay = std::min(delay * 2, longestPollDelay);
     }
 }

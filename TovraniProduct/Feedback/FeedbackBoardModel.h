@@ -1,7 +1,7 @@
 #pragma once
 // The feedback page: the header texts, the status filter over the manager's topics, the loading and
-// empty states, the overlay (create form or one topic's detail) and polling while a topic is pending
-// (5 s, doubling to at most 160 s, at most 10 polls per run).
+// empty states, the state of a board that is not set up, the overlay (create form or one topic's detail)
+// and polling for as long as a topic is pending and the page is shown (5 s, doubling to at most 60 s).
 #include "TovraniFoundation/Concurrency/CancellationToken.h"
 #include "TovraniFoundation/Concurrency/Clock.h"
 #include "TovraniFoundation/Concurrency/Task.h"
@@ -33,7 +33,7 @@ class FeedbackBoardModel : public QObject {
     Q_PROPERTY(QStringList filterLabels READ filterLabels CONSTANT)
     Q_PROPERTY(QVariantList topics READ topics NOTIFY topicsChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
-    // "loading", "list" or "empty".
+    // "unavailable" (no feedback base set), "loading", "list" or "empty".
     Q_PROPERTY(QString listState READ listState NOTIFY topicsChanged)
     // "none", "create" or "detail".
     Q_PROPERTY(QString overlayMode READ overlayMode NOTIFY overlayChanged)
@@ -41,6 +41,9 @@ class FeedbackBoardModel : public QObject {
     Q_PROPERTY(QString hoveredTopicId READ hoveredTopicId NOTIFY hoveredTopicIdChanged)
     // Without a usable feedback base nothing can be sent.
     Q_PROPERTY(bool isAvailable READ isAvailable CONSTANT)
+    // What the page and the disabled "Submit" say when the board is not set up.
+    Q_PROPERTY(QString unavailableTitle READ unavailableTitle CONSTANT)
+    Q_PROPERTY(QString unavailableMessage READ unavailableMessage CONSTANT)
     Q_PROPERTY(bool canOpenChat READ canOpenChat CONSTANT)
     // The stand-alone topic list: "Active" shows only open topics, showing fetches only an empty cache,
     // and nothing polls.
@@ -69,6 +72,8 @@ public:
     QString detailTopicId() const { return m_detailTopicId; }
     QString hoveredTopicId() const { return m_hoveredTopicId; }
     bool isAvailable() const;
+    static QString unavailableTitle();
+    static QString unavailableMessage();
     bool canOpenChat() const;
     bool isPolling() const { return m_pollToken.has_value(); }
     bool isTopicList() const { return m_isTopicList; }

@@ -18,7 +18,7 @@ namespace {
 const QString stateKey = QStringLiteral("FeedbackManager.state");
 constexpr Milliseconds saveDelay{200};
 const QString unidentifiedMessage =
-    QStringLiteral("Unable to identify your device. Please ensure iCloud is enabled in System Settings to interact with feedback.");
+    QStringLiteral("Unable to identify this computer. Feedback needs the machine identity from /etc/machine-id to vote or submit.");
 
 QString pendingId(const QString& id)
 {

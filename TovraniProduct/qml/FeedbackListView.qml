@@ -37,28 +37,23 @@ Item {
                 ToolButton {
                     objectName: "feedbackListRefresh"
                     icon.source: IconRegistry.url("arrow.clockwise")
-                    enabled: !list.isLoading
+                    enabled: list.isAvailable && !list.isLoading
                     onClicked: list.refresh()
                 }
                 ToolButton {
                     objectName: "feedbackListCreate"
                     icon.source: IconRegistry.url("plus.circle.fill")
+                    enabled: list.isAvailable
                     onClicked: createSheet.open()
                 }
             }
         }
-        TabBar {
-            x: 16
-            width: parent.width - 32
+        SegmentedControl {
+            anchors.horizontalCenter: parent.horizontalCenter
+            model: list.filterLabels
             currentIndex: list.selectedFilter
-            onCurrentIndexChanged: list.selectedFilter = currentIndex
-            Repeater {
-                model: list.filterLabels
-                TabButton {
-                    required property string modelData
-                    text: modelData
-                }
-            }
+            segmentNamePrefix: "feedbackListFilter_"
+            onActivated: index => list.selectedFilter = index
         }
         Item { width: 1; height: 12 }
         Rectangle { width: parent.width; height: 1; color: Theme.separatorColor }
@@ -67,6 +62,31 @@ Item {
         visible: list.listState === "loading"
         running: visible
         anchors.centerIn: content
+    }
+    Column {
+        objectName: "feedbackListUnavailable"
+        visible: list.listState === "unavailable"
+        anchors.centerIn: content
+        width: Math.min(parent.width - 32, 420)
+        spacing: 8
+        Icon { anchors.horizontalCenter: parent.horizontalCenter; name: "wifi.slash"; size: 32; color: Theme.secondaryLabelColor }
+        Text {
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: list.unavailableTitle
+            font.pixelSize: 13
+            font.weight: Font.DemiBold
+            color: Theme.secondaryLabelColor
+        }
+        Text {
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: list.unavailableMessage
+            font.pixelSize: 12
+            color: Theme.secondaryLabelColor
+        }
     }
     Column {
         visible: list.listState === "empty"

@@ -73,22 +73,13 @@ Item {
         y: 12
         spacing: 8
         z: 2
-        TabBar {
-            id: filter
+        SegmentedControl {
             objectName: "feedbackFilter"
+            anchors.verticalCenter: parent.verticalCenter
+            model: board.filterLabels
             currentIndex: board.selectedFilter
-            onCurrentIndexChanged: board.selectedFilter = currentIndex
-            Repeater {
-                model: board.filterLabels
-                TabButton {
-                    required property string modelData
-                    text: modelData
-                    // Room around the label, as the page's buttons beside it have.
-                    leftPadding: 10
-                    rightPadding: 10
-                    width: implicitWidth
-                }
-            }
+            segmentNamePrefix: "feedbackFilter_"
+            onActivated: index => board.selectedFilter = index
         }
         Button {
             objectName: "feedbackChatButton"
@@ -97,12 +88,27 @@ Item {
             enabled: board.canOpenChat
             onClicked: board.openChat()
         }
-        Button {
-            objectName: "feedbackSubmitButton"
-            text: qsTr("Submit")
-            icon.source: IconRegistry.url("plus")
-            enabled: board.isAvailable
-            onClicked: board.openCreate()
+        // A disabled button takes no hover: the tip that explains it hangs on the slot around it.
+        Item {
+            objectName: "feedbackSubmitSlot"
+            implicitWidth: submitButton.implicitWidth
+            implicitHeight: submitButton.implicitHeight
+            Button {
+                id: submitButton
+                objectName: "feedbackSubmitButton"
+                anchors.fill: parent
+                text: qsTr("Submit")
+                icon.source: IconRegistry.url("plus")
+                enabled: board.isAvailable
+                onClicked: board.openCreate()
+            }
+            HoverHandler {
+                id: submitHover
+                enabled: !board.isAvailable
+            }
+            ToolTip.visible: submitHover.hovered
+            ToolTip.delay: 500
+            ToolTip.text: board.unavailableTitle
         }
     }
 
@@ -166,6 +172,39 @@ Item {
                     wrapMode: Text.Wrap
                     font.pixelSize: 17
                     color: Theme.labelColor
+                }
+            }
+            Column {
+                objectName: "feedbackUnavailable"
+                visible: board.listState === "unavailable"
+                width: Math.min(parent.width, 460)
+                anchors.horizontalCenter: parent.horizontalCenter
+                topPadding: 40
+                spacing: 8
+                Icon {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    name: "wifi.slash"
+                    size: 32
+                    color: Theme.secondaryLabelColor
+                }
+                Text {
+                    objectName: "feedbackUnavailableTitle"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: board.unavailableTitle
+                    font.pixelSize: 13
+                    font.weight: Font.DemiBold
+                    color: Theme.secondaryLabelColor
+                }
+                Text {
+                    objectName: "feedbackUnavailableMessage"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: board.unavailableMessage
+                    font.pixelSize: 12
+                    color: Theme.secondaryLabelColor
                 }
             }
             BusyIndicator {

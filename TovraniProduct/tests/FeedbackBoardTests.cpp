@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace tovrani;
 
 namespace {
@@ -122,6 +124,56 @@ TEST(FeedbackBoardTest, PendingTopicsArePolledWithGrowingWaitsUntilNoneRemain)
     world.clock.advance(Milliseconds(200000));
     QCoreApplication::processEvents();
     EXPECT_EQ(world.listRequests(), 4);
+}
+
+TEST(FeedbackBoardTest, APendingTopicIsPolledForAsLongAsItStaysPendingAtAMinuteAtMost)
+{
+    Board world;
+    auto board = world.board();
+    world.server.reply({200, topics({topic("p", "pending")})});
+    board->appear();
+    ASSERT_TRUE(world.waitForRequests(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return board->isPolling(); }, 10000));
+    // Well past ten polls: the waits double from 5 s and stay at 60 s.
+    for (int poll = 0; poll < 14; ++poll) {
+        const qint64 delayMs = std::min<qint64>(5000LL << std::min(poll, 4), 60000);
+        world.server.reply({200, topics({topic("p", "pending", 5 + poll)})});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return world.clock.pendingCount() > 0; }, 10000)) << poll;
+        world.clock.advance(Milliseconds(delayMs - 1));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(world.listRequests(), 1 + poll) << poll;
+        world.clock.advance(Milliseconds(1));
+        ASSERT_TRUE(world.waitForRequests(2 + poll)) << poll;
+    }
+    EXPECT_TRUE(board->isPolling());
+
+    // Once nothing is pending the run ends; a topic that becomes pending again starts a new one.
+    world.server.reply({200, topics({topic("p", "open")})});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return world.clock.pendingCount() > 0; }, 10000));
+    world.clock.advance(Milliseconds(60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !board->isPolling(); }, 10000));
+    const int before = world.listRequests();
+    world.server.reply({200, topics({topic("p", "pending")})});
+    board->refresh();
+    ASSERT_TRUE(world.waitForRequests(before + 1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return board->isPolling(); }, 10000));
+    board->disappear();
+}
+
+TEST(FeedbackBoardTest, WithoutAFeedbackAddressTheBoardSaysSoAndSendsNothing)
+{
+    QTemporaryDir folder;
+    platform::UserDefaults defaults{QStringLiteral("com.tovrani.Lumaveil"), folder.path()};
+    FakeClock clock;
+    FeedbackManager manager{defaults, clock, [] { return QStringLiteral("DEVICE"); }};
+    FeedbackBoardModel board(manager, clock, std::nullopt, {}, {});
+    EXPECT_FALSE(board.isAvailable());
+    board.appear();
+    board.refresh();
+    EXPECT_EQ(board.listState(), QStringLiteral("unavailable"));
+    EXPECT_FALSE(manager.isLoading());
+    EXPECT_TRUE(board.unavailableMessage().contains(QStringLiteral("TovraniKit.feedbackBaseURL")));
+    board.disappear();
 }
 
 TEST(FeedbackBoardTest, LeavingThePageStopsPolling)

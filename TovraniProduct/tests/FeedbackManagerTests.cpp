@@ -123,7 +123,7 @@ TEST(FeedbackManagerTest, VotesApplyTheRepliesAndNeedAUser)
         ADD_FAILURE();
     } catch (const APIError& error) {
         EXPECT_EQ(error.message(),
-            QStringLiteral("Unable to identify your device. Please ensure iCloud is enabled in System Settings to interact with feedback."));
+            QStringLiteral("Unable to identify this computer. Feedback needs the machine identity from /etc/machine-id to vote or submit."));
     }
     EXPECT_TRUE(world.server.requests().isEmpty());
 

@@ -8,6 +8,8 @@
 #include "TovraniProduct/Feedback/FeedbackManager.h"
 
 #include <QDir>
+#include <QQmlProperty>
+#include <QQuickItem>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -128,16 +130,39 @@ TEST_F(FeedbackRenderTest, TheBoardListsTopicsAndOpensTheirDetailAboveADimmedPag
     Theme::shared()->setForcedDark(std::nullopt);
 }
 
-TEST_F(FeedbackRenderTest, WithoutABackendTheBoardIsEmptyAndCannotSubmit)
+TEST_F(FeedbackRenderTest, WithoutABackendTheBoardSaysItIsNotSetUpAndCannotSubmit)
 {
-    show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("feedbackEmpty"); }, 5000));
-    auto* submit = harness->find<QQuickItem>(QStringLiteral("feedbackSubmitButton"));
-    ASSERT_TRUE(submit);
-    EXPECT_FALSE(submit->isEnabled());
-    EXPECT_FALSE(harness->find<QQuickItem>(QStringLiteral("feedbackChatButton"))->isEnabled());
+    for (const bool dark : {false, true}) {
+        for (const QSize size : {QSize(1280, 800), QSize(640, 800)}) {
+            Theme::shared()->setForcedDark(dark);
+            show(size);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return shown("feedbackUnavailable"); }, 5000));
+            EXPECT_FALSE(shown("feedbackEmpty"));
+            EXPECT_EQ(harness->find<QQuickItem>(QStringLiteral("feedbackUnavailableTitle"))->property("text").toString(),
+                QStringLiteral("Feedback is not set up on this installation"));
+            EXPECT_TRUE(harness->find<QQuickItem>(QStringLiteral("feedbackUnavailableMessage"))
+                            ->property("text")
+                            .toString()
+                            .contains(QStringLiteral("TovraniKit.feedbackBaseURL")));
+            auto* submit = harness->find<QQuickItem>(QStringLiteral("feedbackSubmitButton"));
+            ASSERT_TRUE(submit);
+            EXPECT_FALSE(submit->isEnabled());
+            auto* slot = harness->find<QQuickItem>(QStringLiteral("feedbackSubmitSlot"));
+            EXPECT_EQ(QQmlProperty(slot, QStringLiteral("ToolTip.text"), qmlContext(slot)).read().toString(),
+                QStringLiteral("Feedback is not set up on this installation"));
+            if (!dark && size.width() == 1280) {
+                // The disabled button explains itself under the pointer.
+                QQmlProperty tipShown(slot, QStringLiteral("ToolTip.visible"), qmlContext(slot));
+                const QPoint centre = slot->mapToScene(QPointF(slot->width() / 2, slot->height() / 2)).toPoint();
+                EXPECT_TRUE(QuickHarness::hoverUntil(
+                    harness->window(), centre, [&] { return tipShown.read().toBool(); }, 10000));
+            }
+            EXPECT_FALSE(harness->find<QQuickItem>(QStringLiteral("feedbackChatButton"))->isEnabled());
+            save(*harness, QStringLiteral("feedback-unavailable-%1-%2").arg(dark ? "dark" : "light").arg(size.width()));
+        }
+    }
+    Theme::shared()->setForcedDark(std::nullopt);
     EXPECT_TRUE(server.requests().isEmpty());
-    save(*harness, QStringLiteral("feedback-empty"));
 }
 
 TEST_F(FeedbackRenderTest, TheTopicListShowsOpenTopicsAndOpensOneInASheet)

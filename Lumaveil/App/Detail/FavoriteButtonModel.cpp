@@ -132,7 +132,7 @@ tovrani::Task<> FavoriteButtonModel::performToggle(
             const bool signedIn = services.hasActiveIdentity && services.hasActiveIdentity();
             services.statusOverlay->show(QStringLiteral("wifi.exclamationmark"), std::nullopt,
                 signedIn ? QStringLiteral("Favorite saved locally. Cloud sync will retry when the connection recovers.")
-                         : QStringLiteral("Favorites need an available iCloud account. Check your connection and try again."),
+                         : QStringLiteral("Favorites need the community account, which is not available. Try again later."),
                 StatusStyle::error, true);
         }
     }

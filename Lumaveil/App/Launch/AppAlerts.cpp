@@ -5,26 +5,36 @@ namespace lumaveil::AppAlerts {
 QString cloudAccountInformativeText(int status)
 {
     const QString base =
-        QStringLiteral("iCloud is needed for your community profile and syncing favorites. You can still browse and download Lumaveils.");
+        QStringLiteral("Your community profile and syncing favorites need the local community account. You can still browse and download Lumaveils.");
     switch (status) {
     case 0: return base + QStringLiteral("\n\nCheck your internet connection and try again.");
-    case 1: return QStringLiteral("iCloud is available and working properly.");
-    case 2: return base + QStringLiteral("\n\niCloud access is restricted - check parental controls or device management settings.");
-    case 3: return base + QStringLiteral("\n\nPlease sign in to iCloud in System Preferences.");
-    case 4: return base + QStringLiteral("\n\niCloud services are temporarily unavailable - try again later.");
+    case 1: return QStringLiteral("The community account is available and working properly.");
+    case 2: return base + QStringLiteral("\n\nThe community account is restricted on this computer.");
+    case 3:
+        return base
+               + QStringLiteral("\n\nThe community account is signed out on this computer. To sign in again, set "
+                                "\u201ccom.tovrani.lumaveil.cloud.noAccount\u201d to false in Lumaveil\u2019s settings.");
+    case 4: return base + QStringLiteral("\n\nThe community store is temporarily unavailable - try again later.");
     default: return base;
     }
 }
 
 AppAlert cloudAccountUnavailable(platform::AccountStatus status)
 {
-    return {AppAlert::Style::warning, QStringLiteral("iCloud Not Available"), cloudAccountInformativeText(int(status)), {QStringLiteral("OK")}};
+    return {AppAlert::Style::warning, QStringLiteral("Community Account Not Available"), cloudAccountInformativeText(int(status)),
+        {QStringLiteral("OK")}};
 }
 
-AppAlert galleryWallpaperUnavailable()
+AppAlert galleryWallpaperNotFound()
 {
-    return {AppAlert::Style::warning, QStringLiteral("Wallpaper Unavailable"),
-        QStringLiteral("This wallpaper couldn\u2019t be opened. Check your internet connection and try again."), {QStringLiteral("OK")}};
+    return {AppAlert::Style::warning, QStringLiteral("Lumaveil Not Found"),
+        QStringLiteral("The link\u2019s lumaveil isn\u2019t in the catalog on this computer. It may have been removed."), {QStringLiteral("OK")}};
+}
+
+AppAlert galleryWallpaperUnavailable(const QString& reason)
+{
+    return {AppAlert::Style::warning, QStringLiteral("Wallpaper Unavailable"), QStringLiteral("This wallpaper couldn\u2019t be opened: ") + reason,
+        {QStringLiteral("OK")}};
 }
 
 AppAlert extraDebugLogging(bool enabled)

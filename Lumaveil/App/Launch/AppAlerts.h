@@ -26,8 +26,10 @@ namespace AppAlerts {
 // no account settings pane to open.
 AppAlert cloudAccountUnavailable(platform::AccountStatus status);
 QString cloudAccountInformativeText(int status);
-// A gallery link whose lumaveil could not be fetched.
-AppAlert galleryWallpaperUnavailable();
+// A gallery link whose record is not a lumaveil of the local catalog.
+AppAlert galleryWallpaperNotFound();
+// A gallery link whose lumaveil could not be fetched, with the reason.
+AppAlert galleryWallpaperUnavailable(const QString& reason);
 // The extra debug logging switch was turned on or off.
 AppAlert extraDebugLogging(bool enabled);
 

@@ -11,6 +11,7 @@
 
 #include "Analytics/Analytics.h"
 #include "Analytics/Diagnostics.h"
+#include "LumaveilKit/Cloud/CloudKitError.h"
 #include "LumaveilKit/Cloud/CloudKitRequestPolicy.h"
 #include "LumaveilKit/Records/LumaveilRecord.h"
 #include "TovraniFoundation/AppLogger.h"
@@ -203,6 +204,8 @@ tovrani::Task<> AppDelegate::runGalleryWallpaperTask(GalleryWallpaperLink link, 
 {
     QPointer<AppDelegate> self(this);
     bool failed = false;
+    bool notFound = false;
+    QString reason;
     try {
         std::shared_ptr<platform::CloudDatabase> database = m_services.database ? m_services.database() : nullptr;
         if (!database)
@@ -222,13 +225,17 @@ tovrani::Task<> AppDelegate::runGalleryWallpaperTask(GalleryWallpaperLink link, 
     } catch (const tovrani::CancellationError&) {
     } catch (const std::exception& error) {
         failed = !token.isCancelled();
-        if (failed)
+        if (failed) {
             logWarn(QStringLiteral("Gallery wallpaper %1 could not be opened: %2").arg(link.recordName, QString::fromUtf8(error.what())));
+            const CloudKitError cloud = CloudKitError::from(error);
+            notFound = dynamic_cast<const GalleryWallpaperOpenError*>(&error) || cloud.errorCase() == CloudKitError::Case::recordNotFound;
+            reason = cloud.localizedDescription();
+        }
     }
     if (!self)
         co_return;
-    if (failed)
-        self->showGalleryWallpaperUnavailableAlert();
+    if (failed && self->m_services.presentAlert)
+        self->m_services.presentAlert(notFound ? AppAlerts::galleryWallpaperNotFound() : AppAlerts::galleryWallpaperUnavailable(reason));
     Q_EMIT self->galleryWallpaperTaskFinished();
 }
 
@@ -241,12 +248,6 @@ void AppDelegate::showCloudAccountAlert(platform::AccountStatus status)
 {
     if (m_services.presentAlert)
         m_services.presentAlert(AppAlerts::cloudAccountUnavailable(status));
-}
-
-void AppDelegate::showGalleryWallpaperUnavailableAlert()
-{
-    if (m_services.presentAlert)
-        m_services.presentAlert(AppAlerts::galleryWallpaperUnavailable());
 }
 
 } // namespace lumaveil

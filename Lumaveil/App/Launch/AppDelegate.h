@@ -88,7 +88,6 @@ public:
     void openGalleryWallpaper(const GalleryWallpaperLink& link);
     void createNewLumaveil();
     void showCloudAccountAlert(platform::AccountStatus status);
-    void showGalleryWallpaperUnavailableAlert();
 
     LumaveilWindowController* windowController() const { return m_windowController.get(); }
     const std::optional<GalleryWallpaperLink>& pendingGalleryWallpaperLink() const { return m_pendingGalleryWallpaperLink; }

@@ -22,6 +22,8 @@ class MenuManager : public QObject {
     QML_UNCREATABLE("Reached through AppShell")
     Q_PROPERTY(QString applicationName READ applicationName CONSTANT)
     Q_PROPERTY(bool canCheckForUpdates READ canCheckForUpdates NOTIFY canCheckForUpdatesChanged)
+    // "Check for Updates..." or, without an update feed, what brings updates instead.
+    Q_PROPERTY(QString checkForUpdatesTitle READ checkForUpdatesTitle NOTIFY canCheckForUpdatesChanged)
     Q_PROPERTY(bool canShowAbout READ canShowAbout CONSTANT)
 
 public:
@@ -38,6 +40,10 @@ public:
     static QString applicationName();
     bool canCheckForUpdates() const { return m_hooks.canCheckForUpdates && m_hooks.canCheckForUpdates(); }
     bool canShowAbout() const { return bool(m_hooks.showAbout); }
+    QString checkForUpdatesTitle() const
+    {
+        return canCheckForUpdates() ? QStringLiteral("Check for Updates...") : QStringLiteral("Updates Come with the Package");
+    }
 
     Q_INVOKABLE void showAbout();
     Q_INVOKABLE void checkForUpdates();

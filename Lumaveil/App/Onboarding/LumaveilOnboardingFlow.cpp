@@ -91,7 +91,7 @@ QStringList LumaveilOnboardingFlow::pages() const
 {
     if (interestSelectionOnly())
         return {QStringLiteral("styles")};
-    return {QStringLiteral("welcome"), QStringLiteral("styles"), QStringLiteral("browse"), QStringLiteral("lockScreen")};
+    return {QStringLiteral("welcome"), QStringLiteral("styles"), QStringLiteral("browse")};
 }
 
 QString LumaveilOnboardingFlow::completeButtonTitle() const

@@ -3,6 +3,8 @@
 #include "LumaveilKit/Cloud/CloudKitRequestPolicy.h"
 #include "LumaveilKit/Records/CatalogStructureRecords.h"
 
+#include <set>
+
 namespace lumaveil {
 
 StatsPeriodCache& StatsPeriodCache::shared()
@@ -50,6 +52,53 @@ tovrani::Task<StatsPeriod> fetchStatsPeriod(std::shared_ptr<platform::CloudDatab
     StatsPeriod period{first.record, PeriodStatsRecord(first.record).decodeStats()};
     StatsPeriodCache::shared().set(period, *clock);
     co_return period;
+}
+
+tovrani::Task<StatsMap> countStatsFromProfiles(std::shared_ptr<platform::CloudDatabase> database, std::vector<platform::RecordID> publishedIDs)
+{
+    StatsMap stats;
+    if (!database || publishedIDs.empty())
+        co_return stats;
+    std::set<QString> published;
+    platform::FieldList references;
+    for (const platform::RecordID& id : publishedIDs) {
+        if (published.insert(id.recordName).second)
+            references.push_back(platform::FieldValue(platform::Reference{id, platform::Reference::Action::none}));
+    }
+    const QString libraryKey = QStringLiteral("library");
+    const QString favoritesKey = QStringLiteral("favorites");
+    platform::Query query(UserProfileRecord::recordType,
+        platform::Predicate::anyOf({platform::Predicate::anyIn(libraryKey, references), platform::Predicate::anyIn(favoritesKey, references)}));
+    constexpr int pageSize = 200;
+    auto first = CloudKitRequests::records(
+        *database, std::move(query), std::nullopt, QStringList{libraryKey, favoritesKey}, pageSize, CloudKitRequestPolicy::standard);
+    platform::QueryResult page = co_await std::move(first);
+    while (true) {
+        for (const auto& [id, result] : page.matchResults) {
+            if (!result.isSuccess() || !result.record)
+                continue;
+            const UserProfileRecord profile(result.record);
+            // Each profile counts once per lumaveil, however often its list names it.
+            std::set<QString> inLibrary;
+            std::set<QString> inFavorites;
+            for (const platform::Reference& reference : profile.library())
+                if (published.count(reference.recordID.recordName))
+                    inLibrary.insert(reference.recordID.recordName);
+            for (const platform::Reference& reference : profile.favorites())
+                if (published.count(reference.recordID.recordName))
+                    inFavorites.insert(reference.recordID.recordName);
+            for (const QString& name : inLibrary)
+                ++stats[name].libraryCount;
+            for (const QString& name : inFavorites)
+                ++stats[name].favoritesCount;
+        }
+        if (!page.cursor)
+            break;
+        auto next =
+            CloudKitRequests::records(*database, *page.cursor, QStringList{libraryKey, favoritesKey}, pageSize, CloudKitRequestPolicy::standard);
+        page = co_await std::move(next);
+    }
+    co_return stats;
 }
 
 ProfileTotals fallbackTotals(const UserProfileRecord& profile)

@@ -54,6 +54,11 @@ private:
 // decoding errors pass on; no record, or an error in its place, is StatsPeriodError.
 tovrani::Task<StatsPeriod> fetchStatsPeriod(std::shared_ptr<platform::CloudDatabase> database, tovrani::Clock* clock);
 
+// Without a statistics period (the embedded store has no job that writes one): the same counters counted
+// from the store's profiles, how many hold each published lumaveil in their library and in their
+// favourites. Query errors pass on.
+tovrani::Task<StatsMap> countStatsFromProfiles(std::shared_ptr<platform::CloudDatabase> database, std::vector<platform::RecordID> publishedIDs);
+
 struct ProfileTotals {
     std::int64_t points = 0;
     std::int64_t likes = 0;

@@ -270,12 +270,28 @@ tovrani::Task<bool> UserProfileViewModel::calculateStats(UserProfileRecord profi
     } else if (published.empty()) {
         totals = computeTotals(profile, published, StatsMap());
     } else {
+        const auto database = services->database ? services->database() : nullptr;
+        bool hasNoPeriod = false;
         try {
-            auto fetch = fetchStatsPeriod(services->database ? services->database() : nullptr, services->clock);
+            auto fetch = fetchStatsPeriod(database, services->clock);
             const StatsPeriod period = co_await std::move(fetch);
             totals = computeTotals(profile, published, period.stats);
+        } catch (const StatsPeriodError&) {
+            hasNoPeriod = database != nullptr;
+            if (!hasNoPeriod)
+                failure = StatsPeriodError().localizedDescription();
         } catch (const std::exception& error) {
             failure = describeError(error);
+        }
+        // The embedded store has no statistics job: count from its profiles instead.
+        if (hasNoPeriod) {
+            try {
+                auto count = countStatsFromProfiles(database, published);
+                const StatsMap counted = co_await std::move(count);
+                totals = computeTotals(profile, published, counted);
+            } catch (const std::exception& error) {
+                failure = describeError(error);
+            }
         }
     }
     if (failure) {
@@ -284,6 +300,10 @@ tovrani::Task<bool> UserProfileViewModel::calculateStats(UserProfileRecord profi
     }
     if (!self || generation != m_loadGeneration)
         co_return false;
+    // The own page counts what the Library page shows; the points keep the profile's count.
+    if (isOwnProfile() && services->localLibraryCount)
+        if (const auto local = services->localLibraryCount())
+            totals->libraryCount = *local;
     m_totals = *totals;
     m_display = m_totals;
     m_countsUp = true;

@@ -1,5 +1,5 @@
 #pragma once
-// The helper approval card's illustration: a pointer moves onto a mock Login Items row, clicks, the
+// The helper approval card's illustration: a pointer moves onto a mock service row, clicks, the
 // row's switch turns on, everything fades and the 4.3 s cycle starts again. Steps run on the clock while
 // the view is shown and stop when it goes.
 #include "TovraniFoundation/Concurrency/Clock.h"

@@ -15,6 +15,7 @@ namespace {
 const QString enableKey = QStringLiteral("enableAerialCreation");
 const QString connectedKey = QStringLiteral("daemonConnected");
 const QString legacyKey = QStringLiteral("forceLegacyAerials");
+const QString helperServiceName = QStringLiteral("com.tovrani.LumaveilDaemon");
 
 bool boolValue(const platform::UserDefaults& suite, const QString& key, bool fallback)
 {
@@ -30,8 +31,12 @@ SettingsViewModel::Services systemServices()
         },
         [](bool legacy) { return AerialManager::managerFor(legacy).setCustomAerials({}); },
         []() -> tovrani::Task<> {
-            platform::SystemdServiceRegistration helper(QStringLiteral("com.tovrani.LumaveilDaemon"));
+            platform::SystemdServiceRegistration helper(helperServiceName);
             co_await helper.registerService();
+        },
+        []() -> tovrani::Task<platform::ServiceStatus> {
+            platform::SystemdServiceRegistration helper(helperServiceName);
+            co_return co_await helper.status();
         },
     };
 }
@@ -59,6 +64,7 @@ SettingsViewModel::SettingsViewModel(platform::UserDefaults& sharedSuite, Servic
         }
         Q_EMIT changed();
     });
+    refreshHelperStatus();
 }
 
 SettingsViewModel::~SettingsViewModel()
@@ -92,7 +98,23 @@ bool SettingsViewModel::forceLegacyAerials() const
 bool SettingsViewModel::helperNeeded() const
 {
     const bool legacyPath = forceLegacyAerials() || (m_services.isOlderSystem && m_services.isOlderSystem());
-    return enableAerialCreation() && legacyPath && !daemonConnected();
+    return enableAerialCreation() && legacyPath && !daemonConnected() && m_helperStatus == platform::ServiceStatus::requiresApproval;
+}
+
+void SettingsViewModel::refreshHelperStatus()
+{
+    if (m_services.helperStatus)
+        tovrani::spawn(readHelperStatus(this), QStringLiteral("Helper status"));
+}
+
+tovrani::Task<> SettingsViewModel::readHelperStatus(QPointer<SettingsViewModel> self)
+{
+    auto read = self->m_services.helperStatus;
+    const platform::ServiceStatus status = co_await read();
+    if (!self || status == self->m_helperStatus)
+        co_return;
+    self->m_helperStatus = status;
+    Q_EMIT self->changed();
 }
 
 tovrani::Task<> SettingsViewModel::removeCustomAerials(bool legacy)
@@ -108,20 +130,32 @@ tovrani::Task<> SettingsViewModel::removeCustomAerials(bool legacy)
     }
 }
 
-void SettingsViewModel::openLoginItems()
+void SettingsViewModel::enableHelper()
 {
-    if (!m_services.approveHelper)
+    if (!m_services.approveHelper || m_isEnablingHelper)
         return;
-    const auto approve = m_services.approveHelper;
-    tovrani::spawn(
-        [](std::function<tovrani::Task<>()> approve) -> tovrani::Task<> {
-            try {
-                co_await approve();
-            } catch (const std::exception& error) {
-                tovrani::logError(QStringLiteral("Failed to approve the background helper: ") + QString::fromUtf8(error.what()));
-            }
-        }(approve),
-        QStringLiteral("Helper approval"));
+    m_isEnablingHelper = true;
+    m_helperError.clear();
+    Q_EMIT changed();
+    tovrani::spawn(runEnableHelper(this), QStringLiteral("Helper approval"));
+}
+
+tovrani::Task<> SettingsViewModel::runEnableHelper(QPointer<SettingsViewModel> self)
+{
+    const auto approve = self->m_services.approveHelper;
+    QString failure;
+    try {
+        co_await approve();
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+        tovrani::logError(QStringLiteral("Failed to enable the background helper: ") + failure);
+    }
+    if (!self)
+        co_return;
+    self->m_isEnablingHelper = false;
+    self->m_helperError = failure.isEmpty() ? QString() : QStringLiteral("The helper could not be enabled: ") + failure;
+    Q_EMIT self->changed();
+    self->refreshHelperStatus();
 }
 
 } // namespace lumaveil

@@ -1,11 +1,15 @@
 #pragma once
 // The Settings page: lock-screen support (switching it off takes the product's aerials out of the
-// system's wallpaper settings), and whether the helper approval card shows: support on, the legacy aerial
-// path (an older system or legacy forced) and the helper not connected.
+// system's wallpaper settings; no control for it shows, as no Linux lock screen plays lumaveils), and
+// whether the helper card shows: support on, the legacy aerial path (an older system or legacy forced),
+// the helper not connected, and its systemd unit installed but not enabled, so that enabling it can help.
 #include "TovraniFoundation/Concurrency/Task.h"
 #include "TovraniFoundation/Publisher.h"
 
+#include "Platform/System/ServiceRegistration.h"
+
 #include <QObject>
+#include <QPointer>
 #include <QtQmlIntegration/qqmlintegration.h>
 
 #include <functional>
@@ -23,6 +27,8 @@ class SettingsViewModel : public QObject {
     Q_PROPERTY(bool enableAerialCreation READ enableAerialCreation WRITE setEnableAerialCreation NOTIFY changed)
     Q_PROPERTY(bool daemonConnected READ daemonConnected NOTIFY changed)
     Q_PROPERTY(bool helperNeeded READ helperNeeded NOTIFY changed)
+    Q_PROPERTY(bool isEnablingHelper READ isEnablingHelper NOTIFY changed)
+    Q_PROPERTY(QString helperError READ helperError NOTIFY changed)
 
 public:
     struct Services {
@@ -30,8 +36,10 @@ public:
         std::function<bool()> isOlderSystem;
         // Takes the product's custom aerials out of the system's wallpaper settings (legacy path or not).
         std::function<tovrani::Task<bool>(bool legacy)> removeCustomAerials;
-        // Asks the system to enable and start the privileged helper.
+        // Asks the system to enable and start the privileged helper (polkit decides).
         std::function<tovrani::Task<>()> approveHelper;
+        // The helper unit's state; absent: treated as not installed.
+        std::function<tovrani::Task<platform::ServiceStatus>()> helperStatus;
     };
 
     // Over the shared settings suite, the system version, the aerial managers and the helper's unit.
@@ -44,19 +52,31 @@ public:
     bool daemonConnected() const;
     bool forceLegacyAerials() const;
     bool helperNeeded() const;
+    bool isEnablingHelper() const { return m_isEnablingHelper; }
+    // The last failed enabling's message, for the card; empty after a success or before any attempt.
+    QString helperError() const { return m_helperError; }
+    platform::ServiceStatus helperStatus() const { return m_helperStatus; }
 
-    // The helper card's "Open Settings": not awaited; a failure is logged.
-    Q_INVOKABLE void openLoginItems();
+    // The helper card's button: enables the helper's units, then reads their state again. Not awaited;
+    // a failure is logged and shown on the card.
+    Q_INVOKABLE void enableHelper();
+    // Reads the helper unit's state again.
+    Q_INVOKABLE void refreshHelperStatus();
 
 Q_SIGNALS:
     void changed();
 
 private:
     tovrani::Task<> removeCustomAerials(bool legacy);
+    static tovrani::Task<> readHelperStatus(QPointer<SettingsViewModel> self);
+    static tovrani::Task<> runEnableHelper(QPointer<SettingsViewModel> self);
 
     platform::UserDefaults& m_suite;
     Services m_services;
     tovrani::Cancellable m_subscription;
+    platform::ServiceStatus m_helperStatus = platform::ServiceStatus::notFound;
+    bool m_isEnablingHelper = false;
+    QString m_helperError;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

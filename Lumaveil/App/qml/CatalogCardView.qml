@@ -65,6 +65,40 @@ Item {
         badge: card.badge
     }
 
+    // At rest the copy looks like the light tile it stands in for, title included; the hover's frosted
+    // band takes over as the hover fades in.
+    Item {
+        objectName: "catalogCardRestingTitle"
+        anchors.fill: parent
+        opacity: 1 - view.hoverOpacity
+        visible: opacity > 0.001 && card.title.length > 0
+        Rectangle {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            height: Math.min(parent.height, restingTitle.implicitHeight + 28)
+            radius: Math.min(view.cornerRadius, height / 2)
+            gradient: Gradient {
+                GradientStop { position: 0; color: Qt.rgba(0, 0, 0, 0) }
+                GradientStop { position: 1; color: Qt.rgba(0, 0, 0, 0.55) }
+            }
+        }
+        Text {
+            id: restingTitle
+            objectName: "catalogCardRestingTitleText"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.margins: 10
+            text: card.title
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            color: "white"
+            font.pixelSize: 13
+            font.weight: Font.DemiBold
+        }
+    }
+
     Component {
         id: previewComponent
         CatalogCardPreviewPlayer {

@@ -78,6 +78,7 @@ Item {
                 Layout.fillWidth: true
                 spacing: 8
                 visible: overlayModel.metadataText.length > 0 || overlayModel.hasAuthor
+                // One line: the facts never wrap, and only elide when the page is narrower than they are.
                 Text {
                     objectName: "detailHeroMetadata"
                     visible: text.length > 0
@@ -85,7 +86,8 @@ Item {
                     Layout.maximumWidth: implicitWidth
                     text: overlayModel.metadataText
                     textFormat: Text.PlainText
-                    wrapMode: Text.Wrap
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
                     font: Theme.calloutFont
                     color: Qt.rgba(1, 1, 1, 0.8)
                 }

@@ -69,7 +69,8 @@ Item {
                     previewRecordID: LumaveilPerformanceIsolation.discoverPerfModeContains("noCardPreview") ? "" : (copy.entry.previewId || "")
                     lumaveilId: copy.entry.lumaveilId || ""
                     isHovered: copy.parent.transformIsActive
-                    hoverLocation: copy.parent.hoverLocation === undefined ? Qt.point(0, 0) : copy.parent.hoverLocation
+                    // No location (the pointer left) is no tilt, not a tilt towards the top-left corner.
+                    hoverLocation: copy.parent.hoverLocation
                     tracksHover: false
                     keepsHoverLayersMounted: true
                 }

@@ -52,9 +52,12 @@ Popup {
             offsetY: 3
         }
         VisualEffectView {
+            objectName: "displayModePanelMaterial"
             anchors.fill: parent
             radius: 10
             material: VisualEffectView.Material.Popover
+            // Cards under the bar would show through the rows' text.
+            isOpaque: true
             activeState: VisualEffectView.ActiveState.Active
             border.width: 0.5
             border.color: Theme.separatorColor

@@ -3,11 +3,15 @@ import QtQuick.Controls
 import Tovrani.Core
 import Lumaveil.App
 
-// Approve Background Item: what to enable and the button that asks the system to.
+// The helper's systemd service waits to be enabled: what it is, and the button that asks systemd to
+// enable it (polkit asks for the permission).
 Item {
     id: root
     objectName: "helperApprovalCard"
-    signal openSettings()
+    property bool isEnabling: false
+    // The last attempt's failure, shown in place of the explanation.
+    property string errorText
+    signal enableHelper()
 
     implicitWidth: 357 + 24
     implicitHeight: 272 + 16
@@ -30,7 +34,7 @@ Item {
                 Text {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
-                    text: qsTr("Approve Background Item")
+                    text: qsTr("Enable the Lumaveil Helper")
                     font.pixelSize: 17
                     font.bold: true
                     color: Theme.labelColor
@@ -40,19 +44,22 @@ Item {
                     width: parent.width - 40
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
-                    text: qsTr("Open System Settings > General > Login Items and enable the Lumaveil Background Item.")
+                    objectName: "helperApprovalMessage"
+                    text: root.errorText.length > 0 ? root.errorText
+                                                    : qsTr("The helper runs as the systemd service com.tovrani.LumaveilDaemon. Enabling it asks for permission through polkit.")
                     font.pixelSize: 13
-                    color: Theme.secondaryLabelColor
+                    color: root.errorText.length > 0 ? Theme.redColor : Theme.secondaryLabelColor
                 }
             }
             ProminentButton {
                 id: button
-                objectName: "helperOpenSettings"
+                objectName: "helperEnableButton"
                 anchors.horizontalCenter: parent.horizontalCenter
                 leftPadding: 18
                 rightPadding: 18
-                text: qsTr("Open Settings")
-                onClicked: root.openSettings()
+                enabled: !root.isEnabling
+                text: qsTr("Enable Helper")
+                onClicked: root.enableHelper()
             }
         }
     }

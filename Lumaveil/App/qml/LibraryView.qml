@@ -24,24 +24,14 @@ Item {
         anchors { left: parent.left; top: parent.top; bottom: parent.bottom; right: inspectorColumn.left }
 
         // The section picker, centred over the grid.
-        Row {
+        SegmentedControl {
             id: picker
             objectName: "librarySectionPicker"
             anchors { top: parent.top; topMargin: 10; horizontalCenter: parent.horizontalCenter }
-            spacing: 0
-            Repeater {
-                model: pageModel.sectionLabels
-                Button {
-                    required property string modelData
-                    required property int index
-                    objectName: "librarySection_" + modelData
-                    text: modelData
-                    checkable: true
-                    checked: pageModel.section === index
-                    focusPolicy: Qt.NoFocus
-                    onClicked: pageModel.section = index
-                }
-            }
+            model: pageModel.sectionLabels
+            currentIndex: pageModel.section
+            segmentNamePrefix: "librarySection_"
+            onActivated: index => pageModel.section = index
         }
 
         Item {
@@ -205,7 +195,7 @@ Item {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
-                text: "Tap a lumaveil to see its details."
+                text: "Select a lumaveil to see its details."
                 textFormat: Text.PlainText
                 font.pixelSize: 12
                 color: Theme.secondaryLabelColor

@@ -3,7 +3,7 @@ import QtQuick.Controls
 import Tovrani.Core
 import Lumaveil.App
 
-// A mock Login Items row whose switch a pointer turns on, looping while shown.
+// A mock service row whose switch a pointer turns on, looping while shown.
 Item {
     id: root
     objectName: "loginItemPreview"
@@ -39,7 +39,7 @@ Item {
                 width: cell.width - 42 - 12 - 70
                 spacing: 2
                 Text { text: "Lumaveil"; font.pixelSize: 13; font.weight: Font.DemiBold; color: Theme.labelColor }
-                Text { text: qsTr("1 item: 1 item affects all users"); font.pixelSize: 11; color: Theme.secondaryLabelColor }
+                Text { text: qsTr("System service"); font.pixelSize: 11; color: Theme.secondaryLabelColor }
             }
             Item {
                 // Inside the row's edge, under the pointer's click point.

@@ -29,7 +29,7 @@ MenuBar {
         MenuSeparator {}
         MenuItem {
             objectName: "checkForUpdatesItem"
-            text: "Check for Updates..."
+            text: AppShell.menus.checkForUpdatesTitle
             enabled: AppShell.menus.canCheckForUpdates
             onTriggered: AppShell.menus.checkForUpdates()
         }

@@ -42,24 +42,32 @@ Item {
         anchors.margins: 18
         spacing: 16
 
+        // A neutral title bar: the sidebar toggle, the title, and monochrome window controls.
         RowLayout {
+            objectName: "onboardingBrowserTitleBar"
             Layout.fillWidth: true
-            spacing: 8
-            Repeater {
-                model: [Qt.rgba(1, 0.23, 0.19, 0.8), Qt.rgba(1, 0.8, 0, 0.9), Qt.rgba(0.2, 0.78, 0.35, 0.8)]
-                delegate: Rectangle {
-                    required property color modelData
-                    Layout.preferredWidth: 9
-                    Layout.preferredHeight: 9
-                    radius: 4.5
-                    color: modelData
-                }
-            }
-            Item { Layout.fillWidth: true }
+            spacing: 10
             Icon {
                 name: "sidebar.left"
                 size: 13
                 color: Qt.rgba(1, 1, 1, 0.58)
+            }
+            Text {
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                text: "Lumaveil"
+                font.pixelSize: 11
+                font.weight: Font.DemiBold
+                color: Qt.rgba(1, 1, 1, 0.58)
+            }
+            Repeater {
+                model: ["minus", "rectangle", "xmark"]
+                delegate: Icon {
+                    required property string modelData
+                    name: modelData
+                    size: 10
+                    color: Qt.rgba(1, 1, 1, 0.58)
+                }
             }
         }
         // The banner takes the height the other rows leave (at most 132), so the window holds its content.

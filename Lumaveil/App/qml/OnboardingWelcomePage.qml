@@ -21,7 +21,7 @@ Item {
             width: parent.width
             spacing: 14
             title: qsTr("Welcome to Lumaveil")
-            subtitle: qsTr("Bring your Mac to life with beautiful animated wallpapers for your desktop and Lock Screen.")
+            subtitle: qsTr("Bring your desktop to life with beautiful animated wallpapers.")
             subtitleSize: 16
             subtitleMaxWidth: 390
         }

@@ -66,15 +66,11 @@ Column {
         contextMenu: function(payload) {
             return cardMenu.build(payload.lumaveilId).map((title, index) => ({ title: title, action: () => cardMenu.run(index) }))
         }
-        sourceContent: CatalogCardView {
+        // The light tile with its title, as in Browse; the hovered copy plays the preview.
+        sourceContent: CatalogCardSourceView {
             objectName: "relatedCard_" + parent.modelItem.lumaveilId
             title: parent.modelItem.title
             thumbnailId: parent.modelItem.thumbnailId
-            previewRecordID: parent.modelItem.previewId
-            lumaveilId: parent.modelItem.lumaveilId
-            isHovered: false
-            tracksHover: false
-            keepsHoverLayersMounted: false
         }
         promotedContent: CatalogCardView {
             objectName: "relatedPromotedCard_" + parent.payload.lumaveilId

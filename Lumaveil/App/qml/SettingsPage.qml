@@ -4,8 +4,8 @@ import Tovrani.Core
 import Lumaveil.UI
 import Lumaveil.App
 
-// Settings: lock-screen support, the helper approval card when the legacy path needs the helper, blocked
-// tags and the style interests, in one column of at most 680 points.
+// Settings: the helper card when the helper's systemd unit waits to be enabled, blocked tags and the
+// style interests, in one column of at most 680 points.
 NavigationScrollView {
     id: root
     objectName: "settingsPage"
@@ -38,106 +38,12 @@ NavigationScrollView {
                 font.weight: Font.DemiBold
                 color: Theme.labelColor
             }
-            SettingsGroupBox {
-                objectName: "lockScreenGroup"
-                width: parent.width
-                Column {
-                    width: parent.width
-                    spacing: 8
-                    Item {
-                        width: parent.width
-                        height: lockSwitch.implicitHeight
-                        Text {
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: qsTr("Enable Lock Screen Support")
-                            font.pixelSize: 13
-                            color: Theme.labelColor
-                        }
-                        SettingsSwitch {
-                            id: lockSwitch
-                            objectName: "lockScreenSwitch"
-                            anchors.right: parent.right
-                            checked: settings.enableAerialCreation
-                            onToggled: settings.enableAerialCreation = checked
-                        }
-                    }
-                    Rectangle {
-                        visible: settings.enableAerialCreation
-                        width: parent.width
-                        height: 1
-                        color: Theme.separatorColor
-                    }
-                    Item {
-                        objectName: "customWallpapersRow"
-                        visible: settings.enableAerialCreation
-                        width: parent.width
-                        height: 28
-                        Text {
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: qsTr("Custom System Wallpapers")
-                            font.pixelSize: 13
-                            color: Theme.labelColor
-                        }
-                        Row {
-                            id: infoButton
-                            objectName: "customWallpapersInfo"
-                            anchors.right: parent.right
-                            anchors.verticalCenter: parent.verticalCenter
-                            spacing: 4
-                            Text { text: qsTr("Enabled"); font.pixelSize: 12; color: Theme.secondaryLabelColor; anchors.verticalCenter: parent.verticalCenter }
-                            Icon { name: "questionmark.circle"; size: 14; color: Theme.secondaryLabelColor; anchors.verticalCenter: parent.verticalCenter }
-                        }
-                        MouseArea {
-                            anchors.fill: infoButton
-                            onClicked: info.visible ? info.close() : info.open()
-                        }
-                        Popup {
-                            id: info
-                            objectName: "customWallpapersPopover"
-                            x: infoButton.x - width - 8
-                            y: (parent.height - height) / 2
-                            width: 300
-                            padding: 16
-                            // A press on the button itself toggles it; a press anywhere else closes it.
-                            closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
-                            // Takes the focus while open, so that Escape reaches it.
-                            focus: true
-                            background: Rectangle {
-                                radius: 8
-                                color: Theme.isDark, Theme.materialColor(6)
-                                border.color: Theme.separatorColor
-                            }
-                            contentItem: Column {
-                                spacing: 8
-                                Text { text: qsTr("Custom System Wallpapers"); font.pixelSize: 13; font.weight: Font.DemiBold; color: Theme.labelColor }
-                                Text {
-                                    objectName: "customWallpapersPopoverText"
-                                    width: 300 - 32
-                                    wrapMode: Text.Wrap
-                                    text: qsTr("Lumaveil's custom wallpapers are currently added to System Settings. To remove them, disable Lock Screen Support above.")
-                                    font.pixelSize: 13
-                                    color: Theme.labelColor
-                                }
-                            }
-                        }
-                    }
-                }
-            }
-            Text {
-                objectName: "lockScreenExplanation"
-                x: 4
-                width: parent.width - 8
-                wrapMode: Text.Wrap
-                text: qsTr("Allow Lumaveil wallpapers to play on the Lock Screen. If disabled, the Lock Screen will display a static image instead.") + "\n\n"
-                    + qsTr("Enabling this setting may cause your desktop to temporarily go black when changing Lumaveil wallpapers. If the Lumaveil wallpaper still does not play on the Lock Screen, try rebooting your Mac.")
-                font.pixelSize: 11
-                color: Theme.secondaryLabelColor
-            }
-            Item { width: 1; height: 8 }
             HelperApprovalCard {
                 visible: settings.helperNeeded
                 anchors.horizontalCenter: parent.horizontalCenter
-                onOpenSettings: settings.openLoginItems()
+                isEnabling: settings.isEnablingHelper
+                errorText: settings.helperError
+                onEnableHelper: settings.enableHelper()
             }
             Item { visible: settings.helperNeeded; width: 1; height: 8 }
             BlockedTagsSection {

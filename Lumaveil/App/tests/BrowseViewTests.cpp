@@ -450,6 +450,56 @@ TEST(BrowseViewTest, AHoveredCardIsDrawnAgainAsTheFullCardPlayingItsPreviewAndAC
     ASSERT_TRUE(QTest::qWaitFor([&] { return card->opacity() == 1; }, 5000)) << "the light tile shows again";
 }
 
+TEST(BrowseViewTest, AHoveredCardLevelsOutWhenThePointerLeavesTheWindowAndItsCopyKeepsTheTitle)
+{
+    BundledCardThumbnails thumbnails;
+    BrowsePageWorld world;
+    world.addPage(demoRecords(6), false);
+    QObject* root = world.show();
+    ASSERT_TRUE(root) << world.harness.errors().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return world.harness.find<QQuickItem>(QStringLiteral("browseCard_demo0")) != nullptr; }, 5000));
+    ASSERT_TRUE(world.harness.waitForFrame());
+    auto* host = world.harness.find<QQuickItem>(QStringLiteral("browsePromotionHost"));
+    auto* card = world.harness.find<QQuickItem>(QStringLiteral("browseCard_demo0"));
+    ASSERT_TRUE(host && card);
+    QWindow* window = world.harness.window();
+    const QPoint centre = card->mapToScene(QPointF(card->width() / 2, card->height() / 2)).toPoint();
+    // Off-centre, so that the card tilts.
+    const QPoint corner = card->mapToScene(QPointF(card->width() * 0.85, card->height() * 0.2)).toPoint();
+    QQuickItem* promoted = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            window->requestActivate();
+            QTest::mouseMove(window, centre);
+            QTest::mouseMove(window, corner);
+            promoted = world.harness.find<QQuickItem>(QStringLiteral("browsePromotedCard_demo0"));
+            return promoted && promoted->isVisible() && promoted->property("isHovered").toBool();
+        },
+        5000));
+    auto* face = promoted->findChild<QQuickItem*>(QStringLiteral("cardFace"));
+    ASSERT_TRUE(face);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return std::abs(face->property("rotationX").toDouble()) + std::abs(face->property("rotationY").toDouble()) > 0.5; }, 5000))
+        << "the hovered copy tilts towards the pointer";
+
+    // The pointer leaves the window from over the card: the hover ends and the card levels out.
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(window, &leave);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host->property("activeID").toString().isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !promoted->isVisible()
+                   || std::abs(face->property("rotationX").toDouble()) + std::abs(face->property("rotationY").toDouble()) < 0.01;
+        },
+        5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card->opacity() == 1; }, 5000)) << "the light tile shows again";
+
+    // A copy that is not hovered shows the title as the tile does.
+    auto* resting = promoted->findChild<QQuickItem*>(QStringLiteral("catalogCardRestingTitleText"));
+    ASSERT_TRUE(resting);
+    EXPECT_EQ(resting->property("text").toString(), QStringLiteral("Ocean Calm"));
+}
+
 TEST(BrowseViewTest, AModalLayerOverTheGridTakesItsClicksAndEndsTheHoverWhileTheFilterChipsAreNoCardTaps)
 {
     BundledCardThumbnails thumbnails;

@@ -131,6 +131,10 @@ TEST_F(DetailRender, TheDetailPageAt1280x800AndNarrowInLightAndDark)
             const QRectF actions = sceneRect(harness, "detailHeroActions");
             EXPECT_FALSE(author.intersects(actions));
             EXPECT_FALSE(info.intersects(actions));
+            // The facts line stays on one line and whole while there is room for it.
+            const QQuickItem* metadata = harness.find<QQuickItem>("detailHeroMetadata");
+            EXPECT_EQ(metadata->property("lineCount").toInt(), 1);
+            EXPECT_FALSE(metadata->property("truncated").toBool()) << text(harness, "detailHeroMetadata").toStdString();
             EXPECT_EQ(actions.top() >= info.bottom(), size.width() < 1000);
             EXPECT_LE(actions.right(), size.width() - 48 + 0.5);
             harness.waitForFrame();

@@ -81,7 +81,7 @@ TEST_F(FavoriteButtonTest, FailuresShowTheMessageOfTheAccountStateAndSendNoEvent
         bool favouritedAfter;
     };
     const std::vector<Case> cases = {
-        {false, "Favorites need an available iCloud account. Check your connection and try again.", false},
+        {false, "Favorites need the community account, which is not available. Try again later.", false},
         {true, "Favorite saved locally. Cloud sync will retry when the connection recovers.", true},
     };
     for (const auto& c : cases) {

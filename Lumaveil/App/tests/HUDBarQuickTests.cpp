@@ -130,6 +130,8 @@ TEST_F(BarFixture, RendersControlsTabsAndButtonThenThePanelLightAndDark)
         QObject* popup = harness->find<QObject>("displayModePanel");
         ASSERT_TRUE(popup);
         ASSERT_TRUE(QTest::qWaitFor([&] { return panelShown() && popup->property("opacity").toDouble() == 1; }, 5000));
+        // Opaque: the cards under the bar never show through the rows' text.
+        EXPECT_DOUBLE_EQ(item("displayModePanelMaterial")->property("color").value<QColor>().alphaF(), 1.0) << dark;
         harness->grab().save(renderDirectory() + QStringLiteral("/hud-bar-panel-%1.png").arg(dark ? "dark" : "light"));
     }
 }

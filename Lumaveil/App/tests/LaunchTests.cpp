@@ -139,19 +139,21 @@ TEST(LaunchSingleInstance, ASecondStartWithALinkOverTheMessageLimitSaysTheLinkIs
 TEST(LaunchAlerts, CloudAccountTextFollowsTheStatus)
 {
     const QString base =
-        QStringLiteral("iCloud is needed for your community profile and syncing favorites. You can still browse and download Lumaveils.");
+        QStringLiteral("Your community profile and syncing favorites need the local community account. You can still browse and download Lumaveils.");
     const std::vector<std::pair<int, QString>> cases{
         {0, base + QStringLiteral("\n\nCheck your internet connection and try again.")},
-        {1, QStringLiteral("iCloud is available and working properly.")},
-        {2, base + QStringLiteral("\n\niCloud access is restricted - check parental controls or device management settings.")},
-        {3, base + QStringLiteral("\n\nPlease sign in to iCloud in System Preferences.")},
-        {4, base + QStringLiteral("\n\niCloud services are temporarily unavailable - try again later.")},
+        {1, QStringLiteral("The community account is available and working properly.")},
+        {2, base + QStringLiteral("\n\nThe community account is restricted on this computer.")},
+        {3, base
+                + QStringLiteral("\n\nThe community account is signed out on this computer. To sign in again, set "
+                                 "\u201ccom.tovrani.lumaveil.cloud.noAccount\u201d to false in Lumaveil\u2019s settings.")},
+        {4, base + QStringLiteral("\n\nThe community store is temporarily unavailable - try again later.")},
         {9, base},
     };
     for (const auto& [status, text] : cases)
         EXPECT_EQ(AppAlerts::cloudAccountInformativeText(status), text) << status;
     const AppAlert alert = AppAlerts::cloudAccountUnavailable(platform::AccountStatus::noAccount);
-    EXPECT_EQ(alert.message, QStringLiteral("iCloud Not Available"));
+    EXPECT_EQ(alert.message, QStringLiteral("Community Account Not Available"));
     EXPECT_EQ(alert.style, AppAlert::Style::warning);
     EXPECT_EQ(alert.buttons, QStringList({QStringLiteral("OK")}));
 }
@@ -162,12 +164,13 @@ TEST(LaunchAlerts, ApplicationAlertsGoThroughTheDialogService)
     tovrani::DialogService::setShared(&dialogs);
     const auto restore = qScopeGuard([] { tovrani::DialogService::setShared(nullptr); });
     QSignalSpy requested(&dialogs, &tovrani::FakeDialogService::requested);
-    AppShell::presentAlert(AppAlerts::galleryWallpaperUnavailable());
+    AppShell::presentAlert(AppAlerts::galleryWallpaperNotFound());
     ASSERT_TRUE(requested.count() == 1 || requested.wait(5000));
     ASSERT_EQ(dialogs.alerts().size(), 1);
     const tovrani::Alert& alert = dialogs.alerts().first();
-    EXPECT_EQ(alert.messageText, QStringLiteral("Wallpaper Unavailable"));
-    EXPECT_EQ(alert.informativeText, QStringLiteral("This wallpaper couldn\u2019t be opened. Check your internet connection and try again."));
+    EXPECT_EQ(alert.messageText, QStringLiteral("Lumaveil Not Found"));
+    EXPECT_EQ(
+        alert.informativeText, QStringLiteral("The link\u2019s lumaveil isn\u2019t in the catalog on this computer. It may have been removed."));
     EXPECT_EQ(alert.style, tovrani::Alert::Style::warning);
     ASSERT_EQ(alert.buttons.size(), 1);
     EXPECT_EQ(alert.buttons.first().title, QStringLiteral("OK"));
@@ -206,9 +209,7 @@ TEST(LaunchGalleryLinks, AKnownRecordOpensItsDetailAndAnUnknownOneAlerts)
         world.delegate->open({linkTo(record)});
         ASSERT_TRUE(windowtest::waitUntil([&] { return finished.count() == before + 1; }));
         ASSERT_EQ(world.alerts.size(), 1u);
-        EXPECT_EQ(world.alerts.back(), AppAlerts::galleryWallpaperUnavailable());
-        EXPECT_EQ(world.alerts.back().informativeText,
-            QStringLiteral("This wallpaper couldn\u2019t be opened. Check your internet connection and try again."));
+        EXPECT_EQ(world.alerts.back(), AppAlerts::galleryWallpaperNotFound()) << world.alerts.back().informativeText.toStdString();
         EXPECT_EQ(world.router->currentBaseRoute().id(), QStringLiteral("lumaveil:") + knownRecord);
         world.alerts.clear();
     }

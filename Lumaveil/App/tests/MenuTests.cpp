@@ -66,7 +66,7 @@ TEST(MenuTables, EveryMenuHoldsItsItemsAndKeys)
     };
     const std::vector<Table> tables{
         {"applicationMenu", name,
-            {{"About " + name, ""}, {"-", ""}, {"Check for Updates...", ""}, {"-", ""}, {"Hide " + name, "Ctrl+H"}, {"-", ""},
+            {{"About " + name, ""}, {"-", ""}, {"Updates Come with the Package", ""}, {"-", ""}, {"Hide " + name, "Ctrl+H"}, {"-", ""},
                 {"Quit " + name, "Ctrl+Q"}}},
         {"fileMenu", "File", {{"Create New Lumaveil", "Ctrl+N"}}},
         {"editMenu", "Edit",
@@ -97,7 +97,7 @@ TEST(MenuTables, EveryMenuHoldsItsItemsAndKeys)
                 << table.items[i].first.toStdString();
         }
     }
-    // No updater: "Check for Updates..." is disabled.
+    // No updater: the item is disabled and says where updates come from.
     EXPECT_FALSE(QQmlProperty::read(menuNamed(window, QStringLiteral("checkForUpdatesItem")), QStringLiteral("enabled")).toBool());
 }
 
@@ -161,4 +161,18 @@ TEST(MenuNames, WithoutABundleNameTheApplicationIsApp)
         tovrani::Bundle(QStringLiteral("com.tovrani.Lumaveil"), {{QStringLiteral("CFBundleName"), QStringLiteral("Lumaveil")}}));
     EXPECT_EQ(MenuManager::applicationName(), QStringLiteral("Lumaveil"));
     tovrani::Bundle::setMainForTesting(std::nullopt);
+}
+
+TEST(MenuNames, TheUpdatesItemSaysWhereUpdatesComeFromWithoutAnUpdateFeed)
+{
+    bool canCheck = false;
+    int checks = 0;
+    MenuManager menus({{}, [&] { ++checks; }, [&] { return canCheck; }, {}});
+    EXPECT_EQ(menus.checkForUpdatesTitle(), QStringLiteral("Updates Come with the Package"));
+    menus.checkForUpdates();
+    EXPECT_EQ(checks, 0);
+    canCheck = true;
+    EXPECT_EQ(menus.checkForUpdatesTitle(), QStringLiteral("Check for Updates..."));
+    menus.checkForUpdates();
+    EXPECT_EQ(checks, 1);
 }

@@ -63,20 +63,19 @@ struct OnboardingWindow {
 
 } // namespace
 
-TEST(OnboardingWindow, AFreshUserGoesThroughFourPagesWithThreeStylesAndNeverSeesThemAgain)
+TEST(OnboardingWindow, AFreshUserGoesThroughThreePagesWithThreeStylesAndNeverSeesThemAgain)
 {
     AppWorld world;
     ASSERT_TRUE(world.onboarding->showOnboarding());
     OnboardingWindow w{world.launch()};
     ASSERT_TRUE(windowtest::waitUntil([&] { return isShown(w.item(QStringLiteral("onboardingFlow"))); }));
     ASSERT_NE(w.pager(), nullptr);
-    EXPECT_EQ(w.pager()->stepCount(), 4);
+    EXPECT_EQ(w.pager()->stepCount(), 3);
     EXPECT_EQ(w.buttonTitle(0), QStringLiteral("Get Started"));
     EXPECT_FALSE(OnboardingWindow::hasBack(w.item(QStringLiteral("onboardingFlow"))));
     QQuickItem* subtitle = findItem(w.item(QStringLiteral("onboardingWelcomePage")), QStringLiteral("onboardingPageSubtitle"));
     ASSERT_NE(subtitle, nullptr);
-    EXPECT_EQ(subtitle->property("text").toString(),
-        QStringLiteral("Bring your Mac to life with beautiful animated wallpapers for your desktop and Lock Screen."));
+    EXPECT_EQ(subtitle->property("text").toString(), QStringLiteral("Bring your desktop to life with beautiful animated wallpapers."));
 
     ASSERT_TRUE(w.click(w.button(0), 0));
     ASSERT_TRUE(windowtest::waitUntil([&] { return w.pager()->currentPage() == 1; }));
@@ -102,14 +101,11 @@ TEST(OnboardingWindow, AFreshUserGoesThroughFourPagesWithThreeStylesAndNeverSees
 
     ASSERT_TRUE(w.click(w.button(1), 1));
     ASSERT_TRUE(windowtest::waitUntil([&] { return w.pager()->currentPage() == 2; }));
-    EXPECT_EQ(w.buttonTitle(2), QStringLiteral("Continue"));
+    EXPECT_EQ(w.buttonTitle(2), QStringLiteral("Start Using Lumaveil"));
     EXPECT_FALSE(OnboardingWindow::hasBack(w.item(QStringLiteral("onboardingFlow"))));
-    ASSERT_TRUE(w.click(w.button(2), 2));
-    ASSERT_TRUE(windowtest::waitUntil([&] { return w.pager()->currentPage() == 3; }));
-    EXPECT_EQ(w.buttonTitle(3), QStringLiteral("Start Using Lumaveil"));
     EXPECT_EQ(world.completedOnboardings, 0);
 
-    ASSERT_TRUE(w.click(w.button(3), 3));
+    ASSERT_TRUE(w.click(w.button(2), 2));
     ASSERT_TRUE(windowtest::waitUntil([&] { return w.item(QStringLiteral("onboardingFlow")) == nullptr; }));
     EXPECT_EQ(world.completedOnboardings, 1);
     EXPECT_EQ(world.settings->onboardingCompleted().value(), 3);

@@ -200,7 +200,7 @@ TEST(ProfileSources, UploadsOfEveryStatusAndTheirFailure)
     UserUploadsDataSource failing(world.services);
     ASSERT_TRUE(settle(failing, failing.loadInitialData()));
     EXPECT_EQ(failing.count(), 0);
-    EXPECT_TRUE(logged(capture, QStringLiteral("Failed to load uploads: iCloud account is not available")));
+    EXPECT_TRUE(logged(capture, QStringLiteral("Failed to load uploads: The community account is not available")));
 }
 
 // MARK: - Cache
@@ -401,14 +401,16 @@ TEST(ProfilePage, FailedStatisticsKeepTheStoredTotalsAndWriteNoPoints)
     ProfileCacheStore(world.defaults.get(), world.services->avatarFolder).saveCachedProfile(earlier, QStringLiteral("alice"));
 
     platform::ScopedLogCapture capture;
-    // No statistics period exists: the fallback points, likes and downloads 0.
+    // The identifier query fails: the fallback points, likes and downloads 0 (not the nothing-published path).
     world.profileDelays[QStringLiteral("alice")] = Milliseconds(50);
+    world.embedded->faultInjector().failNextOperations(platform::CloudError::Code::networkUnavailable, 1);
     UserProfileViewModel model(QStringLiteral("alice"), world.services);
     model.loadProfile();
     EXPECT_EQ(model.points(), 900);
     world.clock.advance(Milliseconds(50));
     ASSERT_TRUE(settle(model));
-    EXPECT_TRUE(logged(capture, QStringLiteral("Failed to calculate stats: No stats period found")));
+    EXPECT_TRUE(logged(capture, QStringLiteral("Failed to fetch total count: ")));
+    EXPECT_TRUE(logged(capture, QStringLiteral("Failed to calculate stats: ")));
     EXPECT_EQ(model.points(), 101);
     EXPECT_EQ(model.displayLikes(), 0);
     EXPECT_EQ(world.storedPoints, std::nullopt);
@@ -416,15 +418,47 @@ TEST(ProfilePage, FailedStatisticsKeepTheStoredTotalsAndWriteNoPoints)
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->points, 900);
     EXPECT_EQ(stored->totalLikes, 40);
+}
 
-    // A failed identifier query takes the same path (not the nothing-published one).
-    world.embedded->faultInjector().failNextOperations(platform::CloudError::Code::networkUnavailable, 1);
-    UserProfileViewModel other(QStringLiteral("alice"), world.services);
+TEST(ProfilePage, WithoutAStatisticsPeriodTheCountersComeFromTheStoresProfiles)
+{
+    ProfileWorld world;
+    world.publish(QStringLiteral("alice"), 2); // lv000, lv001
+    world.profiles.emplace(QStringLiteral("alice"), makeProfile(QStringLiteral("alice"), QStringLiteral("Alice"), true, 2, 1));
+    world.signInAs(QStringLiteral("alice"));
+    // Who holds alice's lumaveils: a profile counts once per lumaveil, however often its list names it.
+    const auto stored = [&](const QString& user, std::vector<QString> library, std::vector<QString> favorites) {
+        UserProfileRecord profile = makeProfile(user, user, true, 0, 0, std::move(favorites));
+        ReferenceList references;
+        for (const QString& name : library)
+            references.push_back(Reference{platform::RecordID(name), Reference::Action::none});
+        profile.setLibrary(references);
+        world.save(profile.record());
+    };
+    stored(QStringLiteral("alice"), {QStringLiteral("lv001")}, {});
+    stored(QStringLiteral("bob"), {QStringLiteral("lv000"), QStringLiteral("other")}, {QStringLiteral("lv000"), QStringLiteral("lv001")});
+    stored(QStringLiteral("carol"), {QStringLiteral("lv000"), QStringLiteral("lv000")}, {QStringLiteral("lv001")});
+    stored(QStringLiteral("dave"), {QStringLiteral("other")}, {});
+    // The own page's "Library" is what the Library page holds (the bundled lumaveil too).
+    world.services->localLibraryCount = [] { return std::optional<qint64>(2); };
+
+    platform::ScopedLogCapture capture;
+    UserProfileViewModel model(QStringLiteral("alice"), world.services);
+    model.loadProfile();
+    ASSERT_TRUE(settle(model));
+    EXPECT_FALSE(logged(capture, QStringLiteral("Failed to calculate stats")));
+    // Downloads: lv000 by bob and carol, lv001 by alice; likes: lv000 by bob, lv001 by bob and carol.
+    EXPECT_EQ(model.statValues(), (QStringList{"2", "3", "3", "2", "0"}));
+    // 50 × 2 + 5 × 3 + 10 × 3 + the profile's library 1.
+    EXPECT_EQ(model.points(), 146);
+    EXPECT_EQ(world.storedPoints, 146);
+
+    // Someone else's page keeps the profile's own library count.
+    world.profiles.emplace(QStringLiteral("bob"), makeProfile(QStringLiteral("bob"), QStringLiteral("Bob"), true, 0, 5));
+    UserProfileViewModel other(QStringLiteral("bob"), world.services);
     other.loadProfile();
-    world.clock.advance(Milliseconds(50));
     ASSERT_TRUE(settle(other));
-    EXPECT_TRUE(logged(capture, QStringLiteral("Failed to fetch total count: ")));
-    EXPECT_EQ(other.points(), 101);
+    EXPECT_EQ(other.statValues().at(3), QStringLiteral("5"));
 }
 
 TEST(ProfilePage, ScrollThresholdTabsAndDetailPages)
@@ -595,7 +629,7 @@ TEST(ProfileNavigation, OpensHeldProfilesAtOnceAndDropsStaleRequests)
     navigation.open();
     world.clock.advance(Milliseconds(100));
     ASSERT_TRUE(QTest::qWaitFor([&] { return navigation.hasNavigationError(); }, 5000));
-    EXPECT_EQ(navigation.alertMessage(), "iCloud account is not available");
+    EXPECT_EQ(navigation.alertMessage(), "The community account is not available");
     navigation.retry();
     EXPECT_TRUE(navigation.isOpening());
     EXPECT_FALSE(navigation.hasNavigationError());

@@ -2,9 +2,12 @@
 
 #include "Lumaveil/App/Detail/DetailCatalogItems.h"
 #include "Lumaveil/App/Detail/RelatedLumaveilsViewModel.h"
+#include "Testing/QuickTest.h"
 
 #include <gtest/gtest.h>
 
+#include <QQuickItem>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -175,3 +178,29 @@ TEST_F(RelatedTest, OpeningReplacesThePageWithASequenceOnlyForTwoDecodableRecord
 }
 
 } // namespace
+
+TEST_F(RelatedTest, TheSectionsCardsShowTheirTitlesWithoutAHover)
+{
+    DetailServices::install(services());
+    const auto restore = qScopeGuard([] { DetailServices::install(std::nullopt); });
+    RelatedLumaveilsViewModel model(makeRecord("SHOWN", QString("x"), {"a", " b "}),
+        {LumaveilCatalogItem("A", "Harbour Lights", "A-thumb", 1), LumaveilCatalogItem("B", "Night Rain", "B-thumb", 1)}, services());
+    tovrani::QuickHarness harness;
+    ASSERT_NE(harness.loadData("import QtQuick\nimport Lumaveil.App\nItem { property alias related: view.model\n"
+                               "  RelatedLumaveilsView { id: view; width: parent.width; model: null } }",
+                  {}, QSize(1280, 800)),
+        nullptr)
+        << harness.errors().toStdString();
+    harness.root()->setProperty("related", QVariant::fromValue(&model));
+    QQuickItem* card = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            card = harness.find<QQuickItem>(QStringLiteral("relatedCard_A"));
+            return card && tovrani::QuickHarness::isShown(card);
+        },
+        5000));
+    auto* title = card->findChild<QQuickItem*>(QStringLiteral("catalogCardTitle"));
+    ASSERT_TRUE(title);
+    EXPECT_TRUE(tovrani::QuickHarness::isShown(title));
+    EXPECT_EQ(title->property("text").toString(), QStringLiteral("Harbour Lights"));
+}

@@ -1,13 +1,15 @@
 // The Settings page in a window: tag entry by Return and "+", removing chips, the blocking switch and
-// its explanation, the "Custom System Wallpapers" popover, and the style chips with their help texts.
+// its explanation, the helper card, and the style chips with their help texts.
 #include "AppTestSupport.h"
 
 #include "Lumaveil/Store/MainSettings.h"
 #include "Testing/QuickTest.h"
+#include "TovraniCore/Theme/Theme.h"
 
 #include <QFile>
 #include <QQmlProperty>
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -163,30 +165,46 @@ TEST_F(SettingsQuickTest, TagsAreAddedByReturnAndPlusAndRemovedByTheirChips)
     EXPECT_TRUE(shown(QStringLiteral("blockedTagsExplanation")));
 }
 
-TEST_F(SettingsQuickTest, TheInformationButtonTogglesTheCustomWallpapersPopover)
+TEST_F(SettingsQuickTest, NoLockScreenControlShowsAndTheHelperCardEnablesTheHelper)
 {
     showPage();
-    QObject* popover = harness->find<QObject>(QStringLiteral("customWallpapersPopover"));
-    ASSERT_NE(popover, nullptr);
-    const auto isOpen = [&] { return popover->property("visible").toBool(); };
-    EXPECT_FALSE(isOpen());
-    click(QStringLiteral("customWallpapersInfo"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return isOpen() && popover->property("opened").toBool(); }, 5000));
-    EXPECT_DOUBLE_EQ(popover->property("width").toDouble(), 300);
-    EXPECT_TRUE(shown(QStringLiteral("customWallpapersPopoverText")));
-    click(QStringLiteral("customWallpapersInfo"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !isOpen(); }, 5000)) << "a second press closes it";
-    // Still closed a moment later: the press that closed it did not open it again.
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(isOpen());
+    // No Linux lock screen plays lumaveils: the page offers nothing for it, and without a service manager
+    // to ask the helper card stays out.
+    for (const char* name : {"lockScreenGroup", "lockScreenSwitch", "customWallpapersRow", "lockScreenExplanation"})
+        EXPECT_EQ(item(QString::fromLatin1(name)), nullptr) << name;
+    EXPECT_FALSE(shown(QStringLiteral("helperApprovalCard")));
 
-    click(QStringLiteral("customWallpapersInfo"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return popover->property("opened").toBool(); }, 5000));
-    // Keys go to the active window (other tests' windows share the display).
-    ASSERT_TRUE(activate());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return popover->property("activeFocus").toBool(); }, 5000));
-    QTest::keyClick(harness->window(), Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !isOpen(); }, 5000));
+    // The card on its own: the button asks for the helper once, and a failure replaces the explanation.
+    harness = std::make_unique<tovrani::QuickHarness>();
+    ASSERT_NE(harness->loadModule(QStringLiteral("Lumaveil.App"), QStringLiteral("HelperApprovalCard"), {}, QSize(400, 300)), nullptr)
+        << harness->errors().toStdString();
+    ASSERT_TRUE(harness->waitForFrame());
+    QObject* card = harness->root();
+    QSignalSpy presses(card, SIGNAL(enableHelper()));
+    EXPECT_TRUE(item(QStringLiteral("helperApprovalMessage"))->property("text").toString().contains(QStringLiteral("polkit")));
+    click(QStringLiteral("helperEnableButton"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return presses.count() == 1; }, 5000));
+    card->setProperty("isEnabling", true);
+    EXPECT_FALSE(item(QStringLiteral("helperEnableButton"))->isEnabled());
+    card->setProperty("errorText", QStringLiteral("The helper could not be enabled: Access denied"));
+    EXPECT_EQ(
+        item(QStringLiteral("helperApprovalMessage"))->property("text").toString(), QStringLiteral("The helper could not be enabled: Access denied"));
+
+    const QString folder = qEnvironmentVariable("LUMAVEIL_RENDER_OUTPUT");
+    if (folder.isEmpty())
+        return;
+    for (const bool dark : {false, true}) {
+        tovrani::Theme::shared()->setForcedDark(dark);
+        tovrani::QuickHarness grabbed;
+        ASSERT_NE(grabbed.loadData("import QtQuick\nimport Tovrani.Core\nimport Lumaveil.App\n"
+                                   "Rectangle { color: Theme.windowBackgroundColor\n  HelperApprovalCard { anchors.centerIn: parent } }",
+                      {}, QSize(420, 320)),
+            nullptr)
+            << grabbed.errors().toStdString();
+        ASSERT_TRUE(grabbed.waitForFrame());
+        grabbed.grab().save(QStringLiteral("%1/helper-card-%2.png").arg(folder, dark ? QStringLiteral("dark") : QStringLiteral("light")));
+    }
+    tovrani::Theme::shared()->setForcedDark(std::nullopt);
 }
 
 TEST_F(SettingsQuickTest, StyleChipsKeepThreeAndShowTheirHelpText)
@@ -219,15 +237,10 @@ TEST_F(SettingsQuickTest, TheTitleShowsInTheWindowOncePastFortySixPoints)
 {
     harness = std::make_unique<tovrani::QuickHarness>();
     // Low enough that the column scrolls.
-    auto* page = qobject_cast<QQuickItem*>(harness->loadModule(QStringLiteral("Lumaveil.App"), QStringLiteral("SettingsPage"), {}, QSize(1280, 400)));
+    auto* page = qobject_cast<QQuickItem*>(harness->loadModule(QStringLiteral("Lumaveil.App"), QStringLiteral("SettingsPage"), {}, QSize(1280, 200)));
     ASSERT_NE(page, nullptr) << harness->errors().toStdString();
     ASSERT_TRUE(harness->waitForFrame());
     ASSERT_GT(page->property("contentHeight").toReal(), page->height() + 100);
-    // The system's own wording, word for word.
-    EXPECT_EQ(item(QStringLiteral("lockScreenExplanation"))->property("text").toString(),
-        QStringLiteral("Allow Lumaveil wallpapers to play on the Lock Screen. If disabled, the Lock Screen will display a static image instead.\n\n"
-                       "Enabling this setting may cause your desktop to temporarily go black when changing Lumaveil wallpapers. If the Lumaveil "
-                       "wallpaper still does not play on the Lock Screen, try rebooting your Mac."));
     const auto title = [&] { return page->property("navigationTitle").toString(); };
     EXPECT_EQ(title(), QString());
 
@@ -243,10 +256,10 @@ TEST_F(SettingsQuickTest, TheTitleShowsInTheWindowOncePastFortySixPoints)
 
     // A drag with the pointer scrolls the page past it.
     ASSERT_TRUE(activate());
-    QTest::mousePress(harness->window(), Qt::LeftButton, {}, QPoint(150, 300));
-    for (int y = 290; y >= 150; y -= 10)
+    QTest::mousePress(harness->window(), Qt::LeftButton, {}, QPoint(150, 190));
+    for (int y = 180; y >= 40; y -= 10)
         QTest::mouseMove(harness->window(), QPoint(150, y), 16);
-    QTest::mouseRelease(harness->window(), Qt::LeftButton, {}, QPoint(150, 150), 16);
+    QTest::mouseRelease(harness->window(), Qt::LeftButton, {}, QPoint(150, 40), 16);
     QTRY_COMPARE_WITH_TIMEOUT(title(), QStringLiteral("Settings"), 5000);
     EXPECT_GT(page->property("contentY").toReal(), 46);
 }

@@ -162,21 +162,36 @@ TEST(SettingsBlockedTags, ChipRowsChangeOneByOneAndKeepTheirIdentity)
     EXPECT_EQ(reset.size(), 0);
 }
 
-TEST(SettingsLockScreen, TheHelperCardShowsOnlyOnTheLegacyPathUntilTheHelperIsConnected)
+namespace {
+
+std::function<tovrani::Task<platform::ServiceStatus>()> unitStatus(std::shared_ptr<platform::FakeServiceRegistration> unit)
 {
+    return [unit]() -> tovrani::Task<platform::ServiceStatus> { co_return co_await unit->status(); };
+}
+
+} // namespace
+
+TEST(SettingsLockScreen, TheHelperCardShowsOnlyOnTheLegacyPathWhileItsUnitWaitsToBeEnabled)
+{
+    using S = platform::ServiceStatus;
     struct Case {
         bool enabled;
         bool forced;
         bool older;
         bool connected;
+        S unit;
         bool card;
     };
     const std::vector<Case> cases{
-        {true, false, true, false, true},
-        {true, true, false, false, true},
-        {true, false, false, false, false},
-        {true, false, true, true, false},
-        {false, true, true, false, false},
+        {true, false, true, false, S::requiresApproval, true},
+        {true, true, false, false, S::requiresApproval, true},
+        {true, false, false, false, S::requiresApproval, false},
+        {true, false, true, true, S::requiresApproval, false},
+        {false, true, true, false, S::requiresApproval, false},
+        // Nothing for the button to do: already enabled, no unit installed, or no service manager to ask.
+        {true, false, true, false, S::enabled, false},
+        {true, false, true, false, S::notFound, false},
+        {true, false, true, false, S::notRegistered, false},
     };
     for (const Case& c : cases) {
         QTemporaryDir folder;
@@ -184,9 +199,49 @@ TEST(SettingsLockScreen, TheHelperCardShowsOnlyOnTheLegacyPathUntilTheHelperIsCo
         suite.setValue(QStringLiteral("enableAerialCreation"), c.enabled);
         suite.setValue(QStringLiteral("forceLegacyAerials"), c.forced);
         suite.setValue(QStringLiteral("daemonConnected"), c.connected);
-        SettingsViewModel model(suite, {[older = c.older] { return older; }, {}, {}});
-        EXPECT_EQ(model.helperNeeded(), c.card) << c.enabled << c.forced << c.older << c.connected;
+        auto unit = std::make_shared<platform::FakeServiceRegistration>();
+        unit->currentStatus = c.unit;
+        SettingsViewModel model(suite, {[older = c.older] { return older; }, {}, {}, unitStatus(unit)});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model.helperStatus() == c.unit; }, 5000));
+        EXPECT_EQ(model.helperNeeded(), c.card) << c.enabled << c.forced << c.older << c.connected << int(c.unit);
     }
+}
+
+TEST(SettingsLockScreen, EnablingTheHelperRegistersItsUnitAndAFailureShowsOnTheCard)
+{
+    QTemporaryDir folder;
+    platform::UserDefaults suite(QStringLiteral("group"), folder.path());
+    auto unit = std::make_shared<platform::FakeServiceRegistration>();
+    unit->currentStatus = platform::ServiceStatus::requiresApproval;
+    unit->registerFailure = QStringLiteral("Access denied");
+    // polkit takes its time to answer.
+    tovrani::FakeClock clock;
+    const auto approve = [unit, &clock]() -> tovrani::Task<> {
+        co_await tovrani::sleep(clock, Milliseconds(10));
+        co_await unit->registerService();
+    };
+    SettingsViewModel model(suite, {[] { return true; }, {}, approve, unitStatus(unit)});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.helperNeeded(); }, 5000));
+
+    platform::ScopedLogCapture capture;
+    model.enableHelper();
+    EXPECT_TRUE(model.isEnablingHelper());
+    model.enableHelper(); // one request at a time
+    clock.advance(Milliseconds(10));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isEnablingHelper(); }, 5000));
+    EXPECT_EQ(unit->registerCount, 1);
+    EXPECT_EQ(model.helperError(), QStringLiteral("The helper could not be enabled: Access denied"));
+    EXPECT_FALSE(apptest::messagesContaining(capture, QStringLiteral("Failed to enable the background helper")).isEmpty());
+    EXPECT_TRUE(model.helperNeeded());
+
+    // polkit allows it the second time: the unit reads enabled and the card goes.
+    unit->registerFailure.reset();
+    model.enableHelper();
+    clock.advance(Milliseconds(10));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.helperNeeded(); }, 5000));
+    EXPECT_EQ(unit->registerCount, 2);
+    EXPECT_EQ(model.helperError(), QString());
+    EXPECT_EQ(model.helperStatus(), platform::ServiceStatus::enabled);
 }
 
 TEST(SettingsLockScreen, SwitchingOffRemovesTheAerialsEachTimeAndTheAgentsWriteHidesTheCard)
@@ -204,9 +259,10 @@ TEST(SettingsLockScreen, SwitchingOffRemovesTheAerialsEachTimeAndTheAgentsWriteH
                                            ++approvals;
                                            throw tovrani::Error(QStringLiteral("not authorised"));
                                            co_return;
-                                       }});
+                                       },
+                                       []() -> tovrani::Task<platform::ServiceStatus> { co_return platform::ServiceStatus::requiresApproval; }});
     EXPECT_TRUE(model.enableAerialCreation());
-    EXPECT_TRUE(model.helperNeeded());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.helperNeeded(); }, 5000));
     platform::ScopedLogCapture capture;
     model.setEnableAerialCreation(false);
     model.setEnableAerialCreation(true);
@@ -216,8 +272,8 @@ TEST(SettingsLockScreen, SwitchingOffRemovesTheAerialsEachTimeAndTheAgentsWriteH
     ASSERT_TRUE(QTest::qWaitFor([&] { return !apptest::messagesContaining(capture, QStringLiteral("Failed to remove")).isEmpty(); }, 5000));
     EXPECT_FALSE(model.enableAerialCreation());
 
-    model.openLoginItems();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !apptest::messagesContaining(capture, QStringLiteral("Failed to approve")).isEmpty(); }, 5000));
+    model.enableHelper();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !apptest::messagesContaining(capture, QStringLiteral("Failed to enable")).isEmpty(); }, 5000));
     EXPECT_EQ(approvals, 1);
 
     model.setEnableAerialCreation(true);
@@ -283,8 +339,7 @@ TEST(SettingsRender, ThePageAt1280x800AndNarrowInLightAndDark)
                 nullptr)
                 << harness.errors().toStdString();
             ASSERT_TRUE(harness.waitForFrame());
-            for (const char* name : {"settingsTitle", "lockScreenGroup", "customWallpapersRow", "helperApprovalCard", "blockedTagsSection",
-                     "stylePreferencesSection", "styleChip_sci-fi"})
+            for (const char* name : {"settingsTitle", "blockedTagsSection", "stylePreferencesSection", "styleChip_sci-fi"})
                 EXPECT_TRUE(tovrani::QuickHarness::isShown(harness.find<QQuickItem>(QString::fromLatin1(name)))) << name;
             EXPECT_EQ(tovrani::QuickHarness::isShown(harness.find<QQuickItem>(QStringLiteral("blockedTagInput"))), dark);
             const QString folder = qEnvironmentVariable("LUMAVEIL_RENDER_OUTPUT");

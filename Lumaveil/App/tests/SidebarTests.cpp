@@ -167,7 +167,7 @@ TEST_F(SidebarFixture, ProfileFailuresReadAsCloudErrorsAndCancellationsShowNothi
         QString message; // empty: no alert
     };
     const Case cases[] = {
-        {CloudKitError::Case::accountNotAvailable, "iCloud account is not available"},
+        {CloudKitError::Case::accountNotAvailable, "The community account is not available"},
         {CloudKitError::Case::networkUnavailable, "Network connection is unavailable"},
         {CloudKitError::Case::cancelled, QString()},
     };
@@ -250,7 +250,7 @@ TEST_F(SidebarFixture, QmlRowsNavigateAndRenderInBothAppearances)
         for (const char* answer : {"profileErrorCancel", "profileErrorTryAgain"}) {
             QTest::mouseClick(harness.window(), Qt::LeftButton, {}, centre.toPoint());
             QTRY_VERIFY_WITH_TIMEOUT(alert->property("opened").toBool(), 5000);
-            EXPECT_EQ(harness.find<QQuickItem>("profileErrorMessage")->property("text").toString(), "iCloud account is not available");
+            EXPECT_EQ(harness.find<QQuickItem>("profileErrorMessage")->property("text").toString(), "The community account is not available");
             if (const QString folder = qEnvironmentVariable("LUMAVEIL_RENDER_OUTPUT"); !folder.isEmpty())
                 harness.grab().save(
                     QStringLiteral("%1/sidebar-profile-alert-%2.png").arg(folder, dark ? QStringLiteral("dark") : QStringLiteral("light")));

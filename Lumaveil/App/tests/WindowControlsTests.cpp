@@ -47,7 +47,7 @@ TEST(WindowControls, PushButtonsTakeTheSchemeOfTheWindow)
         // Left of the label, inside the border.
         const QPointF inside = button->mapToScene(QPointF(5, button->height() / 2));
         const QColor face = image.pixelColor(int(inside.x() * dpr), int(inside.y() * dpr));
-        const QColor label = button->property("palette").value<QObject*>()->property("buttonText").value<QColor>();
+        const QColor label = button->property("labelColor").value<QColor>();
         EXPECT_EQ(face.lightness() < 128, dark) << face.name().toStdString() << " from " << c.darkAtLaunch;
         EXPECT_GT(std::abs(face.lightness() - label.lightness()), 100) << face.name().toStdString() << " " << label.name().toStdString();
     }

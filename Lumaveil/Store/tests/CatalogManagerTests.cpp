@@ -316,8 +316,9 @@ TEST(CatalogManagerTest, KeywordSuggestionsAreLowerCasedByCountAndLimited)
     await(manager.presentSignInAlert());
     ASSERT_EQ(world.alerts.alerts().size(), 1);
     const tovrani::Alert& alert = world.alerts.alerts()[0];
-    EXPECT_EQ(alert.messageText, QStringLiteral("Sign In to Apple ID"));
-    EXPECT_EQ(alert.informativeText, QStringLiteral("To use all features of Lumaveil, please sign in to your Apple ID."));
+    EXPECT_EQ(alert.messageText, QStringLiteral("Community Account Signed Out"));
+    EXPECT_EQ(alert.informativeText, QStringLiteral("To use all features of Lumaveil, sign in to the community account: set "
+                                                    "\u201ccom.tovrani.lumaveil.cloud.noAccount\u201d to false in Lumaveil\u2019s settings."));
     ASSERT_EQ(alert.buttons.size(), 2);
     EXPECT_EQ(alert.buttons[0].title, QStringLiteral("Learn More"));
     EXPECT_EQ(alert.buttons[0].role, tovrani::AlertButton::Role::defaultAction);
