@@ -14,7 +14,10 @@ namespace {
 QStringList leftovers(CatalogWorld& world)
 {
     QStringList found = filesUnder(world.root(), isTemporaryName);
-    found << filesUnder(world.cloudDir.filePath("Downloads"));
+    // The store's own lock, which every process that hands out copies shares, is no leftover.
+    for (const QString& file : filesUnder(world.cloudDir.filePath("Downloads")))
+        if (QFileInfo(file).fileName() != QStringLiteral(".sweep.lock"))
+            found << file;
     return found;
 }
 
@@ -164,7 +167,7 @@ TEST(DownloadTest, ACancelledDownloadChangesNothingAndShowsNoAlert)
     EXPECT_FALSE(world.store->lumaveil("c-1"));
     EXPECT_FALSE(world.profile.isPending("c-1"));
     EXPECT_TRUE(anyContains(messages(capture), QStringLiteral("Download cancelled for Lumaveil c-1")));
-    EXPECT_TRUE(leftovers(world).isEmpty());
+    EXPECT_TRUE(leftovers(world).isEmpty()) << qPrintable(leftovers(world).join(", "));
 
     // An unknown item fails with an alert of its error.
     await(manager.startDownload("missing-item"));
