@@ -46,7 +46,11 @@ QString installedPath(const QString& directory, const QString& item, const Part&
 
 QByteArray contentOf(qint64 generation, const Part& part)
 {
-    return QStringLiteral("%1 of g%2;").arg(QString::fromLatin1(part.download)).arg(generation).repeated(part.download[0] == 'v' ? 60000 : 50).toUtf8();
+    return QStringLiteral("%1 of g%2;")
+        .arg(QString::fromLatin1(part.download))
+        .arg(generation)
+        .repeated(part.download[0] == 'v' ? 60000 : 50)
+        .toUtf8();
 }
 
 [[noreturn]] void wrong(const QString& what)
@@ -107,8 +111,9 @@ void Installer::install(qint64 generation)
     record.setTitle(QStringLiteral("Install %1").arg(generation));
     record.setType(QStringLiteral("video"));
     record.setAppVersion(QStringLiteral("3"));
-    tovrani::waitFor(m_state->library.addDownloadedLumaveil(record, downloadPath(directory, generation, parts[1]), downloadPath(directory, generation, parts[0]),
-        downloadPath(directory, generation, parts[2]), downloadPath(directory, generation, parts[3]), downloadPath(directory, generation, parts[4])));
+    tovrani::waitFor(m_state->library.addDownloadedLumaveil(record, downloadPath(directory, generation, parts[1]),
+        downloadPath(directory, generation, parts[0]), downloadPath(directory, generation, parts[2]), downloadPath(directory, generation, parts[3]),
+        downloadPath(directory, generation, parts[4])));
 }
 
 QList<qint64> installedGenerations(const QString& directory)

@@ -75,7 +75,10 @@ bool hasReached(Step step, const QString& directory, qint64 generation)
     const QString library = directory + QStringLiteral("/Library/");
     switch (step) {
     case Step::started: return true;
-    case Step::videoArriving: return !QDir(library + QStringLiteral("Assets")).entryList({QStringLiteral("*") + item + QStringLiteral(".mov*")}, QDir::Files | QDir::Hidden).isEmpty();
+    case Step::videoArriving:
+        return !QDir(library + QStringLiteral("Assets"))
+                    .entryList({QStringLiteral("*") + item + QStringLiteral(".mov*")}, QDir::Files | QDir::Hidden)
+                    .isEmpty();
     case Step::videoIn: return QFileInfo::exists(library + QStringLiteral("Assets/") + item + QStringLiteral(".mov"));
     case Step::thumbnailIn: return QFileInfo::exists(library + QStringLiteral("Thumbnails/") + item + QStringLiteral(".heic"));
     case Step::lastFileIn: return QFileInfo::exists(library + QStringLiteral("Thumbnails/") + item + QStringLiteral("-preview-large.mov"));
