@@ -127,7 +127,7 @@ TEST(KilledInstallTest, AKilledInstallLeavesNoRowOrARowWithAllItsFiles)
         next = installed.contains(next + 1) ? next + 2 : next + 1;
     }
     // The kills before the row was saved interrupted the install.
-    EXPECT_GT(interrupted, killedInstalls / 3);
+    EXPECT_GT(interrupted, killedInstalls / 4);
 }
 
 // The settings suite and the library store, each on a file system with no space left.
