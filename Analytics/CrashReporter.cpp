@@ -2,12 +2,12 @@
 
 #include "Analytics/CrashHandler.h"
 #include "Analytics/VariantJson.h"
+#include "Platform/Files/AtomicFile.h"
 #include "TovraniFoundation/AppLogger.h"
 #include "TovraniFoundation/Bundle.h"
 #include "TovraniFoundation/FileURL.h"
 
 #include <QCoreApplication>
-#include <QSaveFile>
 #include <QUuid>
 
 #include <nlohmann/json.hpp>
@@ -167,9 +167,10 @@ QString CrashReporter::write(DiagnosticsLevel level, const QString& message, con
     event["breadcrumbs"] = std::move(breadcrumbs);
 
     const QString path = folder + QStringLiteral("/event-%1-%2.json").arg(now.toString(QStringLiteral("yyyyMMdd-HHmmss")), eventId);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray::fromStdString(event.dump(2))) < 0 || !file.commit()) {
-        logError(QStringLiteral("Could not write the diagnostics event %1: %2").arg(path, file.errorString()));
+    try {
+        platform::writeFileAtomically(path, QByteArray::fromStdString(event.dump(2)));
+    } catch (const platform::FileWriteError& error) {
+        logError(QStringLiteral("Could not write the diagnostics event %1: %2").arg(path, error.localizedDescription()));
         return {};
     }
     if (debug)

@@ -4,6 +4,7 @@
 
 #include "LumaveilEditor/Thumbnails/VideoThumbnailGenerator.h"
 
+#include "Platform/Files/AtomicFile.h"
 #include "TovraniFoundation/AppLogger.h"
 #include "TovraniFoundation/Concurrency/MainThread.h"
 #include "TovraniFoundation/Error.h"
@@ -11,7 +12,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace lumaveil {
 
@@ -174,9 +174,11 @@ tovrani::Task<> LumaveilEditor::runThumbnailsExport(platform::MediaAssetRef asse
         if (!QDir().mkpath(folder))
             throw tovrani::Error(QStringLiteral("You don’t have permission to save the file “%1”.").arg(QFileInfo(folder).fileName()));
         const auto writeData = [&](const QString& name, const QByteArray& data) {
-            QSaveFile file(QDir(folder).filePath(name));
-            if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+            try {
+                platform::writeFileAtomically(QDir(folder).filePath(name), data);
+            } catch (const platform::FileWriteError&) {
                 throw tovrani::Error(QStringLiteral("The file “%1” couldn’t be saved.").arg(name));
+            }
         };
         writeData(QStringLiteral("thumbnail_small.heic"), thumbnail.data);
         trace(QStringLiteral("✅ Small thumbnail exported: thumbnail_small.heic"));

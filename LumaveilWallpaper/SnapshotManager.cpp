@@ -1,6 +1,7 @@
 #include "LumaveilWallpaper/SnapshotManager.h"
 
 #include "LumaveilWallpaper/AgentText.h"
+#include "Platform/Files/AtomicFile.h"
 #include "Platform/Screens/ScreenProvider.h"
 #include "TovraniFoundation/AppLogger.h"
 #include "TovraniFoundation/FileURL.h"
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
-#include <QSaveFile>
 #include <QThreadPool>
 
 namespace lumaveil {
@@ -105,9 +105,7 @@ QUrl SnapshotManager::writeSnapshot(const std::optional<QString>& snapshotsDir, 
         throw tovrani::SimpleError::error(QStringLiteral("Failed to convert CGImage to PNG data"));
     const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".png");
     const QString path = QDir(*snapshotsDir).filePath(name);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-        throw tovrani::SimpleError::error(file.errorString());
+    platform::writeFileAtomically(path, data);
     tovrani::logInfo(QStringLiteral("Saved snapshot ") + name);
     return QUrl::fromLocalFile(path);
 }

@@ -143,11 +143,11 @@ Writer::Writer(Store store, const QString& directory) : m_state(std::make_unique
 
 Writer::~Writer() = default;
 
-void Writer::write(qint64 generation)
+bool Writer::write(qint64 generation)
 {
     switch (m_state->store) {
     case Store::suite:
-        m_state->suite->setValue(
+        return m_state->suite->setValue(
             QStringLiteral("state"), QVariantMap{{QStringLiteral("generation"), generation}, {QStringLiteral("payload"), payload(generation)}});
         break;
     case Store::index: m_state->wallpaper->writeWallpaperForAllSpacesAndDisplays(QStringLiteral("AERIAL-%1").arg(generation)); break;
@@ -159,6 +159,7 @@ void Writer::write(qint64 generation)
         m_state->record = tovrani::waitFor(m_state->database->save(m_state->record));
         break;
     }
+    return true;
 }
 
 qint64 storedGeneration(Store store, const QString& directory)

@@ -22,7 +22,9 @@ class Writer {
 public:
     Writer(Store store, const QString& directory);
     ~Writer();
-    void write(qint64 generation);
+    // False when the store kept its old content because the write failed (the suite says so; the other
+    // stores throw).
+    bool write(qint64 generation);
 
 private:
     struct State;

@@ -1,6 +1,7 @@
 #include "Lumaveil/Store/FileInstall.h"
 
 #include "Lumaveil/Store/StoreEntities.h"
+#include "Platform/Files/AtomicFile.h"
 #include "TovraniFoundation/FileURL.h"
 
 #include <QFile>
@@ -111,18 +112,11 @@ void copyIntoPlace(const QString& source, const QString& destination)
 
 void writeIntoPlace(const QByteArray& bytes, const QString& destination)
 {
-    const QString temporary = temporaryPathBeside(destination);
-    QFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        throw tovrani::FileError(QStringLiteral("Could not create \"%1\": %2").arg(temporary, file.errorString()));
-    const bool written = file.write(bytes) == bytes.size() && file.flush() && ::fsync(file.handle()) == 0;
-    const QString reason = file.errorString();
-    file.close();
-    if (!written) {
-        QFile::remove(temporary);
-        throw tovrani::FileError(QStringLiteral("Could not write \"%1\": %2").arg(destination, reason));
+    try {
+        platform::writeFileAtomically(destination, bytes);
+    } catch (const platform::FileWriteError& error) {
+        throw failure(QStringLiteral("write"), destination, error.posixCode());
     }
-    renameOver(temporary, destination);
 }
 
 void copyToNewFile(const QString& source, const QString& destination)

@@ -17,6 +17,8 @@
 
 #include <SQLiteCpp/Exception.h>
 
+#include <functional>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -36,6 +38,16 @@ const QRegularExpression& identifierPattern()
 bool fileExists(const QString& path)
 {
     return QFileInfo::exists(path);
+}
+
+// Takes out the files a failed install put in.
+void removeInstalledFiles(const std::vector<QString>& paths)
+{
+    for (const QString& path : paths) {
+        QFile file(path);
+        if (!file.remove())
+            tovrani::logError(QStringLiteral("Failed to remove the file of a failed install ") + path + QStringLiteral(": ") + file.errorString());
+    }
 }
 
 } // namespace
@@ -297,11 +309,6 @@ tovrani::Task<> Library::addDownloadedLumaveil(LumaveilRecord record, QString th
     const QString previewPath = this->previewURL(identifier);
     const QString largePreviewPath = this->largePreviewURL(identifier);
 
-    auto row = m_dataStore.lumaveil(identifier);
-    Lumaveil written = row ? *row : Lumaveil::inserted();
-    updateLumaveil(written, record);
-    m_dataStore.saveLumaveil(written);
-
     struct Move {
         QString source;
         QString destination;
@@ -313,16 +320,38 @@ tovrani::Task<> Library::addDownloadedLumaveil(LumaveilRecord record, QString th
         moves.push_back({*previewURL, previewPath});
     if (largePreviewURL)
         moves.push_back({*largePreviewURL, largePreviewPath});
-    auto installing = tovrani::offMain([moves, optionalCount = moves.size() - 2]() {
-        for (size_t i = 0; i < moves.size(); ++i) {
-            // The optional files are installed only when they were delivered.
-            if (i >= 2 && !QFileInfo::exists(moves[i].source))
-                continue;
-            FileInstall::moveIntoPlace(moves[i].source, moves[i].destination);
+    // The files go in before the row is saved, so a row never names files that are not there. A file
+    // that replaced an earlier one stays (the row it belongs to still needs a file there); one that
+    // was new is taken out again when the install fails.
+    auto installing = tovrani::offMain([moves]() {
+        std::vector<QString> created;
+        try {
+            for (size_t i = 0; i < moves.size(); ++i) {
+                // The optional files are installed only when they were delivered.
+                if (i >= 2 && !QFileInfo::exists(moves[i].source))
+                    continue;
+                const bool isNew = !QFileInfo::exists(moves[i].destination);
+                FileInstall::moveIntoPlace(moves[i].source, moves[i].destination);
+                if (isNew)
+                    created.push_back(moves[i].destination);
+            }
+        } catch (...) {
+            removeInstalledFiles(created);
+            throw;
         }
-        (void)optionalCount;
+        return created;
     });
-    co_await std::move(installing);
+    const std::vector<QString> created = co_await std::move(installing);
+
+    try {
+        auto row = m_dataStore.lumaveil(identifier);
+        Lumaveil written = row ? *row : Lumaveil::inserted();
+        updateLumaveil(written, record);
+        m_dataStore.saveLumaveil(written);
+    } catch (...) {
+        removeInstalledFiles(created);
+        throw;
+    }
     updateRemovedDefaultMark(identifier, false);
 }
 
@@ -342,23 +371,44 @@ tovrani::Task<Lumaveil> Library::saveLumaveil(LumaveilDraft draft, bool recordsA
     const QString largePreviewPath = largePreviewURL(identifier);
     const QString assetSource = draft.asset->url().toLocalFile();
     const LumaveilDraft::Thumbnail thumbnail = *draft.thumbnail;
+    // As for a download: the files first, then the row; what a failure leaves new is taken out again.
     auto writing = tovrani::offMain([=]() {
-        auto install = [](const QString& source, const QString& destination) {
-            if (QFileInfo::exists(destination))
-                FileInstall::moveIntoPlace(source, destination);
-            else
-                FileInstall::copyIntoPlace(source, destination);
+        std::vector<QString> created;
+        auto install = [&](const QString& destination, const std::function<void()>& write) {
+            const bool isNew = !QFileInfo::exists(destination);
+            write();
+            if (isNew)
+                created.push_back(destination);
         };
-        install(assetSource, videoPath);
-        FileInstall::writeIntoPlace(thumbnail.data, thumbnailPath);
-        FileInstall::writeIntoPlace(thumbnail.largeData, largeThumbnailPath);
-        if (thumbnail.previewURL && QFileInfo::exists(thumbnail.previewURL->toLocalFile()))
-            install(thumbnail.previewURL->toLocalFile(), previewPath);
-        if (thumbnail.largePreviewURL && QFileInfo::exists(thumbnail.largePreviewURL->toLocalFile()))
-            install(thumbnail.largePreviewURL->toLocalFile(), largePreviewPath);
+        auto installFile = [&](const QString& source, const QString& destination) {
+            install(destination, [&] {
+                if (QFileInfo::exists(destination))
+                    FileInstall::moveIntoPlace(source, destination);
+                else
+                    FileInstall::copyIntoPlace(source, destination);
+            });
+        };
+        try {
+            installFile(assetSource, videoPath);
+            install(thumbnailPath, [&] { FileInstall::writeIntoPlace(thumbnail.data, thumbnailPath); });
+            install(largeThumbnailPath, [&] { FileInstall::writeIntoPlace(thumbnail.largeData, largeThumbnailPath); });
+            if (thumbnail.previewURL && QFileInfo::exists(thumbnail.previewURL->toLocalFile()))
+                installFile(thumbnail.previewURL->toLocalFile(), previewPath);
+            if (thumbnail.largePreviewURL && QFileInfo::exists(thumbnail.largePreviewURL->toLocalFile()))
+                installFile(thumbnail.largePreviewURL->toLocalFile(), largePreviewPath);
+        } catch (...) {
+            removeInstalledFiles(created);
+            throw;
+        }
+        return created;
     });
-    co_await std::move(writing);
-    m_dataStore.saveLumaveil(row);
+    const std::vector<QString> created = co_await std::move(writing);
+    try {
+        m_dataStore.saveLumaveil(row);
+    } catch (...) {
+        removeInstalledFiles(created);
+        throw;
+    }
     if (recordsAnalytics)
         sendLumaveilCount();
     co_return row;

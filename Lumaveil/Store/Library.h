@@ -114,8 +114,10 @@ public:
     tovrani::Task<> prepare(Lumaveil row);
     int modernLumaveilCount() const;
 
-    // Writes the row and moves the downloaded files into the library folders (the payload files are gone
-    // afterwards). On failure the caller deletes what is left of the payload.
+    // Moves the downloaded files into the library folders, then saves the row in one transaction (the
+    // payload files are gone afterwards). On failure no new row is saved and the files the install added
+    // are removed again; files that replaced an existing row's stay. The caller deletes what is left of
+    // the payload.
     tovrani::Task<> addDownloadedLumaveil(LumaveilRecord record, QString thumbnailURL, QString assetURL,
         std::optional<QString> largeThumbnailURL = {}, std::optional<QString> previewURL = {}, std::optional<QString> largePreviewURL = {});
     tovrani::Task<Lumaveil> saveLumaveil(LumaveilDraft draft, bool recordsAnalytics);

@@ -1,6 +1,7 @@
 #include "LumaveilKit/Aerial/AerialFiles.h"
 
 #include "LumaveilKit/Aerial/AerialError.h"
+#include "Platform/Files/AtomicFile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -22,35 +23,6 @@ namespace {
 QByteArray encoded(const QString& path)
 {
     return QFile::encodeName(path);
-}
-
-// A writer that has not touched its temporary file for this long, and no longer holds its lock, is gone.
-constexpr qint64 staleTemporarySeconds = 60;
-
-// Removes temporaries of earlier writes of `destination` whose writers were killed before the rename.
-// A live writer holds its temporary locked (and a file it has just made is too young to be taken), so
-// only what no process is writing goes.
-void removeStaleTemporaries(const QString& destination)
-{
-    const QFileInfo info(destination);
-    const QRegularExpression own(QStringLiteral("^\\.") + QRegularExpression::escape(info.fileName())
-                                 + QStringLiteral("\\.lumaveil-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.tmp\\z"));
-    const QDir folder(info.path());
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
-    for (const QString& name :
-        folder.entryList({QStringLiteral(".") + info.fileName() + QStringLiteral(".lumaveil-*.tmp")}, QDir::Files | QDir::Hidden | QDir::System)) {
-        if (!own.match(name).hasMatch())
-            continue;
-        const QByteArray path = encoded(folder.filePath(name));
-        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        struct stat status {};
-        if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && now - qint64(status.st_mtime) > staleTemporarySeconds
-            && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            ::unlink(path.constData());
-        ::close(fd);
-    }
 }
 
 } // namespace
@@ -120,49 +92,15 @@ std::optional<QString> readTextIfPossible(const QString& path)
 
 QString temporaryPathBeside(const QString& destination)
 {
-    const QFileInfo info(destination);
-    return info.path() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".lumaveil-")
-           + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".tmp");
+    return platform::atomicTemporaryPath(destination);
 }
 
 void writeAtomically(const QString& path, const QByteArray& data, std::optional<unsigned> permissions)
 {
-    removeStaleTemporaries(path);
-    const QString temporary = temporaryPathBeside(path);
-    const QByteArray temporaryName = encoded(temporary);
-    const int fd = ::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, permissions.value_or(0644));
-    if (fd < 0)
-        throw AerialFileError(QStringLiteral("write"), path, errno);
-    // Held until the file is renamed or removed: a later writer's clean-up leaves it alone meanwhile.
-    ::flock(fd, LOCK_EX);
-    auto fail = [&](int code) {
-        ::close(fd);
-        ::unlink(temporaryName.constData());
-        throw AerialFileError(QStringLiteral("write"), path, code);
-    };
-    qsizetype written = 0;
-    while (written < data.size()) {
-        const ssize_t count = ::write(fd, data.constData() + written, size_t(data.size() - written));
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            fail(errno);
-        }
-        written += count;
-    }
-    if (permissions && ::fchmod(fd, *permissions) != 0)
-        fail(errno);
-    if (::fsync(fd) != 0)
-        fail(errno);
-    if (::close(fd) != 0) {
-        const int code = errno;
-        ::unlink(temporaryName.constData());
-        throw AerialFileError(QStringLiteral("write"), path, code);
-    }
-    if (::rename(temporaryName.constData(), encoded(path).constData()) != 0) {
-        const int code = errno;
-        ::unlink(temporaryName.constData());
-        throw AerialFileError(QStringLiteral("write"), path, code);
+    try {
+        platform::writeFileAtomically(path, data, permissions);
+    } catch (const platform::FileWriteError& error) {
+        throw AerialFileError(QStringLiteral("write"), path, error.posixCode());
     }
 }
 

@@ -16,8 +16,7 @@ QByteArray read(const QString& path);
 std::optional<QByteArray> readIfPossible(const QString& path);
 // UTF-8 text of a file, or nothing when it cannot be read or is not valid UTF-8.
 std::optional<QString> readTextIfPossible(const QString& path);
-// Writes a temporary file beside `path`, flushes it and renames it over `path`; throws AerialFileError.
-// The temporary file never outlives a failure.
+// platform::writeFileAtomically; throws AerialFileError. The temporary file never outlives a failure.
 void writeAtomically(const QString& path, const QByteArray& data, std::optional<unsigned> permissions = std::nullopt);
 // Throws AerialFileError unless the file was removed.
 void remove(const QString& path);

@@ -59,6 +59,9 @@ void copyFile(const QString& source, const QString& destination)
             written += step;
         }
     }
+    // On disk before it is renamed over the installed file.
+    if (::fsync(out) != 0)
+        fail(QStringLiteral("write"), destination, errno);
     ::close(in);
     if (::close(out) != 0)
         throw AerialFileError(QStringLiteral("write"), destination, errno);

@@ -1,4 +1,5 @@
 #include "LumaveilKit/Catalog/CatalogMediaCache.h"
+#include "Platform/Files/AtomicFile.h"
 
 #include "TovraniFoundation/Concurrency/MainThread.h"
 #include "TovraniFoundation/SimpleError.h"
@@ -6,7 +7,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
-#include <QSaveFile>
 
 namespace lumaveil {
 
@@ -91,13 +91,16 @@ void CatalogMediaCache::completeTransfer(const QString& key, const QUuid& transf
     } else {
         const QByteArray& bytes = std::get<QByteArray>(result);
         const QFileInfo info(key);
-        QSaveFile file(key);
-        if (!QDir().mkpath(info.absolutePath()))
+        if (!QDir().mkpath(info.absolutePath())) {
             outcome = std::make_exception_ptr(tovrani::SimpleError(QStringLiteral("Could not create the folder %1").arg(info.absolutePath())));
-        else if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-            outcome = std::make_exception_ptr(tovrani::SimpleError(QStringLiteral("Could not write %1: %2").arg(key, file.errorString())));
-        else
-            outcome = key;
+        } else {
+            try {
+                platform::writeFileAtomically(key, bytes);
+                outcome = key;
+            } catch (const platform::FileWriteError& error) {
+                outcome = std::make_exception_ptr(error);
+            }
+        }
     }
     for (auto& [id, waiter] : request.waiters) {
         if (auto* error = std::get_if<std::exception_ptr>(&outcome))

@@ -38,6 +38,14 @@ private:
     int m_code;
 };
 
+// A favourite change nothing could store: the profile write failed and the pending change could not be
+// written either (a full disk). The favourites show what is stored again.
+class FavoriteNotSavedError : public tovrani::Error {
+public:
+    explicit FavoriteNotSavedError(const QString& reason) : tovrani::Error(QStringLiteral("The favorite could not be saved: %1").arg(reason)) {}
+    QString typeName() const override { return QStringLiteral("FavoriteNotSavedError"); }
+};
+
 class ProfileManager : public QObject {
     Q_OBJECT
 public:

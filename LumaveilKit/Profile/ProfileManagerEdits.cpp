@@ -90,10 +90,28 @@ tovrani::Task<> ProfileManager::setFavorite(QString lumaveilID, bool present)
     } else {
         shown.removeAll(lumaveilID);
     }
+    const QStringList before = favorites.value();
     favorites = shown;
-    m_outbox->setPendingFavorite(lumaveilID, present, identity);
-    auto write = mutateProfile(identity, ProfileMutation::setFavorite(lumaveilID, present));
-    co_await std::move(write);
+    const bool isPendingStored = m_outbox->setPendingFavorite(lumaveilID, present, identity);
+    std::exception_ptr failure;
+    try {
+        auto write = mutateProfile(identity, ProfileMutation::setFavorite(lumaveilID, present));
+        co_await std::move(write);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure && !isPendingStored) {
+        // Neither the profile nor the outbox holds the change, so no later sync can finish it.
+        m_outbox->clearPendingFavorite(lumaveilID, present, identity);
+        QStringList restored = favorites.value();
+        restored.removeAll(lumaveilID);
+        if (!present && before.contains(lumaveilID))
+            restored.insert(std::min(qsizetype(before.indexOf(lumaveilID)), restored.size()), lumaveilID);
+        favorites = restored;
+        throw FavoriteNotSavedError(describeError(failure));
+    }
+    if (failure)
+        std::rethrow_exception(failure);
     m_outbox->clearPendingFavorite(lumaveilID, present, identity);
 }
 

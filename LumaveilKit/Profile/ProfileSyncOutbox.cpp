@@ -270,7 +270,7 @@ ProfileSyncOutbox::State ProfileSyncOutbox::loadState() const
     return {};
 }
 
-void ProfileSyncOutbox::modify(const std::function<bool(State&)>& change)
+bool ProfileSyncOutbox::modify(const std::function<bool(State&)>& change)
 {
     const QString copyKey = unreadableCopyKey(m_storageKey);
     for (int pass = 0; pass < 2; ++pass) {
@@ -306,10 +306,11 @@ void ProfileSyncOutbox::modify(const std::function<bool(State&)>& change)
             return true;
         });
         if (!needsCopy)
-            return;
+            return !m_defaults->hasUnsavedChanges() && m_defaults->isPersistent();
         m_defaults->setValue(copyKey, unreadable);
         tovrani::logWarn(QStringLiteral("⚠️ ProfileSyncOutbox: kept the unreadable state under ") + copyKey);
     }
+    return !m_defaults->hasUnsavedChanges() && m_defaults->isPersistent();
 }
 
 void ProfileSyncOutbox::saveState(const State& state)
@@ -404,9 +405,9 @@ void ProfileSyncOutbox::rollback(const LibraryIntentRollbackToken& token)
     });
 }
 
-void ProfileSyncOutbox::setPendingFavorite(const QString& lumaveilID, bool present, const UserProfileIdentity& identity)
+bool ProfileSyncOutbox::setPendingFavorite(const QString& lumaveilID, bool present, const UserProfileIdentity& identity)
 {
-    modify([&](State& state) {
+    return modify([&](State& state) {
         const QString scope = identity.scope();
         PendingChanges& changes = state[scope];
         changes.favoriteStates[lumaveilID] = present;

@@ -65,7 +65,8 @@ public:
     void clearPendingAddition(const QString& lumaveilID, const UserProfileIdentity& identity);
     void clearPendingRemoval(const QString& lumaveilID, const UserProfileIdentity& identity);
     void rollback(const LibraryIntentRollbackToken& token);
-    void setPendingFavorite(const QString& lumaveilID, bool present, const UserProfileIdentity& identity);
+    // False when the suite could not be written (a full disk): the entry then lives in memory only.
+    bool setPendingFavorite(const QString& lumaveilID, bool present, const UserProfileIdentity& identity);
     void clearPendingFavorite(const QString& lumaveilID, bool present, const UserProfileIdentity& identity);
     void setPendingInterests(const std::set<LumaveilInterest>& interests, const UserProfileIdentity& identity);
     void clearPendingInterests(const QStringList& ifMatching, const UserProfileIdentity& identity);
@@ -84,8 +85,9 @@ public:
     static State decode(const QByteArray& bytes);
 
 private:
-    // One read-modify-write under the suite's lock; `change` returns false to write nothing.
-    void modify(const std::function<bool(State&)>& change);
+    // One read-modify-write under the suite's lock; `change` returns false to write nothing. False when
+    // the suite holds changes it could not write.
+    bool modify(const std::function<bool(State&)>& change);
     // Records `intent` for the item in the identity's scope, dropping the opposite intent.
     LibraryIntentRollbackToken enqueueLibraryIntent(const QString& lumaveilID, const UserProfileIdentity& identity, LibraryIntent intent);
 

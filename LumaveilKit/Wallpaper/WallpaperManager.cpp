@@ -2,6 +2,7 @@
 
 #include "LumaveilKit/Wallpaper/WallpaperError.h"
 
+#include "Platform/Files/AtomicFile.h"
 #include "Platform/System/SystemVersion.h"
 
 #include "TovraniFoundation/AppLogger.h"
@@ -30,11 +31,6 @@ using namespace wallpaperplist;
 namespace {
 
 constexpr platform::OperatingSystemVersion modernVersion{27, 0, 0};
-
-QString systemErrorText()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
 
 AerialIDSet unite(AerialIDSet a, const AerialIDSet& b)
 {
@@ -419,28 +415,20 @@ void WallpaperManager::writeTree(plist_t tree, bool logTemporaryPath)
 {
     const QByteArray data = toBinary(tree);
     const QString path = storePath();
-    const QString temporaryPath = path + QStringLiteral(".tmp");
     if (logTemporaryPath)
-        tovrani::logInfo(QStringLiteral("Writing plist to temp file: ") + temporaryPath);
+        tovrani::logInfo(QStringLiteral("Writing plist to a temp file beside: ") + path);
     else
         tovrani::logInfo(QStringLiteral("Writing default plist to temp file"));
 
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
         throw FileOperationError(QStringLiteral("Could not create the folder %1").arg(folder));
-    {
-        QFile temporary(temporaryPath);
-        if (!temporary.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw FileOperationError(QStringLiteral("Could not write %1: %2").arg(temporaryPath, temporary.errorString()));
-        if (temporary.write(data) != data.size() || !temporary.flush())
-            throw FileOperationError(QStringLiteral("Could not write %1: %2").arg(temporaryPath, temporary.errorString()));
-        if (::fsync(temporary.handle()) != 0)
-            throw FileOperationError(QStringLiteral("Could not write %1: %2").arg(temporaryPath, systemErrorText()));
-    }
-
     tovrani::logInfo(QStringLiteral("Replacing plist file"));
-    if (std::rename(QFile::encodeName(temporaryPath).constData(), QFile::encodeName(path).constData()) != 0)
-        throw FileOperationError(QStringLiteral("Could not replace %1: %2").arg(path, systemErrorText()));
+    try {
+        platform::writeFileAtomically(path, data);
+    } catch (const platform::FileWriteError& error) {
+        throw FileOperationError(QStringLiteral("Could not replace %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error.posixCode()))));
+    }
 
     QFile written(path);
     if (!written.open(QIODevice::ReadOnly))

@@ -3,6 +3,7 @@
 #include "LumaveilKit/Cloud/CloudKitError.h"
 #include "LumaveilKit/Profile/LiveUserProfileCloudStore.h"
 #include "Platform/Cloud/tests/AwaitTask.h"
+#include "Testing/FullDisk.h"
 
 #include <gtest/gtest.h>
 
@@ -486,6 +487,40 @@ TEST(ProfileEditTest, AFavouriteWhoseSaveFailsStaysShownAndPending)
     EXPECT_EQ(awaitFailure<CloudKitError>(signedOut.manager.setFavorite("lv-1", true)).errorCase(), CloudKitError::Case::accountNotAvailable);
     EXPECT_TRUE(signedOut.manager.favorites.value().isEmpty());
     EXPECT_TRUE(signedOut.outbox->pendingChanges(signedOut.identity()).isEmpty());
+}
+
+// On a full disk neither the profile nor the outbox keeps a favourite change: it is undone where it shows
+// and reported as not saved, instead of a heart that claims what nothing stored.
+TEST(ProfileEditTest, AFavouriteNothingCouldStoreIsUndoneAndReportedAsNotSaved)
+{
+    tovrani::testing::FullDisk disk;
+    if (!disk.unavailableReason().isEmpty())
+        GTEST_SKIP() << disk.unavailableReason().toStdString();
+    auto outbox = std::make_shared<ProfileSyncOutbox>(std::make_shared<platform::UserDefaults>(QStringLiteral("profile-tests"), disk.path()));
+    auto store = std::make_shared<ScriptedStore>();
+    tovrani::FakeClock clock;
+    ProfileManager manager{store, outbox, true, clock};
+    store->seedProfile("_alice");
+    await(manager.loadProfile());
+    await(manager.setFavorite("lv-a", true));
+    await(manager.setFavorite("lv-b", true));
+    const UserProfileIdentity identity{ProfileManager::containerIdentifier, ProfileManager::environmentIdentifier(), QStringLiteral("_alice")};
+
+    disk.fill();
+    struct Case {
+        const char* id;
+        bool present;
+    };
+    for (const Case c : {Case{"lv-new", true}, Case{"lv-a", false}}) {
+        SCOPED_TRACE(c.id);
+        store->saveScript.push_back([](const RecordPtr&, ScriptedStore&) -> RecordPtr {
+            throw CloudError(CloudError::Code::internalError, QStringLiteral("The cloud store failed: database or disk is full"));
+        });
+        const auto error = awaitFailure<FavoriteNotSavedError>(manager.setFavorite(c.id, c.present));
+        EXPECT_TRUE(error.localizedDescription().contains(QStringLiteral("database or disk is full"))) << error.localizedDescription().toStdString();
+        EXPECT_EQ(manager.favorites.value(), (QStringList{"lv-a", "lv-b"})) << "in its place, too";
+        EXPECT_TRUE(outbox->pendingChanges(identity).isEmpty());
+    }
 }
 
 TEST(ProfileEditTest, FavouriteThenUnfavouriteShowsTheSecondAndClearsOnlyAfterItsWrite)

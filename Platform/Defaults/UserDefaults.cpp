@@ -3,6 +3,7 @@
 #include "Platform/Defaults/DefaultsKey.h"
 
 #include "Platform/Defaults/PropertyList.h"
+#include "Platform/Files/AtomicFile.h"
 #include "TovraniFoundation/AppLogger.h"
 
 #include <QCoreApplication>
@@ -10,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileSystemWatcher>
-#include <QSaveFile>
 #include <QSet>
 
 #include <cerrno>
@@ -49,6 +49,39 @@ private:
     int m_fd;
 };
 
+// Reads the whole file into `bytes`, or says in `failure` why not. Only a regular file is read: a FIFO or
+// a device in its place would block the program or never end.
+void readRegularFile(const QString& path, QByteArray& bytes, QString& failure)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        failure = errnoText();
+        return;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        failure = errnoText();
+    } else if (!S_ISREG(info.st_mode)) {
+        failure = QStringLiteral("not a regular file");
+    } else {
+        char buffer[65536];
+        for (;;) {
+            const ssize_t count = ::read(fd, buffer, sizeof buffer);
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count < 0) {
+                failure = errnoText();
+                bytes.clear();
+                break;
+            }
+            if (count == 0)
+                break;
+            bytes.append(buffer, qsizetype(count));
+        }
+    }
+    ::close(fd);
+}
+
 } // namespace
 
 UserDefaults::UserDefaults(const QString& suiteName, const QString& directory, QObject* parent)
@@ -76,7 +109,17 @@ UserDefaults::UserDefaults(const QString& suiteName, const QString& directory, Q
     refreshLocked(true);
 }
 
-UserDefaults::~UserDefaults() = default;
+UserDefaults::~UserDefaults()
+{
+    // A change a full disk refused gets one more try before it is gone with the process.
+    std::lock_guard guard(m_mutex);
+    if (!m_hasUnsavedChanges)
+        return;
+    FileLock lock(lockFile());
+    refreshLocked(true);
+    if (m_hasUnsavedChanges)
+        writeLocked(m_values);
+}
 
 QString UserDefaults::defaultDirectory()
 {
@@ -103,17 +146,25 @@ QVariant UserDefaults::value(const QString& key) const
     return m_registered.value(key);
 }
 
-void UserDefaults::setValue(const QString& key, const QVariant& value)
+bool UserDefaults::setValue(const QString& key, const QVariant& value)
 {
+    std::lock_guard guard(m_mutex);
     update(key, [&value](QVariant& current) {
         current = value;
         return true;
     });
+    return !m_hasUnsavedChanges && !m_isUnreadable;
 }
 
-void UserDefaults::removeValue(const QString& key)
+bool UserDefaults::removeValue(const QString& key)
 {
-    setValue(key, QVariant());
+    return setValue(key, QVariant());
+}
+
+bool UserDefaults::hasUnsavedChanges() const
+{
+    std::lock_guard guard(m_mutex);
+    return m_hasUnsavedChanges;
 }
 
 QVariant UserDefaults::update(const QString& key, const std::function<bool(QVariant& value)>& modify)
@@ -128,7 +179,7 @@ QVariant UserDefaults::update(const QString& key, const std::function<bool(QVari
             values.insert(key, value);
         else
             values.remove(key);
-        if (values != m_values || (value.isValid() && !m_values.contains(key)))
+        if (values != m_values || (value.isValid() && !m_values.contains(key)) || m_hasUnsavedChanges)
             writeLocked(values);
     }
     return m_values.contains(key) ? m_values.value(key) : m_registered.value(key);
@@ -178,8 +229,11 @@ void UserDefaults::refreshLocked(bool force) const
         return;
 
     if (!identity.exists) {
+        if (m_hasUnsavedChanges && !m_identity.exists)
+            return; // still not created: memory holds what could not be stored
         m_identity = identity;
         m_bytes.clear();
+        m_hasUnsavedChanges = false;
         if (m_isUnreadable) {
             // The unreadable file went away; what memory holds is the best there is.
             m_isUnreadable = false;
@@ -189,13 +243,9 @@ void UserDefaults::refreshLocked(bool force) const
         return;
     }
 
-    QFile file(m_filePath);
     QByteArray bytes;
     QString failure;
-    if (!file.open(QIODevice::ReadOnly))
-        failure = file.errorString();
-    else
-        bytes = file.readAll();
+    readRegularFile(m_filePath, bytes, failure);
     if (failure.isEmpty() && m_identity.exists && !m_isUnreadable && bytes == m_bytes) {
         m_identity = identity;
         return;
@@ -206,9 +256,11 @@ void UserDefaults::refreshLocked(bool force) const
             const QVariant root = PropertyList::parse(bytes);
             if (root.typeId() != QMetaType::QVariantMap)
                 throw PropertyListError(QStringLiteral("The top level is not a dictionary."));
+            // Another process replaced the file: its content wins over what this one could not store.
             m_identity = identity;
             m_bytes = bytes;
             m_isUnreadable = false;
+            m_hasUnsavedChanges = false;
             replaceValuesLocked(root.toMap());
             return;
         } catch (const PropertyListError& error) {
@@ -226,29 +278,35 @@ void UserDefaults::refreshLocked(bool force) const
     }
 }
 
-void UserDefaults::writeLocked(const QVariantMap& values)
+bool UserDefaults::writeLocked(const QVariantMap& values)
 {
     if (m_isUnreadable) {
         replaceValuesLocked(values);
-        return;
+        return false;
     }
     QByteArray bytes;
     try {
         bytes = PropertyList::toBinary(QVariant(values));
     } catch (const PropertyListError& error) {
         tovrani::logError(QStringLiteral("[Defaults] Not storing a change to %1: %2").arg(m_suiteName, error.localizedDescription()));
-        return;
+        return false;
     }
-    QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        tovrani::logError(
-            QStringLiteral("[Defaults] Cannot write the settings file %1: %2; the change is kept in memory").arg(m_filePath, file.errorString()));
+    try {
+        writeFileAtomically(m_filePath, bytes);
+    } catch (const FileWriteError& error) {
+        // The file still holds what was last read or written (m_bytes), so the next read keeps memory
+        // as it is and the next write stores this change too.
+        tovrani::logError(QStringLiteral("[Defaults] Cannot write the settings file %1: %2; the change is kept in memory until it can be stored")
+                              .arg(m_filePath, error.localizedDescription()));
+        m_hasUnsavedChanges = true;
         replaceValuesLocked(values);
-        return;
+        return false;
     }
     m_bytes = bytes;
     m_identity = statFile();
+    m_hasUnsavedChanges = false;
     replaceValuesLocked(values);
+    return true;
 }
 
 void UserDefaults::replaceValuesLocked(const QVariantMap& values) const

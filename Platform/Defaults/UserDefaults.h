@@ -51,9 +51,13 @@ public:
 
     // The stored value, else the registered default, else an invalid QVariant.
     QVariant value(const QString& key) const;
-    // Stores `value`; an invalid QVariant removes the entry.
-    void setValue(const QString& key, const QVariant& value);
-    void removeValue(const QString& key);
+    // Stores `value`; an invalid QVariant removes the entry. False when the file could not be written (a
+    // full disk, an unreadable file): the value is then in effect in memory only, the file keeps its
+    // old content, and the next write that succeeds stores it too.
+    bool setValue(const QString& key, const QVariant& value);
+    bool removeValue(const QString& key);
+    // True while a change is in memory only because the file could not be written.
+    bool hasUnsavedChanges() const;
 
     // Atomic read-modify-write of one key: under the suite's file lock, reads the file afresh and passes
     // the key's value (stored, else registered, else invalid) to `modify`. When `modify` returns true the
@@ -90,7 +94,7 @@ private:
     FileIdentity statFile() const;
     // Brings the cache up to date with the file. `force` re-reads even when the file looks unchanged.
     void refreshLocked(bool force) const;
-    void writeLocked(const QVariantMap& values);
+    bool writeLocked(const QVariantMap& values);
     void replaceValuesLocked(const QVariantMap& values) const;
     void announce(QList<Change> changes) const;
     void deliver(const QList<Change>& changes);
@@ -108,6 +112,7 @@ private:
     mutable FileIdentity m_identity;
     mutable QByteArray m_bytes;
     mutable bool m_isUnreadable = false;
+    mutable bool m_hasUnsavedChanges = false;
     mutable FileIdentity m_reportedUnreadable;
     tovrani::PassthroughSubject<Change> m_changes;
 };

@@ -1,11 +1,11 @@
 #include "Platform/System/DesktopPicture.h"
 
+#include "Platform/Files/AtomicFile.h"
 #include "TovraniFoundation/SimpleError.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace platform {
@@ -65,9 +65,11 @@ void RecordedDesktopPicture::setDesktopImage(const QUrl& imageFile, const QUuid&
     const QString path = recordPath(screenUUID);
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         throw tovrani::SimpleError::error(QStringLiteral("Cannot create ") + QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(imageFile.toString().toUtf8()) < 0 || !file.commit())
-        throw tovrani::SimpleError::error(QStringLiteral("Cannot record the desktop picture: ") + file.errorString());
+    try {
+        writeFileAtomically(path, imageFile.toString().toUtf8());
+    } catch (const FileWriteError& error) {
+        throw tovrani::SimpleError::error(QStringLiteral("Cannot record the desktop picture: ") + error.localizedDescription());
+    }
 }
 
 } // namespace platform

@@ -1,11 +1,11 @@
 #include "Platform/System/LoginItem.h"
 
+#include "Platform/Files/AtomicFile.h"
 #include "TovraniFoundation/SimpleError.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace platform {
@@ -47,9 +47,11 @@ void LoginItem::registerItem() const
         .replace(QLatin1Char('$'), QLatin1String("\\$"));
     const QString entry = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=\"%2\"\nNoDisplay=true\nX-GNOME-Autostart-enabled=true\n")
                               .arg(m_name, quoted);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(entry.toUtf8()) < 0 || !file.commit())
-        throw tovrani::SimpleError::error(QStringLiteral("Could not register the login item: ") + file.errorString());
+    try {
+        writeFileAtomically(path, entry.toUtf8());
+    } catch (const FileWriteError& error) {
+        throw tovrani::SimpleError::error(QStringLiteral("Could not register the login item: ") + error.localizedDescription());
+    }
 }
 
 void LoginItem::unregisterItem() const

@@ -1,5 +1,6 @@
 #include "TovraniCore/Images/ImageHelpers.h"
 
+#include "Platform/Files/AtomicFile.h"
 #include "Platform/Media/HeicImage.h"
 #include "TovraniFoundation/FileURL.h"
 
@@ -10,7 +11,6 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QRandomGenerator>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -47,9 +47,11 @@ void write(const std::optional<QByteArray>& data, const QString& path)
 {
     if (!data)
         return;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*data) != data->size() || !file.commit())
-        throw FileError(QStringLiteral("The image could not be written to “%1”: %2").arg(path, file.errorString()));
+    try {
+        platform::writeFileAtomically(path, *data);
+    } catch (const platform::FileWriteError& error) {
+        throw FileError(QStringLiteral("The image could not be written to “%1”: %2").arg(path, error.localizedDescription()));
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "TovraniProduct/Feedback/FeedbackDiagnosticArchive.h"
 
+#include "Platform/Files/AtomicFile.h"
 #include "Platform/System/ZipArchive.h"
 #include "TovraniFoundation/Concurrency/OffMain.h"
 #include "TovraniFoundation/GraphemeText.h"
@@ -8,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
-#include <QSaveFile>
 #include <QTextBoundaryFinder>
 #include <QUuid>
 
@@ -118,11 +118,11 @@ std::optional<FeedbackUploadAttachment> makeArchive(const std::vector<FeedbackUp
     QStringList written;
     for (std::size_t i = 0; i < diagnostics.size(); ++i) {
         const QString path = staging + QLatin1Char('/') + stagedFileName(diagnostics[i].filename, int(i));
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(diagnostics[i].data) != diagnostics[i].data.size() || !file.commit())
-            throw ArchiveFailure(QStringLiteral("Unable to write %1: %2").arg(path, file.errorString()));
-        if (::chmod(QFile::encodeName(path).constData(), 0600) != 0)
-            fail(QStringLiteral("Unable to set the permissions of"), path);
+        try {
+            platform::writeFileAtomically(path, diagnostics[i].data, 0600);
+        } catch (const platform::FileWriteError& error) {
+            throw ArchiveFailure(QStringLiteral("Unable to write %1: %2").arg(path, error.localizedDescription()));
+        }
         written << path;
     }
     if (written.isEmpty())

@@ -11,6 +11,7 @@
 #include "Platform/Cloud/EmbeddedCloudContainer.h"
 #include "Platform/Cloud/EmbeddedCloudDatabase.h"
 #include "Platform/Cloud/RecordCoding.h"
+#include "Platform/Files/AtomicFile.h"
 #include "Platform/Media/HeicImage.h"
 
 #include <QCoreApplication>
@@ -18,7 +19,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QSaveFile>
 
 #include <nlohmann/json.hpp>
 
@@ -121,9 +121,13 @@ QString heicThumbnail(const QString& jpeg)
         return heic;
     const QImage image(jpeg);
     const auto encoded = image.isNull() ? std::nullopt : platform::HeicImage::encode(image, 0.8, platform::HeicImage::Thumbnail::embed);
-    QSaveFile file(heic);
-    if (!encoded || !file.open(QIODevice::WriteOnly) || file.write(*encoded) != encoded->size() || !file.commit())
+    if (!encoded)
         throw std::runtime_error("the thumbnail " + jpeg.toStdString() + " could not be made HEIC");
+    try {
+        platform::writeFileAtomically(heic, *encoded);
+    } catch (const platform::FileWriteError& error) {
+        throw std::runtime_error("the thumbnail " + jpeg.toStdString() + " could not be made HEIC: " + error.what());
+    }
     return heic;
 }
 

@@ -139,6 +139,7 @@ DetailServices DetailServices::live()
         return profile && profile->activeIdentity().has_value();
     };
     s.setFavorite = [](QString id, bool present) { return AppServices::shared().profile().setFavorite(std::move(id), present); };
+    s.dialogs = []() -> tovrani::DialogService& { return tovrani::DialogService::shared(); };
     s.fetchProfile = [](platform::Reference author) -> tovrani::Task<UserProfileRecord> {
         ProfileManager* profile = profileManager();
         if (!profile)

@@ -22,6 +22,10 @@
 #include <memory>
 #include <optional>
 
+namespace tovrani {
+class DialogService;
+}
+
 namespace lumaveil {
 
 class BrowserRoute;
@@ -52,6 +56,8 @@ struct DetailServices {
     std::function<tovrani::Publisher<QStringList>()> favoritesPublisher;
     std::function<bool()> hasActiveIdentity;
     std::function<tovrani::Task<>(QString id, bool present)> setFavorite;
+    // Where errors the user must see are shown as alerts.
+    std::function<tovrani::DialogService&()> dialogs;
     std::function<tovrani::Task<UserProfileRecord>(platform::Reference author)> fetchProfile;
     std::function<std::optional<QImage>(const UserProfileRecord&)> loadAvatar;
 

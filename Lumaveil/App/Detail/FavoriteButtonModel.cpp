@@ -1,6 +1,9 @@
 #include "Lumaveil/App/Detail/FavoriteButtonModel.h"
 
 #include "LumaveilKit/Cloud/CloudKitError.h"
+#include "LumaveilKit/Profile/ProfileManager.h"
+#include "TovraniCore/Navigation/DialogService.h"
+#include "TovraniFoundation/AppLogger.h"
 #include "LumaveilUI/Grid/StatusOverlay.h"
 #include "Platform/Cloud/CloudError.h"
 #include "TovraniFoundation/Concurrency/CancellationToken.h"
@@ -26,6 +29,33 @@ std::shared_ptr<platform::CloudError> cloudErrorOf(std::exception_ptr error)
     } catch (...) {
     }
     return nullptr;
+}
+
+bool isNotSaved(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const FavoriteNotSavedError&) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+
+tovrani::Alert alertFor(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return tovrani::Alert::forError(e);
+    } catch (...) {
+    }
+    return tovrani::Alert::forError(tovrani::Error(QStringLiteral("Unknown error")));
+}
+
+tovrani::Task<> presentAlert(tovrani::DialogService& dialogs, tovrani::Alert alert)
+{
+    co_await dialogs.runAlert(std::move(alert));
 }
 
 } // namespace
@@ -128,7 +158,13 @@ tovrani::Task<> FavoriteButtonModel::performToggle(
                 writeDetailDiagnostic(QStringLiteral("❌ CloudKit error: ") + cloud->localizedDescription());
             }
         }
-        if (services.statusOverlay) {
+        if (isNotSaved(failure)) {
+            // Nothing holds the change, so no later sync will make it: the user is told and the heart
+            // shows what is stored.
+            tovrani::logError(QStringLiteral("Favorite for lumaveil %1 not saved: %2").arg(id, description));
+            if (services.dialogs)
+                tovrani::spawn(presentAlert(services.dialogs(), alertFor(failure)), QStringLiteral("Favorite error alert"));
+        } else if (services.statusOverlay) {
             const bool signedIn = services.hasActiveIdentity && services.hasActiveIdentity();
             services.statusOverlay->show(QStringLiteral("wifi.exclamationmark"), std::nullopt,
                 signedIn ? QStringLiteral("Favorite saved locally. Cloud sync will retry when the connection recovers.")

@@ -2,7 +2,8 @@
 // The heart buttons of a catalog lumaveil: the compact one of the Library inspector (with a short pop
 // after a success) and the circular one of the detail page. They show the profile's favourite state and
 // set the opposite of what they show; while a write runs the button is busy (taps do nothing). Failures
-// are reported in the status banner. Main thread only.
+// are reported in the status banner; a change nothing could store (a full disk), in an alert. Main thread
+// only.
 #include "Lumaveil/App/Detail/DetailServices.h"
 
 #include <QObject>

@@ -5,6 +5,7 @@
 
 #include "LumaveilKit/Aerial/AerialRecoveryFailureDiagnostics.h"
 #include "Platform/Defaults/PropertyList.h"
+#include "Platform/Files/AtomicFile.h"
 #include "Platform/System/SystemVersion.h"
 #include "Platform/System/ZipArchive.h"
 
@@ -583,38 +584,14 @@ void PrettyJSONWriter::writeAside(const JSON::array_t& array, int indent)
     m_out += ']';
 }
 
-// Writes beside the target and renames over it. The report is a throwaway folder, so no flush to disk.
+// Writes beside the target and renames over it.
 void writeAtomically(const QString& path, const std::vector<std::string_view>& pieces)
 {
-    static std::atomic<unsigned> serial{0};
-    const QFileInfo info(path);
-    const QByteArray target = QFile::encodeName(path);
-    const QByteArray temporary =
-        QFile::encodeName(QStringLiteral("%1/.%2.%3-%4.partial").arg(info.path(), info.fileName()).arg(::getpid()).arg(serial.fetch_add(1)));
-    const auto fail = [&](int error) {
-        throw WallpaperDiagnosticsError(
-            QStringLiteral("Unable to write %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error))), QStringLiteral("NSCocoaErrorDomain"));
-    };
-    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0)
-        fail(errno);
-    int error = 0;
-    for (const std::string_view piece : pieces) {
-        for (size_t done = 0; done < piece.size() && !error;) {
-            const ssize_t n = ::write(fd, piece.data() + done, piece.size() - done);
-            if (n < 0 && errno != EINTR)
-                error = errno;
-            else if (n > 0)
-                done += size_t(n);
-        }
-    }
-    if (::close(fd) != 0 && !error)
-        error = errno;
-    if (!error && ::rename(temporary.constData(), target.constData()) != 0)
-        error = errno;
-    if (error) {
-        ::unlink(temporary.constData());
-        fail(error);
+    try {
+        platform::writeFileAtomically(path, pieces);
+    } catch (const platform::FileWriteError& error) {
+        throw WallpaperDiagnosticsError(QStringLiteral("Unable to write %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error.posixCode()))),
+            QStringLiteral("NSCocoaErrorDomain"));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "Lumaveil/App/Launch/LumaveilEvent.h"
 #include "Lumaveil/Playback/PlayerManager.h"
 #include "Lumaveil/Store/Library.h"
+#include "Platform/Files/AtomicFile.h"
 #include "TovraniFoundation/AppLogger.h"
 #include "TovraniFoundation/Concurrency/Task.h"
 
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -176,9 +176,12 @@ std::optional<QUrl> PlaylistManager::saveArtworkImage(const QImage& image, const
     QDir().mkpath(m_artworkDirectory);
     const QString path = artworkPath(playlist.id);
     // Written beside the target and renamed over it: the old artwork stays whole until the new one is.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size() || !file.commit())
+    try {
+        platform::writeFileAtomically(path, png);
+    } catch (const platform::FileWriteError& error) {
+        tovrani::logError(QStringLiteral("PlaylistManager: artwork not saved: ") + error.localizedDescription());
         return std::nullopt;
+    }
     return QUrl::fromLocalFile(path);
 }
 
@@ -273,11 +276,14 @@ void PlaylistManager::duplicate(const Playlist& given)
     if (playlist.artworkURL && playlist.artworkURL->isLocalFile() && QFileInfo::exists(playlist.artworkURL->toLocalFile())) {
         QFile source(playlist.artworkURL->toLocalFile());
         QDir().mkpath(m_artworkDirectory);
-        QSaveFile target(artworkPath(copy.id));
-        if (source.open(QIODevice::ReadOnly) && target.open(QIODevice::WriteOnly)) {
-            const QByteArray bytes = source.readAll();
-            if (target.write(bytes) == bytes.size() && target.commit())
+        if (source.open(QIODevice::ReadOnly)) {
+            try {
+                platform::writeFileAtomically(artworkPath(copy.id), source.readAll());
                 copy.artworkURL = QUrl::fromLocalFile(artworkPath(copy.id));
+            } catch (const platform::FileWriteError& error) {
+                // The copy is made without artwork rather than not at all.
+                tovrani::logError(QStringLiteral("PlaylistManager: the copy's artwork was not saved: ") + error.localizedDescription());
+            }
         }
     }
     editStored([&](std::vector<Playlist>& list) {

@@ -1,13 +1,15 @@
 #include "Lumaveil/App/Profile/ProfileCache.h"
 
 #include "Platform/Defaults/UserDefaults.h"
+#include "Platform/Files/AtomicFile.h"
+#include "TovraniFoundation/AppLogger.h"
 #include "TovraniFoundation/JSONCoder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
 #include <QRegularExpression>
-#include <QSaveFile>
+#include <QBuffer>
 
 namespace lumaveil {
 
@@ -120,15 +122,17 @@ void ProfileCacheStore::saveAvatar(const QImage& image, const QString& userId) c
     const auto path = avatarCacheURL(userId);
     if (!path || image.isNull())
         return;
-    QSaveFile file(*path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
     const QImage opaque = image.hasAlphaChannel() ? image.convertToFormat(QImage::Format_RGB32) : image;
-    if (!opaque.save(&file, "JPG", 85)) {
-        file.cancelWriting();
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    if (!buffer.open(QIODevice::WriteOnly) || !opaque.save(&buffer, "JPG", 85))
         return;
+    try {
+        platform::writeFileAtomically(*path, jpeg);
+    } catch (const platform::FileWriteError& error) {
+        // Only a cache: the avatar is fetched again next time.
+        tovrani::logWarn(QStringLiteral("Profile cache: avatar not cached: ") + error.localizedDescription());
     }
-    file.commit();
 }
 
 } // namespace lumaveil

@@ -8,6 +8,7 @@
 #include "Lumaveil/Store/Library.h"
 #include "Lumaveil/Store/MainSettings.h"
 #include "LumaveilKit/Cloud/CloudKitError.h"
+#include "LumaveilKit/Profile/ProfileManager.h"
 #include "LumaveilUI/Grid/StatusOverlay.h"
 #include "Platform/Defaults/UserDefaults.h"
 #include "TovraniCore/Navigation/DialogService.h"
@@ -53,6 +54,9 @@ struct DetailWorld : apptest::StoreWorld {
     bool signedIn = true;
     // Set: the next favourite write fails with it (after changing the list when signed in).
     std::optional<QString> favoriteFailure;
+    // Set: the next favourite write fails with FavoriteNotSavedError and leaves the list as it was.
+    std::optional<QString> favoriteNotSaved;
+    tovrani::FakeDialogService dialogs;
     // Set: favourite writes wait until release() (to test taps during a write).
     bool holdFavoriteWrites = false;
     std::vector<std::shared_ptr<HeldWrite::State>> heldWrites;
@@ -98,6 +102,8 @@ struct DetailWorld : apptest::StoreWorld {
             }
             if (!signedIn)
                 throw tovrani::Error(QStringLiteral("No iCloud account"));
+            if (favoriteNotSaved)
+                throw FavoriteNotSavedError(*favoriteNotSaved);
             QStringList list = favorites.value();
             list.removeAll(id);
             if (present)
@@ -106,6 +112,7 @@ struct DetailWorld : apptest::StoreWorld {
             if (favoriteFailure)
                 throw tovrani::Error(*favoriteFailure);
         };
+        s.dialogs = [this]() -> tovrani::DialogService& { return dialogs; };
         s.track = [this](LumaveilEvent event, const LumaveilEventProperties& properties) {
             events.push_back({event.name(), LumaveilEvent::rawProperties(properties).value_or(QVariantMap())});
         };

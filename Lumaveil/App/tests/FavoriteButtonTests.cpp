@@ -2,6 +2,7 @@
 
 #include "Lumaveil/App/Detail/FavoriteButtonModel.h"
 #include "Lumaveil/App/tests/AppTestSupport.h"
+#include "Platform/Log/LogSink.h"
 
 #include <gtest/gtest.h>
 
@@ -110,6 +111,34 @@ TEST_F(FavoriteButtonTest, FailuresShowTheMessageOfTheAccountStateAndSendNoEvent
         local.clock.advance(StatusOverlay::autoDismissDelay);
         EXPECT_FALSE(local.overlay->content().has_value());
     }
+}
+
+// A change nothing could store (a full disk) is shown in an alert, never as "saved locally", and the
+// heart shows what is stored.
+TEST_F(FavoriteButtonTest, AFavouriteNothingStoredIsShownInAnAlertAndTheHeartStaysAsStored)
+{
+    world.favorites = QStringList{"A"};
+    world.favoriteNotSaved = QStringLiteral("The cloud store failed: database or disk is full");
+    auto button = makeButton("A", false);
+    platform::ScopedLogCapture log;
+    bool ended = false;
+    apptest::captureStdout([&] {
+        button->toggleFavorite();
+        ended = finished(*button);
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(button->isFavorited());
+    EXPECT_EQ(button->helpText(), "Remove from favorites");
+    EXPECT_TRUE(world.events.empty());
+    EXPECT_FALSE(world.overlay->content().has_value());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return world.dialogs.alerts().size() == 1; }, 5000));
+    EXPECT_TRUE(world.dialogs.alerts()[0].informativeText.contains("database or disk is full")
+                || world.dialogs.alerts()[0].messageText.contains("database or disk is full"));
+    world.dialogs.answerAlert(0);
+    bool isLogged = false;
+    for (const auto& record : log.records())
+        isLogged = isLogged || (record.priority == platform::LogPriority::error && record.message.contains("database or disk is full"));
+    EXPECT_TRUE(isLogged);
 }
 
 TEST_F(FavoriteButtonTest, ADoubleClickMakesOneCall)

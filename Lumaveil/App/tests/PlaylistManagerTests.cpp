@@ -245,7 +245,10 @@ TEST(PlaylistStore, AnUnwritableArtworkFolderGivesNoAddressAndChangesNothing)
     EXPECT_FALSE(w.manager->saveArtworkImage(QImage(), mine).has_value());
     w.manager->setArtwork(solidImage(Qt::red), mine);
     EXPECT_EQ(w.fileBytes(), before);
-    EXPECT_TRUE(w.lines().isEmpty());
+    // Each refused write says why, and nothing claims an artwork was set.
+    ASSERT_EQ(w.lines().size(), 2) << w.lines().join('\n').toStdString();
+    for (const QString& line : w.lines())
+        EXPECT_TRUE(line.contains("PlaylistManager: artwork not saved: ")) << line.toStdString();
     w.manager->create("New", solidImage(Qt::red));
     EXPECT_FALSE(w.storedPlaylist(1).artworkURL.has_value());
 }

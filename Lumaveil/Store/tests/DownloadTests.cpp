@@ -142,7 +142,34 @@ TEST(DownloadTest, AFailureAtEachInstallStepRollsTheOutboxBackAndLeavesNoFile)
         EXPECT_TRUE(leftovers(world).isEmpty()) << c.name << ": " << qPrintable(leftovers(world).join(", "));
         EXPECT_TRUE(manager.downloadManager().downloads.value().empty()) << c.name;
         EXPECT_TRUE(world.analytics.events.empty()) << c.name;
+        // No row that names missing files, and none of the files that went in before the failure.
+        EXPECT_FALSE(world.store->lumaveil("f-1")) << c.name;
+        const QStringList installed =
+            filesUnder(world.root() + "/Library", [](const QString& path) { return QFileInfo(path).fileName().startsWith(QLatin1String("f-1")); });
+        EXPECT_TRUE(installed.isEmpty()) << c.name << ": " << qPrintable(installed.join(", "));
     }
+}
+
+// Installing an item again replaces its files one by one; when the row cannot be saved, the row that
+// stays still finds every one of its files.
+TEST(DownloadTest, AFailedReinstallKeepsTheRowAndEveryOneOfItsFiles)
+{
+    CatalogWorld world;
+    CatalogManager& manager = world.makeManager();
+    world.seedDownloadable("r-1", QByteArray(3000, 'a'));
+    await(manager.startDownload("r-1"));
+    ASSERT_TRUE(world.store->lumaveil("r-1"));
+
+    world.seedDownloadable("r-1", QByteArray(4000, 'b'));
+    world.store->database().exec("CREATE TRIGGER refuse BEFORE UPDATE ON lumaveils BEGIN SELECT RAISE(ABORT, 'store refused'); END");
+    await(manager.startDownload("r-1"));
+    ASSERT_TRUE(waitUntil([&] { return world.alerts.alerts().size() == 1; }));
+    world.alerts.answerAlert(0);
+    ASSERT_TRUE(world.store->lumaveil("r-1"));
+    EXPECT_TRUE(QFileInfo(world.library->assetURL("r-1")).size() > 0);
+    const QString thumbs = world.library->thumbnailsUrl() + "/r-1";
+    for (const char* suffix : {".heic", "-large.heic", "-preview.mov", "-preview-large.mov"})
+        EXPECT_TRUE(QFileInfo::exists(thumbs + suffix)) << suffix;
 }
 
 TEST(DownloadTest, ACancelledDownloadChangesNothingAndShowsNoAlert)

@@ -2,6 +2,7 @@
 #include "Platform/Defaults/PropertyList.h"
 #include "Platform/Defaults/UserDefaults.h"
 
+#include "Testing/FullDisk.h"
 #include "Testing/TestFiles.h"
 
 #include <QCoreApplication>
@@ -13,7 +14,12 @@
 #include <QTest>
 #include <QThread>
 
+#include <future>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -162,6 +168,73 @@ TEST_F(UserDefaultsTest, UnreadableFileIsLoggedKeptInMemoryAndNeverOverwritten)
     suite.synchronize();
     EXPECT_TRUE(suite.isPersistent());
     EXPECT_EQ(suite.value("a").toInt(), 9);
+}
+
+// A full disk must not cost the stored suite: the file keeps its bytes, the change lives in memory (and
+// says so), nothing reads the old file back over it, and the first write that fits stores it.
+TEST(UserDefaultsFullDiskTest, AFullDiskKeepsTheFileAndTheChangeUntilItFits)
+{
+    tovrani::testing::FullDisk disk;
+    if (!disk.unavailableReason().isEmpty())
+        GTEST_SKIP() << disk.unavailableReason().toStdString();
+    const QString path = disk.path() + QStringLiteral("/suite.plist");
+    const QByteArray stored = platform::PropertyList::toBinary(QVariantMap{{"kept", QStringLiteral("old").repeated(500)}});
+    writeFile(path, stored);
+    {
+        UserDefaults suite("suite", disk.path());
+        disk.fill();
+        EXPECT_FALSE(suite.setValue("state", QStringLiteral("new").repeated(500)));
+        EXPECT_TRUE(suite.hasUnsavedChanges());
+        EXPECT_EQ(readFile(path), stored);
+        // Reads of the unchanged file keep the change; another suite object sees only what is stored.
+        suite.synchronize();
+        EXPECT_EQ(suite.value("state").toString().size(), 1500);
+        EXPECT_EQ(suite.value("kept").toString().size(), 1500);
+        EXPECT_EQ(UserDefaults("suite", disk.path()).persistentDomain().keys(), QStringList{"kept"});
+        EXPECT_FALSE(suite.setValue("other", 1));
+        EXPECT_EQ(readFile(path), stored);
+
+        disk.release();
+        EXPECT_TRUE(suite.setValue("third", 3));
+        EXPECT_FALSE(suite.hasUnsavedChanges());
+        EXPECT_EQ(platform::PropertyList::parse(readFile(path)).toMap().keys(), (QStringList{"kept", "other", "state", "third"}));
+
+        // A change refused at the end is tried once more when the suite goes away.
+        disk.fill();
+        EXPECT_FALSE(suite.setValue("last", true));
+        disk.release();
+    }
+    EXPECT_EQ(platform::PropertyList::parse(readFile(path)).toMap().value("last"), QVariant(true));
+}
+
+// A FIFO (or any file that is not a regular one) in place of the suite must not block the program: it is
+// logged, left alone, and defaults are in effect.
+TEST_F(UserDefaultsTest, AFifoInPlaceOfTheFileIsLeftAloneAndDoesNotBlock)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path()).constData(), 0600), 0);
+    std::promise<QVariant> opened;
+    // A QThread, so the suite's folder watcher may start there.
+    std::unique_ptr<QThread> opener(QThread::create([&] {
+        UserDefaults suite("suite", dir.path());
+        suite.registerDefaults({{"a", 1}});
+        suite.setValue("b", 2);
+        opened.set_value(suite.isPersistent() ? QVariant() : suite.value("a"));
+    }));
+    opener->start();
+    auto result = opened.get_future();
+    const bool isDone = result.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    if (!isDone) {
+        // Lets a blocked reader go, and the next open find no FIFO.
+        const int writer = ::open(QFile::encodeName(path()).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        ::unlink(QFile::encodeName(path()).constData());
+        ::close(writer);
+    }
+    opener->wait();
+    ASSERT_TRUE(isDone) << "opening the suite blocked on the FIFO";
+    EXPECT_EQ(result.get(), QVariant(1));
+    struct stat info {};
+    ASSERT_EQ(::lstat(QFile::encodeName(path()).constData(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
 TEST_F(UserDefaultsTest, AnnouncesChangesOnTheMainThreadIncludingOtherWriters)
