@@ -338,6 +338,15 @@ TEST_F(SidebarFixture, TheProfileRowShowsTheSmallAvatarOnceItReadsAndKeepsItAfte
             QTest::qWaitFor([&] { return step.hasAvatar ? shows("avatarPicture") && !shows("avatarPlaceholder") : placeholderShown(); }, 3000));
     }
 
+    if (const QString folder = qEnvironmentVariable("LUMAVEIL_RENDER_OUTPUT"); !folder.isEmpty()) {
+        for (const bool dark : {false, true}) {
+            tovrani::Theme::shared()->setForcedDark(dark);
+            ASSERT_TRUE(harness.waitForFrame());
+            harness.grab().save(QStringLiteral("%1/sidebar-avatar-%2.png").arg(folder, dark ? QStringLiteral("dark") : QStringLiteral("light")));
+        }
+        tovrani::Theme::shared()->setForcedDark(std::nullopt);
+    }
+
     // The avatar is changed: a new picture in the same file is read again.
     ASSERT_TRUE(QFile::remove(red));
     picture("red.png", Qt::blue);

@@ -172,7 +172,15 @@ TEST(StoreFailure, TheApplicationShowsTheAlertOpensTheFolderAndQuits)
             auto* button = tovrani::QuickHarness::findItem(window->contentItem(), shownTitles.isEmpty() ? "alertButton1" : "alertButton0");
             if (!button || !tovrani::QuickHarness::isShown(button))
                 return;
+            // A few ticks after it opened, as a hand would answer (and its layout has settled for the grab).
+            const int ticks = dialog->property("ticksOpen").toInt() + 1;
+            dialog->setProperty("ticksOpen", ticks);
+            if (ticks < 5)
+                return;
             dialog->setProperty("answeredByTest", true);
+            if (const QString output = qEnvironmentVariable("LUMAVEIL_RENDER_OUTPUT"); !output.isEmpty() && shownTitles.isEmpty())
+                window->grabWindow().save(
+                    QStringLiteral("%1/store-failure-%2.png").arg(output, QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('-'))));
             shownTitles << dialog->property("messageText").toString();
             shownTexts << dialog->property("informativeText").toString();
             const QPoint centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
