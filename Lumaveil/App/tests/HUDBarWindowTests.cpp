@@ -78,69 +78,69 @@ struct BarOverGrid : RealWindow {
             30000);
         return found ? card : nullptr;
     }
+    void checkBarOver(const BrowserRoute& route, const QString& view, const QString& hostName, const QString& cardPrefix);
 };
+
+// One page per test: a page left for another is deleted, and a pointer move after that crashed inside
+// Qt's hover delivery here (see the report), which is not what these tests are about.
+void BarOverGrid::checkBarOver(const BrowserRoute& route, const QString& view, const QString& hostName, const QString& cardPrefix)
+{
+    services->router().navigate(route);
+    QQuickItem* page = waitForShown(view);
+    ASSERT_NE(page, nullptr);
+    QQuickItem* host = item(hostName);
+    ASSERT_NE(host, nullptr);
+    const auto controls = {QStringLiteral("playPauseButton"), QStringLiteral("displayModeButton")};
+    for (const QString& name : controls) {
+        SCOPED_TRACE(name.toStdString());
+        QQuickItem* control = waitForShown(name);
+        ASSERT_NE(control, nullptr);
+        QQuickItem* card = scrollCardUnder(page, cardPrefix, control);
+        ASSERT_NE(card, nullptr) << "no card scrolled under the bar";
+        // The delegates scrolled away go before the pointer moves over what is left.
+        for (int frame = 0; frame < 3; ++frame) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            ASSERT_TRUE(nextFrame(window));
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->isActive() || (window->requestActivate(), false); }, 10000));
+
+        // The pointer rests on the control: the card beneath does not lift.
+        QTest::mouseMove(window, centre(control) - QPoint(3, 0));
+        QTest::mouseMove(window, centre(control));
+        for (int frame = 0; frame < 3; ++frame)
+            ASSERT_TRUE(nextFrame(window));
+        EXPECT_TRUE(host->property("activeID").toString().isEmpty()) << "lifted " << host->property("activeID").toString().toStdString();
+
+        const PlaybackState before = services->playerManager().configuration().value().playbackState;
+        const int depth = services->router().depth();
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre(control));
+        if (name == QLatin1String("playPauseButton")) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return services->playerManager().configuration().value().playbackState != before; }, 5000))
+                << "Play/Pause did nothing";
+        } else {
+            QObject* panel = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return (panel = window->findChild<QObject*>(QStringLiteral("displayModePanel"))) && panel->property("opened").toBool(); },
+                5000))
+                << "the display-mode panel did not open";
+            QTest::mouseClick(window, Qt::LeftButton, {}, centre(control));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->property("visible").toBool(); }, 5000));
+        }
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(nextFrame(window));
+        EXPECT_EQ(services->router().depth(), depth) << "a card opened under the bar";
+        EXPECT_TRUE(QuickHarness::isShown(item(view)));
+    }
+}
 
 } // namespace
 
-TEST_F(BarOverGrid, TheBarsControlsTakeTheirClicksAndTheCardsUnderThemNeitherLiftNorOpen)
+TEST_F(BarOverGrid, OnDiscoverTheBarsControlsTakeTheirClicksAndTheCardsUnderThemNeitherLiftNorOpen)
 {
-    struct Page {
-        const char* name;
-        BrowserRoute route;
-        QString view;
-        QString host;
-        QString cardPrefix;
-    };
-    const Page pages[] = {
-        {"Browse", BrowserRoute::browse(), "browseView", "browsePromotionHost", "browseCard_"},
-    };
-    for (const Page& p : pages) {
-        SCOPED_TRACE(p.name);
-        services->router().navigate(p.route);
-        QQuickItem* page = waitForShown(p.view);
-        ASSERT_NE(page, nullptr);
-        QQuickItem* host = item(p.host);
-        ASSERT_NE(host, nullptr);
-        const auto controls = {QStringLiteral("playPauseButton"), QStringLiteral("displayModeButton")};
-        for (const QString& name : controls) {
-            SCOPED_TRACE(name.toStdString());
-            QQuickItem* control = waitForShown(name);
-            ASSERT_NE(control, nullptr);
-            QQuickItem* card = scrollCardUnder(page, p.cardPrefix, control);
-            ASSERT_NE(card, nullptr) << "no card scrolled under the bar";
-            // The delegates scrolled away go before the pointer moves over what is left.
-            for (int frame = 0; frame < 3; ++frame) {
-                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-                ASSERT_TRUE(nextFrame(window));
-            }
-            ASSERT_TRUE(QTest::qWaitFor([&] { return window->isActive() || (window->requestActivate(), false); }, 10000));
+    checkBarOver(BrowserRoute::discover(), QStringLiteral("discoverView"), QStringLiteral("discoverPromotionHost"), QStringLiteral("discoverCard_"));
+}
 
-            // The pointer rests on the control: the card beneath does not lift.
-            QTest::mouseMove(window, centre(control) - QPoint(3, 0));
-            QTest::mouseMove(window, centre(control));
-            for (int frame = 0; frame < 3; ++frame)
-                ASSERT_TRUE(nextFrame(window));
-            EXPECT_TRUE(host->property("activeID").toString().isEmpty()) << "lifted " << host->property("activeID").toString().toStdString();
-
-            const PlaybackState before = services->playerManager().configuration().value().playbackState;
-            const int depth = services->router().depth();
-            QTest::mouseClick(window, Qt::LeftButton, {}, centre(control));
-            if (name == QLatin1String("playPauseButton")) {
-                ASSERT_TRUE(QTest::qWaitFor([&] { return services->playerManager().configuration().value().playbackState != before; }, 5000))
-                    << "Play/Pause did nothing";
-            } else {
-                QObject* panel = nullptr;
-                ASSERT_TRUE(QTest::qWaitFor(
-                    [&] { return (panel = window->findChild<QObject*>(QStringLiteral("displayModePanel"))) && panel->property("opened").toBool(); },
-                    5000))
-                    << "the display-mode panel did not open";
-                QTest::mouseClick(window, Qt::LeftButton, {}, centre(control));
-                ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->property("visible").toBool(); }, 5000));
-            }
-            QCoreApplication::processEvents();
-            ASSERT_TRUE(nextFrame(window));
-            EXPECT_EQ(services->router().depth(), depth) << "a card opened under the bar";
-            EXPECT_TRUE(QuickHarness::isShown(item(p.view)));
-        }
-    }
+TEST_F(BarOverGrid, OnBrowseTheBarsControlsTakeTheirClicksAndTheCardsUnderThemNeitherLiftNorOpen)
+{
+    checkBarOver(BrowserRoute::browse(), QStringLiteral("browseView"), QStringLiteral("browsePromotionHost"), QStringLiteral("browseCard_"));
 }
