@@ -82,7 +82,7 @@ struct BarOverGrid : RealWindow {
 };
 
 // One page per test: a page left for another is deleted, and a pointer move after that crashed inside
-// Qt's hover delivery here (see the report), which is not what these tests are about.
+// Qt 6.4's hover delivery here, which is not what these tests are about.
 void BarOverGrid::checkBarOver(const BrowserRoute& route, const QString& view, const QString& hostName, const QString& cardPrefix)
 {
     services->router().navigate(route);
