@@ -251,6 +251,19 @@ QStringList fileBlock(const QString& path)
     return lines;
 }
 
+DataStoreError::Reason failureReason(const SQLite::Exception& error)
+{
+    switch (error.getErrorCode() & 0xff) {
+    case SQLITE_NOTADB: return DataStoreError::Reason::notADatabase;
+    case SQLITE_CORRUPT: return DataStoreError::Reason::damaged;
+    case SQLITE_MISMATCH: return DataStoreError::Reason::newerVersion;
+    case SQLITE_READONLY: return DataStoreError::Reason::readOnly;
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM: return DataStoreError::Reason::cannotOpen;
+    default: return DataStoreError::Reason::other;
+    }
+}
+
 QString userInfoText(const SQLite::Exception& error, const QString& storePath)
 {
     return QStringLiteral("{NSSQLiteErrorDomain = %1; NSFilePath = \"%2\"}").arg(error.getErrorCode()).arg(storePath);
@@ -283,6 +296,13 @@ DataStore::DataStore(StorageOption storage, const QString& name, QObject* parent
     try {
         m_database = std::make_unique<SQLite::Database>(m_storeUrl.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         m_database->setBusyTimeout(5000);
+        // Checked before the journal mode is set, the first write to an existing file.
+        if (sqlite3_db_readonly(m_database->getHandle(), "main") == 1)
+            throw SQLite::Exception("The store file is read-only", SQLITE_READONLY);
+        checkSchemaVersion();
+        const std::string check = m_database->execAndGet("PRAGMA quick_check(1)").getString();
+        if (check != "ok")
+            throw SQLite::Exception("The store is damaged: " + check, SQLITE_CORRUPT);
         if (!isTransient)
             m_database->exec("PRAGMA journal_mode=WAL");
         m_database->exec("PRAGMA synchronous=FULL");
@@ -293,20 +313,27 @@ DataStore::DataStore(StorageOption storage, const QString& name, QObject* parent
         tovrani::logError(report);
         m_database.reset();
         throw DataStoreError(QStringLiteral("Error loading catalog container: ") + QString::fromUtf8(error.what()) + QStringLiteral(", ")
-                             + userInfoText(error, m_storeUrl));
+                                 + userInfoText(error, m_storeUrl),
+            failureReason(error), isTransient ? QString() : m_storeUrl);
     }
     tovrani::logInfo(QStringLiteral("Initialized data store at ") + m_storeUrl);
 }
 
 DataStore::~DataStore() = default;
 
-void DataStore::migrate()
+void DataStore::checkSchemaVersion()
 {
     const int version = m_database->execAndGet("PRAGMA user_version").getInt();
     if (version > schemaVersion)
         throw SQLite::Exception(
             QStringLiteral("The store has schema version %1; this program knows up to %2").arg(version).arg(schemaVersion).toStdString(),
             SQLITE_MISMATCH);
+}
+
+void DataStore::migrate()
+{
+    checkSchemaVersion();
+    const int version = m_database->execAndGet("PRAGMA user_version").getInt();
     if (version == schemaVersion)
         return;
     SQLite::Transaction transaction(*m_database);

@@ -23,11 +23,24 @@ class Exception;
 
 namespace lumaveil {
 
-// The store could not be opened; the text is the one the application ends with.
+// The store could not be opened; the text is the one logged, `reason` and `storePath` what the user is told.
 class DataStoreError : public tovrani::Error {
 public:
-    using Error::Error;
+    enum class Reason { other, notADatabase, damaged, newerVersion, readOnly, cannotOpen };
+    explicit DataStoreError(QString description, Reason reason = Reason::other, QString storePath = {})
+        : Error(std::move(description))
+        , m_reason(reason)
+        , m_storePath(std::move(storePath))
+    {
+    }
     QString typeName() const override { return QStringLiteral("DataStoreError"); }
+    Reason reason() const { return m_reason; }
+    // The store file; empty when the failure came before there was one.
+    const QString& storePath() const { return m_storePath; }
+
+private:
+    Reason m_reason = Reason::other;
+    QString m_storePath;
 };
 
 class DataStore : public QObject {
@@ -47,7 +60,9 @@ public:
 
     // Opens (and when new, creates) the store. Throws DataStoreError with "Unable to initialize
     // DataStore: …" when the root cannot be made, or "Error loading catalog container: …" after logging
-    // the load-failure report when the file cannot be used.
+    // the load-failure report when the file cannot be used: not a database, damaged anywhere (checked
+    // at open), of a newer schema, or read-only. An existing file is checked before anything is
+    // written to it, so a refused store is left as it was.
     DataStore(StorageOption storage, const QString& name, QObject* parent = nullptr);
     ~DataStore() override;
 
@@ -93,6 +108,7 @@ Q_SIGNALS:
     void changed(lumaveil::DataStore::Entity entity);
 
 private:
+    void checkSchemaVersion();
     void migrate();
     void markChanged(Entity entity);
 

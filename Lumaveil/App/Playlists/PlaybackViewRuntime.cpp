@@ -23,22 +23,35 @@ QString describe(const std::exception& error)
     return QString::fromUtf8(error.what());
 }
 
-// The object that gets the key: the focused item of the window it is sent to, else the application's
-// focus object.
-bool focusTakesText(QObject* receiver)
+bool takesText(QObject* focus)
 {
-    QObject* focus = nullptr;
-    if (auto* window = qobject_cast<QQuickWindow*>(receiver))
-        focus = window->activeFocusItem();
-    else if (qobject_cast<QQuickItem*>(receiver))
-        focus = receiver;
-    if (!focus)
-        focus = QGuiApplication::focusObject();
     if (!focus)
         return false;
     QInputMethodQueryEvent query(Qt::ImEnabled);
     QCoreApplication::sendEvent(focus, &query);
     return query.value(Qt::ImEnabled).toBool();
+}
+
+bool isAncestorOrSelf(const QQuickItem* ancestor, const QQuickItem* item)
+{
+    for (const QQuickItem* at = item; at; at = at->parentItem())
+        if (at == ancestor)
+            return true;
+    return false;
+}
+
+// Qt Quick Controls put every open popup (menus, sheets, popovers) in the window's overlay item, a
+// child of the content item. A tool tip is no popup that takes keys.
+bool hasOpenPopup(const QQuickWindow* window)
+{
+    for (const QQuickItem* child : window->contentItem()->childItems()) {
+        if (!child->inherits("QQuickOverlay"))
+            continue;
+        for (const QQuickItem* popup : child->childItems())
+            if (popup->isVisible() && !(popup->parent() && popup->parent()->inherits("QQuickToolTip")))
+                return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -86,6 +99,21 @@ void PlaylistKeyHandler::uninstall()
     m_installed = false;
 }
 
+bool PlaylistKeyHandler::takesKeysFor(QObject* receiver) const
+{
+    // The key is looked at once, when it reaches the page's window; the deliveries to its items follow.
+    auto* window = qobject_cast<QQuickWindow*>(receiver);
+    if (!m_scope || !window || m_scope->window() != window || !m_scope->isVisible())
+        return false;
+    if (hasOpenPopup(window))
+        return false;
+    QQuickItem* focus = window->activeFocusItem();
+    if (takesText(focus))
+        return false;
+    // The page, an item of it, an item holding it, or nothing has the focus.
+    return !focus || isAncestorOrSelf(m_scope, focus) || isAncestorOrSelf(focus, m_scope);
+}
+
 bool PlaylistKeyHandler::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::KeyPress)
@@ -93,7 +121,7 @@ bool PlaylistKeyHandler::eventFilter(QObject* watched, QEvent* event)
     const auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() != Qt::Key_Up && key->key() != Qt::Key_Down)
         return false;
-    if (focusTakesText(watched))
+    if (!takesKeysFor(watched))
         return false;
     const int step = key->key() == Qt::Key_Up ? -1 : 1;
     // Reported after the event is consumed, never inside its dispatch.

@@ -5,6 +5,8 @@
 #include "Lumaveil/Playback/PlayerArrangement.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QQuickItem>
 
 #include <exception>
 #include <functional>
@@ -18,9 +20,11 @@ class PlayerManager;
 void presentPlaybackError(const std::exception& error);
 void presentPlaybackError(std::exception_ptr error);
 
-// Up and Down for the playlist page: while installed, an arrow key pressed anywhere in the application
-// is consumed and reported to `onNavigate` (-1 Up, +1 Down) on a later turn of the loop, unless the
-// focused object takes text input (a text field keeps its caret keys).
+// Up and Down for the playlist page: while installed, an arrow key sent to the page's window is
+// consumed and reported to `onNavigate` (-1 Up, +1 Down) on a later turn of the loop, while the page has
+// the keyboard: no popup (a menu, a sheet) is open in that window and the focused item is the page, one
+// of its items or one of the items holding it. The focused object taking text input (a text field keeps
+// its caret keys), another window, an open menu and a focused item elsewhere in the window keep their keys.
 class PlaylistKeyHandler : public QObject {
     Q_OBJECT
 
@@ -29,6 +33,9 @@ public:
     ~PlaylistKeyHandler() override;
 
     std::function<void(int step)> onNavigate;
+    // The page whose window and focus decide; without one no key is taken.
+    void setScope(QQuickItem* scope) { m_scope = scope; }
+    QQuickItem* scope() const { return m_scope; }
 
     // One filter per handler: a second install() does nothing.
     void install();
@@ -39,7 +46,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool takesKeysFor(QObject* receiver) const;
+
     bool m_installed = false;
+    QPointer<QQuickItem> m_scope;
 };
 
 // The starting value of a page's edited playlist: the injected one, else none.

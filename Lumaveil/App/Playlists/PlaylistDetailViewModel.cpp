@@ -475,8 +475,9 @@ bool PlaylistDetailViewModel::drop(int row, const QString& text)
     return true;
 }
 
-void PlaylistDetailViewModel::pageShown()
+void PlaylistDetailViewModel::pageShown(QQuickItem* page)
 {
+    m_keyHandler.setScope(page);
     m_keyHandler.install();
     m_keyHandler.onNavigate = [this](int step) { moveSelection(step); };
 }

@@ -115,7 +115,8 @@ public:
     // Counts only when `text` is the dragged item's identifier and the rows differ.
     Q_INVOKABLE bool drop(int row, const QString& text);
     // The key handler follows the list on screen.
-    Q_INVOKABLE void pageShown();
+    // `page`: the item whose focus lets the arrow keys step the selection.
+    Q_INVOKABLE void pageShown(QQuickItem* page = nullptr);
     Q_INVOKABLE void pageHidden();
 
     void addToNewPlaylist(const PlaylistItem& item);

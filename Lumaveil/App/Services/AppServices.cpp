@@ -1,6 +1,7 @@
 #include "Lumaveil/App/Services/AppServices.h"
 
 #include "Analytics/Analytics.h"
+#include "Lumaveil/App/Launch/StartUpFailure.h"
 #include "Lumaveil/App/Playlists/PlaylistManager.h"
 #include "Lumaveil/App/Routing/OnboardingManager.h"
 #include "Lumaveil/App/Routing/Router.h"
@@ -18,6 +19,7 @@
 #include "LumaveilKit/Profile/ProfileManager.h"
 #include "LumaveilKit/Profile/SubmissionService.h"
 #include "LumaveilUI/Grid/StatusOverlay.h"
+#include "TovraniCore/Links/LinkOpener.h"
 #include "TovraniFoundation/AppLogger.h"
 #include "TovraniFoundation/PublisherOperators.h"
 #include "TovraniFoundation/SimpleError.h"
@@ -163,16 +165,29 @@ AppServices::AppServices(Dependencies dependencies, QObject* parent) : QObject(p
     m_editor = std::make_unique<LumaveilEditor>(clock);
     m_statusOverlay = std::make_unique<StatusOverlay>(clock);
 
-    // 5: the object store; the application cannot run without it.
+    // 5: the object store; the application cannot run without it. A store that cannot be used is shown
+    // to the user, who can only quit: nothing is written to it.
     try {
-        m_dataStore = std::make_unique<DataStore>(DataStore::StorageOption::user(), QStringLiteral("Lumaveil"));
+        m_dataStore = std::make_unique<DataStore>(
+            m_dependencies.storeFolder ? DataStore::StorageOption::custom(*m_dependencies.storeFolder) : DataStore::StorageOption::user(),
+            QStringLiteral("Lumaveil"));
     } catch (const std::exception& error) {
         const QString text = errorText(error);
         const QString message =
             text.startsWith(QLatin1String("Unable to initialize DataStore: ")) ? text : QStringLiteral("Unable to initialize DataStore: ") + text;
         tovrani::logCritical(message);
         std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
-        std::exit(EXIT_FAILURE);
+        const auto* storeError = dynamic_cast<const DataStoreError*>(&error);
+        const DataStoreError shown = storeError ? *storeError : DataStoreError(text);
+        const auto openFolder = m_dependencies.openFolder
+                                    ? m_dependencies.openFolder
+                                    : std::function<void(const QUrl&)>([](const QUrl& file) { tovrani::LinkOpener::shared()->revealInFolder(file); });
+        StartUpFailure::present(StartUpFailure::storeAlert(shown), shown.storePath(), openFolder);
+        if (m_dependencies.exit)
+            m_dependencies.exit(EXIT_FAILURE);
+        else
+            std::exit(EXIT_FAILURE);
+        throw shown;
     }
 
     // 6–7: the outbox and the profile.

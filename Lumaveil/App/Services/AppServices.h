@@ -10,6 +10,7 @@
 #include "TovraniFoundation/Publisher.h"
 
 #include <QObject>
+#include <QUrl>
 #include <QUuid>
 #include <QVariantMap>
 
@@ -66,6 +67,13 @@ public:
         // The external identity (analytics and feedback user ids); both facades when empty.
         std::function<void(const std::optional<QString>& userRecordName)> setExternalIdentity;
         tovrani::Clock* clock = nullptr;
+        // The store the library lives in; the user's when unset.
+        std::optional<QString> storeFolder;
+        // A store that cannot be used: after the alert is dismissed the process ends with this (tests
+        // return, and the constructor then throws the store's error).
+        std::function<void(int status)> exit;
+        // "Open Folder" of that alert; reveals the file through the link opener when unset.
+        std::function<void(const QUrl& file)> openFolder;
     };
 
     // The one container, built on first use.

@@ -7,7 +7,9 @@
 #include "TovraniFoundation/AppLogger.h"
 
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QProcess>
+#include <QQuickWindow>
 
 #include <algorithm>
 
@@ -18,6 +20,26 @@
 namespace lumaveil {
 
 namespace {
+
+bool hasShownWindow()
+{
+    for (QWindow* window : QGuiApplication::topLevelWindows())
+        if (qobject_cast<QQuickWindow*>(window) && window->isVisible())
+            return true;
+    return false;
+}
+
+// The application's alert; a launch at start-up can fail before the main window is up, so it waits
+// (at most ten seconds) for a window to show in.
+tovrani::Task<> showAlert(tovrani::Clock* clock, tovrani::Alert alert)
+{
+    for (int tries = 0; tries < 100 && !hasShownWindow(); ++tries) {
+        auto wait = tovrani::sleep(*clock, tovrani::Milliseconds(100));
+        co_await std::move(wait);
+    }
+    auto answer = tovrani::DialogService::shared().runAlert(std::move(alert));
+    co_await std::move(answer);
+}
 
 QString dateText(const std::optional<QDateTime>& date)
 {
@@ -71,6 +93,9 @@ ClientManager::ClientManager(Library* library, Environment environment, QObject*
         m_environment.requestTermination = [](const QString& pids) { platform::TerminationRequests::send(pids); };
     if (!m_environment.clock)
         m_environment.clock = &tovrani::Clock::system();
+    if (!m_environment.presentError) {
+        m_environment.presentError = [clock = m_environment.clock](tovrani::Alert alert) { return showAlert(clock, std::move(alert)); };
+    }
 
     const auto program = platform::readInstalledProgram(m_environment.installRoot, clientBundleIdentifier);
     if (!program || !QFileInfo(program->executablePath).isFile()) {
@@ -305,6 +330,17 @@ tovrani::Task<> ClientManager::waitForClientsToQuit(std::set<int> processIdentif
         tovrani::logWarn(QStringLiteral("Invalid clients are still running after the wait; launching anyway"));
 }
 
+tovrani::Alert ClientManager::launchFailureAlert(const QString& executable, const QString& error)
+{
+    tovrani::Alert alert;
+    alert.messageText = QStringLiteral("The wallpaper agent couldn't be started");
+    alert.informativeText = QStringLiteral("%1 could not be run: %2\n\nYour library and settings are unchanged. Lumaveil tries again the next "
+                                           "time playback starts; reinstalling Lumaveil restores a missing or damaged agent.")
+                                .arg(executable, error.isEmpty() ? QStringLiteral("unknown error") : error);
+    alert.style = tovrani::Alert::Style::critical;
+    return alert;
+}
+
 tovrani::Task<> ClientManager::launchClient(bool forceNewInstance)
 {
     Q_UNUSED(forceNewInstance) // every launch starts a new process; a running one is never reused
@@ -326,8 +362,11 @@ tovrani::Task<> ClientManager::launchClient(bool forceNewInstance)
     } else {
         tovrani::logWarn(QStringLiteral("Failed to launch wallpaper client"));
         tovrani::logError(QStringLiteral("Unable to start %1: %2").arg(m_clientUrl, error));
-        if (m_environment.presentError)
-            m_environment.presentError(QStringLiteral("The wallpaper couldn't be started: %1").arg(error));
+        // The launch stays in flight until the alert is dismissed: no second alert stacks on it.
+        auto shown = m_environment.presentError(launchFailureAlert(m_clientUrl, error));
+        co_await std::move(shown);
+        if (!*alive)
+            co_return;
     }
     if (*alive)
         m_isLaunching = false;

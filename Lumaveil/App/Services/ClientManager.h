@@ -4,6 +4,7 @@
 // whenever the player configuration says playing while none runs) and stops playback when the agent
 // quits while playing.
 #include "Lumaveil/Playback/PlaybackState.h"
+#include "TovraniCore/Navigation/DialogService.h"
 #include "TovraniCore/System/AppObserver.h"
 #include "TovraniFoundation/Bundle.h"
 #include "TovraniFoundation/Concurrency/Clock.h"
@@ -44,8 +45,9 @@ public:
         std::function<std::optional<qint64>(const QString& executable, QString& error)> launch;
         // Sends the quit request to the agents with these pids ("12,34").
         std::function<void(const QString& processIdentifiers)> requestTermination;
-        // Shows a failed launch to the user.
-        std::function<void(const QString& message)> presentError;
+        // Shows a failed launch to the user and ends when it was dismissed; none: an alert of the
+        // application's dialog service.
+        std::function<tovrani::Task<>(tovrani::Alert alert)> presentError;
         tovrani::Clock* clock = nullptr;
     };
 
@@ -69,6 +71,9 @@ public:
     virtual void handlePlaybackStateChange(PlaybackState state);
     virtual tovrani::Task<> ensureClientRunning(bool forceNewInstance);
     virtual tovrani::Task<> launchClient(bool forceNewInstance);
+
+    // The alert of a failed start of the agent at `executable`.
+    static tovrani::Alert launchFailureAlert(const QString& executable, const QString& error);
 
     // How long a launch counts as in flight while the new agent has not shown up.
     static constexpr tovrani::Milliseconds launchTimeout{10000};

@@ -3,7 +3,11 @@
 #include "Lumaveil/App/Routing/Router.h"
 #include "Lumaveil/App/Services/AppServices.h"
 #include "Lumaveil/Store/MainSettings.h"
+#include "LumaveilKit/Profile/ProfileManager.h"
 #include "TovraniProduct/Updates/Updater.h"
+
+#include <QDateTime>
+#include <QFileInfo>
 
 namespace lumaveil {
 
@@ -29,6 +33,9 @@ SidebarViewModel::Services sharedServices()
     MainSettings* settings = &services.settings();
     s.profilePoints = [settings] { return settings->profilePoints().value(); };
     s.profilePointsChanges = settings->profilePoints().changes().map([](const platform::KeyChange<qint64>& change) { return change.newValue; });
+    if (ProfileManager* manager = services.profileManager())
+        s.heldProfile = manager->profile.publisher();
+    s.loadAvatarImage = [](const UserProfileRecord& profile) { return ProfileManager::loadAvatarImage(profile); };
     return s;
 }
 
@@ -75,6 +82,30 @@ void SidebarViewModel::setUp()
                 Q_EMIT tierChanged();
         })
         .store(m_subscriptions);
+    m_services.heldProfile.sink([this](const std::optional<UserProfileRecord>& profile) { loadAvatar(profile); }).store(m_subscriptions);
+}
+
+void SidebarViewModel::loadAvatar(const std::optional<UserProfileRecord>& profile)
+{
+    // Signed out (or not loaded yet): the picture shown stays.
+    if (!profile || !profile->record())
+        return;
+    // The same record with the same avatar file is not read again; another user, or a new or changed
+    // avatar file, is.
+    QString source = profile->recordID().recordName;
+    if (const auto asset = profile->avatarSmall()) {
+        const QFileInfo file(asset->fileURL);
+        source += QLatin1Char('\n') + asset->fileURL + QLatin1Char('\n') + QString::number(file.size()) + QLatin1Char('\n')
+                  + QString::number(file.lastModified().toMSecsSinceEpoch());
+    }
+    if (m_avatarSource == source)
+        return;
+    m_avatarSource = source;
+    std::optional<QImage> image = m_services.loadAvatarImage ? m_services.loadAvatarImage(*profile) : std::nullopt;
+    if (!image && !m_avatar)
+        return;
+    m_avatar = std::move(image);
+    Q_EMIT avatarChanged();
 }
 
 QVariantMap SidebarViewModel::entry(const QString& routeID) const

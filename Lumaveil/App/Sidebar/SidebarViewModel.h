@@ -2,11 +2,13 @@
 // The main window's sidebar: the page entries with the highlighted base route, the update badge, and the
 // Profile entry, which opens the user's own profile through its ProfileNavigationModel. It owns no data;
 // the navigation context is renewed on every route change and page click, which abandons a profile open
-// still running.
+// still running. The Profile entry shows the signed-in user's small avatar once the held profile has
+// one that reads, else the placeholder.
 #include "Lumaveil/App/Profile/ProfileNavigationModel.h"
 #include "Lumaveil/App/Sidebar/ProfileTier.h"
 #include "TovraniFoundation/Publisher.h"
 
+#include <QImage>
 #include <QObject>
 #include <QUuid>
 #include <QVariantList>
@@ -39,6 +41,8 @@ class SidebarViewModel : public QObject {
     Q_PROPERTY(int tier READ tierValue NOTIFY tierChanged)
     Q_PROPERTY(QVariantList ringColors READ ringColors NOTIFY tierChanged)
     Q_PROPERTY(QString navigationContext READ navigationContextText NOTIFY navigationContextChanged)
+    Q_PROPERTY(QImage avatarImage READ avatarImageValue NOTIFY avatarChanged)
+    Q_PROPERTY(bool hasAvatar READ hasAvatar NOTIFY avatarChanged)
 
 public:
     struct Services {
@@ -49,6 +53,10 @@ public:
         // The user's points now, and their changes.
         std::function<qint64()> profilePoints;
         tovrani::Publisher<qint64> profilePointsChanges;
+        // The profile the manager holds, now and at each change (none: signed out or not loaded yet).
+        tovrani::Publisher<std::optional<UserProfileRecord>> heldProfile;
+        // The record's small avatar; none when it has none or its file does not read.
+        std::function<std::optional<QImage>(const UserProfileRecord&)> loadAvatarImage;
     };
 
     // Over AppServices::shared() (QML).
@@ -74,6 +82,9 @@ public:
     QVariantList ringColors() const;
     const QUuid& navigationContext() const { return m_context; }
     QString navigationContextText() const { return m_context.toString(QUuid::WithoutBraces); }
+    const std::optional<QImage>& avatarImage() const { return m_avatar; }
+    QImage avatarImageValue() const { return m_avatar.value_or(QImage()); }
+    bool hasAvatar() const { return m_avatar.has_value(); }
 
     // A page entry ("discover", "browse", "editor", "playlists", "library", "feedback", "settings").
     Q_INVOKABLE void activate(const QString& routeID);
@@ -85,16 +96,21 @@ Q_SIGNALS:
     void updateChanged();
     void tierChanged();
     void navigationContextChanged();
+    void avatarChanged();
 
 private:
     void setUp();
     void renewContext();
     QVariantMap entry(const QString& routeID) const;
+    void loadAvatar(const std::optional<UserProfileRecord>& profile);
 
     Services m_services;
     QUuid m_context;
     ProfileNavigationModel* m_profileNavigation = nullptr;
     qint64 m_points = 0;
+    std::optional<QImage> m_avatar;
+    // What the shown avatar was read from: the record and its avatar file as it was then.
+    std::optional<QString> m_avatarSource;
     std::vector<tovrani::Cancellable> m_subscriptions;
     std::vector<QMetaObject::Connection> m_connections;
 };

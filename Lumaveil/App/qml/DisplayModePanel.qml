@@ -4,6 +4,7 @@
 import QtQuick
 import QtQuick.Controls
 import Tovrani.Core
+import Lumaveil.UI
 import Lumaveil.App
 
 Popup {
@@ -62,6 +63,8 @@ Popup {
             border.width: 0.5
             border.color: Theme.separatorColor
         }
+        // The panel floats over the grids: cards beneath it ignore the pointer.
+        CardPromotionInteractionExclusion { anchors.fill: parent }
     }
 
     contentItem: DisplayModePopover {

@@ -1,10 +1,11 @@
 // The now-playing bar over the bottom of the page area: one rounded translucent strip holding the
 // playback controls, the player bar and the display-mode button, kept at least 30 points from both
-// sides. When the frame is too narrow the player bar gives up width first. The strip takes the pointer,
-// so cards under it do not hover or lift.
+// sides. When the frame is too narrow the player bar gives up width first. The strip takes the pointer
+// and is marked as outside every card, so cards under it neither lift nor take its clicks.
 import QtQuick
 import QtQuick.Layouts
 import Tovrani.Core
+import Lumaveil.UI
 import Lumaveil.App
 
 Item {
@@ -76,6 +77,13 @@ Item {
                 border.width: 0.5
                 border.color: Qt.rgba(1, 1, 1, 0.1)
             }
+        }
+
+        // Card hosts watch the window's pointer events before any item does: the mark keeps the cards
+        // under the strip from lifting and from taking a click meant for a bar control.
+        CardPromotionInteractionExclusion {
+            objectName: "hudBarInteractionExclusion"
+            anchors.fill: parent
         }
 
         // Takes hover and presses over the whole strip, so nothing under the bar reacts.

@@ -25,8 +25,8 @@ Item {
         onScrollToRow: (row) => list.positionViewAtIndex(row, ListView.Center)
     }
 
-    Component.onCompleted: if (visible) viewModel.pageShown()
-    onVisibleChanged: visible ? viewModel.pageShown() : viewModel.pageHidden()
+    Component.onCompleted: if (visible) viewModel.pageShown(page)
+    onVisibleChanged: visible ? viewModel.pageShown(page) : viewModel.pageHidden()
     Component.onDestruction: viewModel.pageHidden()
 
     Text {

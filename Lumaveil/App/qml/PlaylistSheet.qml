@@ -15,6 +15,8 @@ Popup {
     signal dismissed()
 
     modal: true
+    // The dim is marked too: while the sheet is up no card beneath lifts or takes a click.
+    Overlay.modal: ModalSheetDim {}
     focus: true
     closePolicy: Popup.NoAutoClose
     anchors.centerIn: parent

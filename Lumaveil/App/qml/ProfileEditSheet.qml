@@ -18,6 +18,8 @@ Popup {
     objectName: "profileEditSheet"
     required property ProfileEditModel editor
     modal: true
+    // The dim is marked too: while the sheet is up no card beneath lifts or takes a click.
+    Overlay.modal: ModalSheetDim {}
     dim: true
     visible: editor.isEditingProfile
     closePolicy: Popup.CloseOnEscape

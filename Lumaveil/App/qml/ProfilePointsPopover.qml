@@ -2,6 +2,7 @@
 import QtQuick
 import QtQuick.Controls
 import Tovrani.Core
+import Lumaveil.UI
 import Lumaveil.App
 
 Popup {
@@ -14,6 +15,8 @@ Popup {
         color: Theme.controlBackgroundColor
         border.width: 1
         border.color: Theme.separatorColor
+        // Over the profile's grid: cards beneath ignore the pointer.
+        CardPromotionInteractionExclusion { anchors.fill: parent }
     }
     contentItem: ProfilePointsInfo {
         tierRows: popover.tierRows

@@ -4,6 +4,7 @@
 import QtQuick
 import QtQuick.Controls
 import Tovrani.Core
+import Lumaveil.UI
 import Lumaveil.App
 
 Item {
@@ -102,6 +103,8 @@ Item {
             color: Theme.controlBackgroundColor
             border.width: 1
             border.color: Qt.rgba(1, 1, 1, 0.05)
+            // A click on a completion over a grid is not a card's tap.
+            CardPromotionInteractionExclusion { anchors.fill: parent }
         }
         contentItem: Column {
             topPadding: 5

@@ -60,6 +60,8 @@ Item {
             selected: root.model && root.model.profileSelected
             opening: root.profileNavigation && root.profileNavigation.isOpening
             ringColors: root.model ? root.model.ringColors : []
+            avatarImage: root.model ? root.model.avatarImage : undefined
+            hasAvatar: root.model !== null && root.model.hasAvatar
             windowActive: root.windowActive
             onTapped: root.model.openProfile()
         }

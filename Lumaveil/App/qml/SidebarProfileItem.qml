@@ -1,4 +1,5 @@
-// The Profile row: the avatar placeholder in a ring coloured by the points tier (the tiered avatar's ring).
+// The Profile row: the user's small avatar (the placeholder without one) in a ring coloured by the points
+// tier (the tiered avatar's ring).
 import QtQuick
 import QtQuick.Controls
 import Tovrani.Core
@@ -10,6 +11,8 @@ Item {
     property bool opening: false
     property bool windowActive: true
     property var ringColors: []
+    property var avatarImage
+    property bool hasAvatar: false
     readonly property bool hovered: hover.hovered
     signal tapped()
 
@@ -35,6 +38,8 @@ Item {
             ProfileAvatarPicture {
                 anchors.fill: parent
                 outlined: false
+                image: row.avatarImage
+                hasImage: row.hasAvatar
             }
             TieredAvatarRing {
                 objectName: "tierRing"

@@ -3,6 +3,7 @@
 import QtQuick
 import QtQuick.Controls
 import Tovrani.Core
+import Lumaveil.UI
 import Lumaveil.App
 
 Item {
@@ -72,6 +73,7 @@ Item {
                     color: Theme.controlBackgroundColor
                     border.width: 1
                     border.color: Theme.separatorColor
+                    CardPromotionInteractionExclusion { anchors.fill: parent }
                 }
                 contentItem: Text {
                     objectName: "submissionReasonText"

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QQuickWindow>
+#include <QScopeGuard>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -224,4 +226,52 @@ TEST_F(SupervisorFixture, QuickPlayingWritesLaunchOnceAndAQuitStopsPlayback)
     reportRunning(500);
     QTRY_VERIFY_WITH_TIMEOUT(manager->isClientRunning(), 5000);
     EXPECT_EQ(launches.size(), 1);
+}
+
+TEST_F(SupervisorFixture, AnAgentThatCannotStartIsAnAlertAndTheNextLaunchWaitsForItsDismissal)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const QString& agent)> damage;
+    };
+    const Case cases[] = {
+        {"not executable", [](const QString& agent) { QFile::setPermissions(agent, QFile::ReadOwner | QFile::WriteOwner); }},
+        // Present and runnable when the supervisor is made, gone when it launches.
+        {"missing", [](const QString& agent) { QFile::remove(agent); }},
+    };
+    // The alert waits for a window to show in.
+    QQuickWindow window;
+    window.show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Installation broken;
+        QFile::setPermissions(broken.agent, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        tovrani::FakeDialogService dialogs;
+        tovrani::DialogService::setShared(&dialogs);
+        const auto restore = qScopeGuard([] { tovrani::DialogService::setShared(nullptr); });
+        ClientManager::Environment e = environment();
+        e.installRoot = broken.root;
+        // The real start of a process.
+        e.launch = nullptr;
+        auto supervisor = std::make_unique<ClientManager>(nullptr, e);
+        c.damage(broken.agent);
+        clients = Clients{};
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.alerts().size() == 1; }, 10000));
+        const tovrani::Alert& alert = dialogs.alerts().front();
+        EXPECT_EQ(alert.messageText, QStringLiteral("The wallpaper agent couldn't be started"));
+        EXPECT_TRUE(alert.informativeText.contains(supervisor->clientUrl())) << alert.informativeText.toStdString();
+        EXPECT_TRUE(alert.informativeText.contains(QStringLiteral("unchanged")));
+
+        // While the alert is up a request to launch is a duplicate; after it, a launch tries again.
+        auto duplicate = supervisor->launchClient(false);
+        tovrani::waitFor(duplicate);
+        EXPECT_EQ(dialogs.alerts().size(), 1);
+        ASSERT_TRUE(dialogs.answerAlert(0));
+        QSignalSpy started(supervisor.get(), &ClientManager::started);
+        ASSERT_TRUE(supervisor->isStarted() || started.wait(5000));
+        tovrani::spawn(supervisor->launchClient(false), QStringLiteral("Second launch"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.alerts().size() == 2; }, 10000));
+        ASSERT_TRUE(dialogs.answerAlert(0));
+        supervisor.reset();
+    }
 }

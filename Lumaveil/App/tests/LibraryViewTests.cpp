@@ -20,6 +20,7 @@
 #include <QQuickItem>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <functional>
@@ -374,3 +375,91 @@ TEST_F(LibraryViewFixture, RendersLightAndDarkWideAndNarrowWithSelectionEmptyFav
 }
 
 } // namespace
+
+// The inspector's bare player: the same URL keeps the running engine, another URL replaces it and starts
+// the new clip, hiding pauses and showing plays, an empty URL and the item's end give the engine back.
+TEST(LocalPreviewPlayerTest, KeepsTheEngineForTheSameURLReplacesItForAnotherAndPlaysOnlyWhileShown)
+{
+    std::vector<QPointer<platform::PlayerBackendFake>> made;
+    LibraryPlayerBackends::setFactory([&made] {
+        auto backend = std::make_unique<platform::PlayerBackendFake>();
+        backend->info.videoTrackCount = 1;
+        made.emplace_back(backend.get());
+        return backend;
+    });
+    const auto restore = qScopeGuard([] { LibraryPlayerBackends::setFactory({}); });
+    const auto settle = [] {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    {
+        tovrani::QuickHarness harness;
+        QObject* root = harness.loadData(R"(
+            import QtQuick
+            import Lumaveil.App
+            Item {
+                property alias player: player
+                LocalPreviewPlayer { id: player; objectName: "localPlayer"; width: 320; height: 180 }
+            })");
+        ASSERT_TRUE(root) << harness.errors().toStdString();
+        ASSERT_TRUE(harness.waitForFrame());
+        auto* player = qobject_cast<LocalPreviewPlayer*>(root->property("player").value<QObject*>());
+        ASSERT_TRUE(player);
+        EXPECT_TRUE(made.empty()) << "no engine without a clip";
+
+        const QUrl first = QUrl::fromLocalFile(QStringLiteral("/clips/first.mov"));
+        player->setUrl(first);
+        ASSERT_EQ(made.size(), 1u);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return made[0] && made[0]->playing; }, 5000)) << "a shown player plays at once";
+        EXPECT_EQ(made[0]->loadedPath, first.toLocalFile());
+        EXPECT_TRUE(made[0]->looping);
+
+        // The same URL again: the running engine stays, not restarted.
+        const int seeks = made[0]->seekCount;
+        const int loads = made[0]->loadCount;
+        player->setUrl(first);
+        settle();
+        EXPECT_EQ(made.size(), 1u);
+        EXPECT_EQ(made[0]->loadCount, loads);
+        EXPECT_EQ(made[0]->seekCount, seeks);
+        EXPECT_TRUE(made[0]->playing);
+
+        // Hidden: paused; shown again: plays.
+        player->setVisible(false);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !made[0]->playing; }, 5000));
+        player->setVisible(true);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return made[0]->playing; }, 5000));
+
+        // Another URL: the old engine is shut down and the new clip plays from its start.
+        const QUrl second = QUrl::fromLocalFile(QStringLiteral("/clips/second.mov"));
+        player->setUrl(second);
+        settle();
+        ASSERT_EQ(made.size(), 2u);
+        EXPECT_TRUE(!made[0] || made[0]->shutDown);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return made[1] && made[1]->playing; }, 5000));
+        EXPECT_EQ(made[1]->loadedPath, second.toLocalFile());
+        EXPECT_EQ(made[1]->currentPosition, 0.0);
+        EXPECT_EQ(player->url(), second);
+
+        // A player made while hidden waits for its window.
+        player->setVisible(false);
+        player->setUrl(first);
+        settle();
+        ASSERT_EQ(made.size(), 3u);
+        EXPECT_FALSE(made[2]->playing);
+        player->setVisible(true);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return made[2]->playing; }, 5000));
+
+        // No clip: the engine is given back; a second teardown changes nothing.
+        player->setUrl(QUrl());
+        settle();
+        EXPECT_TRUE(!made[2] || made[2]->shutDown);
+        EXPECT_TRUE(player->url().isEmpty());
+        EXPECT_EQ(player->video(), nullptr);
+        player->teardown();
+        player->setUrl(second);
+        ASSERT_EQ(made.size(), 4u);
+    }
+    settle();
+    EXPECT_TRUE(!made[3] || made[3]->shutDown) << "the item's end gives its engine back";
+}

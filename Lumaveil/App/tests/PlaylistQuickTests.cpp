@@ -1,10 +1,12 @@
-// The playlist pages in a window: drops onto rows and onto the artwork tile, arrow keys, and renders
-// at 1280×800 and narrow, light and dark (LUMAVEIL_RENDER_OUTPUT=<dir> keeps the grabs).
+// The playlist pages in a window: drops onto rows and onto the artwork tile, arrow keys (the page's and
+// its menus'), and renders at 1280×800 and narrow, light and dark (LUMAVEIL_RENDER_OUTPUT=<dir> keeps
+// the grabs).
 #include "Lumaveil/App/Playlists/PlaylistDetailViewModel.h"
 #include "Lumaveil/App/Playlists/PlaylistManager.h"
 #include "Lumaveil/App/Playlists/PlaylistSheetModel.h"
 #include "Lumaveil/App/Playlists/PlaylistsViewModel.h"
 #include "Lumaveil/App/Routing/Router.h"
+#include "Platform/Screens/Screen.h"
 #include "Testing/QuickTest.h"
 #include "TovraniCore/Theme/Theme.h"
 
@@ -269,4 +271,100 @@ TEST(PlaylistPagesQuick, ArrowKeysSelectCentreAndBeepButLeaveTextFields)
     QCoreApplication::processEvents();
     EXPECT_EQ(model->selectedLumaveilId(), "C");
     EXPECT_EQ(w.beeps, 2);
+}
+
+TEST(PlaylistPagesQuick, ArrowKeysReachTheOpenMenusAndOtherWindowsAndStepRowsOnlyWhenThePageHasTheKeys)
+{
+    PlaylistWindow w;
+    const Playlist three = w.make("Three", {"A", "B", "C"});
+    // Two displays played one by one: Play opens the menu of displays.
+    const QUuid d1("{10000000-0000-4000-8000-000000000001}");
+    const QUuid d2("{20000000-0000-4000-8000-000000000002}");
+    w.arrangement = PlayerArrangement::individual({PlayerItem(d1, std::make_shared<platform::Screen>("DP-1", QRect(0, 0, 1920, 1080), d1), {}),
+        PlayerItem(d2, std::make_shared<platform::Screen>("DP-2", QRect(1920, 0, 1920, 1080), d2), {})});
+    const QByteArray qml = R"(
+        import QtQuick
+        import Lumaveil.App
+        PlaylistDetailPage { anchors.fill: parent; playlistId: ")"
+                           + PlaylistManager::fullForm(three.id).toUtf8() + R"(" })";
+    QObject* root = w.harness.loadData(qml);
+    ASSERT_TRUE(root) << w.harness.errors().toStdString();
+    auto* model = root->property("model").value<PlaylistDetailViewModel*>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.items("playlistItemRow").size() == 3; }, 5000));
+    ASSERT_TRUE(w.harness.waitForFrame());
+    QQuickWindow* window = w.harness.window();
+    ASSERT_TRUE(model->playIsMenu());
+    // Keys reach the focused item of the active window only (other tests' windows share the display).
+    const auto activate = [](QWindow* target) {
+        return QTest::qWaitFor(
+            [&] {
+                if (!target->isActive())
+                    target->requestActivate();
+                return target->isActive();
+            },
+            10000);
+    };
+
+    // Each menu the page opens: two Downs move the menu's current item, and no row is selected.
+    struct MenuCase {
+        const char* name;
+        std::function<void()> open;
+        QString menuName;
+    };
+    const MenuCase menus[] = {
+        {"item menu", [&] { QTest::mouseClick(window, Qt::RightButton, {}, w.centre(w.items("playlistItemRow").at(1))); }, "playlistMenu"},
+        {"toolbar menu", [&] { QTest::mouseClick(window, Qt::LeftButton, {}, w.centre(w.items("playlistMoreButton").at(0))); }, "playlistMenu"},
+        {"display menu", [&] { QTest::mouseClick(window, Qt::LeftButton, {}, w.centre(w.items("playlistPlayButton").at(0))); },
+            "playlistDisplayMenu"},
+    };
+    for (const MenuCase& menuCase : menus) {
+        SCOPED_TRACE(menuCase.name);
+        ASSERT_TRUE(activate(window));
+        menuCase.open();
+        QObject* menu = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                for (QObject* candidate : root->findChildren<QObject*>(menuCase.menuName))
+                    if (candidate->property("opened").toBool())
+                        menu = candidate;
+                return menu != nullptr;
+            },
+            5000));
+        const int before = menu->property("currentIndex").toInt();
+        QTest::keyClick(window, Qt::Key_Down);
+
+        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("currentIndex").toInt() != before; }, 3000));
+        const int first = menu->property("currentIndex").toInt();
+        QTest::keyClick(window, Qt::Key_Down);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("currentIndex").toInt() > first; }, 3000));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(model->selectedLumaveilId().isEmpty()) << "the page stepped its rows under the menu";
+        QTest::keyClick(window, Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->property("visible").toBool(); }, 3000));
+    }
+
+    // Another window of the application (an About window) keeps its arrows.
+    tovrani::QuickHarness other;
+    QObject* list = other.loadData(R"(
+        import QtQuick
+        ListView {
+            focus: true
+            model: 5
+            currentIndex: 0
+            delegate: Text { required property int index; text: "Row " + index; height: 20 }
+        })",
+        {}, QSize(300, 200));
+    ASSERT_TRUE(list) << other.errors().toStdString();
+    ASSERT_TRUE(other.waitForFrame());
+    ASSERT_TRUE(activate(other.window()));
+    QTest::keyClick(other.window(), Qt::Key_Down);
+    QTest::keyClick(other.window(), Qt::Key_Down);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->property("currentIndex").toInt() == 2; }, 3000));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(model->selectedLumaveilId().isEmpty());
+
+    // With the menus closed the page has the keys again.
+    ASSERT_TRUE(activate(window));
+    QTest::keyClick(window, Qt::Key_Down);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->selectedLumaveilId() == "A"; }, 5000));
 }

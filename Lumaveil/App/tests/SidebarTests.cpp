@@ -3,6 +3,7 @@
 #include "Lumaveil/App/tests/ServicesTestSupport.h"
 
 #include "Lumaveil/App/Routing/Router.h"
+#include "LumaveilKit/Profile/ProfileManager.h"
 #include "Platform/Defaults/UserDefaults.h"
 #include "Testing/QuickTest.h"
 #include "TovraniCore/Theme/Theme.h"
@@ -10,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+#include <QFile>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -270,4 +273,91 @@ TEST_F(SidebarFixture, QmlRowsNavigateAndRenderInBothAppearances)
         EXPECT_FALSE(image.isNull());
     }
     tovrani::Theme::shared()->setForcedDark(std::nullopt);
+}
+
+TEST_F(SidebarFixture, TheProfileRowShowsTheSmallAvatarOnceItReadsAndKeepsItAfterSignOut)
+{
+    const auto picture = [&](const QString& name, QColor colour) {
+        QImage image(44, 44, QImage::Format_RGB32);
+        image.fill(colour);
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(image.save(path));
+        return path;
+    };
+    const auto withAvatar = [](const QString& userId, const std::optional<QString>& file) {
+        UserProfileRecord profile = lumaveil::testing::makeProfile(userId);
+        if (file)
+            profile.setAvatarSmall(platform::CloudAsset{*file});
+        return profile;
+    };
+    tovrani::Published<std::optional<UserProfileRecord>> held{std::nullopt};
+    int reads = 0;
+    SidebarViewModel::Services s = services();
+    s.heldProfile = held.publisher();
+    s.loadAvatarImage = [&reads](const UserProfileRecord& profile) {
+        ++reads;
+        return ProfileManager::loadAvatarImage(profile);
+    };
+    SidebarViewModel model(s, std::nullopt);
+    tovrani::QuickHarness harness;
+    ASSERT_TRUE(harness.loadModule("Lumaveil.App", "SidebarMenu", {{"model", QVariant::fromValue(&model)}, {"height", 800}}))
+        << harness.errors().toStdString();
+    ASSERT_TRUE(harness.waitForFrame());
+    QQuickItem* row = harness.item("sidebarProfile");
+    ASSERT_TRUE(row);
+    const auto shows = [&](const char* name) { return tovrani::QuickHarness::isShown(tovrani::QuickHarness::findItem(row, name)); };
+    const auto placeholderShown = [&] { return shows("avatarPlaceholder") && !shows("avatarPicture"); };
+    const auto avatarColour = [&] { return model.avatarImage().value_or(QImage()).pixelColor(10, 10); };
+    EXPECT_TRUE(placeholderShown()) << "no profile yet";
+
+    const QString broken = dir.filePath("broken.png");
+    ASSERT_TRUE(QFile(broken).open(QIODevice::WriteOnly));
+    const QString red = picture("red.png", Qt::red);
+    struct Step {
+        const char* name;
+        std::optional<UserProfileRecord> profile;
+        bool hasAvatar;
+        QColor colour;
+        int reads;
+    };
+    const Step steps[] = {
+        {"no small avatar", withAvatar("alice", std::nullopt), false, {}, 1},
+        {"a file that does not read", withAvatar("alice", broken), false, {}, 2},
+        {"a readable avatar", withAvatar("alice", red), true, Qt::red, 3},
+        {"the same record again", withAvatar("alice", red), true, Qt::red, 3},
+        {"signed out", std::nullopt, true, Qt::red, 3},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        held = step.profile;
+        EXPECT_EQ(model.hasAvatar(), step.hasAvatar);
+        EXPECT_EQ(reads, step.reads);
+        if (step.hasAvatar)
+            EXPECT_EQ(avatarColour(), step.colour);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return step.hasAvatar ? shows("avatarPicture") && !shows("avatarPlaceholder") : placeholderShown(); }, 3000));
+    }
+
+    if (const QString folder = qEnvironmentVariable("LUMAVEIL_RENDER_OUTPUT"); !folder.isEmpty()) {
+        for (const bool dark : {false, true}) {
+            tovrani::Theme::shared()->setForcedDark(dark);
+            ASSERT_TRUE(harness.waitForFrame());
+            harness.grab().save(QStringLiteral("%1/sidebar-avatar-%2.png").arg(folder, dark ? QStringLiteral("dark") : QStringLiteral("light")));
+        }
+        tovrani::Theme::shared()->setForcedDark(std::nullopt);
+    }
+
+    // The avatar is changed: a new picture in the same file is read again.
+    ASSERT_TRUE(QFile::remove(red));
+    picture("red.png", Qt::blue);
+    QFile changed(red);
+    ASSERT_TRUE(changed.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(changed.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+    changed.close();
+    held = withAvatar("alice", red);
+    EXPECT_EQ(avatarColour(), QColor(Qt::blue));
+    // Another user without one: the placeholder again.
+    held = withAvatar("bob", std::nullopt);
+    EXPECT_FALSE(model.hasAvatar());
+    ASSERT_TRUE(QTest::qWaitFor(placeholderShown, 3000));
 }

@@ -1,0 +1,146 @@
+// The now-playing bar over the card grids of the real window: the cards scrolled under it neither lift
+// nor open while the pointer is on the bar, and each bar control does its own action.
+#include "Lumaveil/App/tests/RealWindowSupport.h"
+
+#include <QQmlProperty>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace lumaveil;
+using namespace lumaveil::realwindow;
+
+namespace {
+
+QRectF sceneRect(const QQuickItem* item)
+{
+    return item->mapRectToScene(QRectF(QPointF(), item->size()));
+}
+
+// A shown card of the page (name prefix) whose frame holds `point`.
+QQuickItem* cardAt(QQuickItem* root, const QString& prefix, QPointF point)
+{
+    if (root->objectName().startsWith(prefix) && QuickHarness::isShown(root) && sceneRect(root).contains(point))
+        return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* found = cardAt(child, prefix, point))
+            return found;
+    return nullptr;
+}
+
+bool nextFrame(QQuickWindow* window)
+{
+    QSignalSpy swapped(window, &QQuickWindow::frameSwapped);
+    window->update();
+    return swapped.wait(5000);
+}
+
+// The first Flickable below `root` that scrolls vertically.
+QQuickItem* scroller(QQuickItem* root)
+{
+    if (root->inherits("QQuickFlickable") && root->property("contentHeight").toDouble() > root->height() + 1)
+        return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* found = scroller(child))
+            return found;
+    return nullptr;
+}
+
+struct BarOverGrid : RealWindow {
+    QTemporaryDir media;
+
+    void SetUp() override
+    {
+        RealWindow::SetUp();
+        ASSERT_TRUE(seedDemoCatalog(platform::EmbeddedCloudContainer::defaultRootPath(CloudKitManager::containerIdentifier), media.path()));
+        ASSERT_NO_FATAL_FAILURE(launch());
+        window->resize(1280, 800);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->size() == QSize(1280, 800); }, 5000));
+    }
+
+    // Scrolls the page until one of its cards lies under `control`; that card.
+    QQuickItem* scrollCardUnder(QQuickItem* page, const QString& prefix, QQuickItem* control)
+    {
+        const QPointF point = sceneRect(control).center();
+        QQuickItem* card = nullptr;
+        const bool found = QTest::qWaitFor(
+            [&] {
+                if ((card = cardAt(page, prefix, point)))
+                    return true;
+                if (QQuickItem* flickable = scroller(page)) {
+                    const double most = flickable->property("contentHeight").toDouble() - flickable->height();
+                    const double y = flickable->property("contentY").toDouble();
+                    flickable->setProperty("contentY", y + 40 > most ? 0.0 : y + 40);
+                }
+                return false;
+            },
+            30000);
+        return found ? card : nullptr;
+    }
+    void checkBarOver(const BrowserRoute& route, const QString& view, const QString& hostName, const QString& cardPrefix);
+};
+
+// One page per test: a page left for another is deleted, and a pointer move after that crashed inside
+// Qt 6.4's hover delivery here, which is not what these tests are about.
+void BarOverGrid::checkBarOver(const BrowserRoute& route, const QString& view, const QString& hostName, const QString& cardPrefix)
+{
+    services->router().navigate(route);
+    QQuickItem* page = waitForShown(view);
+    ASSERT_NE(page, nullptr);
+    QQuickItem* host = item(hostName);
+    ASSERT_NE(host, nullptr);
+    const auto controls = {QStringLiteral("playPauseButton"), QStringLiteral("displayModeButton")};
+    for (const QString& name : controls) {
+        SCOPED_TRACE(name.toStdString());
+        QQuickItem* control = waitForShown(name);
+        ASSERT_NE(control, nullptr);
+        QQuickItem* card = scrollCardUnder(page, cardPrefix, control);
+        ASSERT_NE(card, nullptr) << "no card scrolled under the bar";
+        // The delegates scrolled away go before the pointer moves over what is left.
+        for (int frame = 0; frame < 3; ++frame) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            ASSERT_TRUE(nextFrame(window));
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->isActive() || (window->requestActivate(), false); }, 10000));
+
+        // The pointer rests on the control: the card beneath does not lift.
+        QTest::mouseMove(window, centre(control) - QPoint(3, 0));
+        QTest::mouseMove(window, centre(control));
+        for (int frame = 0; frame < 3; ++frame)
+            ASSERT_TRUE(nextFrame(window));
+        EXPECT_TRUE(host->property("activeID").toString().isEmpty()) << "lifted " << host->property("activeID").toString().toStdString();
+
+        const PlaybackState before = services->playerManager().configuration().value().playbackState;
+        const int depth = services->router().depth();
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre(control));
+        if (name == QLatin1String("playPauseButton")) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return services->playerManager().configuration().value().playbackState != before; }, 5000))
+                << "Play/Pause did nothing";
+        } else {
+            QObject* panel = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return (panel = window->findChild<QObject*>(QStringLiteral("displayModePanel"))) && panel->property("opened").toBool(); },
+                5000))
+                << "the display-mode panel did not open";
+            QTest::mouseClick(window, Qt::LeftButton, {}, centre(control));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->property("visible").toBool(); }, 5000));
+        }
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(nextFrame(window));
+        EXPECT_EQ(services->router().depth(), depth) << "a card opened under the bar";
+        EXPECT_TRUE(QuickHarness::isShown(item(view)));
+    }
+}
+
+} // namespace
+
+TEST_F(BarOverGrid, OnDiscoverTheBarsControlsTakeTheirClicksAndTheCardsUnderThemNeitherLiftNorOpen)
+{
+    checkBarOver(BrowserRoute::discover(), QStringLiteral("discoverView"), QStringLiteral("discoverPromotionHost"), QStringLiteral("discoverCard_"));
+}
+
+TEST_F(BarOverGrid, OnBrowseTheBarsControlsTakeTheirClicksAndTheCardsUnderThemNeitherLiftNorOpen)
+{
+    checkBarOver(BrowserRoute::browse(), QStringLiteral("browseView"), QStringLiteral("browsePromotionHost"), QStringLiteral("browseCard_"));
+}
