@@ -59,7 +59,11 @@ bool EditorPlayerControls::isAvailable() const
 
 bool EditorPlayerControls::isPlaying() const
 {
-    return m_video && m_video->isPlaying();
+    // What the user asked for: the picture itself also rests while the application is in the background.
+    if (!m_video || !m_video->editor())
+        return false;
+    const auto& player = m_video->editor()->editorPlayer.playerView.player;
+    return player && player->isPlaying;
 }
 
 double EditorPlayerControls::shownPosition() const
@@ -121,7 +125,7 @@ void EditorPlayerControls::beginScrub()
 {
     if (!isAvailable() || m_isScrubbing)
         return;
-    m_resumesAfterScrub = m_video->isPlaying();
+    m_resumesAfterScrub = isPlaying();
     m_scrubPosition = m_video->position();
     m_isScrubbing = true;
     if (m_resumesAfterScrub)
@@ -148,7 +152,7 @@ void EditorPlayerControls::endScrub()
     const bool resumes = m_resumesAfterScrub;
     m_isScrubbing = false;
     m_resumesAfterScrub = false;
-    if (resumes && m_video && !m_video->isPlaying() && !m_video->isTrimming())
+    if (resumes && m_video && !isPlaying() && !m_video->isTrimming())
         m_video->togglePlayback();
     Q_EMIT stateChanged();
     Q_EMIT positionChanged();

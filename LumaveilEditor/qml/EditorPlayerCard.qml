@@ -9,6 +9,8 @@ Item {
     id: card
     required property EditorAssetViewModel model
     objectName: "editorPlayerCard"
+    // The pointer is over the picture or its inline controls.
+    readonly property bool isPointerOver: pictureHover.hovered || controlsBar.hovered
 
     RingShadow {
         anchors.fill: parent
@@ -90,22 +92,23 @@ Item {
                     enabled: !preview.isTrimming
                     onTapped: preview.togglePlayback()
                 }
+                HoverHandler { id: pictureHover }
             }
 
             EditorPlayerControls {
                 id: controls
                 video: preview
             }
-            HoverHandler { id: screenHover }
             // Shown while the pointer is over the picture, while paused and while scrubbing; the trimming
             // controls replace them.
             EditorPlayerControlsBar {
+                id: controlsBar
                 controls: controls
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom
                 anchors.margins: 10
-                readonly property bool wanted: controls.isAvailable && (screenHover.hovered || !controls.isPlaying || controls.isScrubbing)
+                readonly property bool wanted: controls.isAvailable && (card.isPointerOver || !controls.isPlaying || controls.isScrubbing)
                 opacity: wanted ? 1 : 0
                 visible: opacity > 0
                 Behavior on opacity {

@@ -9,12 +9,14 @@ Rectangle {
     id: bar
     required property EditorPlayerControls controls
     objectName: "editorPlayerControls"
+    readonly property bool hovered: barHover.hovered
     implicitHeight: 32
     radius: 8
     color: Qt.rgba(0, 0, 0, 0.55)
 
     // A click on the bar between its controls does not reach the picture's play/pause tap.
     MouseArea { anchors.fill: parent }
+    HoverHandler { id: barHover }
 
     RowLayout {
         anchors.fill: parent
@@ -44,6 +46,7 @@ Rectangle {
             id: scrubber
             objectName: "editorScrubber"
             Layout.fillWidth: true
+            Layout.fillHeight: true
             from: 0
             to: 1
             value: bar.controls.progress
@@ -53,6 +56,8 @@ Rectangle {
             background: Rectangle {
                 x: scrubber.leftPadding
                 y: scrubber.topPadding + (scrubber.availableHeight - height) / 2
+                implicitWidth: 120
+                implicitHeight: 4
                 width: scrubber.availableWidth
                 height: 4
                 radius: 2
@@ -67,8 +72,8 @@ Rectangle {
             handle: Rectangle {
                 x: scrubber.leftPadding + scrubber.visualPosition * (scrubber.availableWidth - width)
                 y: scrubber.topPadding + (scrubber.availableHeight - height) / 2
-                width: 12
-                height: 12
+                implicitWidth: 12
+                implicitHeight: 12
                 radius: 6
                 color: "white"
                 scale: scrubber.pressed ? 1.2 : 1

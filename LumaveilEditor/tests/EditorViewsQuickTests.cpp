@@ -205,7 +205,7 @@ TEST(EditorViewsQuick, ThePlayButtonTogglesAndAScrubbedFrameBecomesTheThumbnail)
             return bar->opacity() == 1.0;
         },
         5000))
-        << bar->opacity() << " available " << bar->property("controls").value<QObject*>()->property("isAvailable").toBool();
+        << bar->opacity();
 
     auto& player = page.world.editor->editorPlayer.playerView.player;
     const bool wasPlaying = player->isPlaying;

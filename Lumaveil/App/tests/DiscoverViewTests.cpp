@@ -122,17 +122,16 @@ TEST_F(DiscoverPageFixture, NonLazyShelvesBuildEveryCardUpFront)
 {
     world.seed(catalog(standardPages()));
     // The cards the 20-card Trending shelf has built, shown or not.
+    // The shelves' cards built so far, shown or not: 52 in all (20 + 10 + 10 + 12).
     const auto builtCards = [&] {
         int count = 0;
-        std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        std::function<void(QQuickItem*)> countCards = [&](QQuickItem* item) {
             if (item->objectName().startsWith(QLatin1String("discoverCard_")))
                 ++count;
             for (QQuickItem* child : item->childItems())
-                walk(child);
+                countCards(child);
         };
-        const auto shelves = all(QStringLiteral("discoverSection_discover_trending"));
-        if (!shelves.empty())
-            walk(shelves.front());
+        countCards(harness->window()->contentItem());
         return count;
     };
     for (const bool nonLazy : {false, true}) {
@@ -151,9 +150,9 @@ TEST_F(DiscoverPageFixture, NonLazyShelvesBuildEveryCardUpFront)
         ASSERT_TRUE(QTest::qWaitFor([&] { return builtCards() > 0; }, 10000));
         ASSERT_TRUE(harness->waitForFrame());
         if (nonLazy)
-            EXPECT_TRUE(QTest::qWaitFor([&] { return builtCards() == 20; }, 5000)) << builtCards();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return builtCards() == 52; }, 5000)) << builtCards();
         else
-            EXPECT_LT(builtCards(), 20);
+            EXPECT_LT(builtCards(), 52);
         harness.reset();
     }
 }
