@@ -206,6 +206,8 @@ TEST(EditorViewsQuick, ThePlayButtonTogglesAndAScrubbedFrameBecomesTheThumbnail)
         },
         5000))
         << bar->opacity();
+    if (const QString folder = qEnvironmentVariable("LUMAVEIL_RENDER_OUTPUT"); !folder.isEmpty() && page.harness.waitForFrame())
+        page.harness.grab().save(folder + QStringLiteral("/editor-player-controls.png"));
 
     auto& player = page.world.editor->editorPlayer.playerView.player;
     const bool wasPlaying = player->isPlaying;

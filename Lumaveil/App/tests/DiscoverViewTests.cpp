@@ -122,7 +122,8 @@ TEST_F(DiscoverPageFixture, NonLazyShelvesBuildEveryCardUpFront)
 {
     world.seed(catalog(standardPages()));
     // The cards the 20-card Trending shelf has built, shown or not.
-    // The shelves' cards built so far, shown or not: 52 in all (20 + 10 + 10 + 12).
+    // The shelves' cards built so far, shown or not: 42 in all (the hero takes the first ten trending
+    // lumaveils, so 10 + 10 + 10 + 12).
     const auto builtCards = [&] {
         int count = 0;
         std::function<void(QQuickItem*)> countCards = [&](QQuickItem* item) {
@@ -150,9 +151,9 @@ TEST_F(DiscoverPageFixture, NonLazyShelvesBuildEveryCardUpFront)
         ASSERT_TRUE(QTest::qWaitFor([&] { return builtCards() > 0; }, 10000));
         ASSERT_TRUE(harness->waitForFrame());
         if (nonLazy)
-            EXPECT_TRUE(QTest::qWaitFor([&] { return builtCards() == 52; }, 5000)) << builtCards();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return builtCards() == 42; }, 5000)) << builtCards();
         else
-            EXPECT_LT(builtCards(), 52);
+            EXPECT_LT(builtCards(), 42) << "the sideways rows build only what is near the view";
         harness.reset();
     }
 }

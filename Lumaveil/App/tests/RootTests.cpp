@@ -241,7 +241,11 @@ TEST(RootAurora, TheWindowShowsTheAccentGlowOnThePageColourRightOfTheSidebar)
         QQuickWindow* window = world.launch();
         AppNavigationModel& navigation = *world.delegate->shell()->navigation();
         world.router->navigate(BrowserRoute::playlists());
-        ASSERT_TRUE(windowtest::waitUntil([&] { return isShown(findItem(window, BrowserRoute::playlists().id())); }));
+        // Once the page stack has finished its transition from Discover.
+        ASSERT_TRUE(windowtest::waitUntil([&] {
+            QQuickItem* discover = findItem(window, QStringLiteral("discover"));
+            return isShown(findItem(window, BrowserRoute::playlists().id())) && !(discover && isShown(discover));
+        }));
         QQuickItem* aurora = findItem(window, QStringLiteral("auroraBackground"));
         ASSERT_TRUE(aurora);
         EXPECT_TRUE(isShown(findItem(aurora, QStringLiteral("auroraBase"))));
