@@ -46,7 +46,7 @@ void EditorPlayer::setupPlayer()
     playerChanged.send({});
     // The item becomes ready once its duration is known, as a player item does after loading.
     tovrani::spawn(
-        [](std::shared_ptr<EditorPlayerItem> item) -> tovrani::Task<> {
+        [](EditorPlayer* host, std::weak_ptr<bool> alive, std::shared_ptr<EditorPlayerItem> item) -> tovrani::Task<> {
             try {
                 auto asset = item->asset;
                 auto awaited1 = tovrani::offMain([asset] { return asset->loadDuration(); });
@@ -56,7 +56,10 @@ void EditorPlayer::setupPlayer()
             } catch (const std::exception&) {
                 item->status = EditorPlayerItem::Status::failed;
             }
-        }(item),
+            // Views that show the duration learn it now; an item replaced meanwhile says nothing.
+            if (alive.lock() && host->playerView.player && host->playerView.player->currentItem == item)
+                host->itemStatusChanged.send({});
+        }(this, m_alive, item),
         QStringLiteral("EditorPlayer.setupPlayer"));
 }
 

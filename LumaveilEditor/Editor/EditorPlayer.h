@@ -90,6 +90,8 @@ public:
     tovrani::PassthroughSubject<tovrani::Void> playerChanged;
     // Sent when looping is switched on or off.
     tovrani::PassthroughSubject<tovrani::Void> loopingChanged;
+    // Sent when the current item has loaded (its duration and status are known) or failed to.
+    tovrani::PassthroughSubject<tovrani::Void> itemStatusChanged;
 
 private:
     platform::MediaAssetRef m_asset;

@@ -73,6 +73,8 @@ void EditorVideoItem::setEditor(LumaveilEditor* editor)
         auto& bag = m_subscriptions->bag;
         bag.push_back(host.playerChanged.publisher().sink([this](const tovrani::Void&) { rebuild(); }));
         bag.push_back(host.loopingChanged.publisher().sink([this](const tovrani::Void&) { applyLooping(); }));
+        // The duration's change signal.
+        bag.push_back(host.itemStatusChanged.publisher().sink([this](const tovrani::Void&) { Q_EMIT playerChanged(); }));
         bag.push_back(host.playerView.trimmingChanged.publisher().sink([this](const tovrani::Void&) { Q_EMIT trimmingChanged(); }));
         // The mute rule runs on these; the picture follows the player's flag right after it.
         bag.push_back(m_editor->videoEncoder.parameters.includeAudio.publisher().sink([this](bool) { sync(); }));

@@ -3,11 +3,14 @@ import QtQuick.Layouts
 import Tovrani.Core
 import Lumaveil.Editor
 
-// The player card: the editor's preview at 16:9 on black with its trimming controls while they are open.
+// The player card: the editor's preview at 16:9 on black with its inline controls, or its trimming
+// controls while they are open.
 Item {
     id: card
     required property EditorAssetViewModel model
     objectName: "editorPlayerCard"
+    // The pointer is over the picture or its inline controls.
+    readonly property bool isPointerOver: pictureHover.hovered || controlsBar.hovered
 
     RingShadow {
         anchors.fill: parent
@@ -88,6 +91,28 @@ Item {
                 TapHandler {
                     enabled: !preview.isTrimming
                     onTapped: preview.togglePlayback()
+                }
+                HoverHandler { id: pictureHover }
+            }
+
+            EditorPlayerControls {
+                id: controls
+                video: preview
+            }
+            // Shown while the pointer is over the picture, while paused and while scrubbing; the trimming
+            // controls replace them.
+            EditorPlayerControlsBar {
+                id: controlsBar
+                controls: controls
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                anchors.margins: 10
+                readonly property bool wanted: controls.isAvailable && (card.isPointerOver || !controls.isPlaying || controls.isScrubbing)
+                opacity: wanted ? 1 : 0
+                visible: opacity > 0
+                Behavior on opacity {
+                    NumberAnimation { duration: Theme.defaultQuick; easing.type: Easing.BezierSpline; easing.bezierCurve: Theme.easeInOutCurve }
                 }
             }
 

@@ -3,6 +3,7 @@
 #include "LumaveilEditor/Community/CommunityDetailsFields.h"
 #include "LumaveilEditor/Views/EditorAssetViewModel.h"
 #include "LumaveilEditor/Views/EditorInspectorViewModel.h"
+#include "LumaveilEditor/Views/EditorPlayerControls.h"
 #include "LumaveilEditor/Views/EditorVideoItem.h"
 #include "LumaveilEditor/Views/EditorViewRules.h"
 
@@ -263,6 +264,69 @@ TEST(EditorPlayerHost, LoopingOffRestsAtTheEndAndAutoplayOffMutes)
     world.editor->editorPlayer.setAsset(nullptr);
     EXPECT_EQ(world.editor->editorPlayer.playerView.player, last);
     EXPECT_FALSE(world.editor->editorPlayer.hasPlayerItemDidEndObserver);
+}
+
+TEST(EditorPlayerControls, TimeTextsAreWholeSecondsAndNeverNegative)
+{
+    const std::pair<double, const char*> cases[] = {{0, "0:00"}, {5, "0:05"}, {59.99, "0:59"}, {65, "1:05"}, {3600, "1:00:00"}, {3725, "1:02:05"},
+        {-3, "0:00"}, {std::nan(""), "0:00"}, {INFINITY, "0:00"}};
+    for (const auto& [seconds, text] : cases)
+        EXPECT_EQ(EditorPlayerControls::timeText(seconds), QLatin1String(text)) << seconds;
+}
+
+TEST(EditorPlayerControls, ScrubbingSeeksExactlyAndStopsWhileTrimming)
+{
+    editorviews::ViewWorld world;
+    EditorAssetViewModel model;
+    model.setEditor(world.editor.get());
+    EditorVideoItem video;
+    video.setEditor(world.editor.get());
+    EditorPlayerControls controls;
+    controls.setVideo(&video);
+    EXPECT_FALSE(controls.isAvailable());
+    // Without a player nothing starts.
+    controls.beginScrub();
+    EXPECT_FALSE(controls.isScrubbing());
+
+    ASSERT_TRUE(world.load(editorviews::tenSecondClip()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return video.video() && video.video()->hasPlayer() && controls.isAvailable(); }, 5000));
+    EXPECT_EQ(controls.elapsedText(), QStringLiteral("0:00"));
+    EXPECT_EQ(controls.remainingText(), QStringLiteral("-0:10"));
+
+    QSignalSpy moved(&controls, &EditorPlayerControls::positionChanged);
+    controls.beginScrub();
+    EXPECT_TRUE(controls.isScrubbing());
+    controls.scrub(0.25);
+    ASSERT_TRUE(world.backend()->lastSeek);
+    EXPECT_DOUBLE_EQ(world.backend()->lastSeek->first, 2.5);
+    EXPECT_TRUE(world.backend()->lastSeek->second);
+    EXPECT_DOUBLE_EQ(controls.progress(), 0.25);
+    EXPECT_EQ(controls.elapsedText(), QStringLiteral("0:02"));
+    EXPECT_EQ(controls.remainingText(), QStringLiteral("-0:08"));
+    EXPECT_GT(moved.count(), 0);
+    // Past the end holds at the end; the host's time follows, so "Set Thumbnail" takes this frame.
+    controls.scrub(3);
+    EXPECT_DOUBLE_EQ(world.backend()->lastSeek->first, 10);
+    EXPECT_EQ(controls.remainingText(), QStringLiteral("-0:00"));
+    controls.scrub(0.5);
+    controls.endScrub();
+    EXPECT_FALSE(controls.isScrubbing());
+    EXPECT_DOUBLE_EQ(world.editor->editorPlayer.playerView.player->currentTime, 5);
+    EXPECT_DOUBLE_EQ(controls.progress(), 0.5);
+
+    // The trimming controls take over: a scrub in progress ends, and none starts.
+    controls.beginScrub();
+    model.beginTrimming();
+    ASSERT_TRUE(video.isTrimming());
+    EXPECT_FALSE(controls.isScrubbing());
+    EXPECT_FALSE(controls.isAvailable());
+    const int seeks = world.backend()->seekCount;
+    controls.beginScrub();
+    controls.scrub(0.1);
+    controls.togglePlayback();
+    EXPECT_EQ(world.backend()->seekCount, seeks);
+    video.finishTrimming(false, 0, 0);
+    EXPECT_TRUE(controls.isAvailable());
 }
 
 struct CreateRuleCase {

@@ -186,6 +186,70 @@ TEST(EditorViewsQuick, TrimHandlesSeekAndOkOrCancelEndTrimming)
     EXPECT_TRUE(page.item("undo")->isEnabled());
 }
 
+TEST(EditorViewsQuick, ThePlayButtonTogglesAndAScrubbedFrameBecomesTheThumbnail)
+{
+    Page page;
+    ASSERT_TRUE(page.open()) << page.harness.errors().toStdString();
+    ASSERT_TRUE(page.world.load(editorviews::tenSecondClip()));
+    auto* video = qobject_cast<EditorVideoItem*>(page.item("editorVideoItem"));
+    ASSERT_TRUE(video);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return video->video() && video->video()->hasPlayer(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.world.editor->draft->thumbnail.has_value(); }, 30000));
+    // The pointer over the picture shows the controls.
+    QQuickItem* bar = page.item("editorPlayerControls");
+    ASSERT_TRUE(bar);
+    int nudge = 0;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QTest::mouseMove(page.harness.window(), page.centre(video) + QPoint(++nudge % 2, 0));
+            return bar->opacity() == 1.0;
+        },
+        5000))
+        << bar->opacity();
+    if (const QString folder = qEnvironmentVariable("LUMAVEIL_RENDER_OUTPUT"); !folder.isEmpty() && page.harness.waitForFrame())
+        page.harness.grab().save(folder + QStringLiteral("/editor-player-controls.png"));
+
+    auto& player = page.world.editor->editorPlayer.playerView.player;
+    const bool wasPlaying = player->isPlaying;
+    page.click(page.item("editorPlayPauseButton"));
+    EXPECT_NE(player->isPlaying, wasPlaying);
+    page.click(page.item("editorPlayPauseButton"));
+    EXPECT_EQ(player->isPlaying, wasPlaying);
+
+    // A drag along the scrubber to 30 %: the picture seeks exactly there and rests; letting go leaves the
+    // frame, which "Set Thumbnail" takes.
+    QQuickItem* scrubber = page.item("editorScrubber");
+    ASSERT_TRUE(scrubber);
+    const auto at = [&](double fraction) {
+        const double left = scrubber->property("leftPadding").toDouble() + 6;
+        const double width = scrubber->property("availableWidth").toDouble() - 12;
+        return scrubber->mapToScene(QPointF(left + width * fraction, scrubber->height() / 2)).toPoint();
+    };
+    QTest::mousePress(page.harness.window(), Qt::LeftButton, {}, at(0.1));
+    for (int i = 1; i <= 4; ++i)
+        QTest::mouseMove(page.harness.window(), at(0.1 + 0.05 * i));
+    EXPECT_FALSE(player->isPlaying);
+    QTest::mouseRelease(page.harness.window(), Qt::LeftButton, {}, at(0.3));
+    ASSERT_TRUE(page.world.backend()->lastSeek);
+    EXPECT_NEAR(page.world.backend()->lastSeek->first, 3.0, 0.1);
+    EXPECT_TRUE(page.world.backend()->lastSeek->second);
+    EXPECT_EQ(player->isPlaying, wasPlaying);
+    const double frame = player->currentTime;
+    EXPECT_NEAR(frame, 3.0, 0.1);
+
+    QQuickItem* area = page.item("editorThumbnailArea");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (!page.inspector()->isHoveringThumbnail())
+                QTest::mouseMove(page.harness.window(), page.centre(area) + QPoint(++nudge % 2, 0));
+            return page.inspector()->isHoveringThumbnail() && page.item("editorSetThumbnailButton")->opacity() == 1.0;
+        },
+        10000));
+    page.click(page.item("editorSetThumbnailButton"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(page.world.editor->draft->thumbnail->timestamp - frame) < 1e-6; }, 30000))
+        << page.world.editor->draft->thumbnail->timestamp;
+}
+
 TEST(EditorViewsQuick, ThumbnailHoverShowsSetThumbnailAndAClickOnTheEmptyAreaBrowses)
 {
     Page page;

@@ -20,8 +20,19 @@ Item {
         width: 30
         height: 52
         scale: root.hovered ? 1.05 : 1
-        Behavior on scale { SpringAnimation { spring: 5; damping: 0.6; epsilon: 0.001 } }
+        readonly property var hoverSpring: Theme.spring(0.2, 0.825)
+        Behavior on scale {
+            SpringAnimation { spring: capsule.hoverSpring.spring; damping: capsule.hoverSpring.damping; epsilon: capsule.hoverSpring.epsilon }
+        }
 
+        BoxShadow {
+            objectName: "carouselNavShadow"
+            anchors.fill: parent
+            shape: Component { Rectangle { radius: 15; antialiasing: true } }
+            color: Qt.rgba(0, 0, 0, 0.2)
+            radius: 6
+            offsetY: 2
+        }
         Rectangle {
             anchors.fill: parent
             radius: 15

@@ -146,6 +146,22 @@ QVariantList BrowsePageModel::colorDots() const
     return dots;
 }
 
+QVariantList BrowsePageModel::colorDotSlots()
+{
+    QVariantList slots;
+    for (const FilterColor color : sortedColors(std::set<FilterColor>(allCases<FilterColor>().begin(), allCases<FilterColor>().end())))
+        slots.append(QVariantMap{{QStringLiteral("value"), rawValue(color)}, {QStringLiteral("color"), swatchColor(color)}});
+    return slots;
+}
+
+QStringList BrowsePageModel::selectedColorValues() const
+{
+    QStringList values;
+    for (const FilterColor color : sortedColors(m_filters.colors))
+        values.append(rawValue(color));
+    return values;
+}
+
 namespace {
 
 QVariantMap chip(const QString& title, const QString& tooltip, const QString& value, bool selected, QColor swatch = {})
@@ -253,8 +269,9 @@ void BrowsePageModel::persistFilters()
     store.browseSortOption().set(m_sortOption);
 }
 
-void BrowsePageModel::filtersChanged()
+void BrowsePageModel::filtersChanged(bool summaryAnimates)
 {
+    m_summaryAnimates = summaryAnimates;
     persistFilters();
     if (m_dataSource) {
         m_dataSource->currentFilters = m_filters;
@@ -267,32 +284,32 @@ void BrowsePageModel::filtersChanged()
 void BrowsePageModel::setCategories(std::set<LumaveilCategory> categories)
 {
     m_filters.categories = std::move(categories);
-    filtersChanged();
+    filtersChanged(true);
 }
 void BrowsePageModel::setResolutions(std::set<LumaveilResolution> resolutions)
 {
     m_filters.resolutions = std::move(resolutions);
-    filtersChanged();
+    filtersChanged(true);
 }
 void BrowsePageModel::setFormats(std::set<LumaveilFormat> formats)
 {
     m_filters.formats = std::move(formats);
-    filtersChanged();
+    filtersChanged(true);
 }
 void BrowsePageModel::setColors(std::set<FilterColor> colors)
 {
     m_filters.colors = std::move(colors);
-    filtersChanged();
+    filtersChanged(true);
 }
 void BrowsePageModel::setMotionLevels(std::set<MotionLevel> levels)
 {
     m_filters.motionLevels = std::move(levels);
-    filtersChanged();
+    filtersChanged(false);
 }
 void BrowsePageModel::setSortOption(BrowseSortOption option)
 {
     m_sortOption = option;
-    filtersChanged();
+    filtersChanged(false);
 }
 
 void BrowsePageModel::toggle(const QString& key, const QString& value)

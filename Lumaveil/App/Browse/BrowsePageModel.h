@@ -46,6 +46,12 @@ class BrowsePageModel : public QObject {
     Q_PROPERTY(QString summaryLine READ summaryLine NOTIFY stateChanged)
     // The selected colours' swatches, blue before red (by raw value).
     Q_PROPERTY(QVariantList colorDots READ colorDots NOTIFY stateChanged)
+    // Every colour in the dots' order ({value, color}), so a dot can scale and fade in and out in place.
+    Q_PROPERTY(QVariantList colorDotSlots READ colorDotSlots CONSTANT)
+    Q_PROPERTY(QStringList selectedColorValues READ selectedColorValues NOTIFY stateChanged)
+    // The last change was of categories, resolutions, formats or colours: the summary and the dots
+    // animate it (a change of motion levels or of the sort does not).
+    Q_PROPERTY(bool summaryAnimates READ summaryAnimates NOTIFY stateChanged)
     // The popover: {key, header, clearable, chips: [{title, tooltip, value, selected, swatch}]}.
     Q_PROPERTY(QVariantList sections READ sections NOTIFY stateChanged)
     // {icon, title, message, actionTitle}
@@ -79,6 +85,9 @@ public:
     QString sortLabel() const { return toolbarLabel(m_sortOption); }
     QString summaryLine() const;
     QVariantList colorDots() const;
+    static QVariantList colorDotSlots();
+    QStringList selectedColorValues() const;
+    bool summaryAnimates() const { return m_summaryAnimates; }
     QVariantList sections() const;
     QVariantMap emptyState() const;
     bool showsLoadMoreFailed() const;
@@ -111,7 +120,7 @@ private:
     MainSettings& settings() const;
     Router& router() const;
     void persistFilters();
-    void filtersChanged();
+    void filtersChanged(bool summaryAnimates);
     void updateGridLoader();
 
     MainSettings* m_settings = nullptr;
@@ -124,6 +133,7 @@ private:
     std::optional<QString> m_searchQuery;
     std::optional<BrowseSectionQuery> m_sectionQuery;
     bool m_persistsFilters = false;
+    bool m_summaryAnimates = false;
     BrowseFilters m_filters;
     BrowseSortOption m_sortOption = BrowseSortOption::mostRecent;
 };

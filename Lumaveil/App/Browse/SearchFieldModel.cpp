@@ -1,8 +1,14 @@
 #include "Lumaveil/App/Browse/SearchFieldModel.h"
 
+#include <QGuiApplication>
+
 namespace lumaveil {
 
-SearchFieldModel::SearchFieldModel(QObject* parent) : QObject(parent) {}
+SearchFieldModel::SearchFieldModel(QObject* parent) : QObject(parent)
+{
+    if (qGuiApp)
+        connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &SearchFieldModel::applicationStateChanged);
+}
 
 void SearchFieldModel::setString(const QString& text)
 {
@@ -105,6 +111,28 @@ void SearchFieldModel::reset()
     setSuggestions({});
     setActive(false);
     setHighlight(std::nullopt);
+}
+
+void SearchFieldModel::clear()
+{
+    if (!m_isActive)
+        Q_EMIT focusRequested();
+    setActive(false);
+}
+
+void SearchFieldModel::applicationStateChanged(Qt::ApplicationState state)
+{
+    if (state != Qt::ApplicationActive && m_isActive)
+        Q_EMIT resignRequested();
+}
+
+QVariantMap SearchFieldModel::labelParts(const QString& suggestion, const QString& typedText)
+{
+    const qsizetype at = typedText.isEmpty() ? -1 : suggestion.indexOf(typedText, 0, Qt::CaseInsensitive);
+    if (at < 0)
+        return {{QStringLiteral("before"), suggestion}, {QStringLiteral("typed"), QString()}, {QStringLiteral("after"), QString()}};
+    return {{QStringLiteral("before"), suggestion.left(at)}, {QStringLiteral("typed"), suggestion.mid(at, typedText.size())},
+        {QStringLiteral("after"), suggestion.mid(at + typedText.size())}};
 }
 
 } // namespace lumaveil

@@ -4,6 +4,7 @@
 // clearing and submitting. Its owner watches `string` and writes `suggestions`. Main thread only.
 #include <QObject>
 #include <QStringList>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
@@ -45,6 +46,16 @@ public:
     // Editing ended: inactive, and the untrimmed text is submitted when not empty.
     Q_INVOKABLE void endEditing(const QString& text);
     Q_INVOKABLE void reset();
+    // The clear button: an idle field is focused (focusRequested), and the control ends up inactive with
+    // its completions hidden; `string` is kept.
+    Q_INVOKABLE void clear();
+    // The application left the foreground: an active field ends its editing (resignRequested).
+    Q_INVOKABLE void applicationStateChanged(Qt::ApplicationState state);
+
+    // A suggestion's label in three runs: {before, typed, after}. `typed` is the first case-insensitive
+    // occurrence of the typed text (empty with no occurrence or nothing typed, the whole label then in
+    // `before`).
+    Q_INVOKABLE static QVariantMap labelParts(const QString& suggestion, const QString& typedText);
 
 Q_SIGNALS:
     void stringChanged();
@@ -53,6 +64,9 @@ Q_SIGNALS:
     void isActiveChanged();
     void showsCompletionsChanged();
     void submitted(const QString& text);
+    // The view gives its text input the keyboard focus, or takes it away (which ends editing).
+    void focusRequested();
+    void resignRequested();
 
 private:
     void setHighlight(std::optional<QString> suggestion);

@@ -168,7 +168,15 @@ void DiscoverShelfControlsState::setSource(const std::optional<DiscoverShelfCont
         return;
     const auto after = visibleSources(sources, hovered, m_hostGlobalOrigin);
     const bool changed = !DiscoverShelfGeometry::isApproximatelyEqual(after, before);
-    apply(std::move(sources), std::move(hovered), changed, !source && changed);
+    const bool removal = !source && changed;
+    std::vector<DiscoverShelfControlsSource> leaving;
+    if (removal) {
+        for (const DiscoverShelfControlsSource& drawn : before) {
+            if (std::none_of(after.begin(), after.end(), [&](const DiscoverShelfControlsSource& s) { return s.sectionID == drawn.sectionID; }))
+                leaving.push_back(drawn);
+        }
+    }
+    apply(std::move(sources), std::move(hovered), changed, removal, std::move(leaving));
 }
 
 void DiscoverShelfControlsState::setHostGlobalOrigin(QPointF origin)
@@ -178,7 +186,7 @@ void DiscoverShelfControlsState::setHostGlobalOrigin(QPointF origin)
     auto hovered = hoveredSectionID(m_sources, m_pointerLocation, origin);
     const bool changed = !DiscoverShelfGeometry::isApproximatelyEqual(visibleSources(m_sources, hovered, origin), currentVisibleSources());
     m_hostGlobalOrigin = origin;
-    apply(m_sources, std::move(hovered), changed, false);
+    apply(m_sources, std::move(hovered), changed, false, {});
 }
 
 void DiscoverShelfControlsState::setPointerLocation(std::optional<QPointF> location)
@@ -192,16 +200,17 @@ void DiscoverShelfControlsState::setPointerLocation(std::optional<QPointF> locat
     const bool changed =
         !DiscoverShelfGeometry::isApproximatelyEqual(visibleSources(m_sources, hovered, m_hostGlobalOrigin), currentVisibleSources());
     m_pointerLocation = location;
-    apply(m_sources, std::move(hovered), changed, false);
+    apply(m_sources, std::move(hovered), changed, false, {});
 }
 
-void DiscoverShelfControlsState::apply(
-    std::map<QString, DiscoverShelfControlsSource> sources, std::optional<QString> hovered, bool changed, bool removal)
+void DiscoverShelfControlsState::apply(std::map<QString, DiscoverShelfControlsSource> sources, std::optional<QString> hovered, bool changed,
+    bool removal, std::vector<DiscoverShelfControlsSource> leaving)
 {
     m_sources = std::move(sources);
     setHovered(std::move(hovered));
     if (changed) {
         m_lastChangeWasRemoval = removal;
+        m_leavingSources = std::move(leaving);
         ++m_changeCount;
         Q_EMIT this->changed();
     }
@@ -242,8 +251,18 @@ void DiscoverShelfControlsState::reportPointer(const QVariant& location)
 
 QVariantList DiscoverShelfControlsState::visibleSourcesValue() const
 {
+    return sourcesValue(currentVisibleSources());
+}
+
+QVariantList DiscoverShelfControlsState::leavingSourcesValue() const
+{
+    return sourcesValue(m_leavingSources);
+}
+
+QVariantList DiscoverShelfControlsState::sourcesValue(const std::vector<DiscoverShelfControlsSource>& sources)
+{
     QVariantList values;
-    for (const DiscoverShelfControlsSource& source : currentVisibleSources()) {
+    for (const DiscoverShelfControlsSource& source : sources) {
         values.append(QVariantMap{{QStringLiteral("sectionID"), source.sectionID}, {QStringLiteral("x"), source.frame.x()},
             {QStringLiteral("y"), source.frame.y()}, {QStringLiteral("width"), source.frame.width()},
             {QStringLiteral("height"), source.frame.height()}, {QStringLiteral("showsLeft"), source.showsLeft},

@@ -94,6 +94,9 @@ class DiscoverShelfControlsState : public QObject {
     Q_PROPERTY(QString hoveredSectionID READ hoveredSectionIDText NOTIFY hoveredSectionIDChanged)
     // The last change removed the drawn arrows (they fade out over 0.12 s).
     Q_PROPERTY(bool lastChangeWasRemoval READ lastChangeWasRemoval NOTIFY changed)
+    // The arrows that last change took away by a removal, drawn only while they fade out; empty after
+    // any other change (a change of hover or of a shelf's frame swaps the arrows at once).
+    Q_PROPERTY(QVariantList leavingSources READ leavingSourcesValue NOTIFY changed)
 
 public:
     using QObject::QObject;
@@ -122,6 +125,8 @@ public:
     std::vector<DiscoverShelfControlsSource> currentVisibleSources() const;
     QVariantList visibleSourcesValue() const;
     QVariantList exclusionFramesValue() const;
+    QVariantList leavingSourcesValue() const;
+    const std::vector<DiscoverShelfControlsSource>& leavingSources() const { return m_leavingSources; }
     bool lastChangeWasRemoval() const { return m_lastChangeWasRemoval; }
     int changeCount() const { return m_changeCount; }
 
@@ -131,7 +136,9 @@ Q_SIGNALS:
     void hoveredSectionIDChanged();
 
 private:
-    void apply(std::map<QString, DiscoverShelfControlsSource> sources, std::optional<QString> hovered, bool changed, bool removal);
+    void apply(std::map<QString, DiscoverShelfControlsSource> sources, std::optional<QString> hovered, bool changed, bool removal,
+        std::vector<DiscoverShelfControlsSource> leaving);
+    static QVariantList sourcesValue(const std::vector<DiscoverShelfControlsSource>& sources);
     void setHovered(std::optional<QString> hovered);
 
     std::map<QString, DiscoverShelfControlsSource> m_sources;
@@ -139,6 +146,7 @@ private:
     QPointF m_hostGlobalOrigin;
     std::optional<QPointF> m_pointerLocation;
     bool m_lastChangeWasRemoval = false;
+    std::vector<DiscoverShelfControlsSource> m_leavingSources;
     int m_changeCount = 0;
 };
 

@@ -1,8 +1,7 @@
 #include "Lumaveil/App/Library/PlaylistCardModel.h"
 
 #include "Lumaveil/App/Playlists/PlaylistManager.h"
-#include "Lumaveil/App/Services/AppServices.h"
-#include "Lumaveil/Playback/PlayerManager.h"
+#include "Lumaveil/App/Playlists/PlaylistPageServices.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -23,12 +22,15 @@ PlaylistCardServices& defaultServices()
 
 PlaylistCardServices PlaylistCardServices::live()
 {
+    // The pages' services, so a card on a page plays through the same manager and follows the same
+    // displays as the page around it.
+    const PlaylistPageServices page = PlaylistPageServices::current();
     PlaylistCardServices services;
-    services.activate = [](const Playlist& playlist, std::optional<QUuid> display) {
-        AppServices::shared().playlistManager().activate(playlist, display);
-    };
-    services.arrangement = [] { return PlayerManager::shared().current().publisher(); };
-    services.playlists = [] { return AppServices::shared().playlistManager().allPlaylists().publisher(); };
+    if (PlaylistManager* manager = page.playlists) {
+        services.activate = [manager](const Playlist& playlist, std::optional<QUuid> display) { manager->activate(playlist, display); };
+        services.playlists = [manager] { return manager->allPlaylists().publisher(); };
+    }
+    services.arrangement = page.arrangement;
     return services;
 }
 

@@ -27,7 +27,7 @@ struct PlaylistCardServices {
     // Every playlist, Favorites included: the current list at subscription, then every change.
     std::function<tovrani::Publisher<std::vector<Playlist>>()> playlists;
 
-    // The shared playlist and player managers.
+    // The playlist pages' services (PlaylistPageServices::current()).
     static PlaylistCardServices live();
 };
 

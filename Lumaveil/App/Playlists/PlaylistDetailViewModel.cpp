@@ -18,14 +18,6 @@ namespace lumaveil {
 namespace {
 using PlaylistMenu::action;
 using PlaylistMenu::separator;
-
-QString durationText(const std::optional<double>& seconds)
-{
-    if (!seconds || !std::isfinite(*seconds) || *seconds < 0)
-        return {};
-    const int total = int(std::lround(*seconds));
-    return QStringLiteral("%1:%2").arg(total / 60).arg(total % 60, 2, 10, QLatin1Char('0'));
-}
 } // namespace
 
 PlaylistDetailViewModel::PlaylistDetailViewModel(QObject* parent) : PlaylistDetailViewModel(PlaylistPageServices::current(), parent) {}
@@ -33,7 +25,7 @@ PlaylistDetailViewModel::PlaylistDetailViewModel(QObject* parent) : PlaylistDeta
 PlaylistDetailViewModel::PlaylistDetailViewModel(PlaylistPageServices services, QObject* parent)
     : QObject(parent)
     , m_services(std::move(services))
-    , m_rows(new PlaylistRowsModel({"lumaveilId", "title", "durationText", "thumbnailSource", "isSelected", "isDropTarget", "canRemove"}, this))
+    , m_rows(new PlaylistRowsModel({"lumaveilId", "title", "duration", "thumbnailUrl", "isSelected", "isDropTarget", "canRemove"}, this))
 {
     if (m_services.arrangement) {
         QPointer<PlaylistDetailViewModel> self(this);
@@ -275,8 +267,8 @@ void PlaylistDetailViewModel::rebuildRows()
         for (const PlaylistItem& item : m_playlist->items) {
             const int occurrence = seen[item.lumaveilId]++;
             rows.push_back({item.lumaveilId + QLatin1Char('#') + QString::number(occurrence),
-                {{"lumaveilId", item.lumaveilId}, {"title", item.title}, {"durationText", durationText(item.duration)},
-                    {"thumbnailSource", PlaylistArtwork::source(item.thumbnailUrl)}, {"isSelected", m_selectedLumaveilId == item.lumaveilId},
+                {{"lumaveilId", item.lumaveilId}, {"title", item.title}, {"duration", item.duration ? QVariant(*item.duration) : QVariant()},
+                    {"thumbnailUrl", item.thumbnailUrl}, {"isSelected", m_selectedLumaveilId == item.lumaveilId},
                     {"isDropTarget", m_dropTargetId == item.lumaveilId}, {"canRemove", canRemove}}});
         }
     }

@@ -78,12 +78,6 @@ void PlaylistsViewModel::open(const QString& playlistId)
         m_services.router->push(BrowserRoute::playlistDetail(id));
 }
 
-void PlaylistsViewModel::play(const QString& playlistId)
-{
-    if (const Playlist* p = playlist(playlistId); p && m_services.playlists)
-        m_services.playlists->activate(*p, std::nullopt);
-}
-
 QVariantList PlaylistsViewModel::contextMenu(const QString& playlistId) const
 {
     const Playlist* p = playlist(playlistId);

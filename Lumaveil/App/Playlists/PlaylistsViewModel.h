@@ -44,8 +44,6 @@ public:
 
     // The detail page of the card's playlist, pushed on the router.
     Q_INVOKABLE void open(const QString& playlistId);
-    // The card's play control: the playlist plays where the queue logic puts a playlist without a display.
-    Q_INVOKABLE void play(const QString& playlistId);
     // The card's context menu: entries {kind: "action" | "separator", title, action, destructive}; none
     // for Favorites.
     Q_INVOKABLE QVariantList contextMenu(const QString& playlistId) const;

@@ -62,34 +62,6 @@ std::set<LumaveilCategory> BrowserDestination::categories(const QString& identif
     return selection;
 }
 
-std::optional<BrowseOptions> BrowserDestination::browseOptions(const BrowserRoute& route, MainSettings& settings)
-{
-    using Kind = BrowserRoute::Kind;
-    BrowseOptions options;
-    switch (route.kind()) {
-    case Kind::browse:
-        options.persistsFilters = true;
-        options.selectedCategories = settings.browseSelectedCategories().value();
-        options.selectedResolutions = settings.browseSelectedResolutions().value();
-        options.selectedFormats = settings.browseSelectedFormats().value();
-        options.selectedColors = settings.browseSelectedColors().value();
-        options.selectedMotionLevels = settings.browseSelectedMotionLevels().value();
-        options.sortOption = settings.browseSortOption().value();
-        return options;
-    case Kind::browseSectionQuery: options.sectionQuery = *route.query(); return options;
-    case Kind::newest: options.sortOption = BrowseSortOption::mostRecent; return options;
-    case Kind::browseCategory:
-        options.selectedCategories = categories(*route.text());
-        options.sortOption = BrowseSortOption::mostRecent;
-        return options;
-    case Kind::search:
-        options.searchQuery = *route.text();
-        options.sortOption = BrowseSortOption::mostRecent;
-        return options;
-    default: return std::nullopt;
-    }
-}
-
 QString BrowserDestination::sequenceIdentifier(const std::vector<LumaveilRecord>& lumaveils, const QString& selectedLumaveilID)
 {
     QStringList names;

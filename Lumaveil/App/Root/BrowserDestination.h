@@ -14,21 +14,6 @@
 
 namespace lumaveil {
 
-// What a Browse page starts with.
-struct BrowseOptions {
-    std::optional<QString> searchQuery;
-    std::optional<BrowseSectionQuery> sectionQuery;
-    bool persistsFilters = false;
-    std::set<LumaveilCategory> selectedCategories;
-    std::set<LumaveilResolution> selectedResolutions;
-    std::set<LumaveilFormat> selectedFormats;
-    std::set<FilterColor> selectedColors;
-    std::set<MotionLevel> selectedMotionLevels;
-    std::optional<BrowseSortOption> sortOption;
-
-    bool operator==(const BrowseOptions&) const = default;
-};
-
 class BrowserDestination : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -58,8 +43,6 @@ public:
     // "discover", "browse", "editor", "library", "feedback", "settings", "lumaveilDetail", "userProfile",
     // "playlists" or "playlistDetail".
     static QString pageKind(const BrowserRoute& route);
-    // The options of a Browse page for the Browse-like routes; none for the others.
-    static std::optional<BrowseOptions> browseOptions(const BrowserRoute& route, MainSettings& settings);
     // The categories whose identifier is exactly `identifier`.
     static std::set<LumaveilCategory> categories(const QString& identifier);
     static QString categoryIdentifier(LumaveilCategory category);

@@ -18,8 +18,9 @@ Item {
     // The title of the page on top of the stack ("" for none).
     readonly property string navigationTitle: contentView.model ? contentView.model.navigationTitle : ""
 
-    // Behind everything: the soft aurora, kept clear of the sidebar.
-    AuroraBackground {
+    // Behind everything: the accent glow on the page colour, centred right of the sidebar. It is painted
+    // once per size, colour or inset change, so playing video in front of it costs no repaint.
+    AuroraBackgroundView {
         objectName: "auroraBackground"
         anchors.fill: parent
         leadingInset: root.navigation.auroraLeadingInset

@@ -43,26 +43,63 @@ Button {
                 color: Theme.labelColor
             }
             Row {
-                spacing: 2
-                Text {
-                    objectName: "browseSummaryLine"
+                // Changes of categories, resolutions, formats and colours ease the summary's width and the
+                // dots in and out over 0.2 s; a change of motion levels shows at once.
+                id: summaryRow
+                readonly property bool animates: button.model.summaryAnimates
+                Item {
                     anchors.verticalCenter: parent.verticalCenter
-                    text: button.model.summaryLine
-                    font.pixelSize: 10
-                    color: Theme.secondaryLabelColor
+                    width: summary.implicitWidth
+                    height: summary.implicitHeight
+                    clip: true
+                    Behavior on width {
+                        enabled: summaryRow.animates
+                        NumberAnimation { duration: Theme.defaultQuick; easing.type: Easing.BezierSpline; easing.bezierCurve: Theme.easeInOutCurve }
+                    }
+                    Text {
+                        id: summary
+                        objectName: "browseSummaryLine"
+                        text: button.model.summaryLine
+                        font.pixelSize: 10
+                        color: Theme.secondaryLabelColor
+                    }
                 }
+                // One slot per colour in the dots' order; a selected one opens 2 points of spacing and its
+                // dot, which grows from nothing and fades in (and back out when deselected).
                 Repeater {
-                    model: button.model.colorDots
-                    delegate: Rectangle {
+                    model: button.model.colorDotSlots
+                    delegate: Item {
+                        id: slot
                         required property var modelData
+                        readonly property bool selected: button.model.selectedColorValues.indexOf(modelData.value) >= 0
                         objectName: "browseColorDot_" + modelData.value
                         anchors.verticalCenter: parent.verticalCenter
-                        width: 8
+                        width: selected ? 10 : 0
                         height: 8
-                        radius: 4
-                        color: modelData.color
-                        border.width: 0.5
-                        border.color: Qt.rgba(Theme.labelColor.r, Theme.labelColor.g, Theme.labelColor.b, 0.2)
+                        visible: width > 0
+                        Behavior on width {
+                            enabled: summaryRow.animates
+                            NumberAnimation { duration: Theme.defaultQuick; easing.type: Easing.BezierSpline; easing.bezierCurve: Theme.easeInOutCurve }
+                        }
+                        Rectangle {
+                            x: 2
+                            width: 8
+                            height: 8
+                            radius: 4
+                            color: slot.modelData.color
+                            border.width: 0.5
+                            border.color: Qt.rgba(Theme.labelColor.r, Theme.labelColor.g, Theme.labelColor.b, 0.2)
+                            scale: slot.selected ? 1 : 0.00001
+                            opacity: slot.selected ? 1 : 0
+                            Behavior on scale {
+                                enabled: summaryRow.animates
+                                NumberAnimation { duration: Theme.defaultQuick; easing.type: Easing.BezierSpline; easing.bezierCurve: Theme.easeInOutCurve }
+                            }
+                            Behavior on opacity {
+                                enabled: summaryRow.animates
+                                NumberAnimation { duration: Theme.defaultQuick; easing.type: Easing.BezierSpline; easing.bezierCurve: Theme.easeInOutCurve }
+                            }
+                        }
                     }
                 }
             }

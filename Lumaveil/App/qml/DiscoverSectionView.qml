@@ -60,12 +60,15 @@ Item {
     readonly property var command: ({ sectionID: commandSectionID, delta: commandDelta, sequence: commandSequence })
     onCommandChanged: if (commandSequence > 0) shelfState.applyNavigationCommand(commandSectionID, commandDelta, commandSequence)
 
-    Rectangle {
+    // The faint tint behind every other group of shelves: the control background at 0.3, added to what
+    // lies behind (plus-lighter).
+    ShaderEffect {
         objectName: "discoverSectionBackground"
         anchors.fill: parent
         visible: shelf.hasTintedBackground && !LumaveilPerformanceIsolation.discoverPerfModeContains("noSectionBackground")
-        color: Theme.controlBackgroundColor
+        readonly property color tint: Theme.controlBackgroundColor
         opacity: 0.3
+        fragmentShader: "qrc:/qt-project.org/imports/Lumaveil/App/shaders/additiveTint.frag.qsb"
     }
 
     Column {
@@ -136,8 +139,10 @@ Item {
             snapMode: ListView.SnapToItem
             boundsBehavior: Flickable.StopAtBounds
             clip: false
-            cacheBuffer: shelfState.cardWidth * 2
-            reuseItems: true
+            // "nonLazyDiscoverShelves" builds every card of the shelf up front (and keeps them).
+            readonly property bool buildsAllCards: LumaveilPerformanceIsolation.discoverPerfModeContains("nonLazyDiscoverShelves")
+            cacheBuffer: buildsAllCards ? Math.max(shelfState.cardWidth * 2, (shelfState.cardWidth + shelf.spacing) * count) : shelfState.cardWidth * 2
+            reuseItems: !buildsAllCards
             model: shelf.section.items
             CardScroll.hoverPause: true
 

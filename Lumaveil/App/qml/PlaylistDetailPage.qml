@@ -86,11 +86,26 @@ Item {
                     height: 200
                     cornerRadius: 10
                     shadow: true
-                    PlaylistArtworkView {
+                    // The shown header image; the rounded placeholder only while there is none.
+                    Rectangle {
+                        objectName: "playlistHeaderPlaceholder"
                         anchors.fill: parent
-                        source: viewModel.headerSource
-                        isFavorites: viewModel.isFavoritesPlaylist
-                        opacity: 1
+                        radius: 10
+                        color: Theme.quaternaryLabelColor
+                        visible: !viewModel.isFavoritesPlaylist && viewModel.headerSource.length === 0
+                    }
+                    Image {
+                        objectName: "playlistHeaderImage"
+                        anchors.fill: parent
+                        visible: !viewModel.isFavoritesPlaylist
+                        source: viewModel.isFavoritesPlaylist ? "" : viewModel.headerSource
+                        fillMode: Image.PreserveAspectCrop
+                        asynchronous: true
+                        sourceSize: Qt.size(400, 400)
+                    }
+                    FavoritesArtworkContent {
+                        anchors.fill: parent
+                        visible: viewModel.isFavoritesPlaylist
                     }
                 }
 
@@ -148,126 +163,71 @@ Item {
             }
         }
 
+        // Removed rows fade out and the rest close up.
+        remove: Transition { NumberAnimation { property: "opacity"; to: 0; duration: Theme.defaultQuick; easing.type: Easing.BezierSpline; easing.bezierCurve: Theme.easeInOutCurve } }
+        displaced: Transition { NumberAnimation { properties: "x,y"; duration: Theme.defaultQuick; easing.type: Easing.BezierSpline; easing.bezierCurve: Theme.easeInOutCurve } }
+
         delegate: Item {
-            id: row
-            objectName: "playlistItemRow"
+            id: cell
+            objectName: "playlistItemCell"
             required property int index
             required property string lumaveilId
             required property string title
-            required property string durationText
-            required property string thumbnailSource
+            required property var duration
+            required property url thumbnailUrl
             required property bool isSelected
             required property bool isDropTarget
             required property bool canRemove
             width: list.width
-            height: 56
+            height: row.height + 1
 
-            Rectangle {
-                objectName: "playlistItemHighlight"
-                anchors.fill: parent
-                anchors.leftMargin: 40
-                anchors.rightMargin: 40
-                radius: 6
-                color: row.isDropTarget ? Qt.rgba(Theme.accentColor.r, Theme.accentColor.g, Theme.accentColor.b, 0.18)
-                                        : row.isSelected ? Qt.rgba(Theme.accentColor.r, Theme.accentColor.g, Theme.accentColor.b, 0.1) : "transparent"
-            }
+            PlaylistItemRow {
+                id: row
+                width: cell.width
+                title: cell.title
+                thumbnailUrl: cell.thumbnailUrl
+                duration: cell.duration
+                isSelected: cell.isSelected
+                isDropTarget: cell.isDropTarget
+                removable: cell.canRemove
+                onTapped: viewModel.select(cell.index)
+                onRemoveRequested: viewModel.removeItem(cell.index)
 
-            Item {
-                id: content
-                anchors.fill: parent
-                anchors.leftMargin: 50
-                anchors.rightMargin: 50
                 Drag.active: dragHandler.active
                 Drag.dragType: Drag.Automatic
                 Drag.supportedActions: Qt.MoveAction
-                Drag.mimeData: { "text/plain": row.lumaveilId }
+                Drag.mimeData: { "text/plain": cell.lumaveilId }
                 Drag.onDragFinished: viewModel.endDrag()
-                Drag.onDragStarted: viewModel.beginDrag(row.index)
-
-                Rectangle {
-                    id: thumb
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: 64
-                    height: 40
-                    radius: 4
-                    color: Theme.quaternaryLabelColor
-                    clip: true
-                    Image {
-                        anchors.fill: parent
-                        source: row.thumbnailSource
-                        fillMode: Image.PreserveAspectCrop
-                        asynchronous: true
-                        sourceSize: Qt.size(128, 80)
-                    }
-                }
-                Text {
-                    objectName: "playlistItemTitle"
-                    anchors.left: thumb.right
-                    anchors.leftMargin: 12
-                    anchors.right: duration.left
-                    anchors.rightMargin: 12
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: row.title
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    font.pixelSize: 13
-                    font.weight: row.isSelected ? Font.DemiBold : Font.Normal
-                    color: Theme.labelColor
-                }
-                Text {
-                    id: duration
-                    anchors.right: remove.left
-                    anchors.rightMargin: 12
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: row.durationText
-                    font.pixelSize: 12
-                    color: Theme.secondaryLabelColor
-                }
-                AbstractButton {
-                    id: remove
-                    objectName: "playlistItemRemove"
-                    anchors.right: parent.right
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: row.canRemove ? 20 : 0
-                    height: 20
-                    visible: row.canRemove && rowHover.hovered
-                    contentItem: Icon { name: "minus.circle.fill"; size: 16; color: Theme.secondaryLabelColor }
-                    onClicked: viewModel.removeItem(row.index)
-                }
-
-                DragHandler { id: dragHandler; target: null }
+                Drag.onDragStarted: viewModel.beginDrag(cell.index)
             }
+
+            // Takes the pointer only once a drag starts; clicks stay the row's.
+            DragHandler { id: dragHandler; target: null }
 
             Rectangle {
                 anchors.bottom: parent.bottom
                 anchors.left: parent.left
                 anchors.leftMargin: 50
                 anchors.right: parent.right
-                anchors.rightMargin: 50
                 height: 1
                 color: Theme.separatorColor
             }
 
-            HoverHandler { id: rowHover }
-            TapHandler {
-                acceptedButtons: Qt.LeftButton
-                onTapped: viewModel.select(row.index)
-            }
             TapHandler {
                 acceptedButtons: Qt.RightButton
                 onTapped: {
-                    itemMenu.row = row.index
-                    itemMenu.openWith(viewModel.itemMenu(row.index))
+                    itemMenu.row = cell.index
+                    itemMenu.openWith(viewModel.itemMenu(cell.index))
                 }
             }
             DropArea {
                 objectName: "playlistItemDropArea"
                 anchors.fill: parent
                 keys: ["text/plain"]
-                onEntered: viewModel.setDropTarget(row.index, true)
-                onExited: viewModel.setDropTarget(row.index, false)
+                onEntered: viewModel.setDropTarget(cell.index, true)
+                onExited: viewModel.setDropTarget(cell.index, false)
                 onDropped: (drop) => {
-                    const moved = viewModel.drop(row.index, drop.text)
+                    const moved = viewModel.drop(cell.index, drop.text)
                     drop.accepted = moved
                     if (moved)
                         drop.acceptProposedAction()
@@ -347,6 +307,7 @@ Item {
             model: viewModel.displays
             MenuItem {
                 required property var modelData
+                objectName: "playlistDisplay_" + modelData.id
                 text: modelData.name
                 onTriggered: viewModel.playOn(modelData.id)
             }

@@ -28,10 +28,10 @@ Item {
     implicitHeight: 70
     implicitWidth: 2 * sideMargin + 400
 
-    MouseArea {
+    // A handler rather than a MouseArea, so a drag handler of the page around the row still sees the press.
+    TapHandler {
         objectName: "playlistItemRowTap"
-        anchors.fill: parent
-        onClicked: root.tapped()
+        onTapped: root.tapped()
     }
 
     Item {

@@ -41,6 +41,11 @@ Item {
         onClicked: viewModel.showingNewPlaylist = true
     }
 
+    FontMetrics {
+        id: lineMetrics
+        font.pixelSize: 12
+    }
+
     GridView {
         id: grid
         objectName: "playlistsGrid"
@@ -51,7 +56,8 @@ Item {
         bottomMargin: 80
         clip: true
         cellWidth: page.cellWidth
-        cellHeight: page.cellWidth - page.gridSpacing + 54
+        // The square artwork, the 5-point gap and the two 12-point lines under it.
+        cellHeight: page.cellWidth + 5 + 1 + 2 * lineMetrics.height
         model: viewModel.cards
         ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
 
@@ -62,76 +68,17 @@ Item {
 
         delegate: Item {
             id: cell
-            objectName: "playlistCard"
-            required property int index
+            objectName: "playlistCell"
             required property string playlistId
-            required property string name
-            required property string countText
-            required property string artworkSource
-            required property bool isFavoritesPlaylist
             width: grid.cellWidth
             height: grid.cellHeight
 
-            Item {
-                id: card
+            PlaylistCard {
+                objectName: "playlistCard"
                 width: cell.width - page.gridSpacing
-                height: cell.height - page.gridSpacing
+                playlistId: cell.playlistId
+                onTapped: viewModel.open(cell.playlistId)
 
-                CardThumbnailView {
-                    id: artwork
-                    width: card.width
-                    height: card.width
-                    cornerRadius: 10
-                    shadow: true
-                    PlaylistArtworkView {
-                        anchors.fill: parent
-                        source: cell.artworkSource
-                        isFavorites: cell.isFavoritesPlaylist
-                    }
-                }
-
-                // The card's own play control.
-                AbstractButton {
-                    objectName: "playlistCardPlay"
-                    anchors.right: artwork.right
-                    anchors.bottom: artwork.bottom
-                    anchors.margins: 10
-                    width: 32
-                    height: 32
-                    visible: cardHover.hovered
-                    background: Rectangle { radius: 16; color: Qt.rgba(0, 0, 0, 0.55) }
-                    contentItem: Item { Icon { anchors.centerIn: parent; name: "play.fill"; size: 14; color: "white" } }
-                    onClicked: viewModel.play(cell.playlistId)
-                }
-
-                Column {
-                    anchors.top: artwork.bottom
-                    anchors.topMargin: 8
-                    width: card.width
-                    spacing: 2
-                    Text {
-                        objectName: "playlistCardName"
-                        width: parent.width
-                        text: cell.name
-                        textFormat: Text.PlainText
-                        elide: Text.ElideRight
-                        font.pixelSize: 13
-                        font.weight: Font.DemiBold
-                        color: Theme.labelColor
-                    }
-                    Text {
-                        objectName: "playlistCardCount"
-                        text: cell.countText
-                        font.pixelSize: 11
-                        color: Theme.secondaryLabelColor
-                    }
-                }
-
-                HoverHandler { id: cardHover }
-                TapHandler {
-                    acceptedButtons: Qt.LeftButton
-                    onTapped: viewModel.open(cell.playlistId)
-                }
                 TapHandler {
                     acceptedButtons: Qt.RightButton
                     onTapped: {

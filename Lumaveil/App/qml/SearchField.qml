@@ -12,7 +12,11 @@ Item {
     objectName: "searchField"
 
     property SearchFieldModel model: SearchFieldModel {}
+    // A "Trending" caption over the completions.
+    property bool showsHeader: false
     signal submitted(string text)
+
+    readonly property real itemHeight: 21
 
     implicitWidth: 220
     implicitHeight: 28
@@ -20,6 +24,8 @@ Item {
     Connections {
         target: control.model
         function onSubmitted(text) { control.submitted(text) }
+        function onFocusRequested() { input.forceActiveFocus() }
+        function onResignRequested() { input.focus = false }
     }
 
     Rectangle {
@@ -83,10 +89,12 @@ Item {
         visible: opacity > 0
         Behavior on opacity { NumberAnimation { duration: 250 } }
         Accessible.name: qsTr("Clear")
+        // The text keeps the focus: a click here neither ends nor submits the editing.
+        focusPolicy: Qt.NoFocus
         contentItem: Icon { name: "xmark.circle.fill"; size: 16; color: Theme.secondaryLabelColor }
         onClicked: {
             input.text = ""
-            input.forceActiveFocus()
+            control.model.clear()
         }
     }
 
@@ -94,7 +102,7 @@ Item {
         objectName: "searchCompletionWindow"
         y: control.height + 4
         width: control.width
-        height: 21 * control.model.suggestions.length + 10
+        height: (control.showsHeader ? control.itemHeight : 0) + control.itemHeight * control.model.suggestions.length + 10
         padding: 0
         visible: control.model.showsCompletions
         closePolicy: Popup.NoAutoClose
@@ -110,6 +118,18 @@ Item {
             topPadding: 5
             bottomPadding: 5
             HoverHandler { onHoveredChanged: if (!hovered) control.model.clearHighlight() }
+            Text {
+                objectName: "searchCompletionHeader"
+                visible: control.showsHeader
+                x: 14
+                width: control.width - 28
+                height: control.itemHeight
+                verticalAlignment: Text.AlignVCenter
+                text: qsTr("Trending")
+                font.pixelSize: 11
+                font.weight: Font.DemiBold
+                color: Theme.labelColor
+            }
             Repeater {
                 model: control.model.suggestions
                 delegate: Item {
@@ -117,7 +137,9 @@ Item {
                     required property string modelData
                     readonly property bool highlighted: control.model.highlightedSuggestion === modelData
                     width: control.width
-                    height: 21
+                    height: control.itemHeight
+                    // Not highlighted: the typed part in the primary colour, the rest secondary.
+                    readonly property var parts: control.model.labelParts(modelData, control.model.string)
                     Rectangle {
                         anchors.fill: parent
                         anchors.leftMargin: 14
@@ -132,10 +154,36 @@ Item {
                         spacing: 6
                         Icon { name: "magnifyingglass"; size: 12; color: row.highlighted ? Theme.labelColor : Theme.secondaryLabelColor }
                         Text {
+                            objectName: "searchCompletionLabel"
+                            visible: row.highlighted
                             text: row.modelData
                             textFormat: Text.PlainText
                             font.pixelSize: 12
-                            color: row.highlighted ? Theme.labelColor : Theme.secondaryLabelColor
+                            color: Theme.labelColor
+                        }
+                        Row {
+                            visible: !row.highlighted
+                            Text {
+                                objectName: "searchCompletionBefore"
+                                text: row.parts.before
+                                textFormat: Text.PlainText
+                                font.pixelSize: 12
+                                color: Theme.secondaryLabelColor
+                            }
+                            Text {
+                                objectName: "searchCompletionTyped"
+                                text: row.parts.typed
+                                textFormat: Text.PlainText
+                                font.pixelSize: 12
+                                color: Theme.labelColor
+                            }
+                            Text {
+                                objectName: "searchCompletionAfter"
+                                text: row.parts.after
+                                textFormat: Text.PlainText
+                                font.pixelSize: 12
+                                color: Theme.secondaryLabelColor
+                            }
                         }
                     }
                     HoverHandler { onHoveredChanged: if (hovered) control.model.setHighlightedSuggestion(row.modelData) }

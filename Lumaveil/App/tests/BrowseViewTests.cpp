@@ -230,6 +230,19 @@ TEST(BrowseViewTest, AFailedFirstPageOffersTryAgainAndTheColoursShowAsDots)
         },
         3000))
         << "blue before red";
+
+    // Deselecting a colour eases its dot out; a change of motion levels does not animate the summary.
+    EXPECT_TRUE(world.model->summaryAnimates());
+    auto* red = world.harness.find<QQuickItem>(QStringLiteral("browseColorDot_red"));
+    auto* blue = world.harness.find<QQuickItem>(QStringLiteral("browseColorDot_blue"));
+    auto* black = world.harness.find<QQuickItem>(QStringLiteral("browseColorDot_black"));
+    EXPECT_FALSE(black->isVisible()) << "an unselected colour takes no room";
+    world.model->toggle(QStringLiteral("color"), QStringLiteral("red"));
+    EXPECT_TRUE(red->isVisible()) << "the dot eases out rather than vanishing";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !red->isVisible(); }, 3000));
+    EXPECT_TRUE(blue->isVisible());
+    world.model->toggle(QStringLiteral("motion"), QStringLiteral("slow"));
+    EXPECT_FALSE(world.model->summaryAnimates());
 }
 
 TEST(BrowseViewTest, ChoosingACompletionSearchesAndScrollingToTheEndLoadsAPage)

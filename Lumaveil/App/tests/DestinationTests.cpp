@@ -1,5 +1,6 @@
 #include "WindowTestSupport.h"
 
+#include "Lumaveil/App/Browse/BrowsePageModel.h"
 #include "Lumaveil/App/Root/BrowserDestination.h"
 
 #include "TovraniCore/Color/GradientInterpolator.h"
@@ -31,29 +32,71 @@ TEST(DestinationCategories, IdentifiersMatchExactly)
                                "technology", "other"}));
 }
 
-TEST(DestinationPages, EachRouteHasItsPageAndBrowseOptions)
+TEST(DestinationPages, OnlyThePlainBrowsePageRestoresAndWritesTheSixFilterSettings)
 {
-    windowtest::AppWorld world;
-    world.settings->browseSelectedCategories().set({LumaveilCategory::anime});
-    world.settings->browseSortOption().set(BrowseSortOption::mostPopular);
-
-    const auto browse = BrowserDestination::browseOptions(BrowserRoute::browse(), *world.settings);
-    ASSERT_TRUE(browse);
-    EXPECT_TRUE(browse->persistsFilters);
-    EXPECT_EQ(browse->selectedCategories, std::set<LumaveilCategory>{LumaveilCategory::anime});
-    EXPECT_EQ(browse->sortOption, BrowseSortOption::mostPopular);
-
-    const auto newest = BrowserDestination::browseOptions(BrowserRoute::newest(), *world.settings);
-    EXPECT_EQ(newest, (BrowseOptions{.sortOption = BrowseSortOption::mostRecent}));
-    const auto search = BrowserDestination::browseOptions(BrowserRoute::search(QStringLiteral("neon")), *world.settings);
-    EXPECT_EQ(search, (BrowseOptions{.searchQuery = QStringLiteral("neon"), .sortOption = BrowseSortOption::mostRecent}));
-    const auto category = BrowserDestination::browseOptions(BrowserRoute::browseCategory(QStringLiteral("Sci-Fi")), *world.settings);
-    EXPECT_EQ(category, (BrowseOptions{.sortOption = BrowseSortOption::mostRecent}));
     const BrowseSectionQuery query({QStringLiteral("anime")}, {QStringLiteral("city")});
-    const auto section = BrowserDestination::browseOptions(BrowserRoute::browseSectionQuery(query), *world.settings);
-    EXPECT_EQ(section, (BrowseOptions{.sectionQuery = query}));
-    EXPECT_FALSE(BrowserDestination::browseOptions(BrowserRoute::library(), *world.settings));
+    struct Case {
+        const char* name;
+        BrowserRoute route;
+        bool persists;
+        std::set<LumaveilCategory> categories;
+        BrowseSortOption sort;
+    };
+    const Case cases[] = {
+        {"browse", BrowserRoute::browse(), true, {LumaveilCategory::anime}, BrowseSortOption::mostPopular},
+        {"newest", BrowserRoute::newest(), false, {}, BrowseSortOption::mostRecent},
+        {"search", BrowserRoute::search(QStringLiteral("neon")), false, {}, BrowseSortOption::mostRecent},
+        {"category", BrowserRoute::browseCategory(QStringLiteral("sci-fi")), false, {LumaveilCategory::scifi}, BrowseSortOption::mostRecent},
+        {"section", BrowserRoute::browseSectionQuery(query), false, {LumaveilCategory::anime}, BrowseSortOption::mostRecent},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        windowtest::AppWorld world;
+        MainSettings& settings = *world.settings;
+        settings.browseSelectedCategories().set({LumaveilCategory::anime});
+        settings.browseSelectedResolutions().set({LumaveilResolution::fourK});
+        settings.browseSelectedFormats().set({LumaveilFormat::ultrawide});
+        settings.browseSelectedColors().set({FilterColor::blue});
+        settings.browseSelectedMotionLevels().set({MotionLevel::slow});
+        settings.browseSortOption().set(BrowseSortOption::mostPopular);
 
+        BrowsePageModel page;
+        page.setSettings(&settings);
+        BrowseDataSource::Services services;
+        services.pageLoader = [](BrowsePageRequest) -> tovrani::Task<LumaveilPage> { co_return LumaveilPage{}; };
+        services.settings = &settings;
+        services.track = [](LumaveilEvent, LumaveilEventProperties) {};
+        page.setDataSourceServices(services);
+        const auto configuration = BrowsePageConfiguration::forRoute(c.route);
+        ASSERT_TRUE(configuration);
+        page.configure(*configuration);
+        EXPECT_EQ(page.persistsFilters(), c.persists);
+        EXPECT_EQ(page.selectedFilters().categories, c.categories);
+        EXPECT_EQ(page.sortOption(), c.sort);
+        const std::set<LumaveilResolution> restoredResolutions =
+            c.persists ? std::set<LumaveilResolution>{LumaveilResolution::fourK} : std::set<LumaveilResolution>{};
+        EXPECT_EQ(page.selectedFilters().resolutions, restoredResolutions);
+
+        // One change writes all six on the plain page, none elsewhere.
+        page.setCategories({LumaveilCategory::music});
+        const bool writes = c.persists;
+        EXPECT_EQ(settings.browseSelectedCategories().value(),
+            writes ? std::set<LumaveilCategory>{LumaveilCategory::music} : std::set<LumaveilCategory>{LumaveilCategory::anime});
+        EXPECT_EQ(settings.browseSelectedResolutions().value(), std::set<LumaveilResolution>{LumaveilResolution::fourK});
+        EXPECT_EQ(settings.browseSelectedColors().value(), std::set<FilterColor>{FilterColor::blue});
+        EXPECT_EQ(settings.browseSortOption().value(), BrowseSortOption::mostPopular);
+        page.setResolutions({});
+        EXPECT_EQ(settings.browseSelectedResolutions().value().empty(), writes);
+        page.setSortOption(BrowseSortOption::mostRecent);
+        EXPECT_EQ(settings.browseSortOption().value(), writes ? BrowseSortOption::mostRecent : BrowseSortOption::mostPopular);
+        EXPECT_EQ(settings.browseSelectedFormats().value(), std::set<LumaveilFormat>{LumaveilFormat::ultrawide});
+        EXPECT_EQ(settings.browseSelectedMotionLevels().value(), std::set<MotionLevel>{MotionLevel::slow});
+    }
+    EXPECT_FALSE(BrowsePageConfiguration::forRoute(BrowserRoute::library()));
+}
+
+TEST(DestinationPages, EachRouteHasItsPage)
+{
     EXPECT_EQ(BrowserDestination::pageKind(BrowserRoute::search(QStringLiteral("x"))), QStringLiteral("browse"));
     EXPECT_EQ(BrowserDestination::pageKind(BrowserRoute::editor()), QStringLiteral("editor"));
     EXPECT_EQ(BrowserDestination::pageKind(BrowserRoute::lumaveilDetail(record("A"))), QStringLiteral("lumaveilDetail"));

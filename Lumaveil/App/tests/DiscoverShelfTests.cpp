@@ -67,12 +67,27 @@ TEST(DiscoverShelfControlsTest, TheStateSignalsOnlyWhenTheDrawnArrowsChange)
     state.reportPointer(QPointF(50.3, 150.2));
     state.reportShelf("a", 0.2, 200.2, 800, 200, false, true);
     EXPECT_EQ(changed.count(), 1) << "moves under half a point are ignored";
+    EXPECT_TRUE(state.leavingSourcesValue().isEmpty());
 
-    // Scrolling the page withdraws the shelf: its arrows go, as a removal.
+    // Scrolling the page withdraws the shelf: its arrows go, as a removal, and stay drawn (where they
+    // were, in host coordinates) only to fade out.
     state.withdrawShelf("a");
     EXPECT_EQ(changed.count(), 2);
     EXPECT_TRUE(state.lastChangeWasRemoval());
     EXPECT_TRUE(state.visibleSourcesValue().isEmpty());
+    ASSERT_EQ(state.leavingSourcesValue().size(), 1);
+    EXPECT_EQ(state.leavingSourcesValue()[0].toMap().value("sectionID").toString(), "a");
+    EXPECT_EQ(state.leavingSourcesValue()[0].toMap().value("y").toDouble(), 100);
+
+    // Moving the pointer away is no removal: arrows swap at once, nothing lingers.
+    state.reportShelf("a", 0, 200, 800, 200, false, true);
+    EXPECT_EQ(changed.count(), 3);
+    EXPECT_TRUE(state.leavingSourcesValue().isEmpty());
+    state.reportPointer(QVariant());
+    EXPECT_EQ(changed.count(), 4);
+    EXPECT_FALSE(state.lastChangeWasRemoval());
+    EXPECT_TRUE(state.leavingSourcesValue().isEmpty());
+    state.reportPointer(QPointF(50, 150));
 
     DiscoverShelfExclusionFrames frames;
     frames.update(std::vector<QRectF>{QRectF(0, 0, 64, 72)});

@@ -1,6 +1,8 @@
 // The Discover page in a window: the render at 1280×800 and narrow, light and dark, over a seeded catalog.
 #include "DiscoverTestSupport.h"
 
+#include "LumaveilUI/Cards/PerformanceIsolation.h"
+#include "Platform/Defaults/UserDefaults.h"
 #include "TovraniCore/Theme/Theme.h"
 
 #include "Testing/QuickTest.h"
@@ -10,6 +12,7 @@
 #include <QDir>
 #include <QQmlProperty>
 #include <QQuickItem>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace lumaveil;
@@ -113,4 +116,44 @@ TEST_F(DiscoverPageFixture, AnEmptyCatalogOffersTryAgain)
     EXPECT_EQ(QQmlProperty::read(action.front(), "text").toString(), "Try Again");
     EXPECT_EQ(QQmlProperty::read(all("emptyStateTitle").front(), "text").toString(), "No Lumaveils Available");
     harness->grab().save(renderDirectory() + QStringLiteral("/discover-empty.png"));
+}
+
+TEST_F(DiscoverPageFixture, NonLazyShelvesBuildEveryCardUpFront)
+{
+    world.seed(catalog(standardPages()));
+    // The cards the 20-card Trending shelf has built, shown or not.
+    // The shelves' cards built so far, shown or not: 42 in all (the hero takes the first ten trending
+    // lumaveils, so 10 + 10 + 10 + 12).
+    const auto builtCards = [&] {
+        int count = 0;
+        std::function<void(QQuickItem*)> countCards = [&](QQuickItem* item) {
+            if (item->objectName().startsWith(QLatin1String("discoverCard_")))
+                ++count;
+            for (QQuickItem* child : item->childItems())
+                countCards(child);
+        };
+        countCards(harness->window()->contentItem());
+        return count;
+    };
+    for (const bool nonLazy : {false, true}) {
+        SCOPED_TRACE(nonLazy ? "nonLazy" : "lazy");
+        QTemporaryDir folder;
+        platform::UserDefaults defaults(QStringLiteral("com.tovrani.Lumaveil"), folder.path());
+        PerformanceSwitches switches(
+            [&](const char* name) -> std::optional<QString> {
+                if (nonLazy && qstrcmp(name, "LUMAVEIL_DISCOVER_PERF_MODE") == 0)
+                    return QStringLiteral("nonLazyDiscoverShelves");
+                return std::nullopt;
+            },
+            defaults);
+        ScopedPerformanceSwitches scoped(switches);
+        ASSERT_TRUE(show());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return builtCards() > 0; }, 10000));
+        ASSERT_TRUE(harness->waitForFrame());
+        if (nonLazy)
+            EXPECT_TRUE(QTest::qWaitFor([&] { return builtCards() == 42; }, 5000)) << builtCards();
+        else
+            EXPECT_LT(builtCards(), 42) << "the sideways rows build only what is near the view";
+        harness.reset();
+    }
 }

@@ -1,6 +1,5 @@
-// The playlist pages in a window: drops onto rows and onto the artwork tile, arrow keys (the page's and
-// its menus'), and renders at 1280×800 and narrow, light and dark (LUMAVEIL_RENDER_OUTPUT=<dir> keeps
-// the grabs).
+// The playlist pages in a window: drops onto rows and onto the artwork tile, arrow keys, and renders
+// at 1280×800 and narrow, light and dark (LUMAVEIL_RENDER_OUTPUT=<dir> keeps the grabs).
 #include "Lumaveil/App/Playlists/PlaylistDetailViewModel.h"
 #include "Lumaveil/App/Playlists/PlaylistManager.h"
 #include "Lumaveil/App/Playlists/PlaylistSheetModel.h"
@@ -29,10 +28,31 @@ PlaylistItem item(const QString& id)
         id, "Lumaveil " + id, QUrl("file:///v/" + id + ".mov"), QUrl("file:///t/" + id + ".png"), LumaveilType::video, "1.0", std::nullopt, 12.0};
 }
 
+// Records where the pages ask a playlist to play, and plays nothing.
+class PlayRecordingManager : public PlaylistManager {
+public:
+    using PlaylistManager::PlaylistManager;
+    QStringList activations;
+    void activate(const Playlist& p, std::optional<QUuid> display) override
+    {
+        activations << p.name + "@" + (display ? PlaylistManager::fullForm(*display) : QStringLiteral("none"));
+    }
+};
+
+// Two displays, "Beta" (right) listed after "Alpha" (left) although it comes first.
+PlayerArrangement twoIndividualDisplays(QUuid& alpha, QUuid& beta)
+{
+    alpha = QUuid("{10000000-0000-4000-8000-000000000001}");
+    beta = QUuid("{20000000-0000-4000-8000-000000000002}");
+    auto sb = std::make_shared<platform::Screen>("Beta", QRect(1920, 0, 1920, 1080), beta);
+    auto sa = std::make_shared<platform::Screen>("Alpha", QRect(0, 0, 1920, 1080), alpha);
+    return PlayerArrangement::individual({PlayerItem(beta, sb, {}), PlayerItem(alpha, sa, {})});
+}
+
 struct PlaylistWindow {
     QTemporaryDir dir;
     platform::UserDefaults suite{QStringLiteral("suite"), dir.path()};
-    std::unique_ptr<PlaylistManager> manager;
+    std::unique_ptr<PlayRecordingManager> manager;
     Router router{false};
     tovrani::Published<PlayerArrangement> arrangement;
     int beeps = 0;
@@ -44,7 +64,7 @@ struct PlaylistWindow {
         options.artworkDirectory = dir.filePath("Artwork");
         options.track = [](const QString&, const std::optional<QVariantMap>&) {};
         options.selectedPlayerID = [] { return std::optional<QUuid>(); };
-        manager = std::make_unique<PlaylistManager>(suite, options);
+        manager = std::make_unique<PlayRecordingManager>(suite, options);
         PlaylistPageServices services;
         services.playlists = manager.get();
         services.router = &router;
@@ -85,6 +105,36 @@ struct PlaylistWindow {
         return found;
     }
     QPoint centre(QQuickItem* item) const { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint(); }
+    // The first item named `name` inside `within`.
+    static QQuickItem* inside(QQuickItem* within, const QString& name)
+    {
+        if (within->objectName() == name)
+            return within;
+        for (QQuickItem* child : within->childItems())
+            if (QQuickItem* found = inside(child, name))
+                return found;
+        return nullptr;
+    }
+    // The frame in the window of the opened popup that holds `within` (a menu's entry).
+    static QRectF popupFrame(QQuickItem* within)
+    {
+        for (QQuickItem* at = within; at; at = at->parentItem()) {
+            if (QByteArray(at->metaObject()->className()).contains("PopupItem"))
+                return at->isVisible() ? QRectF(at->mapToScene(QPointF(0, 0)), at->size()) : QRectF();
+        }
+        return {};
+    }
+    // Hovers `item` until `done` holds (the page may still lay out under the pointer).
+    bool hoverUntil(QQuickItem* item, const std::function<bool()>& done)
+    {
+        int nudge = 0;
+        return QTest::qWaitFor(
+            [&] {
+                QTest::mouseMove(harness.window(), centre(item) + QPoint(++nudge % 2, 0));
+                return done();
+            },
+            5000);
+    }
     // A platform drop of `data` at `at`: enter, move, drop.
     void dropAt(QPoint at, QMimeData* data)
     {
@@ -271,6 +321,126 @@ TEST(PlaylistPagesQuick, ArrowKeysSelectCentreAndBeepButLeaveTextFields)
     QCoreApplication::processEvents();
     EXPECT_EQ(model->selectedLumaveilId(), "C");
     EXPECT_EQ(w.beeps, 2);
+}
+
+TEST(PlaylistPagesQuick, CardsShowTheStarAndTheScrimAndPlayOnTheDisplayChosenFromTheirMenu)
+{
+    PlaylistWindow w;
+    const Playlist evening = w.make("Evening", {"A", "B"});
+    w.manager->setFavorite(true, evening);
+    w.make("Plain", {"C"});
+    QUuid alpha;
+    QUuid beta;
+    w.arrangement = twoIndividualDisplays(alpha, beta);
+    // Narrow: the last card's play control sits at the window's right edge.
+    QObject* root = w.harness.loadModule("Lumaveil.App", "PlaylistsPage", {}, {600, 600});
+    ASSERT_TRUE(root) << w.harness.errors().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.items("playlistCard").size() == 3; }, 5000));
+    ASSERT_TRUE(w.harness.waitForFrame());
+    const auto card = [&](const QString& name) -> QQuickItem* {
+        for (QQuickItem* c : w.items("playlistCard"))
+            if (PlaylistWindow::inside(c, "playlistCardName")->property("text").toString() == name)
+                return c;
+        return nullptr;
+    };
+    QQuickItem* favourite = card("Evening");
+    QQuickItem* plain = card("Plain");
+    ASSERT_TRUE(favourite && plain);
+    EXPECT_TRUE(PlaylistWindow::inside(favourite, "playlistCardFavoriteBadge")->isVisible());
+    EXPECT_FALSE(PlaylistWindow::inside(plain, "playlistCardFavoriteBadge")->isVisible());
+    EXPECT_EQ(PlaylistWindow::inside(plain, "playlistCardCount")->property("text").toString(), "1 lumaveil");
+
+    // Hovering darkens the artwork and brings the play control; it opens a menu of the displays by name.
+    QQuickItem* scrim = PlaylistWindow::inside(plain, "playlistCardScrim");
+    QQuickItem* play = PlaylistWindow::inside(plain, "playlistCardPlay");
+    ASSERT_TRUE(w.hoverUntil(plain, [&] { return std::abs(scrim->opacity() - 0.25) < 1e-6 && play->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return PlaylistWindow::inside(plain, "playlistCardPlayOverlay")->opacity() == 1.0; }, 5000));
+    QTest::mouseClick(w.harness.window(), Qt::LeftButton, {}, w.centre(play));
+    QQuickItem* first = nullptr;
+    QQuickItem* second = nullptr;
+    QRectF menu;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            first = PlaylistWindow::inside(w.harness.window()->contentItem(), "playlistCardDisplay_" + PlaylistManager::fullForm(alpha));
+            second = PlaylistWindow::inside(w.harness.window()->contentItem(), "playlistCardDisplay_" + PlaylistManager::fullForm(beta));
+            return first && second && !(menu = PlaylistWindow::popupFrame(first)).isEmpty();
+        },
+        5000))
+        << w.manager->activations.join(",").toStdString();
+    EXPECT_GE(menu.left(), 0);
+    EXPECT_LE(menu.right(), w.harness.window()->width()) << "the menu stays inside the window";
+    EXPECT_LT(first->mapToScene({0, 0}).y(), second->mapToScene({0, 0}).y()) << "Alpha before Beta";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second->isVisible() && second->height() > 0; }, 5000));
+    QTest::mouseClick(w.harness.window(), Qt::LeftButton, {}, w.centre(second));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.manager->activations.size() == 1; }, 5000));
+    EXPECT_EQ(w.manager->activations.last(), "Plain@" + PlaylistManager::fullForm(beta));
+
+    // Mirrored: the control plays at once, on no display in particular.
+    w.arrangement = PlayerArrangement::mirrored(MirroredPlayerItem({}, {}));
+    ASSERT_TRUE(w.hoverUntil(plain, [&] { return play->isVisible(); }));
+    QTest::mouseClick(w.harness.window(), Qt::LeftButton, {}, w.centre(play));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.manager->activations.size() == 2; }, 5000));
+    EXPECT_EQ(w.manager->activations.last(), "Plain@none");
+
+    // Leaving the tile fades the scrim out.
+    QTest::mouseMove(w.harness.window(), QPoint(590, 590));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scrim->opacity() == 0.0 && !play->isVisible(); }, 5000));
+}
+
+TEST(PlaylistPagesQuick, RowsShowSelectionOverTheDropTintAHoverTintAndFadeOutWhenRemoved)
+{
+    PlaylistWindow w;
+    const Playlist three = w.make("Three", {"A", "B", "C"});
+    QUuid alpha;
+    QUuid beta;
+    w.arrangement = twoIndividualDisplays(alpha, beta);
+    QObject* root = w.harness.loadModule("Lumaveil.App", "PlaylistDetailPage", {{"playlistId", PlaylistManager::fullForm(three.id)}}, {720, 600});
+    ASSERT_TRUE(root) << w.harness.errors().toStdString();
+    auto* model = root->property("model").value<PlaylistDetailViewModel*>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.items("playlistItemRow").size() == 3; }, 5000));
+    ASSERT_TRUE(w.harness.waitForFrame());
+    const auto highlight = [&](int row) {
+        return PlaylistWindow::inside(w.items("playlistItemRow").at(row), "playlistItemRowBackground")->property("highlight").toString();
+    };
+
+    // The first row selected and under a drag at once: the selection wins.
+    model->select(0);
+    model->setDropTarget(0, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return highlight(0) == "selected"; }, 5000));
+    model->setDropTarget(1, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return highlight(1) == "dropTarget"; }, 5000));
+    model->setDropTarget(1, false);
+
+    // Hovering the 50-point margin beside the last row tints it and shows its remove button.
+    QQuickItem* last = w.items("playlistItemRow").at(2);
+    QQuickItem* remove = PlaylistWindow::inside(last, "playlistItemRowRemove");
+    int nudge = 0;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QTest::mouseMove(w.harness.window(), last->mapToScene(QPointF(20 + (++nudge % 2), last->height() / 2)).toPoint());
+            return highlight(2) == "hovered" && remove->opacity() == 1.0;
+        },
+        5000));
+
+    // Removing it: the row fades out before it goes.
+    QQuickItem* cell = last->parentItem();
+    QTest::mouseClick(w.harness.window(), Qt::LeftButton, {}, w.centre(remove));
+    EXPECT_EQ(w.order(three.id), (QStringList{"A", "B"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cell->opacity() < 1.0; }, 5000)) << "fading";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.items("playlistItemRow").size() == 2; }, 5000));
+
+    // Play opens the menu of displays inside the window, however near its right edge.
+    QQuickItem* playButton = w.harness.find<QQuickItem>("playlistPlayButton");
+    QTest::mouseClick(w.harness.window(), Qt::LeftButton, {}, w.centre(playButton));
+    QRectF menu;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QQuickItem* entry = PlaylistWindow::inside(w.harness.window()->contentItem(), "playlistDisplay_" + PlaylistManager::fullForm(alpha));
+            return entry && !(menu = PlaylistWindow::popupFrame(entry)).isEmpty();
+        },
+        5000));
+    EXPECT_GE(menu.left(), 0);
+    EXPECT_LE(menu.right(), w.harness.window()->width());
 }
 
 TEST(PlaylistPagesQuick, ArrowKeysReachTheOpenMenusAndOtherWindowsAndStepRowsOnlyWhenThePageHasTheKeys)

@@ -230,3 +230,37 @@ TEST(RootRender, TheWindowAt1280x800InLightAndDark)
     }
     tovrani::Theme::shared()->setForcedDark(std::nullopt);
 }
+
+TEST(RootAurora, TheWindowShowsTheAccentGlowOnThePageColourRightOfTheSidebar)
+{
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        tovrani::Theme::shared()->setForcedDark(dark);
+        AppWorld world;
+        world.onboarding->completeOnboarding();
+        QQuickWindow* window = world.launch();
+        AppNavigationModel& navigation = *world.delegate->shell()->navigation();
+        world.router->navigate(BrowserRoute::playlists());
+        // Once the page stack has finished its transition from Discover.
+        ASSERT_TRUE(windowtest::waitUntil([&] {
+            QQuickItem* discover = findItem(window, QStringLiteral("discover"));
+            return isShown(findItem(window, BrowserRoute::playlists().id())) && !(discover && isShown(discover));
+        }));
+        QQuickItem* aurora = findItem(window, QStringLiteral("auroraBackground"));
+        ASSERT_TRUE(aurora);
+        EXPECT_TRUE(isShown(findItem(aurora, QStringLiteral("auroraBase"))));
+        QQuickItem* glow = findItem(aurora, QStringLiteral("auroraGlow"));
+        ASSERT_TRUE(isShown(glow));
+        ASSERT_TRUE(windowtest::waitUntil([&] { return glow->property("leadingInset").toDouble() == navigation.auroraLeadingInset(); }));
+        EXPECT_GT(navigation.auroraLeadingInset(), 0);
+        for (const int width : {1280, window->minimumWidth()}) {
+            window->resize(width, 800);
+            ASSERT_TRUE(windowtest::waitUntil([&] { return window->width() == width && aurora->width() == width; }));
+            keep(window->grabWindow(), QStringLiteral("window-aurora-%1-%2").arg(dark ? "dark" : "light").arg(width));
+        }
+        // Hiding the sidebar moves the glow's centre to the middle of the whole window.
+        navigation.setShowSidebar(false);
+        ASSERT_TRUE(windowtest::waitUntil([&] { return glow->property("leadingInset").toDouble() == 0.0; }));
+    }
+    tovrani::Theme::shared()->setForcedDark(std::nullopt);
+}

@@ -85,3 +85,78 @@ TEST(SearchFieldModelTest, TheControlShowsTheOwnersCompletionsUnderItselfAndSubm
     EXPECT_EQ(submitted[0][0].toString(), QStringLiteral("sunrise"));
     EXPECT_FALSE(model->isActive());
 }
+
+TEST(SearchFieldModelTest, TheTypedPartOfASuggestionIsItsFirstCaseInsensitiveOccurrence)
+{
+    struct Case {
+        const char* suggestion;
+        const char* typed;
+        const char* before;
+        const char* match;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"ocean calm", "oce", "", "oce", "an calm"},
+        {"Deep Ocean", "ocean", "Deep ", "Ocean", ""},
+        {"sea sea", "SEA", "", "sea", " sea"},
+        {"forest", "ocean", "forest", "", ""},
+        {"forest", "", "forest", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.suggestion + std::string(" / ") + c.typed);
+        const QVariantMap parts = SearchFieldModel::labelParts(QString::fromLatin1(c.suggestion), QString::fromLatin1(c.typed));
+        EXPECT_EQ(parts.value("before").toString(), QLatin1String(c.before));
+        EXPECT_EQ(parts.value("typed").toString(), QLatin1String(c.match));
+        EXPECT_EQ(parts.value("after").toString(), QLatin1String(c.after));
+    }
+}
+
+TEST(SearchFieldModelTest, ClearFocusesAnIdleFieldButLeavesItInactiveAndLeavingTheForegroundEndsEditing)
+{
+    tovrani::QuickHarness harness;
+    QObject* root = harness.loadModule("Lumaveil.App", "SearchField", {{"width", 240}, {"showsHeader", true}}, {320, 240});
+    ASSERT_TRUE(root) << harness.errors().toStdString();
+    auto* model = root->property("model").value<SearchFieldModel*>();
+    QSignalSpy submitted(root, SIGNAL(submitted(QString)));
+    auto* input = harness.find<QQuickItem>(QStringLiteral("searchFieldInput"));
+    auto* clear = harness.find<QQuickItem>(QStringLiteral("searchFieldClear"));
+    ASSERT_TRUE(input && clear);
+
+    input->forceActiveFocus();
+    for (const char key : {'s', 'u', 'n'})
+        QTest::keyClick(harness.window(), key);
+    model->setSuggestions({QStringLiteral("sunset"), QStringLiteral("Midsummer sun")});
+    auto* window = harness.find<QObject>(QStringLiteral("searchCompletionWindow"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->property("opened").toBool(); }, 3000));
+    // The "Trending" caption takes one row.
+    EXPECT_EQ(window->property("height").toDouble(), 21 * 3 + 10);
+    EXPECT_EQ(harness.find<QQuickItem>(QStringLiteral("searchCompletionHeader"))->property("text").toString(), QStringLiteral("Trending"));
+
+    // Clear on an active field: the text goes, the field stays focused but inactive, the model keeps its string.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clear->isVisible(); }, 3000));
+    QTest::mouseClick(harness.window(), Qt::LeftButton, {}, clear->mapToScene(QPointF(8, 8)).toPoint());
+    EXPECT_TRUE(input->property("text").toString().isEmpty());
+    EXPECT_TRUE(input->hasActiveFocus());
+    EXPECT_FALSE(model->isActive());
+    EXPECT_FALSE(model->showsCompletions());
+    EXPECT_EQ(model->string(), QStringLiteral("sun"));
+    EXPECT_EQ(submitted.size(), 0);
+
+    // Clear on an idle field focuses it, inactive.
+    input->setFocus(false);
+    ASSERT_FALSE(input->hasActiveFocus());
+    QMetaObject::invokeMethod(model, "clear");
+    EXPECT_TRUE(input->hasActiveFocus());
+    EXPECT_FALSE(model->isActive());
+
+    // Typing again, then the application leaves the foreground: editing ends and the text is submitted.
+    QTest::keyClick(harness.window(), 'x');
+    EXPECT_TRUE(model->isActive());
+    model->applicationStateChanged(Qt::ApplicationInactive);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return submitted.size() == 1; }, 3000));
+    EXPECT_EQ(submitted[0][0].toString(), QStringLiteral("x"));
+    EXPECT_FALSE(model->isActive());
+    EXPECT_FALSE(input->hasActiveFocus());
+    model->applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_EQ(submitted.size(), 1) << "an idle field ignores it";
+}
