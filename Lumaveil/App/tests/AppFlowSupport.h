@@ -1,0 +1,186 @@
+#pragma once
+
+// The application on its own services and its real window, on fresh user folders (each test runs in
+// its own process): what the flows over the product's pages start from. The dialog service is a fake
+// the test answers, or with `realDialogs` the application's own (Qt Quick's dialogs in the window).
+
+#include "Lumaveil/App/Launch/AppDelegate.h"
+#include "Lumaveil/App/Routing/OnboardingManager.h"
+#include "Lumaveil/App/Routing/Router.h"
+#include "Lumaveil/App/Services/AppServices.h"
+#include "Lumaveil/App/Window/LumaveilWindowController.h"
+#include "Lumaveil/Store/MainSettings.h"
+#include "LumaveilKit/Cloud/CloudKitManager.h"
+#include "Testing/QuickTest.h"
+#include "TovraniCore/Navigation/DialogService.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QQmlEngine>
+#include <QQmlProperty>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace lumaveil::appflow {
+
+using tovrani::QuickHarness;
+
+inline bool runProgram(const QString& program, const QStringList& arguments, QString* output = nullptr)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        ADD_FAILURE() << program.toStdString() << " " << arguments.join(' ').toStdString() << ": " << process.readAllStandardError().toStdString();
+        return false;
+    }
+    if (output)
+        *output = QString::fromUtf8(process.readAllStandardOutput());
+    return true;
+}
+
+inline QStringList ffmpegArguments(const QStringList& arguments)
+{
+    return QStringList{QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")} + arguments;
+}
+
+// Fills the store under `root` with the demo catalog; every entry gets the same small media (the flow
+// needs playable files, not twelve different pictures).
+inline bool seedDemoCatalog(const QString& root, const QString& media)
+{
+    const QString seeder = QStringLiteral(LUMAVEIL_BUILD_DIR "/libexec/lumaveil/LumaveilSeedDemo");
+    const QString clip = media + QStringLiteral("/clip.mp4");
+    if (!runProgram(QStringLiteral("ffmpeg"), ffmpegArguments({"-f", "lavfi", "-i", "mandelbrot=size=640x360:rate=24", "-t", "2", "-c:v", "libx264",
+                                                  "-preset", "ultrafast", "-pix_fmt", "yuv420p", clip})))
+        return false;
+    if (!runProgram(QStringLiteral("ffmpeg"), ffmpegArguments({"-i", clip, "-frames:v", "1", media + QStringLiteral("/thumb.jpg")})))
+        return false;
+    QString list;
+    if (!runProgram(seeder, {QStringLiteral("--list")}, &list))
+        return false;
+    for (const QString& line : list.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QString id = line.section(QLatin1Char(' '), 0, 0);
+        if (!QFile::copy(clip, media + QLatin1Char('/') + id + QStringLiteral(".mp4"))
+            || !QFile::copy(clip, media + QLatin1Char('/') + id + QStringLiteral("-preview.mp4"))
+            || !QFile::copy(media + QStringLiteral("/thumb.jpg"), media + QLatin1Char('/') + id + QStringLiteral("-thumb.jpg")))
+            return false;
+    }
+    return runProgram(seeder, {QStringLiteral("--root"), root, QStringLiteral("--media"), media});
+}
+
+struct AppFlow : ::testing::Test {
+    // A QML warning of the window fails the test.
+    tovrani::QmlWarningRecorder qmlWarnings;
+    QTemporaryDir home;
+    std::unique_ptr<QQmlEngine> engine;
+    std::unique_ptr<AppDelegate> delegate;
+    std::vector<AppAlert> alerts;
+    tovrani::FakeDialogService dialogs;
+    AppServices* services = nullptr;
+    QQuickWindow* window = nullptr;
+    // The application's own dialog service instead of the fake.
+    bool realDialogs = false;
+
+    void SetUp() override
+    {
+        // Every test runs in its own process (ctest), so the shared services start on these folders.
+        for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+            qputenv(variable, QFile::encodeName(home.filePath(QString::fromLatin1(variable))));
+        tovrani::DialogService::setShared(realDialogs ? nullptr : &dialogs);
+    }
+    void TearDown() override
+    {
+        if (window)
+            window->close();
+        delegate.reset();
+        engine.reset();
+        tovrani::DialogService::setShared(nullptr);
+    }
+
+    void launch()
+    {
+        AppServices::Dependencies d;
+        d.superviseAgent = false;
+        d.seedBundledDefault = [](Library&) -> tovrani::Task<> { co_return; };
+        d.track = [](const QString&, const std::optional<QVariantMap>&) {};
+        d.setExternalIdentity = [](const std::optional<QString>&) {};
+        // A returning user: onboarding done, three styles picked.
+        MainSettings::standard().onboardingCompleted().set(OnboardingManager::currentVersion);
+        MainSettings::standard().interests().set({LumaveilInterest::abstract, LumaveilInterest::gaming, LumaveilInterest::scifi});
+        auto container = std::make_unique<AppServices>(d);
+        services = container.get();
+        QSignalSpy bootstrapped(services, &AppServices::cloudUserBootstrapFinished);
+        AppServices::installShared(std::move(container));
+
+        engine = std::make_unique<QQmlEngine>();
+        auto& cloud = CloudKitManager::shared();
+        AppDelegate::Services parts;
+        parts.database = [&cloud] { return cloud.databasePointer(); };
+        parts.presentAlert = [this](const AppAlert& alert) { alerts.push_back(alert); };
+        parts.openURL = [](const QUrl&) {};
+        parts.resolve = [](AppDelegate::Services& resolved) {
+            AppServices& app = AppServices::shared();
+            resolved.router = &app.router();
+            resolved.onboardingManager = &app.onboardingManager();
+            resolved.settings = &app.settings();
+            resolved.completeOnboarding = [&app] { app.completeOnboarding(); };
+        };
+        delegate = std::make_unique<AppDelegate>(*engine, std::move(parts));
+        delegate->applicationWillFinishLaunching();
+        delegate->applicationDidFinishLaunching();
+        window = delegate->windowController()->window();
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        // Tall enough for Discover's first shelf below the hero.
+        window->resize(1280, 1000);
+        // Cards follow the pointer only in the active window (other tests' windows share the display).
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                if (!window->isActive())
+                    window->requestActivate();
+                return window->isActive();
+            },
+            10000));
+        // The cloud user's profile is read (a new profile holds no styles yet: the window asks for them).
+        ASSERT_TRUE(bootstrapped.count() > 0 || bootstrapped.wait(30000));
+        if (QQuickItem* flow = waitForShown(QStringLiteral("onboardingFlow"), 2000)) {
+            for (const QString& style : {QStringLiteral("abstract"), QStringLiteral("gaming"), QStringLiteral("technology")}) {
+                QQuickItem* chip = waitForShown(QStringLiteral("styleChip_") + style);
+                ASSERT_NE(chip, nullptr) << style.toStdString();
+                click(chip);
+            }
+            QQuickItem* save = item(QStringLiteral("onboardingButton0"));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return save && save->isEnabled(); }, 5000));
+            click(save);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return item(QStringLiteral("onboardingFlow")) == nullptr; }, 10000));
+            Q_UNUSED(flow)
+        }
+    }
+
+    QQuickItem* item(const QString& name) const { return QuickHarness::findItem(window->contentItem(), name); }
+    // The item once it is shown, or null after the time-out.
+    QQuickItem* waitForShown(const QString& name, int timeoutMs = 20000) const
+    {
+        QQuickItem* found = nullptr;
+        QTest::qWaitFor([&] { return QuickHarness::isShown(found = item(name)); }, timeoutMs);
+        return QuickHarness::isShown(found) ? found : nullptr;
+    }
+    QPoint centre(QQuickItem* target) const { return target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint(); }
+    void click(QQuickItem* target) const
+    {
+        // The pointer arrives first, as a hand brings it (cards and buttons follow hover).
+        QTest::mouseMove(window, centre(target));
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre(target));
+    }
+    QString text(const QString& name) const { return QQmlProperty::read(item(name), QStringLiteral("text")).toString(); }
+};
+
+} // namespace lumaveil::appflow
