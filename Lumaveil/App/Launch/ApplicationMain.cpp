@@ -58,6 +58,8 @@ int applicationMain(int argc, char* argv[], const ApplicationMainOptions& givenO
     platform::VideoRenderItem::useOpenGL();
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Lumaveil"));
+    // The desktop entry's name (the window's app id on Wayland). On X11 the window's class is the
+    // application name, which the entry names as its StartupWMClass.
     QGuiApplication::setDesktopFileName(QStringLiteral("com.tovrani.Lumaveil"));
     // Closing the main window, the only one, quits.
     QGuiApplication::setQuitOnLastWindowClosed(true);
