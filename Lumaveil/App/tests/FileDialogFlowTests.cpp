@@ -23,59 +23,6 @@ namespace {
 
 struct FileDialogFlow : appflow::AppFlow {
     FileDialogFlow() { realDialogs = true; }
-
-    // Qt Quick's file dialog of the window, once it is open.
-    QObject* openDialog(int timeoutMs = 20000) const
-    {
-        QObject* dialog = nullptr;
-        QTest::qWaitFor(
-            [&] {
-                dialog = window->findChild<QObject*>(QStringLiteral("fileDialog"));
-                return dialog && dialog->property("visible").toBool() && QuickHarness::isShown(item(QStringLiteral("fileDialogListView")));
-            },
-            timeoutMs);
-        return dialog && dialog->property("visible").toBool() ? dialog : nullptr;
-    }
-
-    // Goes to `folder` in the open dialog and picks `fileName` from its list as a user does: a click on
-    // the file, then "Open" when the click alone did not accept it.
-    void choose(QObject* dialog, const QString& folder, const QString& fileName) const
-    {
-        dialog->setProperty("currentFolder", QUrl::fromLocalFile(folder));
-        QQuickItem* file = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                QQuickItem* list = item(QStringLiteral("fileDialogListView"));
-                for (int i = 0; list && i < 50; ++i) {
-                    QQuickItem* row = QuickHarness::findItem(list, QStringLiteral("fileDialogDelegate%1").arg(i));
-                    if (row && QQmlProperty::read(row, QStringLiteral("fileName")).toString() == fileName && QuickHarness::isShown(row))
-                        file = row;
-                }
-                return file != nullptr;
-            },
-            20000))
-            << fileName.toStdString() << " is not listed";
-        click(file);
-        if (!QTest::qWaitFor([&] { return !dialog->property("visible").toBool(); }, 1000)) {
-            QQuickItem* open = openButton(window->contentItem());
-            ASSERT_NE(open, nullptr) << "no Open button";
-            click(open);
-        }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->property("visible").toBool(); }, 10000)) << "the dialog stayed open";
-    }
-
-    static QQuickItem* openButton(QQuickItem* root)
-    {
-        if (!root)
-            return nullptr;
-        if (root->inherits("QQuickAbstractButton") && QQmlProperty::read(root, QStringLiteral("text")).toString() == QLatin1String("Open")
-            && QuickHarness::isShown(root))
-            return root;
-        for (QQuickItem* child : root->childItems())
-            if (QQuickItem* found = openButton(child))
-                return found;
-        return nullptr;
-    }
 };
 
 TEST_F(FileDialogFlow, BrowseForVideoInTheEditorLoadsTheChosenClip)
