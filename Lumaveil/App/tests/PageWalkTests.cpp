@@ -51,12 +51,16 @@ struct PageWalk : appflow::AppFlow {
         EXPECT_TRUE(window->grabWindow().save(file)) << file.toStdString();
     }
 
-    void openFromSidebar(const QString& entry, const QString& page) const
+    // Opens a page from the sidebar and waits until `page` shows and the page that was on screen
+    // (`leaving`, when one is named) has gone, so a grab shows no transition.
+    void openFromSidebar(const QString& entry, const QString& page, const QString& leaving = {}) const
     {
         QQuickItem* item = waitForShown(entry);
         ASSERT_NE(item, nullptr) << entry.toStdString();
         click(item);
         ASSERT_NE(waitForShown(page), nullptr) << page.toStdString();
+        if (!leaving.isEmpty())
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !QuickHarness::isShown(this->item(leaving)); }, 10000)) << leaving.toStdString() << " stayed";
     }
 };
 
@@ -75,7 +79,8 @@ TEST_F(PageWalk, EveryPageShowsWithoutAQmlWarningInLightAndDark)
     for (const bool dark : {false, true}) {
         SCOPED_TRACE(dark ? "dark" : "light");
         tovrani::Theme::shared()->setForcedDark(dark);
-        ASSERT_NO_FATAL_FAILURE(openFromSidebar(QStringLiteral("sidebarEntry_discover"), QStringLiteral("discoverView")));
+        ASSERT_NO_FATAL_FAILURE(openFromSidebar(
+            QStringLiteral("sidebarEntry_discover"), QStringLiteral("discoverView"), dark ? QStringLiteral("feedbackView") : QString()));
         QQuickItem* card = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] { return (card = firstShown(window->contentItem(), QStringLiteral("discoverCard_"))) != nullptr; }, 30000));
         grab(QStringLiteral("01-discover"), dark);
@@ -97,7 +102,8 @@ TEST_F(PageWalk, EveryPageShowsWithoutAQmlWarningInLightAndDark)
         }
         grab(QStringLiteral("02-detail"), dark);
 
-        ASSERT_NO_FATAL_FAILURE(openFromSidebar(QStringLiteral("sidebarEntry_playlists"), QStringLiteral("newPlaylistButton")));
+        ASSERT_NO_FATAL_FAILURE(
+            openFromSidebar(QStringLiteral("sidebarEntry_playlists"), QStringLiteral("newPlaylistButton"), QStringLiteral("lumaveilDetailPage")));
         grab(QStringLiteral("03-playlists"), dark);
 
         // The editor: on the first pass Browse for Video, whose dialog is grabbed in both looks and at
@@ -123,13 +129,16 @@ TEST_F(PageWalk, EveryPageShowsWithoutAQmlWarningInLightAndDark)
         }
         grab(QStringLiteral("06-editor-loaded"), dark);
 
-        ASSERT_NO_FATAL_FAILURE(openFromSidebar(QStringLiteral("sidebarEntry_library"), QStringLiteral("libraryPage")));
+        ASSERT_NO_FATAL_FAILURE(
+            openFromSidebar(QStringLiteral("sidebarEntry_library"), QStringLiteral("libraryPage"), QStringLiteral("editorAssetView")));
         grab(QStringLiteral("07-library"), dark);
-        ASSERT_NO_FATAL_FAILURE(openFromSidebar(QStringLiteral("sidebarEntry_settings"), QStringLiteral("settingsPage")));
+        ASSERT_NO_FATAL_FAILURE(
+            openFromSidebar(QStringLiteral("sidebarEntry_settings"), QStringLiteral("settingsPage"), QStringLiteral("libraryPage")));
         grab(QStringLiteral("08-settings"), dark);
-        ASSERT_NO_FATAL_FAILURE(openFromSidebar(QStringLiteral("sidebarProfile"), QStringLiteral("profilePage")));
+        ASSERT_NO_FATAL_FAILURE(openFromSidebar(QStringLiteral("sidebarProfile"), QStringLiteral("profilePage"), QStringLiteral("settingsPage")));
         grab(QStringLiteral("09-profile"), dark);
-        ASSERT_NO_FATAL_FAILURE(openFromSidebar(QStringLiteral("sidebarEntry_feedback"), QStringLiteral("feedbackView")));
+        ASSERT_NO_FATAL_FAILURE(
+            openFromSidebar(QStringLiteral("sidebarEntry_feedback"), QStringLiteral("feedbackView"), QStringLiteral("profilePage")));
         grab(QStringLiteral("10-feedback"), dark);
     }
     tovrani::Theme::shared()->setForcedDark(std::nullopt);
