@@ -1,10 +1,92 @@
 #include "Testing/QuickTest.h"
 
+#include <QMutex>
 #include <QQmlComponent>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
 namespace tovrani {
+
+namespace {
+
+QMutex recordersLock;
+std::vector<QmlWarningRecorder*> recorders;
+QtMessageHandler previousHandler = nullptr;
+
+} // namespace
+
+void recordMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (QmlWarningRecorder::isQmlWarning(type, context, message)) {
+        QMutexLocker locker(&recordersLock);
+        for (QmlWarningRecorder* recorder : recorders)
+            recorder->m_warnings.append(message);
+    }
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+
+QmlWarningRecorder::QmlWarningRecorder()
+{
+    QMutexLocker locker(&recordersLock);
+    if (recorders.empty())
+        previousHandler = qInstallMessageHandler(recordMessage);
+    recorders.push_back(this);
+}
+
+QmlWarningRecorder::~QmlWarningRecorder()
+{
+    QStringList unexpected;
+    {
+        QMutexLocker locker(&recordersLock);
+        std::erase(recorders, this);
+        if (recorders.empty())
+            qInstallMessageHandler(previousHandler);
+        for (const QString& warning : m_warnings) {
+            const bool isExpected = std::any_of(
+                m_expected.begin(), m_expected.end(), [&](const QRegularExpression& pattern) { return pattern.match(warning).hasMatch(); });
+            if (!isExpected)
+                unexpected.append(warning);
+        }
+    }
+    for (const QString& warning : unexpected)
+        ADD_FAILURE() << "QML warning: " << warning.toStdString();
+}
+
+QStringList QmlWarningRecorder::warnings() const
+{
+    QMutexLocker locker(&recordersLock);
+    return m_warnings;
+}
+
+void QmlWarningRecorder::expect(const QRegularExpression& pattern)
+{
+    QMutexLocker locker(&recordersLock);
+    m_expected.append(pattern);
+}
+
+void QmlWarningRecorder::clear()
+{
+    QMutexLocker locker(&recordersLock);
+    m_warnings.clear();
+}
+
+bool QmlWarningRecorder::isQmlWarning(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type != QtWarningMsg && type != QtCriticalMsg && type != QtFatalMsg)
+        return false;
+    const QLatin1String category(context.category ? context.category : "");
+    if (category == QLatin1String("qml") || category == QLatin1String("js") || category.startsWith(QLatin1String("qt.qml")))
+        return true;
+    static const QRegularExpression qmlSource(QStringLiteral("\\.qml:\\d+"));
+    return message.startsWith(QLatin1String("QQml")) || qmlSource.match(message).hasMatch()
+           || (context.file && QLatin1String(context.file).endsWith(QLatin1String(".qml")));
+}
 
 namespace {
 

@@ -1,14 +1,17 @@
 #pragma once
 
 // Helpers for gtest-based Qt Quick tests: load a component (from a module, a file or inline text) into a
-// window of a given size, wait until it has been drawn, and grab what it shows.
+// window of a given size, wait until it has been drawn, and grab what it shows. A QML warning while a
+// harness lives fails the test.
 
 #include <QImage>
 #include <QObject>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QVariantMap>
 
@@ -17,10 +20,37 @@
 
 namespace tovrani {
 
+// Records the QML warnings while it lives (Qt's qml and js categories, the QML engine's own messages, any
+// warning that names a .qml file) and passes every message on. When it goes, each warning that was not
+// expected fails the running test.
+class QmlWarningRecorder {
+public:
+    QmlWarningRecorder();
+    ~QmlWarningRecorder();
+    QmlWarningRecorder(const QmlWarningRecorder&) = delete;
+    QmlWarningRecorder& operator=(const QmlWarningRecorder&) = delete;
+
+    QStringList warnings() const;
+    // Warnings matching `pattern` are part of what the test checks: they fail nothing.
+    void expect(const QRegularExpression& pattern);
+    // Forgets what was recorded so far.
+    void clear();
+
+    static bool isQmlWarning(QtMsgType type, const QMessageLogContext& context, const QString& message);
+
+private:
+    friend void recordMessage(QtMsgType, const QMessageLogContext&, const QString&);
+    QStringList m_warnings;
+    QList<QRegularExpression> m_expected;
+};
+
 class QuickHarness {
 public:
     QuickHarness();
     ~QuickHarness();
+
+    // The QML warnings of this harness's lifetime.
+    QmlWarningRecorder& qmlWarnings() { return m_qmlWarnings; }
 
     QQmlEngine& engine() { return *m_engine; }
 
@@ -68,6 +98,8 @@ public:
 private:
     QObject* finish(class QQmlComponent& component, const QVariantMap& properties, QSize size);
 
+    // First made and last gone: it hears the engine and the window to their end.
+    QmlWarningRecorder m_qmlWarnings;
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<QQuickWindow> m_ownWindow;
     QObject* m_root = nullptr;

@@ -334,6 +334,15 @@ void PlayerManager::setDisplayMode(DisplayMode mode)
                 }
                 if (target)
                     c.individual.insert_or_assign(*target, c.mirrored);
+                // Every other display that has no queue of its own goes on with what it showed while
+                // mirrored; one with its own queue (or switched off) keeps it.
+                for (const QUuid& display : arrangedIdentifiers()) {
+                    const auto own = c.individual.find(display);
+                    if (own == c.individual.end())
+                        c.individual.emplace(display, c.mirrored);
+                    else if (own->second.items.empty() && !own->second.isDisabled)
+                        own->second = c.mirrored;
+                }
             }
         } else {
             const std::optional<QUuid> selected = m_selectedPlayerID.value();

@@ -7,6 +7,7 @@
 #include "LumaveilKit/Cloud/CloudKitError.h"
 #include "LumaveilKit/Cloud/CloudKitRequestPolicy.h"
 #include "LumaveilKit/Records/CatalogStructureRecords.h"
+#include "LumaveilKit/Records/GalleryLinks.h"
 #include "LumaveilKit/Records/LumaveilCatalogItem.h"
 #include "LumaveilKit/tests/LocalCloudContainer.h"
 
@@ -867,9 +868,34 @@ TEST(DemoCatalog, SeededStoreServesTheDiscoverCatalogAndDownloads)
         QProcess process;
         process.start(script, {build, store.dir.path()});
         process.waitForFinished(180000);
+        if (process.exitCode() != 0)
+            ADD_FAILURE() << process.readAllStandardError().toStdString();
         return process.exitCode();
     };
+    auto exists = [&](const QString& name) {
+        bool found = false;
+        platform::FetchRecordsOperation fetch({platform::RecordID(name)});
+        fetch.perRecordResultBlock = [&](const platform::RecordID&, const platform::RecordResult& result) { found = result.isSuccess(); };
+        fetch.fetchRecordsResultBlock = [](std::exception_ptr) {};
+        store.database().run(fetch);
+        return found;
+    };
+    // What an older seed left (written as the seeder writes, as its own user): lumaveils named after
+    // their media, which links cannot name. They are replaced.
+    {
+        platform::EmbeddedCloudDatabase seeder(store.dir.path(), [] { return std::optional<QString>(QStringLiteral("_demoCatalog")); });
+        platform::ModifyRecordsOperation old;
+        old.recordsToSave = {platform::makeRecord(LumaveilRecord::recordType, platform::RecordID("demo-arcade")),
+            platform::makeRecord(AssetRecord::recordType, platform::RecordID("demo-arcade-asset"))};
+        std::exception_ptr failure;
+        old.modifyRecordsResultBlock = [&](std::exception_ptr error) { failure = error; };
+        seeder.run(old);
+        ASSERT_FALSE(failure);
+    }
+    ASSERT_TRUE(exists("demo-arcade"));
     ASSERT_EQ(seed(), 0);
+    EXPECT_FALSE(exists("demo-arcade"));
+    EXPECT_FALSE(exists("demo-arcade-asset"));
     CatalogService service(store.manager);
     auto catalog = await(service.fetchCatalog("main_discover_v2"));
     ASSERT_TRUE(catalog);
@@ -917,6 +943,16 @@ TEST(DemoCatalog, SeededStoreServesTheDiscoverCatalogAndDownloads)
     for (const auto& r : all.records)
         categories.insert(r.categoryIdentifier().value_or(QString()));
     EXPECT_GE(categories.size(), 5u);
+    // Every lumaveil has a name a link can carry, the same at every seed.
+    for (const auto& r : all.records)
+        EXPECT_TRUE(GalleryWallpaperLink::isValidRecordName(nameOf(r))) << nameOf(r).toStdString();
+    QProcess names;
+    names.start(build + "/libexec/lumaveil/LumaveilSeedDemo", {"--names"});
+    ASSERT_TRUE(names.waitForFinished(30000));
+    const QStringList lines = QString::fromUtf8(names.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 12);
+    for (const QString& line : lines)
+        EXPECT_TRUE(exists(line.section(' ', 1, 1))) << line.toStdString();
     // Seeding again changes nothing.
     ASSERT_EQ(seed(), 0);
     EXPECT_EQ(await(service.fetchLumaveilsPage(std::nullopt, 60, {}, {}, {}, {}, {}, {}, {})).records.size(), seeded);

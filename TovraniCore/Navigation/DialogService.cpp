@@ -70,7 +70,16 @@ Dialog {
     anchors.centerIn: parent
     closePolicy: cancelIndex >= 0 ? Popup.CloseOnEscape : Popup.NoAutoClose
     title: messageText
-    contentItem: Label { text: alert.informativeText; wrapMode: Text.WordWrap; textFormat: Text.PlainText; visible: text.length > 0 }
+    // A child of the default content item, not the content item itself: Dialog sizes a content item of
+    // its own from the popup's size, which a wrapping label's size feeds back into.
+    Label {
+        objectName: "alertInformativeText"
+        width: alert.availableWidth
+        text: alert.informativeText
+        wrapMode: Text.WordWrap
+        textFormat: Text.PlainText
+        visible: text.length > 0
+    }
     footer: DialogButtonBox {
         Repeater {
             model: alert.buttonTitles
@@ -86,10 +95,13 @@ Dialog {
 }
 )";
 
+// File dialogs are the platform theme's (the desktop portal's or GTK's chooser) where it offers one, else
+// Qt Quick's own; both need their parent window, not a parent item.
 const QByteArray fileDialogQml = R"(
 import QtQuick
 import QtQuick.Dialogs
 FileDialog {
+    objectName: "fileDialog"
     signal finished(var urls)
     onAccepted: finished(selectedFiles)
     onRejected: finished([])
@@ -100,11 +112,24 @@ const QByteArray folderDialogQml = R"(
 import QtQuick
 import QtQuick.Dialogs
 FolderDialog {
+    objectName: "folderDialog"
     signal finished(var urls)
     onAccepted: finished([selectedFolder])
     onRejected: finished([])
 }
 )";
+
+// Qt Quick's own file dialog imports these; without one of them it fails inside Qt when it opens.
+const QStringList quickFileDialogModules{QStringLiteral("Qt.labs.folderlistmodel"), QStringLiteral("QtQuick.Dialogs.quickimpl")};
+
+Alert fileDialogUnavailableAlert(const QString& problem)
+{
+    Alert alert;
+    alert.messageText = QStringLiteral("The file dialog could not be opened.");
+    alert.informativeText = problem;
+    alert.style = Alert::Style::critical;
+    return alert;
+}
 
 QQuickWindow* activeWindow()
 {
@@ -118,26 +143,82 @@ QQuickWindow* activeWindow()
 
 } // namespace
 
-QObject* QuickDialogService::createDialog(const QByteArray& qml, const QVariantMap& properties)
+QObject* QuickDialogService::createDialog(const QByteArray& qml, const QVariantMap& properties, DialogKind kind, QString* problem)
 {
     QQuickWindow* window = activeWindow();
     QQmlEngine* engine = m_engine ? m_engine.data() : (window ? engineFor(window->contentItem()) : nullptr);
     if (!engine || !window) {
         logError("No window to show a dialog in");
+        if (problem)
+            *problem = QStringLiteral("There is no window to show it in.");
         return nullptr;
     }
     QQmlComponent component(engine);
     component.setData(qml, QUrl(QStringLiteral("qrc:/tovrani/DialogService.qml")));
     QVariantMap initial = properties;
-    initial.insert(QStringLiteral("parent"), QVariant::fromValue<QObject*>(window->contentItem()));
+    if (kind == DialogKind::popup)
+        initial.insert(QStringLiteral("parent"), QVariant::fromValue<QObject*>(window->contentItem()));
+    else
+        initial.insert(QStringLiteral("parentWindow"), QVariant::fromValue<QWindow*>(window));
     QObject* dialog = component.createWithInitialProperties(initial);
-    if (!dialog) {
+    if (!dialog || component.isError()) {
         logError(QStringLiteral("Could not create a dialog: ") + component.errorString());
+        if (problem)
+            *problem = component.errorString().trimmed();
+        delete dialog;
         return nullptr;
     }
     QQmlEngine::setObjectOwnership(dialog, QQmlEngine::CppOwnership);
     dialog->setParent(window);
     return dialog;
+}
+
+QString QuickDialogService::missingFileDialogModule(QQmlEngine& engine) const
+{
+    const QStringList modules = m_fileDialogModules.value_or(quickFileDialogModules);
+    for (const QString& module : modules) {
+        QQmlComponent probe(&engine);
+        probe.setData(QStringLiteral("import %1\nimport QtQml\nQtObject {}\n").arg(module).toUtf8(),
+            QUrl(QStringLiteral("qrc:/tovrani/DialogModuleProbe.qml")));
+        if (probe.isError()) {
+            logError(
+                QStringLiteral("Qt Quick's file dialog cannot be made without the QML module %1: %2").arg(module, probe.errorString().trimmed()));
+            return module;
+        }
+    }
+    return {};
+}
+
+Task<QList<QUrl>> QuickDialogService::runFileDialog(QByteArray qml, QVariantMap properties)
+{
+    QString problem;
+    QObject* dialog = nullptr;
+    QQuickWindow* window = activeWindow();
+    QQmlEngine* engine = m_engine ? m_engine.data() : (window ? engineFor(window->contentItem()) : nullptr);
+    if (engine) {
+        if (const QString module = missingFileDialogModule(*engine); !module.isEmpty())
+            problem = QStringLiteral("The QML module %1 is not installed.").arg(module);
+    }
+    if (problem.isEmpty())
+        dialog = createDialog(qml, properties, DialogKind::window, &problem);
+    if (dialog) {
+        auto* answer = new DialogAnswer(dialog);
+        QObject::connect(dialog, SIGNAL(finished(QVariant)), answer, SLOT(finishWithUrls(QVariant)));
+        QMetaObject::invokeMethod(dialog, "open");
+        if (dialog->property("visible").toBool()) {
+            auto finished = qCoro(answer, &DialogAnswer::finished);
+            co_await std::move(finished);
+            QList<QUrl> urls = answer->urls();
+            dialog->deleteLater();
+            co_return urls;
+        }
+        logError("The file dialog did not open");
+        problem = QStringLiteral("The desktop did not show it.");
+        dialog->deleteLater();
+    }
+    auto shown = runAlert(fileDialogUnavailableAlert(problem));
+    co_await std::move(shown);
+    co_return QList<QUrl>{};
 }
 
 Task<int> QuickDialogService::runAlert(Alert alert)
@@ -153,13 +234,15 @@ Task<int> QuickDialogService::runAlert(Alert alert)
         if (buttons[i].role == AlertButton::Role::cancel)
             cancelIndex = i;
     }
-    QObject* dialog = createDialog(alertQml, {
-                                                 {QStringLiteral("messageText"), alert.messageText},
-                                                 {QStringLiteral("informativeText"), alert.informativeText},
-                                                 {QStringLiteral("buttonTitles"), titles},
-                                                 {QStringLiteral("defaultIndex"), defaultIndex},
-                                                 {QStringLiteral("cancelIndex"), cancelIndex},
-                                             });
+    QObject* dialog = createDialog(alertQml,
+        {
+            {QStringLiteral("messageText"), alert.messageText},
+            {QStringLiteral("informativeText"), alert.informativeText},
+            {QStringLiteral("buttonTitles"), titles},
+            {QStringLiteral("defaultIndex"), defaultIndex},
+            {QStringLiteral("cancelIndex"), cancelIndex},
+        },
+        DialogKind::popup);
     if (!dialog)
         co_return cancelIndex >= 0 ? cancelIndex : defaultIndex;
     auto* answer = new DialogAnswer(dialog);
@@ -183,17 +266,8 @@ Task<QList<QUrl>> QuickDialogService::runOpenPanel(OpenPanelRequest request)
     }
     if (request.directory.isValid())
         properties.insert(QStringLiteral("currentFolder"), request.directory);
-    QObject* dialog = createDialog(folders ? folderDialogQml : fileDialogQml, properties);
-    if (!dialog)
-        co_return QList<QUrl>{};
-    auto* answer = new DialogAnswer(dialog);
-    QObject::connect(dialog, SIGNAL(finished(QVariant)), answer, SLOT(finishWithUrls(QVariant)));
-    QMetaObject::invokeMethod(dialog, "open");
-    auto finished = qCoro(answer, &DialogAnswer::finished);
-    co_await std::move(finished);
-    QList<QUrl> urls = answer->urls();
-    dialog->deleteLater();
-    co_return urls;
+    auto chosen = runFileDialog(folders ? folderDialogQml : fileDialogQml, properties);
+    co_return co_await std::move(chosen);
 }
 
 Task<std::optional<QUrl>> QuickDialogService::runSavePanel(SavePanelRequest request)
@@ -209,16 +283,8 @@ Task<std::optional<QUrl>> QuickDialogService::runSavePanel(SavePanelRequest requ
             properties.insert(
                 QStringLiteral("selectedFile"), QUrl::fromLocalFile(QDir(request.directory.toLocalFile()).filePath(request.suggestedFileName)));
     }
-    QObject* dialog = createDialog(fileDialogQml, properties);
-    if (!dialog)
-        co_return std::nullopt;
-    auto* answer = new DialogAnswer(dialog);
-    QObject::connect(dialog, SIGNAL(finished(QVariant)), answer, SLOT(finishWithUrls(QVariant)));
-    QMetaObject::invokeMethod(dialog, "open");
-    auto finished = qCoro(answer, &DialogAnswer::finished);
-    co_await std::move(finished);
-    const QList<QUrl> urls = answer->urls();
-    dialog->deleteLater();
+    auto chosen = runFileDialog(fileDialogQml, properties);
+    const QList<QUrl> urls = co_await std::move(chosen);
     if (urls.isEmpty())
         co_return std::nullopt;
     co_return urls.first();

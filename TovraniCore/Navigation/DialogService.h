@@ -107,8 +107,9 @@ private:
     QList<QUrl> m_urls;
 };
 
-// Shows requests as Qt Quick dialogs in the active window (in-window alerts; file dialogs through the
-// desktop portal where there is one).
+// Shows requests as Qt Quick dialogs in the active window: alerts in the window; file dialogs are the
+// platform theme's chooser where it offers one (the desktop portal's, GTK's), else Qt Quick's own. A file
+// dialog that cannot be made or shown is an alert saying so, and answers as cancelled.
 class QuickDialogService : public DialogService {
     Q_OBJECT
 
@@ -117,15 +118,25 @@ public:
 
     // The engine that makes the dialogs; without one, the active window's engine.
     void setEngine(QQmlEngine* engine) { m_engine = engine; }
+    // The QML modules Qt Quick's own file dialog needs, checked before one is made (tests name a missing
+    // one); by default the ones Qt Quick Dialogs imports.
+    void setFileDialogModules(QStringList modules) { m_fileDialogModules = std::move(modules); }
 
     Task<int> runAlert(Alert alert) override;
     Task<QList<QUrl>> runOpenPanel(OpenPanelRequest request) override;
     Task<std::optional<QUrl>> runSavePanel(SavePanelRequest request) override;
 
 private:
-    QObject* createDialog(const QByteArray& qml, const QVariantMap& properties);
+    // A popup is placed on the window's content item; a window dialog is given the window.
+    enum class DialogKind { popup, window };
+    // Null when the dialog cannot be made; `problem` then says why.
+    QObject* createDialog(const QByteArray& qml, const QVariantMap& properties, DialogKind kind, QString* problem = nullptr);
+    // The first module of the file dialog's that cannot be imported, or empty.
+    QString missingFileDialogModule(QQmlEngine& engine) const;
+    Task<QList<QUrl>> runFileDialog(QByteArray qml, QVariantMap properties);
 
     QPointer<QQmlEngine> m_engine;
+    std::optional<QStringList> m_fileDialogModules;
 };
 
 // A service for tests: records every request and answers from a script; a request without a scripted

@@ -126,4 +126,32 @@ TEST(QuickDialogServiceTest, AnAlertShowsInTheWindowAndAnswersTheButtonClicked)
     EXPECT_EQ(tovrani::waitFor(answer), 0);
 }
 
+// Qt Quick's own file dialog fails inside Qt without a module it imports: the service says so in an
+// alert instead, and the panel answers as cancelled.
+TEST(QuickDialogServiceTest, AFileDialogThatCannotBeMadeIsAnAlertAndAnswersNothing)
+{
+    QuickHarness harness;
+    harness.qmlWarnings().expect(QRegularExpression(QStringLiteral("Qt\\.labs\\.nonexistent")));
+    ASSERT_TRUE(harness.loadData("import QtQuick\nItem {}", {}, QSize(640, 480))) << harness.errors().toStdString();
+    harness.window()->requestActivate();
+    platform::ScopedLogCapture capture;
+    QuickDialogService service;
+    service.setEngine(&harness.engine());
+    service.setFileDialogModules({QStringLiteral("Qt.labs.nonexistent")});
+    OpenPanelRequest request;
+    request.title = QStringLiteral("Select Video File");
+    auto open = service.runOpenPanel(request);
+    QObject* alert = nullptr;
+    NAV_WAIT_TRUE((alert = harness.window()->findChild<QObject*>(QStringLiteral("alertDialog"))) && alert->property("opened").toBool(), 5000);
+    EXPECT_EQ(alert->property("messageText").toString(), QStringLiteral("The file dialog could not be opened."));
+    EXPECT_TRUE(alert->property("informativeText").toString().contains(QStringLiteral("Qt.labs.nonexistent")));
+    EXPECT_EQ(harness.window()->findChild<QObject*>(QStringLiteral("fileDialog")), nullptr);
+    QMetaObject::invokeMethod(alert, "close");
+    EXPECT_EQ(tovrani::waitFor(open), QList<QUrl>{});
+    bool logged = false;
+    for (const auto& record : capture.records())
+        logged = logged || (record.priority == platform::LogPriority::error && record.message.contains(QStringLiteral("Qt.labs.nonexistent")));
+    EXPECT_TRUE(logged);
+}
+
 } // namespace

@@ -1,13 +1,19 @@
 // Demo catalog for the embedded record store.
-//   LumaveilSeedDemo [--root DIR] --list        the demo entries, one "<id> <ffmpeg source>" a line
-//   LumaveilSeedDemo [--root DIR] --is-empty    exit 0 when the store holds no catalog records, else 3
-//   LumaveilSeedDemo [--root DIR] --media DIR   writes the records; DIR holds <id>.mp4, <id>-thumb.jpg and
-//                                               <id>-preview.mp4 for every entry. Does nothing when the
-//                                               store already holds catalog records.
+//   LumaveilSeedDemo [--root DIR] --list        the demo entries, one "<media> <ffmpeg source>" a line
+//   LumaveilSeedDemo [--root DIR] --names       the record names of the demo lumaveils, "<media> <name>" a line
+//   LumaveilSeedDemo [--root DIR] --is-empty    exit 0 when the store needs seeding (it holds no catalog
+//                                               records, or a demo catalog of old record names), else 3
+//   LumaveilSeedDemo [--root DIR] --media DIR   writes the records; DIR holds <media>.mp4, <media>-thumb.jpg
+//                                               and <media>-preview.mp4 for every entry. Does nothing when
+//                                               the store already holds a current catalog.
+// Lumaveil records are named by fixed UUIDs made from the media names, the same at every seed, since
+// lumaveil: links name only UUIDs. A demo catalog of older seeds, whose lumaveils were named after their
+// media ("demo-arcade"), is replaced.
 #include "LumaveilKit/Cloud/CloudKitManager.h"
 #include "LumaveilKit/Records/CatalogStructureRecords.h"
 #include "LumaveilKit/Records/CatalogVocabularies.h"
 #include "LumaveilKit/Records/LumaveilRecord.h"
+#include "Platform/Cloud/CloudError.h"
 #include "Platform/Cloud/EmbeddedCloudContainer.h"
 #include "Platform/Cloud/EmbeddedCloudDatabase.h"
 #include "Platform/Cloud/RecordCoding.h"
@@ -19,11 +25,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QUuid>
 
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <stdexcept>
 
 using namespace lumaveil;
@@ -32,6 +40,7 @@ using platform::RecordID;
 namespace {
 
 struct Entry {
+    // The media's base name.
     const char* id;
     const char* title;
     LumaveilCategory category;
@@ -59,23 +68,61 @@ const Entry entries[] = {
     {"demo-pixels", "Pixel Rain", LumaveilCategory::gaming, "pixel rain noise", "green black", "dynamic", "cellauto=rule=30"},
 };
 
+// The record name of the demo lumaveil made from media `media` (and of its variants, "<media>-night"):
+// a name-based UUID, so every seed names it the same.
+QString recordName(const QString& media)
+{
+    static const QUuid demoNamespace(QStringLiteral("{6D1E0C52-3A7B-4F0E-9C55-1B8E2F4A7D90}"));
+    return QUuid::createUuidV5(demoNamespace, media).toString(QUuid::WithoutBraces).toUpper();
+}
+
 struct Options {
     QString root = platform::EmbeddedCloudContainer::defaultRootPath(CloudKitManager::containerIdentifier);
     QString media;
     bool list = false;
+    bool names = false;
     bool isEmpty = false;
 };
 
-void save(platform::EmbeddedCloudDatabase& database, std::vector<platform::RecordPtr> records)
+// The lumaveils an older seed named after their media, with their thumbnail, asset and preview records.
+std::vector<RecordID> oldDemoRecords(platform::EmbeddedCloudDatabase& database)
 {
-    platform::ModifyRecordsOperation operation;
-    operation.recordsToSave = std::move(records);
-    operation.savePolicy = platform::ModifyRecordsOperation::SavePolicy::allKeys;
-    std::exception_ptr failure;
-    operation.modifyRecordsResultBlock = [&](std::exception_ptr error) { failure = error; };
-    database.run(operation);
-    if (failure)
-        std::rethrow_exception(failure);
+    std::vector<RecordID> names;
+    std::optional<platform::QueryCursor> cursor;
+    bool first = true;
+    while (first || cursor) {
+        auto query = first ? std::make_unique<platform::QueryOperation>(platform::Query(LumaveilRecord::recordType))
+                           : std::make_unique<platform::QueryOperation>(*cursor);
+        first = false;
+        std::exception_ptr failure;
+        query->desiredKeys = QStringList{};
+        query->recordMatchedBlock = [&](const RecordID& id, const platform::RecordResult&) {
+            if (id.recordName.startsWith(QLatin1String("demo-")))
+                names.push_back(id);
+        };
+        query->queryResultBlock = [&](const std::optional<platform::QueryCursor>& next, std::exception_ptr error) {
+            cursor = next;
+            failure = error;
+        };
+        database.run(*query);
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+    std::vector<RecordID> candidates;
+    for (const RecordID& id : names)
+        for (const char* suffix : {"", "-thumbnail", "-asset", "-preview"})
+            candidates.push_back(RecordID(id.recordName + QString::fromLatin1(suffix)));
+    std::vector<RecordID> existing;
+    platform::FetchRecordsOperation fetch(candidates);
+    fetch.desiredKeys = QStringList{};
+    fetch.perRecordResultBlock = [&](const RecordID& id, const platform::RecordResult& result) {
+        if (result.isSuccess())
+            existing.push_back(id);
+    };
+    fetch.fetchRecordsResultBlock = [](std::exception_ptr) {};
+    if (!candidates.empty())
+        database.run(fetch);
+    return existing;
 }
 
 bool hasRecords(platform::EmbeddedCloudDatabase& database)
@@ -171,7 +218,7 @@ DemoLumaveil makeLumaveil(const Entry& e, const QString& id, const QString& titl
     return {{thumbnail.record(), asset.record(), clip.record(), lumaveil.record()}, std::move(item)};
 }
 
-int seed(platform::EmbeddedCloudDatabase& database, const QString& media)
+int seed(platform::EmbeddedCloudDatabase& database, const QString& media, std::vector<RecordID> replaced)
 {
     std::vector<platform::RecordPtr> records;
     std::map<QString, LumaveilCatalogItem> items;
@@ -191,7 +238,7 @@ int seed(platform::EmbeddedCloudDatabase& database, const QString& media)
                 return 1;
             }
         }
-        all.push_back(add(makeLumaveil(e, id, QString::fromUtf8(e.title), media, int(records.size() % 7))));
+        all.push_back(add(makeLumaveil(e, recordName(id), QString::fromUtf8(e.title), media, int(records.size() % 7))));
     }
     for (LumaveilCategory category : allCases<LumaveilCategory>()) {
         CategoryRecord record(platform::makeRecord(CategoryRecord::recordType, RecordID("category-" + id(category))));
@@ -233,7 +280,7 @@ int seed(platform::EmbeddedCloudDatabase& database, const QString& media)
     for (int k = 0; k < 30; ++k) {
         const Entry& e = entries[k % std::size(entries)];
         const QString variant = QString::fromLatin1(variants[k / std::size(entries)]);
-        const QString id = QString::fromLatin1(e.id) + QStringLiteral("-") + variant.toLower();
+        const QString id = recordName(QString::fromLatin1(e.id) + QStringLiteral("-") + variant.toLower());
         discover.push_back(add(makeLumaveil(e, id, QString::fromUtf8(e.title) + QStringLiteral(" ") + variant, media, k % 7)));
     }
     auto routedShelf = [&](const QString& id, const QString& title, const QString& route, ReferenceList lumaveils) {
@@ -268,7 +315,37 @@ int seed(platform::EmbeddedCloudDatabase& database, const QString& media)
     catalog.setIdentifier("main_discover_v2");
     catalog.setPages({ref(mainPage.recordID()), ref(page.recordID())});
     records.push_back(catalog.record());
-    save(database, std::move(records));
+    // The shelves, pages and the catalog keep their names and are written over; the old lumaveils go in
+    // the same step.
+    platform::ModifyRecordsOperation operation;
+    operation.recordsToSave = std::move(records);
+    operation.recordIDsToDelete = std::move(replaced);
+    operation.savePolicy = platform::ModifyRecordsOperation::SavePolicy::allKeys;
+    std::exception_ptr failure;
+    QString failedRecord;
+    auto noteFailure = [&](const RecordID& id, std::exception_ptr error) {
+        if (!error || !failedRecord.isEmpty())
+            return;
+        // The record that failed, not the others of the batch it took down.
+        try {
+            std::rethrow_exception(error);
+        } catch (const platform::CloudError& e) {
+            if (e.code() != platform::CloudError::Code::batchRequestFailed)
+                failedRecord = id.recordName + QStringLiteral(": ") + e.localizedDescription();
+        } catch (const std::exception& e) {
+            failedRecord = id.recordName + QStringLiteral(": ") + QString::fromUtf8(e.what());
+        }
+    };
+    operation.perRecordSaveBlock = [&](const RecordID& id, const platform::RecordResult& result) { noteFailure(id, result.error); };
+    operation.perRecordDeleteBlock = noteFailure;
+    operation.modifyRecordsResultBlock = [&](std::exception_ptr error) { failure = error; };
+    database.run(operation);
+    if (failure && !failedRecord.isEmpty())
+        throw std::runtime_error(failedRecord.toStdString());
+    if (failure)
+        std::rethrow_exception(failure);
+    if (!operation.recordIDsToDelete.empty())
+        std::printf("ℹ️ The demo catalog of an older seed was replaced\n");
     std::printf("✅ Demo catalog written: %d lumaveils\n", int(discover.size()));
     return 0;
 }
@@ -287,10 +364,12 @@ int main(int argc, char** argv)
             options.media = args[++i];
         else if (args[i] == "--list")
             options.list = true;
+        else if (args[i] == "--names")
+            options.names = true;
         else if (args[i] == "--is-empty")
             options.isEmpty = true;
         else {
-            std::fprintf(stderr, "usage: LumaveilSeedDemo [--root DIR] (--list | --is-empty | --media DIR)\n");
+            std::fprintf(stderr, "usage: LumaveilSeedDemo [--root DIR] (--list | --names | --is-empty | --media DIR)\n");
             return 2;
         }
     }
@@ -299,9 +378,15 @@ int main(int argc, char** argv)
             std::printf("%s %s\n", e.id, e.source);
         return 0;
     }
+    if (options.names) {
+        for (const Entry& e : entries)
+            std::printf("%s %s\n", e.id, qPrintable(recordName(QString::fromLatin1(e.id))));
+        return 0;
+    }
     try {
         platform::EmbeddedCloudDatabase database(options.root, [] { return std::optional<QString>(QStringLiteral("_demoCatalog")); });
-        if (hasRecords(database)) {
+        std::vector<RecordID> replaced = oldDemoRecords(database);
+        if (replaced.empty() && hasRecords(database)) {
             if (options.isEmpty)
                 return 3;
             std::printf("ℹ️ The record store already holds a catalog; nothing seeded\n");
@@ -313,7 +398,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "LumaveilSeedDemo: --media DIR is required\n");
             return 2;
         }
-        return seed(database, options.media);
+        return seed(database, options.media, std::move(replaced));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "❌ Seeding failed: %s\n", error.what());
         return 1;

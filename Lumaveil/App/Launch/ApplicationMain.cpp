@@ -56,8 +56,18 @@ int applicationMain(int argc, char* argv[], const ApplicationMainOptions& givenO
     }
 
     platform::VideoRenderItem::useOpenGL();
+    // File dialogs are the desktop's chooser through the XDG desktop portal where one runs: Qt's portal
+    // theme keeps the desktop's own theme for everything else, and without a portal Qt Quick's dialog
+    // opens. A theme the user or the desktop chose is kept; the agent, started from here, gets none.
+    const bool choosesPortalTheme = qEnvironmentVariableIsEmpty("QT_QPA_PLATFORMTHEME");
+    if (choosesPortalTheme)
+        qputenv("QT_QPA_PLATFORMTHEME", "xdgdesktopportal");
     QGuiApplication application(argc, argv);
+    if (choosesPortalTheme)
+        qunsetenv("QT_QPA_PLATFORMTHEME");
     QGuiApplication::setApplicationName(QStringLiteral("Lumaveil"));
+    // The desktop entry's name (the window's app id on Wayland). On X11 the window's class is the
+    // application name, which the entry names as its StartupWMClass.
     QGuiApplication::setDesktopFileName(QStringLiteral("com.tovrani.Lumaveil"));
     // Closing the main window, the only one, quits.
     QGuiApplication::setQuitOnLastWindowClosed(true);

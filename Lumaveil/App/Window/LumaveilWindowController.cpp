@@ -65,6 +65,22 @@ LumaveilWindowController::LumaveilWindowController(QQmlEngine& engine, Router& r
     };
     connect(m_window, &QWindow::widthChanged, this, holdMinimum);
     connect(m_window, &QWindow::heightChanged, this, holdMinimum);
+    // The frame is saved once it has rested after a move or resize, so a crash or a kill keeps it too.
+    m_frameSave.setSingleShot(true);
+    m_frameSave.setInterval(frameSaveDelayMs);
+    connect(&m_frameSave, &QTimer::timeout, this, &LumaveilWindowController::saveWindowFrame);
+    const auto frameChanged = [this] {
+        if (m_window && m_window->isVisible())
+            m_frameSave.start();
+    };
+    connect(m_window, &QWindow::xChanged, this, frameChanged);
+    connect(m_window, &QWindow::yChanged, this, frameChanged);
+    connect(m_window, &QWindow::widthChanged, this, frameChanged);
+    connect(m_window, &QWindow::heightChanged, this, frameChanged);
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] {
+        if (m_window && m_window->isVisible())
+            saveWindowFrame();
+    });
     connect(m_window, &QWindow::visibleChanged, this, [this](bool visible) {
         if (!visible) {
             saveWindowFrame();
@@ -76,6 +92,9 @@ LumaveilWindowController::LumaveilWindowController(QQmlEngine& engine, Router& r
 
 LumaveilWindowController::~LumaveilWindowController()
 {
+    if (m_frameSave.isActive() && m_window && m_window->isVisible())
+        saveWindowFrame();
+    m_frameSave.stop();
     delete m_window.data();
 }
 
@@ -83,7 +102,10 @@ void LumaveilWindowController::showWindow()
 {
     if (!m_window)
         return;
-    restoreWindowFrame();
+    if (!m_window->isVisible())
+        restoreWindowFrame();
+    if (m_window->windowStates() & Qt::WindowMinimized)
+        m_window->setWindowStates(m_window->windowStates() & ~Qt::WindowMinimized);
     m_window->show();
     m_window->raise();
     m_window->requestActivate();
@@ -128,6 +150,7 @@ void LumaveilWindowController::restoreWindowFrame()
 
 void LumaveilWindowController::saveWindowFrame()
 {
+    m_frameSave.stop();
     if (!m_savesWindowFrame)
         return;
     if (!m_window) {

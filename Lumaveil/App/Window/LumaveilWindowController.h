@@ -1,13 +1,15 @@
 #pragma once
 
-// Owns the main window: creates it from the QML module, restores and saves its frame, holds its minimum
-// size, titles it after the page on top and turns a horizontal swipe into one step back.
+// Owns the main window: creates it from the QML module, restores its frame when it first shows and saves
+// the frame as it moves and resizes (debounced), when it hides and on quit; holds its minimum size, titles
+// it after the page on top and turns a horizontal swipe into one step back.
 
 #include <QObject>
 #include <QQuickWindow>
 #include <QPointer>
 #include <QRectF>
 #include <QSize>
+#include <QTimer>
 
 #include <optional>
 
@@ -22,6 +24,8 @@ class LumaveilWindowController : public QObject {
     Q_OBJECT
 public:
     static constexpr QSize minSize{980, 612};
+    // How long the frame must rest after a move or resize before it is saved.
+    static constexpr int frameSaveDelayMs = 500;
 
     // The window is made at once (hidden) from "Lumaveil.App/MainWindow" on the given engine.
     LumaveilWindowController(QQmlEngine& engine, Router& router, MainSettings& settings, QObject* parent = nullptr);
@@ -31,7 +35,8 @@ public:
     bool savesWindowFrame() const { return m_savesWindowFrame; }
     void setSavesWindowFrame(bool saves) { m_savesWindowFrame = saves; }
 
-    // Restores the saved frame, then shows, raises and activates the window.
+    // Shows, raises and activates the window; a hidden window first gets the saved frame, a shown one
+    // keeps where it is (a minimised one is brought back).
     void showWindow();
     void restoreWindowFrame();
     void saveWindowFrame();
@@ -64,6 +69,7 @@ private:
     // A plain window pointer: the window reports its last changes while it is being destroyed.
     QPointer<QWindow> m_window;
     bool m_savesWindowFrame = true;
+    QTimer m_frameSave;
 };
 
 } // namespace lumaveil

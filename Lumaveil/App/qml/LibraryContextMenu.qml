@@ -18,16 +18,18 @@ Menu {
         popup()
     }
 
+    // Items are made inside the menu's content item (a menu is no item, and an item made elsewhere
+    // starts outside the scene); addItem then places them.
     function build(menu, entries) {
         for (const entry of entries) {
             if (entry.type === "separator") {
-                menu.addItem(separatorComponent.createObject(menu))
+                menu.addItem(separatorComponent.createObject(menu.contentItem))
             } else if (entry.type === "menu") {
                 const submenu = submenuComponent.createObject(menu, { title: entry.title })
                 build(submenu, entry.items)
                 menu.addMenu(submenu)
             } else {
-                menu.addItem(itemComponent.createObject(menu, { text: entry.title, action_: entry.action, playlistId: entry.playlistId }))
+                menu.addItem(itemComponent.createObject(menu.contentItem, { text: entry.title, action_: entry.action, playlistId: entry.playlistId }))
             }
         }
     }

@@ -18,16 +18,18 @@ Menu {
             addEntry(menu, entries[i])
     }
 
+    // Items are made inside the target menu's content item (a menu is no item, and an item made without
+    // a parent starts outside the scene); addItem then places them.
     function addEntry(target, entry) {
         if (entry.kind === "separator") {
-            target.addItem(separatorComponent.createObject(null))
+            target.addItem(separatorComponent.createObject(target.contentItem))
         } else if (entry.kind === "submenu") {
             const sub = submenuComponent.createObject(null, { title: entry.title })
             for (let j = 0; j < entry.entries.length; ++j)
                 addEntry(sub, entry.entries[j])
             target.addMenu(sub)
         } else {
-            target.addItem(itemComponent.createObject(null, { text: entry.title, entryAction: entry.action,
+            target.addItem(itemComponent.createObject(target.contentItem, { text: entry.title, entryAction: entry.action,
                                                              entryPlaylistId: entry.playlistId || "",
                                                              destructive: entry.destructive || false }))
         }

@@ -164,9 +164,75 @@ qint64 windowProcess(const QString& id)
     return match.hasMatch() ? match.captured(1).toLongLong() : 0;
 }
 
-// The geometry of process `pid`'s top-level window named `title`, from the X server's window tree
-// (other programs on the display may show a window of the same name).
-std::optional<QRect> windowGeometry(const QString& title, qint64 pid)
+// Runs `program` to its end in `environment`; its standard output in `output`. False unless it exits 0.
+bool runProgram(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment, QString* output = nullptr)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return false;
+    if (output)
+        *output = QString::fromUtf8(process.readAllStandardOutput());
+    return true;
+}
+
+// Fills the default record store of `environment`'s user folders with the demo catalog, as make run
+// does; every entry gets the same small media. The record names of the demo lumaveils, by media name.
+std::optional<QMap<QString, QString>> seedDemoCatalog(const QProcessEnvironment& environment, const QString& media)
+{
+    const QString seeder = QStringLiteral(LUMAVEIL_BUILD_DIR "/libexec/lumaveil/LumaveilSeedDemo");
+    const QString clip = media + QStringLiteral("/clip.mp4");
+    const QStringList quiet{QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")};
+    if (!runProgram(QStringLiteral("ffmpeg"),
+            quiet
+                + QStringList{"-f", "lavfi", "-i", "testsrc=size=320x180:rate=24", "-t", "1", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
+                    "yuv420p", clip},
+            environment)
+        || !runProgram(
+            QStringLiteral("ffmpeg"), quiet + QStringList{"-i", clip, "-frames:v", "1", media + QStringLiteral("/thumb.jpg")}, environment))
+        return std::nullopt;
+    QString list;
+    if (!runProgram(seeder, {QStringLiteral("--list")}, environment, &list))
+        return std::nullopt;
+    for (const QString& line : list.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QString name = line.section(QLatin1Char(' '), 0, 0);
+        if (!QFile::copy(clip, media + QLatin1Char('/') + name + QStringLiteral(".mp4"))
+            || !QFile::copy(clip, media + QLatin1Char('/') + name + QStringLiteral("-preview.mp4"))
+            || !QFile::copy(media + QStringLiteral("/thumb.jpg"), media + QLatin1Char('/') + name + QStringLiteral("-thumb.jpg")))
+            return std::nullopt;
+    }
+    QString names;
+    if (!runProgram(seeder, {QStringLiteral("--media"), media}, environment) || !runProgram(seeder, {QStringLiteral("--names")}, environment, &names))
+        return std::nullopt;
+    QMap<QString, QString> byMedia;
+    for (const QString& line : names.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        byMedia.insert(line.section(QLatin1Char(' '), 0, 0), line.section(QLatin1Char(' '), 1, 1));
+    return byMedia;
+}
+
+// The WM_CLASS of X window `id`: its instance and class names.
+QStringList windowClass(const QString& id)
+{
+    QProcess property;
+    property.start(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("WM_CLASS")});
+    if (!property.waitForFinished(10000))
+        return {};
+    QStringList names;
+    const QRegularExpression quoted(QStringLiteral("\"([^\"]*)\""));
+    for (auto it = quoted.globalMatch(QString::fromUtf8(property.readAllStandardOutput())); it.hasNext();)
+        names << it.next().captured(1);
+    return names;
+}
+
+struct XWindow {
+    QString id;
+    QRect geometry;
+};
+
+// Process `pid`'s top-level window named `title`, from the X server's window tree (other programs on
+// the display may show a window of the same name).
+std::optional<XWindow> findWindow(const QString& title, qint64 pid)
 {
     QProcess tree;
     tree.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
@@ -178,7 +244,8 @@ std::optional<QRect> windowGeometry(const QString& title, qint64 pid)
     for (const QString& entry : text.split(QLatin1Char('\n'))) {
         const auto match = line.match(entry);
         if (match.hasMatch() && match.captured(2).toInt() > 100 && windowProcess(match.captured(1)) == pid)
-            return QRect(match.captured(4).toInt(), match.captured(5).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
+            return XWindow{
+                match.captured(1), QRect(match.captured(4).toInt(), match.captured(5).toInt(), match.captured(2).toInt(), match.captured(3).toInt())};
     }
     return std::nullopt;
 }
@@ -195,9 +262,19 @@ TEST(AppEndToEnd, AFreshStartOpensTheWindowPlaysTheDefaultAndTakesASecondStartsL
     EXPECT_TRUE(QRegularExpression(QStringLiteral("Lumaveil \\S+ \\(\\S+\\) launched\\.")).match(QString::fromUtf8(app.output())).hasMatch())
         << app.output().toStdString();
 
-    std::optional<QRect> frame;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (frame = windowGeometry(QStringLiteral("Lumaveil"), app.process().processId())).has_value(); }, 20000));
-    EXPECT_EQ(frame->size(), QSize(980, 612));
+    std::optional<XWindow> window;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (window = findWindow(QStringLiteral("Lumaveil"), app.process().processId())).has_value(); }, 20000));
+    EXPECT_EQ(window->geometry.size(), QSize(980, 612));
+
+    // Docks match the window to its launcher by the desktop entry's StartupWMClass.
+    QFile entry(tree.path(QStringLiteral("share/applications/com.tovrani.Lumaveil.desktop")));
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    const auto wmClass =
+        QRegularExpression(QStringLiteral("^StartupWMClass=(.*)$"), QRegularExpression::MultilineOption).match(QString::fromUtf8(entry.readAll()));
+    ASSERT_TRUE(wmClass.hasMatch());
+    const QStringList names = windowClass(window->id);
+    ASSERT_EQ(names.size(), 2) << names.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(names[1], wmClass.captured(1).trimmed());
 
     // One agent, and the bundled default playing mirrored.
     ASSERT_TRUE(QTest::qWaitFor([&] { return app.agents().size() == 1; }, 60000)) << app.output().toStdString();
@@ -267,4 +344,30 @@ TEST(AppEndToEnd, TheNextStartReplacesAnAgentWhoseExecutableWasRebuilt)
         },
         60000))
         << app.output().toStdString();
+}
+
+// A link to a demo lumaveil, handed over by a second start, opens its page in the running window.
+TEST(AppEndToEnd, ASecondStartsLinkToADemoLumaveilOpensItsPage)
+{
+    if (!QFileInfo(QStringLiteral(LUMAVEIL_BUILD_DIR "/libexec/lumaveil/LumaveilSeedDemo")).isExecutable())
+        GTEST_SKIP() << "the seeding program is not built";
+    const InstallTree tree;
+    ASSERT_TRUE(tree.isValid());
+    RunningApp app(tree.root());
+    QTemporaryDir media;
+    const auto names = seedDemoCatalog(app.environment(), media.path());
+    ASSERT_TRUE(names) << "the demo catalog could not be seeded";
+    const QString arcade = names->value(QStringLiteral("demo-arcade"));
+    ASSERT_FALSE(arcade.isEmpty());
+
+    app.start();
+    ASSERT_TRUE(app.waitForOutput("first-frame")) << app.output().toStdString();
+    QProcess second;
+    second.setProcessEnvironment(app.environment());
+    second.start(app.program(), {QStringLiteral("lumaveil://wallpaper/") + arcade});
+    ASSERT_TRUE(second.waitForFinished(30000));
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    EXPECT_TRUE(app.waitForOutput(("Opened gallery wallpaper " + arcade).toUtf8(), 30000)) << app.output().toStdString();
+    // The lumaveil's page is on top: it titles the window.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return findWindow(QStringLiteral("Arcade Grid"), app.process().processId()).has_value(); }, 20000));
 }

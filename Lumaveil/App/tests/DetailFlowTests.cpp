@@ -2,26 +2,49 @@
 // folders with the demo catalog in the local cloud store: a catalog card opens its detail page, Download
 // turns into "Play Lumaveil" and playing sets the wallpaper; a video dropped on the editor becomes a
 // library item.
-#include "Lumaveil/App/tests/RealWindowSupport.h"
+#include "AppFlowSupport.h"
+
+#include "Lumaveil/App/Launch/AppDelegate.h"
+#include "Lumaveil/App/Routing/OnboardingManager.h"
+#include "Lumaveil/App/Routing/Router.h"
 #include "Lumaveil/App/Services/AppServices.h"
+#include "Lumaveil/App/Window/LumaveilWindowController.h"
 #include "Lumaveil/Playback/PlayerManager.h"
 #include "Lumaveil/Store/DataStore.h"
 #include "Lumaveil/Store/Library.h"
+#include "Lumaveil/Store/MainSettings.h"
+#include "LumaveilEditor/LumaveilEditor.h"
+#include "LumaveilKit/Cloud/CloudKitManager.h"
 #include "Platform/Cloud/EmbeddedCloudContainer.h"
+#include "Testing/QuickTest.h"
+#include "TovraniCore/Navigation/DialogService.h"
 #include "TovraniFoundation/Codable.h"
 
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
 #include <QMimeData>
+#include <QProcess>
+#include <QQmlEngine>
 #include <QQmlProperty>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 using namespace lumaveil;
-using namespace lumaveil::realwindow;
 using tovrani::QuickHarness;
 
 namespace {
 
-using DetailFlow = RealWindow;
+using appflow::ffmpegArguments;
+using appflow::runProgram;
+using appflow::seedDemoCatalog;
+
+struct DetailFlow : appflow::AppFlow {};
 
 // The first Discover card on screen.
 QQuickItem* shownCard(QQuickItem* root)

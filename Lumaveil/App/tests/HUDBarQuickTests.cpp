@@ -93,6 +93,8 @@ struct BarFixture : ::testing::Test {
     QObject* load(QSize size = {1280, 800})
     {
         harness = std::make_unique<QuickHarness>();
+        // Queue items of the fixture name thumbnails that do not exist (file:///t/…).
+        harness->qmlWarnings().expect(QRegularExpression(QStringLiteral("Cannot read image /t/")));
         QObject* root = harness->loadData(barPage, {}, size);
         EXPECT_TRUE(root) << harness->errors().toStdString();
         EXPECT_TRUE(harness->waitForFrame());

@@ -1,6 +1,6 @@
 // The now-playing bar over the card grids of the real window: the cards scrolled under it neither lift
 // nor open while the pointer is on the bar, and each bar control does its own action.
-#include "Lumaveil/App/tests/RealWindowSupport.h"
+#include "AppFlowSupport.h"
 
 #include <QQmlProperty>
 
@@ -9,7 +9,7 @@
 #include <functional>
 
 using namespace lumaveil;
-using namespace lumaveil::realwindow;
+using namespace lumaveil::appflow;
 
 namespace {
 
@@ -47,12 +47,12 @@ QQuickItem* scroller(QQuickItem* root)
     return nullptr;
 }
 
-struct BarOverGrid : RealWindow {
+struct BarOverGrid : AppFlow {
     QTemporaryDir media;
 
     void SetUp() override
     {
-        RealWindow::SetUp();
+        AppFlow::SetUp();
         ASSERT_TRUE(seedDemoCatalog(platform::EmbeddedCloudContainer::defaultRootPath(CloudKitManager::containerIdentifier), media.path()));
         ASSERT_NO_FATAL_FAILURE(launch());
         window->resize(1280, 800);

@@ -36,6 +36,8 @@ struct LibraryViewFixture : ::testing::Test {
 
     void SetUp() override
     {
+        // Rows made by addRow have no thumbnail file.
+        harness.qmlWarnings().expect(QRegularExpression(QStringLiteral("Cannot read image .*/Library/Thumbnails/")));
         LibraryServices services = world.services();
         services.preparePreview = [](QUrl video) -> tovrani::Task<std::shared_ptr<PreparedWallpaperPreview>> {
             co_return PreparedWallpaperPreview::make(video);

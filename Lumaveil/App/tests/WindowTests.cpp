@@ -48,6 +48,41 @@ TEST(WindowFrame, ASavedSmallFrameReopensAtItsOriginAtTheMinimumSize)
     ASSERT_TRUE(windowtest::waitUntil([&] { return reopened->geometry() == QRect(40, 50, 1100, 700); })) << "reopened->geometry()";
 }
 
+// A second start activates the running window: it stays where the user put it, and where it is was saved
+// without the window ever hiding, so a killed session keeps it too.
+TEST(WindowFrame, AShownWindowKeepsItsFrameWhenActivatedAndSavesItAsItMoves)
+{
+    AppWorld world;
+    world.settings->lastWindowFrame().set(QRectF(300, 200, 980, 612));
+    QQuickWindow* window = world.launch();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(windowtest::waitUntil([&] { return window->geometry() == QRect(300, 200, 980, 612); })) << "window->geometry()";
+
+    const QRect moved(100, 100, 1280, 800);
+    window->setGeometry(moved);
+    ASSERT_TRUE(windowtest::waitUntil([&] { return window->geometry() == moved; })) << "window->geometry()";
+    EXPECT_TRUE(windowtest::waitUntil([&] { return world.settings->lastWindowFrame().value() == QRectF(moved); }))
+        << "the frame was not saved while the window stayed shown";
+
+    world.delegate->activate({});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->geometry(), moved);
+    EXPECT_TRUE(window->isVisible());
+
+    // A minimised window comes back on activation, at the same frame.
+    window->showMinimized();
+    world.delegate->activate({});
+    EXPECT_TRUE(windowtest::waitUntil([&] { return !(window->windowStates() & Qt::WindowMinimized); }));
+    EXPECT_EQ(window->geometry(), moved);
+
+    // A move the debounce has not saved yet is saved when the application goes.
+    const QRect last(120, 90, 1100, 700);
+    window->setGeometry(last);
+    ASSERT_TRUE(windowtest::waitUntil([&] { return window->geometry() == last; })) << "window->geometry()";
+    world.delegate.reset();
+    EXPECT_EQ(world.settings->lastWindowFrame().value(), QRectF(last));
+}
+
 TEST(WindowFrame, AFrameOnAVanishedScreenOpensCentred)
 {
     AppWorld world;

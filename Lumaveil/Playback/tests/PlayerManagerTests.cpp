@@ -253,6 +253,26 @@ TEST(PlayerManager, Commands)
                 EXPECT_EQ(w.stored().individual.at(u1), c.mirrored);
                 EXPECT_EQ(w.stored().mirrored, c.mirrored);
             }},
+        {"mirrored to individual goes on with the mirrored queue on displays without one; their own queues stay",
+            [] {
+                const QUuid u4("{40000000-0000-4000-8000-000000000004}");
+                PlayerConfiguration c;
+                c.mirrored = queueOf({"m1", "m2"}, 1);
+                PlayerQueue switchedOff;
+                switchedOff.isDisabled = true;
+                c.individual = {{u2, queueOf({"own"})}, {u3, PlayerQueue{}}, {u4, switchedOff}};
+                World w({FakeScreenProvider::makeScreen("DUMMY0", u1), FakeScreenProvider::makeScreen("DUMMY1", u2, QRect(1920, 0, 1920, 1080)),
+                            FakeScreenProvider::makeScreen("DUMMY2", u3, QRect(3840, 0, 1920, 1080)),
+                            FakeScreenProvider::makeScreen("DUMMY3", u4, QRect(5760, 0, 1920, 1080))},
+                    c);
+                w.manager->setDisplayMode(DisplayMode::individual);
+                const DisplayQueues& stored = w.stored().individual;
+                EXPECT_EQ(stored.at(u1), c.mirrored) << "the first display had no queue";
+                EXPECT_EQ(idsOf(stored.at(u2)), QStringList{"own"});
+                EXPECT_EQ(stored.at(u3), c.mirrored) << "an empty queue";
+                EXPECT_EQ(stored.at(u4), switchedOff) << "a display switched off stays off";
+                EXPECT_EQ(w.stored().mirrored, c.mirrored);
+            }},
         {"mirrored to individual without screens or queues copies nothing",
             [] {
                 PlayerConfiguration c;

@@ -1,26 +1,21 @@
 #pragma once
-// The real window over the application's own services on fresh user folders (the test's own process, as
-// ctest runs each test), with the demo catalog seeded into the local cloud store when a test asks.
+
+// The application on its own services and its real window, on fresh user folders (each test runs in
+// its own process): what the flows over the product's pages start from. The dialog service is a fake
+// the test answers, or with `realDialogs` the application's own (Qt Quick's dialogs in the window).
+
 #include "Lumaveil/App/Launch/AppDelegate.h"
 #include "Lumaveil/App/Routing/OnboardingManager.h"
 #include "Lumaveil/App/Routing/Router.h"
 #include "Lumaveil/App/Services/AppServices.h"
 #include "Lumaveil/App/Window/LumaveilWindowController.h"
-#include "Lumaveil/Playback/PlayerManager.h"
-#include "Lumaveil/Store/DataStore.h"
-#include "Lumaveil/Store/Library.h"
 #include "Lumaveil/Store/MainSettings.h"
-#include "LumaveilEditor/LumaveilEditor.h"
 #include "LumaveilKit/Cloud/CloudKitManager.h"
-#include "Platform/Cloud/EmbeddedCloudContainer.h"
 #include "Testing/QuickTest.h"
 #include "TovraniCore/Navigation/DialogService.h"
-#include "TovraniFoundation/Codable.h"
 
 #include <QDir>
 #include <QFile>
-#include <QJsonDocument>
-#include <QMimeData>
 #include <QProcess>
 #include <QQmlEngine>
 #include <QQmlProperty>
@@ -35,7 +30,7 @@
 #include <memory>
 #include <vector>
 
-namespace lumaveil::realwindow {
+namespace lumaveil::appflow {
 
 using tovrani::QuickHarness;
 
@@ -81,7 +76,9 @@ inline bool seedDemoCatalog(const QString& root, const QString& media)
     return runProgram(seeder, {QStringLiteral("--root"), root, QStringLiteral("--media"), media});
 }
 
-struct RealWindow : ::testing::Test {
+struct AppFlow : ::testing::Test {
+    // A QML warning of the window fails the test.
+    tovrani::QmlWarningRecorder qmlWarnings;
     QTemporaryDir home;
     std::unique_ptr<QQmlEngine> engine;
     std::unique_ptr<AppDelegate> delegate;
@@ -89,13 +86,15 @@ struct RealWindow : ::testing::Test {
     tovrani::FakeDialogService dialogs;
     AppServices* services = nullptr;
     QQuickWindow* window = nullptr;
+    // The application's own dialog service instead of the fake.
+    bool realDialogs = false;
 
     void SetUp() override
     {
         // Every test runs in its own process (ctest), so the shared services start on these folders.
         for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
             qputenv(variable, QFile::encodeName(home.filePath(QString::fromLatin1(variable))));
-        tovrani::DialogService::setShared(&dialogs);
+        tovrani::DialogService::setShared(realDialogs ? nullptr : &dialogs);
     }
     void TearDown() override
     {
@@ -171,8 +170,7 @@ struct RealWindow : ::testing::Test {
     QQuickItem* waitForShown(const QString& name, int timeoutMs = 20000) const
     {
         QQuickItem* found = nullptr;
-        QTest::qWaitFor([&] { return QuickHarness::isShown(found = item(name)); }, timeoutMs);
-        return QuickHarness::isShown(found) ? found : nullptr;
+        return QTest::qWaitFor([&] { return QuickHarness::isShown(found = item(name)); }, timeoutMs) ? found : nullptr;
     }
     QPoint centre(QQuickItem* target) const { return target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint(); }
     void click(QQuickItem* target) const
@@ -182,6 +180,59 @@ struct RealWindow : ::testing::Test {
         QTest::mouseClick(window, Qt::LeftButton, {}, centre(target));
     }
     QString text(const QString& name) const { return QQmlProperty::read(item(name), QStringLiteral("text")).toString(); }
+
+    // Qt Quick's file dialog of the window, once it is open.
+    QObject* openDialog(int timeoutMs = 20000) const
+    {
+        QObject* dialog = nullptr;
+        const bool isOpen = QTest::qWaitFor(
+            [&] {
+                dialog = window->findChild<QObject*>(QStringLiteral("fileDialog"));
+                return dialog && dialog->property("visible").toBool() && QuickHarness::isShown(item(QStringLiteral("fileDialogListView")));
+            },
+            timeoutMs);
+        return isOpen ? dialog : nullptr;
+    }
+
+    // Goes to `folder` in the open dialog and picks `fileName` from its list as a user does: a click on
+    // the file, then "Open" when the click alone did not accept it.
+    void choose(QObject* dialog, const QString& folder, const QString& fileName) const
+    {
+        dialog->setProperty("currentFolder", QUrl::fromLocalFile(folder));
+        QQuickItem* file = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                QQuickItem* list = item(QStringLiteral("fileDialogListView"));
+                for (int i = 0; list && i < 50; ++i) {
+                    QQuickItem* row = QuickHarness::findItem(list, QStringLiteral("fileDialogDelegate%1").arg(i));
+                    if (row && QQmlProperty::read(row, QStringLiteral("fileName")).toString() == fileName && QuickHarness::isShown(row))
+                        file = row;
+                }
+                return file != nullptr;
+            },
+            20000))
+            << fileName.toStdString() << " is not listed";
+        click(file);
+        if (!QTest::qWaitFor([&] { return !dialog->property("visible").toBool(); }, 1000)) {
+            QQuickItem* open = openButton(window->contentItem());
+            ASSERT_NE(open, nullptr) << "no Open button";
+            click(open);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->property("visible").toBool(); }, 10000)) << "the dialog stayed open";
+    }
+
+    static QQuickItem* openButton(QQuickItem* root)
+    {
+        if (!root)
+            return nullptr;
+        if (root->inherits("QQuickAbstractButton") && QQmlProperty::read(root, QStringLiteral("text")).toString() == QLatin1String("Open")
+            && QuickHarness::isShown(root))
+            return root;
+        for (QQuickItem* child : root->childItems())
+            if (QQuickItem* found = openButton(child))
+                return found;
+        return nullptr;
+    }
 };
 
-} // namespace lumaveil::realwindow
+} // namespace lumaveil::appflow
