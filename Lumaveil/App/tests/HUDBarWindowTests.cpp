@@ -2,6 +2,9 @@
 // nor open while the pointer is on the bar, and each bar control does its own action.
 #include "AppFlowSupport.h"
 
+#include "Lumaveil/Playback/PlayerManager.h"
+#include "Platform/Cloud/EmbeddedCloudContainer.h"
+
 #include <QQmlProperty>
 
 #include <gtest/gtest.h>
