@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QMimeData>
 #include <QQuickItem>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -60,6 +61,8 @@ struct PlaylistWindow {
 
     PlaylistWindow()
     {
+        // The fixture's items name thumbnails that do not exist (/t/…).
+        harness.qmlWarnings().expect(QRegularExpression(QStringLiteral("Cannot read image /t/")));
         PlaylistManager::Options options;
         options.artworkDirectory = dir.filePath("Artwork");
         options.track = [](const QString&, const std::optional<QVariantMap>&) {};

@@ -48,7 +48,9 @@ TEST(WindowControls, PushButtonsTakeTheSchemeOfTheWindow)
         const QPointF inside = button->mapToScene(QPointF(5, button->height() / 2));
         const QColor face = image.pixelColor(int(inside.x() * dpr), int(inside.y() * dpr));
         const QColor label = button->property("labelColor").value<QColor>();
-        EXPECT_EQ(face.lightness() < 128, dark) << face.name().toStdString() << " from " << c.darkAtLaunch;
+        // The unchosen segment lets the window's aurora glow through, so its face is judged by its label: a
+        // dark label in light, a light one in dark, set off from the face either way.
+        EXPECT_EQ(label.lightness() < 128, !dark) << label.name().toStdString() << " from " << c.darkAtLaunch;
         EXPECT_GT(std::abs(face.lightness() - label.lightness()), 100) << face.name().toStdString() << " " << label.name().toStdString();
     }
     tovrani::Theme::shared()->setForcedDark(std::nullopt);
