@@ -3,10 +3,13 @@
 #include "Lumaveil/App/tests/RealWindowSupport.h"
 
 #include <QQmlProperty>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include <malloc.h>
 
 using namespace lumaveil;
 using namespace lumaveil::realwindow;
@@ -147,6 +150,9 @@ TEST_F(BarOverGrid, OnBrowseTheBarsControlsTakeTheirClicksAndTheCardsUnderThemNe
 // deleted an effect item inside the window's hover delivery, which then reached the deleted item.
 TEST_F(BarOverGrid, AfterDiscoverTheBarsControlsOnBrowseTakeThePointerAndTheirClicks)
 {
+    // Freed memory is overwritten, so an item read after its deletion fails here every time.
+    mallopt(M_PERTURB, 0xa5);
+    const auto restore = qScopeGuard([] { mallopt(M_PERTURB, 0); });
     ASSERT_NO_FATAL_FAILURE(checkBarOver(
         BrowserRoute::discover(), QStringLiteral("discoverView"), QStringLiteral("discoverPromotionHost"), QStringLiteral("discoverCard_")));
     checkBarOver(BrowserRoute::browse(), QStringLiteral("browseView"), QStringLiteral("browsePromotionHost"), QStringLiteral("browseCard_"));
