@@ -38,7 +38,10 @@ Item {
         anchors.fill: parent
         visible: root.fillOpacity > 0
         opacity: root.fillOpacity
-        layer.enabled: root.backdrop !== null && visible
+        // On for as long as there is a backdrop, not only while shown: the fill shows on hover, and a
+        // layer switched with it makes and deletes its effect item inside the window's hover delivery,
+        // which then reaches the deleted item.
+        layer.enabled: root.backdrop !== null
         layer.effect: OpacityMask {
             maskSource: Rectangle {
                 width: fill.width

@@ -6,10 +6,13 @@
 #include "Platform/Cloud/EmbeddedCloudContainer.h"
 
 #include <QQmlProperty>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include <malloc.h>
 
 using namespace lumaveil;
 using namespace lumaveil::appflow;
@@ -84,8 +87,6 @@ struct BarOverGrid : AppFlow {
     void checkBarOver(const BrowserRoute& route, const QString& view, const QString& hostName, const QString& cardPrefix);
 };
 
-// One page per test: a page left for another is deleted, and a pointer move after that crashed inside
-// Qt 6.4's hover delivery here, which is not what these tests are about.
 void BarOverGrid::checkBarOver(const BrowserRoute& route, const QString& view, const QString& hostName, const QString& cardPrefix)
 {
     services->router().navigate(route);
@@ -145,5 +146,17 @@ TEST_F(BarOverGrid, OnDiscoverTheBarsControlsTakeTheirClicksAndTheCardsUnderThem
 
 TEST_F(BarOverGrid, OnBrowseTheBarsControlsTakeTheirClicksAndTheCardsUnderThemNeitherLiftNorOpen)
 {
+    checkBarOver(BrowserRoute::browse(), QStringLiteral("browseView"), QStringLiteral("browsePromotionHost"), QStringLiteral("browseCard_"));
+}
+
+// The pointer comes to the bar's controls again on a second page: their hover fill once made and
+// deleted an effect item inside the window's hover delivery, which then reached the deleted item.
+TEST_F(BarOverGrid, AfterDiscoverTheBarsControlsOnBrowseTakeThePointerAndTheirClicks)
+{
+    // Freed memory is overwritten, so an item read after its deletion fails here every time.
+    mallopt(M_PERTURB, 0xa5);
+    const auto restore = qScopeGuard([] { mallopt(M_PERTURB, 0); });
+    ASSERT_NO_FATAL_FAILURE(checkBarOver(
+        BrowserRoute::discover(), QStringLiteral("discoverView"), QStringLiteral("discoverPromotionHost"), QStringLiteral("discoverCard_")));
     checkBarOver(BrowserRoute::browse(), QStringLiteral("browseView"), QStringLiteral("browsePromotionHost"), QStringLiteral("browseCard_"));
 }
