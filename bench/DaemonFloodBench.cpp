@@ -47,12 +47,8 @@ int connectTo(const QString& socketPath)
 
 QByteArray pingFrame(const QString& text)
 {
-    platform::PlistValue request(plist_new_dict());
-    platform::IpcFrame::setString(request.get(), "route", QStringLiteral("ping"));
-    platform::IpcFrame::setString(request.get(), "messageType", QStringLiteral("String"));
-    platform::IpcFrame::setString(request.get(), "replyType", QStringLiteral("String"));
-    platform::IpcFrame::setString(request.get(), "message", text);
-    return platform::IpcFrame::encode(request);
+    return platform::IpcFrame::encodeRequest(QStringLiteral("ping"), QStringLiteral("String"), QStringLiteral("String"),
+        platform::PlistValue(plist_new_string(text.toUtf8().constData())));
 }
 
 // One ping over a fresh connection; whether the expected reply came within 10 s.

@@ -212,13 +212,7 @@ tovrani::Task<PlistValue> IpcClient::sendRaw(QString route, QString messageType,
     tovrani::Clock* clock = m_clock;
     checkSocketLocation(state->endpoint);
 
-    PlistValue request(plist_new_dict());
-    IpcFrame::setString(request.get(), "route", route);
-    IpcFrame::setString(request.get(), "messageType", messageType);
-    IpcFrame::setString(request.get(), "replyType", replyType);
-    if (message)
-        plist_dict_set_item(request.get(), "message", message.release());
-    state->request = IpcFrame::encode(request);
+    state->request = IpcFrame::encodeRequest(route, messageType, replyType, std::move(message));
 
     // A named awaiter: GCC 12 mishandles the lifetime of locals used in a braced temporary here.
     CallAwaiter awaiter(state, clock);

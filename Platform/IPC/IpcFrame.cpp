@@ -16,6 +16,17 @@ QByteArray encode(const PlistValue& dictionary)
     return frame + payload;
 }
 
+QByteArray encodeRequest(const QString& route, const QString& messageType, const QString& replyType, PlistValue message)
+{
+    PlistValue request(plist_new_dict());
+    setString(request.get(), "route", route);
+    setString(request.get(), "messageType", messageType);
+    setString(request.get(), "replyType", replyType);
+    if (message)
+        plist_dict_set_item(request.get(), "message", message.release());
+    return encode(request);
+}
+
 void Reader::append(const char* bytes, qsizetype size)
 {
     // A large frame gets its whole size at once rather than growing by doubling past it.

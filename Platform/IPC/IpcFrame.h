@@ -20,6 +20,8 @@ inline constexpr qsizetype maxPayloadBytes = 1 << 20;
 inline constexpr PlistNestingLimits payloadLimits{64, 1 << 16};
 
 QByteArray encode(const PlistValue& dictionary);
+// The frame of a request (`message` none for a route without one).
+QByteArray encodeRequest(const QString& route, const QString& messageType, const QString& replyType, PlistValue message);
 
 // Accumulates bytes and hands out complete payloads.
 class Reader {

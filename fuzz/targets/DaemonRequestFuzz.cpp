@@ -88,13 +88,7 @@ void run(const QByteArray& input)
 
 QByteArray request(const QString& route, const QString& messageType, const QString& replyType, PlistValue message)
 {
-    PlistValue dictionary(plist_new_dict());
-    IpcFrame::setString(dictionary.get(), "route", route);
-    IpcFrame::setString(dictionary.get(), "messageType", messageType);
-    IpcFrame::setString(dictionary.get(), "replyType", replyType);
-    if (message)
-        plist_dict_set_item(dictionary.get(), "message", message.release());
-    return IpcFrame::encode(dictionary);
+    return IpcFrame::encodeRequest(route, messageType, replyType, std::move(message));
 }
 
 QList<QByteArray> seeds()

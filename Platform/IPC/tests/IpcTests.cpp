@@ -194,13 +194,7 @@ std::vector<PlistValue> framesOf(const QByteArray& bytes)
 
 QByteArray requestFrame(const QString& route, const QString& messageType, const QString& replyType, PlistValue message)
 {
-    PlistValue request(plist_new_dict());
-    IpcFrame::setString(request.get(), "route", route);
-    IpcFrame::setString(request.get(), "messageType", messageType);
-    IpcFrame::setString(request.get(), "replyType", replyType);
-    if (message)
-        plist_dict_set_item(request.get(), "message", message.release());
-    return IpcFrame::encode(request);
+    return IpcFrame::encodeRequest(route, messageType, replyType, std::move(message));
 }
 
 QByteArray echoFrame(const QString& text)
