@@ -16,19 +16,25 @@ namespace tovrani::testing {
 
 class RawConnection {
 public:
+    // A socket not yet connected: its descriptor is taken now, the connection made by connectTo().
+    RawConnection() { m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0); }
     explicit RawConnection(const QString& socketPath)
+        : RawConnection()
+    {
+        connectTo(socketPath);
+    }
+    // Connects the socket; on failure it is closed and isConnected() is false.
+    bool connectTo(const QString& socketPath)
     {
         const QByteArray path = QFile::encodeName(socketPath);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
-        if (size_t(path.size()) >= sizeof(address.sun_path))
-            return;
-        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
-        m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (m_fd >= 0 && ::connect(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
-            ::close(m_fd);
-            m_fd = -1;
-        }
+        const bool fits = size_t(path.size()) < sizeof(address.sun_path);
+        if (fits)
+            std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        if (m_fd >= 0 && (!fits || ::connect(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0))
+            close();
+        return m_fd >= 0;
     }
     RawConnection(RawConnection&& other) noexcept
         : m_fd(std::exchange(other.m_fd, -1))

@@ -356,11 +356,16 @@ void IpcServer::acceptConnections()
             if (m_spareDescriptor >= 0) {
                 ::close(m_spareDescriptor);
                 const int refused = ::accept4(m_listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+                const int refusedError = errno;
                 if (refused >= 0)
                     ::close(refused);
                 m_spareDescriptor = openSpareDescriptor();
                 if (refused >= 0)
                     continue;
+                // The queue was empty (accept reports the missing descriptor first): the next
+                // connection wakes the notifier and is refused the same way.
+                if (m_spareDescriptor >= 0 && (refusedError == EAGAIN || refusedError == EWOULDBLOCK))
+                    return;
             }
         } else {
             tovrani::logError(QStringLiteral("Cannot accept a connection on %1: %2").arg(m_socketPath, errnoText(error)));

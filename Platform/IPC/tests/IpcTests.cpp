@@ -352,19 +352,22 @@ TEST(Ipc, OutOfFileDescriptorsTheServerRefusesConnectionsAndKeepsListening)
     fixture.addRoutes(server);
     server.listen(fixture.socketPath);
 
+    // The clients take their descriptors first; then the limit leaves the server room for only a few
+    // more. The limit bounds descriptor numbers, so it is placed past the fifth free number, wherever
+    // inherited descriptors and holes lie.
+    std::vector<RawConnection> idle(60);
     rlimit original{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &original), 0);
-    int open = 0;
-    for (int fd = 0; fd < 4096; ++fd)
-        open += fcntl(fd, F_GETFD) != -1 ? 1 : 0;
-    std::vector<RawConnection> idle;
+    rlim_t limit = 0;
+    for (int free = 0; free < 5; ++limit)
+        free += fcntl(int(limit), F_GETFD) == -1 ? 1 : 0;
+    ASSERT_LT(limit, original.rlim_cur);
     {
-        // Room for the clients' ends and a few of the server's: the server runs out first.
         rlimit lowered = original;
-        lowered.rlim_cur = rlim_t(open + 70);
+        lowered.rlim_cur = limit;
         ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
-        for (int i = 0; i < 60; ++i) {
-            idle.emplace_back(fixture.socketPath);
+        for (RawConnection& connection : idle) {
+            ASSERT_TRUE(connection.connectTo(fixture.socketPath));
             QCoreApplication::processEvents();
         }
         QCoreApplication::processEvents();
