@@ -18,11 +18,7 @@ class RawConnection {
 public:
     // A socket not yet connected: its descriptor is taken now, the connection made by connectTo().
     RawConnection() { m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0); }
-    explicit RawConnection(const QString& socketPath)
-        : RawConnection()
-    {
-        connectTo(socketPath);
-    }
+    explicit RawConnection(const QString& socketPath) : RawConnection() { connectTo(socketPath); }
     // Connects the socket; on failure it is closed and isConnected() is false.
     bool connectTo(const QString& socketPath)
     {
