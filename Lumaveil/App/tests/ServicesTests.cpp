@@ -83,9 +83,10 @@ struct ServicesFixture : ::testing::Test {
         services = std::make_unique<AppServices>(dependencies());
         QSignalSpy bootstrap(services.get(), &AppServices::cloudUserBootstrapFinished);
         QSignalSpy seeded(services.get(), &AppServices::bundledDefaultSeedFinished);
-        ASSERT_TRUE(bootstrap.wait(5000));
+        // The real seeder decodes the bundled clip and writes its thumbnail: seconds on a loaded machine.
+        ASSERT_TRUE(bootstrap.wait(30000));
         if (seeded.isEmpty())
-            ASSERT_TRUE(seeded.wait(5000));
+            ASSERT_TRUE(seeded.wait(30000));
     }
 
     template <typename T>
