@@ -85,8 +85,9 @@ struct ServicesFixture : ::testing::Test {
         QSignalSpy seeded(services.get(), &AppServices::bundledDefaultSeedFinished);
         // The real seeder decodes the bundled clip and writes its thumbnail: seconds on a loaded machine.
         ASSERT_TRUE(bootstrap.wait(30000));
-        if (seeded.isEmpty())
+        if (seeded.isEmpty()) {
             ASSERT_TRUE(seeded.wait(30000));
+        }
     }
 
     template <typename T>
