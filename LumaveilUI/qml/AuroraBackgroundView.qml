@@ -28,7 +28,10 @@ Item {
         id: glow
         objectName: "auroraGlow"
         anchors.fill: parent
-        color: Theme.controlAccentColor
+        // The window-background material seen in the window: its colour with a light tint of the
+        // accent (the glow saturates it fivefold).
+        color: Qt.tint(Theme.windowBackgroundColor,
+                       Qt.rgba(Theme.controlAccentColor.r, Theme.controlAccentColor.g, Theme.controlAccentColor.b, 0.15))
         intensity: root.intensity
         widthScale: root.widthScale
         heightScale: root.heightScale
