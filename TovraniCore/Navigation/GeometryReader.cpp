@@ -4,9 +4,7 @@
 
 namespace tovrani {
 
-GeometryReader::GeometryReader(QQuickItem* parent)
-    : QQuickItem(parent)
-    , m_identifier(QUuid::createUuid().toString(QUuid::WithoutBraces))
+GeometryReader::GeometryReader(QQuickItem* parent) : QQuickItem(parent), m_identifier(QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
     setVisible(false);
     watchGeometry();
