@@ -56,7 +56,8 @@ void OverlayPresentation::bindFlag()
                 readFlag();
             });
         } else {
-            logWarn(QStringLiteral("Overlay presenter: %1 has no boolean property \"%2\"").arg(QString::fromLatin1(m_target->metaObject()->className()), m_propertyName));
+            logWarn(QStringLiteral("Overlay presenter: %1 has no boolean property \"%2\"")
+                        .arg(QString::fromLatin1(m_target->metaObject()->className()), m_propertyName));
         }
     }
     readFlag();
