@@ -1,10 +1,13 @@
 #include "TovraniCore/Animation/ViewAnimation.h"
 
+#include "TovraniCore/Views/LayoutConstraints.h"
 #include "TovraniCore/Windows/WindowHelpers.h"
 
 #include <QParallelAnimationGroup>
 #include <QPointer>
 #include <QPropertyAnimation>
+#include <QQmlProperty>
+#include <QSet>
 
 namespace tovrani {
 
@@ -17,22 +20,6 @@ QPropertyAnimation* fade(QQuickItem* item, qreal to, int durationMs)
     animation->setEndValue(to);
     animation->setEasingCurve(defaultTimingFunction());
     return animation;
-}
-
-void centre(QQuickItem* child, QQuickItem* container)
-{
-    QPointer<QQuickItem> guardedChild(child);
-    QPointer<QQuickItem> guardedContainer(container);
-    const auto follow = [guardedChild, guardedContainer] {
-        if (guardedChild && guardedContainer && guardedChild->parentItem() == guardedContainer)
-            guardedChild->setPosition(
-                {(guardedContainer->width() - guardedChild->width()) / 2, (guardedContainer->height() - guardedChild->height()) / 2});
-    };
-    for (auto signal : {&QQuickItem::widthChanged, &QQuickItem::heightChanged}) {
-        QObject::connect(container, signal, child, follow);
-        QObject::connect(child, signal, child, follow);
-    }
-    follow();
 }
 
 } // namespace
@@ -89,9 +76,9 @@ void addChildAnimated(QQuickItem* container, QQuickItem* child, int durationMs, 
     child->setOpacity(0.0);
     child->setParentItem(container);
     if (layout == LayoutConstraint::pinToEdges)
-        embed(child, container);
+        activateConstraints(child, ConstraintsSet::fillSuperview);
     else if (layout == LayoutConstraint::center)
-        centre(child, container);
+        activateConstraints(child, ConstraintsSet::centerInSuperview);
     fade(child, 1.0, durationMs)->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
@@ -121,6 +108,28 @@ void replaceAnimated(QQuickItem* container, QQuickItem* oldItem, QQuickItem* new
             completion();
     });
     group->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void disableActions(QQuickItem* item)
+{
+    if (!item)
+        return;
+    static const QSet<QString> animatedProperties{QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("width"), QStringLiteral("height"),
+        QStringLiteral("visible"), QStringLiteral("source"), QStringLiteral("sourceComponent")};
+    // A Behavior is a child of the item it is declared on.
+    for (QObject* child : item->children()) {
+        if (!child->inherits("QQuickBehavior"))
+            continue;
+        const auto target = child->property("targetProperty").value<QQmlProperty>();
+        if (target.object() == item && animatedProperties.contains(target.name()))
+            child->setProperty("enabled", false);
+    }
+    for (const char* name : {"add", "remove", "move", "populate", "displaced", "addDisplaced", "removeDisplaced", "moveDisplaced"}) {
+        if (item->metaObject()->indexOfProperty(name) < 0)
+            continue;
+        if (QObject* transition = item->property(name).value<QObject*>(); transition && transition->inherits("QQuickTransition"))
+            transition->setProperty("enabled", false);
+    }
 }
 
 QCursor resizeNorthSouthCursor()

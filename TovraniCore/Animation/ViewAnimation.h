@@ -1,7 +1,7 @@
 #pragma once
 
 // Fading items in and out, adding, removing and exchanging them with animation, on the ease-in-out curve;
-// and the window-resize cursors.
+// switching implicit animations off; and the window-resize cursors.
 
 #include <QCursor>
 #include <QQuickItem>
@@ -34,6 +34,12 @@ void addChildAnimated(QQuickItem* container, QQuickItem* child, int durationMs, 
 // addChildAnimated does: the exchange takes twice the duration.
 void replaceAnimated(QQuickItem* container, QQuickItem* oldItem, QQuickItem* newItem, int durationMs, std::optional<LayoutConstraint> layout = {},
     bool slide = false, std::function<void()> completion = {});
+
+// Switches off the item's implicit animations of its position, size, ordering in and out, contents and
+// children: its Behaviors on x, y, width, height, visible, source and sourceComponent, and the add,
+// remove, move, populate and displaced transitions of a positioner or view. Other Behaviors (opacity,
+// colour, scale…) keep animating.
+void disableActions(QQuickItem* item);
 
 // Window-resize cursors.
 QCursor resizeNorthSouthCursor();

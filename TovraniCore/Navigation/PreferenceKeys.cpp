@@ -100,6 +100,25 @@ void Preference::setDimension(double dimension)
     Q_EMIT reportChanged();
 }
 
+void Preference::setGeometry(double geometry)
+{
+    m_geometry = geometry;
+    notifyCollectors();
+    Q_EMIT reportChanged();
+}
+
+void Preference::clear()
+{
+    if (!m_bounds && !m_dimension && !m_geometry && !m_size)
+        return;
+    m_bounds.reset();
+    m_dimension.reset();
+    m_geometry.reset();
+    m_size.reset();
+    notifyCollectors();
+    Q_EMIT reportChanged();
+}
+
 void Preference::setSize(QSizeF size)
 {
     m_size = size;
@@ -172,8 +191,20 @@ QVariant PreferenceCollector::value() const
     }
     case Key::Dimension: return m_dimension;
     case Key::Size: return m_size;
+    case Key::Geometry: return m_geometry;
     }
     return {};
+}
+
+QVariantMap PreferenceCollector::boundsById() const
+{
+    QVariantMap out;
+    for (const auto& record : m_bounds) {
+        const QString id = record.id.toString(QUuid::WithoutBraces);
+        if (!out.contains(id))
+            out.insert(id, record.bounds);
+    }
+    return out;
 }
 
 void PreferenceCollector::setNeedsReduce()
@@ -220,6 +251,16 @@ void PreferenceCollector::reduce()
         });
         changed = value != m_dimension;
         m_dimension = value;
+        break;
+    }
+    case Key::Geometry: {
+        double value = GeometryPreferenceKey::defaultValue;
+        forEachReport(this, [&](const Preference& report) {
+            if (report.geometry())
+                GeometryPreferenceKey::reduce(value, *report.geometry());
+        });
+        changed = value != m_geometry;
+        m_geometry = value;
         break;
     }
     case Key::Size: {

@@ -1,6 +1,6 @@
 #pragma once
 
-// Geometry that items report up the tree: records, the three keys' reductions, and the QML side — the
+// Geometry that items report up the tree: records, the four keys' reductions, and the QML side — the
 // `Preference` attached type on a reporting item and `PreferenceCollector`, which reduces the reports of
 // everything below it in tree order (earlier siblings first, parents before their children), at most
 // once per event-loop turn, and signals only when the reduced value changed.
@@ -16,6 +16,7 @@
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace tovrani {
@@ -52,6 +53,13 @@ struct DimensionPreferenceKey {
     static void reduce(Value& value, const Value& next) { value = next; }
 };
 
+// One measure of geometry (a width, a height, an offset) from any number of readers: the largest wins.
+struct GeometryPreferenceKey {
+    using Value = double;
+    static constexpr Value defaultValue = 0;
+    static void reduce(Value& value, const Value& next) { value = std::max(value, next); }
+};
+
 struct SizePreferenceKey {
     using Value = QSizeF;
     static Value defaultValue; // settable, process-wide
@@ -61,7 +69,8 @@ struct SizePreferenceKey {
 class PreferenceCollector;
 
 // What one item reports. From QML: `Preference.bounds: [{ id: "<uuid>", bounds: Qt.rect(…) }]`,
-// `Preference.dimension: 12`, `Preference.size: Qt.size(…)`; unset keys report nothing.
+// `Preference.dimension: 12`, `Preference.geometry: 40`, `Preference.size: Qt.size(…)`; unset keys
+// report nothing.
 class Preference : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -69,6 +78,7 @@ class Preference : public QObject {
     QML_UNCREATABLE("Preference is an attached type")
     Q_PROPERTY(QVariantList bounds READ boundsValue WRITE setBoundsValue NOTIFY reportChanged)
     Q_PROPERTY(double dimension READ dimensionValue WRITE setDimension NOTIFY reportChanged)
+    Q_PROPERTY(double geometry READ geometryValue WRITE setGeometry NOTIFY reportChanged)
     Q_PROPERTY(QSizeF size READ sizeValue WRITE setSize NOTIFY reportChanged)
 
 public:
@@ -81,12 +91,17 @@ public:
     void setBounds(IdentifiableBoundsPreferenceKey::Value bounds);
     const std::optional<double>& dimension() const { return m_dimension; }
     void setDimension(double dimension);
+    const std::optional<double>& geometry() const { return m_geometry; }
+    void setGeometry(double geometry);
     const std::optional<QSizeF>& size() const { return m_size; }
     void setSize(QSizeF size);
+    // Reports nothing under any key.
+    void clear();
 
     QVariantList boundsValue() const;
     void setBoundsValue(const QVariantList& records);
     double dimensionValue() const { return m_dimension.value_or(DimensionPreferenceKey::defaultValue); }
+    double geometryValue() const { return m_geometry.value_or(GeometryPreferenceKey::defaultValue); }
     QSizeF sizeValue() const { return m_size.value_or(SizePreferenceKey::defaultValue); }
 
 Q_SIGNALS:
@@ -99,6 +114,7 @@ private:
     QPointer<QQuickItem> m_item;
     std::optional<IdentifiableBoundsPreferenceKey::Value> m_bounds;
     std::optional<double> m_dimension;
+    std::optional<double> m_geometry;
     std::optional<QSizeF> m_size;
     // Held as plain objects: a collector being destroyed still reaches here through its children.
     QList<QPointer<QObject>> m_collectors;
@@ -109,11 +125,14 @@ class PreferenceCollector : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(Key key READ key WRITE setKey NOTIFY keyChanged)
-    // The reduced value: a list of { id, bounds } for bounds, a number for dimension, a size for size.
+    // The reduced value: a list of { id, bounds } for bounds, a number for dimension and geometry, a
+    // size for size.
     Q_PROPERTY(QVariant value READ value NOTIFY valueChanged)
+    // For bounds: each id with the bounds of its first record.
+    Q_PROPERTY(QVariantMap boundsById READ boundsById NOTIFY valueChanged)
 
 public:
-    enum class Key { Bounds, Dimension, Size };
+    enum class Key { Bounds, Dimension, Size, Geometry };
     Q_ENUM(Key)
 
     explicit PreferenceCollector(QQuickItem* parent = nullptr);
@@ -125,9 +144,11 @@ public:
     Key key() const { return m_key; }
     void setKey(Key key);
     QVariant value() const;
+    QVariantMap boundsById() const;
 
     const IdentifiableBoundsPreferenceKey::Value& boundsValue() const { return m_bounds; }
     double dimensionValue() const { return m_dimension; }
+    double geometryValue() const { return m_geometry; }
     QSizeF sizeValue() const { return m_size; }
 
     // Asks for a reduction on the next turn of the event loop; several asks in one turn make one.
@@ -148,6 +169,7 @@ private:
     bool m_reducePending = false;
     IdentifiableBoundsPreferenceKey::Value m_bounds;
     double m_dimension = DimensionPreferenceKey::defaultValue;
+    double m_geometry = GeometryPreferenceKey::defaultValue;
     QSizeF m_size = SizePreferenceKey::defaultValue;
 };
 

@@ -2,6 +2,7 @@
 
 #include "TovraniCore/Links/LinkOpener.h"
 #include "TovraniCore/Navigation/Environment.h"
+#include "TovraniCore/Views/LayoutConstraints.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -15,12 +16,6 @@
 #include <QUuid>
 
 namespace tovrani {
-
-namespace {
-
-const QString fillName = QStringLiteral("tovraniEmbedFill");
-
-} // namespace
 
 void presentSheet(QQuickWindow* window, QQuickItem* content, const std::optional<QString>&, QSizeF size, SheetPresenter& presenter)
 {
@@ -57,27 +52,14 @@ void embed(QQuickItem* child, QQuickItem* container, Ordering ordering, QQuickIt
         if (!children.isEmpty() && children.first() != child)
             child->stackBefore(children.first());
     }
-    // The fill lives in a helper object of the child: removing it cuts exactly these connections.
-    auto* fill = new QObject(child);
-    fill->setObjectName(fillName);
-    QPointer<QQuickItem> guardedChild(child);
-    QPointer<QQuickItem> guardedContainer(container);
-    const auto follow = [guardedChild, guardedContainer] {
-        if (guardedChild && guardedContainer) {
-            guardedChild->setPosition(QPointF(0, 0));
-            guardedChild->setSize(guardedContainer->size());
-        }
-    };
-    QObject::connect(container, &QQuickItem::widthChanged, fill, follow);
-    QObject::connect(container, &QQuickItem::heightChanged, fill, follow);
-    follow();
+    activateConstraints(child, ConstraintsSet::fillSuperview);
 }
 
 void dislodgeFromParent(QQuickItem* child)
 {
     if (!child || !child->parentItem())
         return;
-    delete child->findChild<QObject*>(fillName, Qt::FindDirectChildrenOnly);
+    deactivateConstraints(child, ConstraintsSet::fillSuperview);
     child->setParentItem(nullptr);
 }
 

@@ -1,5 +1,6 @@
 #include "TovraniCore/Animation/ViewAnimation.h"
 #include "TovraniCore/Geometry/Geometry.h"
+#include "TovraniCore/Views/LayoutConstraints.h"
 
 #include "Testing/QuickTest.h"
 
@@ -91,4 +92,120 @@ Item {
     ASSERT_TRUE(QTest::qWaitFor([&] { return newItem->opacity() == 1.0; }, 5000));
     EXPECT_FALSE(cursorNamed(QStringLiteral("noSuchCursor")).has_value());
     EXPECT_EQ(cursorNamed(QStringLiteral("_windowResizeEastWestCursor"))->shape(), Qt::SizeHorCursor);
+}
+
+TEST(LayoutConstraintsTest, SetsPlaceTheItemWhileActiveAndLeaveItWhereItIsAfterwards)
+{
+    struct Case {
+        ConstraintsSet set;
+        QRectF activated;
+        // After the parent became 300 × 200 and the item's implicit size 60 × 30.
+        QRectF followed;
+        // Deactivated, then the parent 100 × 60 and the implicit size 50 × 50.
+        QRectF released;
+    };
+    const Case cases[] = {
+        {ConstraintsSet::centerInSuperview, {80, 40, 40, 20}, {120, 85, 60, 30}, {120, 85, 50, 50}},
+        {ConstraintsSet::fillSuperview, {0, 0, 200, 100}, {0, 0, 300, 200}, {0, 0, 300, 200}},
+        {ConstraintsSet::pinToSize, {5, 5, 40, 20}, {5, 5, 40, 20}, {5, 5, 50, 50}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.set));
+        QQuickItem parent;
+        parent.setSize({200, 100});
+        QQuickItem item(&parent);
+        item.setParentItem(&parent);
+        item.setPosition({5, 5});
+        item.setImplicitWidth(40);
+        item.setImplicitHeight(20);
+
+        activateConstraints(&item, c.set);
+        activateConstraints(&item, c.set); // again: the same placement
+        EXPECT_TRUE(hasConstraints(&item, c.set));
+        EXPECT_EQ(QRectF(item.position(), item.size()), c.activated);
+        parent.setSize({300, 200});
+        item.setImplicitWidth(60);
+        item.setImplicitHeight(30);
+        EXPECT_EQ(QRectF(item.position(), item.size()), c.followed);
+
+        deactivateConstraints(&item, c.set);
+        EXPECT_FALSE(hasConstraints(&item, c.set));
+        parent.setSize({100, 60});
+        item.setImplicitWidth(50);
+        item.setImplicitHeight(50);
+        EXPECT_EQ(QRectF(item.position(), item.size()), c.released);
+    }
+}
+
+TEST(LayoutConstraintsTest, ParentRelativeSetsNeedAParentAndAnEmptyItemPinsToNothing)
+{
+    QQuickItem orphan;
+    orphan.setSize({30, 30});
+    EXPECT_THROW(activateConstraints(&orphan, ConstraintsSet::fillSuperview), std::logic_error);
+    EXPECT_THROW(activateConstraints(&orphan, ConstraintsSet::centerInSuperview), std::logic_error);
+    EXPECT_EQ(orphan.size(), QSizeF(30, 30));
+
+    QQuickItem empty;
+    activateConstraints(&empty, ConstraintsSet::pinToSize);
+    empty.setImplicitWidth(10);
+    empty.setImplicitHeight(10);
+    EXPECT_EQ(empty.size(), QSizeF(0, 0));
+}
+
+TEST(ViewAnimationTest, AddingPinnedToTheEdgesFillsTheContainerAndFollowsIt)
+{
+    QQuickItem container;
+    container.setSize({120, 90});
+    QQuickItem child;
+    child.setSize({10, 10});
+    addChildAnimated(&container, &child, 10, LayoutConstraint::pinToEdges);
+    EXPECT_EQ(child.parentItem(), &container);
+    EXPECT_EQ(QRectF(child.position(), child.size()), QRectF(0, 0, 120, 90));
+    container.setSize({200, 50});
+    EXPECT_EQ(child.size(), QSizeF(200, 50));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return child.opacity() == 1.0; }, 5000));
+}
+
+TEST(ViewAnimationTest, DisablingActionsStopsGeometryAndContentAnimationsOnly)
+{
+    QuickHarness harness;
+    QObject* root = harness.loadData(R"(
+import QtQuick
+Item {
+    Rectangle {
+        objectName: "layer"
+        width: 10; height: 10
+        Behavior on x { objectName: "x"; NumberAnimation { duration: 100000 } }
+        Behavior on width { objectName: "width"; NumberAnimation { duration: 100000 } }
+        Behavior on visible { objectName: "visible"; NumberAnimation { duration: 100000 } }
+        Behavior on opacity { objectName: "opacity"; NumberAnimation { duration: 100000 } }
+        Behavior on color { objectName: "color"; ColorAnimation { duration: 100000 } }
+    }
+    Column {
+        objectName: "column"
+        add: Transition { objectName: "add"; NumberAnimation { properties: "y"; duration: 100000 } }
+        move: Transition { objectName: "move"; NumberAnimation { properties: "y"; duration: 100000 } }
+    }
+}
+)",
+        {}, {100, 100});
+    ASSERT_TRUE(root) << harness.errors().toStdString();
+    QQuickItem* layer = harness.item(QStringLiteral("layer"));
+    QQuickItem* column = harness.item(QStringLiteral("column"));
+    disableActions(layer);
+    disableActions(column);
+    disableActions(nullptr);
+
+    const auto isEnabled = [&](const char* name) { return root->findChild<QObject*>(QString::fromLatin1(name))->property("enabled").toBool(); };
+    for (const char* name : {"x", "width", "visible", "add", "move"})
+        EXPECT_FALSE(isEnabled(name)) << name;
+    for (const char* name : {"opacity", "color"})
+        EXPECT_TRUE(isEnabled(name)) << name;
+    // Written as QML writes them, through the Behaviors.
+    layer->setProperty("x", 40);
+    layer->setProperty("width", 70);
+    layer->setProperty("opacity", 0.5);
+    EXPECT_EQ(layer->x(), 40.0);
+    EXPECT_EQ(layer->width(), 70.0);
+    EXPECT_GT(layer->opacity(), 0.5) << "still animating";
 }

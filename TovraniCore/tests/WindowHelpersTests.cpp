@@ -2,6 +2,7 @@
 
 #include "Testing/QuickTest.h"
 #include "TovraniCore/Navigation/Environment.h"
+#include "TovraniCore/Views/LayoutConstraints.h"
 
 #include "TovraniCore/tests/SystemTestBus.h"
 
@@ -108,7 +109,7 @@ TEST(WindowHelpersTest, EmbeddedItemsFillTheirContainerUntilDislodged)
 
     embed(&child, &container);
     EXPECT_EQ(container.childItems().size(), 2) << "embedding again changes nothing";
-    EXPECT_EQ(child.findChildren<QObject*>(QString(), Qt::FindDirectChildrenOnly).size(), 1) << "one fill";
+    EXPECT_TRUE(hasConstraints(&child, ConstraintsSet::fillSuperview));
 
     QQuickItem above;
     embed(&above, &container, Ordering::above, &child);
