@@ -14,7 +14,9 @@ namespace lumaveil {
 // MARK: - Both kinds of source
 
 CardPromotionSourceBase::CardPromotionSourceBase(QObject* attachee)
-    : QObject(attachee), m_item(qobject_cast<QQuickItem*>(attachee)), m_active(m_item && !sourcesAreSwitchedOff())
+    : QObject(attachee)
+    , m_item(qobject_cast<QQuickItem*>(attachee))
+    , m_active(m_item && !sourcesAreSwitchedOff())
 {
 }
 
@@ -69,7 +71,8 @@ bool cardPromotionIsLaterInTreeOrder(const QQuickItem* a, const QQuickItem* b)
 }
 
 CardPromotionReductionRecorder::CardPromotionReductionRecorder(const QString& kind, CardPromotionDiagnostics& diagnostics)
-    : m_diagnostics(diagnostics), m_kind(kind)
+    : m_diagnostics(diagnostics)
+    , m_kind(kind)
 {
     // Read before the diagnostics lock is taken, never inside it.
     if (m_diagnostics.enabled())
@@ -227,8 +230,11 @@ void CardPromotionSourceVisual::setEnabled(bool enabled)
         return;
     m_enabled = enabled;
     Q_EMIT enabledChanged();
-    if (m_item)
-        m_item->setOpacity(m_enabled && isPromoted() ? 0 : 1);
+    if (m_enabled)
+        apply();
+    else if (m_hid && m_item)
+        m_item->setOpacity(1);
+    m_hid = false;
 }
 
 void CardPromotionSourceVisual::resolve()
@@ -253,8 +259,10 @@ void CardPromotionSourceVisual::apply()
 {
     const bool promoted = isPromoted();
     // Set directly, past any Behavior: the card vanishes and returns at once.
-    if (m_enabled && m_item)
+    if (m_enabled && m_item) {
         m_item->setOpacity(promoted ? 0 : 1);
+        m_hid = promoted;
+    }
     if (promoted != m_lastPromoted) {
         m_lastPromoted = promoted;
         Q_EMIT isPromotedChanged();

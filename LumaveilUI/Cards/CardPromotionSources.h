@@ -8,8 +8,8 @@
 // cards with one id the later in tree order wins), and the merge counted as preference reductions.
 //
 // `CardPromotionSourceVisual.enabled: true` on a card (or an item inside it) hides it while its frame
-// source is promoted, never animated; `CardPromotionSourceVisual.isPromoted` is that flag (false outside
-// any frame source).
+// source is promoted, never animated (it then owns the item's opacity); `CardPromotionSourceVisual.isPromoted`
+// is that flag (false outside any frame source).
 
 #include "LumaveilUI/Cards/CardPromotionDiagnostics.h"
 #include "LumaveilUI/Cards/CardScrollActivity.h"
@@ -227,6 +227,7 @@ private:
     QPointer<QQuickItem> m_item;
     QPointer<CardPromotionFrameSource> m_source;
     bool m_enabled = false;
+    bool m_hid = false;
     bool m_lastPromoted = false;
     QList<QMetaObject::Connection> m_connections;
 };

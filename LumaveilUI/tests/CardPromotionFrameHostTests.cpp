@@ -83,12 +83,13 @@ Item {
 // The process's switches with a Discover perf mode of the test's choosing.
 struct PerfMode {
     explicit PerfMode(const QString& words)
-        : switches([words](const char* name) -> std::optional<QString> {
-            if (qstrcmp(name, "LUMAVEIL_DISCOVER_PERF_MODE") == 0)
-                return words;
-            return std::nullopt;
-        },
-              defaults)
+        : switches(
+            [words](const char* name) -> std::optional<QString> {
+                if (qstrcmp(name, "LUMAVEIL_DISCOVER_PERF_MODE") == 0)
+                    return words;
+                return std::nullopt;
+            },
+            defaults)
     {
     }
     QTemporaryDir folder;
