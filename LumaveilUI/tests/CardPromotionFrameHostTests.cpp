@@ -224,6 +224,29 @@ TEST(CardPromotionFrameHost, ScrollingEndsThePromotionAndARestingPointerLiftsAga
         5000));
 }
 
+TEST(CardPromotionFrameHost, DisablingTheHostLetsTheCopyGoAndTracksNothingUntilEnabledAgain)
+{
+    FrameHostFixture f;
+    ASSERT_TRUE(f.host) << f.harness.errors().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.host->sourceCount() == 3; }, 5000));
+    ASSERT_TRUE(f.hover("card0"));
+
+    f.host->setProperty("isEnabled", false);
+    EXPECT_TRUE(f.host->state().isExiting("card0"));
+    // While the card is still active the tracking view stays, tracking nothing; then it goes.
+    EXPECT_TRUE(f.host->isTrackingViewPresent());
+    EXPECT_FALSE(f.host->isTrackingEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.host->activeIDText().isEmpty(); }, 5000));
+    EXPECT_FALSE(f.host->isTrackingViewPresent());
+    QTest::mouseMove(f.window, f.at("card1"));
+    QTest::qWait(100);
+    EXPECT_TRUE(f.host->activeIDText().isEmpty());
+
+    // Enabled again, the card under the resting pointer is promoted without a move.
+    f.host->setProperty("isEnabled", true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f.host->activeIDText() == "card1"; }, 5000));
+}
+
 TEST(CardPromotionFrameHost, PerformanceWordsSwitchSourcesAndTheHostOff)
 {
     {
