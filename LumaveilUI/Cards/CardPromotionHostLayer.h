@@ -8,10 +8,15 @@
 
 #include "LumaveilUI/Cards/CardPromotionCoordinator.h"
 #include "LumaveilUI/Cards/CardPromotionDiagnostics.h"
+#include "LumaveilUI/Cards/CardPromotionHostSupport.h"
+#include "LumaveilUI/Cards/CardPromotionSources.h"
+#include "LumaveilUI/Cards/CardPromotionUnifiedHost.h"
 
 #include <QHash>
 #include <QPointF>
 #include <QSet>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <memory>
@@ -148,6 +153,8 @@ public:
 
     // Counts recorded without diagnostics writes (state-write checks of "promotedIDs").
     int promotedIDsWrites = 0;
+    // Runs after a timer changed the state (an exit's removal, the lift).
+    std::function<void()> onChanged;
 
 private:
     template <typename F>
@@ -188,6 +195,8 @@ private:
             m_exitOrder.removeAll(id);
             m_exitTasks.remove(id);
             syncPromotedIDs();
+            if (onChanged)
+                onChanged();
         }));
     }
 
@@ -217,6 +226,8 @@ private:
             if (m_activeID == id)
                 m_transformActiveID = id;
             m_pendingTransformID.reset();
+            if (onChanged)
+                onChanged();
         });
     }
 
@@ -245,6 +256,91 @@ private:
     tovrani::TimerHandle m_transformTask;
     QHash<ID, tovrani::TimerHandle> m_exitTasks;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+// The frame-based host for QML (CardPromotionHost.qml lays the copies over the contents): the cards
+// inside are frame sources; the card under the pointer becomes `activeID` and its copy is drawn at the
+// card's frame from `renderedModel` (exiting copies first, the active one last), untransformed at first
+// and transformed (`transformIsActive`) one turn later. `promotedIDs` lists the cards whose copies are
+// drawn; the host hides no card itself (cards bind `CardPromotionFrameSource.isPromoted` to it and hide
+// through `CardPromotionSourceVisual`). It takes no taps, menus or exclusion frames: every click goes
+// through to the cards.
+class CardPromotionHostLayer : public CardPromotionFrameReader, public CardPointerListener, public CardContainerScrollingListener {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString activeID READ activeIDText WRITE setActiveID NOTIFY activeIDChanged)
+    Q_PROPERTY(QStringList promotedIDs READ promotedIDs NOTIFY promotedIDsChanged)
+    Q_PROPERTY(bool isEnabled READ isPromotionEnabled WRITE setPromotionEnabled NOTIFY isEnabledChanged)
+    Q_PROPERTY(QString diagnosticsName READ diagnosticsName WRITE setDiagnosticsName NOTIFY diagnosticsNameChanged)
+    Q_PROPERTY(bool allowsHitTesting READ allowsHitTesting WRITE setAllowsHitTesting NOTIFY allowsHitTestingChanged)
+    Q_PROPERTY(bool isHostRemoved READ isHostRemoved CONSTANT)
+    Q_PROPERTY(lumaveil::CardPromotionRenderedModel* renderedModel READ renderedModel CONSTANT)
+    Q_PROPERTY(bool isTrackingViewPresent READ isTrackingViewPresent NOTIFY trackingChanged)
+    Q_PROPERTY(bool isTrackingEnabled READ isTrackingEnabled NOTIFY trackingChanged)
+    Q_PROPERTY(bool effectiveIsScrolling READ effectiveIsScrolling NOTIFY trackingChanged)
+
+public:
+    explicit CardPromotionHostLayer(QQuickItem* parent = nullptr);
+    ~CardPromotionHostLayer() override;
+
+    QString activeIDText() const { return m_activeID.value_or(QString()); }
+    // The caller's write of the active card (an empty id: none).
+    void setActiveID(const QString& id);
+    QStringList promotedIDs() const;
+    bool isPromotionEnabled() const { return m_state.isEnabled; }
+    void setPromotionEnabled(bool enabled);
+    QString diagnosticsName() const { return m_diagnosticsName; }
+    void setDiagnosticsName(const QString& name);
+    bool allowsHitTesting() const { return m_allowsHitTesting; }
+    void setAllowsHitTesting(bool allows);
+    // "noCardPromotionHost": the host does nothing.
+    bool isHostRemoved() const { return m_removed; }
+    CardPromotionRenderedModel* renderedModel() { return &m_rendered; }
+    // The tracking view is there while the host is enabled or a card is still active.
+    bool isTrackingViewPresent() const { return m_state.isEnabled || m_activeID.has_value(); }
+    bool isTrackingEnabled() const { return m_state.isTrackingEnabled(); }
+    bool effectiveIsScrolling() const { return m_state.effectiveIsScrolling(); }
+    const CardPromotionHostLayerState<QString>& state() const { return m_state; }
+
+    bool pointerEvent(const Event& event) override;
+    void descendantContainerScrollingChanged(const CardScrollActivity* container, bool isScrolling) override;
+
+Q_SIGNALS:
+    void activeIDChanged();
+    void promotedIDsChanged();
+    void isEnabledChanged();
+    void diagnosticsNameChanged();
+    void allowsHitTestingChanged();
+    void trackingChanged();
+
+protected:
+    bool readsSources() const override { return !m_removed; }
+    void framesCollected() override;
+    void windowChanged(QQuickWindow* window) override;
+
+private:
+    void updateScrolling();
+    // Publishes the state: the copies, and the properties that changed.
+    // Outside a pass, a change the tracker must hear of asks for one.
+    void refresh(bool inPass = false);
+    void updateTracking();
+
+    const bool m_removed;
+    QString m_diagnosticsName;
+    bool m_allowsHitTesting = false;
+    std::optional<QString> m_activeID;
+    std::optional<QSet<QString>> m_promoted = QSet<QString>();
+    CardPromotionHostLayerState<QString> m_state;
+    std::unique_ptr<CardPromotionTracker> m_tracker;
+    CardPromotionRenderedModel m_rendered;
+    CardContainerScrollingObserver m_scrolling;
+    CardPromotionDescendantScrolling m_descendantScrolling;
+    bool m_appeared = false;
+    bool m_listening = false;
+    bool m_lastEffectiveScrolling = false;
+    std::optional<QString> m_publishedActiveID;
+    QSet<QString> m_publishedPromoted;
+    bool m_publishedTracking[3] = {true, true, false};
 };
 
 } // namespace lumaveil

@@ -190,7 +190,8 @@ void CardPromotionTracker::beginTap(QPointF point)
 bool CardPromotionTracker::endTap(QPointF point)
 {
     bool recognised = false;
-    if (m_config.isEnabled && isInteractive(point) && m_pendingTapID && m_pendingTapStart) {
+    // A host that hears no taps (the frame-based one) lets every release through.
+    if (onTap && m_config.isEnabled && isInteractive(point) && m_pendingTapID && m_pendingTapStart) {
         const auto frame = m_config.frames.constFind(*m_pendingTapID);
         const QPointF moved = point - *m_pendingTapStart;
         recognised = frame != m_config.frames.cend() && halfOpenContains(grown(*frame, 1), point)

@@ -14,16 +14,13 @@ namespace lumaveil {
 
 // MARK: - Source
 
-CardPromotionSource::CardPromotionSource(QObject* attachee) : QObject(attachee), m_item(qobject_cast<QQuickItem*>(attachee))
+CardPromotionSource::CardPromotionSource(QObject* attachee) : CardPromotionSourceBase(attachee)
 {
-    if (!m_item || LumaveilPerformanceIsolation::discoverPerfModeContains(QStringLiteral("noCardPromotionSources")))
-        return;
-    connect(m_item, &QQuickItem::parentChanged, this, &CardPromotionSource::attach);
-    connect(m_item, &QQuickItem::windowChanged, this, &CardPromotionSource::attach);
-    m_scrolling.observe(m_item, [this] {
-        if (m_host)
-            m_host->setNeedsCollect();
-    });
+    watch([this] { attach(); },
+        [this] {
+            if (m_host)
+                m_host->setNeedsCollect();
+        });
 }
 
 CardPromotionSource::~CardPromotionSource()
@@ -35,15 +32,6 @@ CardPromotionSource::~CardPromotionSource()
 CardPromotionSource* CardPromotionSource::qmlAttachedProperties(QObject* object)
 {
     return new CardPromotionSource(object);
-}
-
-void CardPromotionSource::setId(const QString& id)
-{
-    if (m_id == id)
-        return;
-    m_id = id;
-    Q_EMIT idChanged();
-    attach();
 }
 
 void CardPromotionSource::setPayload(const QVariant& payload)
@@ -62,11 +50,11 @@ void CardPromotionSource::setHidden(bool hidden)
 
 void CardPromotionSource::attach()
 {
-    if (!m_item || LumaveilPerformanceIsolation::discoverPerfModeContains(QStringLiteral("noCardPromotionSources")))
+    if (!isActive())
         return;
     CardPromotionUnifiedHostCore* host = nullptr;
-    if (!m_id.isEmpty() && m_item->window())
-        for (QQuickItem* ancestor = m_item->parentItem(); ancestor && !host; ancestor = ancestor->parentItem())
+    if (!id().isEmpty() && item()->window())
+        for (QQuickItem* ancestor = item()->parentItem(); ancestor && !host; ancestor = ancestor->parentItem())
             host = qobject_cast<CardPromotionUnifiedHostCore*>(ancestor);
     if (host == m_host) {
         if (host)
@@ -76,10 +64,6 @@ void CardPromotionSource::attach()
     if (m_host)
         m_host->unregisterSource(this);
     m_host = host;
-    m_scrolling.observe(m_item, [this] {
-        if (m_host)
-            m_host->setNeedsCollect();
-    });
     if (host)
         host->registerSource(this);
     else
@@ -213,14 +197,7 @@ CardPromotionUnifiedHostCore::CardPromotionUnifiedHostCore(QQuickItem* parent)
     m_tracker->onPointerLocationChanged = [this](const std::optional<QPointF>& location) {
         Q_EMIT pointerLocationChanged(location ? QVariant(*location) : QVariant());
     };
-    m_tracker->currentPointer = [this]() -> std::optional<std::pair<QPointF, bool>> {
-        if (!window())
-            return std::nullopt;
-        const auto position = CardPointerMonitor::shared().lastPosition(window());
-        if (!position)
-            return std::nullopt;
-        return std::make_pair(mapFromScene(*position), CardPromotionInteractionExclusionRegistry::shared().contains(*position, window()));
-    };
+    m_tracker->currentPointer = [this] { return cardPromotionCurrentPointer(this); };
 }
 
 CardPromotionUnifiedHostCore::~CardPromotionUnifiedHostCore()
@@ -363,12 +340,7 @@ void CardPromotionUnifiedHostCore::unregisterSource(CardPromotionSource* source)
 
 void CardPromotionUnifiedHostCore::descendantContainerScrollingChanged(const CardScrollActivity* container, bool isScrolling)
 {
-    m_scrollingDescendantGuards.removeIf([&](const QPointer<const CardScrollActivity>& guard) { return guard.isNull() || guard == container; });
-    if (isScrolling)
-        m_scrollingDescendantGuards.append(container);
-    m_scrollingDescendants.clear();
-    for (const auto& guard : std::as_const(m_scrollingDescendantGuards))
-        m_scrollingDescendants.insert(guard.data());
+    m_descendantScrolling.changed(container, isScrolling);
     collect();
 }
 
@@ -377,36 +349,20 @@ void CardPromotionUnifiedHostCore::collect()
     if (m_removed || !window())
         return;
     // Containers that went away while scrolling.
-    m_scrollingDescendantGuards.removeIf([](const QPointer<const CardScrollActivity>& guard) { return guard.isNull() || !guard->isScrolling(); });
-    m_scrollingDescendants.clear();
-    for (const auto& guard : std::as_const(m_scrollingDescendantGuards))
-        m_scrollingDescendants.insert(guard.data());
-    m_sources.removeIf([](const QPointer<CardPromotionSource>& source) { return source.isNull(); });
-
-    CardPromotionDiagnostics& diagnostics = CardPromotionDiagnostics::shared();
-    const bool anyScrolling = diagnostics.enabled() && CardPromotionScrollState::shared().isAnyContainerScrolling();
+    m_descendantScrolling.prune();
     const QRectF bounds(0, 0, width(), height());
+    const auto collected =
+        collectCardPromotionSources(m_sources, this, QStringLiteral("payload"), [&](const CardPromotionSource& source, const QRectF& frame) {
+            // While its container scrolls, a card keeps reporting only when the host still draws it.
+            if (source.isScrolling() && !m_scrollPreference.contains(source.id()))
+                return false;
+            return std::isfinite(frame.x()) && std::isfinite(frame.y()) && std::isfinite(frame.width()) && std::isfinite(frame.height())
+                   && frame.intersects(bounds);
+        });
     Coordinator::Sources resolved;
-    resolved.reserve(m_sources.size());
-    int64_t total = 0;
-    for (const QPointer<CardPromotionSource>& source : std::as_const(m_sources)) {
-        QQuickItem* item = source->item();
-        if (!item || source->id().isEmpty() || !item->isVisible() || item->window() != window())
-            continue;
-        // While its container scrolls, a card keeps reporting only when the host still draws it.
-        if (source->isScrolling() && !m_scrollPreference.contains(source->id()))
-            continue;
-        const QRectF frame = item->mapRectToItem(this, QRectF(0, 0, item->width(), item->height()));
-        if (!std::isfinite(frame.x()) || !std::isfinite(frame.y()) || !std::isfinite(frame.width()) || !std::isfinite(frame.height()))
-            continue;
-        if (!frame.intersects(bounds))
-            continue;
-        resolved.insert(source->id(), Coordinator::Source{frame, source->payload()});
-        if (diagnostics.enabled()) {
-            std::lock_guard guard(diagnostics.lock());
-            diagnostics.recordPreferenceReductionLocked(QStringLiteral("payload"), 1, ++total, anyScrolling);
-        }
-    }
+    resolved.reserve(collected.size());
+    for (auto it = collected.cbegin(); it != collected.cend(); ++it)
+        resolved.insert(it.key(), Coordinator::Source{it->frame, it->source->payload()});
     QSet<QString> signature;
     for (auto it = resolved.cbegin(); it != resolved.cend(); ++it)
         signature.insert(it.key());
@@ -539,20 +495,9 @@ void CardPromotionUnifiedHostCore::updateTracking()
 
 bool CardPromotionUnifiedHostCore::pointerEvent(const Event& event)
 {
-    if (m_removed || !isTrackingViewPresent() || event.window != window())
+    if (m_removed || !isTrackingViewPresent())
         return false;
-    if (event.kind == Kind::exitWindow) {
-        m_tracker->mouseExited();
-        return false;
-    }
-    const bool excluded = CardPromotionInteractionExclusionRegistry::shared().contains(event.scenePosition, window());
-    const QPointF point = mapFromScene(event.scenePosition);
-    using E = CardPromotionTracker::Event;
-    const E kind = event.kind == Kind::leftPress     ? E::leftPress
-                   : event.kind == Kind::leftRelease ? E::leftRelease
-                   : event.kind == Kind::rightPress  ? E::rightPress
-                                                     : E::move;
-    return m_tracker->monitoredEvent(kind, point, excluded);
+    return feedCardPromotionTracker(*m_tracker, this, event);
 }
 
 bool CardPromotionUnifiedHostCore::showMenu(const QString& id, QPointF point)

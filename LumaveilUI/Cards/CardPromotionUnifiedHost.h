@@ -11,6 +11,8 @@
 
 #include "LumaveilUI/Cards/CardPointerMonitor.h"
 #include "LumaveilUI/Cards/CardPromotionCoordinator.h"
+#include "LumaveilUI/Cards/CardPromotionHostSupport.h"
+#include "LumaveilUI/Cards/CardPromotionSources.h"
 #include "LumaveilUI/Cards/CardPromotionTracker.h"
 #include "LumaveilUI/Cards/CardScrollActivity.h"
 
@@ -28,12 +30,11 @@ namespace lumaveil {
 
 class CardPromotionUnifiedHostCore;
 
-class CardPromotionSource : public QObject {
+class CardPromotionSource : public CardPromotionSourceBase {
     Q_OBJECT
     QML_ELEMENT
     QML_ATTACHED(lumaveil::CardPromotionSource)
     QML_UNCREATABLE("CardPromotionSource is an attached type")
-    Q_PROPERTY(QString id READ id WRITE setId NOTIFY idChanged)
     Q_PROPERTY(QVariant payload READ payload WRITE setPayload NOTIFY payloadChanged)
     Q_PROPERTY(bool isHidden READ isHidden NOTIFY isHiddenChanged)
 
@@ -42,30 +43,21 @@ public:
     ~CardPromotionSource() override;
     static CardPromotionSource* qmlAttachedProperties(QObject* object);
 
-    QString id() const { return m_id; }
-    void setId(const QString& id);
     QVariant payload() const { return m_payload; }
     void setPayload(const QVariant& payload);
     bool isHidden() const { return m_hidden; }
     void setHidden(bool hidden);
-    QQuickItem* item() const { return m_item; }
-    // `cardContainerIsScrolling` of the card.
-    bool isScrolling() const { return m_scrolling.isScrolling(); }
 
 Q_SIGNALS:
-    void idChanged();
     void payloadChanged();
     void isHiddenChanged();
 
 private:
     void attach();
 
-    QPointer<QQuickItem> m_item;
     QPointer<CardPromotionUnifiedHostCore> m_host;
-    QString m_id;
     QVariant m_payload;
     bool m_hidden = false;
-    CardContainerScrollingObserver m_scrolling;
 };
 
 // The copies to draw. Rows are slots that keep their delegate: a copy that goes frees its slot (not
@@ -164,7 +156,7 @@ public:
     QString activeIDText() const { return m_coordinator->snapshot().activeID.value_or(QString()); }
     bool isTrackingViewPresent() const { return m_isEnabled || m_coordinator->snapshot().activeID.has_value(); }
     bool isTrackingEnabled() const { return m_isEnabled && !effectiveIsScrolling(); }
-    bool effectiveIsScrolling() const { return m_scrolling.isScrolling() || !m_scrollingDescendants.isEmpty(); }
+    bool effectiveIsScrolling() const { return m_scrolling.isScrolling() || m_descendantScrolling.isScrolling(); }
     QStringList hiddenSourceIDs() const { return QStringList(m_hidden.cbegin(), m_hidden.cend()); }
     int sourceCount() const { return int(m_resolved.size()); }
     QString diagnosticsLabel() const;
@@ -228,8 +220,7 @@ private:
     bool m_listening = false;
     bool m_collectScheduled = false;
     CardContainerScrollingObserver m_scrolling;
-    QSet<const CardScrollActivity*> m_scrollingDescendants;
-    QList<QPointer<const CardScrollActivity>> m_scrollingDescendantGuards;
+    CardPromotionDescendantScrolling m_descendantScrolling;
     QMetaObject::Connection m_frameConnection;
 };
 
