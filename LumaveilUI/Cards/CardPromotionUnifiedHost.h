@@ -48,6 +48,8 @@ public:
     void setPayload(const QVariant& payload);
     bool isHidden() const { return m_hidden; }
     void setHidden(bool hidden);
+    // The host is being destroyed: forget it, so that the card's own teardown does not reach it.
+    void forgetHost();
     QQuickItem* item() const { return m_item; }
     // `cardContainerIsScrolling` of the card.
     bool isScrolling() const { return m_scrolling.isScrolling(); }
