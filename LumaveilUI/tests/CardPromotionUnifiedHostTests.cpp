@@ -76,9 +76,8 @@ protected:
     }
     bool promote(const char* id)
     {
-        return QuickHarness::hoverUntil(window, centre(id), [&] {
-            return host->activeIDText() == QLatin1String(id) && copy(id) && copy(id)->property("transformIsActive").toBool();
-        });
+        return QuickHarness::hoverUntil(window, centre(id),
+            [&] { return host->activeIDText() == QLatin1String(id) && copy(id) && copy(id)->property("transformIsActive").toBool(); });
     }
     CardScrollActivity* list() const { return CardScrollActivity::of(harness.find<QQuickItem>("list")); }
 
