@@ -81,8 +81,8 @@ TEST_P(CardThumbnailRender, FrostsTheLowerPartOverTheCroppedArtworkAndShowsThePl
     QuickHarness harness;
     // The sharp and the frosted picture of the missing file each say that they cannot read it.
     harness.qmlWarnings().expect(QRegularExpression("Cannot read image .*gone\\.png"));
-    const QVariantMap properties{{"wide", QUrl::fromLocalFile(wide)}, {"tall", QUrl::fromLocalFile(tall)},
-        {"missing", QUrl::fromLocalFile(folder.filePath("gone.png"))}};
+    const QVariantMap properties{
+        {"wide", QUrl::fromLocalFile(wide)}, {"tall", QUrl::fromLocalFile(tall)}, {"missing", QUrl::fromLocalFile(folder.filePath("gone.png"))}};
     QObject* root = harness.loadData(scene, properties, {944, 320});
     ASSERT_TRUE(root) << harness.errors().toStdString();
     const auto thumbnail = [&](const char* name) { return harness.find<QQuickItem>(name); };
@@ -106,7 +106,8 @@ TEST_P(CardThumbnailRender, FrostsTheLowerPartOverTheCroppedArtworkAndShowsThePl
     const QImage image = harness.grab().convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(image.isNull());
     if (qEnvironmentVariableIsSet("LUMAVEIL_RENDER_OUTPUT"))
-        image.save(QDir(qEnvironmentVariable("LUMAVEIL_RENDER_OUTPUT")).filePath(GetParam() ? "card-thumbnails-dark.png" : "card-thumbnails-light.png"));
+        image.save(
+            QDir(qEnvironmentVariable("LUMAVEIL_RENDER_OUTPUT")).filePath(GetParam() ? "card-thumbnails-dark.png" : "card-thumbnails-light.png"));
     const qreal dpr = harness.window()->devicePixelRatio();
     const auto pixel = [&](const char* name, qreal x, qreal y) {
         const QPointF at = thumbnail(name)->mapToScene(QPointF(x, y)) * dpr;
