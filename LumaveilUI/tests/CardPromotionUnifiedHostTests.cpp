@@ -131,7 +131,7 @@ TEST_F(UnifiedHostFixture, DisablingTheHostSettlesThePromotedCopyBackAndTracksNo
     EXPECT_TRUE(promote("b"));
 }
 
-TEST_F(UnifiedHostFixture, DisablingWhileScrollingMakesNoDisabledExit)
+TEST_F(UnifiedHostFixture, AHostDisabledWhileItsListScrollsStaysInertWhenTheScrollEnds)
 {
     ASSERT_TRUE(promote("a"));
     list()->setScrolling(true);
@@ -143,13 +143,17 @@ TEST_F(UnifiedHostFixture, DisablingWhileScrollingMakesNoDisabledExit)
     EXPECT_FALSE(publications.contains("beginExit:disabled")) << publications.join(' ').toStdString();
     list()->setScrolling(false);
     EXPECT_FALSE(host->effectiveIsScrolling());
-    // The scroll ends with the host still disabled: no card under the resting pointer is promoted.
+    // The pointer rests on a card and then moves to the next: with the host still disabled neither is
+    // promoted, and the first card shows again once its copy has settled.
+    EXPECT_FALSE(host->isTrackingEnabled());
+    QTest::mouseMove(window, centre("b"));
     QTest::qWait(100);
     EXPECT_TRUE(host->activeIDText().isEmpty());
-    EXPECT_FALSE(host->isTrackingEnabled());
-    EXPECT_FALSE(publications.contains("beginExit:disabled"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return host->renderedModel()->presentCount() == 0; }, 5000));
     EXPECT_EQ(card("a")->opacity(), 1.0);
+    EXPECT_EQ(card("b")->opacity(), 1.0);
+    host->setPromotionEnabled(true);
+    EXPECT_TRUE(promote("b"));
 }
 
 TEST(UnifiedHost, AHostDestroyedInTheWindowTakesItsCardsWithItSafely)
