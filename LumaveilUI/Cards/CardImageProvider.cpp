@@ -146,8 +146,15 @@ QImage CardImageCache::image(const QString& path, QSize requestedSize, bool fros
             return *cached;
     }
     QImage decoded = decode(path, requestedSize);
-    if (frosted)
+    if (frosted) {
+        // Frost only what a frame of the asked size shows: edges cropped away would bleed into it.
+        if (!decoded.isNull() && requestedSize.isValid() && !requestedSize.isEmpty() && decoded.size() != requestedSize) {
+            const QImage covering = decoded.scaled(requestedSize, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+            const QPoint offset((covering.width() - requestedSize.width()) / 2, (covering.height() - requestedSize.height()) / 2);
+            decoded = covering.copy(QRect(offset, requestedSize));
+        }
         decoded = frost(decoded);
+    }
     if (rounds)
         decoded = rounded(decoded, requestedSize, cornerRadius);
     if (decoded.isNull())

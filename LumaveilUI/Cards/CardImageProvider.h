@@ -2,10 +2,10 @@
 
 // Card artwork loaded off the UI thread: `CardImages.url(fileUrl)` gives the image URL of a local file
 // (HEIC through libheif, other formats through QImageReader), `CardImages.url(fileUrl, true)` the same
-// artwork frosted (blurred once, when it loads), `CardImages.roundedUrl(fileUrl, radius)` the artwork
-// cropped to fill the requested size exactly with its corners cut round (a rounded thumbnail without an
-// offscreen layer per card). Decoded images are kept in one bounded cache per process, keyed by file,
-// size and variant; a file that changed on disk is read again.
+// artwork cropped to fill the requested size and frosted (blurred once, when it loads),
+// `CardImages.roundedUrl(fileUrl, radius)` the artwork cropped to fill the requested size exactly with its
+// corners cut round (a rounded thumbnail without an offscreen layer per card). Decoded images are kept in one bounded cache per process, keyed by
+// file, size and variant; a file that changed on disk is read again.
 
 #include <QCache>
 #include <QColor>

@@ -94,6 +94,11 @@ CardPromotionFrameReader::CardPromotionFrameReader(QQuickItem* parent) : QQuickI
 CardPromotionFrameReader::~CardPromotionFrameReader()
 {
     QObject::disconnect(m_frameConnection);
+    // The base destructor takes the cards out of the window, and each card then unregisters from the
+    // readers it knows; by then this part of the reader is gone.
+    for (const QPointer<CardPromotionFrameSource>& source : std::as_const(m_sources))
+        if (source)
+            source->forgetReader(this);
 }
 
 void CardPromotionFrameReader::registerSource(CardPromotionFrameSource* source)

@@ -175,6 +175,8 @@ public:
     void setPromoted(bool promoted);
     // Whether it reports in a pass: its container is still, or it is promoted.
     bool reports() const { return !isScrolling() || m_promoted; }
+    // The reader is being destroyed: forget it, so that the card's own teardown does not reach it.
+    void forgetReader(CardPromotionFrameReader* reader) { m_readers.removeAll(reader); }
 
 Q_SIGNALS:
     void isPromotedChanged();

@@ -48,6 +48,12 @@ void CardPromotionSource::setHidden(bool hidden)
     Q_EMIT isHiddenChanged();
 }
 
+void CardPromotionSource::forgetHost()
+{
+    m_host = nullptr;
+    setHidden(false);
+}
+
 void CardPromotionSource::attach()
 {
     if (!isActive())
@@ -206,9 +212,11 @@ CardPromotionUnifiedHostCore::~CardPromotionUnifiedHostCore()
     CardPromotionInteractionExclusionRegistry::shared().removeListener(this);
     QObject::disconnect(m_frameConnection);
     m_coordinator->cancelAllTasks();
+    // The base destructor takes the cards out of the window, and each card then unregisters from the host
+    // it knows; by then this part of the host is gone.
     for (const QPointer<CardPromotionSource>& source : std::as_const(m_sources))
         if (source)
-            source->setHidden(false);
+            source->forgetHost();
 }
 
 QString CardPromotionUnifiedHostCore::diagnosticsLabel() const

@@ -47,6 +47,8 @@ public:
     void setPayload(const QVariant& payload);
     bool isHidden() const { return m_hidden; }
     void setHidden(bool hidden);
+    // The host is being destroyed: forget it, so that the card's own teardown does not reach it.
+    void forgetHost();
 
 Q_SIGNALS:
     void payloadChanged();

@@ -5,7 +5,7 @@ import Tovrani.Core
 
 // Artwork in the card frame, scaled to fill (cropped, never letterboxed), or the placeholder colour while
 // there is none. With `blur` the lower part is frosted: the sharp image fades out between 58 % and 90 %
-// of its height over a frosted copy.
+// of its own height (not the frame's) over a frosted copy.
 CardThumbnailView {
     id: root
 
@@ -65,8 +65,12 @@ CardThumbnailView {
             anchors.fill: parent
             from: Qt.rgba(1, 1, 1, 1)
             to: Qt.rgba(1, 1, 1, 0.015)
-            start: 0.58
-            end: 0.9
+            // 58 % and 90 % of the artwork's own height, which reaches past the frame when the artwork is
+            // taller than the frame (it is centred on it).
+            readonly property real artworkHeight: sharp.paintedHeight > 0 && height > 0 ? sharp.paintedHeight : height
+            readonly property real artworkTop: (height - artworkHeight) / 2
+            start: height > 0 ? (artworkTop + 0.58 * artworkHeight) / height : 0.58
+            end: height > 0 ? (artworkTop + 0.9 * artworkHeight) / height : 0.9
             curve: "easeOut"
         }
     }

@@ -11,7 +11,8 @@ Item {
     property bool checked: false
     property string leadingIcon
     property bool smallerIcon: false
-    readonly property bool hovered: area.containsMouse
+    // A disabled row still hears the pointer; it does not light.
+    readonly property bool hovered: area.containsMouse && root.enabled
     signal clicked()
 
     Layout.fillWidth: true

@@ -309,6 +309,19 @@ Item {
 
 } // namespace
 
+TEST(CardPromotionFrameHost, AHostDestroyedInTheWindowTakesItsCardsWithItSafely)
+{
+    // Deleted while in the window (as `destroy()` from QML does), the host goes before its cards leave the
+    // window, and each card then lets go of the readers it knows.
+    FrameHostFixture world;
+    ASSERT_TRUE(world.host) << world.harness.errors().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return world.host->sourceCount() == 3; }, 5000));
+    QPointer<CardPromotionHostLayer> host = world.host;
+    delete host.data();
+    EXPECT_FALSE(host);
+    EXPECT_TRUE(world.harness.waitForFrame());
+}
+
 TEST(CardPromotionOverlay, DrawsAtTheActiveSourceAndTheLaterOfTwinsWins)
 {
     QuickHarness harness;

@@ -230,6 +230,34 @@ TEST_F(BarFixture, MirroredPlaybackInTheOpenPanelKeepsItOpenAtItsNewHeight)
     EXPECT_NEAR(sceneRect(panel()).bottom(), sceneRect(button).top() - 6, 1);
 }
 
+TEST_F(BarFixture, ThePanelsModeRowLightsUnderThePointerAndItsSymbolShowsTheMode)
+{
+    ASSERT_TRUE(load());
+    QQuickWindow* window = harness->window();
+    QTest::mouseClick(window, Qt::LeftButton, {}, centerOf(item("displayModeButton")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panelShown(); }, 5000));
+    QQuickItem* row = item("mirroredPlaybackRow");
+    QQuickItem* highlight = QuickHarness::findItem(row, "popoverRowHighlight");
+    QQuickItem* circle = QuickHarness::findItem(row, "popoverRowCircle");
+    ASSERT_TRUE(highlight && circle);
+    const QColor accent = tovrani::Theme::shared()->controlAccentColor();
+    EXPECT_NE(circle->property("color").value<QColor>(), accent) << "per display: not checked";
+    EXPECT_EQ(highlight->property("color").value<QColor>().alpha(), 0);
+
+    ASSERT_TRUE(QuickHarness::hoverUntil(window, centerOf(row), [&] { return row->property("hovered").toBool(); }));
+    EXPECT_NEAR(highlight->property("color").value<QColor>().alphaF(), 0.08, 0.005);
+    // Onto the section title below: the row clears.
+    const QPoint title =
+        item("displayModePopover")->mapToScene(QPointF(20, row->mapToItem(item("displayModePopover"), QPointF(0, row->height())).y() + 14)).toPoint();
+    QTest::mouseMove(window, title);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !row->property("hovered").toBool(); }, 5000));
+    EXPECT_EQ(highlight->property("color").value<QColor>().alpha(), 0);
+
+    QTest::mouseClick(window, Qt::LeftButton, {}, centerOf(row));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return world->stored().mode == DisplayMode::mirrored; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return circle->property("color").value<QColor>() == accent; }, 5000)) << "mirrored: checked";
+}
+
 TEST_F(BarFixture, ANarrowWindowCutsTheTabsBeforeTheControlsAndTheButtonShrink)
 {
     for (int width : {1280, 420, 300}) {
