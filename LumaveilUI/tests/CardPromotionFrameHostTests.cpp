@@ -7,6 +7,7 @@
 #include "Testing/QuickTest.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
@@ -316,6 +317,8 @@ TEST(CardPromotionFrameHost, AHostDestroyedInTheWindowTakesItsCardsWithItSafely)
     FrameHostFixture world;
     ASSERT_TRUE(world.host) << world.harness.errors().toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return world.host->sourceCount() == 3; }, 5000));
+    // The cards' bindings to the host's promoted ids lose their host with it.
+    world.harness.qmlWarnings().expect(QRegularExpression(QStringLiteral("Cannot read property 'promotedIDs' of null")));
     QPointer<CardPromotionHostLayer> host = world.host;
     delete host.data();
     EXPECT_FALSE(host);
