@@ -5,7 +5,9 @@
 // VIDEO_VIEW_BENCH_AT (default "181,0", the Discover hero's place) over a plain background.
 // VIDEO_VIEW_BENCH_SCALE and VIDEO_VIEW_BENCH_SMOOTH=0|1 set the item's scale and smooth, VIDEO_VIEW_BENCH_GRAB=FILE
 // saves the window at the end. VIDEO_VIEW_BENCH_MPV="name=value …" adds mpv options; the program prints, at the end,
-// "result: cpu_s= frames= window_frames=" and "threads: NAME=SECONDS …" (the CPU time of each thread name).
+// "result: cpu_s= rss_mb= frames= window_frames=" and "threads: NAME=SECONDS …" (the CPU time of each thread name).
+// VIDEO_VIEW_BENCH_FROM_FIRST_FRAME=1 (render-item only) counts SECONDS from the first shown frame instead of from
+// the start, as bench/discover-vs-mpv.sh counts the application.
 
 #include "bench/FrameTiming.h"
 #include "Lumaveil/Playback/VideoView.h"
@@ -27,6 +29,7 @@
 #include <atomic>
 #include <cstdio>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -35,6 +38,18 @@ double cpuSeconds()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+long peakRssKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    }
+    return 0;
 }
 
 QSize sizeFrom(const QString& text, QSize fallback)
@@ -104,10 +119,11 @@ int main(int argc, char** argv)
     }
     view.play();
 
-    const double cpuStart = cpuSeconds();
-    const std::map<QString, double> threadsStart = benchframes::threadSeconds();
-    QTimer::singleShot(int(args[4].toDouble() * 1000), &app, [&] {
-        std::printf("result: cpu_s=%.3f frames=%d window_frames=%d\n", cpuSeconds() - cpuStart, frames, int(swaps));
+    double cpuStart = cpuSeconds();
+    std::map<QString, double> threadsStart = benchframes::threadSeconds();
+    auto finish = [&] {
+        std::printf("result: cpu_s=%.3f rss_mb=%.1f frames=%d window_frames=%d\n", cpuSeconds() - cpuStart, double(peakRssKiB()) / 1024.0, frames,
+            int(swaps));
         std::printf("threads:");
         for (const auto& [name, total] : benchframes::threadSeconds()) {
             const double spent = total - (threadsStart.count(name) ? threadsStart.at(name) : 0.0);
@@ -120,6 +136,23 @@ int main(int argc, char** argv)
             quickWindow.grabWindow().save(qEnvironmentVariable("VIDEO_VIEW_BENCH_GRAB"));
         view.dispose();
         app.quit();
-    });
+    };
+    const int runMs = int(args[4].toDouble() * 1000);
+    auto* render = qobject_cast<platform::VideoRenderItem*>(view.videoItem());
+    if (isRenderItem && render && qEnvironmentVariableIntValue("VIDEO_VIEW_BENCH_FROM_FIRST_FRAME") != 0) {
+        auto started = std::make_shared<bool>(false);
+        QObject::connect(render, &platform::VideoRenderItem::framePresented, &app, [&, started] {
+            if (*started)
+                return;
+            *started = true;
+            frames = 0;
+            swaps = 0;
+            cpuStart = cpuSeconds();
+            threadsStart = benchframes::threadSeconds();
+            QTimer::singleShot(runMs, &app, finish);
+        });
+    } else {
+        QTimer::singleShot(runMs, &app, finish);
+    }
     return app.exec();
 }
