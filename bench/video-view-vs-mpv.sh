@@ -4,7 +4,8 @@
 # Usage: bench/video-view-vs-mpv.sh BUILD_DIR [FILE] [SECONDS] [VO]
 # VO "render-item" compares the in-app path instead: our VideoRenderItem at 1099×470 in a 1280×800 Qt Quick
 # window (Discover's hero) against mpv's --vo=gpu over X11 EGL in a window of the item's size, both decoding
-# in software, on a 480×270 24 fps H.264 clip (Discover's previews) unless FILE is given.
+# in software, on a 480×270 24 fps H.264 clip (Discover's previews) unless FILE is given. VO "software-item"
+# does the same with the trial software path (Qt Quick's software scene graph, mpv's software render API).
 # MPV_CLI_OPTIONS adds options to the mpv command line only (to try its knobs against ours).
 # Needs Debian's mpv package (bench only) and python3.
 set -euo pipefail
@@ -15,9 +16,11 @@ seconds="${3:-12}"
 vo="${4:-x11}"
 width=640
 height=360
-[ "$vo" = render-item ] && width=1099 height=470
+in_app=0
+[ "$vo" = render-item ] || [ "$vo" = software-item ] && in_app=1
+[ "$in_app" = 1 ] && width=1099 height=470
 vvm_begin
-if [ -z "$file" ] && [ "$vo" = render-item ]; then
+if [ -z "$file" ] && [ "$in_app" = 1 ]; then
   file="$work/clip.mp4"
   ffmpeg -hide_banner -loglevel error -y -f lavfi -i "testsrc2=size=480x270:rate=24:duration=2" -c:v libx264 -preset veryfast \
     -crf 32 -pix_fmt yuv420p "$file"
@@ -37,7 +40,7 @@ seconds = float(seconds)
 
 results = {}
 results["VideoView"] = ipc_run("ours", [ours, path, width, height, str(seconds), f"{work}/ours.sock", vo], f"{work}/ours.sock", seconds)
-output = ["--vo=gpu", "--gpu-context=x11egl", "--hwdec=no", "--panscan=1.0"] if vo == "render-item" else [f"--vo={vo}", "--hwdec=auto-safe"]
+output = ["--vo=gpu", "--gpu-context=x11egl", "--hwdec=no", "--panscan=1.0"] if vo in ("render-item", "software-item") else [f"--vo={vo}", "--hwdec=auto-safe"]
 results["mpv"] = ipc_run("mpv", ["mpv", "--no-config", "--loop-file=inf", f"--geometry={width}x{height}"] + output
                          + ["--no-audio", "--stop-screensaver=no", "--really-quiet",
                                  f"--input-ipc-server={work}/mpv.sock"] + os.environ.get("MPV_CLI_OPTIONS", "").split()

@@ -18,6 +18,30 @@
 
 namespace platform {
 
+namespace {
+
+// The shown size of a video from mpv's video-out-params: its size at its aspect ratio, turned.
+QSize displaySize(const QVariantMap& params)
+{
+    QSize size(params.value(QStringLiteral("dw")).toInt(), params.value(QStringLiteral("dh")).toInt());
+    const int rotation = params.value(QStringLiteral("rotate")).toInt();
+    if (rotation == 90 || rotation == 270)
+        size.transpose();
+    return size.isValid() ? size : QSize();
+}
+
+// Whether the video is cropped to fill its output (panscan 1, the last setting given winning) or fits inside it.
+bool fillsOutput(const MpvController::Options& extraOptions)
+{
+    bool fills = true;
+    for (const auto& [name, value] : extraOptions)
+        if (name == "panscan")
+            fills = value.toDouble() >= 1.0;
+    return fills;
+}
+
+} // namespace
+
 MpvController::Options MpvPlayerBackend::optionsFor(const Configuration& configuration, NativeOutputProbe::Turn outputTurn)
 {
     MpvController::Options options{
@@ -112,6 +136,8 @@ MpvPlayerBackend::MpvPlayerBackend(Configuration configuration, QObject* parent)
             reportNativeOutput(value.toByteArray(), false);
         else if (name == QLatin1String("eof-reached") && value.toBool())
             Q_EMIT playbackEnded();
+        else if (name == QLatin1String("video-out-params") && m_renderItem)
+            m_renderItem->setSource(displaySize(value.toMap()), m_fillsItem);
     });
     const bool probesOutput = m_outputTurn == NativeOutputProbe::Turn::Probe;
     whenStarted([this, probesOutput] {
@@ -119,10 +145,13 @@ MpvPlayerBackend::MpvPlayerBackend(Configuration configuration, QObject* parent)
         m_controller.observeProperty("eof-reached");
         if (probesOutput)
             m_controller.observeProperty("current-vo");
+        if (m_renderItem)
+            m_controller.observeProperty("video-out-params");
     });
     // The item gets its core when the core is made.
     if (m_configuration.host == Host::RenderItem)
         m_renderItem = new VideoRenderItem(MpvHandle());
+    m_fillsItem = fillsOutput(m_configuration.extraOptions);
     // Making the core opens libmpv with its hundred-odd dependencies when nothing has yet, which would hold up
     // this thread; it waits for the warm-up instead.
     whenMediaLibrariesReady(this, [this] { startCore(); });

@@ -94,6 +94,8 @@ private:
     NativeOutputProbe::Turn m_outputTurn;
     MpvController m_controller;
     QPointer<VideoRenderItem> m_renderItem;
+    // The video is cropped to fill the item (else it fits inside it).
+    bool m_fillsItem = true;
     std::optional<PlayerBackendCompletion<QString>> m_loading;
     bool m_hasVideo = false;
     QString m_loadError;

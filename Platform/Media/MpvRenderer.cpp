@@ -88,6 +88,15 @@ void MpvRenderer::synchronize(QQuickFramebufferObject* item)
         m_handle = video->engine();
         m_hasEngine = bool(m_handle);
     }
+    m_framebufferSize = video->framebufferSize();
+    const QOpenGLFramebufferObject* current = framebufferObject();
+    if (current && current->size() != m_framebufferSize)
+        invalidateFramebufferObject();
+}
+
+QOpenGLFramebufferObject* MpvRenderer::createFramebufferObject(const QSize& size)
+{
+    return new QOpenGLFramebufferObject(m_framebufferSize.isEmpty() ? size : m_framebufferSize);
 }
 
 void MpvRenderer::render()

@@ -60,6 +60,7 @@ public:
 
     void synchronize(QQuickFramebufferObject* item) override;
     void render() override;
+    QOpenGLFramebufferObject* createFramebufferObject(const QSize& size) override;
 
 private:
     void createContext();
@@ -70,6 +71,8 @@ private:
     mpv_render_context* m_context = nullptr;
     // Whether the core was handed over (at creation, or at a later sync for an item made without one).
     bool m_hasEngine = false;
+    // The item's framebufferSize() at the last sync.
+    QSize m_framebufferSize;
 };
 
 } // namespace platform

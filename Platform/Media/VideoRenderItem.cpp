@@ -22,6 +22,8 @@ VideoRenderItem::VideoRenderItem(MpvHandle handle, QQuickItem* parent)
     // mpv draws into the framebuffer in OpenGL's orientation (FLIP_Y 0), which Qt Quick already shows
     // upright: mirroring it turned every in-app video upside down.
     setMirrorVertically(false);
+    // The renderer sizes the framebuffer itself (framebufferSize()).
+    setTextureFollowsItemSize(false);
 }
 
 VideoRenderItem::~VideoRenderItem()
@@ -38,6 +40,31 @@ void VideoRenderItem::useOpenGL()
 QQuickFramebufferObject::Renderer* VideoRenderItem::createRenderer() const
 {
     return new MpvRenderer(m_isReleased ? MpvHandle() : m_handle, m_link);
+}
+
+void VideoRenderItem::setSource(QSize size, bool fills)
+{
+    if (size == m_sourceSize && fills == m_sourceFills)
+        return;
+    m_sourceSize = size;
+    m_sourceFills = fills;
+    update();
+}
+
+QSize VideoRenderItem::framebufferSize() const
+{
+    // As QQuickFramebufferObject sizes it from the item.
+    const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    const QSize pixels = QSize(std::max(1, int(width())), std::max(1, int(height()))) * ratio;
+    if (m_sourceSize.isEmpty())
+        return pixels;
+    const qreal across = qreal(pixels.width()) / m_sourceSize.width();
+    const qreal down = qreal(pixels.height()) / m_sourceSize.height();
+    const qreal scale = m_sourceFills ? std::max(across, down) : std::min(across, down);
+    if (scale <= 1.0)
+        return pixels;
+    // A hair of tolerance, so a whole number of source pixels is not rounded up by one.
+    return QSize(std::max(1, int(std::ceil(pixels.width() / scale - 1e-3))), std::max(1, int(std::ceil(pixels.height() / scale - 1e-3))));
 }
 
 namespace {
@@ -90,6 +117,9 @@ VideoRenderItem::Presentation VideoRenderItem::presentationFor() const
     constexpr qreal tolerance = 1e-3;
     if (std::abs(across.x() - width()) > tolerance || std::abs(across.y()) > tolerance || std::abs(down.y() - height()) > tolerance
         || std::abs(down.x()) > tolerance || !isWhole(origin.x()) || !isWhole(origin.y()) || !isWhole(width()) || !isWhole(height()))
+        return Presentation::Linear;
+    // A video smaller than the item is scaled up by the scene.
+    if (framebufferSize() != QSize(int(std::round(width() * ratio)), int(std::round(height() * ratio))))
         return Presentation::Linear;
     if (m_isCopyUnavailable || m_presentedFrames.load() == 0 || window->format().samples() > 1)
         return Presentation::Nearest;

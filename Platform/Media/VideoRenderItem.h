@@ -36,6 +36,14 @@ public:
     // New frames drawn so far.
     qint64 presentedFrameCount() const { return m_presentedFrames.load(); }
 
+    // The video's display size (0×0 while unknown) and whether it fills the item, cropped (else it fits
+    // inside it). A video smaller than the item is drawn by mpv at its own size and scaled up by the scene,
+    // as bilinear as mpv's own default upscaling, so mpv fills only the picture's own pixels.
+    void setSource(QSize size, bool fills);
+    // The size of the framebuffer mpv draws into: the item's pixels, or the part of the video that covers
+    // them at its own size when the video is smaller.
+    QSize framebufferSize() const;
+
     // mpv can only open files once the render context exists, i.e. after the item was first drawn.
     bool isRenderContextReady() const { return m_isContextReady; }
 
@@ -74,6 +82,8 @@ private:
     std::atomic<bool> m_isReleased{false};
     std::atomic<qint64> m_presentedFrames{0};
     bool m_isContextReady = false;
+    QSize m_sourceSize;
+    bool m_sourceFills = true;
     Presentation m_presentation = Presentation::Linear;
     // The render target refused a copy once (multisampled, stencil clipped or faded): quads from then on.
     bool m_isCopyUnavailable = false;

@@ -144,3 +144,68 @@ TEST(VideoRenderItemTest, IsCopiedOnlyWhereACopyLooksTheSameAndFollowsItsAncesto
     QTRY_COMPARE_WITH_TIMEOUT(stage.item->presentation(), Presentation::Nearest, 15000);
     EXPECT_EQ(stage.picture(), copied);
 }
+
+TEST(VideoRenderItemTest, FramebufferHoldsASmallerVideoAtItsOwnSize)
+{
+    struct Case {
+        const char* what;
+        QSize source;
+        bool fills;
+        QSizeF item;
+        QSize expected;
+    };
+    const Case cases[] = {
+        {"source not known yet", QSize(), true, QSizeF(640, 360), QSize(640, 360)},
+        {"twice the video", QSize(320, 180), true, QSizeF(640, 360), QSize(320, 180)},
+        {"cropped to fill a wider item", QSize(320, 180), true, QSizeF(640, 200), QSize(320, 100)},
+        {"fitting inside a wider item", QSize(320, 180), false, QSizeF(640, 200), QSize(576, 180)},
+        {"the hero over a small preview", QSize(480, 270), true, QSizeF(1099, 470), QSize(480, 206)},
+        {"smaller than the video", QSize(320, 180), true, QSizeF(160, 90), QSize(160, 90)},
+        {"a 4K video in a pane", QSize(3840, 2160), false, QSizeF(1099, 470), QSize(1099, 470)},
+    };
+    VideoRenderItem item{MpvHandle()};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        item.setSource(c.source, c.fills);
+        item.setSize(c.item);
+        EXPECT_EQ(item.framebufferSize(), c.expected);
+    }
+}
+
+TEST(VideoRenderItemTest, ScaledUpVideoLooksAsMpvScalingItWould)
+{
+    Stage stage;
+    ASSERT_TRUE(stage.start());
+    QTRY_COMPARE_WITH_TIMEOUT(stage.item->presentation(), Presentation::Nearest, 15000);
+    const QImage own = stage.picture().convertToFormat(QImage::Format_RGB32);
+
+    // Twice the size: mpv still draws the 320×180 bars once, the scene scales them up.
+    stage.window.resize(700, 420);
+    stage.holder.setSize(QSizeF(700, 420));
+    stage.item->setSize(QSizeF(640, 360));
+    QTRY_COMPARE_WITH_TIMEOUT(stage.item->framebufferSize(), QSize(320, 180), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(stage.item->presentation(), Presentation::Linear, 15000);
+    const QImage expected = own.scaled(640, 360, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage shown;
+    // Upright, with the bars where a bilinear upscale puts them (edges blend a little differently).
+    auto meanDifference = [&] {
+        shown = stage.window.grabWindow()
+                    .copy(QRect(stage.item->mapToScene(QPointF(0, 0)).toPoint(), QSize(640, 360)))
+                    .convertToFormat(QImage::Format_RGB32);
+        if (shown.size() != expected.size())
+            return 255.0;
+        double total = 0;
+        for (int y = 0; y < 360; ++y)
+            for (int x = 0; x < 640; ++x)
+                total += std::abs(qGray(shown.pixel(x, y)) - qGray(expected.pixel(x, y)));
+        return total / (640.0 * 360.0);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(meanDifference() < 4.0, 15000);
+    EXPECT_GT(qGray(shown.pixel(16, 16)), 150);
+    EXPECT_LT(qGray(shown.pixel(16, 352)), 90);
+
+    // Smaller than the video again: drawn at the item's size, whole pixels.
+    stage.item->setSize(QSizeF(160, 90));
+    QTRY_COMPARE_WITH_TIMEOUT(stage.item->framebufferSize(), QSize(160, 90), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(stage.item->presentation(), Presentation::Nearest, 15000);
+}
