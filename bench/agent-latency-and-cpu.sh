@@ -63,13 +63,19 @@ for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
 [ -e "/tmp/.X11-unix/X$n" ] || { echo "agent-bench: Xvfb :$n did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
 export DISPLAY=":$n"
 
-mkdir -p "$work/media" "$work/config/lumaveil" "$work/data" "$work/system"
+# The agent plays only files inside the library's folder in the data folder.
+media="$work/data/Lumaveil/Library/Assets"
+mkdir -p "$media" "$work/config/lumaveil" "$work/data" "$work/system"
 for colour in red blue; do
   ffmpeg -loglevel error -y -f lavfi -i "color=c=$colour:size=1280x720:rate=30:duration=4" \
-    -c:v libx264 -pix_fmt yuv420p -preset veryfast "$work/media/$colour.mp4"
+    -c:v libx264 -pix_fmt yuv420p -preset veryfast "$media/$colour.mp4"
 done
 export XDG_CONFIG_HOME="$work/config"
 export XDG_DATA_HOME="$work/data"
+# Its own runtime folder: the agent's single-instance lock lives there, so an agent of the desktop
+# session does not stop this one.
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 export LUMAVEIL_SYSTEM_ROOT="$work/system"
 suite="$XDG_CONFIG_HOME/lumaveil/Z8M4Q2XK7T.group.com.tovrani.Lumaveil.plist"
 
@@ -306,13 +312,13 @@ fd, tmp = tempfile.mkstemp(dir=os.path.dirname(suite))
 with os.fdopen(fd, "wb") as f:
     plistlib.dump(values, f, fmt=plistlib.FMT_BINARY)
 os.replace(tmp, suite)
-' "$suite" "$work/media/red.mp4"
+' "$suite" "$media/red.mp4"
 
 echo "agent-bench: Xvfb :$n (pid $xvfb_pid), settings under $work"
 : >"$work/agent.pid"
 
 status=0
-BENCH_AGENT="$agent" BENCH_AGENT_LOG="$work/agent.log" timeout 240 python3 "$work/driver.py" "$suite" "$work/media" "$work/agent.pid" "$SWITCHES" "$CPU_SECONDS" || status=$?
+BENCH_AGENT="$agent" BENCH_AGENT_LOG="$work/agent.log" timeout 240 python3 "$work/driver.py" "$suite" "$media" "$work/agent.pid" "$SWITCHES" "$CPU_SECONDS" || status=$?
 if [ "$status" -ne 0 ]; then
   echo "agent-bench: driver failed (status $status); last agent output:" >&2
   tail -n 20 "$work/agent.log" >&2 || true

@@ -58,13 +58,19 @@ for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
 [ -e "/tmp/.X11-unix/X$n" ] || { echo "agent-memory: Xvfb :$n did not start" >&2; exit 1; }
 export DISPLAY=":$n"
 
-mkdir -p "$work/media" "$work/config/lumaveil" "$work/data" "$work/system"
+# The agent plays only files inside the library's folder in the data folder.
+media="$work/data/Lumaveil/Library/Assets"
+mkdir -p "$media" "$work/config/lumaveil" "$work/data" "$work/system"
 for name in a b; do
   ffmpeg -loglevel error -y -f lavfi -i "testsrc2=size=1920x1080:rate=30:duration=4" \
-    -vf "hue=h=$([ "$name" = a ] && echo 0 || echo 180)" -c:v libx264 -pix_fmt yuv420p -preset veryfast "$work/media/$name.mp4"
+    -vf "hue=h=$([ "$name" = a ] && echo 0 || echo 180)" -c:v libx264 -pix_fmt yuv420p -preset veryfast "$media/$name.mp4"
 done
 export XDG_CONFIG_HOME="$work/config"
 export XDG_DATA_HOME="$work/data"
+# Its own runtime folder: the agent's single-instance lock lives there, so an agent of the desktop
+# session does not stop this one.
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 export LUMAVEIL_SYSTEM_ROOT="$work/system"
 suite="$XDG_CONFIG_HOME/lumaveil/Z8M4Q2XK7T.group.com.tovrani.Lumaveil.plist"
 : >"$work/pids"
@@ -179,4 +185,4 @@ print(f"  agent/mpv:       RSS {agent_rss / mpv_rss:.2f}x   PSS {agent_pss / mpv
 PY
 
 echo "agent-memory: Xvfb :$n (pid $xvfb_pid), settings under $work"
-timeout 600 python3 "$work/driver.py" "$agent" "$suite" "$work/media" "$work/pids" "$CHANGES" "$SWITCH_SECONDS" "$SETTLE_SECONDS" "$DISPLAYS"
+timeout 600 python3 "$work/driver.py" "$agent" "$suite" "$media" "$work/pids" "$CHANGES" "$SWITCH_SECONDS" "$SETTLE_SECONDS" "$DISPLAYS"

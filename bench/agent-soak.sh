@@ -89,11 +89,17 @@ if [ "$displays" = 0 ]; then
 fi
 export DISPLAY=":$n"
 
-mkdir -p "$work/media" "$work/config/lumaveil" "$work/data" "$work/system"
+# The agent plays only files inside the library's folder in the data folder.
+media="$work/data/Lumaveil/Library/Assets"
+mkdir -p "$media" "$work/config/lumaveil" "$work/data" "$work/system"
 ffmpeg -loglevel error -y -f lavfi -i "testsrc2=size=1920x1080:rate=30:duration=1" \
-  -c:v libx264 -pix_fmt yuv420p -preset veryfast "$work/media/clip.mp4"
+  -c:v libx264 -pix_fmt yuv420p -preset veryfast "$media/clip.mp4"
 export XDG_CONFIG_HOME="$work/config"
 export XDG_DATA_HOME="$work/data"
+# Its own runtime folder: the agent's single-instance lock lives there, so an agent of the desktop
+# session does not stop this one.
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 export LUMAVEIL_SYSTEM_ROOT="$work/system"
 suite="$XDG_CONFIG_HOME/lumaveil/Z8M4Q2XK7T.group.com.tovrani.Lumaveil.plist"
 
@@ -189,4 +195,4 @@ if m and m == m and a == a:
 PY
 
 echo "agent-soak: display :$n with $displays display(s) (server pid $server_pid), files under $work"
-timeout $(( LOOPS * 2 + 300 )) python3 "$work/driver.py" "$agent" "$suite" "$work/media/clip.mp4" "$work" "$LOOPS" "$WARMUP_SECONDS" "$displays"
+timeout $(( LOOPS * 2 + 300 )) python3 "$work/driver.py" "$agent" "$suite" "$media/clip.mp4" "$work" "$LOOPS" "$WARMUP_SECONDS" "$displays"
