@@ -117,6 +117,11 @@ struct AgentEndToEnd : ::testing::Test {
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath("config"));
         env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath("data"));
         env.insert(QStringLiteral("LUMAVEIL_SYSTEM_ROOT"), dir.filePath("system"));
+        // Its own runtime folder: an agent running elsewhere on the machine holds the single-instance lock
+        // of the shared one.
+        QDir().mkpath(dir.filePath("runtime"));
+        QFile::setPermissions(dir.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath("runtime"));
         suite = std::make_unique<platform::UserDefaults>(QString::fromLatin1(SharedSettings::suiteName), dir.filePath("config/lumaveil"));
     }
 
