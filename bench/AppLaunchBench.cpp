@@ -207,7 +207,7 @@ int main(int argc, char* argv[])
     std::printf("bare Window first frame: median %.1f ms (%d runs)\n", bareMedian, rounds);
     std::printf(
         "Lumaveil main window first frame (%s): median %.1f ms (%d runs)\n", emptyCatalog ? "empty store" : "demo catalog", appMedian, rounds);
-    std::printf("ratio Lumaveil / bare: %.2f (target <= 4)\n", appMedian / bareMedian);
+    std::printf("ratio Lumaveil / bare: %.2f (target <= 2)\n", appMedian / bareMedian);
     if (!otherProgram.isEmpty()) {
         const double otherMedian = median(other);
         std::printf("%s first frame: median %.1f ms, ratio to bare %.2f\n", qPrintable(otherProgram), otherMedian, otherMedian / bareMedian);
