@@ -5,6 +5,8 @@
 #include "TovraniFoundation/AppLogger.h"
 #include "TovraniFoundation/Error.h"
 
+#include <algorithm>
+
 #include <QSet>
 #include <QTimer>
 
@@ -45,7 +47,9 @@ std::vector<LibraryStoredRow> FetchEntity<LibraryStoredRow>::fetchAll(const Data
 {
     // Sorted once shared: moving pointers is cheaper than moving rows.
     std::vector<LibraryStoredRow> rows = share(store.allLumaveils());
-    std::stable_sort(rows.begin(), rows.end(), [](const LibraryStoredRow& a, const LibraryStoredRow& b) { return objectID(a) < objectID(b); });
+    const auto byObjectID = [](const LibraryStoredRow& a, const LibraryStoredRow& b) { return objectID(a) < objectID(b); };
+    if (!std::is_sorted(rows.begin(), rows.end(), byObjectID))
+        std::stable_sort(rows.begin(), rows.end(), byObjectID);
     return rows;
 }
 
