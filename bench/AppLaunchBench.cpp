@@ -26,6 +26,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <utility>
@@ -36,12 +37,16 @@ namespace {
 
 void reportFirstFrame(QQuickWindow& window)
 {
-    QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [reported = std::make_shared<bool>(false)] {
-        if (std::exchange(*reported, true))
-            return;
-        std::fputs("first-frame\n", stdout);
-        std::fflush(stdout);
-    });
+    // On the thread that swapped the frame, as the application's probe does.
+    QObject::connect(
+        &window, &QQuickWindow::frameSwapped, &window,
+        [reported = std::make_shared<std::atomic_bool>(false)] {
+            if (reported->exchange(true))
+                return;
+            std::fputs("first-frame\n", stdout);
+            std::fflush(stdout);
+        },
+        Qt::DirectConnection);
 }
 
 int bareChild(int argc, char* argv[])
