@@ -55,10 +55,13 @@ std::vector<LibraryStoredRow> FetchEntity<LibraryStoredRow>::fetchAll(const Data
 
 std::vector<LibraryStoredRow> FetchEntity<LibraryStoredRow>::share(std::vector<Lumaveil> rows)
 {
+    // One allocation per fetch, not one per row: every row's pointer shares the ownership of the whole
+    // fetched list, which lives while any of its rows is held.
+    const auto fetched = std::make_shared<const std::vector<Lumaveil>>(std::move(rows));
     std::vector<LibraryStoredRow> shared;
-    shared.reserve(rows.size());
-    for (Lumaveil& row : rows)
-        shared.push_back({std::make_shared<const Lumaveil>(std::move(row))});
+    shared.reserve(fetched->size());
+    for (const Lumaveil& row : *fetched)
+        shared.push_back({std::shared_ptr<const Lumaveil>(fetched, &row)});
     return shared;
 }
 
