@@ -26,6 +26,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <utility>
@@ -36,12 +37,16 @@ namespace {
 
 void reportFirstFrame(QQuickWindow& window)
 {
-    QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [reported = std::make_shared<bool>(false)] {
-        if (std::exchange(*reported, true))
-            return;
-        std::fputs("first-frame\n", stdout);
-        std::fflush(stdout);
-    });
+    // On the thread that swapped the frame, as the application's probe does.
+    QObject::connect(
+        &window, &QQuickWindow::frameSwapped, &window,
+        [reported = std::make_shared<std::atomic_bool>(false)] {
+            if (reported->exchange(true))
+                return;
+            std::fputs("first-frame\n", stdout);
+            std::fflush(stdout);
+        },
+        Qt::DirectConnection);
 }
 
 int bareChild(int argc, char* argv[])
@@ -207,7 +212,7 @@ int main(int argc, char* argv[])
     std::printf("bare Window first frame: median %.1f ms (%d runs)\n", bareMedian, rounds);
     std::printf(
         "Lumaveil main window first frame (%s): median %.1f ms (%d runs)\n", emptyCatalog ? "empty store" : "demo catalog", appMedian, rounds);
-    std::printf("ratio Lumaveil / bare: %.2f (target <= 4)\n", appMedian / bareMedian);
+    std::printf("ratio Lumaveil / bare: %.2f (target <= 2)\n", appMedian / bareMedian);
     if (!otherProgram.isEmpty()) {
         const double otherMedian = median(other);
         std::printf("%s first frame: median %.1f ms, ratio to bare %.2f\n", qPrintable(otherProgram), otherMedian, otherMedian / bareMedian);

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Library page benchmark over 5,000 stored lumaveils (one run):
 #  - one insert until the page's items are republished, against the same query run directly on the
-#    store's connection (target <= 1.5x);
+#    store's connection (target <= 1.2x);
 #  - the page's grid scrolled end to end under Xvfb, against a plain GridView over the same model whose
 #    delegates draw each item's thumbnail (asynchronous, cached, at the tile's size) and title; three
 #    rounds in turn, the medians reported: peak live tiles (target <= 1.2x), p95 frame time (target
-#    <= 1.5x), resident memory reported.
+#    <= 1.15x), resident memory after the page (target <= 400 MB).
 #   bench/library-5000.sh [build dir]     (default: build/release; ROWS and ROUNDS override; VIDEOS=1 gives
 #   every row its video file, so no tile shows the download badge)
 set -euo pipefail

@@ -117,7 +117,7 @@ private:
         if (m_request.predicate)
             std::erase_if(rows, [this](const T& row) { return !m_request.predicate(row); });
         const auto& descriptors = m_request.sortDescriptors;
-        std::stable_sort(rows.begin(), rows.end(), [&descriptors](const T& a, const T& b) {
+        const auto comesFirst = [&descriptors](const T& a, const T& b) {
             for (const auto& descriptor : descriptors) {
                 const bool aFirst = descriptor.ascending ? descriptor.lessThan(a, b) : descriptor.lessThan(b, a);
                 const bool bFirst = descriptor.ascending ? descriptor.lessThan(b, a) : descriptor.lessThan(a, b);
@@ -125,7 +125,17 @@ private:
                     return aFirst;
             }
             return false;
-        });
+        };
+        // The store usually hands the rows over in order, or in exactly the opposite order (newest first
+        // of rows read oldest first): one pass tells, and the stable sort's result is then the rows as
+        // they are, or reversed (no two rows tie in a strictly opposite order).
+        if (std::is_sorted(rows.begin(), rows.end(), comesFirst))
+            return rows;
+        if (std::adjacent_find(rows.begin(), rows.end(), [&comesFirst](const T& a, const T& b) { return !comesFirst(b, a); }) == rows.end()) {
+            std::reverse(rows.begin(), rows.end());
+            return rows;
+        }
+        std::stable_sort(rows.begin(), rows.end(), comesFirst);
         return rows;
     }
 

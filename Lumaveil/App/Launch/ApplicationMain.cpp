@@ -27,6 +27,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <utility>
@@ -36,15 +37,20 @@ namespace lumaveil {
 int applicationMain(int argc, char* argv[], const ApplicationMainOptions& givenOptions)
 {
     ApplicationMainOptions options = givenOptions;
-    // The launch benchmark's probe: "first-frame" on standard output once the main window has drawn.
+    // The launch benchmark's probe: "first-frame" on standard output once the main window has drawn,
+    // written by the thread that swapped the frame (the render thread), not after whatever the main
+    // thread runs next.
     if (!options.onMainWindow && qEnvironmentVariableIsSet("LUMAVEIL_LAUNCH_TIMING")) {
         options.onMainWindow = [](QQuickWindow& window) {
-            QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [reported = std::make_shared<bool>(false)] {
-                if (std::exchange(*reported, true))
-                    return;
-                std::fputs("first-frame\n", stdout);
-                std::fflush(stdout);
-            });
+            QObject::connect(
+                &window, &QQuickWindow::frameSwapped, &window,
+                [reported = std::make_shared<std::atomic_bool>(false)] {
+                    if (reported->exchange(true))
+                        return;
+                    std::fputs("first-frame\n", stdout);
+                    std::fflush(stdout);
+                },
+                Qt::DirectConnection);
         };
     }
     QStringList arguments;

@@ -5,6 +5,8 @@
 #include "TovraniFoundation/AppLogger.h"
 #include "TovraniFoundation/Error.h"
 
+#include <algorithm>
+
 #include <QSet>
 #include <QTimer>
 
@@ -45,16 +47,21 @@ std::vector<LibraryStoredRow> FetchEntity<LibraryStoredRow>::fetchAll(const Data
 {
     // Sorted once shared: moving pointers is cheaper than moving rows.
     std::vector<LibraryStoredRow> rows = share(store.allLumaveils());
-    std::stable_sort(rows.begin(), rows.end(), [](const LibraryStoredRow& a, const LibraryStoredRow& b) { return objectID(a) < objectID(b); });
+    const auto byObjectID = [](const LibraryStoredRow& a, const LibraryStoredRow& b) { return objectID(a) < objectID(b); };
+    if (!std::is_sorted(rows.begin(), rows.end(), byObjectID))
+        std::stable_sort(rows.begin(), rows.end(), byObjectID);
     return rows;
 }
 
 std::vector<LibraryStoredRow> FetchEntity<LibraryStoredRow>::share(std::vector<Lumaveil> rows)
 {
+    // One allocation per fetch, not one per row: every row's pointer shares the ownership of the whole
+    // fetched list, which lives while any of its rows is held.
+    const auto fetched = std::make_shared<const std::vector<Lumaveil>>(std::move(rows));
     std::vector<LibraryStoredRow> shared;
-    shared.reserve(rows.size());
-    for (Lumaveil& row : rows)
-        shared.push_back({std::make_shared<const Lumaveil>(std::move(row))});
+    shared.reserve(fetched->size());
+    for (const Lumaveil& row : *fetched)
+        shared.push_back({std::shared_ptr<const Lumaveil>(fetched, &row)});
     return shared;
 }
 

@@ -76,6 +76,8 @@ double threadCpuMs()
 
 struct ScrollResult {
     int peakDelegates = 0;
+    // Delegates alive at once, shown or not.
+    int peakMade = 0;
     double p95FrameMs = 0;
     // The main thread's processor time per frame (the scene graph renders there; the rasteriser's own
     // threads are not counted).
@@ -94,7 +96,11 @@ ScrollResult scroll(QQuickWindow& window, QQuickItem* flickable)
     for (double y = 0; y <= end + 1; y += 120) {
         flickable->setProperty("contentY", std::min(y, std::max(0.0, end)));
         frames.waitForFrame();
+        // What the application's event loop does between frames: the delegates the grid let go of are
+        // deleted (processEvents alone never runs deferred deletes, so they and their images piled up).
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         result.peakDelegates = std::max(result.peakDelegates, benchframes::liveChildren(content));
+        result.peakMade = std::max(result.peakMade, int(content->childItems().size()));
     }
     result.p95FrameMs = frames.percentileMs(0.95);
     result.cpuMsPerFrame = (threadCpuMs() - cpuStart) / std::max(1, frames.frames());
@@ -177,7 +183,10 @@ int main(int argc, char** argv)
         std::vector<double> direct;
         for (int run = 0; run < 7; ++run) {
             const size_t before = model.items().size();
-            Lumaveil row = makeRow(rows + 1 + run);
+            Lumaveil row = makeRow(rows + 2 * run);
+            // The previous publication's own clean-up (its superseded list is freed on the next turn)
+            // runs before the clock starts, as it does in the idle time after a publication.
+            QCoreApplication::processEvents();
             QElapsedTimer timer;
             timer.start();
             store.saveLumaveil(row);
@@ -185,7 +194,7 @@ int main(int argc, char** argv)
             ours.push_back(double(timer.nsecsElapsed()) / 1e6);
 
             // The peer: the same insert, then the query on the store's connection.
-            Lumaveil peerRow = makeRow(rows + 100 + run);
+            Lumaveil peerRow = makeRow(rows + 2 * run + 1);
             timer.restart();
             store.saveLumaveil(peerRow);
             const auto all = store.allLumaveils();
@@ -199,7 +208,7 @@ int main(int argc, char** argv)
         std::printf("rows %d\n", rows);
         std::printf("insert_to_items_ms %.2f\n", a);
         std::printf("direct_query_ms %.2f\n", b);
-        std::printf("insert_ratio %.2f (target <= 1.50)\n", a / b);
+        std::printf("insert_ratio %.2f (target <= 1.20)\n", a / b);
     }
 
     if (only == QLatin1String("insert")) {
@@ -286,7 +295,8 @@ int main(int argc, char** argv)
     const QByteArray pageQml = "import QtQuick\nimport Lumaveil.App\nLibraryView {}\n";
     if (only == QLatin1String("page")) {
         const ScrollResult result = run(pageQml, "library", nullptr);
-        std::printf("library_p95_frame_ms %.2f\nlibrary_cpu_ms_per_frame %.2f\n", result.p95FrameMs, result.cpuMsPerFrame);
+        std::printf("library_p95_frame_ms %.2f\nlibrary_cpu_ms_per_frame %.2f\nlibrary_peak_made %d\nrss_kib_after_library %ld\n", result.p95FrameMs,
+            result.cpuMsPerFrame, result.peakMade, result.rssKiB);
         std::fflush(stdout);
         std::_Exit(0);
     }
@@ -309,17 +319,18 @@ int main(int argc, char** argv)
     const double ourFrame = medianOf(ours, [](const ScrollResult& r) { return r.p95FrameMs; });
     const double peerFrame = medianOf(peers, [](const ScrollResult& r) { return r.p95FrameMs; });
     std::printf("library_peak_tiles %.0f\n", ourTiles);
+    std::printf("library_peak_made %.0f\n", medianOf(ours, [](const ScrollResult& r) { return r.peakMade; }));
     std::printf("gridview_peak_tiles %.0f\n", peerTiles);
     std::printf("tiles_ratio %.2f (target <= 1.20)\n", ourTiles / std::max(1.0, peerTiles));
     std::printf("library_p95_frame_ms %.2f\n", ourFrame);
     std::printf("gridview_p95_frame_ms %.2f\n", peerFrame);
-    std::printf("frame_ratio %.2f (target <= 1.50)\n", ourFrame / std::max(0.01, peerFrame));
+    std::printf("frame_ratio %.2f (target <= 1.15)\n", ourFrame / std::max(0.01, peerFrame));
     const double ourCpu = medianOf(ours, [](const ScrollResult& r) { return r.cpuMsPerFrame; });
     const double peerCpu = medianOf(peers, [](const ScrollResult& r) { return r.cpuMsPerFrame; });
     std::printf("library_cpu_ms_per_frame %.2f\n", ourCpu);
     std::printf("gridview_cpu_ms_per_frame %.2f\n", peerCpu);
     std::printf("cpu_ratio %.2f\n", ourCpu / std::max(0.01, peerCpu));
-    std::printf("rss_kib_after_library %ld\n", ours.front().rssKiB);
+    std::printf("rss_kib_after_library %ld (target <= 409600)\n", ours.front().rssKiB);
     std::printf("rss_kib_at_end %ld\n", benchframes::residentKiB());
     std::fflush(stdout);
     std::_Exit(0);

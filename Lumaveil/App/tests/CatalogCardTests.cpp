@@ -83,6 +83,34 @@ TEST(CatalogCardFetchControllerTest, AnUnsortedRequestGetsInsertionOrderAndASort
     EXPECT_EQ(titles(sorted.results.value()), QStringList({"Zebra", "Apple"}));
 }
 
+TEST(CatalogCardFetchControllerTest, RowsInOrderOrInReverseComeOutAsTheStableSortOrdersThem)
+{
+    CardWorld world;
+    FetchRequest<Lumaveil> widestFirst;
+    widestFirst.sortDescriptors.push_back({QStringLiteral("width"), false, [](const Lumaveil& a, const Lumaveil& b) { return a.width < b.width; }});
+    FetchController<Lumaveil> controller(widestFirst, world.store);
+    // Widths of the rows a, b, c, … as the store hands them over, and the titles in the sorted order.
+    const std::vector<std::pair<std::vector<int>, QStringList>> cases{
+        {{3, 2, 1}, {"a", "b", "c"}},         // already in order
+        {{1, 2, 3}, {"c", "b", "a"}},         // exactly reversed
+        {{1, 2, 2, 3}, {"d", "b", "c", "a"}}, // reversed but for a tie: the tied rows keep their order
+        {{2, 3, 1}, {"b", "a", "c"}},
+        {{}, {}},
+    };
+    for (const auto& [widths, expected] : cases) {
+        std::vector<Lumaveil> rows;
+        for (size_t i = 0; i < widths.size(); ++i) {
+            Lumaveil row;
+            row.title = QString(QChar(u'a' + int(i)));
+            row.width = widths[i];
+            rows.push_back(row);
+        }
+        controller.setFetcher([rows](const DataStore&) { return rows; });
+        controller.performLumaveilFetch();
+        EXPECT_EQ(titles(controller.results.value()), expected) << widths.size() << " rows";
+    }
+}
+
 TEST(CatalogCardFetchControllerTest, AFailingFetchKeepsTheResultsAndPrintsTheEntityAndError)
 {
     CardWorld world;
