@@ -33,6 +33,11 @@
 
 namespace lumaveil {
 
+void useApplicationControlsStyle()
+{
+    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+}
+
 int applicationMain(int argc, char* argv[], const ApplicationMainOptions& givenOptions)
 {
     ApplicationMainOptions options = givenOptions;
@@ -82,7 +87,7 @@ int applicationMain(int argc, char* argv[], const ApplicationMainOptions& givenO
         return 1;
     }
 
-    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    useApplicationControlsStyle();
     QQmlEngine engine;
 
     auto& cloud = CloudKitManager::shared();
