@@ -10,6 +10,7 @@
 #include <QMetaProperty>
 #include <QQmlComponent>
 #include <QQmlFileSelector>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
@@ -179,6 +180,27 @@ void handPaletteDown(QQuickItem& item, const QObject& palette)
     }
 }
 
+QQuickItem* firstItemInheriting(QQuickItem& root, const char* className)
+{
+    for (QQuickItem* child : root.childItems()) {
+        if (child->inherits(className))
+            return child;
+        if (QQuickItem* found = firstItemInheriting(*child, className))
+            return found;
+    }
+    return nullptr;
+}
+
+// Fusion's path bar leaves its up button's arrow untinted: dark grey, which vanishes on a dark button.
+void tintUpButton(QQuickItem& popupItem)
+{
+    QQuickItem* pathBar = firstItemInheriting(popupItem, "QQuickFolderBreadcrumbBar");
+    auto* upButton = pathBar ? pathBar->property("upButton").value<QObject*>() : nullptr;
+    const auto* palette = upButton ? upButton->property("palette").value<QObject*>() : nullptr;
+    if (palette)
+        QQmlProperty::write(upButton, QStringLiteral("icon.color"), palette->property("buttonText"));
+}
+
 // Qt Quick hands a later palette change of a popup on to only some of its items, so a dialog that is open
 // when the scheme changes, or opens in the turn before the application palette follows the Theme, kept
 // old colours in its title, path bar and filter (dark text on a dark window, a white path bar with white
@@ -196,9 +218,13 @@ void followPaletteChanges(QObject& popup)
     QObject::connect(relay, &QTimer::timeout, &popup, [&popup] {
         const auto* palette = popup.property("palette").value<QObject*>();
         auto* content = popup.property("contentItem").value<QQuickItem*>();
-        if (palette && content && content->parentItem())
-            handPaletteDown(*content->parentItem(), *palette);
+        QQuickItem* popupItem = content ? content->parentItem() : nullptr;
+        if (!palette || !popupItem)
+            return;
+        handPaletteDown(*popupItem, *palette);
+        tintUpButton(*popupItem);
     });
+    relay->start();
 }
 
 QQuickWindow* activeWindow()

@@ -157,9 +157,10 @@ TEST_F(FileDialogFlow, ANewPlaylistsArtworkShowsThePictureChosen)
 
 TEST_F(FileDialogFlow, TheOpenPanelReadsWellInLightAndDarkAndAcrossASchemeChange)
 {
-    // Text on the window and the path bar; the selected row's text on the accent colour of the desktop.
+    // Text on the window and the path bar; the selected row's text on the desktop's accent colour, and
+    // the up button's arrow, as large text and symbols.
     constexpr double minimumTextContrast = 4.5;
-    constexpr double minimumSelectionContrast = 3.0;
+    constexpr double minimumSymbolContrast = 3.0;
     const QString grabFolder = QStringLiteral(LUMAVEIL_BUILD_DIR "/tests/grabs/file-dialog");
     ASSERT_TRUE(QDir().mkpath(grabFolder));
     QTemporaryDir media;
@@ -215,8 +216,11 @@ TEST_F(FileDialogFlow, TheOpenPanelReadsWellInLightAndDarkAndAcrossASchemeChange
             ASSERT_NE(popup, nullptr);
             QQuickItem* pathBar = firstItem(popup, [](QQuickItem* candidate) { return candidate->inherits("QQuickFolderBreadcrumbBar"); });
             ASSERT_NE(pathBar, nullptr) << "no path bar";
+            auto* upButton = pathBar->property("upButton").value<QQuickItem*>();
+            ASSERT_NE(upButton, nullptr) << "no up button";
             Ink title;
             Ink path;
+            Ink up;
             Ink selection;
             QImage grab;
             // The panel is in the scheme it shows now (it reaches the panel within a few main-loop turns):
@@ -228,13 +232,15 @@ TEST_F(FileDialogFlow, TheOpenPanelReadsWellInLightAndDarkAndAcrossASchemeChange
                     grab = window->grabWindow();
                     title = inkOf(item(QStringLiteral("dialogTitleBarLabel")), grab);
                     path = inkOf(shownText(pathBar, folderName), grab);
+                    up = inkOf(upButton->property("contentItem").value<QQuickItem*>(), grab);
                     selection = inkOf(shownText(row, fileName), grab);
                     return inScheme(title) && inScheme(path) && title.contrast >= minimumTextContrast && path.contrast >= minimumTextContrast
-                           && selection.contrast >= minimumSelectionContrast;
+                           && up.contrast >= minimumSymbolContrast && selection.contrast >= minimumSymbolContrast;
                 },
                 5000);
             grab.save(QStringLiteral("%1/%2-%3.png").arg(grabFolder, QString::fromLatin1(c.name)).arg(size.width()));
-            EXPECT_TRUE(readable) << "title " << title.describe() << ", path " << path.describe() << ", selected row " << selection.describe();
+            EXPECT_TRUE(readable) << "title " << title.describe() << ", path " << path.describe() << ", up " << up.describe() << ", selected row "
+                                  << selection.describe();
         }
 
         QQuickItem* cancel = shownButton(window->contentItem(), QStringLiteral("Cancel"));
