@@ -7,8 +7,13 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QMetaProperty>
 #include <QQmlComponent>
+#include <QQmlFileSelector>
+#include <QQmlProperty>
+#include <QQuickItem>
 #include <QQuickWindow>
+#include <QTimer>
 
 #include <qcoro/qcorosignal.h>
 
@@ -131,6 +136,97 @@ Alert fileDialogUnavailableAlert(const QString& problem)
     return alert;
 }
 
+// Qt Quick's dialogs keep a file per Qt Quick Controls style ("+Fusion/FileDialog.qml") that only an
+// engine with a file selector picks; without one they come in the Basic style's layout and colours
+// around the style's controls. A QQmlApplicationEngine has one already.
+void ensureStyleFileSelector(QQmlEngine& engine)
+{
+    if (!engine.findChild<QQmlFileSelector*>(QString(), Qt::FindDirectChildrenOnly))
+        new QQmlFileSelector(&engine, &engine);
+}
+
+// The popup in which Qt Quick shows a FileDialog's or FolderDialog's own dialog in `window`; null where
+// the platform theme's chooser shows instead.
+QObject* quickDialogPopup(QQuickWindow& window)
+{
+    for (QObject* child : window.children())
+        if ((child->inherits("QQuickFileDialogImpl") || child->inherits("QQuickFolderDialogImpl")) && child->property("visible").toBool())
+            return child;
+    return nullptr;
+}
+
+void copyColorGroups(const QObject& from, QObject& to)
+{
+    for (const char* group : {"active", "inactive", "disabled"}) {
+        const auto* source = from.property(group).value<QObject*>();
+        auto* target = to.property(group).value<QObject*>();
+        if (!source || !target)
+            continue;
+        const QMetaObject* meta = source->metaObject();
+        for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+            const QMetaProperty role = meta->property(i);
+            if (role.metaType().id() == QMetaType::QColor)
+                target->setProperty(role.name(), role.read(source));
+        }
+    }
+}
+
+void handPaletteDown(QQuickItem& item, const QObject& palette)
+{
+    for (QQuickItem* child : item.childItems()) {
+        if (auto* own = child->property("palette").value<QObject*>())
+            copyColorGroups(palette, *own);
+        handPaletteDown(*child, palette);
+    }
+}
+
+QQuickItem* firstItemInheriting(QQuickItem& root, const char* className)
+{
+    for (QQuickItem* child : root.childItems()) {
+        if (child->inherits(className))
+            return child;
+        if (QQuickItem* found = firstItemInheriting(*child, className))
+            return found;
+    }
+    return nullptr;
+}
+
+// Fusion's path bar leaves its up button's arrow untinted: dark grey, which vanishes on a dark button.
+void tintUpButton(QQuickItem& popupItem)
+{
+    QQuickItem* pathBar = firstItemInheriting(popupItem, "QQuickFolderBreadcrumbBar");
+    auto* upButton = pathBar ? pathBar->property("upButton").value<QObject*>() : nullptr;
+    const auto* palette = upButton ? upButton->property("palette").value<QObject*>() : nullptr;
+    if (palette)
+        QQmlProperty::write(upButton, QStringLiteral("icon.color"), palette->property("buttonText"));
+}
+
+// Qt Quick hands a later palette change of a popup on to only some of its items, so a dialog that is open
+// when the scheme changes, or opens in the turn before the application palette follows the Theme, kept
+// old colours in its title, path bar and filter (dark text on a dark window, a white path bar with white
+// text). Each change of the popup's palette is handed down to all its items, once per main-loop turn.
+void followPaletteChanges(QObject& popup)
+{
+    static const QString relayName = QStringLiteral("paletteRelay");
+    if (popup.findChild<QTimer*>(relayName, Qt::FindDirectChildrenOnly))
+        return;
+    auto* relay = new QTimer(&popup);
+    relay->setObjectName(relayName);
+    relay->setSingleShot(true);
+    relay->setInterval(0);
+    QObject::connect(&popup, SIGNAL(paletteChanged()), relay, SLOT(start()));
+    QObject::connect(relay, &QTimer::timeout, &popup, [&popup] {
+        const auto* palette = popup.property("palette").value<QObject*>();
+        auto* content = popup.property("contentItem").value<QQuickItem*>();
+        QQuickItem* popupItem = content ? content->parentItem() : nullptr;
+        if (!palette || !popupItem)
+            return;
+        handPaletteDown(*popupItem, *palette);
+        tintUpButton(*popupItem);
+    });
+    relay->start();
+}
+
 QQuickWindow* activeWindow()
 {
     if (auto* window = qobject_cast<QQuickWindow*>(QGuiApplication::focusWindow()))
@@ -153,6 +249,7 @@ QObject* QuickDialogService::createDialog(const QByteArray& qml, const QVariantM
             *problem = QStringLiteral("There is no window to show it in.");
         return nullptr;
     }
+    ensureStyleFileSelector(*engine);
     QQmlComponent component(engine);
     component.setData(qml, QUrl(QStringLiteral("qrc:/tovrani/DialogService.qml")));
     QVariantMap initial = properties;
@@ -206,6 +303,9 @@ Task<QList<QUrl>> QuickDialogService::runFileDialog(QByteArray qml, QVariantMap 
         QObject::connect(dialog, SIGNAL(finished(QVariant)), answer, SLOT(finishWithUrls(QVariant)));
         QMetaObject::invokeMethod(dialog, "open");
         if (dialog->property("visible").toBool()) {
+            if (auto* shownIn = qobject_cast<QQuickWindow*>(dialog->parent()))
+                if (QObject* popup = quickDialogPopup(*shownIn))
+                    followPaletteChanges(*popup);
             auto finished = qCoro(answer, &DialogAnswer::finished);
             co_await std::move(finished);
             QList<QUrl> urls = answer->urls();

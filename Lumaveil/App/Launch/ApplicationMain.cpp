@@ -34,6 +34,11 @@
 
 namespace lumaveil {
 
+void useApplicationControlsStyle()
+{
+    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+}
+
 int applicationMain(int argc, char* argv[], const ApplicationMainOptions& givenOptions)
 {
     ApplicationMainOptions options = givenOptions;
@@ -88,7 +93,7 @@ int applicationMain(int argc, char* argv[], const ApplicationMainOptions& givenO
         return 1;
     }
 
-    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    useApplicationControlsStyle();
     QQmlEngine engine;
 
     auto& cloud = CloudKitManager::shared();

@@ -16,4 +16,8 @@ struct ApplicationMainOptions {
 
 int applicationMain(int argc, char* argv[], const ApplicationMainOptions& options = {});
 
+// Gives the process the Qt Quick Controls style the application's windows and Qt Quick's dialogs draw
+// with. Takes effect only before the process's first controls are made.
+void useApplicationControlsStyle();
+
 } // namespace lumaveil

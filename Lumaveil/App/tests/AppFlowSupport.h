@@ -5,6 +5,7 @@
 // the test answers, or with `realDialogs` the application's own (Qt Quick's dialogs in the window).
 
 #include "Lumaveil/App/Launch/AppDelegate.h"
+#include "Lumaveil/App/Launch/ApplicationMain.h"
 #include "Lumaveil/App/Routing/OnboardingManager.h"
 #include "Lumaveil/App/Routing/Router.h"
 #include "Lumaveil/App/Services/AppServices.h"
@@ -95,6 +96,8 @@ struct AppFlow : ::testing::Test {
         for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
             qputenv(variable, QFile::encodeName(home.filePath(QString::fromLatin1(variable))));
         tovrani::DialogService::setShared(realDialogs ? nullptr : &dialogs);
+        // The window and Qt Quick's dialogs draw in the application's style, not Qt's default one.
+        useApplicationControlsStyle();
     }
     void TearDown() override
     {
@@ -221,15 +224,18 @@ struct AppFlow : ::testing::Test {
         ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->property("visible").toBool(); }, 10000)) << "the dialog stayed open";
     }
 
-    static QQuickItem* openButton(QQuickItem* root)
+    static QQuickItem* openButton(QQuickItem* root) { return shownButton(root, QStringLiteral("Open")); }
+
+    // The shown button below `root` with this title.
+    static QQuickItem* shownButton(QQuickItem* root, const QString& title)
     {
         if (!root)
             return nullptr;
-        if (root->inherits("QQuickAbstractButton") && QQmlProperty::read(root, QStringLiteral("text")).toString() == QLatin1String("Open")
+        if (root->inherits("QQuickAbstractButton") && QQmlProperty::read(root, QStringLiteral("text")).toString() == title
             && QuickHarness::isShown(root))
             return root;
         for (QQuickItem* child : root->childItems())
-            if (QQuickItem* found = openButton(child))
+            if (QQuickItem* found = shownButton(child, title))
                 return found;
         return nullptr;
     }

@@ -1,12 +1,16 @@
 // The application's open panels on the real window with its own dialog service (Qt Quick's file dialog,
 // as the display here offers no desktop chooser): the editor's "Browse for Video" loads the chosen clip,
-// and a new playlist's artwork shows the chosen picture.
+// a new playlist's artwork shows the chosen picture, and the panel reads well in light and dark.
 #include "AppFlowSupport.h"
 
 #include "Lumaveil/App/Services/AppServices.h"
 #include "LumaveilEditor/LumaveilEditor.h"
 #include "Testing/QuickTest.h"
+#include "TovraniCore/Theme/Theme.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
 #include <QImage>
 #include <QQmlProperty>
 #include <QQuickItem>
@@ -16,6 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
 using namespace lumaveil;
 using tovrani::QuickHarness;
 
@@ -24,6 +32,78 @@ namespace {
 struct FileDialogFlow : appflow::AppFlow {
     FileDialogFlow() { realDialogs = true; }
 };
+
+double relativeLuminance(QColor color)
+{
+    const auto linear = [](double channel) { return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) + 0.0722 * linear(color.blueF());
+}
+
+double contrastRatio(QColor a, QColor b)
+{
+    const double lighter = std::max(relativeLuminance(a), relativeLuminance(b));
+    const double darker = std::min(relativeLuminance(a), relativeLuminance(b));
+    return (lighter + 0.05) / (darker + 0.05);
+}
+
+// A text as the window shows it: the ground is the commonest colour of the text's box, the ink the pixel
+// that stands out most from it.
+struct Ink {
+    QColor text;
+    QColor ground;
+    double contrast = 1;
+
+    std::string describe() const
+    {
+        return (text.name() + QStringLiteral(" on ") + ground.name() + QStringLiteral(" (%1:1)").arg(contrast, 0, 'f', 2)).toStdString();
+    }
+};
+
+Ink inkOf(QQuickItem* text, const QImage& grab)
+{
+    Ink ink;
+    if (!text)
+        return ink;
+    // Clear of the edges, where a frame or a neighbour's border may lie.
+    const QRect box = text->mapRectToScene(QRectF(0, 0, text->width(), text->height())).toAlignedRect().adjusted(1, 1, -1, -1) & grab.rect();
+    QHash<QRgb, int> counts;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            ++counts[grab.pixel(x, y)];
+    if (counts.isEmpty())
+        return ink;
+    QRgb ground = counts.constBegin().key();
+    for (auto it = counts.constBegin(); it != counts.constEnd(); ++it)
+        if (it.value() > counts.value(ground))
+            ground = it.key();
+    ink.ground = QColor(ground);
+    ink.text = ink.ground;
+    for (auto it = counts.constBegin(); it != counts.constEnd(); ++it)
+        if (const double contrast = contrastRatio(QColor(it.key()), ink.ground); contrast > ink.contrast) {
+            ink.contrast = contrast;
+            ink.text = QColor(it.key());
+        }
+    return ink;
+}
+
+QQuickItem* firstItem(QQuickItem* root, const std::function<bool(QQuickItem*)>& matches)
+{
+    if (!root)
+        return nullptr;
+    if (matches(root))
+        return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* found = firstItem(child, matches))
+            return found;
+    return nullptr;
+}
+
+QQuickItem* shownText(QQuickItem* root, const QString& text)
+{
+    return firstItem(root, [&](QQuickItem* item) {
+        return QQmlProperty::read(item, QStringLiteral("text")).toString() == text && QuickHarness::isShown(item) && item->inherits("QQuickText");
+    });
+}
 
 TEST_F(FileDialogFlow, BrowseForVideoInTheEditorLoadsTheChosenClip)
 {
@@ -73,6 +153,103 @@ TEST_F(FileDialogFlow, ANewPlaylistsArtworkShowsThePictureChosen)
     ASSERT_NO_FATAL_FAILURE(choose(dialog, media.path(), QStringLiteral("cover.png")));
     EXPECT_TRUE(QTest::qWaitFor([&] { return QuickHarness::isShown(QuickHarness::findItem(tile, QStringLiteral("playlistArtworkImage"))); }, 10000));
     EXPECT_FALSE(QuickHarness::isShown(QuickHarness::findItem(tile, QStringLiteral("playlistArtworkPlaceholder"))));
+}
+
+TEST_F(FileDialogFlow, TheOpenPanelReadsWellInLightAndDarkAndAcrossASchemeChange)
+{
+    // Text on the window and the path bar; the selected row's text on the desktop's accent colour, and
+    // the up button's arrow, as large text and symbols.
+    constexpr double minimumTextContrast = 4.5;
+    constexpr double minimumSymbolContrast = 3.0;
+    const QString grabFolder = QStringLiteral(LUMAVEIL_BUILD_DIR "/tests/grabs/file-dialog");
+    ASSERT_TRUE(QDir().mkpath(grabFolder));
+    QTemporaryDir media;
+    const QString fileName = QStringLiteral("Harbour Lights.mp4");
+    {
+        QFile clip(media.filePath(fileName));
+        ASSERT_TRUE(clip.open(QIODevice::WriteOnly));
+    }
+    const QString folderName = QFileInfo(media.path()).fileName();
+    ASSERT_NO_FATAL_FAILURE(launch());
+    delegate->createNewLumaveil();
+    QQuickItem* browse = waitForShown(QStringLiteral("editorBrowseForVideoButton"));
+    ASSERT_NE(browse, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !QuickHarness::isShown(item(QStringLiteral("discoverView"))); }, 10000));
+
+    struct Case {
+        const char* name;
+        bool darkWhenOpened;
+        // The desktop's scheme changes while the panel is open.
+        std::optional<bool> darkAfterwards;
+    };
+    for (const Case c : {Case{"light", false, std::nullopt}, Case{"dark", true, std::nullopt}, Case{"light-then-dark", false, true},
+             Case{"dark-then-light", true, false}}) {
+        SCOPED_TRACE(c.name);
+        tovrani::Theme::shared()->setForcedDark(c.darkWhenOpened);
+        window->resize(1280, 800);
+        click(browse);
+        QObject* dialog = openDialog();
+        ASSERT_NE(dialog, nullptr) << "Browse Video opened no dialog";
+        dialog->setProperty("currentFolder", QUrl::fromLocalFile(media.path()));
+        QQuickItem* row = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                row = firstItem(item(QStringLiteral("fileDialogListView")), [&](QQuickItem* candidate) {
+                    return candidate->objectName().startsWith(QLatin1String("fileDialogDelegate"))
+                           && QQmlProperty::read(candidate, QStringLiteral("fileName")).toString() == fileName && QuickHarness::isShown(candidate);
+                });
+                return row != nullptr;
+            },
+            20000));
+        click(row);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QQmlProperty::read(row, QStringLiteral("highlighted")).toBool(); }, 5000))
+            << "the row is not selected";
+        if (c.darkAfterwards)
+            tovrani::Theme::shared()->setForcedDark(*c.darkAfterwards);
+
+        for (const QSize size : {QSize(1280, 800), QSize(980, 612)}) {
+            SCOPED_TRACE(size.width());
+            window->resize(size);
+            QQuickItem* popup = row;
+            while (popup && !popup->inherits("QQuickPopupItem"))
+                popup = popup->parentItem();
+            ASSERT_NE(popup, nullptr);
+            QQuickItem* pathBar = firstItem(popup, [](QQuickItem* candidate) { return candidate->inherits("QQuickFolderBreadcrumbBar"); });
+            ASSERT_NE(pathBar, nullptr) << "no path bar";
+            auto* upButton = pathBar->property("upButton").value<QQuickItem*>();
+            ASSERT_NE(upButton, nullptr) << "no up button";
+            Ink title;
+            Ink path;
+            Ink up;
+            Ink selection;
+            QImage grab;
+            // The panel is in the scheme it shows now (it reaches the panel within a few main-loop turns):
+            // the window and path bar dark in dark, light in light, and every text readable on its ground.
+            const bool dark = c.darkAfterwards.value_or(c.darkWhenOpened);
+            const auto inScheme = [dark](const Ink& ink) { return (ink.ground.lightness() < 128) == dark; };
+            const bool readable = QTest::qWaitFor(
+                [&] {
+                    grab = window->grabWindow();
+                    title = inkOf(item(QStringLiteral("dialogTitleBarLabel")), grab);
+                    path = inkOf(shownText(pathBar, folderName), grab);
+                    up = inkOf(upButton->property("contentItem").value<QQuickItem*>(), grab);
+                    selection = inkOf(shownText(row, fileName), grab);
+                    return inScheme(title) && inScheme(path) && title.contrast >= minimumTextContrast && path.contrast >= minimumTextContrast
+                           && up.contrast >= minimumSymbolContrast && selection.contrast >= minimumSymbolContrast;
+                },
+                5000);
+            grab.save(QStringLiteral("%1/%2-%3.png").arg(grabFolder, QString::fromLatin1(c.name)).arg(size.width()));
+            EXPECT_TRUE(readable) << "title " << title.describe() << ", path " << path.describe() << ", up " << up.describe() << ", selected row "
+                                  << selection.describe();
+        }
+
+        QQuickItem* cancel = shownButton(window->contentItem(), QStringLiteral("Cancel"));
+        ASSERT_NE(cancel, nullptr);
+        click(cancel);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->property("visible").toBool(); }, 10000)) << "the dialog stayed open";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->findChild<QObject*>(QStringLiteral("fileDialog")) == nullptr; }, 10000));
+    }
+    tovrani::Theme::shared()->setForcedDark(std::nullopt);
 }
 
 } // namespace

@@ -2,10 +2,10 @@
 // so in dark the control colour (translucent white) must reach it composed over the window.
 #include "WindowTestSupport.h"
 
+#include "Lumaveil/App/Launch/ApplicationMain.h"
 #include "TovraniCore/Theme/Theme.h"
 
 #include <QImage>
-#include <QQuickStyle>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@ using windowtest::isShown;
 TEST(WindowControls, PushButtonsTakeTheSchemeOfTheWindow)
 {
     // The application's style (it only takes effect before the process's first controls).
-    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    useApplicationControlsStyle();
     // Dark from the start, and dark only once the window shows (a desktop portal answers late).
     struct Case {
         bool darkAtLaunch;
