@@ -7,6 +7,7 @@
 // LUMAVEIL_BENCH_QML=<file> loads that window instead of the pane (a Window with an `editor` property),
 // for trying variants of the pane.
 
+#include "bench/FrameTiming.h"
 #include "LumaveilEditor/LumaveilEditor.h"
 
 #include "Platform/Media/MediaAsset.h"
@@ -29,25 +30,6 @@
 #include <map>
 
 namespace {
-
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-long peakRssKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return 0;
-}
 
 // CPU seconds of each thread of this process by id, with its name.
 std::map<QString, std::pair<QString, double>> threadCpu()
@@ -151,14 +133,15 @@ Window {
         if (!render || render->presentedFrameCount() == 0)
             return;
         poll.stop();
-        startCpu = cpuSeconds();
+        startCpu = benchframes::cpuSeconds();
         startFrames = render->presentedFrameCount();
         windowFrames = 0;
         if (printsThreads)
             startThreads = threadCpu();
         QTimer::singleShot(int(seconds * 1000), &app, [&] {
-            std::printf("cpu_s=%.3f rss_mb=%.1f frames=%lld window_frames=%lld\n", cpuSeconds() - startCpu, double(peakRssKiB()) / 1024.0,
-                static_cast<long long>(render->presentedFrameCount() - startFrames), static_cast<long long>(windowFrames.load()));
+            std::printf("cpu_s=%.3f rss_mb=%.1f frames=%lld window_frames=%lld\n", benchframes::cpuSeconds() - startCpu,
+                double(benchframes::peakResidentKiB()) / 1024.0, static_cast<long long>(render->presentedFrameCount() - startFrames),
+                static_cast<long long>(windowFrames.load()));
             std::fflush(stdout);
             if (printsThreads)
                 printThreadCpu(startThreads);

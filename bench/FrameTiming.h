@@ -17,6 +17,7 @@
 #include <map>
 #include <vector>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace benchframes {
@@ -43,17 +44,34 @@ inline double percentile(std::vector<double> values, double p)
     return values[std::min(values.size() - 1, size_t(p * double(values.size())))];
 }
 
-// VmRSS of this process in KiB (0 when unknown).
-inline long residentKiB()
+// A "Vm…:" field of this process's status in KiB (0 when unknown).
+inline long statusKiB(const QByteArray& field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').first().toLong();
     }
     return 0;
+}
+// VmRSS of this process in KiB (0 when unknown).
+inline long residentKiB()
+{
+    return statusKiB("VmRSS:");
+}
+// VmHWM, the peak resident memory of this process, in KiB (0 when unknown).
+inline long peakResidentKiB()
+{
+    return statusKiB("VmHWM:");
+}
+// User and system CPU seconds of this process so far.
+inline double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 // CPU seconds of each of the process's threads, summed by thread name.

@@ -43,25 +43,6 @@
 
 namespace {
 
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-long peakRssKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return 0;
-}
-
 QSize sizeFrom(const QString& text, QSize fallback)
 {
     const QStringList parts = text.split(QLatin1Char('x'));
@@ -132,12 +113,12 @@ int runSoftwareItem(QGuiApplication& app, const QStringList& args)
     double cpuStart = 0;
     int framesStart = 0;
     item.onFirstFrame = [&] {
-        cpuStart = cpuSeconds();
+        cpuStart = benchframes::cpuSeconds();
         framesStart = item.frames;
         swaps = 0;
         QTimer::singleShot(runMs, &app, [&] {
-            std::printf("result: cpu_s=%.3f rss_mb=%.1f frames=%d window_frames=%d\n", cpuSeconds() - cpuStart, double(peakRssKiB()) / 1024.0,
-                item.frames - framesStart, int(swaps));
+            std::printf("result: cpu_s=%.3f rss_mb=%.1f frames=%d window_frames=%d\n", benchframes::cpuSeconds() - cpuStart,
+                double(benchframes::peakResidentKiB()) / 1024.0, item.frames - framesStart, int(swaps));
             std::fflush(stdout);
             if (item.context)
                 mpv_render_context_free(std::exchange(item.context, nullptr));
@@ -230,11 +211,11 @@ int main(int argc, char** argv)
     }
     view.play();
 
-    double cpuStart = cpuSeconds();
+    double cpuStart = benchframes::cpuSeconds();
     std::map<QString, double> threadsStart = benchframes::threadSeconds();
     auto finish = [&] {
-        std::printf("result: cpu_s=%.3f rss_mb=%.1f frames=%d window_frames=%d\n", cpuSeconds() - cpuStart, double(peakRssKiB()) / 1024.0, frames,
-            int(swaps));
+        std::printf("result: cpu_s=%.3f rss_mb=%.1f frames=%d window_frames=%d\n", benchframes::cpuSeconds() - cpuStart,
+            double(benchframes::peakResidentKiB()) / 1024.0, frames, int(swaps));
         std::printf("threads:");
         for (const auto& [name, total] : benchframes::threadSeconds()) {
             const double spent = total - (threadsStart.count(name) ? threadsStart.at(name) : 0.0);
@@ -258,7 +239,7 @@ int main(int argc, char** argv)
             *started = true;
             frames = 0;
             swaps = 0;
-            cpuStart = cpuSeconds();
+            cpuStart = benchframes::cpuSeconds();
             threadsStart = benchframes::threadSeconds();
             QTimer::singleShot(runMs, &app, finish);
         });

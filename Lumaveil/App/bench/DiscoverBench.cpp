@@ -51,25 +51,6 @@ using namespace lumaveil;
 
 namespace {
 
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-long peakRssKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return 0;
-}
-
 QQuickItem* findNamed(QQuickItem* item, const QString& name)
 {
     if (!item)
@@ -188,7 +169,7 @@ struct Probe {
     // The card pictures of Discover, then of Browse, each page given `seconds` to load them.
     void showBrowse()
     {
-        const long discoverPeak = peakRssKiB();
+        const long discoverPeak = benchframes::peakResidentKiB();
         AppServices::shared().router().navigate(BrowserRoute::browse());
         whenReady(
             window,
@@ -198,7 +179,8 @@ struct Probe {
             },
             [this, discoverPeak] {
                 QTimer::singleShot(int(seconds * 1000), window, [discoverPeak] {
-                    std::printf("result: discover_rss_mb=%.1f rss_mb=%.1f\n", double(discoverPeak) / 1024.0, double(peakRssKiB()) / 1024.0);
+                    std::printf(
+                        "result: discover_rss_mb=%.1f rss_mb=%.1f\n", double(discoverPeak) / 1024.0, double(benchframes::peakResidentKiB()) / 1024.0);
                     std::fflush(stdout);
                     QCoreApplication::exit(0);
                 });
@@ -225,7 +207,7 @@ struct Probe {
         QTimer::singleShot(mode == QLatin1String("minimized") ? 1000 : 0, window, [this] {
             frames = 0;
             swaps = 0;
-            cpuStart = cpuSeconds();
+            cpuStart = benchframes::cpuSeconds();
             threadsStart = benchframes::threadSeconds();
             QTimer::singleShot(int(seconds * 1000), window, [this] { finish(); });
         });
@@ -234,9 +216,9 @@ struct Probe {
     void finish()
     {
         const qreal ratio = window->devicePixelRatio();
-        std::printf("result: cpu_s=%.3f rss_mb=%.1f frames=%d window_frames=%d width=%d height=%d file=%s\n", cpuSeconds() - cpuStart,
-            double(peakRssKiB()) / 1024.0, frames, int(swaps), player ? int(player->width() * ratio) : 0, player ? int(player->height() * ratio) : 0,
-            qPrintable(previewFile().isEmpty() ? QStringLiteral("-") : previewFile()));
+        std::printf("result: cpu_s=%.3f rss_mb=%.1f frames=%d window_frames=%d width=%d height=%d file=%s\n", benchframes::cpuSeconds() - cpuStart,
+            double(benchframes::peakResidentKiB()) / 1024.0, frames, int(swaps), player ? int(player->width() * ratio) : 0,
+            player ? int(player->height() * ratio) : 0, qPrintable(previewFile().isEmpty() ? QStringLiteral("-") : previewFile()));
         // Where the time went, by thread name (threads that ended in between are not counted).
         std::printf("threads:");
         for (const auto& [name, total] : benchframes::threadSeconds()) {
