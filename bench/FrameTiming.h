@@ -22,7 +22,9 @@
 
 namespace benchframes {
 
-// Spins the event loop until `condition` holds; false after `timeoutMs`.
+// Spins the event loop until `condition` holds; false after `timeoutMs`. Objects let go of meanwhile
+// are deleted, as the application's event loop does (processEvents alone never runs deferred deletes, so
+// the delegates a view dropped, and their images, would pile up in the memory figures).
 inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 60000)
 {
     QElapsedTimer timer;
@@ -31,6 +33,7 @@ inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 60
         if (timer.elapsed() > timeoutMs)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return true;
 }
