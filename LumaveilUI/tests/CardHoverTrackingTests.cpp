@@ -63,9 +63,6 @@ struct ScrollFixture {
         root = harness.loadData(scene, {}, {600, 400});
         window = harness.window();
         if (window) {
-            // Clear of the screen's centre, where the display's own pointer rests: windows of tests running
-            // beside this one cover it, and the crossing events they cause would reach this window too.
-            window->setPosition(1310, 670);
             window->requestActivate();
             active = QTest::qWaitForWindowActive(window);
         }

@@ -106,9 +106,6 @@ struct FrameHostFixture {
         window = harness.window();
         if (!window)
             return;
-        // A corner clear of the screen's centre, where the display's own pointer rests: windows of tests
-        // running beside this one cover it, and the crossing events they cause would reach this window.
-        window->setPosition(0, 660);
         window->requestActivate();
         if (!QTest::qWaitForWindowExposed(window))
             return;

@@ -51,8 +51,6 @@ protected:
         root = harness.loadData(scene, {}, {400, 200});
         ASSERT_TRUE(root) << harness.errors().toStdString();
         window = harness.window();
-        // Away from the screen's centre, where the display's own pointer rests.
-        window->setPosition(1500, 40);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
         host = harness.find<CardPromotionUnifiedHostCore>("host");
         ASSERT_TRUE(host);

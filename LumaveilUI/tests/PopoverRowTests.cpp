@@ -68,8 +68,6 @@ protected:
         root = harness.loadData(scene, {}, {300, 320});
         ASSERT_TRUE(root) << harness.errors().toStdString();
         window = harness.window();
-        // Away from the screen's centre, where the display's own pointer rests.
-        window->setPosition(1560, 700);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     }
     void TearDown() override { tovrani::Theme::shared()->setForcedDark(std::nullopt); }

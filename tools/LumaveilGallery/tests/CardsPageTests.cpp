@@ -21,9 +21,6 @@ class CardsPageFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // 900x520 at the top-left corner stays clear of the screen's centre, where the display's own pointer
-        // rests: windows of tests running beside this one cover it, and the crossing events they cause
-        // would reach a window that holds it.
         root = harness.loadData("import Lumaveil.Gallery\nCardsPage {}\n", {}, {900, 520});
         ASSERT_TRUE(root) << harness.errors().toStdString();
         window = harness.window();
