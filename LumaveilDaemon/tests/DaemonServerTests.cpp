@@ -7,6 +7,7 @@
 #include "Platform/System/ProcessControl.h"
 
 #include "TovraniFoundation/Concurrency/Clock.h"
+#include "TovraniFoundation/FileLock.h"
 
 #include "Testing/HostilePlists.h"
 #include "Testing/RawConnection.h"
@@ -275,11 +276,22 @@ TEST(DaemonServer, RefusesSymlinksAndHardLinksAndLeavesTheirTargetsAlone)
     EXPECT_TRUE(QFileInfo(store + QStringLiteral("/snapshots")).isSymLink());
 }
 
+// The route ends every "idleassetsd" of the caller's user on the machine, so the tests that run one or
+// call the route take turns: one test program's fake would answer another's call.
+std::optional<tovrani::FileLock> idleassetsdTurn()
+{
+    std::optional<tovrani::FileLock> lock =
+        tovrani::FileLock::lockFile(QDir::temp().filePath(QStringLiteral("lumaveil-tests-idleassetsd.lock")), true);
+    EXPECT_TRUE(lock) << "no lock file for the idleassetsd tests";
+    return lock;
+}
+
 TEST(DaemonServer, KillIdleassetsdIsTrueOnlyWhenAProcessWasSignalled)
 {
     RunningDaemon daemon;
     ASSERT_TRUE(daemon.started);
     platform::IpcClient client(daemon.endpoint());
+    const std::optional<tovrani::FileLock> turn = idleassetsdTurn();
     EXPECT_FALSE(std::get<bool>(result(client.send(Routes::killIdleassetsd()))));
 
     const QString fake = daemon.dir.filePath(QStringLiteral("idleassetsd"));
@@ -432,6 +444,7 @@ TEST(DaemonServer, RoutesActOnlyOnTheCallersOwnFilesAndProcesses)
     }
 
     // Another user's idleassetsd keeps running.
+    const std::optional<tovrani::FileLock> turn = idleassetsdTurn();
     const QString folder = daemon.dir.filePath(QStringLiteral("bin"));
     ASSERT_TRUE(QDir().mkpath(folder));
     ::chmod(QFile::encodeName(daemon.dir.path()).constData(), 0755);
