@@ -76,9 +76,11 @@ function(lumaveil_bundle_info target)
     target_sources(${target} PRIVATE "${out}")
 endfunction()
 
-# lumaveil_program(<target> DESTINATION bin|libexec ID <bundle id> NAME <name> [DISPLAY_NAME <name>] LINKS ...)
+# lumaveil_program(<target> DESTINATION bin|libexec ID <bundle id> NAME <name> [DISPLAY_NAME <name>] [INSTALL] LINKS ...)
+# INSTALL: `cmake --install` installs the program and its bundle file (the product's programs; tools
+# that only serve the build or developers are left out).
 function(lumaveil_program target)
-    cmake_parse_arguments(ARG "" "DESTINATION;ID;NAME;DISPLAY_NAME" "LINKS" ${ARGN})
+    cmake_parse_arguments(ARG "INSTALL" "DESTINATION;ID;NAME;DISPLAY_NAME" "LINKS" ${ARGN})
     add_executable(${target} "${CMAKE_CURRENT_SOURCE_DIR}/main.cpp")
     target_link_libraries(${target} PRIVATE lumaveil_options ${ARG_LINKS})
     target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}" "${PROJECT_BINARY_DIR}/generated")
@@ -94,6 +96,11 @@ function(lumaveil_program target)
     file(RELATIVE_PATH rel_dir "${PROJECT_BINARY_DIR}" "${dir}")
     file(GENERATE OUTPUT "${PROJECT_BINARY_DIR}/share/lumaveil/bundles/${ARG_ID}.json"
         CONTENT "{\"id\":\"${ARG_ID}\",\"version\":\"${PROJECT_VERSION}\",\"build\":\"${LUMAVEIL_BUILD_NUMBER}\",\"executable\":\"${rel_dir}/$<TARGET_FILE_NAME:${target}>\"}\n")
+    if(ARG_INSTALL)
+        # The install tree has the build tree's layout, so the bundle file's relative path holds there too.
+        install(TARGETS ${target} RUNTIME DESTINATION "${rel_dir}")
+        install(FILES "${PROJECT_BINARY_DIR}/share/lumaveil/bundles/${ARG_ID}.json" DESTINATION "${CMAKE_INSTALL_DATADIR}/lumaveil/bundles")
+    endif()
 endfunction()
 
 # lumaveil_qml_module(<target> URI <uri> [DEPENDS <qml library> ...])

@@ -371,3 +371,96 @@ TEST(AppEndToEnd, ASecondStartsLinkToADemoLumaveilOpensItsPage)
     // The lumaveil's page is on top: it titles the window.
     EXPECT_TRUE(QTest::qWaitFor([&] { return findWindow(QStringLiteral("Arcade Grid"), app.process().processId()).has_value(); }, 20000));
 }
+
+namespace {
+
+// The top-level windows of process `pid` that are larger than 100×100, from the X server's window tree.
+QStringList windowsOfProcess(qint64 pid)
+{
+    QProcess tree;
+    tree.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-children")});
+    if (!tree.waitForFinished(10000))
+        return {};
+    QStringList found;
+    const QRegularExpression line(QStringLiteral("^\\s*(0x[0-9a-f]+) .*\\s(\\d+)x(\\d+)\\+-?\\d+\\+-?\\d+"));
+    for (const QString& entry : QString::fromUtf8(tree.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        const auto match = line.match(entry);
+        if (match.hasMatch() && match.captured(2).toInt() > 100 && match.captured(3).toInt() > 100 && windowProcess(match.captured(1)) == pid)
+            found << match.captured(1);
+    }
+    return found;
+}
+
+QString installedText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+} // namespace
+
+// `cmake --install` into a prefix of its own gives a product that runs from there, without the build
+// tree: the application's window opens, its agent starts from the prefix with its desktop window and
+// plays the bundled default; the installed files name the prefix they were installed to.
+TEST(AppInstall, TheProductInstalledIntoAnyPrefixRunsFromThere)
+{
+    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/lumaveil-install-XXXXXX"));
+    ASSERT_TRUE(folder.isValid());
+    const QString prefix = folder.filePath(QStringLiteral("prefix"));
+    QProcess install;
+    install.setProcessChannelMode(QProcess::MergedChannels);
+    install.start(QStringLiteral("cmake"), {QStringLiteral("--install"), QStringLiteral(LUMAVEIL_BUILD_DIR), QStringLiteral("--prefix"), prefix});
+    ASSERT_TRUE(install.waitForFinished(120000));
+    ASSERT_EQ(install.exitCode(), 0) << install.readAll().toStdString();
+
+    for (const char* relative : {"bin/Lumaveil", "libexec/lumaveil/LumaveilWallpaper", "libexec/lumaveil/LumaveilDaemon",
+             "libexec/lumaveil/LumaveilSeedDemo", "share/lumaveil/bundles/com.tovrani.Lumaveil.json",
+             "share/lumaveil/bundles/com.tovrani.Lumaveil.Wallpaper.json", "share/lumaveil/icons/play.fill.svg", "share/lumaveil/petals",
+             "share/icons/hicolor/scalable/apps/com.tovrani.Lumaveil.svg", "lib/systemd/system/com.tovrani.LumaveilDaemon.socket"})
+        EXPECT_TRUE(QFileInfo::exists(prefix + QLatin1Char('/') + QLatin1String(relative))) << relative;
+    // Developer tools stay in the build tree.
+    EXPECT_FALSE(QFileInfo::exists(prefix + QStringLiteral("/libexec/lumaveil/LumaveilGallery")));
+    EXPECT_FALSE(QFileInfo::exists(prefix + QStringLiteral("/share/lumaveil/bundles/com.tovrani.lumaveil.gallery.json")));
+
+    const QString entry = installedText(prefix + QStringLiteral("/share/applications/com.tovrani.Lumaveil.desktop"));
+    EXPECT_TRUE(entry.contains(QStringLiteral("\nExec=") + prefix + QStringLiteral("/bin/Lumaveil %u\n"))) << entry.toStdString();
+    EXPECT_TRUE(entry.contains(QStringLiteral("x-scheme-handler/lumaveil;"))) << entry.toStdString();
+    const QString unit = installedText(prefix + QStringLiteral("/lib/systemd/system/com.tovrani.LumaveilDaemon.service"));
+    EXPECT_TRUE(unit.contains(QStringLiteral("\nExecStart=") + prefix + QStringLiteral("/libexec/lumaveil/LumaveilDaemon\n"))) << unit.toStdString();
+
+    RunningApp app(prefix);
+    app.start();
+    ASSERT_TRUE(app.waitForOutput("first-frame")) << app.output().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return findWindow(QStringLiteral("Lumaveil"), app.process().processId()).has_value(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.agents().size() == 1; }, 60000)) << app.output().toStdString();
+    const int agent = app.agents().first();
+    EXPECT_EQ(QFileInfo(QStringLiteral("/proc/%1/exe").arg(agent)).symLinkTarget(),
+        QFileInfo(prefix + QStringLiteral("/libexec/lumaveil/LumaveilWallpaper")).canonicalFilePath());
+    EXPECT_TRUE(app.waitForOutput("Started bundled default Lumaveil", 30000)) << app.output().toStdString();
+    EXPECT_TRUE(app.waitForOutput("Successfully set resolved content", 60000)) << app.output().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !windowsOfProcess(agent).isEmpty(); }, 30000)) << "the agent shows no desktop window";
+}
+
+// A packager's staged install (DESTDIR) puts every file under the staging folder while the installed
+// files name the final prefix.
+TEST(AppInstall, AStagedInstallNamesTheFinalPrefix)
+{
+    QTemporaryDir stage(QDir::tempPath() + QStringLiteral("/lumaveil-stage-XXXXXX"));
+    ASSERT_TRUE(stage.isValid());
+    QProcess install;
+    install.setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DESTDIR"), stage.path());
+    install.setProcessEnvironment(environment);
+    install.start(QStringLiteral("cmake"),
+        {QStringLiteral("--install"), QStringLiteral(LUMAVEIL_BUILD_DIR), QStringLiteral("--prefix"), QStringLiteral("/opt/lumaveil")});
+    ASSERT_TRUE(install.waitForFinished(120000));
+    ASSERT_EQ(install.exitCode(), 0) << install.readAll().toStdString();
+    const QString root = stage.path() + QStringLiteral("/opt/lumaveil");
+    EXPECT_TRUE(QFileInfo(root + QStringLiteral("/bin/Lumaveil")).isExecutable());
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/opt/lumaveil/bin/Lumaveil")));
+    EXPECT_TRUE(installedText(root + QStringLiteral("/lib/systemd/system/com.tovrani.LumaveilDaemon.service"))
+                    .contains(QStringLiteral("\nExecStart=/opt/lumaveil/libexec/lumaveil/LumaveilDaemon\n")));
+    EXPECT_TRUE(installedText(root + QStringLiteral("/share/applications/com.tovrani.Lumaveil.desktop"))
+                    .contains(QStringLiteral("\nExec=/opt/lumaveil/bin/Lumaveil %u\n")));
+}
