@@ -89,15 +89,18 @@ tovrani::Task<platform::MediaAssetRef> LumaveilEditor::ensureKeyframesAtStartAnd
         QFile::remove(output);
         co_return asset;
     }
-    applyOptimizedAsset(optimized, revision);
+    applyOptimizedAsset(optimized, revision, asset == sourceAsset);
     co_return optimized;
 }
 
-void LumaveilEditor::applyOptimizedAsset(platform::MediaAssetRef asset, QUuid revision)
+void LumaveilEditor::applyOptimizedAsset(platform::MediaAssetRef asset, QUuid revision, bool isWholeSource)
 {
     if (!isCurrentRevision(revision))
         return;
-    optimizedOriginalAsset = asset;
+    // Only a copy of the whole source is what an undo returns to: a re-encoded trim is the trim itself, and
+    // an undo that showed it would show another clip than the source that Create then encodes.
+    if (isWholeSource)
+        optimizedOriginalAsset = asset;
     showAsset(asset);
     logInfo("Keyframe optimization completed");
 }

@@ -72,31 +72,33 @@ inline QStringList source(const QString& size, int rate, double seconds, bool wi
     return args;
 }
 
-// H.264 1080p30, 1 s, with audio.
+// H.264 1080p30, 1 s, with audio, key frames as h264Small.
 inline QString h264Full()
 {
     return clip(QStringLiteral("h264_1080p30.mp4"), source(QStringLiteral("1920x1080"), 30, 1, true)
                                                         << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset")
                                                         << QStringLiteral("ultrafast") << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p")
-                                                        << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-shortest"));
+                                                        << QStringLiteral("-g") << QStringLiteral("3") << QStringLiteral("-c:a")
+                                                        << QStringLiteral("aac") << QStringLiteral("-shortest"));
 }
 
-// Small H.264 without audio, 30 fps.
+// Small H.264 without audio, 30 fps, a key frame every 0.1 s (3 frames): loads and trims on tenths of a
+// second start and end on key frames, so the editor re-encodes nothing.
 inline QString h264Small(double seconds = 3)
 {
     return clip(QStringLiteral("h264_small_%1.mp4").arg(seconds),
         source(QStringLiteral("320x180"), 30, seconds, false)
             << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset") << QStringLiteral("ultrafast")
-            << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p") << QStringLiteral("-g") << QStringLiteral("15"));
+            << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p") << QStringLiteral("-g") << QStringLiteral("3"));
 }
 
-// Small H.264 with audio, 2 s.
+// Small H.264 with audio, 2 s, key frames as h264Small.
 inline QString h264SmallAudio()
 {
     return clip(QStringLiteral("h264_small_audio.mp4"), source(QStringLiteral("320x180"), 30, 2, true)
                                                             << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset")
                                                             << QStringLiteral("ultrafast") << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p")
-                                                            << QStringLiteral("-g") << QStringLiteral("15") << QStringLiteral("-c:a")
+                                                            << QStringLiteral("-g") << QStringLiteral("3") << QStringLiteral("-c:a")
                                                             << QStringLiteral("aac") << QStringLiteral("-shortest"));
 }
 
