@@ -115,7 +115,7 @@ TEST(EditorTests, aRefusedFileLeavesTheVideoOnScreenAsTheOneToEncode)
     EXPECT_FALSE(f.editor.videoEncoder.sourceAsset.analysisError.value());
 }
 
-TEST(EditorTests, aPictureOrAVideoTooLargeToEncodeIsRefusedBeforeItIsShown)
+TEST(EditorTests, aPictureOrAVideoOfASizeTheEncoderRefusesIsRefusedBeforeItIsShown)
 {
     const struct {
         const char* name;
@@ -127,6 +127,18 @@ TEST(EditorTests, aPictureOrAVideoTooLargeToEncodeIsRefusedBeforeItIsShown)
         {"16000 × 16000 H.264", testclips::oversizedHeader(),
             QStringLiteral("Unsupported video size: 16000 × 16000 pixels is larger than the largest supported video (35.7 megapixels, at "
                            "most 16888 pixels a side).")},
+        {"1 × 1 H.264",
+            fixtures::clip(QStringLiteral("h264_1x1.mp4"), fixtures::source(QStringLiteral("16x16"), 10, 0.3, false)
+                                                               << QStringLiteral("-vf") << QStringLiteral("scale=1:1") << QStringLiteral("-c:v")
+                                                               << QStringLiteral("libx264") << QStringLiteral("-pix_fmt")
+                                                               << QStringLiteral("yuv444p")),
+            QStringLiteral("Unsupported video size: 1 × 1 pixels is smaller than the smallest supported video (16 pixels a side).")},
+        {"16000 × 16 H.264",
+            fixtures::clip(QStringLiteral("h264_16000x16.mp4"), fixtures::source(QStringLiteral("16000x16"), 10, 0.3, false)
+                                                                    << QStringLiteral("-c:v") << QStringLiteral("libx264")
+                                                                    << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p")),
+            QStringLiteral("Unsupported video size: 16000 × 16 pixels is too narrow for its length (at least 32 pixels a side when a side is "
+                           "longer than 4208 pixels).")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
