@@ -50,7 +50,9 @@ tovrani::Task<platform::MediaAssetRef> LumaveilEditor::ensureKeyframesAtStartAnd
         co_return asset;
     const QPointer<LumaveilEditor> alive(this);
     const QString output = temporaryMoviePath();
-    const QString preset = QStringLiteral("slow");
+    // The encoder's own speed: with twice the source's bit rate a slower preset shows nothing more, and
+    // this runs for nearly every load (a clip's last frames are seldom key frames).
+    const QString preset = videoEncoder.encoderPreset();
     try {
         auto awaited34 = tovrani::offMain([asset, output, preset] {
             auto track = asset->loadVideoTrack();

@@ -325,7 +325,12 @@ tovrani::Task<> LumaveilVideoEncoder::analyzeInputVideo(platform::MediaAssetRef 
             auto track = asset->loadVideoTrack();
             if (!track)
                 throw DomainError(QStringLiteral("LumaveilEncoder"), 1, QStringLiteral("No video track found"));
-            return std::pair{*track, asset->loadDuration()};
+            const double duration = asset->loadDuration();
+            // A codec that no decoder here reads could be shown and trimmed by nothing, nor encoded.
+            if (!track->isDecodable)
+                throw DomainError(
+                    QStringLiteral("LumaveilEncoder"), 3, QStringLiteral("Unsupported video format. Could not read codec information."));
+            return std::pair{*track, duration};
         });
         loaded = co_await std::move(awaited5);
         if (alive.expired())

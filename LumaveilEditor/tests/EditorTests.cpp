@@ -127,6 +127,8 @@ TEST(EditorTests, aPictureOrAVideoOfASizeTheEncoderRefusesIsRefusedBeforeItIsSho
         {"16000 × 16000 H.264", testclips::oversizedHeader(),
             QStringLiteral("Unsupported video size: 16000 × 16000 pixels is larger than the largest supported video (35.7 megapixels, at "
                            "most 16888 pixels a side).")},
+        {"a video track no decoder reads", fixtures::withUnknownCodec(QStringLiteral("video_unknown.mp4"), "avc1"),
+            QStringLiteral("Unsupported video format. Could not read codec information.")},
         {"1 × 1 H.264",
             fixtures::clip(QStringLiteral("h264_1x1.mp4"), fixtures::source(QStringLiteral("16x16"), 10, 0.3, false)
                                                                << QStringLiteral("-vf") << QStringLiteral("scale=1:1") << QStringLiteral("-c:v")
