@@ -206,6 +206,27 @@ TEST(EditorTests, afterAReencodedTrimAndItsUndoThePlayerShowsWhatCreateEncodes)
     EXPECT_FALSE(f.editor.optimizedOriginalAsset);
 }
 
+TEST(EditorTests, aClipThatEndsOffAKeyFrameIsReencodedOnceAndUndoReturnsToTheCopy)
+{
+    EditorFixture f;
+    // Key frames every 2 s: the frame shown 0.1 s before the end (2.9 s) is not one.
+    const QString source = fixtures::clip(QStringLiteral("h264_gop60.mp4"),
+        fixtures::source(QStringLiteral("320x180"), 30, 3, false)
+            << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset") << QStringLiteral("ultrafast")
+            << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p") << QStringLiteral("-g") << QStringLiteral("60"));
+    f.editor.loadVideo(source);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.editor.optimizedOriginalAsset && f.editor.canBeginTrimming; }, 60000));
+    const auto copy = f.editor.optimizedOriginalAsset;
+    EXPECT_NE(copy->path(), source);
+    EXPECT_EQ(f.editor.currentAsset.value(), copy);
+    EXPECT_EQ(f.editor.editorPlayer.asset(), copy);
+
+    ASSERT_TRUE(f.trim({0.0, 2.0}));
+    f.editor.resetToOriginal();
+    EXPECT_EQ(f.editor.currentAsset.value(), copy);
+    EXPECT_NEAR(f.editor.currentExportAsset()->loadDuration(), copy->loadDuration(), 0.05);
+}
+
 TEST(EditorTests, aThumbnailOutsideTheTrimIsRetakenATenthIntoTheTrimmedClip)
 {
     const struct {
