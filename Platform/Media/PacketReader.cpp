@@ -52,15 +52,16 @@ struct ProbedPacket {
     bool isKey = false;
 };
 
-// Reads packets from the key frame before `seekTo` (from the start when absent) until their decode
-// times pass `limit`: the packet presented last at or before `limit`, else the one presented first.
-// `firstDts` is the decode time of the first packet read.
+// What a scan found: the packet presented last at or before the limit, the one presented first, and the
+// decode time of the first packet read.
 struct PacketScan {
     std::optional<ProbedPacket> shown;
     std::optional<ProbedPacket> earliest;
     int64_t firstDts = AV_NOPTS_VALUE;
 };
 
+// Reads packets from the key frame before `seekTo` (from the start when absent) until their decode times
+// pass `limit`.
 PacketScan scanPackets(const QString& path, int streamIndex, std::optional<int64_t> seekTo, int64_t limit)
 {
     auto input = ffmpeg::openInput(path);
