@@ -145,7 +145,9 @@ public:
     // Keyframes at the start and end.
     tovrani::Task<> verifyKeyframes(platform::MediaAssetRef asset, QUuid revision);
     tovrani::Task<platform::MediaAssetRef> ensureKeyframesAtStartAndEnd(platform::MediaAssetRef asset, QUuid revision);
-    void applyOptimizedAsset(platform::MediaAssetRef asset, QUuid revision);
+    // Shows a re-encoded asset; `isWholeSource` says it is a copy of the whole source (kept for undo), not
+    // of a trim.
+    void applyOptimizedAsset(platform::MediaAssetRef asset, QUuid revision, bool isWholeSource);
     bool isCurrentRevision(const QUuid& revision) const { return revision == assetRevision; }
 
     // Composition and probe; never fail.

@@ -50,7 +50,9 @@ tovrani::Task<platform::MediaAssetRef> LumaveilEditor::ensureKeyframesAtStartAnd
         co_return asset;
     const QPointer<LumaveilEditor> alive(this);
     const QString output = temporaryMoviePath();
-    const QString preset = QStringLiteral("slow");
+    // The encoder's own speed: with twice the source's bit rate a slower preset shows nothing more, and
+    // this runs for nearly every load (a clip's last frames are seldom key frames).
+    const QString preset = videoEncoder.encoderPreset();
     try {
         auto awaited34 = tovrani::offMain([asset, output, preset] {
             auto track = asset->loadVideoTrack();
@@ -89,15 +91,18 @@ tovrani::Task<platform::MediaAssetRef> LumaveilEditor::ensureKeyframesAtStartAnd
         QFile::remove(output);
         co_return asset;
     }
-    applyOptimizedAsset(optimized, revision);
+    applyOptimizedAsset(optimized, revision, asset == sourceAsset);
     co_return optimized;
 }
 
-void LumaveilEditor::applyOptimizedAsset(platform::MediaAssetRef asset, QUuid revision)
+void LumaveilEditor::applyOptimizedAsset(platform::MediaAssetRef asset, QUuid revision, bool isWholeSource)
 {
     if (!isCurrentRevision(revision))
         return;
-    optimizedOriginalAsset = asset;
+    // Only a copy of the whole source is what an undo returns to: a re-encoded trim is the trim itself, and
+    // an undo that showed it would show another clip than the source that Create then encodes.
+    if (isWholeSource)
+        optimizedOriginalAsset = asset;
     showAsset(asset);
     logInfo("Keyframe optimization completed");
 }

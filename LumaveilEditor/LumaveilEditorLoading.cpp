@@ -289,7 +289,9 @@ void LumaveilEditor::refreshThumbnailForTrim(platform::MediaTimeRange range)
     const double start = range.start;
     const double end = range.end();
     if (t < start || t > end) {
-        tovrani::spawn(generateThumbnails(start + (end - start) * 0.1), QStringLiteral("refreshThumbnailForTrim(_:)"));
+        // The trimmed clip, now current, starts at zero: a tenth of its length into it is the range's start
+        // plus a tenth in the previous clip.
+        tovrani::spawn(generateThumbnails((end - start) * 0.1), QStringLiteral("refreshThumbnailForTrim(_:)"));
         return;
     }
     // The kept images show the moment t of the previous clip, which the trimmed clip shows at t - start.
@@ -319,7 +321,7 @@ tovrani::Task<bool> LumaveilEditor::checkKeyframeAtTime(double seconds, platform
         auto awaited28 = tovrani::offMain([seconds, asset] {
             const double duration = asset->loadDuration();
             const double probe = seconds == duration ? std::max(0.0, duration - 0.1) : seconds;
-            return platform::startsWithNonKeyFrame(*asset, probe);
+            return platform::showsNonKeyFrameAt(*asset, probe);
         });
         const bool notKey = co_await std::move(awaited28);
         logDebug(QStringLiteral("Frame at time ") + shortestDouble(seconds) + QStringLiteral("s is keyframe: ") + boolText(!notKey));

@@ -70,6 +70,15 @@ void refuseOversized(QSize size)
             QStringLiteral("LumaveilEncoder"), 5, QStringLiteral("Unsupported video size: ") + platform::VideoSizeLimit::refusalText(size) + u'.');
 }
 
+// Too small or too narrow a picture for the encoder would only fail at Create: refused when it is loaded.
+// The encoder gets the upright size with each side rounded down to an even number.
+void refuseUnencodable(QSize upright)
+{
+    if (!platform::VideoSizeLimit::encoderTakes(QSize(upright.width() & ~1, upright.height() & ~1)))
+        throw DomainError(QStringLiteral("LumaveilEncoder"), 5,
+            QStringLiteral("Unsupported video size: ") + platform::VideoSizeLimit::encoderRefusalText(upright) + u'.');
+}
+
 } // namespace
 
 LumaveilVideoEncoder::LumaveilVideoEncoder()
@@ -211,6 +220,7 @@ tovrani::Task<> LumaveilVideoEncoder::analyzeSourceAsset(platform::MediaAssetRef
                 throw DomainError(
                     QStringLiteral("LumaveilEncoder"), 2, QStringLiteral("Unsupported or unreadable video format. Could not read track properties."));
             refuseOversized(QSize(f.video->naturalWidth, f.video->naturalHeight));
+            refuseUnencodable(QSize(f.video->displayWidth(), f.video->displayHeight()));
             if (asset->loadAudioTrack())
                 f.hasAudio = audioHasContent(*asset, f.duration);
             return f;
@@ -315,7 +325,12 @@ tovrani::Task<> LumaveilVideoEncoder::analyzeInputVideo(platform::MediaAssetRef 
             auto track = asset->loadVideoTrack();
             if (!track)
                 throw DomainError(QStringLiteral("LumaveilEncoder"), 1, QStringLiteral("No video track found"));
-            return std::pair{*track, asset->loadDuration()};
+            const double duration = asset->loadDuration();
+            // A codec that no decoder here reads could be shown and trimmed by nothing, nor encoded.
+            if (!track->isDecodable)
+                throw DomainError(
+                    QStringLiteral("LumaveilEncoder"), 3, QStringLiteral("Unsupported video format. Could not read codec information."));
+            return std::pair{*track, duration};
         });
         loaded = co_await std::move(awaited5);
         if (alive.expired())

@@ -55,6 +55,7 @@ public:
     // Tuning for tests and benchmarks: the analysis time-out and the encoder's speed preset.
     void setAnalysisTimeout(std::chrono::milliseconds timeout) { m_analysisTimeout = timeout; }
     void setEncoderPreset(QString preset) { m_preset = std::move(preset); }
+    const QString& encoderPreset() const { return m_preset; }
     void setAudioIdleTimeout(std::chrono::milliseconds timeout) { m_audioIdleTimeout = timeout; }
 
     // The size estimate's formula, shared with the input analysis.

@@ -30,22 +30,17 @@ DomainError writerError(const QString& message)
     return DomainError(QStringLiteral("LumaveilEncoder"), 20, message);
 }
 
-// Copies the audio of `asset` into the writer's stream on its own thread; joins on destruction.
+QString plainNumber(float value)
+{
+    return QString::number(double(value), 'g', 9);
+}
+
+// Copies the audio of `asset` into the writer's stream on its own thread; joins on destruction. The
+// stream is finished on every path except a writer that stopped on its own.
 class AudioCopy {
 public:
     AudioCopy(const platform::MediaAsset& asset, platform::MovieWriter& writer, int stream)
-        : m_thread([this, path = asset.path(), range = asset.sourceRange(), &writer, stream] {
-            logInfo("Copying audio track...");
-            qint64 count = 0;
-            try {
-                platform::AudioPcmReader reader(path, range, 48000, 2);
-                count = reader.run([&](const AVPacket* packet) { return writer.push(stream, packet); }, &m_stop);
-            } catch (const std::exception& error) {
-                logError(QStringLiteral("Audio copying error: ") + QString::fromUtf8(error.what()));
-            }
-            writer.finishStream(stream);
-            logInfo(QStringLiteral("Audio track copied successfully (%1 samples)").arg(count));
-        })
+        : m_thread([this, path = asset.path(), range = asset.sourceRange(), &writer, stream] { run(path, range, writer, stream); })
     {
     }
     ~AudioCopy() { stop(); }
@@ -57,6 +52,56 @@ public:
     }
 
 private:
+    void run(const QString& path, const std::optional<platform::MediaTimeRange>& range, platform::MovieWriter& writer, int stream)
+    {
+        std::optional<platform::AudioTrackInfo> track;
+        std::unique_ptr<platform::AudioPcmReader> reader;
+        try {
+            track = platform::MediaAsset::fromFile(path)->loadAudioTrack();
+            if (!track) {
+                logWarn("No audio track found in source");
+                writer.finishStream(stream);
+                return;
+            }
+            logDebug(QStringLiteral("Audio track info: enabled=") + (track->isEnabled ? QStringLiteral("true") : QStringLiteral("false"))
+                     + QStringLiteral(", volume=") + plainNumber(track->preferredVolume) + QStringLiteral(", dataRate=")
+                     + plainNumber(track->estimatedDataRate));
+            if (skipsAudioTrack(*track)) {
+                logWarn(QStringLiteral("Skipping silent/disabled audio track (dataRate: ") + plainNumber(track->estimatedDataRate)
+                        + QStringLiteral(" bps)"));
+                writer.finishStream(stream);
+                return;
+            }
+            logInfo("Copying audio track...");
+            reader = std::make_unique<platform::AudioPcmReader>(path, range, 48000, 2);
+        } catch (const std::exception& error) {
+            logError(QStringLiteral("Audio copying error: ") + QString::fromUtf8(error.what()));
+            writer.finishStream(stream);
+            return;
+        }
+        qint64 count = 0;
+        bool writerStopped = false;
+        try {
+            count = reader->run(
+                [&](const AVPacket* packet) {
+                    writerStopped = !writer.push(stream, packet);
+                    return !writerStopped;
+                },
+                &m_stop);
+        } catch (const std::exception& error) {
+            writer.finishStream(stream);
+            logWarn("Audio copying finished with status: failed");
+            logError(QStringLiteral("   Error: ") + QString::fromUtf8(error.what()));
+            return;
+        }
+        if (writerStopped || m_stop) {
+            logWarn("Audio copying finished with status: cancelled");
+            return;
+        }
+        writer.finishStream(stream);
+        logInfo(QStringLiteral("Audio track copied successfully (%1 samples)").arg(count));
+    }
+
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };
@@ -116,6 +161,13 @@ private:
 };
 
 } // namespace
+
+bool skipsAudioTrack(const platform::AudioTrackInfo& track)
+{
+    // A rate of 0 is one the container did not give: that says nothing about silence.
+    const bool nearlyEmpty = track.estimatedDataRate > 0 && track.estimatedDataRate < 1000;
+    return !track.isEnabled || track.preferredVolume == 0 || nearlyEmpty;
+}
 
 ReencodeResult runReencode(const ReencodeJob& job, const std::function<void(double)>& onProgress, const std::function<void()>& onWriting)
 {

@@ -37,6 +37,9 @@ struct PassthroughJob {
     std::chrono::milliseconds audioIdleTimeout{30000};
 };
 
+// Whether the audio copy leaves a track out as silent: disabled, muted, or under 1000 bits per second.
+bool skipsAudioTrack(const platform::AudioTrackInfo& track);
+
 // Copies the compressed video samples unchanged (display matrix included) beside PCM audio.
 void runPassthrough(const PassthroughJob& job, const std::function<void(double)>& onProgress);
 

@@ -115,7 +115,7 @@ TEST(EditorTests, aRefusedFileLeavesTheVideoOnScreenAsTheOneToEncode)
     EXPECT_FALSE(f.editor.videoEncoder.sourceAsset.analysisError.value());
 }
 
-TEST(EditorTests, aPictureOrAVideoTooLargeToEncodeIsRefusedBeforeItIsShown)
+TEST(EditorTests, aPictureOrAVideoOfASizeTheEncoderRefusesIsRefusedBeforeItIsShown)
 {
     const struct {
         const char* name;
@@ -127,6 +127,20 @@ TEST(EditorTests, aPictureOrAVideoTooLargeToEncodeIsRefusedBeforeItIsShown)
         {"16000 × 16000 H.264", testclips::oversizedHeader(),
             QStringLiteral("Unsupported video size: 16000 × 16000 pixels is larger than the largest supported video (35.7 megapixels, at "
                            "most 16888 pixels a side).")},
+        {"a video track no decoder reads", fixtures::withUnknownCodec(QStringLiteral("video_unknown.mp4"), "avc1"),
+            QStringLiteral("Unsupported video format. Could not read codec information.")},
+        {"1 × 1 H.264",
+            fixtures::clip(QStringLiteral("h264_1x1.mp4"), fixtures::source(QStringLiteral("16x16"), 10, 0.3, false)
+                                                               << QStringLiteral("-vf") << QStringLiteral("scale=1:1") << QStringLiteral("-c:v")
+                                                               << QStringLiteral("libx264") << QStringLiteral("-pix_fmt")
+                                                               << QStringLiteral("yuv444p")),
+            QStringLiteral("Unsupported video size: 1 × 1 pixels is smaller than the smallest supported video (16 pixels a side).")},
+        {"16000 × 16 H.264",
+            fixtures::clip(QStringLiteral("h264_16000x16.mp4"), fixtures::source(QStringLiteral("16000x16"), 10, 0.3, false)
+                                                                    << QStringLiteral("-c:v") << QStringLiteral("libx264")
+                                                                    << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p")),
+            QStringLiteral("Unsupported video size: 16000 × 16 pixels is too narrow for its length (at least 32 pixels a side when a side is "
+                           "longer than 4208 pixels).")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -172,6 +186,75 @@ TEST(EditorTests, aSecondTrimCutsTheFirstAndAKeptThumbnailMovesIntoTheTrimmedTim
     f.editor.resetToOriginal();
     EXPECT_FALSE(f.editor.hasBeenTrimmed);
     EXPECT_EQ(f.editor.currentAsset.value(), f.editor.sourceAsset);
+}
+
+TEST(EditorTests, afterAReencodedTrimAndItsUndoThePlayerShowsWhatCreateEncodes)
+{
+    EditorFixture f;
+    ASSERT_TRUE(f.load(fixtures::h264Small(3)));
+    // Frames 16 and 43 (0.55 s and 1.45 s in) are no key frames: the trim is re-encoded.
+    ASSERT_TRUE(f.trim({0.55, 1.0}));
+    ASSERT_TRUE(f.editor.currentTrimmedAsset);
+    EXPECT_FALSE(f.editor.currentTrimmedAsset->isComposition()) << "the trim was not re-encoded";
+    EXPECT_EQ(f.editor.currentAsset.value(), f.editor.currentExportAsset());
+
+    f.editor.resetToOriginal();
+    ASSERT_TRUE(f.editor.currentAsset.value());
+    ASSERT_TRUE(f.editor.currentExportAsset());
+    EXPECT_NEAR(f.editor.currentAsset.value()->loadDuration(), 3.0, 0.05) << "the player shows the trim after its undo";
+    EXPECT_NEAR(f.editor.currentExportAsset()->loadDuration(), f.editor.currentAsset.value()->loadDuration(), 0.05);
+    EXPECT_FALSE(f.editor.optimizedOriginalAsset);
+}
+
+TEST(EditorTests, aClipThatEndsOffAKeyFrameIsReencodedOnceAndUndoReturnsToTheCopy)
+{
+    EditorFixture f;
+    // Key frames every 2 s: the frame shown 0.1 s before the end (2.9 s) is not one.
+    const QString source = fixtures::clip(QStringLiteral("h264_gop60.mp4"),
+        fixtures::source(QStringLiteral("320x180"), 30, 3, false)
+            << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset") << QStringLiteral("ultrafast")
+            << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p") << QStringLiteral("-g") << QStringLiteral("60"));
+    f.editor.loadVideo(source);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.editor.optimizedOriginalAsset && f.editor.canBeginTrimming; }, 60000));
+    const auto copy = f.editor.optimizedOriginalAsset;
+    EXPECT_NE(copy->path(), source);
+    EXPECT_EQ(f.editor.currentAsset.value(), copy);
+    EXPECT_EQ(f.editor.editorPlayer.asset(), copy);
+
+    ASSERT_TRUE(f.trim({0.0, 2.0}));
+    f.editor.resetToOriginal();
+    EXPECT_EQ(f.editor.currentAsset.value(), copy);
+    EXPECT_NEAR(f.editor.currentExportAsset()->loadDuration(), copy->loadDuration(), 0.05);
+}
+
+TEST(EditorTests, aThumbnailOutsideTheTrimIsRetakenATenthIntoTheTrimmedClip)
+{
+    const struct {
+        const char* name;
+        platform::MediaTimeRange range;
+        double timestamp;
+    } cases[] = {
+        {"the start", {0.0, 1.5}, 0.15},
+        {"the middle", {4.0, 2.0}, 0.2},
+        {"the end", {6.0, 3.0}, 0.3},
+        // The thumbnail at 2.0 s lies inside: kept, at the same moment of the (same) clip.
+        {"the whole clip", {0.0, 10.0}, 2.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorFixture f;
+        ASSERT_TRUE(f.load(fixtures::h264Small(10)));
+        auto thumbnails = f.editor.generateThumbnails(2.0);
+        tovrani::waitFor(std::move(thumbnails));
+        ASSERT_TRUE(f.editor.draft->thumbnail);
+        const QByteArray before = f.editor.draft->thumbnail->data;
+        const bool kept = c.timestamp == 2.0;
+        ASSERT_TRUE(f.trim(c.range));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return kept || f.editor.draft->thumbnail->data != before; }, 30000));
+        EXPECT_NEAR(f.editor.draft->thumbnail->timestamp, c.timestamp, 1e-9);
+        EXPECT_LT(f.editor.draft->thumbnail->timestamp, f.editor.currentAsset.value()->loadDuration());
+        EXPECT_EQ(f.editor.draft->thumbnail->data == before, kept);
+    }
 }
 
 TEST(EditorTests, cancelledTrimAndTrimsDuringCreateChangeNothing)
@@ -256,10 +339,10 @@ TEST(EditorTests, createHandsOffTheDraftWithChecksumsAndClearsTheEditor)
 TEST(EditorTests, aSourceBelow1080pIsSavedButNotPublished)
 {
     EditorFixture f;
-    const QString source = fixtures::clip(QStringLiteral("h264_1920x1079.mp4"), fixtures::source(QStringLiteral("1920x1079"), 10, 0.4, false)
-                                                                                    << QStringLiteral("-c:v") << QStringLiteral("libx264")
-                                                                                    << QStringLiteral("-preset") << QStringLiteral("ultrafast")
-                                                                                    << QStringLiteral("-pix_fmt") << QStringLiteral("yuv444p"));
+    const QString source = fixtures::clip(QStringLiteral("h264_1920x1079.mp4"),
+        fixtures::source(QStringLiteral("1920x1079"), 10, 0.4, false)
+            << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset") << QStringLiteral("ultrafast")
+            << QStringLiteral("-pix_fmt") << QStringLiteral("yuv444p") << QStringLiteral("-g") << QStringLiteral("1"));
     ASSERT_TRUE(f.load(source));
     auto thumbnails = f.editor.generateThumbnails(0.1);
     tovrani::waitFor(std::move(thumbnails));
@@ -413,6 +496,7 @@ TEST(EditorTests, aKeyFrameOptimisationOvertakenWhileItRunsRemovesItsMovie)
         EXPECT_TRUE(QTest::qWaitFor([&] { return *done; }, 60000));
         return *result;
     };
+    f.editor.sourceAsset = asset;
     const QString folder = f.editor.temporaryFolder();
     tovrani::testing::FolderEvents events(folder);
     ASSERT_TRUE(events.isWatching());

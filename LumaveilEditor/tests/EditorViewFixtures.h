@@ -18,12 +18,13 @@
 
 namespace editorviews {
 
+// Key frames every 0.1 s: loads and trims on tenths of a second need no key-frame re-encode.
 inline QString tenSecondClip()
 {
     return fixtures::clip(QStringLiteral("editor_views_10s.mp4"),
         fixtures::source(QStringLiteral("640x360"), 30, 10, true)
             << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset") << QStringLiteral("ultrafast")
-            << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p") << QStringLiteral("-g") << QStringLiteral("30") << QStringLiteral("-c:a")
+            << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p") << QStringLiteral("-g") << QStringLiteral("3") << QStringLiteral("-c:a")
             << QStringLiteral("aac") << QStringLiteral("-shortest"));
 }
 

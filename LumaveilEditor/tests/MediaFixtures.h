@@ -72,31 +72,33 @@ inline QStringList source(const QString& size, int rate, double seconds, bool wi
     return args;
 }
 
-// H.264 1080p30, 1 s, with audio.
+// H.264 1080p30, 1 s, with audio, key frames as h264Small.
 inline QString h264Full()
 {
     return clip(QStringLiteral("h264_1080p30.mp4"), source(QStringLiteral("1920x1080"), 30, 1, true)
                                                         << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset")
                                                         << QStringLiteral("ultrafast") << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p")
-                                                        << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-shortest"));
+                                                        << QStringLiteral("-g") << QStringLiteral("3") << QStringLiteral("-c:a")
+                                                        << QStringLiteral("aac") << QStringLiteral("-shortest"));
 }
 
-// Small H.264 without audio, 30 fps.
+// Small H.264 without audio, 30 fps, a key frame every 0.1 s (3 frames): loads and trims on tenths of a
+// second start and end on key frames, so the editor re-encodes nothing.
 inline QString h264Small(double seconds = 3)
 {
     return clip(QStringLiteral("h264_small_%1.mp4").arg(seconds),
         source(QStringLiteral("320x180"), 30, seconds, false)
             << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset") << QStringLiteral("ultrafast")
-            << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p") << QStringLiteral("-g") << QStringLiteral("15"));
+            << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p") << QStringLiteral("-g") << QStringLiteral("3"));
 }
 
-// Small H.264 with audio, 2 s.
+// Small H.264 with audio, 2 s, key frames as h264Small.
 inline QString h264SmallAudio()
 {
     return clip(QStringLiteral("h264_small_audio.mp4"), source(QStringLiteral("320x180"), 30, 2, true)
                                                             << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset")
                                                             << QStringLiteral("ultrafast") << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p")
-                                                            << QStringLiteral("-g") << QStringLiteral("15") << QStringLiteral("-c:a")
+                                                            << QStringLiteral("-g") << QStringLiteral("3") << QStringLiteral("-c:a")
                                                             << QStringLiteral("aac") << QStringLiteral("-shortest"));
 }
 
@@ -166,6 +168,59 @@ inline QString truncatedH264()
         return {};
     out = cut;
     return out;
+}
+
+// A copy of `source` named `name` with `patch` applied to its bytes; empty when the patch finds nothing.
+template <typename Patch>
+inline QString patchedCopy(const QString& name, const QString& source, Patch patch)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray bytes = in.readAll();
+    if (!patch(bytes))
+        return {};
+    const QString out = path(name);
+    QFile file(out);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        return {};
+    return out;
+}
+
+// h264SmallAudio with its sample entry `from` (a four-character code) renamed to one no decoder knows,
+// and an MPEG-4 audio entry's decoder description ("esds", which names the codec too) with it.
+inline QString withUnknownCodec(const QString& name, const QByteArray& from)
+{
+    return patchedCopy(name, h264SmallAudio(), [&](QByteArray& bytes) {
+        const qsizetype at = bytes.indexOf(from, bytes.indexOf("stsd"));
+        if (at < 0)
+            return false;
+        bytes.replace(at, 4, "qzqz");
+        if (const qsizetype description = bytes.indexOf("esds", at); from == "mp4a" && description >= 0)
+            bytes.replace(description, 4, "qzds");
+        return true;
+    });
+}
+
+// h264SmallAudio with its audio track's header (the track header of volume 1.0) disabled or muted.
+inline QString withAudioTrackHeader(const QString& name, bool enabled, bool muted)
+{
+    return patchedCopy(name, h264SmallAudio(), [&](QByteArray& bytes) {
+        for (qsizetype at = bytes.indexOf("tkhd"); at >= 0; at = bytes.indexOf("tkhd", at + 4)) {
+            // Version 0: version and flags (4), three 32-bit fields, reserved (4), duration (4), reserved (8),
+            // layer (2), alternate group (2), then the volume (8.8 fixed point).
+            const qsizetype body = at + 4;
+            const qsizetype volume = body + 4 + 12 + 4 + 4 + 8 + 4;
+            if (bytes[body] != 0 || volume + 2 > bytes.size() || bytes[volume] != 1 || bytes[volume + 1] != 0)
+                continue;
+            if (!enabled)
+                bytes[body + 3] = char(quint8(bytes[body + 3]) & ~1);
+            if (muted)
+                bytes[volume] = 0;
+            return true;
+        }
+        return false;
+    });
 }
 
 inline QJsonObject probe(const QString& file, const QStringList& extra = {})

@@ -4,6 +4,7 @@
 
 #include "MediaFixtures.h"
 
+#include "Platform/Log/LogSink.h"
 #include "Platform/Media/MediaAsset.h"
 
 #include "Testing/FolderEvents.h"
@@ -411,4 +412,77 @@ TEST(VideoEncoderTests, aSourceThatStopsDecodingHalfWayFailsTheReencode)
     EXPECT_EQ(contentsOf(output), QByteArray("an earlier output"));
     EXPECT_TRUE(partialMovieCameAndWent(events.take(), output));
     EXPECT_EQ(entriesNamed(QStringLiteral("half-read")), QStringList{QStringLiteral("half-read.mov")});
+}
+
+TEST(VideoEncoderTests, theAudioCopySkipsDisabledMutedAndNearlyEmptyTracks)
+{
+    const struct {
+        bool enabled;
+        float volume;
+        float dataRate;
+        bool skipped;
+    } cases[] = {
+        {true, 1, 128'000, false},
+        {false, 1, 128'000, true},
+        {true, 0, 128'000, true},
+        {true, 0.5, 128'000, false},
+        {true, 1, 999, true},
+        {true, 1, 1000, false},
+        // A container that does not give the rate says nothing about silence.
+        {true, 1, 0, false},
+    };
+    for (const auto& c : cases) {
+        platform::AudioTrackInfo track;
+        track.isEnabled = c.enabled;
+        track.preferredVolume = c.volume;
+        track.estimatedDataRate = c.dataRate;
+        EXPECT_EQ(skipsAudioTrack(track), c.skipped) << c.enabled << " " << c.volume << " " << c.dataRate;
+    }
+}
+
+TEST(VideoEncoderTests, audioOfADisabledMutedOrUnreadableTrackIsNotCopiedAndNotReportedAsCopied)
+{
+    const struct {
+        const char* name;
+        QString source;
+        QString line;
+        bool copied;
+    } cases[] = {
+        {"an enabled track", fixtures::h264SmallAudio(), QStringLiteral("Audio track copied successfully ("), true},
+        {"a disabled track", fixtures::withAudioTrackHeader(QStringLiteral("audio_disabled.mp4"), false, false),
+            QStringLiteral("Skipping silent/disabled audio track (dataRate: "), false},
+        {"a muted track", fixtures::withAudioTrackHeader(QStringLiteral("audio_muted.mp4"), true, true),
+            QStringLiteral("Skipping silent/disabled audio track (dataRate: "), false},
+        {"a track no decoder reads", fixtures::withUnknownCodec(QStringLiteral("audio_unknown.mp4"), "mp4a"), QStringLiteral("Audio copying error: "),
+            false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.source.isEmpty());
+        const auto asset = MediaAsset::fromFile(c.source);
+        ReencodeJob job;
+        job.asset = asset;
+        job.outputPath = fixtures::path(QStringLiteral("audio_rule.mov"));
+        job.settings.width = 320;
+        job.settings.height = 180;
+        job.settings.averageBitRate = 1'000'000;
+        job.settings.preset = QStringLiteral("ultrafast");
+        job.withAudio = true;
+        platform::ScopedLogCapture log;
+        runReencode(
+            job, [](double) {}, [] {});
+        QStringList lines;
+        for (const auto& record : log.records())
+            lines << record.message;
+        const auto has = [&](const QString& start) {
+            return std::any_of(lines.begin(), lines.end(), [&](const QString& l) { return l.contains(start); });
+        };
+        EXPECT_TRUE(has(c.line)) << lines.join(u'\n').toStdString();
+        EXPECT_EQ(has(QStringLiteral("Audio track copied successfully")), c.copied);
+        const auto packets =
+            fixtures::probe(job.outputPath, {QStringLiteral("-select_streams"), QStringLiteral("a:0"), QStringLiteral("-show_entries"),
+                                                QStringLiteral("packet=size")})[QStringLiteral("packets")]
+                .toArray();
+        EXPECT_EQ(!packets.isEmpty(), c.copied);
+    }
 }

@@ -31,6 +31,8 @@ struct VideoTrackInfo {
     QByteArray codecConfiguration;
     // Bits per second; 0 when unknown.
     float estimatedDataRate = 0;
+    // The track's codec is one a decoder here reads.
+    bool isDecodable = true;
 
     // Width and height after the turn.
     int displayWidth() const { return rotation % 180 == 0 ? naturalWidth : naturalHeight; }
@@ -40,9 +42,11 @@ struct VideoTrackInfo {
 // The first audio track of an asset.
 struct AudioTrackInfo {
     int streamIndex = -1;
+    // From a QuickTime or MP4 track header (its enabled flag and its volume); other containers have none.
     bool isEnabled = true;
     float preferredVolume = 1;
-    // Bits per second; 0 when the container does not say.
+    // Bits per second (QuickTime and MP4 always give it, from the sample sizes); 0 when the container does
+    // not say.
     float estimatedDataRate = 0;
     int sampleRate = 0;
     int channels = 0;

@@ -1,5 +1,9 @@
 #include "Platform/Media/PacketReader.h"
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
 namespace platform {
 
 PacketReader::PacketReader(const MediaAsset& asset, double startSeconds)
@@ -41,15 +45,94 @@ bool PacketReader::next(AVPacket* packet)
     }
 }
 
-bool startsWithNonKeyFrame(const MediaAsset& asset, double seconds)
+namespace {
+
+struct ProbedPacket {
+    int64_t pts = AV_NOPTS_VALUE;
+    bool isKey = false;
+};
+
+// What a scan found: the packet presented last at or before the limit, the one presented first, and the
+// decode time of the first packet read.
+struct PacketScan {
+    std::optional<ProbedPacket> shown;
+    std::optional<ProbedPacket> earliest;
+    int64_t firstDts = AV_NOPTS_VALUE;
+};
+
+// Reads packets from the key frame before `seekTo` (from the start when absent) until their decode times
+// pass `limit`.
+PacketScan scanPackets(const QString& path, int streamIndex, std::optional<int64_t> seekTo, int64_t limit)
 {
-    if (!asset.loadVideoTrack())
-        return false;
-    PacketReader reader(asset, seconds);
+    auto input = ffmpeg::openInput(path);
+    for (unsigned i = 0; i < input->nb_streams; ++i)
+        if (int(i) != streamIndex)
+            input->streams[i]->discard = AVDISCARD_ALL;
+    if (seekTo)
+        av_seek_frame(input.get(), streamIndex, *seekTo, AVSEEK_FLAG_BACKWARD);
+    PacketScan scan;
     auto packet = ffmpeg::makePacket();
-    if (!reader.next(packet.get()))
+    for (;;) {
+        const int read = av_read_frame(input.get(), packet.get());
+        if (read == AVERROR_EOF)
+            break;
+        ffmpeg::check(read, "Unable to read the movie");
+        if (packet->stream_index != streamIndex) {
+            av_packet_unref(packet.get());
+            continue;
+        }
+        const int64_t dts = packet->dts;
+        const int64_t pts = packet->pts != AV_NOPTS_VALUE ? packet->pts : dts;
+        const bool isKey = packet->flags & AV_PKT_FLAG_KEY;
+        av_packet_unref(packet.get());
+        if (scan.firstDts == AV_NOPTS_VALUE)
+            scan.firstDts = dts;
+        // Decode times never pass presentation times: nothing later is presented by `limit`.
+        if (dts != AV_NOPTS_VALUE && dts > limit)
+            break;
+        if (pts == AV_NOPTS_VALUE)
+            continue;
+        if (pts <= limit && (!scan.shown || pts > scan.shown->pts))
+            scan.shown = ProbedPacket{pts, isKey};
+        if (!scan.earliest || pts < scan.earliest->pts)
+            scan.earliest = ProbedPacket{pts, isKey};
+    }
+    return scan;
+}
+
+} // namespace
+
+bool showsNonKeyFrameAt(const MediaAsset& asset, double seconds)
+{
+    auto track = asset.loadVideoTrack();
+    if (!track)
         return false;
-    return !(packet->flags & AV_PKT_FLAG_KEY);
+    int64_t origin = 0;
+    double timeBase = 0;
+    {
+        auto input = ffmpeg::openInput(asset.path());
+        const AVStream* stream = input->streams[track->streamIndex];
+        timeBase = av_q2d(stream->time_base);
+        if (stream->start_time != AV_NOPTS_VALUE)
+            origin = stream->start_time;
+    }
+    const double fileSeconds = std::max(0.0, seconds) + (asset.sourceRange() ? asset.sourceRange()->start : 0);
+    // Within half a frame of a frame's start counts as that frame, as the frame reader starts a range.
+    const double halfFrame = 0.5 / (track->nominalFrameRate >= 1 ? track->nominalFrameRate : 30);
+    const int64_t limit = origin + std::llround((fileSeconds + halfFrame) / timeBase);
+    // The key frame a seek lands on may be presented after the time (its decode time is earlier), so a
+    // scan that finds nothing shown by then steps back one key frame, and finally reads from the start.
+    std::optional<int64_t> seekTo = limit;
+    for (int attempt = 0;; ++attempt) {
+        const PacketScan scan = scanPackets(asset.path(), track->streamIndex, seekTo, limit);
+        if (scan.shown)
+            return !scan.shown->isKey;
+        if (!seekTo || scan.firstDts == AV_NOPTS_VALUE || scan.firstDts <= origin) {
+            // Before the first frame the first frame is shown; no frame at all needs no key frame.
+            return scan.earliest && !scan.earliest->isKey;
+        }
+        seekTo = attempt == 0 ? std::optional<int64_t>(scan.firstDts - 1) : std::nullopt;
+    }
 }
 
 } // namespace platform

@@ -22,8 +22,9 @@ private:
     AVStream* m_stream = nullptr;
 };
 
-// Whether the packet that a read at `seconds` of the asset starts with is not a key frame. False when the
-// asset has no video or no packet there.
-bool startsWithNonKeyFrame(const MediaAsset& asset, double seconds);
+// Whether the frame shown at `seconds` of the asset (the last one presented at or before it; the first
+// frame before it, the last frame past the end) is not a key frame. Reads packet times only, from the key
+// frame before that time. False when the asset has no video. Throws MediaError.
+bool showsNonKeyFrameAt(const MediaAsset& asset, double seconds);
 
 } // namespace platform

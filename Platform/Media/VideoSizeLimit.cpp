@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 namespace platform::VideoSizeLimit {
 
 QSize probeVideoSize(const QString& path)
@@ -29,6 +31,35 @@ QString refusalText(QSize size)
         .arg(size.height())
         .arg(double(maxPixelCount) / 1e6, 0, 'f', 1)
         .arg(maxSide);
+}
+
+namespace {
+
+int shortestSideFor(QSize size)
+{
+    const bool isLong = size.width() > longestSideOfShortBlocks || size.height() > longestSideOfShortBlocks;
+    return isLong ? minEncodedSideOfLongPictures : minEncodedSide;
+}
+
+} // namespace
+
+bool encoderTakes(QSize size)
+{
+    return std::min(size.width(), size.height()) >= shortestSideFor(size);
+}
+
+QString encoderRefusalText(QSize size)
+{
+    if (std::min(size.width(), size.height()) < minEncodedSide)
+        return QStringLiteral("%1 × %2 pixels is smaller than the smallest supported video (%3 pixels a side)")
+            .arg(size.width())
+            .arg(size.height())
+            .arg(minEncodedSide);
+    return QStringLiteral("%1 × %2 pixels is too narrow for its length (at least %3 pixels a side when a side is longer than %4 pixels)")
+        .arg(size.width())
+        .arg(size.height())
+        .arg(minEncodedSideOfLongPictures)
+        .arg(longestSideOfShortBlocks);
 }
 
 } // namespace platform::VideoSizeLimit

@@ -23,4 +23,15 @@ QSize probeVideoSize(const QString& path);
 // "16000 × 16000 pixels is larger than 8192 × 4352 (35.7 megapixels)": why a size is refused.
 QString refusalText(QSize size);
 
+// The smallest pictures the HEVC encoder takes, for an upright size as the editor encodes it (each side
+// rounded down to an even number): 16 pixels a side, and 32 when a side padded to whole 16-pixel blocks
+// is longer than 4222 pixels (the pictures of level 5 and above, which need 32-pixel coding blocks).
+inline constexpr int minEncodedSide = 16;
+inline constexpr int minEncodedSideOfLongPictures = 32;
+inline constexpr int longestSideOfShortBlocks = 4208;
+
+bool encoderTakes(QSize size);
+// Why the encoder does not take `size`: "1 × 1 pixels is smaller than …".
+QString encoderRefusalText(QSize size);
+
 } // namespace platform::VideoSizeLimit
