@@ -446,6 +446,11 @@ int DataStore::modernLumaveilCount(const QString& excludedIdentifier) const
 
 void DataStore::saveLumaveil(Lumaveil& row)
 {
+    if (const auto wrong = implausibleNumber(row)) {
+        const QString name = row.identifier.value_or(row.recordID.value_or(QStringLiteral("(new)")));
+        tovrani::logError(QStringLiteral("Not saving lumaveil %1: its %2 is not a valid value").arg(name, *wrong));
+        throw DataStoreError(QStringLiteral("The lumaveil “%1” cannot be saved: its %2 is not a valid value.").arg(name, *wrong));
+    }
     Lumaveil written = row;
     if (!written.identifier)
         written.identifier = newUUIDString();

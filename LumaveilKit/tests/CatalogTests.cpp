@@ -470,6 +470,33 @@ TEST(CatalogMediaCacheTest, EmptyBytesFailEveryWaiterAndAlternativesAreReused)
     EXPECT_THROW(await(cache.file(alt.fileName(), {}, empty.loader(), cancelled)), tovrani::CancellationError);
 }
 
+// A cache entry that someone made a link (to an empty file outside the cache, or to nowhere) is replaced
+// by the cached file; nothing is written where the link points.
+TEST(CatalogMediaCacheTest, AnEntryThatIsALinkIsReplacedNotWrittenThrough)
+{
+    QTemporaryDir dir;
+    CatalogMediaCache cache;
+    CountingLoader loader;
+    *loader.release = true;
+    QDir().mkpath(dir.filePath("Catalog"));
+    const QString outside = dir.filePath("outside");
+    QFile(outside).open(QIODevice::WriteOnly);
+    const QString missing = dir.filePath("missing");
+    const QString toOutside = dir.filePath("Catalog/A-thumbnail.heic");
+    const QString dangling = dir.filePath("Catalog/B-thumbnail.heic");
+    ASSERT_TRUE(QFile::link(outside, toOutside));
+    ASSERT_TRUE(QFile::link(missing, dangling));
+    for (const QString& target : {toOutside, dangling}) {
+        EXPECT_EQ(await(cache.file(target, {}, loader.loader())), target);
+        EXPECT_FALSE(QFileInfo(target).isSymLink()) << target.toStdString();
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), "media");
+    }
+    EXPECT_EQ(QFileInfo(outside).size(), 0);
+    EXPECT_FALSE(QFileInfo::exists(missing));
+}
+
 // ---- downloads
 
 namespace {
