@@ -76,7 +76,7 @@ public:
     void transaction(const std::function<void()>& work);
 
     // ---- Lumaveil
-    // The first row with that identifier.
+    // The first row with that identifier, compared without case (exactly that form first).
     std::optional<Lumaveil> lumaveil(const QString& identifier) const;
     std::vector<Lumaveil> lumaveils(const QString& recordID) const;
     // Every row, by insertedAt.
