@@ -54,6 +54,15 @@ void installModernSystem(AerialWorld& world, const AerialManager& manager)
     world.processes.table.addProcess(QStringLiteral("WallpaperAerialsExtension"));
 }
 
+// Gives the legacy store's folders and its catalog these modes (the helper leaves 0755 and 0644).
+void chmodLegacyStore(const AerialManager& manager, mode_t folders, mode_t files)
+{
+    const auto& paths = manager.paths();
+    for (const QString& folder : {paths.idleassetsdPath, paths.legacyCustomerPath, paths.legacySnapshotsPath, paths.legacyVideosPath})
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), folders), 0) << folder.toStdString();
+    ASSERT_EQ(::chmod(QFile::encodeName(paths.legacyManifestPath).constData(), files), 0);
+}
+
 // The idleassetsd store as the system lays it out.
 void installLegacyStore(const AerialManager& manager)
 {
@@ -71,6 +80,7 @@ TEST(AerialStagingScenario, LegacyModeStagesTwoLumaveilsUnderItsMarker)
     test::writeFile(paths.legacyAerialDatabasePath, "sqlite");
     bool markerDuringRefresh = false;
     world.daemon->onKill = [&] { markerDuringRefresh = QFile::exists(paths.legacyAssetRefreshMarkerPath); };
+    chmodLegacyStore(*manager, 0700, 0600);
     const auto a = world.lumaveil(QStringLiteral("aaa"), QStringLiteral("S1"));
     const auto b = world.lumaveil(QStringLiteral("bbb"), QStringLiteral("S2"));
 
@@ -81,7 +91,7 @@ TEST(AerialStagingScenario, LegacyModeStagesTwoLumaveilsUnderItsMarker)
     EXPECT_TRUE(markerDuringRefresh);
     EXPECT_FALSE(QFile::exists(paths.legacyAssetRefreshMarkerPath));
     EXPECT_FALSE(QFile::exists(paths.legacyAerialDatabasePath));
-    EXPECT_EQ(world.daemon->permissionRepairs, 1) << "a temporary folder is not world-writable root:admin";
+    EXPECT_EQ(world.daemon->permissionRepairs, 1) << "a private store is neither root:admin nor as the helper leaves it";
     EXPECT_EQ(world.daemon->kills, 1);
     EXPECT_EQ(
         world.store->current, (DisplayAerialSelection{{QStringLiteral("S1"), QStringLiteral("aaa")}, {QStringLiteral("S2"), QStringLiteral("bbb")}}));
@@ -102,6 +112,42 @@ TEST(AerialStagingScenario, LegacyModeStagesTwoLumaveilsUnderItsMarker)
     EXPECT_TRUE(drive(manager->stageCustomAerials({b}), world.clock));
     EXPECT_FALSE(QFile::exists(paths.legacyVideosPath + QStringLiteral("/aaa.mov")));
     EXPECT_TRUE(QFile::exists(paths.legacyVideosPath + QStringLiteral("/bbb.mov")));
+}
+
+TEST(AerialStagingScenario, AStoreTheHelperRepairedIsNotRepairedAgainOnTheNextStaging)
+{
+    AerialWorld world;
+    auto manager = world.manager(AerialSystemMode::legacy);
+    installLegacyStore(*manager);
+    chmodLegacyStore(*manager, 0700, 0600);
+    world.daemon->onPermissionRepair = [&] { chmodLegacyStore(*manager, 0755, 0644); };
+    EXPECT_TRUE(drive(manager->stageCustomAerials({world.lumaveil(QStringLiteral("aaa"), QStringLiteral("S"))}), world.clock));
+    EXPECT_EQ(world.daemon->permissionRepairs, 1);
+    EXPECT_TRUE(manager->hasLegacyWritePermissions());
+    EXPECT_TRUE(drive(manager->stageCustomAerials({world.lumaveil(QStringLiteral("bbb"), QStringLiteral("S"))}), world.clock));
+    EXPECT_EQ(world.daemon->permissionRepairs, 1) << "the store is as the helper left it";
+}
+
+TEST(AerialStagingScenario, LegacyWritePermissionsAreThoseTheHelperGivesOrTheSystemsOpenStore)
+{
+    struct Case {
+        mode_t folders;
+        mode_t files;
+        bool writable;
+    };
+    const Case cases[] = {
+        {0755, 0644, true}, {01755, 0644, true}, // the sticky bit is not compared
+        {0775, 0644, false}, {0700, 0644, false}, {0755, 0664, false}, {0755, 0600, false},
+        {0777, 0666, false}, // open to everyone, but neither root:admin nor the helper's form
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(c.folders, 0, 8).arg(c.files, 0, 8).toStdString());
+        AerialWorld world;
+        auto manager = world.manager(AerialSystemMode::legacy);
+        installLegacyStore(*manager);
+        chmodLegacyStore(*manager, c.folders, c.files);
+        EXPECT_EQ(manager->hasLegacyWritePermissions(), c.writable);
+    }
 }
 
 TEST(AerialStagingScenario, LegacyModeWithoutTheHelperFailsAndRecordsNothing)

@@ -137,6 +137,7 @@ public:
     int kills = 0;
     int permissionRepairs = 0;
     std::function<void()> onKill;
+    std::function<void()> onPermissionRepair;
     // A daemon that never answers: the call waits this long on this clock.
     tovrani::FakeClock* hangClock = nullptr;
     tovrani::Task<bool> killIdleassetsd() override
@@ -151,6 +152,8 @@ public:
     tovrani::Task<bool> fixLegacyFilePermissions() override
     {
         ++permissionRepairs;
+        if (onPermissionRepair)
+            onPermissionRepair();
         co_return permissionReply;
     }
 };
