@@ -1,6 +1,7 @@
 #include "AerialTestSupport.h"
 
 #include "LumaveilKit/Aerial/AerialError.h"
+#include "Platform/Defaults/UserDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -266,6 +267,140 @@ TEST(AerialStagingScenario, ModernHardenedRouteOn27)
 
 // killall or pgrep killed at its deadline: a failed refresh on 27 (the marker stays for the retry),
 // a warning before 27 where a failed stop never ends the refresh.
+namespace {
+
+QString archiveURL(const QString& generation)
+{
+    return QStringLiteral("https://aerials.example.com/itunes-assets/Aerials126/v4/%1.tar").arg(generation);
+}
+
+QByteArray preferencesWith(const std::optional<QString>& url)
+{
+    return (QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>")
+            + (url ? QStringLiteral("<key>remoteResourceURL</key><string>%1</string>").arg(*url) : QStringLiteral("<key>other</key><true/>"))
+            + QStringLiteral("</dict></plist>\n"))
+        .toUtf8();
+}
+
+QByteArray executableNaming(const QStringList& urls)
+{
+    QByteArray bytes("\x7f"
+                     "ELF...");
+    for (const QString& url : urls)
+        bytes += '\0' + url.toUtf8() + '\0' + "...";
+    return bytes;
+}
+
+} // namespace
+
+// The archive the system advertises: its preferences file when it exists (whatever it holds), else
+// the defaults suite of the same name.
+TEST(AerialCatalogGeneration, TheAdvertisedArchiveComesFromThePreferencesFileElseTheDefaultsSuite)
+{
+    struct Case {
+        const char* label;
+        std::optional<QByteArray> file;     // nothing: no preferences file
+        std::optional<QVariant> suiteValue; // nothing: the suite holds no value
+        std::optional<QString> expected;
+    };
+    const QString fileURL = archiveURL(QStringLiteral("resources-2-0-0"));
+    const QString suiteURL = archiveURL(QStringLiteral("resources-3-0-0"));
+    const Case cases[] = {
+        {"file", preferencesWith(fileURL), QVariant(suiteURL), fileURL},
+        {"file without the key", preferencesWith(std::nullopt), QVariant(suiteURL), std::nullopt},
+        {"unreadable file", QByteArray("not a property list"), QVariant(suiteURL), std::nullopt},
+        {"suite", std::nullopt, QVariant(suiteURL), suiteURL},
+        {"suite without the value", std::nullopt, std::nullopt, std::nullopt},
+        {"suite value not a string", std::nullopt, QVariant(qint64(7)), std::nullopt},
+        {"suite value without a path", std::nullopt, QVariant(QStringLiteral("https://aerials.example.com")), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        AerialWorld world;
+        auto manager = world.manager(AerialSystemMode::modern);
+        if (c.file)
+            test::writeFile(manager->paths().aerialPreferencesPath, *c.file);
+        if (c.suiteValue) {
+            platform::UserDefaults suite(QStringLiteral("com.apple.wallpaper.aerial"), world.defaultsDirectory());
+            ASSERT_TRUE(suite.setValue(QStringLiteral("remoteResourceURL"), *c.suiteValue));
+        }
+        const auto url = manager->systemRemoteResourceURL();
+        EXPECT_EQ(url ? std::optional<QString>(url->toString()) : std::nullopt, c.expected);
+    }
+}
+
+// Before 27 the hardened route is taken when the system moved to a generation its extension carries
+// while the installed catalog names another, or while a hardened refresh is unfinished.
+TEST(AerialCatalogGeneration, TheHardenedRouteBefore27FollowsTheThreeSources)
+{
+    const QString one = QStringLiteral("/itunes-assets/Aerials126/v4/resources-1-0-0.tar");
+    const QString two = QStringLiteral("/itunes-assets/Aerials126/v4/resources-2-0-0.tar");
+    struct Case {
+        const char* label;
+        std::optional<QString> installed;
+        std::optional<QString> advertised;
+        QStringList extension;
+        bool marker;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"moved to the extension's generation", one + "\n", two, {two}, false, true},
+        {"installed is the advertised", two, two, {two}, false, false},
+        {"installed is the advertised, marker", two, two, {two}, true, true},
+        {"extension is another generation", one, two, {one}, false, false},
+        {"no installed source", std::nullopt, two, {two}, false, false},
+        {"nothing advertised", one, std::nullopt, {two}, false, false},
+        {"extension names no generation", one, two, {}, false, false},
+        {"extension names two generations", one, two, {one, two}, false, false},
+        {"extension names one twice", one, two, {two, two}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        AerialWorld world(QStringLiteral("26.0"));
+        auto manager = world.manager(AerialSystemMode::modern);
+        const auto& paths = manager->paths();
+        test::writeFile(paths.aerialsExtensionManifestPath, test::systemCatalog());
+        QStringList urls;
+        for (const QString& path : c.extension)
+            urls << QStringLiteral("https://aerials.example.com") + path;
+        test::writeFile(paths.aerialsExtensionExecutablePath, executableNaming(urls));
+        test::writeFile(paths.modernManifestPath, test::systemCatalog());
+        if (c.installed)
+            test::writeFile(paths.modernManifestSourcePath, c.installed->toUtf8());
+        test::writeFile(paths.aerialPreferencesPath,
+            preferencesWith(c.advertised ? std::optional<QString>(QStringLiteral("https://aerials.example.com") + *c.advertised) : std::nullopt));
+        if (c.marker)
+            test::writeFile(paths.serviceRefreshMarkerPath, two.toUtf8());
+        EXPECT_EQ(manager->shouldUseHardenedModernStaging(), c.expected);
+    }
+    // On 27 the route is the hardened one even without the extension.
+    AerialWorld modern(QStringLiteral("27.0.0"));
+    EXPECT_TRUE(modern.manager(AerialSystemMode::modern)->shouldUseHardenedModernStaging());
+}
+
+// The context needs exactly one generation in the extension; the same URL twice is one.
+TEST(AerialCatalogGeneration, TheContextNeedsOneTrustedGenerationInTheExtension)
+{
+    AerialWorld world(QStringLiteral("27.0.0"));
+    auto manager = world.manager(AerialSystemMode::modern);
+    installModernSystem(world, *manager);
+    const auto& paths = manager->paths();
+    const QString url = QStringLiteral("https://aerials.example.com") + resourcePath;
+    const QString other = archiveURL(QStringLiteral("resources-9-0-0"));
+    for (const QStringList& urls : {QStringList{url, other}, QStringList{}}) {
+        SCOPED_TRACE(urls.join(' ').toStdString());
+        test::writeFile(paths.aerialsExtensionExecutablePath, executableNaming(urls));
+        try {
+            manager->makeModernManifestContext(test::readFile(paths.modernManifestPath), std::nullopt, std::nullopt);
+            ADD_FAILURE() << "a context without one trusted generation";
+        } catch (const AerialError& error) {
+            EXPECT_EQ(error.message(), QStringLiteral("Could not identify one trusted aerial resource generation in Apple's installed extension"));
+        }
+    }
+    test::writeFile(paths.aerialsExtensionExecutablePath, executableNaming({url, url}));
+    EXPECT_EQ(manager->makeModernManifestContext(test::readFile(paths.modernManifestPath), std::nullopt, std::nullopt).bundledSource, resourcePath);
+}
+
 TEST(AerialStagingScenario, ATimedOutProcessToolFailsTheRefreshOn27)
 {
     struct Case {

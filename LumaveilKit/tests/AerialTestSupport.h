@@ -221,6 +221,7 @@ struct AerialWorld {
         environment.runningApplications = &applications;
         environment.clock = &clock;
         environment.daemonClient = [this]() -> std::shared_ptr<AerialDaemonCalls> { return daemonPresent ? daemon : nullptr; };
+        environment.defaultsDirectory = defaultsDirectory();
         environment.stepObserver = [this](AerialRecoveryFailureDiagnostics::Step step) {
             if (onStep)
                 onStep(step);
@@ -229,6 +230,8 @@ struct AerialWorld {
     }
 
     std::unique_ptr<AerialManager> manager(AerialSystemMode mode) { return std::make_unique<AerialManager>(mode, environment()); }
+    // The defaults suites the managers of this world read.
+    QString defaultsDirectory() const { return system.directory.path() + QStringLiteral("/defaults"); }
 
     // A library lumaveil: a video and a thumbnail outside the stores.
     CustomAerialDefinition lumaveil(const QString& id, const QString& screen, const QByteArray& video = {})
