@@ -206,6 +206,7 @@ struct AerialWorld {
     std::shared_ptr<FakeDaemon> daemon = std::make_shared<FakeDaemon>();
     bool daemonPresent = true;
     std::function<void(AerialRecoveryFailureDiagnostics::Step)> onStep;
+    AerialCatalogSettings catalogSettings;
 
     explicit AerialWorld(const QString& version = QStringLiteral("26.0")) : system(version)
     {
@@ -222,6 +223,7 @@ struct AerialWorld {
         environment.clock = &clock;
         environment.daemonClient = [this]() -> std::shared_ptr<AerialDaemonCalls> { return daemonPresent ? daemon : nullptr; };
         environment.defaultsDirectory = defaultsDirectory();
+        environment.catalogSettings = catalogSettings;
         environment.stepObserver = [this](AerialRecoveryFailureDiagnostics::Step step) {
             if (onStep)
                 onStep(step);
