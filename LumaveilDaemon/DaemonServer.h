@@ -56,6 +56,8 @@ public:
     // the socket cannot be served.
     virtual void start(const DaemonServerOptions& options);
     virtual void registerRoutes();
+    // Closes the server, which removes the socket file it made.
+    void stop() { m_server.reset(); }
     // The server prepare() made; null before.
     platform::IpcServer* server() const { return m_server.get(); }
 

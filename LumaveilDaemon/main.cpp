@@ -4,13 +4,51 @@
 #include "TovraniFoundation/Error.h"
 
 #include <QCoreApplication>
+#include <QSocketNotifier>
 
+#include <csignal>
 #include <cstdio>
 #include <exception>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onTerminationSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
+}
+
+// SIGTERM (systemd stopping the service) and SIGINT end the event loop, so that the server closes and
+// removes its socket file instead of the process dying with it in place.
+void quitOnTerminationSignals(QCoreApplication& app)
+{
+    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        tovrani::logWarn(QStringLiteral("LumaveilDaemon cannot watch for termination signals; its socket file may stay after it ends"));
+        return;
+    }
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
+        tovrani::logInfo(QStringLiteral("LumaveilDaemon is ending on a termination signal"));
+        QCoreApplication::quit();
+    });
+    struct sigaction action {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    quitOnTerminationSignals(app);
     try {
         const auto options = lumaveil::DaemonServerOptions::fromArguments(QCoreApplication::arguments(), QCoreApplication::applicationDirPath());
         lumaveil::DaemonServer::shared().start(options);
@@ -23,5 +61,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "LumaveilDaemon: %s\n", error.what());
         return 1;
     }
-    return app.exec();
+    const int status = app.exec();
+    lumaveil::DaemonServer::shared().stop();
+    return status;
 }

@@ -361,17 +361,29 @@ tovrani::Task<CatalogManager::FetchedCatalogData> CatalogManager::fetchAllCloudK
     for (const auto& [id, page] : pageRecords) {
         if (page->recordType() == CatalogPageRecord::recordType)
             data.pages.insert_or_assign(id, CatalogPageRecord(page));
-        else
-            missingPages << id.recordName;
     }
     tovrani::logInfo(QStringLiteral("Fetched %1 CatalogPageRecords.").arg(data.pages.size()));
     if (!missingPages.isEmpty()) {
         tovrani::logError(QStringLiteral("Failed to fetch all expected page records. Missing: ") + listForm(missingPages));
         throw CatalogSyncError::missingPageRecords(missingPages);
     }
+    // A reference to a record that is not a page is left out; the other pages make the catalog.
+    ReferenceList pages;
+    for (const auto& reference : pageReferences) {
+        if (data.pages.contains(reference.recordID)) {
+            pages.push_back(reference);
+            continue;
+        }
+        const auto other = pageRecords.find(reference.recordID);
+        tovrani::logWarn(QStringLiteral("The catalog's page reference %1 is a %2 record, not a page; it is left out")
+                             .arg(reference.recordID.recordName, other == pageRecords.end() ? QString() : other->second->recordType()));
+    }
+    if (pages.size() != pageReferences.size())
+        data.catalog.setPages(pages);
+    const auto& pageList = data.catalog.pages();
 
     std::vector<platform::RecordID> sectionIDs;
-    for (const auto& reference : pageReferences) {
+    for (const auto& reference : pageList) {
         for (const auto& section : data.pages.at(reference.recordID).sections()) {
             if (std::find(sectionIDs.begin(), sectionIDs.end(), section.recordID) == sectionIDs.end())
                 sectionIDs.push_back(section.recordID);

@@ -410,7 +410,10 @@ void DataStore::markChanged(Entity entity)
 
 std::optional<Lumaveil> DataStore::lumaveil(const QString& identifier) const
 {
-    SQLite::Statement statement(*m_database, selectLumaveils("WHERE identifier = ? LIMIT 1").toStdString());
+    // Identifiers are compared without case (the store's own are upper-case UUIDs, a record may name
+    // the same item in lower case); the row of exactly this form comes first.
+    SQLite::Statement statement(
+        *m_database, selectLumaveils("WHERE identifier = ?1 COLLATE NOCASE ORDER BY identifier = ?1 DESC, id LIMIT 1").toStdString());
     statement.bind(1, identifier.toStdString());
     if (!statement.executeStep())
         return std::nullopt;
@@ -419,7 +422,7 @@ std::optional<Lumaveil> DataStore::lumaveil(const QString& identifier) const
 
 std::vector<Lumaveil> DataStore::lumaveils(const QString& recordID) const
 {
-    SQLite::Statement statement(*m_database, selectLumaveils("WHERE recordID = ? ORDER BY insertedAt, id").toStdString());
+    SQLite::Statement statement(*m_database, selectLumaveils("WHERE recordID = ? COLLATE NOCASE ORDER BY insertedAt, id").toStdString());
     statement.bind(1, recordID.toStdString());
     return readLumaveils(statement);
 }
@@ -446,6 +449,11 @@ int DataStore::modernLumaveilCount(const QString& excludedIdentifier) const
 
 void DataStore::saveLumaveil(Lumaveil& row)
 {
+    if (const auto wrong = implausibleNumber(row)) {
+        const QString name = row.identifier.value_or(row.recordID.value_or(QStringLiteral("(new)")));
+        tovrani::logError(QStringLiteral("Not saving lumaveil %1: its %2 is not a valid value").arg(name, *wrong));
+        throw DataStoreError(QStringLiteral("The lumaveil “%1” cannot be saved: its %2 is not a valid value.").arg(name, *wrong));
+    }
     Lumaveil written = row;
     if (!written.identifier)
         written.identifier = newUUIDString();

@@ -76,7 +76,7 @@ public:
     void transaction(const std::function<void()>& work);
 
     // ---- Lumaveil
-    // The first row with that identifier.
+    // The first row with that identifier, compared without case (exactly that form first).
     std::optional<Lumaveil> lumaveil(const QString& identifier) const;
     std::vector<Lumaveil> lumaveils(const QString& recordID) const;
     // Every row, by insertedAt.
@@ -85,7 +85,8 @@ public:
     // Rows of a current format (appVersion present and not "", "1" or "2"), without `excludedIdentifier`.
     int modernLumaveilCount(const QString& excludedIdentifier) const;
     // Validates and writes the row: a missing identifier gets a new UUID string, a missing insertedAt
-    // now; a row without rowID is upserted by identifier (an existing row keeps its insertedAt).
+    // now; a row without rowID is upserted by identifier (an existing row keeps its insertedAt). A row
+    // with a number no video can have (implausibleNumber) is refused with DataStoreError naming it.
     void saveLumaveil(Lumaveil& row);
     void deleteLumaveil(const Lumaveil& row);
 

@@ -301,7 +301,10 @@ void Library::updateRemovedDefaultMark(const QString& identifier, bool removed)
 tovrani::Task<> Library::addDownloadedLumaveil(LumaveilRecord record, QString thumbnailURL, QString assetURL,
     std::optional<QString> largeThumbnailURL, std::optional<QString> previewURL, std::optional<QString> largePreviewURL)
 {
-    const QString identifier = record.recordID().recordName;
+    // The item already in the library under another case of the same identifier keeps its identifier
+    // and files.
+    const std::optional<Lumaveil> existing = m_dataStore.lumaveil(record.recordID().recordName);
+    const QString identifier = existing && existing->identifier ? *existing->identifier : record.recordID().recordName;
     // Every destination first: an invalid identifier stops here, before any file or row is touched.
     const QString videoPath = this->assetURL(identifier);
     const QString thumbnailPath = this->thumbnailURL(identifier);
@@ -347,6 +350,7 @@ tovrani::Task<> Library::addDownloadedLumaveil(LumaveilRecord record, QString th
         auto row = m_dataStore.lumaveil(identifier);
         Lumaveil written = row ? *row : Lumaveil::inserted();
         updateLumaveil(written, record);
+        written.identifier = identifier;
         m_dataStore.saveLumaveil(written);
     } catch (...) {
         removeInstalledFiles(created);

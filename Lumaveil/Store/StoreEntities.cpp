@@ -13,6 +13,25 @@ QString newUUIDString()
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
 }
 
+std::optional<QString> implausibleNumber(const Lumaveil& row)
+{
+    auto text = [](auto value) { return QStringLiteral("%1").arg(value); };
+    const std::pair<const char*, std::optional<QString>> checks[] = {
+        {"duration", PlausibleNumbers::isSeconds(row.duration) ? std::nullopt : std::optional(text(row.duration))},
+        {"thumbnailTimestamp", PlausibleNumbers::isSeconds(row.thumbnailTimestamp) ? std::nullopt : std::optional(text(row.thumbnailTimestamp))},
+        {"width", PlausibleNumbers::isPixels(row.width) ? std::nullopt : std::optional(text(row.width))},
+        {"height", PlausibleNumbers::isPixels(row.height) ? std::nullopt : std::optional(text(row.height))},
+        {"fileSize", PlausibleNumbers::isFileBytes(row.fileSize) ? std::nullopt : std::optional(text(row.fileSize))},
+        {"bitrate", PlausibleNumbers::isBitsPerSecond(row.bitrate) ? std::nullopt : std::optional(text(row.bitrate))},
+        {"version", row.version >= 0 && row.version <= PlausibleNumbers::maximumVersion ? std::nullopt : std::optional(text(row.version))},
+    };
+    for (const auto& [attribute, value] : checks) {
+        if (value)
+            return QStringLiteral("%1 (%2)").arg(QLatin1String(attribute), *value);
+    }
+    return std::nullopt;
+}
+
 Lumaveil Lumaveil::inserted()
 {
     Lumaveil row;

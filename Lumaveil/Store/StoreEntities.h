@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -54,6 +55,24 @@ struct Lumaveil {
 
 // A new upper-case, hyphenated UUID string.
 QString newUUIDString();
+
+// The bounds of a lumaveil's numbers that a real video can have; beyond them a value is damaged.
+struct PlausibleNumbers {
+    static constexpr double maximumSeconds = 7 * 24 * 3600.0;
+    static constexpr std::int64_t maximumPixels = 65536;
+    static constexpr std::int64_t maximumFileBytes = std::int64_t(1) << 40;
+    static constexpr std::int64_t maximumBitsPerSecond = std::int64_t(10) * 1000 * 1000 * 1000;
+    static constexpr std::int64_t maximumVersion = std::int64_t(1) << 31;
+
+    static bool isSeconds(double value) { return std::isfinite(value) && value >= 0 && value <= maximumSeconds; }
+    static bool isPixels(std::int64_t value) { return value >= 0 && value <= maximumPixels; }
+    static bool isFileBytes(std::int64_t value) { return value >= 0 && value <= maximumFileBytes; }
+    static bool isBitsPerSecond(std::int64_t value) { return value >= 0 && value <= maximumBitsPerSecond; }
+};
+
+// What is wrong with the first number of `row` beyond those bounds (not a number, negative or too
+// large), naming the attribute and its value; nothing when every number is plausible.
+std::optional<QString> implausibleNumber(const Lumaveil& row);
 
 // One Discover shelf of a page. Its entries are kept as the JSON `items` received from the cloud; the
 // decoded view is made at most once between resets.

@@ -92,7 +92,10 @@ class RunningDaemon {
 public:
     // `fileLimit`: the daemon's RLIMIT_NOFILE, when given. `captureLog`: its log lines (stderr) are kept
     // for log() instead of passed through.
-    explicit RunningDaemon(QStringList policyArguments = {}, std::optional<rlim_t> fileLimit = {}, bool captureLog = false)
+    // `socketName`: the socket's path below the temporary folder.
+    explicit RunningDaemon(QStringList policyArguments = {}, std::optional<rlim_t> fileLimit = {}, bool captureLog = false,
+        QString socketName = QStringLiteral("daemon.sock"))
+        : m_socketName(std::move(socketName))
     {
         QDir().mkpath(systemRoot());
         if (policyArguments.isEmpty())
@@ -126,7 +129,7 @@ public:
         return m_log;
     }
 
-    QString socketPath() const { return dir.filePath(QStringLiteral("daemon.sock")); }
+    QString socketPath() const { return dir.filePath(m_socketName); }
     QString systemRoot() const { return dir.filePath(QStringLiteral("root")); }
     QString storePath() const { return systemRoot() + QStringLiteral("/Library/Application Support/com.apple.idleassetsd"); }
 
@@ -137,6 +140,7 @@ public:
     bool started = false;
 
 private:
+    QString m_socketName;
     QByteArray m_log;
 };
 
@@ -167,6 +171,38 @@ TEST(DaemonServer, AnswersPingWithThePrefixedMessage)
     EXPECT_EQ(std::get<QString>(result(client.send(Routes::ping(), QStringLiteral("Ping from Lumaveil app")))),
         QStringLiteral("LumaveilDaemon received: Ping from Lumaveil app"));
     EXPECT_EQ(std::get<QString>(result(client.send(Routes::ping(), QString()))), QStringLiteral("LumaveilDaemon received: "));
+}
+
+// Stopped as systemd stops it (SIGTERM), the daemon ends normally and takes its socket file with it.
+TEST(DaemonServer, EndingOnSigtermRemovesTheSocketFile)
+{
+    RunningDaemon daemon({}, {}, false, QStringLiteral("run/daemon.sock"));
+    ASSERT_TRUE(daemon.started) << "the socket's missing last folder is made";
+    ASSERT_TRUE(QFileInfo::exists(daemon.socketPath()));
+    daemon.process.terminate();
+    ASSERT_TRUE(daemon.process.waitForFinished(30000));
+    EXPECT_EQ(daemon.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(daemon.process.exitCode(), 0);
+    EXPECT_FALSE(QFileInfo::exists(daemon.socketPath()));
+}
+
+// A socket path with several missing folders makes none of them and the daemon does not start.
+TEST(DaemonServer, ASocketPathWithMissingFoldersAboveItsOwnIsRefused)
+{
+    QTemporaryDir dir;
+    QProcess process;
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.start(daemonPath(), {QStringLiteral("--socket"), dir.filePath(QStringLiteral("a/b/c.sock")), QStringLiteral("--system-root"),
+                                    dir.filePath(QStringLiteral("root"))});
+    const bool ended = process.waitForFinished(30000);
+    if (!ended) {
+        process.kill();
+        process.waitForFinished(10000);
+    }
+    ASSERT_TRUE(ended) << "the daemon started";
+    EXPECT_NE(process.exitCode(), 0);
+    EXPECT_TRUE(process.readAllStandardError().contains("does not exist"));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("a"))));
 }
 
 TEST(DaemonServer, RefusesClientsOfAnotherUidOrExecutable)

@@ -30,6 +30,7 @@ AerialManager::AerialManager(AerialSystemMode mode, AerialManagerEnvironment env
     , m_gateTimeout(environment.gateTimeout)
     , m_daemonCallTimeout(environment.daemonCallTimeout)
     , m_stepObserver(std::move(environment.stepObserver))
+    , m_defaultsDirectory(std::move(environment.defaultsDirectory))
 {
     if (!m_wallpaperStore)
         m_wallpaperStore =

@@ -53,6 +53,9 @@ struct AerialManagerEnvironment {
     tovrani::Milliseconds daemonCallTimeout{30000};
     // Called whenever the diagnostic step moves (tests use it to act as the system mid-operation).
     std::function<void(AerialRecoveryFailureDiagnostics::Step)> stepObserver;
+    // The folder of the defaults suites, asked for the advertised catalog archive when the aerial
+    // preferences file does not exist; empty: the user's (UserDefaults::defaultDirectory()).
+    QString defaultsDirectory;
 };
 
 // Stages lumaveils as custom aerials in one of the two system aerial stores, selects them per display,
@@ -222,6 +225,7 @@ private:
     tovrani::Milliseconds m_gateTimeout;
     tovrani::Milliseconds m_daemonCallTimeout;
     std::function<void(Step)> m_stepObserver;
+    QString m_defaultsDirectory;
 
     AerialOperationGate m_operationGate;
     std::optional<QDateTime> m_lastWallpaperWriteDate;

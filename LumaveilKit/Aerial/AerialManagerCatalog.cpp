@@ -2,12 +2,15 @@
 // archive, and the guarded commit.
 #include "LumaveilKit/Aerial/AerialManager.h"
 
+#include "Platform/Defaults/UserDefaults.h"
+
 #include "LumaveilKit/Aerial/AerialError.h"
 #include "LumaveilKit/Aerial/AerialFiles.h"
 #include "LumaveilKit/Aerial/AerialLog.h"
 #include "Platform/Defaults/PlistString.h"
 #include "TovraniFoundation/AppLogger.h"
 #include "Platform/Defaults/PlistNesting.h"
+#include "Platform/Defaults/UserDefaults.h"
 
 #include <QStringList>
 
@@ -41,21 +44,28 @@ std::optional<QString> trimmedText(const std::optional<QString>& text)
 
 std::optional<QUrl> AerialManager::systemRemoteResourceURL() const
 {
-    // The preferences file is the whole suite here: without it there is no value.
-    const auto data = AerialFiles::readIfPossible(m_paths.aerialPreferencesPath);
-    if (!data || platform::plistNestingProblem(*data, platform::storedPlistLimits))
-        return std::nullopt;
-    plist_t root = nullptr;
-    plist_from_memory(data->constData(), uint32_t(data->size()), &root);
-    if (!root)
-        return std::nullopt;
     std::optional<QString> text;
-    if (PLIST_IS_DICT(root)) {
-        plist_t value = plist_dict_get_item(root, "remoteResourceURL");
-        if (value && plist_get_node_type(value) == PLIST_STRING)
-            text = platform::plistStringText(value);
+    if (AerialFiles::exists(m_paths.aerialPreferencesPath)) {
+        // The file is read directly; whatever is wrong with it gives no URL, without asking the suite.
+        const auto data = AerialFiles::readIfPossible(m_paths.aerialPreferencesPath);
+        if (!data || platform::plistNestingProblem(*data, platform::storedPlistLimits))
+            return std::nullopt;
+        plist_t root = nullptr;
+        plist_from_memory(data->constData(), uint32_t(data->size()), &root);
+        if (!root)
+            return std::nullopt;
+        if (PLIST_IS_DICT(root)) {
+            plist_t value = plist_dict_get_item(root, "remoteResourceURL");
+            if (value && plist_get_node_type(value) == PLIST_STRING)
+                text = platform::plistStringText(value);
+        }
+        plist_free(root);
+    } else {
+        const platform::UserDefaults suite(QStringLiteral("com.apple.wallpaper.aerial"), m_defaultsDirectory);
+        const QVariant value = suite.value(QStringLiteral("remoteResourceURL"));
+        if (value.typeId() == QMetaType::QString)
+            text = value.toString();
     }
-    plist_free(root);
     if (!text)
         return std::nullopt;
     const QUrl url(*text, QUrl::StrictMode);

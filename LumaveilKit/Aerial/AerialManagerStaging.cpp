@@ -15,6 +15,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 namespace lumaveil {
@@ -349,6 +350,9 @@ bool AerialManager::isWorldWritable(const QString& path) const
         return false;
     }
     const unsigned bits = info.st_mode & 0777;
+    // As the helper leaves the store: this user's, folders 0755 and files 0644.
+    if (info.st_uid == ::geteuid() && bits == (S_ISDIR(info.st_mode) ? 0755u : 0644u))
+        return true;
     if (S_ISDIR(info.st_mode) && bits != 0777) {
         log::info(QStringLiteral("Legacy directory permissions incorrect: %1 - expected 777, got %2").arg(path).arg(bits, 0, 8));
         return false;

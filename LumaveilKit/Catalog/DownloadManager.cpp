@@ -226,7 +226,7 @@ tovrani::Task<DownloadedLumaveilPayload> DownloadManager::fetchPayload(
     const auto thumbnailID = referenceID(record, QStringLiteral("thumbnail"));
     const auto assetID = referenceID(record, QStringLiteral("asset"));
     if (!thumbnailID || !assetID)
-        throw CloudKitError(CloudKitError::Case::recordNotFound);
+        throw CloudKitError::damagedRecord(lumaveilID, !thumbnailID ? QStringLiteral("thumbnail") : QStringLiteral("asset"));
     const auto largeThumbnailID = referenceID(record, QStringLiteral("largeThumbnail"));
     const auto previewID = referenceID(record, QStringLiteral("preview"));
     const auto largePreviewID = referenceID(record, QStringLiteral("largePreview"));

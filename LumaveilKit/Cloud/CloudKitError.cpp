@@ -48,7 +48,32 @@ QString describeError(std::exception_ptr error)
     }
 }
 
+bool isConnectionFailure(std::exception_ptr error)
+{
+    if (!error)
+        return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const platform::NetworkError&) {
+        return true;
+    } catch (const CloudKitError& mapped) {
+        if (mapped.errorCase() == CloudKitError::Case::networkUnavailable || mapped.errorCase() == CloudKitError::Case::timedOut)
+            return true;
+        return mapped.carriedError() && mapped.carriedError() != error && isConnectionFailure(mapped.carriedError());
+    } catch (const platform::CloudError& cloud) {
+        return cloud.code() == platform::CloudError::Code::networkUnavailable || cloud.code() == platform::CloudError::Code::networkFailure;
+    } catch (...) {
+        return false;
+    }
+}
+
 CloudKitError::CloudKitError(Case plainCase) : CloudKitError(plainCase, plainDescription(plainCase), nullptr, nullptr) {}
+
+CloudKitError CloudKitError::damagedRecord(const QString& recordName, const QString& field)
+{
+    return CloudKitError(Case::invalidAsset,
+        QStringLiteral("The record “%1” is damaged: its “%2” field is missing or is not a reference.").arg(recordName, field), nullptr, nullptr);
+}
 
 CloudKitError::CloudKitError(Case errorCase, QString description, std::exception_ptr carried, std::shared_ptr<platform::CloudError> cloudError)
     : Error(std::move(description))
@@ -92,7 +117,7 @@ CloudKitError CloudKitError::from(std::exception_ptr error)
         case Code::operationCancelled: return CloudKitError(Case::cancelled);
         case Code::quotaExceeded: return CloudKitError(Case::quotaExceeded);
         default:
-            return CloudKitError(Case::operationFailed, QStringLiteral("CloudKit operation failed: ") + cloud.localizedDescription(), error,
+            return CloudKitError(Case::operationFailed, QStringLiteral("Record store operation failed: ") + cloud.localizedDescription(), error,
                 std::make_shared<platform::CloudError>(cloud));
         }
     } catch (const std::exception& other) {

@@ -31,6 +31,8 @@ public:
 
     // The plain cases; operationFailed and unknownError come from from().
     explicit CloudKitError(Case plainCase);
+    // invalidAsset for a record whose reference `field` is missing or of another type.
+    static CloudKitError damagedRecord(const QString& recordName, const QString& field);
 
     // Classifies any error (the mapping is pure and total).
     static CloudKitError from(std::exception_ptr error);
@@ -59,5 +61,8 @@ private:
 // The localized description of any error.
 QString describeError(const std::exception& error);
 QString describeError(std::exception_ptr error);
+// Whether the error is the connection's: no network, a failed or a timed-out request. What a user is
+// told to do about a failure ("check your connection") depends on it.
+bool isConnectionFailure(std::exception_ptr error);
 
 } // namespace lumaveil

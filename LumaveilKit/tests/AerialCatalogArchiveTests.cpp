@@ -2,6 +2,7 @@
 
 #include "LumaveilKit/Aerial/AerialError.h"
 #include "LumaveilKit/Aerial/ModernAerialCatalogArchive.h"
+#include "Platform/Log/LogSink.h"
 
 #include <QRandomGenerator>
 #include <QTcpServer>
@@ -194,6 +195,8 @@ class LoopbackServer : public QObject {
 public:
     QByteArray response;
     int requests = 0;
+    // Runs when a request has arrived, before the answer (the system acting during a fetch).
+    std::function<void()> onRequest;
 
     LoopbackServer()
     {
@@ -206,6 +209,8 @@ public:
                     if (!buffer->contains("\r\n\r\n"))
                         return;
                     ++requests;
+                    if (onRequest)
+                        onRequest();
                     socket->write(response);
                     socket->disconnectFromHost();
                 });
@@ -271,4 +276,144 @@ TEST(AerialCatalogDownload, RefusesRedirectsOversizeBodiesAndOtherHosts)
 }
 
 } // namespace
+} // namespace lumaveil
+
+// ---- recovery of a missing catalog from the advertised archive
+
+namespace lumaveil {
+namespace {
+
+QByteArray okResponse(const QByteArray& body)
+{
+    return "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+const QByteArray failedResponse = "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+
+// A 27 system that advertises a newer generation than its extension carries, with no per-user catalog
+// yet: the system's catalog of that generation is only in the advertised archive.
+struct RecoveryWorld {
+    LoopbackServer server;
+    test::AerialWorld world{QStringLiteral("27.0.0")};
+    std::unique_ptr<AerialManager> manager;
+    QString advertised = QStringLiteral("https://aerials.example.com") + archivePath;
+
+    RecoveryWorld()
+    {
+        server.response = okResponse(archive({manifestMember(test::systemCatalog(QStringLiteral("SYS-NEW")))}));
+        world.catalogSettings = server.settings();
+        manager = world.manager(AerialSystemMode::modern);
+        const auto& paths = manager->paths();
+        advertise(advertised);
+        const QString older = QStringLiteral("https://aerials.example.com/itunes-assets/Aerials126/v4/resources-15-0-0.tar");
+        test::writeFile(paths.aerialsExtensionExecutablePath, QByteArray("\x7f"
+                                                                         "ELF\0")
+                                                                  + older.toUtf8() + '\0');
+        test::writeFile(paths.aerialsExtensionManifestPath, test::systemCatalog());
+    }
+    void advertise(const QString& url)
+    {
+        test::writeFile(manager->paths().aerialPreferencesPath,
+            QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>remoteResourceURL</key>"
+                           "<string>%1</string></dict></plist>\n")
+                .arg(url)
+                .toUtf8());
+    }
+    // The preparation's error message; empty when it succeeded (its update in `update`).
+    QString prepare(std::optional<AerialManager::ModernManifestUpdate>* update = nullptr)
+    {
+        try {
+            auto prepared =
+                test::drive(manager->prepareModernManifestUpdate({world.lumaveil(QStringLiteral("aaa"), QStringLiteral("S"))}), world.clock, 1ms);
+            if (update)
+                *update = prepared;
+            return {};
+        } catch (const AerialError& error) {
+            return error.message();
+        } catch (const std::exception& error) {
+            return QStringLiteral("other: ") + QString::fromUtf8(error.what());
+        }
+    }
+};
+
+} // namespace
+
+TEST(AerialCatalogRecovery, TheAdvertisedCatalogIsFetchedOnceAndReusedWhileAdvertised)
+{
+    RecoveryWorld recovery;
+    platform::ScopedLogCapture capture;
+    std::optional<AerialManager::ModernManifestUpdate> update;
+    ASSERT_EQ(recovery.prepare(&update), QString());
+    EXPECT_EQ(recovery.server.requests, 1);
+    EXPECT_TRUE(update->rebased);
+    EXPECT_EQ(update->downloadedURL, QUrl(recovery.advertised));
+    EXPECT_TRUE(update->data.contains("SYS-NEW")) << "built on the fetched catalog";
+    EXPECT_TRUE(update->data.contains("aaa"));
+    EXPECT_EQ(recovery.manager->diagnosticStep(), AerialManager::Step::catalogResolution);
+
+    // Still advertised: the cached catalog, no second fetch and no second recovery line.
+    ASSERT_EQ(recovery.prepare(&update), QString());
+    EXPECT_EQ(recovery.server.requests, 1);
+    EXPECT_TRUE(update->data.contains("SYS-NEW"));
+    int recoveries = 0;
+    for (const auto& record : capture.records())
+        recoveries += record.message.contains(QStringLiteral("Recovering missing or invalid aerial catalog from Apple's advertised archive: "));
+    EXPECT_EQ(recoveries, 1);
+}
+
+TEST(AerialCatalogRecovery, AFailedFetchBlocksTheSameArchiveForSixtySecondsOnly)
+{
+    RecoveryWorld recovery;
+    recovery.server.response = failedResponse;
+    EXPECT_NE(recovery.prepare(), QString());
+    EXPECT_EQ(recovery.server.requests, 1);
+    ASSERT_TRUE(recovery.manager->modernCatalogRecovery().failure);
+    const QDateTime failedAt = recovery.manager->modernCatalogRecovery().failure->date;
+
+    recovery.server.response = okResponse(archive({manifestMember(test::systemCatalog(QStringLiteral("SYS-NEW")))}));
+    recovery.world.clock.setDateTime(failedAt.addSecs(59));
+    EXPECT_EQ(recovery.prepare(), QStringLiteral("Apple's catalog download failed recently; waiting before retrying"));
+    EXPECT_EQ(recovery.server.requests, 1);
+    EXPECT_EQ(recovery.manager->diagnosticStep(), AerialManager::Step::downloadCooldown);
+
+    recovery.world.clock.setDateTime(failedAt.addSecs(60));
+    EXPECT_EQ(recovery.prepare(), QString());
+    EXPECT_EQ(recovery.server.requests, 2);
+    EXPECT_FALSE(recovery.manager->modernCatalogRecovery().failure);
+
+    // Another advertised archive is fetched at once, whatever failed before.
+    recovery.server.response = failedResponse;
+    recovery.advertise(QStringLiteral("https://aerials.example.com") + QString(archivePath).replace("16-0-11", "16-0-12"));
+    EXPECT_NE(recovery.prepare(), QString());
+    EXPECT_EQ(recovery.server.requests, 3);
+    recovery.advertise(QStringLiteral("https://aerials.example.com") + QString(archivePath).replace("16-0-11", "16-0-13"));
+    EXPECT_NE(recovery.prepare(), QStringLiteral("Apple's catalog download failed recently; waiting before retrying"));
+    EXPECT_EQ(recovery.server.requests, 4);
+}
+
+TEST(AerialCatalogRecovery, TheSystemChangingTheStoreDuringTheFetchFailsTheAttemptAndKeepsTheCatalog)
+{
+    const QString changed = QStringLiteral("Apple's aerial catalog changed during recovery; retrying with the current state");
+    struct Case {
+        const char* label;
+        std::function<void(RecoveryWorld&)> change;
+        bool fails;
+    };
+    const Case cases[] = {
+        {"manifest.source written",
+            [](RecoveryWorld& r) { test::writeFile(r.manager->paths().modernManifestSourcePath, "/other/resources-1-0-0.tar"); }, true},
+        {"entries.json written", [](RecoveryWorld& r) { test::writeFile(r.manager->paths().modernManifestPath, test::systemCatalog()); }, true},
+        {"advertisement withdrawn", [](RecoveryWorld& r) { QFile::remove(r.manager->paths().aerialPreferencesPath); }, true},
+        {"nothing", [](RecoveryWorld&) {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        RecoveryWorld recovery;
+        recovery.server.onRequest = [&] { c.change(recovery); };
+        EXPECT_EQ(recovery.prepare(), c.fails ? changed : QString());
+        ASSERT_TRUE(recovery.manager->modernCatalogRecovery().cached) << "the fetched catalog is kept for the next attempt";
+        EXPECT_EQ(recovery.manager->modernCatalogRecovery().cached->url, QUrl(recovery.advertised));
+    }
+}
+
 } // namespace lumaveil

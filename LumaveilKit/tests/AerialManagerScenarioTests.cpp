@@ -1,6 +1,7 @@
 #include "AerialTestSupport.h"
 
 #include "LumaveilKit/Aerial/AerialError.h"
+#include "Platform/Defaults/UserDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +55,15 @@ void installModernSystem(AerialWorld& world, const AerialManager& manager)
     world.processes.table.addProcess(QStringLiteral("WallpaperAerialsExtension"));
 }
 
+// Gives the legacy store's folders and its catalog these modes (the helper leaves 0755 and 0644).
+void chmodLegacyStore(const AerialManager& manager, mode_t folders, mode_t files)
+{
+    const auto& paths = manager.paths();
+    for (const QString& folder : {paths.idleassetsdPath, paths.legacyCustomerPath, paths.legacySnapshotsPath, paths.legacyVideosPath})
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), folders), 0) << folder.toStdString();
+    ASSERT_EQ(::chmod(QFile::encodeName(paths.legacyManifestPath).constData(), files), 0);
+}
+
 // The idleassetsd store as the system lays it out.
 void installLegacyStore(const AerialManager& manager)
 {
@@ -71,6 +81,7 @@ TEST(AerialStagingScenario, LegacyModeStagesTwoLumaveilsUnderItsMarker)
     test::writeFile(paths.legacyAerialDatabasePath, "sqlite");
     bool markerDuringRefresh = false;
     world.daemon->onKill = [&] { markerDuringRefresh = QFile::exists(paths.legacyAssetRefreshMarkerPath); };
+    chmodLegacyStore(*manager, 0700, 0600);
     const auto a = world.lumaveil(QStringLiteral("aaa"), QStringLiteral("S1"));
     const auto b = world.lumaveil(QStringLiteral("bbb"), QStringLiteral("S2"));
 
@@ -81,7 +92,7 @@ TEST(AerialStagingScenario, LegacyModeStagesTwoLumaveilsUnderItsMarker)
     EXPECT_TRUE(markerDuringRefresh);
     EXPECT_FALSE(QFile::exists(paths.legacyAssetRefreshMarkerPath));
     EXPECT_FALSE(QFile::exists(paths.legacyAerialDatabasePath));
-    EXPECT_EQ(world.daemon->permissionRepairs, 1) << "a temporary folder is not world-writable root:admin";
+    EXPECT_EQ(world.daemon->permissionRepairs, 1) << "a private store is neither root:admin nor as the helper leaves it";
     EXPECT_EQ(world.daemon->kills, 1);
     EXPECT_EQ(
         world.store->current, (DisplayAerialSelection{{QStringLiteral("S1"), QStringLiteral("aaa")}, {QStringLiteral("S2"), QStringLiteral("bbb")}}));
@@ -102,6 +113,42 @@ TEST(AerialStagingScenario, LegacyModeStagesTwoLumaveilsUnderItsMarker)
     EXPECT_TRUE(drive(manager->stageCustomAerials({b}), world.clock));
     EXPECT_FALSE(QFile::exists(paths.legacyVideosPath + QStringLiteral("/aaa.mov")));
     EXPECT_TRUE(QFile::exists(paths.legacyVideosPath + QStringLiteral("/bbb.mov")));
+}
+
+TEST(AerialStagingScenario, AStoreTheHelperRepairedIsNotRepairedAgainOnTheNextStaging)
+{
+    AerialWorld world;
+    auto manager = world.manager(AerialSystemMode::legacy);
+    installLegacyStore(*manager);
+    chmodLegacyStore(*manager, 0700, 0600);
+    world.daemon->onPermissionRepair = [&] { chmodLegacyStore(*manager, 0755, 0644); };
+    EXPECT_TRUE(drive(manager->stageCustomAerials({world.lumaveil(QStringLiteral("aaa"), QStringLiteral("S"))}), world.clock));
+    EXPECT_EQ(world.daemon->permissionRepairs, 1);
+    EXPECT_TRUE(manager->hasLegacyWritePermissions());
+    EXPECT_TRUE(drive(manager->stageCustomAerials({world.lumaveil(QStringLiteral("bbb"), QStringLiteral("S"))}), world.clock));
+    EXPECT_EQ(world.daemon->permissionRepairs, 1) << "the store is as the helper left it";
+}
+
+TEST(AerialStagingScenario, LegacyWritePermissionsAreThoseTheHelperGivesOrTheSystemsOpenStore)
+{
+    struct Case {
+        mode_t folders;
+        mode_t files;
+        bool writable;
+    };
+    const Case cases[] = {
+        {0755, 0644, true}, {01755, 0644, true}, // the sticky bit is not compared
+        {0775, 0644, false}, {0700, 0644, false}, {0755, 0664, false}, {0755, 0600, false},
+        {0777, 0666, false}, // open to everyone, but neither root:admin nor the helper's form
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(c.folders, 0, 8).arg(c.files, 0, 8).toStdString());
+        AerialWorld world;
+        auto manager = world.manager(AerialSystemMode::legacy);
+        installLegacyStore(*manager);
+        chmodLegacyStore(*manager, c.folders, c.files);
+        EXPECT_EQ(manager->hasLegacyWritePermissions(), c.writable);
+    }
 }
 
 TEST(AerialStagingScenario, LegacyModeWithoutTheHelperFailsAndRecordsNothing)
@@ -220,6 +267,140 @@ TEST(AerialStagingScenario, ModernHardenedRouteOn27)
 
 // killall or pgrep killed at its deadline: a failed refresh on 27 (the marker stays for the retry),
 // a warning before 27 where a failed stop never ends the refresh.
+namespace {
+
+QString archiveURL(const QString& generation)
+{
+    return QStringLiteral("https://aerials.example.com/itunes-assets/Aerials126/v4/%1.tar").arg(generation);
+}
+
+QByteArray preferencesWith(const std::optional<QString>& url)
+{
+    return (QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>")
+            + (url ? QStringLiteral("<key>remoteResourceURL</key><string>%1</string>").arg(*url) : QStringLiteral("<key>other</key><true/>"))
+            + QStringLiteral("</dict></plist>\n"))
+        .toUtf8();
+}
+
+QByteArray executableNaming(const QStringList& urls)
+{
+    QByteArray bytes("\x7f"
+                     "ELF...");
+    for (const QString& url : urls)
+        bytes += '\0' + url.toUtf8() + '\0' + "...";
+    return bytes;
+}
+
+} // namespace
+
+// The archive the system advertises: its preferences file when it exists (whatever it holds), else
+// the defaults suite of the same name.
+TEST(AerialCatalogGeneration, TheAdvertisedArchiveComesFromThePreferencesFileElseTheDefaultsSuite)
+{
+    struct Case {
+        const char* label;
+        std::optional<QByteArray> file;     // nothing: no preferences file
+        std::optional<QVariant> suiteValue; // nothing: the suite holds no value
+        std::optional<QString> expected;
+    };
+    const QString fileURL = archiveURL(QStringLiteral("resources-2-0-0"));
+    const QString suiteURL = archiveURL(QStringLiteral("resources-3-0-0"));
+    const Case cases[] = {
+        {"file", preferencesWith(fileURL), QVariant(suiteURL), fileURL},
+        {"file without the key", preferencesWith(std::nullopt), QVariant(suiteURL), std::nullopt},
+        {"unreadable file", QByteArray("not a property list"), QVariant(suiteURL), std::nullopt},
+        {"suite", std::nullopt, QVariant(suiteURL), suiteURL},
+        {"suite without the value", std::nullopt, std::nullopt, std::nullopt},
+        {"suite value not a string", std::nullopt, QVariant(qint64(7)), std::nullopt},
+        {"suite value without a path", std::nullopt, QVariant(QStringLiteral("https://aerials.example.com")), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        AerialWorld world;
+        auto manager = world.manager(AerialSystemMode::modern);
+        if (c.file)
+            test::writeFile(manager->paths().aerialPreferencesPath, *c.file);
+        if (c.suiteValue) {
+            platform::UserDefaults suite(QStringLiteral("com.apple.wallpaper.aerial"), world.defaultsDirectory());
+            ASSERT_TRUE(suite.setValue(QStringLiteral("remoteResourceURL"), *c.suiteValue));
+        }
+        const auto url = manager->systemRemoteResourceURL();
+        EXPECT_EQ(url ? std::optional<QString>(url->toString()) : std::nullopt, c.expected);
+    }
+}
+
+// Before 27 the hardened route is taken when the system moved to a generation its extension carries
+// while the installed catalog names another, or while a hardened refresh is unfinished.
+TEST(AerialCatalogGeneration, TheHardenedRouteBefore27FollowsTheThreeSources)
+{
+    const QString one = QStringLiteral("/itunes-assets/Aerials126/v4/resources-1-0-0.tar");
+    const QString two = QStringLiteral("/itunes-assets/Aerials126/v4/resources-2-0-0.tar");
+    struct Case {
+        const char* label;
+        std::optional<QString> installed;
+        std::optional<QString> advertised;
+        QStringList extension;
+        bool marker;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"moved to the extension's generation", one + "\n", two, {two}, false, true},
+        {"installed is the advertised", two, two, {two}, false, false},
+        {"installed is the advertised, marker", two, two, {two}, true, true},
+        {"extension is another generation", one, two, {one}, false, false},
+        {"no installed source", std::nullopt, two, {two}, false, false},
+        {"nothing advertised", one, std::nullopt, {two}, false, false},
+        {"extension names no generation", one, two, {}, false, false},
+        {"extension names two generations", one, two, {one, two}, false, false},
+        {"extension names one twice", one, two, {two, two}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        AerialWorld world(QStringLiteral("26.0"));
+        auto manager = world.manager(AerialSystemMode::modern);
+        const auto& paths = manager->paths();
+        test::writeFile(paths.aerialsExtensionManifestPath, test::systemCatalog());
+        QStringList urls;
+        for (const QString& path : c.extension)
+            urls << QStringLiteral("https://aerials.example.com") + path;
+        test::writeFile(paths.aerialsExtensionExecutablePath, executableNaming(urls));
+        test::writeFile(paths.modernManifestPath, test::systemCatalog());
+        if (c.installed)
+            test::writeFile(paths.modernManifestSourcePath, c.installed->toUtf8());
+        test::writeFile(paths.aerialPreferencesPath,
+            preferencesWith(c.advertised ? std::optional<QString>(QStringLiteral("https://aerials.example.com") + *c.advertised) : std::nullopt));
+        if (c.marker)
+            test::writeFile(paths.serviceRefreshMarkerPath, two.toUtf8());
+        EXPECT_EQ(manager->shouldUseHardenedModernStaging(), c.expected);
+    }
+    // On 27 the route is the hardened one even without the extension.
+    AerialWorld modern(QStringLiteral("27.0.0"));
+    EXPECT_TRUE(modern.manager(AerialSystemMode::modern)->shouldUseHardenedModernStaging());
+}
+
+// The context needs exactly one generation in the extension; the same URL twice is one.
+TEST(AerialCatalogGeneration, TheContextNeedsOneTrustedGenerationInTheExtension)
+{
+    AerialWorld world(QStringLiteral("27.0.0"));
+    auto manager = world.manager(AerialSystemMode::modern);
+    installModernSystem(world, *manager);
+    const auto& paths = manager->paths();
+    const QString url = QStringLiteral("https://aerials.example.com") + resourcePath;
+    const QString other = archiveURL(QStringLiteral("resources-9-0-0"));
+    for (const QStringList& urls : {QStringList{url, other}, QStringList{}}) {
+        SCOPED_TRACE(urls.join(' ').toStdString());
+        test::writeFile(paths.aerialsExtensionExecutablePath, executableNaming(urls));
+        try {
+            manager->makeModernManifestContext(test::readFile(paths.modernManifestPath), std::nullopt, std::nullopt);
+            ADD_FAILURE() << "a context without one trusted generation";
+        } catch (const AerialError& error) {
+            EXPECT_EQ(error.message(), QStringLiteral("Could not identify one trusted aerial resource generation in Apple's installed extension"));
+        }
+    }
+    test::writeFile(paths.aerialsExtensionExecutablePath, executableNaming({url, url}));
+    EXPECT_EQ(manager->makeModernManifestContext(test::readFile(paths.modernManifestPath), std::nullopt, std::nullopt).bundledSource, resourcePath);
+}
+
 TEST(AerialStagingScenario, ATimedOutProcessToolFailsTheRefreshOn27)
 {
     struct Case {

@@ -137,6 +137,7 @@ public:
     int kills = 0;
     int permissionRepairs = 0;
     std::function<void()> onKill;
+    std::function<void()> onPermissionRepair;
     // A daemon that never answers: the call waits this long on this clock.
     tovrani::FakeClock* hangClock = nullptr;
     tovrani::Task<bool> killIdleassetsd() override
@@ -151,6 +152,8 @@ public:
     tovrani::Task<bool> fixLegacyFilePermissions() override
     {
         ++permissionRepairs;
+        if (onPermissionRepair)
+            onPermissionRepair();
         co_return permissionReply;
     }
 };
@@ -203,6 +206,7 @@ struct AerialWorld {
     std::shared_ptr<FakeDaemon> daemon = std::make_shared<FakeDaemon>();
     bool daemonPresent = true;
     std::function<void(AerialRecoveryFailureDiagnostics::Step)> onStep;
+    AerialCatalogSettings catalogSettings;
 
     explicit AerialWorld(const QString& version = QStringLiteral("26.0")) : system(version)
     {
@@ -218,6 +222,8 @@ struct AerialWorld {
         environment.runningApplications = &applications;
         environment.clock = &clock;
         environment.daemonClient = [this]() -> std::shared_ptr<AerialDaemonCalls> { return daemonPresent ? daemon : nullptr; };
+        environment.defaultsDirectory = defaultsDirectory();
+        environment.catalogSettings = catalogSettings;
         environment.stepObserver = [this](AerialRecoveryFailureDiagnostics::Step step) {
             if (onStep)
                 onStep(step);
@@ -226,6 +232,8 @@ struct AerialWorld {
     }
 
     std::unique_ptr<AerialManager> manager(AerialSystemMode mode) { return std::make_unique<AerialManager>(mode, environment()); }
+    // The defaults suites the managers of this world read.
+    QString defaultsDirectory() const { return system.directory.path() + QStringLiteral("/defaults"); }
 
     // A library lumaveil: a video and a thumbnail outside the stores.
     CustomAerialDefinition lumaveil(const QString& id, const QString& screen, const QByteArray& video = {})

@@ -246,6 +246,56 @@ TEST_F(CatalogServiceTest, FailedPrefixQueryFailsThePageAndTheCursorStaysReusabl
     }
 }
 
+// The client-side order against orders written out by hand: popularity first (for that key only),
+// then the creation date (none counts as the most distant past), then the record name ascending.
+TEST(CatalogPieces, ClientSideOrderMatchesHandWrittenOrders)
+{
+    const QDateTime base = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+    struct Row {
+        const char* name;
+        std::int64_t score;
+        std::optional<int> day; // creation date: days after base; nothing: no date
+    };
+    const Row rows[] = {
+        {"e", 5, 1},
+        {"a", 5, 1},
+        {"c", 9, std::nullopt},
+        {"b", 5, 3},
+        {"d", 1, 2},
+        {"f", 9, 2},
+        {"g", 0, std::nullopt},
+    };
+    std::vector<LumaveilRecord> records;
+    for (const Row& row : rows) {
+        auto record = platform::makeRecord(LumaveilRecord::recordType, RecordID(QString::fromLatin1(row.name)));
+        platform::Record::SystemFields system;
+        if (row.day)
+            system.creationDate = base.addDays(*row.day);
+        record->setSystemFields(system);
+        LumaveilRecord lumaveil(record);
+        lumaveil.setPopularityScore(row.score);
+        records.push_back(lumaveil);
+    }
+    struct Case {
+        std::optional<platform::SortDescriptor> sort;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {platform::SortDescriptor{"popularityScore", false}, {"f", "c", "b", "a", "e", "d", "g"}},
+        {platform::SortDescriptor{"popularityScore", true}, {"g", "d", "a", "e", "b", "c", "f"}},
+        {std::nullopt, {"b", "d", "f", "a", "e", "c", "g"}},
+        {platform::SortDescriptor{"creationDate", true}, {"c", "g", "a", "e", "d", "f", "b"}},
+        {platform::SortDescriptor{"title", false}, {"b", "d", "f", "a", "e", "c", "g"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sort ? c.sort->key.toStdString() + (c.sort->ascending ? " ascending" : " descending") : std::string("default"));
+        QStringList order;
+        for (const auto& record : CatalogService::sortedRecords(records, c.sort))
+            order << nameOf(record);
+        EXPECT_EQ(order, c.expected);
+    }
+}
+
 TEST(CatalogPieces, FilterPredicatesAndPrefixNormalisation)
 {
     EXPECT_TRUE(CatalogService::filterPredicates({}, {}, std::set<LumaveilFormat>{}, QStringList{}, {}).empty());
@@ -470,6 +520,32 @@ TEST(CatalogMediaCacheTest, EmptyBytesFailEveryWaiterAndAlternativesAreReused)
     EXPECT_THROW(await(cache.file(alt.fileName(), {}, empty.loader(), cancelled)), tovrani::CancellationError);
 }
 
+// A cache entry that someone made a link (to an empty file outside the cache, or to nowhere) is replaced
+// by the cached file; nothing is written where the link points.
+TEST(CatalogMediaCacheTest, AnEntryThatIsALinkIsReplacedNotWrittenThrough)
+{
+    QTemporaryDir dir;
+    CatalogMediaCache cache;
+    const CatalogMediaCache::Loader load = [](tovrani::CancellationToken) -> tovrani::Task<QByteArray> { co_return QByteArray("media"); };
+    QDir().mkpath(dir.filePath("Catalog"));
+    const QString outside = dir.filePath("outside");
+    QFile(outside).open(QIODevice::WriteOnly);
+    const QString missing = dir.filePath("missing");
+    const QString toOutside = dir.filePath("Catalog/A-thumbnail.heic");
+    const QString dangling = dir.filePath("Catalog/B-thumbnail.heic");
+    ASSERT_TRUE(QFile::link(outside, toOutside));
+    ASSERT_TRUE(QFile::link(missing, dangling));
+    for (const QString& target : {toOutside, dangling}) {
+        EXPECT_EQ(await(cache.file(target, {}, load)), target);
+        EXPECT_FALSE(QFileInfo(target).isSymLink()) << target.toStdString();
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), "media");
+    }
+    EXPECT_EQ(QFileInfo(outside).size(), 0);
+    EXPECT_FALSE(QFileInfo::exists(missing));
+}
+
 // ---- downloads
 
 namespace {
@@ -621,6 +697,41 @@ TEST(DownloadManagerTest, ALumaveilWithoutAChecksumIsAnInvalidAssetAndLeavesNoFi
         EXPECT_TRUE(path.contains("/Assets/") || !(path.endsWith(".mov") || path.endsWith(".jpg"))) << qPrintable(path);
     }
     EXPECT_FALSE(manager.downloads.value().contains("lv-unverified"));
+}
+
+// A lumaveil record whose thumbnail or asset reference is missing or mistyped is a damaged record, and
+// the error says which field; it is no "record not found".
+TEST(DownloadManagerTest, AMissingOrMistypedReferenceFieldSaysTheRecordIsDamaged)
+{
+    struct Case {
+        const char* field;
+        std::optional<platform::FieldValue> value; // nothing: the field is removed
+    };
+    const Case cases[] = {
+        {"asset", std::nullopt},
+        {"asset", platform::FieldValue(QStringLiteral("lv-d-video"))},
+        {"thumbnail", platform::FieldValue(std::int64_t(7))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        Store store;
+        QTemporaryDir source;
+        seedDownloadable(store, "lv-d", QByteArray(1000, 'd'), source.path());
+        auto record = await(store.database().record(platform::RecordID("lv-d")));
+        record->setValue(QString::fromLatin1(c.field), c.value);
+        store.save({record});
+        DownloadManager manager([] { return DownloadProfileContext{}; }, store.manager);
+        std::optional<DownloadResult> result;
+        std::exception_ptr error;
+        bool done = false;
+        auto running = collectDownload(manager.download("lv-d", {}), &result, &error, &done);
+        ASSERT_TRUE(waitUntil([&] { return done; }));
+        ASSERT_TRUE(error);
+        const CloudKitError mapped = CloudKitError::from(error);
+        EXPECT_EQ(mapped.errorCase(), CloudKitError::Case::invalidAsset);
+        EXPECT_EQ(mapped.localizedDescription(),
+            QStringLiteral("The record “lv-d” is damaged: its “%1” field is missing or is not a reference.").arg(QString::fromLatin1(c.field)));
+    }
 }
 
 TEST(CuratedListServiceTest, EditsOfOneListObjectSaveInTurn)

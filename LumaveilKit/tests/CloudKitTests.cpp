@@ -298,7 +298,7 @@ TEST(CloudKitErrorTest, MappingTable)
     }
     EXPECT_EQ(CloudKitError::from(std::make_exception_ptr(std::runtime_error("disk on fire"))).localizedDescription(), "Unknown error: disk on fire");
     EXPECT_EQ(CloudKitError::from(cloudFailure(Code::serviceUnavailable)).localizedDescription(),
-        "CloudKit operation failed: The cloud service is unavailable.");
+        "Record store operation failed: The cloud service is unavailable.");
     EXPECT_EQ(CloudKitError(C::timedOut).localizedDescription(), "The request took too long. Check any network or content filter and try again.");
     EXPECT_EQ(CloudKitError(C::duplicateRecord).localizedDescription(), "This lumaveil has already been submitted");
 }

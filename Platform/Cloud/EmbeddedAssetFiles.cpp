@@ -12,6 +12,10 @@
 #include <QUuid>
 
 #include <cerrno>
+#include <climits>
+#include <ctime>
+#include <dirent.h>
+#include <sys/file.h>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -28,6 +32,9 @@ namespace {
 using Code = CloudError::Code;
 
 const QString sweepLockName = QStringLiteral(".sweep.lock");
+// A copy handed out is named a UUID, "-" and the stored name, and must fit in one file name.
+constexpr qsizetype handOutPrefixBytes = 37;
+constexpr qsizetype maximumStoredNameBytes = NAME_MAX - handOutPrefixBytes;
 // Copies handed out loose in "Downloads/" by earlier versions, which had no per-process folder.
 constexpr qint64 looseCopyAgeSeconds = 3600;
 
@@ -53,63 +60,6 @@ qint64 availableBytes(const QString& folder)
     return qint64(info.f_bavail) * qint64(info.f_frsize);
 }
 
-// Removes what ended processes left in `downloads`: their locked folders whose lock is free now, and
-// loose copies of earlier versions once they are old. Runs under the sweep lock, which a process also
-// holds while it makes and locks its own folder, so a folder is never seen between the two.
-void removeStaleCopies(const QString& downloads)
-{
-    const QDir folder(downloads);
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    for (const QFileInfo& entry : folder.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-        if (entry.fileName() == sweepLockName)
-            continue;
-        if (entry.isDir() && !entry.isSymLink()) {
-            if (!tovrani::FileLock::lockFolder(entry.filePath()))
-                continue; // a live process's copies
-            if (QDir(entry.filePath()).removeRecursively())
-                tovrani::logInfo(QStringLiteral("Removed the cloud downloads of an ended process: %1").arg(entry.fileName()));
-            else
-                tovrani::logWarn(QStringLiteral("Could not remove the stale cloud downloads in %1").arg(entry.filePath()));
-        } else if (entry.lastModified().secsTo(now) > looseCopyAgeSeconds) {
-            QFile::remove(entry.filePath());
-        }
-    }
-}
-
-// Sweeps `downloads`, then gives this process's folder there, made and locked once and kept while it
-// exists; other stores over the same folder in this process share it.
-QString sessionFolder(const QString& downloads)
-{
-    struct Session {
-        QString path;
-        std::optional<tovrani::FileLock> lock;
-    };
-    static std::mutex mutex;
-    static std::map<QString, Session> sessions;
-    std::lock_guard guard(mutex);
-    // Folders removed meanwhile (a store under a temporary folder) give their locks back.
-    for (auto it = sessions.begin(); it != sessions.end();)
-        it = QFileInfo(it->second.path).isDir() ? std::next(it) : sessions.erase(it);
-    std::optional<tovrani::FileLock> sweep = tovrani::FileLock::lockFile(QDir(downloads).filePath(sweepLockName), true);
-    if (!sweep)
-        tovrani::logWarn(QStringLiteral("Cloud downloads: the lock of %1 cannot be taken").arg(downloads));
-    // Every store that opens sweeps; this process's own folder is locked and stays.
-    removeStaleCopies(downloads);
-    if (auto found = sessions.find(downloads); found != sessions.end())
-        return found->second.path;
-    const QString session = QDir(downloads).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces));
-    std::optional<tovrani::FileLock> lock;
-    if (::mkdir(QFile::encodeName(session).constData(), 0700) == 0)
-        lock = tovrani::FileLock::lockFolder(session);
-    if (!lock) {
-        // Copies still work; they are only not removed should the process end before their owner takes them.
-        tovrani::logWarn(QStringLiteral("Cloud downloads: cannot make and lock %1; copies go to %2").arg(session, downloads));
-        return downloads;
-    }
-    sessions[downloads] = Session{session, std::move(lock)};
-    return session;
-}
-
 class Descriptor {
 public:
     explicit Descriptor(int fd) : m_fd(fd) {}
@@ -127,13 +77,150 @@ private:
     int m_fd;
 };
 
+// The names the store gives what it keeps in "Downloads/": a process's folder is a UUID, and the loose
+// copies of earlier versions were a UUID, "-" and the stored name.
+bool isSessionFolderName(const QString& name)
+{
+    return !QUuid::fromString(name).isNull() && name.size() == 36;
+}
+
+bool isLooseCopyName(const QString& name)
+{
+    return name.size() > 37 && name.at(36) == QLatin1Char('-') && isSessionFolderName(name.left(36));
+}
+
+// Removes everything inside the open folder `folder` (which it closes), walking by descriptor: links
+// are removed as links, never followed.
+bool removeContents(int folder)
+{
+    DIR* listing = ::fdopendir(folder);
+    if (!listing) {
+        ::close(folder);
+        return false;
+    }
+    bool removed = true;
+    while (const dirent* entry = ::readdir(listing)) {
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+            continue;
+        struct stat info {};
+        if (::fstatat(::dirfd(listing), name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            removed = false;
+        } else if (S_ISDIR(info.st_mode)) {
+            const int inner = ::openat(::dirfd(listing), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            removed = inner >= 0 && removeContents(inner) && ::unlinkat(::dirfd(listing), name, AT_REMOVEDIR) == 0 && removed;
+        } else if (::unlinkat(::dirfd(listing), name, 0) != 0) {
+            removed = false;
+        }
+    }
+    ::closedir(listing);
+    return removed;
+}
+
+// Removes what ended processes left in the open folder `downloads`: their folders whose lock is free now,
+// and loose copies of earlier versions once they are old. Only entries in the store's own naming are
+// touched, and no link is followed. Runs under the sweep lock, which a process also holds while it
+// makes and locks its own folder, so a folder is never seen between the two.
+void removeStaleCopies(int downloads, const QString& path)
+{
+    const int listingFd = ::dup(downloads);
+    DIR* listing = listingFd >= 0 ? ::fdopendir(listingFd) : nullptr;
+    if (!listing) {
+        if (listingFd >= 0)
+            ::close(listingFd);
+        return;
+    }
+    const time_t now = ::time(nullptr);
+    std::vector<QByteArray> names;
+    while (const dirent* entry = ::readdir(listing))
+        names.emplace_back(entry->d_name);
+    ::closedir(listing);
+    for (const QByteArray& name : names) {
+        const QString fileName = QFile::decodeName(name);
+        struct stat info {};
+        if (::fstatat(downloads, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISDIR(info.st_mode) && isSessionFolderName(fileName)) {
+            Descriptor folder(::openat(downloads, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (folder.get() < 0 || ::flock(folder.get(), LOCK_EX | LOCK_NB) != 0)
+                continue; // a live process's copies
+            const int contents = ::dup(folder.get());
+            if (contents >= 0 && removeContents(contents) && ::unlinkat(downloads, name.constData(), AT_REMOVEDIR) == 0)
+                tovrani::logInfo(QStringLiteral("Removed the cloud downloads of an ended process: %1").arg(fileName));
+            else
+                tovrani::logWarn(QStringLiteral("Could not remove the stale cloud downloads in %1/%2").arg(path, fileName));
+        } else if (S_ISREG(info.st_mode) && isLooseCopyName(fileName) && now - info.st_mtime > looseCopyAgeSeconds) {
+            ::unlinkat(downloads, name.constData(), 0);
+        }
+    }
+}
+
+// A private folder for this process's copies when "Downloads/" is not the store's own folder.
+QString fallbackSessionFolder()
+{
+    QByteArray pattern = QFile::encodeName(QDir::tempPath() + QStringLiteral("/lumaveil-downloads-XXXXXX"));
+    if (::mkdtemp(pattern.data()))
+        return QFile::decodeName(pattern);
+    return QDir::tempPath();
+}
+
+// Sweeps `downloads`, then gives this process's folder there, made and locked once and kept while it
+// exists; other stores over the same folder in this process share it. A "Downloads/" that is a link,
+// not a folder or not this user's is left untouched, and copies go to a private temporary folder.
+QString sessionFolder(const QString& downloads)
+{
+    struct Session {
+        QString path;
+        std::optional<tovrani::FileLock> lock;
+    };
+    static std::mutex mutex;
+    static std::map<QString, Session> sessions;
+    std::lock_guard guard(mutex);
+    // Folders removed meanwhile (a store under a temporary folder) give their locks back.
+    for (auto it = sessions.begin(); it != sessions.end();)
+        it = QFileInfo(it->second.path).isDir() ? std::next(it) : sessions.erase(it);
+    if (auto found = sessions.find(downloads); found != sessions.end() && !found->second.lock)
+        return found->second.path;
+
+    Descriptor folder(::open(QFile::encodeName(downloads).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info {};
+    if (folder.get() < 0 || ::fstat(folder.get(), &info) != 0 || info.st_uid != ::geteuid()) {
+        const QString fallback = fallbackSessionFolder();
+        tovrani::logWarn(QStringLiteral("Cloud downloads: %1 is not a folder of the store (a link or another user's); it is left alone and "
+                                        "copies go to %2")
+                             .arg(downloads, fallback));
+        sessions[downloads] = Session{fallback, std::nullopt};
+        return fallback;
+    }
+    std::optional<tovrani::FileLock> sweep = tovrani::FileLock::lockFile(QDir(downloads).filePath(sweepLockName), true);
+    if (!sweep)
+        tovrani::logWarn(QStringLiteral("Cloud downloads: the lock of %1 cannot be taken").arg(downloads));
+    // Every store that opens sweeps; this process's own folder is locked and stays.
+    removeStaleCopies(folder.get(), downloads);
+    if (auto found = sessions.find(downloads); found != sessions.end())
+        return found->second.path;
+    const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString session = QDir(downloads).filePath(name);
+    std::optional<tovrani::FileLock> lock;
+    if (::mkdirat(folder.get(), QFile::encodeName(name).constData(), 0700) == 0)
+        lock = tovrani::FileLock::lockFolder(session);
+    if (!lock) {
+        // Copies still work; they are only not removed should the process end before their owner takes them.
+        tovrani::logWarn(QStringLiteral("Cloud downloads: cannot make and lock %1; copies go to %2").arg(session, downloads));
+        return downloads;
+    }
+    sessions[downloads] = Session{session, std::move(lock)};
+    return session;
+}
+
 enum class CopyResult { copied, sourceMissing };
 
 // Copies `source` to the new file `target`, every write, the flush to disk and the close checked: a
 // full disk shows at any of them. On failure nothing is left at `target`.
 CopyResult copyFile(const QString& source, const QString& target)
 {
-    Descriptor input(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    // Not blocking: a FIFO planted under the name is refused below instead of waiting for a writer.
+    Descriptor input(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     struct stat info {};
     if (input.get() < 0 || ::fstat(input.get(), &info) != 0 || !S_ISREG(info.st_mode))
         return CopyResult::sourceMissing;
@@ -182,14 +269,15 @@ CopyResult copyFile(const QString& source, const QString& target)
 AssetFiles::AssetFiles(const QString& root) : m_assetsPath(root + QStringLiteral("/Assets")), m_downloadsPath(root + QStringLiteral("/Downloads"))
 {
     QDir().mkpath(m_assetsPath);
-    QDir().mkpath(m_downloadsPath);
+    // Made only when missing: whatever else is there (a link too) is never followed to make it.
+    ::mkdir(QFile::encodeName(m_downloadsPath).constData(), 0700);
     m_sessionPath = sessionFolder(m_downloadsPath);
 }
 
 bool AssetFiles::isStoredName(const QString& name)
 {
-    return !name.isEmpty() && name.size() <= 255 && name != QLatin1String(".") && name != QLatin1String("..") && !name.contains(QLatin1Char('/'))
-           && !name.contains(QChar(0));
+    return !name.isEmpty() && QFile::encodeName(name).size() <= maximumStoredNameBytes && name != QLatin1String(".") && name != QLatin1String("..")
+           && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
 }
 
 FieldValue AssetFiles::store(const FieldValue& value, std::vector<QString>& newFiles)
@@ -198,7 +286,9 @@ FieldValue AssetFiles::store(const FieldValue& value, std::vector<QString>& newF
         const QFileInfo source(asset->fileURL);
         if (!source.isFile())
             throw CloudError(Code::assetFileNotFound, QStringLiteral("The asset file %1 does not exist.").arg(asset->fileURL));
-        const QString suffix = source.suffix().isEmpty() ? QString() : QLatin1Char('.') + source.suffix();
+        QString suffix = source.suffix().isEmpty() ? QString() : QLatin1Char('.') + source.suffix();
+        if (QFile::encodeName(suffix).size() > maximumStoredNameBytes - 36)
+            suffix.clear(); // the name of the copy handed out would not fit
         const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces) + suffix;
         const QString target = m_assetsPath + QLatin1Char('/') + name;
         const QString partial = target + QStringLiteral(".partial");

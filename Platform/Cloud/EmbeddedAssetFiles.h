@@ -35,7 +35,8 @@ public:
     void remove(const std::set<QString>& names);
     void remove(const std::vector<QString>& names) { remove(std::set<QString>(names.begin(), names.end())); }
 
-    // A name store() could have made: one path component, so that it stays inside "Assets/".
+    // A name store() could have made: one path component, so that it stays inside "Assets/", short
+    // enough that the copy handed out (a UUID and "-" before it) still fits in a file name.
     static bool isStoredName(const QString& name);
     // This process's folder for handed-out copies.
     const QString& downloadsFolder() const { return m_sessionPath; }

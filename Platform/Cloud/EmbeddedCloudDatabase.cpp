@@ -294,12 +294,20 @@ void EmbeddedCloudDatabase::runFetch(FetchRecordsOperation& fetch, const std::op
                 return;
             }
             RecordResult result;
+            std::optional<embedded::StoredRow> row;
             if (auto forced = m_faults.recordError(id.recordName)) {
                 result.error = cloudError(*forced);
-            } else if (auto row = m_store->find(id)) {
-                result.record = m_store->materialize(*row, fetch.desiredKeys, user);
             } else {
-                result.error = cloudError(Code::unknownItem);
+                try {
+                    row = m_store->find(id);
+                } catch (const RecordCodingError& error) {
+                    // This record alone fails; the others of the fetch are served.
+                    result.error = cloudError(Code::internalError, error.localizedDescription());
+                }
+                if (row)
+                    result.record = m_store->materialize(*row, fetch.desiredKeys, user);
+                else if (!result.error)
+                    result.error = cloudError(Code::unknownItem);
             }
             if (result.error)
                 failures[id] = asCloudError(result.error);
@@ -349,6 +357,8 @@ void EmbeddedCloudDatabase::runQuery(QueryOperation& query, const std::optional<
             finishOperation(query, cloudError(Code::operationCancelled));
             return;
         }
+        if (row.damaged)
+            continue; // logged; the other records are served
         RecordResult result;
         if (auto forced = m_faults.recordError(row.recordID.recordName)) {
             result.error = cloudError(*forced);

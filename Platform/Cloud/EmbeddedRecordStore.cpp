@@ -41,7 +41,9 @@ void bindAll(SQLite::Statement& statement, const std::vector<Bound>& values, int
 constexpr int columnCount = 11;
 const char* rowColumns = "r.id, r.zone, r.owner, r.name, r.type, r.created, r.modified, r.creator, r.modifier, r.change_tag, r.fields";
 
-StoredRow readRow(SQLite::Statement& statement)
+// Throws RecordCodingError for fields that cannot be decoded, unless `keepDamaged`: the row is then
+// marked damaged and has no fields.
+StoredRow readRow(SQLite::Statement& statement, bool keepDamaged = false)
 {
     StoredRow row;
     row.id = statement.getColumn(0).getInt64();
@@ -54,7 +56,15 @@ StoredRow readRow(SQLite::Statement& statement)
     row.modifier = QString::fromUtf8(statement.getColumn(8).getText());
     row.changeTag = QString::fromUtf8(statement.getColumn(9).getText());
     const auto blob = statement.getColumn(10);
-    row.fields = RecordCoding::decodeFields(QByteArray(static_cast<const char*>(blob.getBlob()), blob.getBytes()));
+    try {
+        row.fields = RecordCoding::decodeFields(QByteArray(static_cast<const char*>(blob.getBlob()), blob.getBytes()));
+    } catch (const RecordCodingError& error) {
+        if (!keepDamaged)
+            throw RecordCodingError(QStringLiteral("The record %1 is damaged: %2").arg(row.recordID.recordName, error.localizedDescription()));
+        tovrani::logWarn(QStringLiteral("Cloud store: the %1 record %2 is damaged and left out: %3")
+                             .arg(row.type, row.recordID.recordName, error.localizedDescription()));
+        row.damaged = true;
+    }
     return row;
 }
 
@@ -173,7 +183,7 @@ std::vector<StoredRow> RecordStore::query(
     bindAll(statement, binds);
     std::vector<StoredRow> rows;
     while (statement.executeStep()) {
-        StoredRow row = readRow(statement);
+        StoredRow row = readRow(statement, true);
         for (size_t i = 0; i < sortedColumns; ++i)
             row.sortValues.push_back(sortValue(statement.getColumn(int(columnCount + i))));
         row.sortValues.push_back(Bound(utf8(row.recordID.recordName)));

@@ -30,6 +30,7 @@ struct StoredRow {
     QString changeTag;
     std::map<QString, FieldValue> fields;         // asset values hold stored file names
     std::vector<std::optional<Bound>> sortValues; // a query's row: its value of each sort term
+    bool damaged = false;                         // a query's row whose fields cannot be read
 };
 
 class RecordStore {
@@ -38,9 +39,10 @@ public:
     // version made, SQLite::Exception when the file cannot be opened.
     explicit RecordStore(const QString& root);
 
+    // Throws RecordCodingError for a record whose fields cannot be read.
     std::optional<StoredRow> find(const RecordID& id);
-    // One page in the query's order; with `after` (the last row's sort values, record name last) the page
-    // starts past that row, wherever rows were added or removed meanwhile.
+    // One page in the query's order, damaged rows marked (they still hold their place in the order); with `after` (the last row's sort values, record
+    // name last) the page starts past that row, wherever rows were added or removed meanwhile.
     std::vector<StoredRow> query(
         const Query& query, const RecordZoneID& zone, int limit, const std::optional<std::vector<std::optional<Bound>>>& after);
     // A record as callers see it: the current user shown as the placeholder, assets handed out as copies,

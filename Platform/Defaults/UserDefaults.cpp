@@ -292,7 +292,8 @@ bool UserDefaults::writeLocked(const QVariantMap& values)
         return false;
     }
     try {
-        writeFileAtomically(m_filePath, bytes);
+        // The user may keep the settings file elsewhere and link to it.
+        writeFileAtomically(m_filePath, bytes, std::nullopt, SymbolicLinks::followLink);
     } catch (const FileWriteError& error) {
         // The file still holds what was last read or written (m_bytes), so the next read keeps memory
         // as it is and the next write stores this change too.

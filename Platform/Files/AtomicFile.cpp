@@ -108,21 +108,23 @@ QString atomicTemporaryPath(const QString& destination)
            + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".tmp");
 }
 
-void writeFileAtomically(const QString& path, const QByteArray& data, std::optional<unsigned> permissions)
+void writeFileAtomically(const QString& path, const QByteArray& data, std::optional<unsigned> permissions, SymbolicLinks links)
 {
     const std::string_view piece(data.constData(), size_t(data.size()));
-    writeFileAtomically(path, std::span<const std::string_view>(&piece, 1), permissions);
+    writeFileAtomically(path, std::span<const std::string_view>(&piece, 1), permissions, links);
 }
 
-void writeFileAtomically(const QString& path, std::span<const std::string_view> pieces, std::optional<unsigned> permissions)
+void writeFileAtomically(const QString& path, std::span<const std::string_view> pieces, std::optional<unsigned> permissions, SymbolicLinks links)
 {
-    const QString target = replacedPath(path);
+    const QString target = links == SymbolicLinks::followLink ? replacedPath(path) : path;
     const QByteArray targetName = QFile::encodeName(target);
     removeStaleTemporaries(target);
 
     if (!permissions) {
+        // A link that is replaced lends the new file nothing of its target.
         struct stat existing {};
-        if (::stat(targetName.constData(), &existing) == 0 && S_ISREG(existing.st_mode))
+        const int found = links == SymbolicLinks::followLink ? ::stat(targetName.constData(), &existing) : ::lstat(targetName.constData(), &existing);
+        if (found == 0 && S_ISREG(existing.st_mode))
             permissions = unsigned(existing.st_mode & 07777);
     }
 

@@ -32,11 +32,18 @@ private:
 // removed, the reason is logged and FileWriteError is thrown.
 //
 // The new file gets `permissions` when given, else those of the file it replaces, else 0666 less the
-// umask. A symbolic link at `path` is kept and its target replaced. Temporaries that killed writers left
-// beside `path` (unlocked and untouched for a minute) are removed first.
-void writeFileAtomically(const QString& path, const QByteArray& data, std::optional<unsigned> permissions = std::nullopt);
+// umask. Temporaries that killed writers left beside `path` (unlocked and untouched for a minute) are
+// removed first.
+//
+// What a symbolic link at `path` means: the program's own files (caches, stores) replace the link itself
+// and never write where it points; only a file that is the user's own, which they may keep elsewhere
+// and link to, follows the link and replaces its target.
+enum class SymbolicLinks { replaceLink, followLink };
+void writeFileAtomically(const QString& path, const QByteArray& data, std::optional<unsigned> permissions = std::nullopt,
+    SymbolicLinks links = SymbolicLinks::replaceLink);
 // The same, writing `pieces` one after the other.
-void writeFileAtomically(const QString& path, std::span<const std::string_view> pieces, std::optional<unsigned> permissions = std::nullopt);
+void writeFileAtomically(const QString& path, std::span<const std::string_view> pieces, std::optional<unsigned> permissions = std::nullopt,
+    SymbolicLinks links = SymbolicLinks::replaceLink);
 
 // The hidden temporary name beside `destination` that writeFileAtomically uses.
 QString atomicTemporaryPath(const QString& destination);

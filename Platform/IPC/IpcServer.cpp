@@ -235,11 +235,36 @@ IpcServer::~IpcServer()
         ::close(m_spareDescriptor);
 }
 
+namespace {
+
+// The socket's folder, made when missing: only its last level (0755), and only inside a folder of this
+// user or root, so that a mistyped path never makes a tree of folders, and no one else's folder holds it.
+void prepareSocketFolder(const QString& folder)
+{
+    const QByteArray name = QFile::encodeName(folder);
+    struct stat info {};
+    if (::stat(name.constData(), &info) == 0) {
+        if (!S_ISDIR(info.st_mode))
+            throw IpcError(IpcError::Kind::connectionFailed, QStringLiteral("The socket folder %1 is not a folder").arg(folder));
+        return;
+    }
+    const QString parent = QFileInfo(folder).path();
+    struct stat parentInfo {};
+    if (::stat(QFile::encodeName(parent).constData(), &parentInfo) != 0 || !S_ISDIR(parentInfo.st_mode))
+        throw IpcError(IpcError::Kind::connectionFailed,
+            QStringLiteral("Cannot create the socket folder %1: the folder %2 that holds it does not exist").arg(folder, parent));
+    if (parentInfo.st_uid != 0 && parentInfo.st_uid != ::geteuid())
+        throw IpcError(IpcError::Kind::connectionFailed,
+            QStringLiteral("Cannot create the socket folder %1: the folder %2 that holds it belongs to another user").arg(folder, parent));
+    if (::mkdir(name.constData(), 0755) != 0 && errno != EEXIST)
+        throw IpcError(IpcError::Kind::connectionFailed, QStringLiteral("Cannot create the socket folder %1: %2").arg(folder, errnoText(errno)));
+}
+
+} // namespace
+
 void IpcServer::listen(const QString& socketPath)
 {
-    const QString folder = QFileInfo(socketPath).absolutePath();
-    if (!QDir().mkpath(folder))
-        throw IpcError(IpcError::Kind::connectionFailed, QStringLiteral("Cannot create the socket folder %1").arg(folder));
+    prepareSocketFolder(QFileInfo(socketPath).absolutePath());
     const QByteArray path = QFile::encodeName(socketPath);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;

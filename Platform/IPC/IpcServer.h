@@ -70,8 +70,8 @@ public:
     IpcServer(IpcPeerPolicy policy, IpcServerLimits limits, QObject* parent = nullptr);
     ~IpcServer() override;
 
-    // Listens at `socketPath`, creating its folder (0755) when missing and replacing a stale socket.
-    // Throws IpcError(connectionFailed).
+    // Listens at `socketPath`, replacing a stale socket. A missing folder is made (0755), the last level
+    // only and only inside a folder of this user or root. Throws IpcError(connectionFailed).
     void listen(const QString& socketPath);
     // Serves an already listening socket (socket activation).
     void listen(int listeningDescriptor);

@@ -74,7 +74,18 @@ Dialog {
     modal: true
     anchors.centerIn: parent
     closePolicy: cancelIndex >= 0 ? Popup.CloseOnEscape : Popup.NoAutoClose
-    title: messageText
+    // As wide as the message needs, within bounds; the message wraps instead of being cut, since an
+    // error's reason follows its first words.
+    width: Math.min(Math.max(implicitWidth, 320), 520, parent ? parent.width - 32 : 520)
+    header: Label {
+        objectName: "alertMessageText"
+        text: alert.messageText
+        wrapMode: Text.WordWrap
+        textFormat: Text.PlainText
+        font.bold: true
+        padding: 16
+        bottomPadding: alert.informativeText.length > 0 ? 8 : 16
+    }
     // A child of the default content item, not the content item itself: Dialog sizes a content item of
     // its own from the popup's size, which a wrapping label's size feeds back into.
     Label {

@@ -126,6 +126,32 @@ TEST(QuickDialogServiceTest, AnAlertShowsInTheWindowAndAnswersTheButtonClicked)
     EXPECT_EQ(tovrani::waitFor(answer), 0);
 }
 
+// A long message (an error and its reason) wraps inside the window instead of being cut.
+TEST(QuickDialogServiceTest, ALongMessageWrapsInsideTheWindow)
+{
+    QuickHarness harness;
+    ASSERT_TRUE(harness.loadData("import QtQuick\nItem {}", {}, QSize(640, 480))) << harness.errors().toStdString();
+    QuickDialogService service;
+    service.setEngine(&harness.engine());
+    Alert alert;
+    alert.messageText = QStringLiteral("The record “lv-0123456789” is damaged: its “asset” field is missing or is not a reference, so the "
+                                       "lumaveil cannot be downloaded.");
+    auto answer = service.runAlert(alert);
+    QObject* dialog = nullptr;
+    NAV_WAIT_TRUE((dialog = harness.window()->findChild<QObject*>(QStringLiteral("alertDialog"))) && dialog->property("opened").toBool(), 5000);
+    auto* message = findItem(dialog->property("header").value<QQuickItem*>(), QStringLiteral("alertMessageText"));
+    ASSERT_TRUE(message);
+    ASSERT_TRUE(harness.waitForFrame());
+    EXPECT_EQ(message->property("text").toString(), alert.messageText);
+    EXPECT_GE(message->property("lineCount").toInt(), 2);
+    EXPECT_FALSE(message->property("truncated").toBool());
+    EXPECT_LE(dialog->property("width").toReal(), 640);
+    const QPointF right = message->mapToScene(QPointF(message->width(), 0));
+    EXPECT_LE(right.x(), 640);
+    QMetaObject::invokeMethod(dialog, "close");
+    EXPECT_EQ(tovrani::waitFor(answer), 0);
+}
+
 // Qt Quick's own file dialog fails inside Qt without a module it imports: the service says so in an
 // alert instead, and the panel answers as cancelled.
 TEST(QuickDialogServiceTest, AFileDialogThatCannotBeMadeIsAnAlertAndAnswersNothing)

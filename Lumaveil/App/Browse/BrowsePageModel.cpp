@@ -4,6 +4,7 @@
 #include "Lumaveil/App/Routing/Router.h"
 #include "Lumaveil/App/Services/AppServices.h"
 #include "Lumaveil/Store/MainSettings.h"
+#include "LumaveilKit/Cloud/CloudKitError.h"
 #include "LumaveilUI/Grid/CollectionGridLoader.h"
 
 namespace lumaveil {
@@ -233,7 +234,9 @@ QVariantMap BrowsePageModel::emptyState() const
                                                      : QStringLiteral("square.stack.3d.up"));
     if (hasError) {
         state.insert(QStringLiteral("title"), QString::fromUtf8("Couldn’t Load Lumaveils"));
-        state.insert(QStringLiteral("message"), QStringLiteral("Check your connection and try again."));
+        state.insert(QStringLiteral("message"), isConnectionFailure(m_dataSource->loadError())
+                                                    ? QStringLiteral("Check your connection and try again.")
+                                                    : QStringLiteral("The catalog couldn\u2019t be read. Try again later."));
         state.insert(QStringLiteral("actionTitle"), QStringLiteral("Try Again"));
     } else if (m_dataSource && m_dataSource->hasMoreData()) {
         state.insert(QStringLiteral("title"), QStringLiteral("Keep Searching"));

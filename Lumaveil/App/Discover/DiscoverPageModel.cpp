@@ -1,5 +1,7 @@
 #include "Lumaveil/App/Discover/DiscoverPageModel.h"
 
+#include "LumaveilKit/Cloud/CloudKitError.h"
+
 #include <QStringList>
 
 namespace lumaveil {
@@ -97,8 +99,10 @@ QString DiscoverPageModel::stateSymbol() const
 
 QString DiscoverPageModel::stateDescription() const
 {
-    return m_viewModel && m_viewModel->hasLoadError() ? QStringLiteral("Check your connection and try again.")
-                                                      : QStringLiteral("Check back later for new lumaveils.");
+    if (!m_viewModel || !m_viewModel->hasLoadError())
+        return QStringLiteral("Check back later for new lumaveils.");
+    return isConnectionFailure(m_viewModel->loadError()) ? QStringLiteral("Check your connection and try again.")
+                                                         : QStringLiteral("The catalog couldn\u2019t be read. Try again later.");
 }
 
 void DiscoverPageModel::appear()

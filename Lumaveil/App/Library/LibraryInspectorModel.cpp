@@ -5,6 +5,7 @@
 #include "Lumaveil/Playback/PreparedWallpaperPreview.h"
 #include "Lumaveil/Playback/WallpaperSpeedControl.h"
 #include "Lumaveil/Store/Library.h"
+#include "Lumaveil/Store/StoreEntities.h"
 #include "TovraniFoundation/AppLogger.h"
 #include "TovraniFoundation/Error.h"
 #include "TovraniFoundation/Formatters.h"
@@ -330,12 +331,18 @@ QVariantList LibraryInspectorModel::facts() const
     QVariantList list;
     if (!m_item)
         return list;
+    // A number no video can have (a damaged record) shows as unknown rather than as a figure.
+    const QString unknown = QStringLiteral("Unknown");
     if (m_item->width() > 0 && m_item->height() > 0)
-        list.append(fact(QStringLiteral("Resolution"), resolutionText(m_item->width(), m_item->height())));
+        list.append(fact(QStringLiteral("Resolution"), PlausibleNumbers::isPixels(m_item->width()) && PlausibleNumbers::isPixels(m_item->height())
+                                                           ? resolutionText(m_item->width(), m_item->height())
+                                                           : unknown));
     if (m_item->fileSize() > 0)
-        list.append(fact(QStringLiteral("File Size"), tovrani::ByteCountFormatter::fileBytes().string(m_item->fileSize())));
+        list.append(fact(QStringLiteral("File Size"),
+            PlausibleNumbers::isFileBytes(m_item->fileSize()) ? tovrani::ByteCountFormatter::fileBytes().string(m_item->fileSize()) : unknown));
     if (m_item->duration() > 0)
-        list.append(fact(QStringLiteral("Duration"), LibraryFormatter::runningTime(m_item->duration())));
+        list.append(fact(QStringLiteral("Duration"),
+            PlausibleNumbers::isSeconds(m_item->duration()) ? LibraryFormatter::runningTime(m_item->duration()) : unknown));
     if (const auto added = m_item->insertedAt(); m_item->isLocal() && added && added->isValid())
         list.append(fact(QStringLiteral("Added"), QLocale().toString(added->toLocalTime().date(), QStringLiteral("MMM d, yyyy"))));
     return list;

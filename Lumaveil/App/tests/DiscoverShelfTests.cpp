@@ -3,6 +3,9 @@
 #include "DiscoverTestSupport.h"
 
 #include "Lumaveil/App/Discover/DiscoverShelfState.h"
+#include "Lumaveil/Store/CatalogManager.h"
+#include "LumaveilKit/Cloud/CloudKitError.h"
+#include "Platform/Cloud/CloudError.h"
 
 #include <gtest/gtest.h>
 
@@ -235,11 +238,42 @@ TEST(DiscoverPageModelTest, TheEmptyAndErrorStatesBothOfferTryAgainTexts)
     EXPECT_FALSE(page.showsProgress());
     EXPECT_EQ(page.stateTitle(), "No Lumaveils Available");
     EXPECT_EQ(page.stateSymbol(), "square.stack.3d.up");
-    world.syncError = std::make_exception_ptr(tovrani::Error(QStringLiteral("offline")));
+    world.syncError = std::make_exception_ptr(CloudKitError(CloudKitError::Case::networkUnavailable));
     DiscoverWorld::settle();
     EXPECT_EQ(page.stateTitle(), QStringLiteral("Couldn\u2019t Load Discover"));
     EXPECT_EQ(page.stateSymbol(), "wifi.exclamationmark");
     EXPECT_EQ(page.stateDescription(), "Check your connection and try again.");
+}
+
+// Only a failure of the connection asks the user to check it; a damaged catalog says what it is.
+TEST(DiscoverPageModelTest, OnlyAConnectionFailureAsksToCheckTheConnection)
+{
+    struct Case {
+        const char* label;
+        std::exception_ptr error;
+        const char* description;
+    };
+    const char* connection = "Check your connection and try again.";
+    const char* unreadable = "The catalog couldn\u2019t be read. Try again later.";
+    const Case cases[] = {
+        {"no network", std::make_exception_ptr(platform::CloudError(platform::CloudError::Code::networkUnavailable)), connection},
+        {"timed out", std::make_exception_ptr(platform::NetworkError(platform::NetworkError::Code::timedOut)), connection},
+        {"damaged record", std::make_exception_ptr(platform::CloudError(platform::CloudError::Code::internalError, "The record x is damaged")),
+            unreadable},
+        {"catalog without pages", std::make_exception_ptr(CatalogSyncError(CatalogSyncError::Case::catalogHasNoPages)), unreadable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        DiscoverWorld world;
+        DiscoverPageModel page(world.makeDiagnostics(QString()), world.restoration, world.clock);
+        page.setViewModel(new DiscoverViewModel(world.services(), &page));
+        page.appear();
+        DiscoverWorld::settle();
+        world.syncError = c.error;
+        DiscoverWorld::settle();
+        EXPECT_EQ(page.stateTitle(), QStringLiteral("Couldn\u2019t Load Discover"));
+        EXPECT_EQ(page.stateDescription(), QString::fromUtf8(c.description));
+    }
 }
 
 // ---- diagnostics

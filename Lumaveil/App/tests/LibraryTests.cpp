@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <unistd.h>
 
 #include <QPointer>
@@ -523,6 +525,25 @@ TEST_F(LibraryTiles, DownloadBadgeAndThumbnailLookup)
 }
 
 using LibraryInspector = LibraryFixture_;
+
+// Numbers no video can have (a row stored before they were checked) are shown as unknown, never as
+// "9223372036854775807 ×", "9.22 EB" or "0:00".
+TEST_F(LibraryInspector, ImplausibleNumbersShowAsUnknown)
+{
+    Lumaveil row = world.addRow("odd", "", 1000, true);
+    row.width = std::numeric_limits<std::int64_t>::max();
+    row.height = 1080;
+    row.fileSize = std::numeric_limits<std::int64_t>::max();
+    row.duration = 1e308;
+    LibraryInspectorModel inspector(world.services());
+    inspector.setItem(LibraryItem::local(row));
+    QStringList facts;
+    for (const QVariant& fact : inspector.facts())
+        facts.append(fact.toMap()["label"].toString() + " " + fact.toMap()["value"].toString());
+    EXPECT_TRUE(facts.contains("Resolution Unknown")) << facts.join(", ").toStdString();
+    EXPECT_TRUE(facts.contains("File Size Unknown")) << facts.join(", ").toStdString();
+    EXPECT_TRUE(facts.contains("Duration Unknown")) << facts.join(", ").toStdString();
+}
 
 TEST_F(LibraryInspector, FactsTitleAuthorAndActions)
 {

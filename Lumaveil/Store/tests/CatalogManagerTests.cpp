@@ -143,6 +143,32 @@ TEST(CatalogSyncTest, MissingRecordsAndAFailedSaveChangeNothing)
     EXPECT_EQ(world.rowCounts(), (std::vector<int>{1, 2, 4}));
 }
 
+// A page reference naming a record of another type (here a section) is left out; the pages around it
+// make the catalog, in their order.
+TEST(CatalogSyncTest, APageReferenceThatIsNotAPageIsLeftOutAndTheOtherPagesKept)
+{
+    CatalogCloud world;
+    world.seedCatalog();
+    CatalogRecord catalog(platform::makeRecord(CatalogRecord::recordType, RecordID("main_discover_v2")));
+    catalog.setPages({platform::Reference{RecordID("p2")}, platform::Reference{RecordID("s1")}, platform::Reference{RecordID("p1")}});
+    world.save({catalog.record()});
+    CatalogManager& manager = world.makeManager();
+    platform::ScopedLogCapture capture;
+    EXPECT_EQ(failureText(manager, true), QString());
+    ASSERT_TRUE(manager.catalog.value());
+    QStringList pages;
+    for (const auto& page : manager.catalog.value()->pages)
+        pages << *page.recordID;
+    EXPECT_EQ(pages, QStringList({"p2", "p1"}));
+    EXPECT_TRUE(anyContains(messages(capture), QStringLiteral("page reference s1"))) << "the left-out reference is logged";
+
+    // Only references of other types: no page is left, as with a catalog without pages.
+    catalog.setPages({platform::Reference{RecordID("s1")}});
+    world.save({catalog.record()});
+    EXPECT_EQ(failureText(manager, true), QStringLiteral("Catalog record has no pages"));
+    EXPECT_EQ(manager.catalog.value()->pages.size(), 2u) << "the stored catalog stays";
+}
+
 TEST(CatalogSyncTest, ASecondCallWhileOneRunsReturnsAtOnce)
 {
     CatalogCloud world;

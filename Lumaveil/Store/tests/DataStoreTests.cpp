@@ -10,6 +10,10 @@
 
 #include <QRegularExpression>
 
+#include <cmath>
+#include <functional>
+#include <limits>
+
 using namespace storetest;
 
 TEST(DataStoreTest, InsertGetsAnUpperCaseIdentifierAndInsertionDateAndSavingAnIdentifierAgainUpdatesItsRow)
@@ -190,6 +194,53 @@ TEST(RecordMappingTest, EdgeCasesOfTheTranslations)
     EXPECT_EQ(made.appVersion, QStringLiteral("3"));
     EXPECT_EQ(made.type, QStringLiteral("video"));
     EXPECT_EQ(made.width, 1920);
+}
+
+// A record whose numbers no video can have is refused before the store is touched, naming the record
+// and the attribute; the row the store held stays as it was.
+TEST(DataStoreTest, ImplausibleRecordNumbersAreRefusedNamingTheRecordAndAttribute)
+{
+    DataStore store(DataStore::StorageOption::transient(), QStringLiteral("Lumaveil"));
+    LumaveilRecord good(platform::makeRecord(LumaveilRecord::recordType, platform::RecordID(QStringLiteral("REC-1"))));
+    good.setDuration(12.5);
+    good.setWidth(3840);
+    good.setHeight(2160);
+    good.setFileSize(40'000'000);
+    Lumaveil kept = Lumaveil::inserted();
+    updateLumaveil(kept, good);
+    store.saveLumaveil(kept);
+
+    struct Case {
+        const char* attribute;
+        std::function<void(LumaveilRecord&)> damage;
+    };
+    const Case cases[] = {
+        {"duration (nan)", [](LumaveilRecord& r) { r.setDuration(std::nan("")); }},
+        {"duration (-1)", [](LumaveilRecord& r) { r.setDuration(-1); }},
+        {"duration (1e+308)", [](LumaveilRecord& r) { r.setDuration(1e308); }},
+        {"thumbnailTimestamp (inf)", [](LumaveilRecord& r) { r.setThumbnailTimestamp(INFINITY); }},
+        {"width (9223372036854775807)", [](LumaveilRecord& r) { r.setWidth(std::numeric_limits<std::int64_t>::max()); }},
+        {"height (-2)", [](LumaveilRecord& r) { r.setHeight(-2); }},
+        {"fileSize (9223372036854775807)", [](LumaveilRecord& r) { r.setFileSize(std::numeric_limits<std::int64_t>::max()); }},
+        {"bitrate (-5)", [](LumaveilRecord& r) { r.setBitrate(-5); }},
+        {"version (-1)", [](LumaveilRecord& r) { r.setVersion(-1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attribute);
+        LumaveilRecord damaged(good.record()->copy());
+        c.damage(damaged);
+        Lumaveil row = *store.lumaveil(QStringLiteral("REC-1"));
+        updateLumaveil(row, damaged);
+        try {
+            store.saveLumaveil(row);
+            ADD_FAILURE() << "saved";
+        } catch (const DataStoreError& error) {
+            EXPECT_TRUE(error.localizedDescription().contains(QStringLiteral("REC-1"))) << error.localizedDescription().toStdString();
+            EXPECT_TRUE(error.localizedDescription().contains(QString::fromLatin1(c.attribute))) << error.localizedDescription().toStdString();
+        }
+        EXPECT_EQ(store.lumaveil(QStringLiteral("REC-1"))->duration, 12.5);
+        EXPECT_EQ(store.lumaveil(QStringLiteral("REC-1"))->width, 3840);
+    }
 }
 
 TEST(MainSettingsTest, DefaultsAndStoredForms)

@@ -152,6 +152,28 @@ TEST(DownloadTest, AFailureAtEachInstallStepRollsTheOutboxBackAndLeavesNoFile)
 
 // Installing an item again replaces its files one by one; when the row cannot be saved, the row that
 // stays still finds every one of its files.
+// The store's identifiers are upper-case UUIDs; the record of the same item under its lower-case form
+// updates that row and its files instead of adding a second item.
+TEST(DownloadTest, TheLowerCaseFormOfAnIdentifierInTheLibraryIsTheSameItem)
+{
+    CatalogWorld world;
+    CatalogManager& manager = world.makeManager();
+    const QString upper = QStringLiteral("5E3C1D2A-7B8F-4A9C-8D6E-1F2A3B4C5D6E");
+    const QString lower = upper.toLower();
+    world.seedDownloadable(upper, QByteArray(3000, 'a'));
+    await(manager.startDownload(upper));
+    world.seedDownloadable(lower, QByteArray(4000, 'b'));
+    await(manager.startDownload(lower));
+    EXPECT_TRUE(world.alerts.alerts().empty());
+    EXPECT_EQ(world.store->lumaveilCount(), 1);
+    const auto row = world.store->lumaveil(lower);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->identifier, upper);
+    EXPECT_EQ(world.store->lumaveils(lower).size(), 1u);
+    EXPECT_EQ(QFileInfo(world.library->assetURL(upper)).size(), 4000);
+    EXPECT_FALSE(QFileInfo::exists(world.library->assetURL(lower)));
+}
+
 TEST(DownloadTest, AFailedReinstallKeepsTheRowAndEveryOneOfItsFiles)
 {
     CatalogWorld world;

@@ -480,6 +480,40 @@ TEST_F(EmbeddedCloudTest, DamagedStoredFieldsFailTheReadNotTheProcess)
     EXPECT_EQ(awaitFailure(db().record(RecordID("good"))).code(), CloudError::Code::internalError);
 }
 
+TEST_F(EmbeddedCloudTest, ADamagedRecordIsLeftOutAndTheOthersAreServed)
+{
+    for (int i = 0; i < 5; ++i)
+        await(db().save(item(QStringLiteral("item-%1").arg(i), i)));
+    {
+        SQLite::Database raw((db().rootPath() + "/records.sqlite").toStdString(), SQLite::OPEN_READWRITE);
+        raw.exec("UPDATE records SET fields = x'00000005' WHERE name = 'item-2'");
+    }
+    // A query serves the others, also across pages whose boundary is the damaged record.
+    std::set<QString> seen;
+    auto page =
+        await(db().records(Query{QStringLiteral("Item"), Predicate::truePredicate(), {SortDescriptor{"rank", true}}}, std::nullopt, std::nullopt, 2));
+    for (;;) {
+        for (const auto& [id, result] : page.matchResults) {
+            EXPECT_NE(result.record, nullptr) << id.recordName.toStdString();
+            seen.insert(id.recordName);
+        }
+        if (!page.cursor)
+            break;
+        page = await(db().records(*page.cursor, std::nullopt, 2));
+    }
+    EXPECT_EQ(seen, (std::set<QString>{"item-0", "item-1", "item-3", "item-4"}));
+
+    // A fetch of several records fails only the damaged one, and says it is damaged.
+    auto results = await(db().records(std::vector<RecordID>{RecordID("item-1"), RecordID("item-2")}));
+    EXPECT_NE(results[RecordID("item-1")].record, nullptr);
+    ASSERT_TRUE(results[RecordID("item-2")].error);
+    try {
+        std::rethrow_exception(results[RecordID("item-2")].error);
+    } catch (const CloudError& error) {
+        EXPECT_TRUE(error.localizedDescription().contains("item-2 is damaged")) << error.localizedDescription().toStdString();
+    }
+}
+
 TEST(EmbeddedCloudDamageTest, UnreadableSchemaVersionIsAStoreErrorWithItsText)
 {
     struct Case {

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -151,6 +152,22 @@ TEST_F(UserDefaultsTest, StoresInTheFileAndFallsBackToRegisteredDefaults)
     UserDefaults reopened("suite", dir.path());
     EXPECT_EQ(reopened.value("a").toInt(), 5);
     EXPECT_FALSE(reopened.value("b").isValid());
+}
+
+// The settings file is the user's own: one kept elsewhere and linked in place is written where it is.
+TEST_F(UserDefaultsTest, ASettingsFileThatIsALinkIsWrittenThroughTheLink)
+{
+    QTemporaryDir elsewhere;
+    const QString kept = elsewhere.filePath("dotfiles-suite.plist");
+    writeFile(kept, platform::PropertyList::toBinary(QVariantMap{{"a", 1}}));
+    ASSERT_TRUE(QFile::link(kept, path()));
+    {
+        UserDefaults suite("suite", dir.path());
+        EXPECT_EQ(suite.value("a").toInt(), 1);
+        ASSERT_TRUE(suite.setValue("a", 2));
+    }
+    EXPECT_TRUE(QFileInfo(path()).isSymLink());
+    EXPECT_EQ(platform::PropertyList::parse(readFile(kept)).toMap().value("a").toInt(), 2);
 }
 
 TEST_F(UserDefaultsTest, UnreadableFileIsLoggedKeptInMemoryAndNeverOverwritten)

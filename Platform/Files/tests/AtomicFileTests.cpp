@@ -79,7 +79,7 @@ TEST(AtomicFileTest, ReplacingKeepsThePermissionsAndTheLinkUnlessToldOtherwise)
     const QString link = dir.filePath(QStringLiteral("link.plist"));
     ASSERT_TRUE(QFile::link(target, link));
 
-    writeFileAtomically(link, "via the link");
+    writeFileAtomically(link, "via the link", std::nullopt, platform::SymbolicLinks::followLink);
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(readFile(target), QByteArray("via the link"));
     EXPECT_EQ(modeOf(target), 0600u);
@@ -91,6 +91,34 @@ TEST(AtomicFileTest, ReplacingKeepsThePermissionsAndTheLinkUnlessToldOtherwise)
     writeFileAtomically(dir.filePath(QStringLiteral("pieces")), pieces);
     EXPECT_EQ(readFile(dir.filePath(QStringLiteral("pieces"))), QByteArray("one two"));
     EXPECT_EQ(entries(dir.path()), (QStringList{QStringLiteral("link.plist"), QStringLiteral("pieces"), QStringLiteral("real.plist")}));
+}
+
+// By default a link in place of the file is replaced by the file: what it points to, outside the folder
+// or not there at all, is never written.
+TEST(AtomicFileTest, ALinkInPlaceOfTheFileIsReplacedAndItsTargetUntouched)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QDir().mkpath(dir.filePath("cache"));
+    const QString outside = dir.filePath(QStringLiteral("outside"));
+    tovrani::testing::writeFile(outside, "");
+    ASSERT_EQ(::chmod(QFile::encodeName(outside).constData(), 0600), 0);
+    const QString toOutside = dir.filePath(QStringLiteral("cache/one.heic"));
+    ASSERT_TRUE(QFile::link(outside, toOutside));
+    const QString dangling = dir.filePath(QStringLiteral("cache/two.heic"));
+    const QString missing = dir.filePath(QStringLiteral("missing"));
+    ASSERT_TRUE(QFile::link(missing, dangling));
+
+    for (const QString& path : {toOutside, dangling}) {
+        writeFileAtomically(path, "cached");
+        EXPECT_FALSE(QFileInfo(path).isSymLink()) << path.toStdString();
+        EXPECT_EQ(readFile(path), QByteArray("cached"));
+    }
+    EXPECT_EQ(readFile(outside), QByteArray());
+    EXPECT_FALSE(QFileInfo::exists(missing));
+    // The new file takes nothing from the link's target.
+    EXPECT_NE(modeOf(toOutside), 0600u);
+    EXPECT_EQ(entries(dir.filePath("cache")), (QStringList{QStringLiteral("one.heic"), QStringLiteral("two.heic")}));
 }
 
 TEST(AtomicFileTest, AFolderThatCannotBeWrittenFailsWithoutTouchingIt)
