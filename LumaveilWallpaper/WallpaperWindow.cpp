@@ -59,6 +59,9 @@ bool WallpaperWindow::isFading() const
 void WallpaperWindow::fadeIn(int durationMs)
 {
     const bool wasHidden = !isVisible();
+    // A window manager forgets a hidden window's states: they are set again before it is shown.
+    if (wasHidden)
+        tovrani::reapplyLevel(*this);
     tovrani::WindowFade::fadeIn(*this, durationMs / 1000.0);
     if (wasHidden && isVisible())
         setGeometry(m_assignedScreen ? m_assignedScreen->geometry() : geometry());
