@@ -34,10 +34,10 @@ LumaveilPlayerEnvironment LumaveilPlayer::systemEnvironment()
     env.clock = &tovrani::Clock::system();
     env.sleepMonitor = &platform::SleepMonitor::system();
     env.occlusionMonitor = &LockedScreenOcclusion::system();
-    env.makeBackend = [](WId surface) -> std::unique_ptr<platform::PlayerBackend> {
+    // mpv draws into a Qt Quick item of the wallpaper window, so two videos can cross-fade.
+    env.makeBackend = [](WId) -> std::unique_ptr<platform::PlayerBackend> {
         platform::MpvPlayerBackend::Configuration configuration;
-        configuration.host = platform::MpvPlayerBackend::Host::NativeWindow;
-        configuration.windowId = quintptr(surface);
+        configuration.host = platform::MpvPlayerBackend::Host::RenderItem;
         configuration.isSilent = true;
         return std::make_unique<platform::MpvPlayerBackend>(configuration);
     };

@@ -1,5 +1,6 @@
 #include "LumaveilWallpaper/WallpaperWindow.h"
 
+#include "Platform/Media/VideoRenderItem.h"
 #include "TovraniCore/Windows/WindowFade.h"
 #include "TovraniCore/Windows/WindowLevel.h"
 #include "TovraniFoundation/AppLogger.h"
@@ -15,11 +16,23 @@ QString rectText(const QRect& rect)
     return QStringLiteral("(%1, %2, %3, %4)").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
 }
 
+// mpv draws into the scene through OpenGL, which must be chosen before the first Qt Quick window exists.
+QWindow* chooseOpenGL()
+{
+    static const bool chosen = [] {
+        platform::VideoRenderItem::useOpenGL();
+        return true;
+    }();
+    (void)chosen;
+    return nullptr;
+}
+
 } // namespace
 
-WallpaperWindow::WallpaperWindow(platform::ScreenRef screen) : m_assignedScreen(std::move(screen))
+WallpaperWindow::WallpaperWindow(platform::ScreenRef screen) : QQuickWindow(chooseOpenGL()), m_assignedScreen(std::move(screen))
 {
     setTitle(QStringLiteral("Lumaveil Wallpaper"));
+    setColor(Qt::black);
     setOpacity(0);
     create();
     tovrani::setLevel(*this, tovrani::WindowLevel::desktop);

@@ -154,8 +154,9 @@ struct AgentEndToEnd : ::testing::Test {
         const QString path = dir.filePath("data/Lumaveil/Library/Assets/" + name);
         int status = -1;
         runTool(QStringLiteral("ffmpeg"),
-            {"-loglevel", "error", "-y", "-f", "lavfi", "-i", source + QStringLiteral("=size=320x180:rate=24"), "-t", "1", "-c:v", "libx264",
-                "-pix_fmt", "yuv420p", path},
+            {"-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                source + (source.contains(QLatin1Char('=')) ? QStringLiteral(":") : QStringLiteral("=")) + QStringLiteral("size=320x180:rate=24"),
+                "-t", "1", "-c:v", "libx264", "-pix_fmt", "yuv420p", path},
             env, &status);
         EXPECT_EQ(status, 0);
         return path;
@@ -428,4 +429,41 @@ TEST_F(AgentEndToEnd, OnAFullCacheDiskTheLibraryFilePlaysAndTheCopyIsMadeOnceSpa
         << copies().join(' ').toStdString();
     // The copy takes over from the library file.
     EXPECT_TRUE(eventually([&] { return agentOutput.contains("Using existing cached file for ONE") && showsChangingVideo(0); }));
+}
+
+TEST_F(AgentEndToEnd, ANewItemCrossFadesFromTheOldOne)
+{
+    // A red and a blue clip of one second each, one loop each: the item changes every second.
+    playMirrored({item("RED", clip("red.mp4", "color=c=red")), item("BLUE", clip("blue.mp4", "color=c=blue"))}, PlaybackMode::loops(1));
+    setAerialCreation(false);
+    startAgent();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(eventually([&] { return windowsSettled(); }));
+
+    // The middle of the left monitor, 25 times a second for four seconds: some frame mixes both clips.
+    const auto recordCentre = [&] {
+        QProcess ffmpeg;
+        ffmpeg.setProcessEnvironment(env);
+        ffmpeg.start(QStringLiteral("ffmpeg"), {"-loglevel", "error", "-f", "x11grab", "-framerate", "25", "-video_size", "2x2", "-i",
+                                                   display + QStringLiteral("+960,540"), "-t", "4", "-pix_fmt", "rgb24", "-f", "rawvideo", "-"});
+        ffmpeg.waitForFinished(timeoutMs);
+        return ffmpeg.readAllStandardOutput();
+    };
+    int red = 0;
+    int blue = 0;
+    int mixed = 0;
+    for (int attempt = 0; attempt < 3 && mixed == 0; ++attempt) {
+        const QByteArray frames = recordCentre();
+        for (qsizetype at = 0; at + 3 <= frames.size(); at += 2 * 2 * 3) {
+            const int r = quint8(frames[at]);
+            const int b = quint8(frames[at + 2]);
+            red += r > 200 && b < 40 ? 1 : 0;
+            blue += b > 200 && r < 40 ? 1 : 0;
+            mixed += r > 50 && b > 50 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(red, 0) << "the red clip plays";
+    EXPECT_GT(blue, 0) << "the blue clip plays";
+    EXPECT_GT(mixed, 0) << "no frame mixes the two clips: the change is a cut";
 }
