@@ -35,7 +35,8 @@ struct StatusItemFixture : ::testing::Test {
         suite = std::make_unique<platform::UserDefaults>(QString::fromLatin1(SharedSettings::suiteName), dir.filePath("suite"));
         screens.setScreens({platform::FakeScreenProvider::makeScreen("A", QUuid("{A0000000-0000-4000-8000-000000000001}"))});
         manager = std::make_unique<PlayerManager>(*suite, false, screens);
-        const platform::LoginItem item(QStringLiteral("com.tovrani.Lumaveil.Wallpaper"), QStringLiteral("Lumaveil Wallpaper"), QStringLiteral("/opt/agent"));
+        const platform::LoginItem item(
+            QStringLiteral("com.tovrani.Lumaveil.Wallpaper"), QStringLiteral("Lumaveil Wallpaper"), QStringLiteral("/opt/agent"));
         login = std::make_unique<platform::LoginItem>(item);
         statusItem = std::make_unique<StatusItem>(*manager, item);
     }
@@ -79,7 +80,8 @@ TEST_F(StatusItemFixture, TheMenuRowsFollowThePlaybackStateAndTheReadoutStartsOv
         EXPECT_EQ(rows[qsizetype(i)]->isSeparator(), expected[i].separator);
         EXPECT_EQ(rows[qsizetype(i)]->isEnabled(), expected[i].enabled);
         if (expected[i].text == QLatin1String("Memory: "))
-            EXPECT_TRUE(rows[qsizetype(i)]->text().startsWith("Memory: ") && rows[qsizetype(i)]->text() != "Memory: --") << rows[qsizetype(i)]->text().toStdString();
+            EXPECT_TRUE(rows[qsizetype(i)]->text().startsWith("Memory: ") && rows[qsizetype(i)]->text() != "Memory: --")
+                << rows[qsizetype(i)]->text().toStdString();
         else
             EXPECT_EQ(rows[qsizetype(i)]->text(), expected[i].text);
     }
