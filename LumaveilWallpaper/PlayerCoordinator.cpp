@@ -8,6 +8,7 @@
 #include "TovraniFoundation/AppLogger.h"
 #include "TovraniFoundation/Error.h"
 
+#include <QFileInfo>
 #include <QStorageInfo>
 
 #include <algorithm>
@@ -125,6 +126,7 @@ tovrani::Task<bool> PlayerCoordinator::updatePlayerModels(tovrani::CancellationT
     std::vector<Found> found;
     PlaybackProblems problems;
     bool needsRetry = false;
+    qint64 bytesNeeded = 0;
     for (const platform::ScreenRef& screen : screens) {
         const QUuid id = *screen->uuid();
         const PlayerQueue* queue = nullptr;
@@ -159,8 +161,10 @@ tovrani::Task<bool> PlayerCoordinator::updatePlayerModels(tovrani::CancellationT
             problem += QStringLiteral(" Playing \u201C%1\u201D instead.").arg(item.title);
         if (!problem.isEmpty())
             problems[AgentText::uuidText(id)] = problem;
-        if (resolved && m_env.isProvisional && m_env.isProvisional(*resolved))
+        if (resolved && m_env.isProvisional && m_env.isProvisional(*resolved)) {
             needsRetry = true;
+            bytesNeeded = std::max(bytesNeeded, QFileInfo(resolved->toLocalFile()).size());
+        }
         if (!resolved)
             continue;
         found.push_back({screen, id, item, *resolved, configuration.mode == DisplayMode::individual && queue->isDisabled});
@@ -187,6 +191,7 @@ tovrani::Task<bool> PlayerCoordinator::updatePlayerModels(tovrani::CancellationT
     m_playerModels = std::move(models);
     m_updateProblems = std::move(problems);
     m_updateNeedsRetry = needsRetry;
+    m_bytesNeeded = bytesNeeded;
     co_return true;
 }
 
@@ -240,8 +245,10 @@ void PlayerCoordinator::checkDiskForRetry()
 {
     if (!m_retryPending || !m_env.freeCacheBytes)
         return;
+    // Space that came back, and enough for the largest copy that did not fit (a disk whose free space
+    // only wavers below that does not start copy after copy).
     const qint64 free = m_env.freeCacheBytes();
-    if (free > m_freeBytesAtFailure) {
+    if (free > m_freeBytesAtFailure && free >= m_bytesNeeded) {
         tovrani::logInfo(QStringLiteral("The cache's disk gained space; retrying now"));
         m_retryTimer.cancel();
         m_isRetrying = true;

@@ -59,7 +59,8 @@ public:
     static constexpr tovrani::Milliseconds wallpaperValidationDelay{250};
     static constexpr tovrani::Milliseconds wallpaperMonitorDebounce{1000};
     // A display whose item could not be prepared is tried again after these waits (doubling up to the
-    // last), and at once when the cache's disk gains space (checked at the interval below).
+    // last), and at once when the cache's disk gains space enough for the copy that did not fit (checked
+    // at the interval below).
     static constexpr tovrani::Milliseconds firstRetryDelay{5000};
     static constexpr tovrani::Milliseconds longestRetryDelay{120000};
     static constexpr tovrani::Milliseconds diskCheckInterval{2000};
@@ -148,6 +149,8 @@ private:
     tovrani::TimerHandle m_retryTimer;
     tovrani::TimerHandle m_diskCheck;
     qint64 m_freeBytesAtFailure = 0;
+    // The size of the largest library file played while its copy did not fit.
+    qint64 m_bytesNeeded = 0;
 };
 
 } // namespace lumaveil

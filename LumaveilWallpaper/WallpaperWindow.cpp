@@ -21,6 +21,10 @@ QWindow* chooseOpenGL()
 {
     static const bool chosen = [] {
         platform::VideoRenderItem::useOpenGL();
+        // A whole-screen video that is not fading is copied into the window in one blit: a software
+        // rasteriser fills a textured quad of that size at several times the cost.
+        if (qEnvironmentVariableIsEmpty("LUMAVEIL_VIDEO_PRESENTATION"))
+            platform::VideoRenderItem::setPresentationLimit(platform::VideoRenderItem::Presentation::Copy);
         return true;
     }();
     (void)chosen;

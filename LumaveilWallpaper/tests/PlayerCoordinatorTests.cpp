@@ -6,6 +6,9 @@
 #include "Platform/Log/LogSink.h"
 #include "TovraniFoundation/SimpleError.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 using namespace lumaveil;
@@ -54,6 +57,9 @@ struct CoordinatorFixture : ::testing::Test {
     bool diskFull = false;
     qint64 freeBytes = 0;
 
+    // The library file of the item "large" (64 KiB), played while its copy does not fit.
+    QString largeLibraryFile() const { return dir.filePath("library/large.mov"); }
+
     void SetUp() override
     {
         screens.setScreens({platform::FakeScreenProvider::makeScreen("A", displayA, QRect(0, 0, 1920, 1080)),
@@ -77,7 +83,7 @@ struct CoordinatorFixture : ::testing::Test {
                 throw CacheError::damaged(QStringLiteral("/library/damaged.mov"), QStringLiteral("the file is empty"));
             // The copy cannot be made until the test frees the disk: the library file plays meanwhile.
             if (item.lumaveilId == QLatin1String("large") && diskFull)
-                co_return QUrl::fromLocalFile(QStringLiteral("/library/large.mov"));
+                co_return QUrl::fromLocalFile(largeLibraryFile());
             if (item.lumaveilId.startsWith(QLatin1String("slow"))) {
                 auto copying = tovrani::sleep(clock, tovrani::Milliseconds(500), tovrani::CancellationToken());
                 co_await std::move(copying);
@@ -109,7 +115,7 @@ struct CoordinatorFixture : ::testing::Test {
             co_return AerialReconciliationResult{};
         };
         env.isLegacyAerialMode = [this] { return legacy; };
-        env.isProvisional = [](const QUrl& url) { return url.toLocalFile().startsWith(QLatin1String("/library/")); };
+        env.isProvisional = [this](const QUrl& url) { return url.toLocalFile() == largeLibraryFile(); };
         env.freeCacheBytes = [this] { return freeBytes; };
         env.daemonManager = [this] { return daemon; };
         coordinator = std::make_unique<PlayerCoordinator>(env);
@@ -272,6 +278,11 @@ TEST_F(CoordinatorFixture, AnItemThatCannotBePreparedIsPassedOverAndTheReasonRea
 
 TEST_F(CoordinatorFixture, AFailedPreparationIsRetriedWithAGrowingWaitAndAtOnceWhenTheDiskGainsSpace)
 {
+    QDir().mkpath(dir.filePath("library"));
+    QFile large(largeLibraryFile());
+    ASSERT_TRUE(large.open(QIODevice::WriteOnly));
+    large.write(QByteArray(64 * 1024, 'v'));
+    large.close();
     diskFull = true;
     save(mirrored({item("large")}));
     start();
@@ -279,7 +290,7 @@ TEST_F(CoordinatorFixture, AFailedPreparationIsRetriedWithAGrowingWaitAndAtOnceW
     QObject::connect(coordinator.get(), &PlayerCoordinator::reconciled, [&] { reconciledAt.push_back(clock.now().count()); });
     advance(clock, 300);
     ASSERT_EQ(coordinator->players().size(), 2u) << "the library file plays while no copy can be made";
-    EXPECT_EQ(coordinator->playerModels().at(displayA)->resolvedVideoURL.value(), QUrl::fromLocalFile(QStringLiteral("/library/large.mov")));
+    EXPECT_EQ(coordinator->playerModels().at(displayA)->resolvedVideoURL.value(), QUrl::fromLocalFile(largeLibraryFile()));
     ASSERT_EQ(coordinator->pendingRetryDelay(), PlayerCoordinator::firstRetryDelay);
     // The first pass armed the retry; later passes before it (the start's own) leave it as it is.
     ASSERT_GE(reconciledAt.size(), 1u);
@@ -296,8 +307,14 @@ TEST_F(CoordinatorFixture, AFailedPreparationIsRetriedWithAGrowingWaitAndAtOnceW
         EXPECT_LE(gap, expected[i] + 200) << "retry " << i;
     }
 
-    // Space comes back: the next disk check retries at once and the copy replaces the library file.
-    const int before = coordinator->reconcileCount();
+    // Some space comes back, too little for the copy: nothing is tried before the next wait ends.
+    int before = coordinator->reconcileCount();
+    freeBytes += 1000;
+    advance(clock, 3 * int(PlayerCoordinator::diskCheckInterval.count()));
+    EXPECT_EQ(coordinator->reconcileCount(), before);
+
+    // Room for the copy: the next disk check retries at once and the copy replaces the library file.
+    before = coordinator->reconcileCount();
     diskFull = false;
     freeBytes += 1 << 20;
     advance(clock, int(PlayerCoordinator::diskCheckInterval.count()) + 200);
