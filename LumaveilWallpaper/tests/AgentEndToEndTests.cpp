@@ -363,6 +363,11 @@ TEST_F(AgentEndToEnd, TheDesktopWindowsLetClicksThroughAndStayOutOfTaskbarsAndPa
                 state = runTool(QStringLiteral("xprop"), {"-id", window, "_NET_WM_STATE"}, env);
                 return state.contains("_NET_WM_STATE_SKIP_TASKBAR") && state.contains("_NET_WM_STATE_SKIP_PAGER");
             })) << state.toStdString();
+            // In the window manager's desktop layer (0), which its taskbar leaves out, not lifted into
+            // the layer of windows kept below others (2) by a "below" state.
+            const QByteArray layer = runTool(QStringLiteral("xprop"), {"-id", window, "_WIN_LAYER"}, env);
+            EXPECT_TRUE(layer.contains("_WIN_LAYER(CARDINAL) = 0")) << layer.toStdString();
+            EXPECT_FALSE(state.contains("_NET_WM_STATE_BELOW")) << state.toStdString();
             EXPECT_EQ(inputRectangleCount(window), 0) << "window " << window.toStdString() << " takes input";
         }
         PlayerConfiguration configuration = key.value();
