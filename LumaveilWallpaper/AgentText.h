@@ -26,4 +26,7 @@ inline QString describe(const std::exception& error)
     return QString::fromUtf8(error.what());
 }
 
+// What the app shows for a display whose item `title` could not be prepared.
+QString preparationProblem(const QString& title, const std::exception& error);
+
 } // namespace lumaveil::AgentText

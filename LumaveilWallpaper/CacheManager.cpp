@@ -1,6 +1,8 @@
 #include "LumaveilWallpaper/CacheManager.h"
 
 #include "LumaveilKit/VideoPlaybackPreparation.h"
+#include "LumaveilWallpaper/AgentText.h"
+#include "Platform/Media/MediaAsset.h"
 #include "TovraniFoundation/AppLogger.h"
 #include "TovraniFoundation/FileURL.h"
 #include "TovraniFoundation/SimpleError.h"
@@ -42,6 +44,8 @@ CacheManager::CacheManager(QString cacheDirectory, Sources sources)
     }
     if (!m_sources.copy)
         m_sources.copy = &VideoPlaybackPreparation::prepare;
+    if (!m_sources.probe)
+        m_sources.probe = &CacheManager::probeVideo;
     QDir().mkpath(m_cacheDirectory);
     const QDir folder(m_cacheDirectory);
     for (const QString& name : folder.entryList({QStringLiteral("*_temp_*.mov")}, QDir::Files | QDir::Hidden))
@@ -104,27 +108,118 @@ QString CacheManager::cacheFileName(const PlaylistItem& item)
     return name + QStringLiteral(".mov");
 }
 
+void CacheManager::probeVideo(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.size() == 0)
+        throw CacheError::damaged(path, QStringLiteral("the file is empty"));
+    std::optional<platform::VideoTrackInfo> track;
+    try {
+        track = platform::MediaAsset::fromFile(path)->loadVideoTrack();
+    } catch (const tovrani::Error& error) {
+        throw CacheError::damaged(path, error.localizedDescription());
+    }
+    if (!track || track->naturalWidth <= 0 || track->naturalHeight <= 0)
+        throw CacheError::damaged(path, QStringLiteral("no video track"));
+}
+
+tovrani::Task<> CacheManager::probe(QString path) const
+{
+    auto failure = std::make_shared<std::exception_ptr>();
+    QFuture<void> probing = QtConcurrent::run([probe = m_sources.probe, path, failure] {
+        try {
+            probe(path);
+        } catch (...) {
+            *failure = std::current_exception();
+        }
+    });
+    co_await probing;
+    if (*failure)
+        std::rethrow_exception(*failure);
+}
+
+bool CacheManager::isCacheFile(const QUrl& url) const
+{
+    return url.isLocalFile() && QFileInfo(url.toLocalFile()).absolutePath() == m_cacheDirectory;
+}
+
+QString CacheManager::librarySource(const PlaylistItem& item) const
+{
+    const QString path = item.url.isLocalFile() ? item.url.toLocalFile() : QString();
+    const QString resolved = path.isEmpty() ? QString() : QFileInfo(path).canonicalFilePath();
+    const bool inside = std::any_of(m_sources.folders.begin(), m_sources.folders.end(),
+        [&](const QString& folder) { return !resolved.isEmpty() && resolved.startsWith(folder + QLatin1Char('/')); });
+    if (inside)
+        return path;
+    // The library names its videos by id, so an item whose folder moved is still found by its id.
+    static const QRegularExpression libraryName(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9][A-Za-z0-9._-]{0,127}")));
+    if (libraryName.match(item.lumaveilId).hasMatch()) {
+        for (const QString& folder : m_sources.folders) {
+            const QString candidate = QDir(folder).filePath(item.lumaveilId + QStringLiteral(".mov"));
+            if (QFileInfo(candidate).isFile()) {
+                tovrani::logInfo(QStringLiteral("[CacheManager]: ") + item.title + QStringLiteral(" names ")
+                                 + (path.isEmpty() ? item.url.toString() : path) + QStringLiteral(", outside the library; using ") + candidate);
+                return candidate;
+            }
+        }
+    }
+    return path;
+}
+
 tovrani::Task<QUrl> CacheManager::cachedURL(PlaylistItem item, tovrani::CancellationToken token)
 {
     const QString destination = QDir(m_cacheDirectory).filePath(cacheFileName(item));
     if (QFileInfo(destination).absolutePath() != m_cacheDirectory)
         throw CacheError::preparationFailed(QStringLiteral("cache file outside the cache folder"));
     if (QFileInfo::exists(destination)) {
-        tovrani::logInfo(QStringLiteral("[CacheManager]: Using existing cached file for ") + item.title);
-        co_return QUrl::fromLocalFile(destination);
+        std::optional<CacheError> damage;
+        try {
+            auto probing = probe(destination);
+            co_await std::move(probing);
+        } catch (const CacheError& error) {
+            damage = error;
+        }
+        if (!damage) {
+            tovrani::logInfo(QStringLiteral("[CacheManager]: Using existing cached file for ") + item.title);
+            co_return QUrl::fromLocalFile(destination);
+        }
+        tovrani::logWarn(
+            QStringLiteral("[CacheManager]: Removing the cached copy of ") + item.title + QStringLiteral(": ") + damage->localizedDescription());
+        QFile::remove(destination);
     }
     tovrani::logInfo(QStringLiteral("[CacheManager]: Preparing ") + item.title + QStringLiteral(" from Library assets"));
-    auto preparation = prepareCachedFile(item, destination, token);
-    co_await std::move(preparation);
+    std::optional<QString> copyFailure;
+    try {
+        auto preparation = prepareCachedFile(item, destination, token);
+        co_await std::move(preparation);
+    } catch (const CacheError&) {
+        throw;
+    } catch (const tovrani::CancellationError&) {
+        throw;
+    } catch (const std::exception& error) {
+        copyFailure = QString::fromUtf8(error.what());
+        if (const auto* described = dynamic_cast<const tovrani::Error*>(&error))
+            copyFailure = described->localizedDescription();
+    }
+    if (copyFailure) {
+        // The library file passed every check before the copy began: play it where it is for now.
+        const QString source = checkedSource(librarySource(item));
+        tovrani::logWarn(QStringLiteral("[CacheManager]: No copy of ") + item.title + QStringLiteral(" could be made (") + *copyFailure
+                         + QStringLiteral("); playing the library file"));
+        co_return QUrl::fromLocalFile(source);
+    }
     co_return QUrl::fromLocalFile(destination);
 }
 
 tovrani::Task<> CacheManager::prepareCachedFile(PlaylistItem item, QString destination, tovrani::CancellationToken token)
 {
-    const QString source = item.url.isLocalFile() ? item.url.toLocalFile() : QString();
+    const QString source = librarySource(item);
     if (source.isEmpty() || !QFileInfo::exists(source))
         throw CacheError::assetNotFound(source.isEmpty() ? item.url.toString() : source);
     const QString checked = checkedSource(source);
+    // A damaged video is never copied: it would only be kept and fail to play.
+    auto probing = probe(checked);
+    co_await std::move(probing);
     const QString temporary = QDir(m_cacheDirectory)
                                   .filePath(cacheFileName(item).chopped(4) + QLatin1String(tempMarker)
                                             + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".mov"));
@@ -156,8 +251,26 @@ tovrani::Task<> CacheManager::prepareCachedFile(PlaylistItem item, QString desti
             tovrani::logInfo(QStringLiteral("[CacheManager]: Cache file already exists, skipping move"));
             co_return;
         }
-        throw CacheError::preparationFailed(QStringLiteral("could not move the copy into the cache: ") + copy.errorString());
+        throw tovrani::FileError(QStringLiteral("could not move the copy into the cache: ") + copy.errorString());
     }
+}
+
+} // namespace lumaveil
+
+namespace lumaveil {
+
+QString AgentText::preparationProblem(const QString& title, const std::exception& error)
+{
+    const QString quoted = QStringLiteral("\u201C%1\u201D").arg(title);
+    if (const auto* cache = dynamic_cast<const CacheError*>(&error)) {
+        switch (cache->kind()) {
+        case CacheError::Kind::damaged: return QStringLiteral("%1 can\u2019t be played: its video file is damaged.").arg(quoted);
+        case CacheError::Kind::assetNotFound:
+            return QStringLiteral("%1 can\u2019t be played: its video file is missing from the library.").arg(quoted);
+        case CacheError::Kind::preparationFailed: return QStringLiteral("%1 can\u2019t be played: %2").arg(quoted, cache->localizedDescription());
+        }
+    }
+    return QStringLiteral("%1 can\u2019t be played: %2").arg(quoted, describe(error));
 }
 
 } // namespace lumaveil

@@ -15,11 +15,15 @@ namespace lumaveil {
 
 class CacheError : public tovrani::Error {
 public:
-    enum class Kind { assetNotFound, preparationFailed };
+    enum class Kind { assetNotFound, preparationFailed, damaged };
     static CacheError assetNotFound(const QString& path) { return CacheError(Kind::assetNotFound, QStringLiteral("Asset not found: ") + path); }
     static CacheError preparationFailed(const QString& reason)
     {
         return CacheError(Kind::preparationFailed, QStringLiteral("Preparation failed: ") + reason);
+    }
+    static CacheError damaged(const QString& path, const QString& detail)
+    {
+        return CacheError(Kind::damaged, QStringLiteral("The video file is damaged: %1 (%2)").arg(path, detail));
     }
     Kind kind() const { return m_kind; }
     QString typeName() const override { return QStringLiteral("CacheError"); }
@@ -30,11 +34,14 @@ private:
 };
 
 // The agent's private copies of library videos, one per lumaveil version, in its ".cache" folder. The
-// agent plays only these copies. Main thread; the copy itself runs on a worker thread.
+// agent plays these copies; when no copy can be made (a full disk), it plays the library file itself
+// until a later resolve makes the copy. Main thread; probing and copying run on a worker thread.
 class CacheManager {
 public:
     // Copies a library video to a new file (VideoPlaybackPreparation::prepare unless a test says otherwise).
     using Copy = std::function<void(const QUrl& source, const QUrl& destination, const tovrani::CancellationToken& cancellation)>;
+    // Throws when the file at the path holds no playable video (empty, cut short, no index); any thread.
+    using Probe = std::function<void(const QString& path)>;
     // Only regular files of at most `maxSourceBytes` inside `sourceFolders` are copied: playlist items
     // come from a shared settings file, and an item naming a device or someone else's file must not
     // fill the disk.
@@ -42,7 +49,12 @@ public:
         QStringList folders = defaultSourceFolders();
         qint64 maxBytes = qint64(16) << 30;
         Copy copy;
+        // probeVideo unless a test says otherwise.
+        Probe probe;
     };
+
+    // Reads the file's header with the media libraries; throws CacheError::damaged when it has no video.
+    static void probeVideo(const QString& path);
 
     // Removes temporary copies an earlier run left behind.
     explicit CacheManager(QString cacheDirectory);
@@ -56,11 +68,16 @@ public:
 
     const QString& cacheDirectory() const { return m_cacheDirectory; }
 
-    // The cache file of the item, made from the library file at its `url` the first time. Throws
+    // The cache file of the item, made from the library file the first time. The library file is the
+    // item's `url`, or, when that is not in the library's folders (a moved data folder), "<id>.mov" of
+    // the item's id in them. A cache file that is empty or damaged is removed and made again. When the
+    // copy fails (a full disk) the checked library file itself is returned (isCacheFile() tells). Throws
     // CacheError::assetNotFound, CacheError::preparationFailed for a file that is not a library video,
-    // the copy's error or tovrani::CancellationError.
+    // CacheError::damaged for one without playable video, or tovrani::CancellationError.
     tovrani::Task<QUrl> cachedURL(PlaylistItem item, tovrani::CancellationToken token = {});
     tovrani::Task<> prepareCachedFile(PlaylistItem item, QString destination, tovrani::CancellationToken token);
+    // Whether `url` names a file of the cache folder (not a library file played directly).
+    bool isCacheFile(const QUrl& url) const;
 
     // The cache file's name: the lumaveil id when it has the record-name form, else a hash of it, then
     // a tag of the item's version and checksum when it has either, then ".mov".
@@ -70,6 +87,11 @@ public:
 private:
     // The library file's path with every link resolved, once it passes the checks above.
     QString checkedSource(const QString& path) const;
+    // The library file to copy the item from: its `url` when that is in the library's folders, else the
+    // file of its id there when one exists, else its `url` (refused by checkedSource()).
+    QString librarySource(const PlaylistItem& item) const;
+    // Runs the probe on a worker thread; rethrows its error.
+    tovrani::Task<> probe(QString path) const;
 
     QString m_cacheDirectory;
     Sources m_sources;

@@ -34,10 +34,10 @@ LumaveilPlayerEnvironment LumaveilPlayer::systemEnvironment()
     env.clock = &tovrani::Clock::system();
     env.sleepMonitor = &platform::SleepMonitor::system();
     env.occlusionMonitor = &LockedScreenOcclusion::system();
-    env.makeBackend = [](WId surface) -> std::unique_ptr<platform::PlayerBackend> {
+    // mpv draws into a Qt Quick item of the wallpaper window, so two videos can cross-fade.
+    env.makeBackend = [](WId) -> std::unique_ptr<platform::PlayerBackend> {
         platform::MpvPlayerBackend::Configuration configuration;
-        configuration.host = platform::MpvPlayerBackend::Host::NativeWindow;
-        configuration.windowId = quintptr(surface);
+        configuration.host = platform::MpvPlayerBackend::Host::RenderItem;
         configuration.isSilent = true;
         return std::make_unique<platform::MpvPlayerBackend>(configuration);
     };
@@ -335,11 +335,13 @@ void LumaveilPlayer::updateScreen(const platform::ScreenRef& screen)
 
 void LumaveilPlayer::setupSnapshotObserver()
 {
-    if (platform::DefaultsKey<bool>(QStringLiteral("enableAerialCreation"), true, *m_env.suite).value())
-        return;
+    // Followed for the player's whole life: turning lock-screen support off later must still make the
+    // frame the desktop picture (the view captures only while it is off).
     QPointer<LumaveilPlayer> self(this);
     m_snapshotCancellable = m_playerView->snapshotImage.publisher().sink([self](const std::optional<QImage>& image) {
         if (!self || !image || self->m_isDestroyed || !self->m_env.applySnapshot)
+            return;
+        if (platform::DefaultsKey<bool>(QStringLiteral("enableAerialCreation"), true, *self->m_env.suite).value())
             return;
         try {
             self->m_env.applySnapshot(*image, self->m_currentScreen);
@@ -348,7 +350,8 @@ void LumaveilPlayer::setupSnapshotObserver()
             self->logError(error);
         }
     });
-    logInfo(QStringLiteral("Snapshot observer enabled for legacy wallpaper behavior"));
+    if (!platform::DefaultsKey<bool>(QStringLiteral("enableAerialCreation"), true, *m_env.suite).value())
+        logInfo(QStringLiteral("Snapshot observer enabled for legacy wallpaper behavior"));
 }
 
 tovrani::Task<> LumaveilPlayer::captureSnapshot()
@@ -376,9 +379,9 @@ void LumaveilPlayer::scheduleAdvanceTimer()
     const PlaybackMode mode = advanceInterval();
     if (!mode.isDuration())
         return;
-    const double seconds = mode.effectiveDurationSeconds();
-    // An endless duration never advances on its own.
-    if (!std::isfinite(seconds))
+    // Only a finite, positive duration advances on its own: 0, a negative count, NaN or an endless one never does.
+    const double seconds = mode.seconds();
+    if (!std::isfinite(seconds) || seconds <= 0)
         return;
     // A timer waits at least 1 ms (a zero interval would fire on every turn of the event loop); the upper
     // bound only keeps the count of milliseconds representable.

@@ -8,6 +8,9 @@
 #include "TovraniFoundation/AppLogger.h"
 #include "TovraniFoundation/Error.h"
 
+#include <QFileInfo>
+#include <QStorageInfo>
+
 #include <algorithm>
 
 namespace lumaveil {
@@ -55,6 +58,8 @@ PlayerCoordinatorEnvironment PlayerCoordinator::systemEnvironment()
     env.isLegacyAerialMode = [manager] { return manager().mode() == AerialSystemMode::legacy; };
     env.daemonManager = [] { return DaemonCoordinator::shared().daemonManager(); };
     env.monitoredWallpaperURLs = [manager] { return manager().monitoredWallpaperURLs(); };
+    env.isProvisional = [](const QUrl& url) { return !CacheManager::shared().isCacheFile(url); };
+    env.freeCacheBytes = [] { return QStorageInfo(CacheManager::shared().cacheDirectory()).bytesAvailable(); };
     return env;
 }
 
@@ -119,6 +124,9 @@ tovrani::Task<bool> PlayerCoordinator::updatePlayerModels(tovrani::CancellationT
         bool isDisabled = false;
     };
     std::vector<Found> found;
+    PlaybackProblems problems;
+    bool needsRetry = false;
+    qint64 bytesNeeded = 0;
     for (const platform::ScreenRef& screen : screens) {
         const QUuid id = *screen->uuid();
         const PlayerQueue* queue = nullptr;
@@ -129,15 +137,34 @@ tovrani::Task<bool> PlayerCoordinator::updatePlayerModels(tovrani::CancellationT
         }
         if (!queue || queue->index < 0 || queue->index >= std::int64_t(queue->items.size()))
             continue;
-        const PlaylistItem item = queue->items[size_t(queue->index)];
+        // An item that cannot be prepared is passed over for the next one of the queue that can.
+        const size_t count = queue->items.size();
+        PlaylistItem item;
         std::optional<QUrl> resolved;
-        try {
-            resolved = co_await m_env.resolveVideoURL(item);
-        } catch (const std::exception& error) {
-            tovrani::logError(QStringLiteral("Failed to resolve cache URL for ") + item.title + QStringLiteral(": ") + AgentText::describe(error));
+        QString problem;
+        for (size_t step = 0; step < count && !resolved; ++step) {
+            const PlaylistItem candidate = queue->items[(size_t(queue->index) + step) % count];
+            try {
+                resolved = co_await m_env.resolveVideoURL(candidate);
+                item = candidate;
+            } catch (const std::exception& error) {
+                tovrani::logError(
+                    QStringLiteral("Failed to resolve cache URL for ") + candidate.title + QStringLiteral(": ") + AgentText::describe(error));
+                if (step == 0)
+                    problem = AgentText::preparationProblem(candidate.title, error);
+                needsRetry = true;
+            }
+            if (token.isCancelled())
+                co_return false;
         }
-        if (token.isCancelled())
-            co_return false;
+        if (resolved && !problem.isEmpty())
+            problem += QStringLiteral(" Playing \u201C%1\u201D instead.").arg(item.title);
+        if (!problem.isEmpty())
+            problems[AgentText::uuidText(id)] = problem;
+        if (resolved && m_env.isProvisional && m_env.isProvisional(*resolved)) {
+            needsRetry = true;
+            bytesNeeded = std::max(bytesNeeded, QFileInfo(resolved->toLocalFile()).size());
+        }
         if (!resolved)
             continue;
         found.push_back({screen, id, item, *resolved, configuration.mode == DisplayMode::individual && queue->isDisabled});
@@ -162,7 +189,78 @@ tovrani::Task<bool> PlayerCoordinator::updatePlayerModels(tovrani::CancellationT
         models.emplace(f.id, model);
     }
     m_playerModels = std::move(models);
+    m_updateProblems = std::move(problems);
+    m_updateNeedsRetry = needsRetry;
+    m_bytesNeeded = bytesNeeded;
     co_return true;
+}
+
+void PlayerCoordinator::followPreparationOutcome(PlaybackProblems problems, bool needsRetry)
+{
+    if (problems != m_problems) {
+        m_problems = problems;
+        if (m_env.suite) {
+            const PlaybackProblemsKey key = SharedSettings::makePlaybackProblemsKey(*m_env.suite);
+            if (key.value() != problems)
+                key.set(problems);
+        }
+    }
+    if (!needsRetry) {
+        m_isRetrying = false;
+        if (m_retryPending)
+            tovrani::logInfo(QStringLiteral("Every display's item is prepared"));
+        m_retryPending = false;
+        m_retryDelay = firstRetryDelay;
+        m_retryTimer.cancel();
+        m_diskCheck.cancel();
+        return;
+    }
+    const bool wasRetry = std::exchange(m_isRetrying, false);
+    // Another reconciliation meanwhile leaves the pending retry as it is.
+    if (m_retryPending && !wasRetry)
+        return;
+    // Each retry that still fails waits twice as long, up to the longest wait.
+    const tovrani::Milliseconds delay = m_retryPending ? std::min(m_retryDelay * 2, longestRetryDelay) : firstRetryDelay;
+    m_retryPending = true;
+    m_retryDelay = delay;
+    tovrani::logInfo(QStringLiteral("A display's item could not be prepared; retrying in %1 s").arg(delay.count() / 1000.0));
+    m_freeBytesAtFailure = m_env.freeCacheBytes ? m_env.freeCacheBytes() : 0;
+    QPointer<PlayerCoordinator> self(this);
+    m_retryTimer.cancel();
+    m_retryTimer = m_env.clock->schedule(delay, [self] {
+        if (!self)
+            return;
+        self->m_isRetrying = true;
+        self->scheduleReconcile();
+    });
+    m_diskCheck.cancel();
+    if (m_env.freeCacheBytes)
+        m_diskCheck = m_env.clock->schedule(diskCheckInterval, [self] {
+            if (self)
+                self->checkDiskForRetry();
+        });
+}
+
+void PlayerCoordinator::checkDiskForRetry()
+{
+    if (!m_retryPending || !m_env.freeCacheBytes)
+        return;
+    // Space that came back, and enough for the largest copy that did not fit (a disk whose free space
+    // only wavers below that does not start copy after copy).
+    const qint64 free = m_env.freeCacheBytes();
+    if (free > m_freeBytesAtFailure && free >= m_bytesNeeded) {
+        tovrani::logInfo(QStringLiteral("The cache's disk gained space; retrying now"));
+        m_retryTimer.cancel();
+        m_isRetrying = true;
+        scheduleReconcile();
+        return;
+    }
+    m_freeBytesAtFailure = std::min(m_freeBytesAtFailure, free);
+    QPointer<PlayerCoordinator> self(this);
+    m_diskCheck = m_env.clock->schedule(diskCheckInterval, [self] {
+        if (self)
+            self->checkDiskForRetry();
+    });
 }
 
 namespace {
@@ -246,6 +344,7 @@ tovrani::Task<> PlayerCoordinator::reconcile(tovrani::CancellationToken token)
         }
     }
     scheduleSystemWallpaperUpdate(currentModels());
+    followPreparationOutcome(m_updateProblems, m_updateNeedsRetry);
     tovrani::logInfo(QStringLiteral("Reconciliation complete - %1 active players").arg(m_players.size()));
     ++m_reconcileCount;
     Q_EMIT reconciled();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Lumaveil/Playback/PlayerManager.h"
+#include "Lumaveil/Playback/SharedSettings.h"
 #include "LumaveilKit/Aerial/AerialManager.h"
 #include "LumaveilKit/Daemon/DaemonManager.h"
 #include "LumaveilKit/Wallpaper/WallpaperFileMonitor.h"
@@ -40,6 +41,10 @@ struct PlayerCoordinatorEnvironment {
     // The daemon manager when the daemon is used on this system.
     std::function<std::shared_ptr<DaemonManaging>()> daemonManager;
     std::function<QList<QUrl>()> monitoredWallpaperURLs;
+    // Whether a resolved URL is a stand-in (the library file played while no copy could be made).
+    std::function<bool(const QUrl&)> isProvisional;
+    // Free bytes on the disk of the cache; a rise wakes a pending retry at once.
+    std::function<qint64()> freeCacheBytes;
 };
 
 // Keeps one player per display that has something to play, in step with the stored configuration and
@@ -53,6 +58,12 @@ public:
     static constexpr tovrani::Milliseconds wallpaperUpdateDelay{1000};
     static constexpr tovrani::Milliseconds wallpaperValidationDelay{250};
     static constexpr tovrani::Milliseconds wallpaperMonitorDebounce{1000};
+    // A display whose item could not be prepared is tried again after these waits (doubling up to the
+    // last), and at once when the cache's disk gains space enough for the copy that did not fit (checked
+    // at the interval below).
+    static constexpr tovrani::Milliseconds firstRetryDelay{5000};
+    static constexpr tovrani::Milliseconds longestRetryDelay{120000};
+    static constexpr tovrani::Milliseconds diskCheckInterval{2000};
 
     using Models = std::map<QUuid, std::shared_ptr<PlayerModel>, UuidLess>;
     using Players = std::map<QUuid, std::unique_ptr<DisplayPlayer>, UuidLess>;
@@ -70,6 +81,10 @@ public:
     std::optional<QUuid> wallpaperRecoveryRequestID() const { return m_wallpaperRecoveryRequestID; }
     // Completed reconciliations (each one that adjusted the players).
     int reconcileCount() const { return m_reconcileCount; }
+    // The wait before the next retry of a failed preparation; none while nothing waits for one.
+    std::optional<tovrani::Milliseconds> pendingRetryDelay() const { return m_retryPending ? std::optional(m_retryDelay) : std::nullopt; }
+    // Why displays show nothing or not their current item, as last reported to the app.
+    const PlaybackProblems& playbackProblems() const { return m_problems; }
 
     // Returns false when cancelled (then nothing was published).
     tovrani::Task<bool> updatePlayerModels(tovrani::CancellationToken token);
@@ -101,6 +116,9 @@ private:
     std::optional<QUuid> mainScreenID() const;
     std::vector<std::shared_ptr<PlayerModel>> currentModels() const;
     bool aerialCreationEnabled() const;
+    // After a reconciliation: reports the problems and arms or clears the retry.
+    void followPreparationOutcome(PlaybackProblems problems, bool needsRetry);
+    void checkDiskForRetry();
 
     PlayerCoordinatorEnvironment m_env;
     Models m_playerModels;
@@ -120,6 +138,19 @@ private:
     std::unique_ptr<WallpaperFileMonitor> m_wallpaperMonitor;
     std::vector<tovrani::Cancellable> m_cancellables;
     int m_reconcileCount = 0;
+    // The outcome of the last model update, taken over by the reconciliation that made it.
+    PlaybackProblems m_updateProblems;
+    bool m_updateNeedsRetry = false;
+    PlaybackProblems m_problems;
+    bool m_retryPending = false;
+    // The reconciliation under way was asked for by the retry.
+    bool m_isRetrying = false;
+    tovrani::Milliseconds m_retryDelay = firstRetryDelay;
+    tovrani::TimerHandle m_retryTimer;
+    tovrani::TimerHandle m_diskCheck;
+    qint64 m_freeBytesAtFailure = 0;
+    // The size of the largest library file played while its copy did not fit.
+    qint64 m_bytesNeeded = 0;
 };
 
 } // namespace lumaveil

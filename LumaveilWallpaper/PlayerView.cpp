@@ -4,6 +4,8 @@
 #include "TovraniFoundation/AppLogger.h"
 #include "TovraniFoundation/SimpleError.h"
 
+#include <QQuickWindow>
+
 #include <cmath>
 
 namespace lumaveil {
@@ -160,7 +162,55 @@ std::shared_ptr<PlayerView::Content> PlayerView::makeContentView(const PlaylistI
     const QString title = item.title;
     connect(content->video, &VideoView::playerInstalled, this, [this, title] { logInfo(QStringLiteral("Player ready for ") + title); });
     content->video->onPlaybackError = [this](const QString& message) { logWarn(QStringLiteral("Playback error: ") + message); };
+    auto* scene = qobject_cast<QQuickWindow*>(m_host.data());
+    if (QQuickItem* item = content->video->videoItem(); item && scene) {
+        QQuickItem* root = scene->contentItem();
+        item->setParentItem(root);
+        item->setSize(root->size());
+        // The item follows the window's size for as long as both exist.
+        QPointer<QQuickItem> guarded(item);
+        auto follow = [guarded, root] {
+            if (guarded)
+                guarded->setSize(root->size());
+        };
+        connect(root, &QQuickItem::widthChanged, item, follow);
+        connect(root, &QQuickItem::heightChanged, item, follow);
+        item->setOpacity(0);
+        content->item = item;
+    }
     return content;
+}
+
+std::optional<qreal> PlayerView::contentOpacity() const
+{
+    if (!m_content || !m_content->item)
+        return std::nullopt;
+    return m_content->item->opacity();
+}
+
+void PlayerView::fade(const std::shared_ptr<Content>& content, qreal opacity, std::function<void()> finished)
+{
+    if (content->fade)
+        content->fade->stop();
+    if (!content->item) {
+        if (finished)
+            finished();
+        return;
+    }
+    auto* animation = new QVariantAnimation(this);
+    animation->setDuration(transitionDurationMs);
+    animation->setEasingCurve(QEasingCurve::InOutQuad);
+    animation->setStartValue(content->item->opacity());
+    animation->setEndValue(opacity);
+    QPointer<QQuickItem> item = content->item;
+    connect(animation, &QVariantAnimation::valueChanged, animation, [item](const QVariant& value) {
+        if (item)
+            item->setOpacity(value.toReal());
+    });
+    if (finished)
+        connect(animation, &QVariantAnimation::finished, animation, std::move(finished));
+    content->fade = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void PlayerView::transition(std::shared_ptr<Content> next)
@@ -168,13 +218,17 @@ void PlayerView::transition(std::shared_ptr<Content> next)
     next->video->isPrimaryPlayer = m_content ? m_content->video->isPrimaryPlayer : false;
     next->video->onLoopCompleted = onLoopCompleted;
     logInfo(QStringLiteral("Transitioning to new media view"));
-    // Native video windows cannot blend: the old video stays for the length of the transition, then goes.
     if (std::shared_ptr<Content> old = m_content) {
         // Only the current video counts loops: a loop of the outgoing one must not advance the new item.
         old->video->isPrimaryPlayer = false;
         old->video->onLoopCompleted = nullptr;
         old->video->updateLoopCountObservation();
         m_outgoing.push_back(old);
+        // The old video fades out above the new one (a video drawing into the native window itself
+        // cannot blend: it stays for the length of the fade), then goes.
+        if (old->item && next->item)
+            next->item->stackBefore(old->item);
+        fade(old, 0);
         QPointer<PlayerView> self(this);
         m_clock.schedule(tovrani::Milliseconds(transitionDurationMs), [self, old] {
             disposeContent(old);
@@ -182,11 +236,17 @@ void PlayerView::transition(std::shared_ptr<Content> next)
                 std::erase(self->m_outgoing, old);
         });
     }
+    // Both fades start together; nothing waits for the new video to be ready.
+    fade(next, 1);
     m_content = std::move(next);
 }
 
 void PlayerView::disposeContent(const std::shared_ptr<Content>& content)
 {
+    if (content->fade)
+        content->fade->stop();
+    if (content->item)
+        content->item->setParentItem(nullptr);
     if (content->video) {
         content->video->dispose();
         content->video->deleteLater();

@@ -11,6 +11,8 @@
 #include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <QQuickItem>
+#include <QVariantAnimation>
 #include <QWindow>
 
 #include <functional>
@@ -19,14 +21,20 @@
 
 namespace lumaveil {
 
-// The content of a wallpaper window: one looping video at a time (mpv draws it in a child window of its own),
-// switched with a 0.4 s overlap, with play, pause and stop, the primary player's loop signal and a frame
-// capture for the desktop picture. Main thread only.
+// The content of a wallpaper window: one looping video at a time, switched with a 0.4 s cross-fade (the
+// old video fades out above the new one while the new one fades in from 0, and goes when its fade ends),
+// with play, pause and stop, the primary player's loop signal and a frame capture for the desktop
+// picture. Videos whose engine draws through a Qt Quick item are shown in the host's scene; others draw
+// into the host's native window themselves. Main thread only.
 class PlayerView : public QObject {
     Q_OBJECT
 
 public:
     static constexpr int transitionDurationMs = 400;
+    // The opacity of the current video's item; none without one.
+    std::optional<qreal> contentOpacity() const;
+    // Videos still fading out.
+    size_t outgoingCount() const { return m_outgoing.size(); }
     // Makes the engine for a video that draws into the native window `surface`.
     using BackendFactory = std::function<std::unique_ptr<platform::PlayerBackend>(WId surface)>;
 
@@ -59,7 +67,12 @@ public:
 private:
     struct Content {
         VideoView* video = nullptr;
+        // The video's item in the host's scene, and its running fade.
+        QPointer<QQuickItem> item;
+        QPointer<QVariantAnimation> fade;
     };
+    // Fades the content's item to `opacity` over the transition; `finished` runs at the end.
+    void fade(const std::shared_ptr<Content>& content, qreal opacity, std::function<void()> finished = {});
     void loadContent();
     void applyPlaybackStateToContent();
     std::shared_ptr<Content> makeContentView(const PlaylistItem& item);

@@ -1,5 +1,6 @@
 #include "LumaveilWallpaper/WallpaperWindow.h"
 
+#include "Platform/Media/VideoRenderItem.h"
 #include "TovraniCore/Windows/WindowFade.h"
 #include "TovraniCore/Windows/WindowLevel.h"
 #include "TovraniFoundation/AppLogger.h"
@@ -15,11 +16,27 @@ QString rectText(const QRect& rect)
     return QStringLiteral("(%1, %2, %3, %4)").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
 }
 
+// mpv draws into the scene through OpenGL, which must be chosen before the first Qt Quick window exists.
+QWindow* chooseOpenGL()
+{
+    static const bool chosen = [] {
+        platform::VideoRenderItem::useOpenGL();
+        // A whole-screen video that is not fading is copied into the window in one blit: a software
+        // rasteriser fills a textured quad of that size at several times the cost.
+        if (qEnvironmentVariableIsEmpty("LUMAVEIL_VIDEO_PRESENTATION"))
+            platform::VideoRenderItem::setPresentationLimit(platform::VideoRenderItem::Presentation::Copy);
+        return true;
+    }();
+    (void)chosen;
+    return nullptr;
+}
+
 } // namespace
 
-WallpaperWindow::WallpaperWindow(platform::ScreenRef screen) : m_assignedScreen(std::move(screen))
+WallpaperWindow::WallpaperWindow(platform::ScreenRef screen) : QQuickWindow(chooseOpenGL()), m_assignedScreen(std::move(screen))
 {
     setTitle(QStringLiteral("Lumaveil Wallpaper"));
+    setColor(Qt::black);
     setOpacity(0);
     create();
     tovrani::setLevel(*this, tovrani::WindowLevel::desktop);
@@ -59,6 +76,9 @@ bool WallpaperWindow::isFading() const
 void WallpaperWindow::fadeIn(int durationMs)
 {
     const bool wasHidden = !isVisible();
+    // A window manager forgets a hidden window's states: they are set again before it is shown.
+    if (wasHidden)
+        tovrani::reapplyLevel(*this);
     tovrani::WindowFade::fadeIn(*this, durationMs / 1000.0);
     if (wasHidden && isVisible())
         setGeometry(m_assignedScreen ? m_assignedScreen->geometry() : geometry());

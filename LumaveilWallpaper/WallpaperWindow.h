@@ -2,15 +2,16 @@
 
 #include "Platform/Screens/Screen.h"
 
-#include <QWindow>
+#include <QQuickWindow>
 
 #include <functional>
 
 namespace lumaveil {
 
 // The borderless, click-through window at desktop level that covers one screen on every workspace and
-// follows that screen's frame. Created hidden at opacity 0; shown and hidden by its fades.
-class WallpaperWindow : public QWindow {
+// follows that screen's frame. Created hidden at opacity 0; shown and hidden by its fades. Its videos are
+// Qt Quick items, so two of them can be blended while one item replaces another.
+class WallpaperWindow : public QQuickWindow {
     Q_OBJECT
 
 public:

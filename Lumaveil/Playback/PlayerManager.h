@@ -36,6 +36,8 @@ public:
     static PlayerManager& shared();
 
     PlaybackSpeedPreferences& speedPreferences() { return *m_speedPreferences; }
+    // The suite the configuration is stored in.
+    platform::UserDefaults& suite() const { return m_configKey.suite(); }
 
     // The copy of the stored configuration this manager saved or read last.
     const tovrani::Published<PlayerConfiguration>& configuration() const { return m_configuration; }

@@ -18,6 +18,11 @@ PlaylistsKey makePlaylistsKey(platform::UserDefaults& suite)
     return PlaylistsKey(QStringLiteral("playlists"), PlaylistsStore(), suite);
 }
 
+PlaybackProblemsKey makePlaybackProblemsKey(platform::UserDefaults& suite)
+{
+    return PlaybackProblemsKey(QStringLiteral("playbackProblems"), {}, suite);
+}
+
 const PlayerConfigurationKey& playerConfiguration()
 {
     static const PlayerConfigurationKey key = makePlayerConfigurationKey(suite());

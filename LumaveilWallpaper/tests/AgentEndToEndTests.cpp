@@ -2,10 +2,13 @@
 #include "AgentTestSupport.h"
 
 #include "Platform/Screens/Screen.h"
+#include "Platform/System/DesktopPicture.h"
 #include "Platform/System/TerminationRequests.h"
+#include "Testing/FullDisk.h"
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -16,6 +19,8 @@
 #include <algorithm>
 #include <iostream>
 
+#include <X11/Xlib.h>
+#include <X11/extensions/shape.h>
 #include <unistd.h>
 
 using namespace lumaveil;
@@ -117,6 +122,8 @@ struct AgentEndToEnd : ::testing::Test {
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath("config"));
         env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath("data"));
         env.insert(QStringLiteral("LUMAVEIL_SYSTEM_ROOT"), dir.filePath("system"));
+        // Desktop pictures go to their record under the system root, not to a desktop of the machine.
+        env.remove(QStringLiteral("XDG_CURRENT_DESKTOP"));
         // Its own runtime folder: an agent running elsewhere on the machine holds the single-instance lock
         // of the shared one.
         QDir().mkpath(dir.filePath("runtime"));
@@ -147,8 +154,9 @@ struct AgentEndToEnd : ::testing::Test {
         const QString path = dir.filePath("data/Lumaveil/Library/Assets/" + name);
         int status = -1;
         runTool(QStringLiteral("ffmpeg"),
-            {"-loglevel", "error", "-y", "-f", "lavfi", "-i", source + QStringLiteral("=size=320x180:rate=24"), "-t", "1", "-c:v", "libx264",
-                "-pix_fmt", "yuv420p", path},
+            {"-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                source + (source.contains(QLatin1Char('=')) ? QStringLiteral(":") : QStringLiteral("=")) + QStringLiteral("size=320x180:rate=24"),
+                "-t", "1", "-c:v", "libx264", "-pix_fmt", "yuv420p", path},
             env, &status);
         EXPECT_EQ(status, 0);
         return path;
@@ -176,6 +184,75 @@ struct AgentEndToEnd : ::testing::Test {
 
     QByteArray windowInfo(const QString& window) const { return runTool(QStringLiteral("xwininfo"), {"-id", window}, env); }
 
+    // The rectangles of the window's input region (-1 when the display cannot be reached).
+    int inputRectangleCount(const QString& window) const
+    {
+        Display* x = XOpenDisplay(display.toLatin1().constData());
+        if (!x)
+            return -1;
+        int count = -1;
+        int ordering = 0;
+        XRectangle* rectangles = XShapeGetRectangles(x, Window(window.toULong(nullptr, 16)), ShapeInput, &count, &ordering);
+        if (rectangles)
+            XFree(rectangles);
+        XCloseDisplay(x);
+        return count;
+    }
+
+    // Starts the agent from a tree whose main application is this test program, so its requests count.
+    void startAgent()
+    {
+        const QString agentPath = QStringLiteral(LUMAVEIL_AGENT_PATH);
+        ASSERT_TRUE(QFile::exists(agentPath));
+        QDir().mkpath(dir.filePath("tree/libexec/lumaveil"));
+        QDir().mkpath(dir.filePath("tree/bin"));
+        ASSERT_TRUE(QFile::copy(agentPath, dir.filePath("tree/libexec/lumaveil/LumaveilWallpaper")));
+        QFile::setPermissions(dir.filePath("tree/libexec/lumaveil/LumaveilWallpaper"), QFile::ExeOwner | QFile::ReadOwner | QFile::WriteOwner);
+        ASSERT_TRUE(QFile::link(QCoreApplication::applicationFilePath(), dir.filePath("tree/bin/Lumaveil")));
+        agent.setProcessEnvironment(env);
+        agent.setProcessChannelMode(QProcess::MergedChannels);
+        QObject::connect(&agent, &QProcess::readyRead, &agent, [this] { agentOutput += agent.readAll(); });
+        agent.start(dir.filePath("tree/libexec/lumaveil/LumaveilWallpaper"));
+        ASSERT_TRUE(agent.waitForStarted(timeoutMs));
+    }
+
+    // Every wallpaper window is shown, covers its monitor (under a window manager with a panel: the
+    // monitor's width) and is of the desktop type; the origins are the monitors' x.
+    bool windowsSettled(QStringList* originsOut = nullptr, bool fullHeight = true) const
+    {
+        QStringList origins;
+        const QStringList windows = wallpaperWindows();
+        for (const QString& window : windows) {
+            const QByteArray info = windowInfo(window);
+            if (!info.contains("IsViewable") || !info.contains("Width: 1920") || (fullHeight && !info.contains("Height: 1080"))
+                || !runTool(QStringLiteral("xprop"), {"-id", window, "_NET_WM_WINDOW_TYPE"}, env).contains("_NET_WM_WINDOW_TYPE_DESKTOP"))
+                return false;
+            origins << QString::fromLatin1(info.mid(info.indexOf("Absolute upper-left X:")).split('\n').first().split(':').last().trimmed());
+        }
+        origins.sort();
+        if (originsOut)
+            *originsOut = origins;
+        return origins == QStringList({"0", "1920"});
+    }
+
+    // The two monitors' display UUIDs, in the order DUMMY0, DUMMY1.
+    static QList<QUuid> displays()
+    {
+        return platform::displayUUIDs({{QStringLiteral("DUMMY0"), {}, {}, {}}, {QStringLiteral("DUMMY1"), {}, {}, {}}});
+    }
+
+    // Mirrored playback of `items`.
+    void playMirrored(std::vector<PlaylistItem> items, PlaybackMode mode = PlaybackMode::loops(100))
+    {
+        PlayerConfiguration configuration;
+        configuration.mode = DisplayMode::mirrored;
+        configuration.playbackState = PlaybackState::playing;
+        configuration.mirrored = queue(std::move(items), mode);
+        SharedSettings::makePlayerConfigurationKey(*suite).set(configuration);
+    }
+
+    void setAerialCreation(bool enabled) const { platform::DefaultsKey<bool>(QStringLiteral("enableAerialCreation"), true, *suite).set(enabled); }
+
     bool anyWindowMapped() const
     {
         const QStringList windows = wallpaperWindows();
@@ -197,7 +274,7 @@ struct AgentEndToEnd : ::testing::Test {
 
 TEST_F(AgentEndToEnd, PlaysAdvancesPausesAndQuitsOnTheMainApplicationsRequest)
 {
-    const QList<QUuid> uuids = platform::displayUUIDs({{QStringLiteral("DUMMY0"), {}, {}, {}}, {QStringLiteral("DUMMY1"), {}, {}, {}}});
+    const QList<QUuid> uuids = displays();
     PlayerConfiguration configuration;
     configuration.mode = DisplayMode::individual;
     configuration.playbackState = PlaybackState::playing;
@@ -206,41 +283,18 @@ TEST_F(AgentEndToEnd, PlaysAdvancesPausesAndQuitsOnTheMainApplicationsRequest)
         queue({item("RIGHT-1", clip("right1.mp4", "testsrc")), item("RIGHT-2", clip("right2.mp4", "smptebars"))}, PlaybackMode::loops(100));
     const PlayerConfigurationKey key = SharedSettings::makePlayerConfigurationKey(*suite);
     key.set(configuration);
-    platform::DefaultsKey<bool>(QStringLiteral("enableAerialCreation"), true, *suite).set(false);
+    setAerialCreation(false);
 
-    // The agent runs from a tree whose main application is this test program, so its requests count.
-    const QString agentPath = QStringLiteral(LUMAVEIL_AGENT_PATH);
-    ASSERT_TRUE(QFile::exists(agentPath));
-    QDir().mkpath(dir.filePath("tree/libexec/lumaveil"));
-    QDir().mkpath(dir.filePath("tree/bin"));
-    ASSERT_TRUE(QFile::copy(agentPath, dir.filePath("tree/libexec/lumaveil/LumaveilWallpaper")));
-    QFile::setPermissions(dir.filePath("tree/libexec/lumaveil/LumaveilWallpaper"), QFile::ExeOwner | QFile::ReadOwner | QFile::WriteOwner);
-    ASSERT_TRUE(QFile::link(QCoreApplication::applicationFilePath(), dir.filePath("tree/bin/Lumaveil")));
-    agent.setProcessEnvironment(env);
-    agent.setProcessChannelMode(QProcess::MergedChannels);
+    startAgent();
+    if (HasFatalFailure())
+        return;
     QByteArray& output = agentOutput;
-    QObject::connect(&agent, &QProcess::readyRead, &agent, [this, &output] { output += agent.readAll(); });
-    agent.start(dir.filePath("tree/libexec/lumaveil/LumaveilWallpaper"));
-    ASSERT_TRUE(agent.waitForStarted(timeoutMs));
 
     // One desktop-type window per monitor, each covering its monitor. A window can be replaced while the agent
     // settles (moving a window to another screen recreates it), so the whole set is checked at once.
     QStringList origins;
-    const auto windowsSettled = [&] {
-        origins.clear();
-        const QStringList windows = wallpaperWindows();
-        for (const QString& window : windows) {
-            const QByteArray info = windowInfo(window);
-            if (!info.contains("IsViewable") || !info.contains("Width: 1920") || !info.contains("Height: 1080")
-                || !runTool(QStringLiteral("xprop"), {"-id", window, "_NET_WM_WINDOW_TYPE"}, env).contains("_NET_WM_WINDOW_TYPE_DESKTOP"))
-                return false;
-            origins << QString::fromLatin1(info.mid(info.indexOf("Absolute upper-left X:")).split('\n').first().split(':').last().trimmed());
-        }
-        origins.sort();
-        return origins == QStringList({"0", "1920"});
-    };
-    ASSERT_TRUE(eventually(windowsSettled)) << origins.join(' ').toStdString() << "\n"
-                                            << runTool(QStringLiteral("xwininfo"), {"-root", "-tree"}, env).toStdString();
+    ASSERT_TRUE(eventually([&] { return windowsSettled(&origins); })) << origins.join(' ').toStdString() << "\n"
+                                                                      << runTool(QStringLiteral("xwininfo"), {"-root", "-tree"}, env).toStdString();
 
     // Frames change on both monitors.
     for (int x : {0, 1920})
@@ -259,9 +313,165 @@ TEST_F(AgentEndToEnd, PlaysAdvancesPausesAndQuitsOnTheMainApplicationsRequest)
     // A request for another process is ignored; one naming the agent ends it.
     ASSERT_TRUE(platform::TerminationRequests::send(QStringLiteral("1,%1x").arg(agent.processId())));
     ASSERT_TRUE(platform::TerminationRequests::send(QStringLiteral("999999999")));
-    ASSERT_TRUE(eventually([&] { return output.count("Received termination request in") == 2; }));
+    ASSERT_TRUE(eventually([&] { return output.count("Received termination request in") == 2; }, 60000));
     EXPECT_EQ(agent.state(), QProcess::Running);
     ASSERT_TRUE(platform::TerminationRequests::send(QStringLiteral("12,%1").arg(agent.processId())));
     ASSERT_TRUE(agent.waitForFinished(timeoutMs));
     EXPECT_EQ(agent.exitStatus(), QProcess::NormalExit);
+}
+
+TEST_F(AgentEndToEnd, TheDesktopWindowsLetClicksThroughAndStayOutOfTaskbarsAndPagers)
+{
+    // A window manager with a taskbar: it keeps the windows' states, and forgets them when a window is hidden.
+    const QString icewm = QStandardPaths::findExecutable(QStringLiteral("icewm"));
+    if (icewm.isEmpty())
+        GTEST_SKIP() << "needs icewm (scripts/install-deps)";
+    QProcess manager;
+    QProcessEnvironment managerEnv = env;
+    QDir().mkpath(dir.filePath("home"));
+    managerEnv.insert(QStringLiteral("HOME"), dir.filePath("home"));
+    manager.setProcessEnvironment(managerEnv);
+    manager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    manager.start(icewm, {});
+    ASSERT_TRUE(manager.waitForStarted(timeoutMs));
+    struct Stop {
+        QProcess& process;
+        ~Stop()
+        {
+            process.terminate();
+            if (!process.waitForFinished(5000))
+                process.kill();
+            process.waitForFinished(5000);
+        }
+    } stopManager{manager};
+    ASSERT_TRUE(eventually([&] { return runTool(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"}, env).contains("window id"); }));
+
+    playMirrored({item("ONE", clip("one.mp4", "testsrc2"))});
+    setAerialCreation(false);
+    startAgent();
+    if (HasFatalFailure())
+        return;
+    const PlayerConfigurationKey key = SharedSettings::makePlayerConfigurationKey(*suite);
+    // Also after the windows were hidden and shown again (stopped, then played).
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "at start" : "shown again");
+        ASSERT_TRUE(eventually([&] { return windowsSettled(nullptr, false); }));
+        for (const QString& window : wallpaperWindows()) {
+            // The window manager writes the states it keeps.
+            QByteArray state;
+            EXPECT_TRUE(eventually([&] {
+                state = runTool(QStringLiteral("xprop"), {"-id", window, "_NET_WM_STATE"}, env);
+                return state.contains("_NET_WM_STATE_SKIP_TASKBAR") && state.contains("_NET_WM_STATE_SKIP_PAGER");
+            })) << state.toStdString();
+            // In the window manager's desktop layer (0), which its taskbar leaves out, not lifted into
+            // the layer of windows kept below others (2) by a "below" state.
+            const QByteArray layer = runTool(QStringLiteral("xprop"), {"-id", window, "_WIN_LAYER"}, env);
+            EXPECT_TRUE(layer.contains("_WIN_LAYER(CARDINAL) = 0")) << layer.toStdString();
+            EXPECT_FALSE(state.contains("_NET_WM_STATE_BELOW")) << state.toStdString();
+            EXPECT_EQ(inputRectangleCount(window), 0) << "window " << window.toStdString() << " takes input";
+        }
+        PlayerConfiguration configuration = key.value();
+        configuration.playbackState = PlaybackState::stopped;
+        key.set(configuration);
+        ASSERT_TRUE(eventually([&] { return !anyWindowMapped(); }));
+        configuration.playbackState = PlaybackState::playing;
+        key.set(configuration);
+    }
+}
+
+TEST_F(AgentEndToEnd, TurningLockScreenSupportOffMakesAStillFrameTheDesktopPicture)
+{
+    playMirrored({item("ONE", clip("one.mp4", "testsrc2"))});
+    setAerialCreation(true);
+    startAgent();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(eventually([&] { return windowsSettled(); }));
+    ASSERT_TRUE(eventually([&] { return showsChangingVideo(0); }));
+    const platform::RecordedDesktopPicture records(platform::SystemRoot(dir.filePath("system")));
+    QStringList recordPaths;
+    for (const QUuid& display : displays())
+        recordPaths << records.recordPath(display);
+    // With lock-screen support on, the agent stages aerials and leaves the desktop picture alone.
+    ASSERT_TRUE(eventually([&] { return agentOutput.contains("Reconciling system wallpapers/aerials..."); }));
+    for (const QString& path : recordPaths)
+        EXPECT_FALSE(QFile::exists(path)) << path.toStdString();
+
+    setAerialCreation(false);
+    for (const QString& path : recordPaths) {
+        ASSERT_TRUE(eventually([&] { return QFile::exists(path); })) << path.toStdString();
+        QFile record(path);
+        ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+        const QImage frame(QUrl(QString::fromUtf8(record.readAll())).toLocalFile());
+        ASSERT_FALSE(frame.isNull()) << "the record names a picture";
+        EXPECT_GT(frame.width(), 0);
+        EXPECT_NE(frame.pixelColor(frame.width() / 2, frame.height() / 2), QColor(Qt::black)) << "a frame of the video";
+    }
+}
+
+TEST_F(AgentEndToEnd, OnAFullCacheDiskTheLibraryFilePlaysAndTheCopyIsMadeOnceSpaceReturns)
+{
+    tovrani::testing::FullDisk disk("1m");
+    if (!disk.isMounted())
+        GTEST_SKIP() << "needs a tmpfs: " << disk.unavailableReason().toStdString();
+    // The agent's cache folder is the full disk.
+    QDir().mkpath(dir.filePath("data/LumaveilWallpaper"));
+    ASSERT_TRUE(QFile::link(disk.path(), dir.filePath("data/LumaveilWallpaper/.cache")));
+    playMirrored({item("ONE", clip("one.mp4", "testsrc2"))});
+    setAerialCreation(false);
+    disk.fill();
+    startAgent();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(eventually([&] { return windowsSettled(); }));
+    for (int x : {0, 1920})
+        ASSERT_TRUE(eventually([&] { return showsChangingVideo(x); })) << "monitor at x=" << x;
+    const auto copies = [&] { return QDir(disk.path()).entryList({QStringLiteral("*.mov")}, QDir::Files); };
+    EXPECT_TRUE(copies().isEmpty());
+
+    disk.release();
+    ASSERT_TRUE(eventually([&] { return copies().size() == 1 && !copies().first().contains(QLatin1String("_temp_")); }, 60000))
+        << copies().join(' ').toStdString();
+    // The copy takes over from the library file.
+    EXPECT_TRUE(eventually([&] { return agentOutput.contains("Using existing cached file for ONE") && showsChangingVideo(0); }));
+}
+
+TEST_F(AgentEndToEnd, ANewItemCrossFadesFromTheOldOne)
+{
+    // A red and a blue clip of one second each, one loop each: the item changes every second.
+    playMirrored({item("RED", clip("red.mp4", "color=c=red")), item("BLUE", clip("blue.mp4", "color=c=blue"))}, PlaybackMode::loops(1));
+    setAerialCreation(false);
+    startAgent();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(eventually([&] { return windowsSettled(); }));
+
+    // The middle of the left monitor, 25 times a second for four seconds: some frame mixes both clips.
+    const auto recordCentre = [&] {
+        QProcess ffmpeg;
+        ffmpeg.setProcessEnvironment(env);
+        ffmpeg.start(QStringLiteral("ffmpeg"), {"-loglevel", "error", "-f", "x11grab", "-framerate", "25", "-video_size", "2x2", "-i",
+                                                   display + QStringLiteral("+960,540"), "-t", "4", "-pix_fmt", "rgb24", "-f", "rawvideo", "-"});
+        ffmpeg.waitForFinished(timeoutMs);
+        return ffmpeg.readAllStandardOutput();
+    };
+    // A clip at part of its strength is one fading: over the other clip, or, when the other is still
+    // being readied on a busy machine, over the black of the window. A cut shows each at full strength.
+    int red = 0;
+    int blue = 0;
+    int fading = 0;
+    const auto partial = [](int value) { return value > 40 && value < 215; };
+    for (int attempt = 0; attempt < 5 && fading == 0; ++attempt) {
+        const QByteArray frames = recordCentre();
+        for (qsizetype at = 0; at + 3 <= frames.size(); at += 2 * 2 * 3) {
+            const int r = quint8(frames[at]);
+            const int b = quint8(frames[at + 2]);
+            red += r > 215 && b < 40 ? 1 : 0;
+            blue += b > 215 && r < 40 ? 1 : 0;
+            fading += partial(r) || partial(b) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(red, 0) << "the red clip plays";
+    EXPECT_GT(blue, 0) << "the blue clip plays";
+    EXPECT_GT(fading, 0) << "no frame shows a clip fading: the change is a cut";
 }

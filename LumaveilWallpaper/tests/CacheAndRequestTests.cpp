@@ -8,6 +8,7 @@
 #include "Platform/Log/LogSink.h"
 #include "Platform/System/TerminationRequests.h"
 #include "TovraniFoundation/SimpleError.h"
+#include "Testing/FullDisk.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -111,10 +112,29 @@ bool feed(const QString& path, const QByteArray& data, const std::function<void(
     return written;
 }
 
+// Takes any file for a video (the fixtures' files hold a few bytes of text).
+void acceptAnyFile(const QString&) {}
+
 // The cache over `dir`'s "cache" folder, copying from anywhere in `dir`.
-CacheManager::Sources sourcesIn(const QTemporaryDir& dir, CacheManager::Copy copy = {})
+CacheManager::Sources sourcesIn(const QTemporaryDir& dir, CacheManager::Copy copy = {}, CacheManager::Probe probe = &acceptAnyFile)
 {
-    return CacheManager::Sources{{dir.path()}, CacheManager::Sources().maxBytes, std::move(copy)};
+    return CacheManager::Sources{{dir.path()}, CacheManager::Sources().maxBytes, std::move(copy), std::move(probe)};
+}
+
+// A one-second clip made by ffmpeg (its index at the end, as ffmpeg writes it); empty without ffmpeg.
+QByteArray realClip(const QTemporaryDir& dir)
+{
+    const QString path = dir.filePath("made.mov");
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+        {"-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=64x64:rate=10", "-t", "1", "-c:v", "libx264", "-pix_fmt", "yuv420p", path});
+    if (!ffmpeg.waitForFinished(30000) || ffmpeg.exitCode() != 0)
+        return {};
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    const QByteArray data = file.readAll();
+    QFile::remove(path);
+    return data;
 }
 
 } // namespace
@@ -178,7 +198,7 @@ TEST(CacheManagerTest, OnlyRegularFilesOfBoundedSizeInsideTheLibraryFoldersAreCo
     ::mkfifo(QFile::encodeName(library + "/pipe.mov").constData(), 0600);
     ASSERT_TRUE(QFile::link(outside, library + "/link.mov"));
     ASSERT_TRUE(QFile::link(library, dir.filePath("linked-library")));
-    CacheManager cache(dir.filePath("cache"), CacheManager::Sources{{library}, 100, {}});
+    CacheManager cache(dir.filePath("cache"), CacheManager::Sources{{library}, 100, {}, &acceptAnyFile});
 
     const struct {
         const char* name;
@@ -212,6 +232,96 @@ TEST(CacheManagerTest, OnlyRegularFilesOfBoundedSizeInsideTheLibraryFoldersAreCo
     const QStringList folders = CacheManager::defaultSourceFolders();
     qputenv("XDG_DATA_HOME", QFile::encodeName(home));
     EXPECT_EQ(folders, QStringList{library});
+}
+
+TEST(CacheManagerTest, ADamagedVideoIsNamedSoAndNeverKeptInTheCache)
+{
+    QTemporaryDir dir;
+    const QByteArray clip = realClip(dir);
+    if (clip.isEmpty())
+        GTEST_SKIP() << "needs ffmpeg";
+    const QString library = dir.filePath("library");
+    const QString cacheFolder = dir.filePath("cache");
+    CacheManager cache(cacheFolder, CacheManager::Sources{{library}, CacheManager::Sources().maxBytes, {}, {}});
+    const struct {
+        const char* name;
+        QByteArray data;
+    } damaged[] = {
+        {"an empty file", {}},
+        {"a file cut before its index", clip.left(clip.size() / 2)},
+        {"a file that is no video", "just some text, no container"},
+    };
+    for (const auto& c : damaged) {
+        SCOPED_TRACE(c.name);
+        const QString path = write(library + "/LUMA-D.mov", c.data);
+        try {
+            run(cache.cachedURL(item(QStringLiteral("LUMA-D"), path)));
+            ADD_FAILURE() << "resolved";
+        } catch (const CacheError& error) {
+            EXPECT_EQ(error.kind(), CacheError::Kind::damaged);
+            EXPECT_TRUE(error.localizedDescription().startsWith(QStringLiteral("The video file is damaged: ") + path))
+                << error.localizedDescription().toStdString();
+        }
+        EXPECT_TRUE(cacheFiles(cacheFolder).isEmpty());
+    }
+
+    // A copy an earlier run left empty is dropped and made again from the sound library file.
+    const QString sound = write(library + "/LUMA-S.mov", clip);
+    const PlaylistItem item = agenttest::item(QStringLiteral("LUMA-S"), sound);
+    write(QDir(cacheFolder).filePath(CacheManager::cacheFileName(item)), {});
+    const QUrl copy = run(cache.cachedURL(item));
+    EXPECT_EQ(QFileInfo(copy.toLocalFile()).size(), clip.size());
+    EXPECT_EQ(cacheFiles(cacheFolder), QStringList{CacheManager::cacheFileName(item)});
+}
+
+TEST(CacheManagerTest, AnItemOfAMovedLibraryIsFoundByItsIdInTheCurrentLibrary)
+{
+    QTemporaryDir dir;
+    const QString library = dir.filePath("data/Lumaveil/Library/Assets");
+    write(library + "/LUMA-1.mov", "the library's video");
+    const QString elsewhere = write(dir.filePath("elsewhere/LUMA-1.mov"), "someone's file");
+    CacheManager cache(dir.filePath("cache"), CacheManager::Sources{{library}, CacheManager::Sources().maxBytes, {}, &acceptAnyFile});
+    const struct {
+        const char* name;
+        QString url;
+    } moved[] = {
+        {"the folder it named is gone", QStringLiteral("/old/home/.local/share/Lumaveil/Library/Assets/LUMA-1.mov")},
+        {"it names a file outside the library", elsewhere},
+    };
+    for (const auto& c : moved) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(dir.filePath("cache/") + CacheManager::cacheFileName(item(QStringLiteral("LUMA-1"))));
+        const QUrl copy = run(cache.cachedURL(item(QStringLiteral("LUMA-1"), c.url)));
+        QFile file(copy.toLocalFile());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), QByteArray("the library's video"));
+    }
+
+    // An id that is no library file name, or that the library does not hold, is not found.
+    for (const QString& id : {QStringLiteral("../Assets/LUMA-1"), QStringLiteral("LUMA-2")})
+        EXPECT_THROW(run(cache.cachedURL(item(id, QStringLiteral("/old/home/Library/Assets/") + id + QStringLiteral(".mov")))), CacheError)
+            << id.toStdString();
+}
+
+TEST(CacheManagerTest, OnAFullDiskTheLibraryFilePlaysUntilACopyFits)
+{
+    tovrani::testing::FullDisk disk("1m");
+    if (!disk.isMounted())
+        GTEST_SKIP() << "needs a tmpfs: " << disk.unavailableReason().toStdString();
+    QTemporaryDir dir;
+    const QString library = write(dir.filePath("library/LUMA-1.mov"), QByteArray(256 * 1024, 'v'));
+    const QString cacheFolder = disk.path() + QStringLiteral("/cache");
+    CacheManager cache(cacheFolder, sourcesIn(dir));
+    disk.fill();
+    const QUrl played = run(cache.cachedURL(item(QStringLiteral("LUMA-1"), library)));
+    EXPECT_EQ(played, QUrl::fromLocalFile(QFileInfo(library).canonicalFilePath()));
+    EXPECT_FALSE(cache.isCacheFile(played));
+    EXPECT_TRUE(cacheFiles(cacheFolder).isEmpty()) << "no half copy is left";
+
+    disk.release();
+    const QUrl copy = run(cache.cachedURL(item(QStringLiteral("LUMA-1"), library)));
+    EXPECT_TRUE(cache.isCacheFile(copy));
+    EXPECT_EQ(QFileInfo(copy.toLocalFile()).size(), 256 * 1024);
 }
 
 TEST(CacheManagerTest, LeftoverTemporaryCopiesAreRemovedAtStart)

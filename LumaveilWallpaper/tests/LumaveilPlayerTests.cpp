@@ -7,6 +7,9 @@
 
 #include <QTest>
 
+#include <cmath>
+#include <limits>
+
 #include <gtest/gtest.h>
 
 using namespace lumaveil;
@@ -244,7 +247,11 @@ TEST_F(PlayerFixture, CoveringPausesHalfASecondLaterAndUncoveringResumesAtOnce)
         std::function<void(bool)> cover;
     };
     const Case cases[] = {
-        {"a window over most of the display", [this](bool on) { occlusion.setWindows(on ? QList<QRect>{QRect(0, 0, 600, 360)} : QList<QRect>{}); }},
+        {"a window over the whole display", [this](bool on) { occlusion.setWindows(on ? QList<QRect>{QRect(-10, -10, 700, 400)} : QList<QRect>{}); }},
+        {"two windows that together hide it",
+            [this](bool on) {
+                occlusion.setWindows(on ? QList<QRect>{QRect(0, 0, 400, 360), QRect(300, 0, 340, 360)} : QList<QRect>{});
+            }},
         {"the lock screen", [this](bool on) { screenLock.lock(on); }},
     };
     for (const Case& test : cases) {
@@ -274,6 +281,21 @@ TEST_F(PlayerFixture, CoveringPausesHalfASecondLaterAndUncoveringResumesAtOnce)
     }
 }
 
+TEST_F(PlayerFixture, APartlyVisibleDisplayKeepsPlaying)
+{
+    start(mirrored(PlaybackMode::loops(5)));
+    advance(clock, 500);
+    ASSERT_TRUE(backends.back()->playing);
+    // All but a strip of ten pixels, in one window or in several.
+    for (const QList<QRect>& windows : {QList<QRect>{QRect(0, 0, 630, 360)}, QList<QRect>{QRect(0, 0, 640, 200), QRect(0, 210, 640, 150)},
+             QList<QRect>{QRect(0, 0, 640, 350), QRect(700, 350, 100, 100)}}) {
+        occlusion.setWindows(windows);
+        advance(clock, 1000);
+        EXPECT_FALSE(player->playerView().isPaused()) << windows.size() << " window(s)";
+        EXPECT_TRUE(backends.back()->playing);
+    }
+}
+
 TEST_F(PlayerFixture, SleepPausesAndStopsTheTimerUntilWake)
 {
     start(mirrored(PlaybackMode::duration(30)));
@@ -299,7 +321,11 @@ TEST_F(PlayerFixture, OnlyAPrimaryPlayerInDurationModeRunsATimer)
     };
     const Case cases[] = {
         {"duration(30)", PlaybackMode::duration(30), true, true, 30000, 1},
-        {"duration(0) plays the shortest offered duration", PlaybackMode::duration(0), true, true, 30000, 1},
+        {"duration(0) never advances", PlaybackMode::duration(0), true, false, hourMs, 0},
+        {"a negative duration never advances", PlaybackMode::duration(-30), true, false, hourMs, 0},
+        {"a duration that is not a number never advances", PlaybackMode::duration(std::nan("")), true, false, hourMs, 0},
+        {"an endless duration never advances", PlaybackMode::duration(std::numeric_limits<double>::infinity()), true, false, hourMs, 0},
+        {"a short duration", PlaybackMode::duration(0.5), true, true, 500, 1},
         {"a duration longer than any timer waits", PlaybackMode::duration(1e300), true, true, hourMs, 0},
         {"loops", PlaybackMode::loops(3), true, false, hourMs, 0},
         {"not primary", PlaybackMode::duration(30), false, false, hourMs, 0},
@@ -343,24 +369,30 @@ TEST_F(PlayerFixture, WhileStoppedOcclusionLeavesTheViewPausedAndTheWindowFadesO
         [](const platform::LogRecord& r) { return r.message.contains(QStringLiteral("Player is not in playing state, skipping pause update")); }));
 }
 
-TEST_F(PlayerFixture, OnlyAPlayerMadeWithoutAerialCreationHandsFramesToTheDesktopPicture)
+TEST_F(PlayerFixture, FramesBecomeTheDesktopPictureExactlyWhileAerialCreationIsOff)
 {
-    // Made while aerial creation is on: never, also once it is turned off and a frame is asked for.
+    // Made while aerial creation is on: nothing, until it is turned off and a frame is asked for.
     setAerialCreation(true);
     start(mirrored(PlaybackMode::loops(5)));
     advance(clock, 1500);
+    EXPECT_TRUE(appliedSnapshots.empty());
     setAerialCreation(false);
     tovrani::spawn(player->captureSnapshot());
     advance(clock, 1500);
-    EXPECT_TRUE(player->playerView().snapshotImage.value().has_value()) << "the view still captures";
-    EXPECT_TRUE(appliedSnapshots.empty());
+    EXPECT_EQ(appliedSnapshots, std::vector<QString>{QStringLiteral("Display")});
     player.reset();
 
-    // Made while it is off: the frame after the first item, then every requested one.
+    // Made while it is off: the frame after the first item, then every requested one, until it is on again.
+    appliedSnapshots.clear();
     start(mirrored(PlaybackMode::loops(5)));
     advance(clock, 1500);
     EXPECT_EQ(appliedSnapshots, std::vector<QString>{QStringLiteral("Display")});
     backends.back()->frame = redFrame(); // the fake hands its frame out once
+    tovrani::spawn(player->captureSnapshot());
+    advance(clock, 1500);
+    EXPECT_EQ(appliedSnapshots.size(), 2u);
+    setAerialCreation(true);
+    backends.back()->frame = redFrame();
     tovrani::spawn(player->captureSnapshot());
     advance(clock, 1500);
     EXPECT_EQ(appliedSnapshots.size(), 2u);

@@ -1,9 +1,13 @@
 #include "AgentTestSupport.h"
 
 #include "LumaveilWallpaper/AgentText.h"
+#include "LumaveilWallpaper/CacheManager.h"
 #include "LumaveilWallpaper/PlayerCoordinator.h"
 #include "Platform/Log/LogSink.h"
 #include "TovraniFoundation/SimpleError.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +54,11 @@ struct CoordinatorFixture : ::testing::Test {
     std::shared_ptr<DaemonManaging> daemon;
     std::optional<tovrani::FakeClock*> aerialDelayClock;
     std::unique_ptr<PlayerCoordinator> coordinator;
+    bool diskFull = false;
+    qint64 freeBytes = 0;
+
+    // The library file of the item "large" (64 KiB), played while its copy does not fit.
+    QString largeLibraryFile() const { return dir.filePath("library/large.mov"); }
 
     void SetUp() override
     {
@@ -70,6 +79,11 @@ struct CoordinatorFixture : ::testing::Test {
             ++resolves;
             if (item.lumaveilId == QLatin1String("missing"))
                 throw tovrani::SimpleError::error(QStringLiteral("Asset not found"));
+            if (item.lumaveilId == QLatin1String("damaged"))
+                throw CacheError::damaged(QStringLiteral("/library/damaged.mov"), QStringLiteral("the file is empty"));
+            // The copy cannot be made until the test frees the disk: the library file plays meanwhile.
+            if (item.lumaveilId == QLatin1String("large") && diskFull)
+                co_return QUrl::fromLocalFile(largeLibraryFile());
             if (item.lumaveilId.startsWith(QLatin1String("slow"))) {
                 auto copying = tovrani::sleep(clock, tovrani::Milliseconds(500), tovrani::CancellationToken());
                 co_await std::move(copying);
@@ -101,6 +115,8 @@ struct CoordinatorFixture : ::testing::Test {
             co_return AerialReconciliationResult{};
         };
         env.isLegacyAerialMode = [this] { return legacy; };
+        env.isProvisional = [this](const QUrl& url) { return url.toLocalFile() == largeLibraryFile(); };
+        env.freeCacheBytes = [this] { return freeBytes; };
         env.daemonManager = [this] { return daemon; };
         coordinator = std::make_unique<PlayerCoordinator>(env);
     }
@@ -206,7 +222,7 @@ TEST_F(CoordinatorFixture, ModelsFollowQueuesAndUnresolvableItems)
     outOfRange.individual[displayB] = queue({item("two")});
     outOfRange.individual[displayB].index = 1;
     PlayerConfiguration unresolvable = individual;
-    unresolvable.individual[displayB] = queue({item("missing")});
+    unresolvable.individual[displayB] = queue({item("missing"), item("damaged")});
     PlayerConfiguration mirroredDisabled = mirrored({item("one")});
     mirroredDisabled.mirrored.isDisabled = true;
     const std::vector<Case> cases = {
@@ -214,7 +230,7 @@ TEST_F(CoordinatorFixture, ModelsFollowQueuesAndUnresolvableItems)
         {"mirrored: the queue's own disabled flag is not consulted", mirroredDisabled, {displayA, displayB}},
         {"individual: a display without a queue has none", individual, {displayA}},
         {"individual: index equal to the item count", outOfRange, {displayA}},
-        {"individual: an item that cannot be resolved", unresolvable, {displayA}},
+        {"individual: a queue of items that cannot be resolved", unresolvable, {displayA}},
     };
     start();
     for (const Case& c : cases) {
@@ -228,6 +244,85 @@ TEST_F(CoordinatorFixture, ModelsFollowQueuesAndUnresolvableItems)
         for (const auto& [id, model] : coordinator->playerModels())
             EXPECT_FALSE(model->isIndividuallyDisabled.value()) << c.name;
     }
+}
+
+TEST_F(CoordinatorFixture, AnItemThatCannotBePreparedIsPassedOverAndTheReasonReachesTheApp)
+{
+    const PlaybackProblemsKey problems = SharedSettings::makePlaybackProblemsKey(suite);
+    PlayerConfiguration configuration;
+    configuration.mode = DisplayMode::individual;
+    configuration.playbackState = PlaybackState::playing;
+    configuration.individual[displayA] = queue({item("damaged"), item("two")});
+    configuration.individual[displayB] = queue({item("missing")});
+    save(configuration);
+    start();
+    advance(clock, 300);
+
+    ASSERT_EQ(coordinator->playerModels().count(displayA), 1u);
+    EXPECT_EQ(coordinator->playerModels().at(displayA)->originalContent.value().lumaveilId, QStringLiteral("two"));
+    EXPECT_EQ(coordinator->playerModels().count(displayB), 0u);
+    const PlaybackProblems reported = problems.value();
+    ASSERT_EQ(reported.size(), 2u);
+    EXPECT_EQ(reported.at(AgentText::uuidText(displayA)),
+        QStringLiteral("\u201Cdamaged\u201D can\u2019t be played: its video file is damaged. Playing \u201Ctwo\u201D instead."));
+    EXPECT_TRUE(reported.at(AgentText::uuidText(displayB)).startsWith(QStringLiteral("\u201Cmissing\u201D can\u2019t be played: ")));
+
+    // Once the queues hold playable items, the reports go.
+    configuration.individual[displayA] = queue({item("two")});
+    configuration.individual[displayB] = queue({item("one")});
+    save(configuration);
+    advance(clock, 300);
+    EXPECT_TRUE(problems.value().empty());
+    EXPECT_EQ(coordinator->players().size(), 2u);
+}
+
+TEST_F(CoordinatorFixture, AFailedPreparationIsRetriedWithAGrowingWaitAndAtOnceWhenTheDiskGainsSpace)
+{
+    QDir().mkpath(dir.filePath("library"));
+    QFile large(largeLibraryFile());
+    ASSERT_TRUE(large.open(QIODevice::WriteOnly));
+    large.write(QByteArray(64 * 1024, 'v'));
+    large.close();
+    diskFull = true;
+    save(mirrored({item("large")}));
+    start();
+    std::vector<qint64> reconciledAt;
+    QObject::connect(coordinator.get(), &PlayerCoordinator::reconciled, [&] { reconciledAt.push_back(clock.now().count()); });
+    advance(clock, 300);
+    ASSERT_EQ(coordinator->players().size(), 2u) << "the library file plays while no copy can be made";
+    EXPECT_EQ(coordinator->playerModels().at(displayA)->resolvedVideoURL.value(), QUrl::fromLocalFile(largeLibraryFile()));
+    ASSERT_EQ(coordinator->pendingRetryDelay(), PlayerCoordinator::firstRetryDelay);
+    // The first pass armed the retry; later passes before it (the start's own) leave it as it is.
+    ASSERT_GE(reconciledAt.size(), 1u);
+    reconciledAt.resize(1);
+
+    // Nothing changes: each retry waits twice as long as the one before, never longer than the bound.
+    const std::vector<qint64> expected = {5000, 10000, 20000, 40000, 80000, 120000, 120000};
+    for (size_t i = 0; i < expected.size(); ++i) {
+        for (int step = 0; step < 1300 && reconciledAt.size() < i + 2; ++step)
+            advance(clock, 100);
+        ASSERT_EQ(reconciledAt.size(), i + 2);
+        const qint64 gap = reconciledAt[i + 1] - reconciledAt[i];
+        EXPECT_GE(gap, expected[i]) << "retry " << i;
+        EXPECT_LE(gap, expected[i] + 200) << "retry " << i;
+    }
+
+    // Some space comes back, too little for the copy: nothing is tried before the next wait ends.
+    int before = coordinator->reconcileCount();
+    freeBytes += 1000;
+    advance(clock, 3 * int(PlayerCoordinator::diskCheckInterval.count()));
+    EXPECT_EQ(coordinator->reconcileCount(), before);
+
+    // Room for the copy: the next disk check retries at once and the copy replaces the library file.
+    before = coordinator->reconcileCount();
+    diskFull = false;
+    freeBytes += 1 << 20;
+    advance(clock, int(PlayerCoordinator::diskCheckInterval.count()) + 200);
+    EXPECT_EQ(coordinator->reconcileCount(), before + 1);
+    EXPECT_EQ(coordinator->playerModels().at(displayA)->resolvedVideoURL.value(), QUrl::fromLocalFile(QStringLiteral("/cache/large.mov")));
+    EXPECT_FALSE(coordinator->pendingRetryDelay());
+    advance(clock, 200000);
+    EXPECT_EQ(coordinator->reconcileCount(), before + 1) << "nothing more to retry";
 }
 
 TEST(PrimarySetTest, MirroredPicksTheMainScreenElseTheFirstUuidTextIndividualPicksAll)

@@ -1,5 +1,7 @@
 #include "Platform/Screens/OcclusionMonitor.h"
 
+#include <QRegion>
+
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -60,12 +62,17 @@ OcclusionMonitor& OcclusionMonitor::system()
     return *monitor;
 }
 
-bool OcclusionMonitor::covers(const QRect& window, const QRect& area)
+bool OcclusionMonitor::covers(const QList<QRect>& windows, const QRect& area)
 {
     if (area.isEmpty())
         return false;
-    const QRect overlap = window.intersected(area);
-    return qint64(overlap.width()) * overlap.height() * 2 > qint64(area.width()) * area.height();
+    QRegion visible(area);
+    for (const QRect& window : windows) {
+        visible -= window;
+        if (visible.isEmpty())
+            return true;
+    }
+    return false;
 }
 
 X11OcclusionMonitor::X11OcclusionMonitor(QObject* parent) : OcclusionMonitor(parent), m_connection(std::make_unique<Connection>())
@@ -103,11 +110,7 @@ X11OcclusionMonitor::~X11OcclusionMonitor()
 
 bool X11OcclusionMonitor::isCovered(const QRect& area) const
 {
-    for (const QRect& window : m_windows) {
-        if (covers(window, area))
-            return true;
-    }
-    return false;
+    return covers(m_windows, area);
 }
 
 void X11OcclusionMonitor::refresh()
@@ -145,11 +148,7 @@ void X11OcclusionMonitor::refresh()
 
 bool FakeOcclusionMonitor::isCovered(const QRect& area) const
 {
-    for (const QRect& window : m_windows) {
-        if (covers(window, area))
-            return true;
-    }
-    return false;
+    return covers(m_windows, area);
 }
 
 } // namespace platform

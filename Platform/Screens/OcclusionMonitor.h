@@ -9,8 +9,8 @@
 
 namespace platform {
 
-// Tells whether an area of the desktop is covered by other windows. A display counts as covered when one
-// normal, non-hidden window of the current workspace covers most of it.
+// Tells whether an area of the desktop is covered by other windows. A display counts as covered only when
+// no part of it is visible: the normal, non-hidden windows of the current workspace together cover all of it.
 class OcclusionMonitor : public QObject {
     Q_OBJECT
 
@@ -22,8 +22,8 @@ public:
     // The process's monitor over the X11 window manager's client list (never covers anything without one).
     static OcclusionMonitor& system();
 
-    // More than half of `area` lies inside `window`.
-    static bool covers(const QRect& window, const QRect& area);
+    // Every pixel of `area` lies inside one of `windows` (an empty area is never covered).
+    static bool covers(const QList<QRect>& windows, const QRect& area);
 
 Q_SIGNALS:
     // The covering windows changed; callers re-ask isCovered().

@@ -30,6 +30,16 @@ PlayerTabModel::PlayerTabModel(NowPlayingContext context, PlayerItem playerItem,
                 self->refresh();
         })
         .store(m_subscriptions);
+    // The agent's reports of displays it cannot show their items on.
+    SharedSettings::makePlaybackProblemsKey(m_context.player->suite())
+        .changes(true)
+        .sink([self](const platform::KeyChange<PlaybackProblems>& change) {
+            if (!self)
+                return;
+            self->m_problems = change.newValue;
+            self->refresh();
+        })
+        .store(m_subscriptions);
     if (m_context.playlists)
         m_context.playlists->allPlaylists()
             .publisher()
@@ -50,7 +60,7 @@ std::optional<PlaylistItem> PlayerTabModel::currentItem(const PlayerArrangement&
 }
 
 PlayerTabModel::Display PlayerTabModel::derive(const PlayerItem& playerItem, const std::optional<PlaylistItem>& playlistItem,
-    const PlayerConfiguration& configuration, const std::vector<Playlist>& playlists, double speed)
+    const PlayerConfiguration& configuration, const std::vector<Playlist>& playlists, double speed, const PlaybackProblems& problems)
 {
     const bool mirrored = configuration.mode == DisplayMode::mirrored;
     const PlayerQueue* queue = nullptr;
@@ -75,6 +85,17 @@ PlayerTabModel::Display PlayerTabModel::derive(const PlayerItem& playerItem, con
         display.subtitle = playlistItem->title;
     else
         display.subtitle = tr("Not Playing");
+    std::optional<QString> problem;
+    if (mirrored) {
+        if (!problems.empty())
+            problem = problems.begin()->second;
+    } else if (const auto it = problems.find(playerItem.id().toString(QUuid::WithoutBraces).toUpper()); it != problems.end()) {
+        problem = it->second;
+    }
+    if (problem && configuration.playbackState == PlaybackState::playing) {
+        display.subtitle = *problem;
+        display.hasProblem = true;
+    }
     if (playlistItem) {
         display.thumbnailUrl = playlistItem->thumbnailUrl;
         if (speed != 1.0)
@@ -113,7 +134,7 @@ void PlayerTabModel::refresh()
     const std::vector<Playlist> none;
     const std::vector<Playlist>& playlists = m_context.playlists ? m_context.playlists->allPlaylists().value() : none;
     const double speed = m_playlistItem ? m_context.player->speedPreferences().speed(m_playlistItem->lumaveilId) : 1.0;
-    Display display = derive(m_playerItem, m_playlistItem, m_configuration, playlists, speed);
+    Display display = derive(m_playerItem, m_playlistItem, m_configuration, playlists, speed, m_problems);
     if (display == m_display)
         return;
     m_display = std::move(display);

@@ -7,6 +7,7 @@
 #include "Lumaveil/Playback/Playlist.h"
 #include "Lumaveil/Playback/PlayerArrangement.h"
 #include "Lumaveil/Playback/PlayerConfiguration.h"
+#include "Lumaveil/Playback/SharedSettings.h"
 #include "TovraniFoundation/Publisher.h"
 
 #include <QObject>
@@ -30,6 +31,7 @@ class PlayerTabModel : public QObject {
     Q_PROPERTY(bool showsSpeed READ showsSpeed NOTIFY changed)
     Q_PROPERTY(QString speedLabel READ speedLabel NOTIFY changed)
     Q_PROPERTY(QString speedHelp READ speedHelp NOTIFY changed)
+    Q_PROPERTY(bool hasProblem READ hasProblem NOTIFY changed)
 
 public:
     // What the tab shows, derived from its states.
@@ -38,13 +40,17 @@ public:
         QString subtitle;
         QUrl thumbnailUrl;
         std::optional<double> speed;
+        // The subtitle is the agent's reason why the display does not show its item.
+        bool hasProblem = false;
         bool operator==(const Display&) const = default;
     };
 
     PlayerTabModel(NowPlayingContext context, PlayerItem playerItem, QObject* parent = nullptr);
 
+    // `problems` are the agent's reports by display UUID text; one for this display (any display while
+    // mirrored) takes the subtitle's place.
     static Display derive(const PlayerItem& playerItem, const std::optional<PlaylistItem>& playlistItem, const PlayerConfiguration& configuration,
-        const std::vector<Playlist>& playlists, double speed);
+        const std::vector<Playlist>& playlists, double speed, const PlaybackProblems& problems = {});
     // The playing item of the arrangement's player with this id; none when no player matches.
     static std::optional<PlaylistItem> currentItem(const PlayerArrangement& arrangement, const QUuid& playerId);
 
@@ -62,6 +68,7 @@ public:
     QUrl thumbnailUrl() const { return m_display.thumbnailUrl; }
     bool hasThumbnail() const { return !m_display.thumbnailUrl.isEmpty(); }
     bool showsSpeed() const { return m_display.speed.has_value(); }
+    bool hasProblem() const { return m_display.hasProblem; }
     QString speedLabel() const;
     QString speedHelp() const;
 
@@ -80,6 +87,7 @@ private:
     std::optional<PlaylistItem> m_playlistItem;
     PlayerConfiguration m_configuration;
     Display m_display;
+    PlaybackProblems m_problems;
     std::vector<tovrani::Cancellable> m_subscriptions;
 };
 

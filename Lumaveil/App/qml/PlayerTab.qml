@@ -76,11 +76,18 @@ IdealOrSmallerWidth {
             }
             Text {
                 objectName: "playerTabSubtitle"
+                readonly property bool hasProblem: (root.tab ? root.tab.hasProblem : false)
                 text: (root.tab ? root.tab.subtitle : "")
                 textFormat: Text.PlainText
                 font.pixelSize: 11
                 font.letterSpacing: -0.15
-                color: Theme.blend(Theme.labelColor, 0.5, Theme.secondaryLabelColor)
+                // The agent's reason for an empty desktop can be long: cut to the bar, whole in the tooltip.
+                elide: Text.ElideRight
+                Layout.maximumWidth: hasProblem ? 240 : -1
+                color: hasProblem ? Theme.redColorLighter : Theme.blend(Theme.labelColor, 0.5, Theme.secondaryLabelColor)
+                ToolTip.text: text
+                ToolTip.visible: hasProblem && problemHover.hovered && truncated
+                HoverHandler { id: problemHover }
             }
         }
 

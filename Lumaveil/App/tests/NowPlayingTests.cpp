@@ -246,6 +246,49 @@ TEST(NowPlayingTabs, SubtitleNamesThePlaylistElseTheItemElseNotPlaying)
     }
 }
 
+TEST(NowPlayingTabs, TheAgentsReasonForAnEmptyDesktopTakesTheSubtitleWhilePlaying)
+{
+    PlayerConfiguration configuration = individualWith({{u1, queueOf({"a"})}, {u2, queueOf({"b"})}});
+    configuration.playbackState = PlaybackState::playing;
+    NowPlayingWorld world(configuration);
+    PlayerBarModel bar(world.context());
+    ASSERT_EQ(bar.count(), 2);
+    PlayerTabModel* tab = bar.tab(0)->playerItem().id() == u1 ? bar.tab(0) : bar.tab(1);
+    PlayerTabModel* other = tab == bar.tab(0) ? bar.tab(1) : bar.tab(0);
+    ASSERT_EQ(tab->subtitle(), "Title a");
+
+    const QString reason = QStringLiteral("\u201CTitle a\u201D can\u2019t be played: its video file is damaged.");
+    const PlaybackProblemsKey problems = SharedSettings::makePlaybackProblemsKey(world.suite);
+    problems.set({{u1.toString(QUuid::WithoutBraces).toUpper(), reason}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->subtitle() == reason; }, 5000));
+    EXPECT_TRUE(tab->hasProblem());
+    EXPECT_EQ(other->subtitle(), "Title b");
+    EXPECT_FALSE(other->hasProblem());
+
+    // Stopped, the bar does not claim to play: the reason gives way.
+    world.player->toggleGlobalPlayback();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tab->hasProblem(); }, 5000));
+    EXPECT_EQ(tab->subtitle(), "Title a");
+    world.player->toggleGlobalPlayback();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->hasProblem(); }, 5000));
+
+    // The agent took the report back.
+    problems.set({});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tab->hasProblem(); }, 5000));
+    EXPECT_EQ(tab->subtitle(), "Title a");
+
+    // Mirrored, the one tab carries any display's reason.
+    const PlaybackProblems mirroredReport{{u2.toString(QUuid::WithoutBraces).toUpper(), reason}};
+    PlayerConfiguration mirrored;
+    mirrored.mode = DisplayMode::mirrored;
+    mirrored.playbackState = PlaybackState::playing;
+    mirrored.mirrored = queueOf({"a"});
+    const PlayerItem player(u1, world.s1, PlayerItemState{mirrored.mirrored.currentItem()});
+    const auto display = PlayerTabModel::derive(player, mirrored.mirrored.currentItem(), mirrored, {}, 1.0, mirroredReport);
+    EXPECT_EQ(display.subtitle, reason);
+    EXPECT_TRUE(display.hasProblem);
+}
+
 TEST(NowPlayingTabs, ADesktopSpeedOtherThanNormalShowsItsLabelAndHelp)
 {
     NowPlayingWorld world(individualWith({{u1, queueOf({"a"})}}));
