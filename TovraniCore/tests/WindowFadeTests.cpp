@@ -88,8 +88,10 @@ TEST(WindowFadeTest, TimingCurvesAndLevelsAfterShowing)
         Qt::WindowFlags absent;
     };
     const Case cases[] = {
-        {WindowLevel::desktop, Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint, Qt::WindowStaysOnTopHint},
-        {WindowLevel::desktopPicture, Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint, Qt::WindowStaysOnTopHint},
+        // Desktop-type windows lie below everything by their type; a "below" state would put them in a
+        // window manager's lower layer, which lists them in its taskbar.
+        {WindowLevel::desktop, Qt::FramelessWindowHint, Qt::WindowStaysOnTopHint | Qt::WindowStaysOnBottomHint},
+        {WindowLevel::desktopPicture, Qt::FramelessWindowHint, Qt::WindowStaysOnTopHint | Qt::WindowStaysOnBottomHint},
         {WindowLevel::backstopMenu, Qt::WindowStaysOnBottomHint, Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint},
         {WindowLevel::overlay, Qt::WindowStaysOnTopHint, Qt::WindowStaysOnBottomHint},
     };

@@ -61,7 +61,7 @@ struct PublishFormTest : ::testing::Test {
         row.title = QStringLiteral("Northern Lights");
         row.categoryIdentifier = QStringLiteral("sci-fi");
         row.tags = QStringLiteral("aurora,night");
-        row.thumbnailTimestamp = -2;
+        row.thumbnailTimestamp = 0;
         world.store.saveLumaveil(row);
         return row;
     }
