@@ -1,4 +1,5 @@
 #include "Lumaveil/App/tests/DetailTestSupport.h"
+#include "Lumaveil/App/tests/AppTestSupport.h"
 
 #include "Lumaveil/App/Hero/DiscoverHeroMediaStore.h"
 #include "Lumaveil/App/Root/BrowserDestination.h"
@@ -177,6 +178,24 @@ TEST_F(DetailRender, ThePublishFormInLightAndDark)
         EXPECT_TRUE(QQmlProperty::read(harness.find<QQuickItem>("publishLumaveilPublish"), QStringLiteral("enabled")).toBool());
         EXPECT_EQ(harness.find<QQuickItem>("publishLumaveilCard")->width(), 340);
         save(harness, QStringLiteral("publish-%1").arg(dark ? "dark" : "light"));
+
+        // The category list, opened by a click, shows "Movies & TV" with its "&".
+        QQuickItem* category = harness.find<QQuickItem>("communityCategoryButton");
+        ASSERT_NE(category, nullptr);
+        const QPoint at = category->mapToScene(QPointF(category->width() / 2, category->height() / 2)).toPoint();
+        QTest::mouseMove(harness.window(), at);
+        QTest::mouseClick(harness.window(), Qt::LeftButton, {}, at);
+        QQuickItem* movies = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                movies = harness.find<QQuickItem>("communityCategory_movies-tv");
+                return tovrani::QuickHarness::isShown(movies);
+            },
+            5000))
+            << "the category list did not open";
+        EXPECT_TRUE(apptest::drawsLabel(movies, QStringLiteral("Movies & TV")));
+        harness.waitForFrame();
+        save(harness, QStringLiteral("publish-categories-%1").arg(dark ? "dark" : "light"));
     }
 }
 

@@ -55,12 +55,25 @@ struct DiscoverWindow : appflow::AppFlow {
     void hover(QQuickItem* target) const { QTest::mouseMove(window, centre(target)); }
     QString dumpControls() const
     {
-        auto* state = qobject_cast<DiscoverShelfControlsState*>(QQmlProperty::read(item(QStringLiteral("discoverView")), QStringLiteral("controlsState")).value<QObject*>());
+        auto* state = qobject_cast<DiscoverShelfControlsState*>(
+            QQmlProperty::read(item(QStringLiteral("discoverView")), QStringLiteral("controlsState")).value<QObject*>());
         if (!state)
             return QStringLiteral("no state");
-        QString text = QStringLiteral("origin %1,%2 hovered %3 pointer %4,%5; ").arg(state->hostGlobalOrigin().x()).arg(state->hostGlobalOrigin().y()).arg(state->hoveredSectionIDText()).arg(state->pointerLocation() ? state->pointerLocation()->x() : -1).arg(state->pointerLocation() ? state->pointerLocation()->y() : -1);
+        QString text = QStringLiteral("origin %1,%2 hovered %3 pointer %4,%5; ")
+                           .arg(state->hostGlobalOrigin().x())
+                           .arg(state->hostGlobalOrigin().y())
+                           .arg(state->hoveredSectionIDText())
+                           .arg(state->pointerLocation() ? state->pointerLocation()->x() : -1)
+                           .arg(state->pointerLocation() ? state->pointerLocation()->y() : -1);
         for (const auto& [id, source] : state->sources())
-            text += QStringLiteral("%1 [%2,%3 %4x%5 L%6 R%7] ").arg(id).arg(source.frame.x()).arg(source.frame.y()).arg(source.frame.width()).arg(source.frame.height()).arg(source.showsLeft).arg(source.showsRight);
+            text += QStringLiteral("%1 [%2,%3 %4x%5 L%6 R%7] ")
+                        .arg(id)
+                        .arg(source.frame.x())
+                        .arg(source.frame.y())
+                        .arg(source.frame.width())
+                        .arg(source.frame.height())
+                        .arg(source.showsLeft)
+                        .arg(source.showsRight);
         return text;
     }
 };
@@ -109,8 +122,8 @@ TEST_F(DiscoverWindow, TheHeroArrowsPageTheOverlayItsButtonAndThePreviewTogether
             [&] {
                 page = shownPage();
                 return controller->property("settledIndex").toInt() == index && page.overlayTitles == expected.overlayTitles
-                    && page.buttonTargets == expected.buttonTargets && page.mediaItem == expected.mediaItem
-                    && page.playingPreview == expected.playingPreview;
+                       && page.buttonTargets == expected.buttonTargets && page.mediaItem == expected.mediaItem
+                       && page.playingPreview == expected.playingPreview;
             },
             20000);
         EXPECT_TRUE(agrees) << "settled on " << controller->property("settledIndex").toInt() << "; titles "

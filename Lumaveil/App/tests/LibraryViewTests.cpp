@@ -1,4 +1,5 @@
 #include "Lumaveil/App/tests/LibraryTestSupport.h"
+#include "Lumaveil/App/tests/AppTestSupport.h"
 
 #include "Lumaveil/App/Library/LibraryPreviewPlayers.h"
 #include "Lumaveil/App/Library/LibraryQuickLookModel.h"
@@ -19,7 +20,6 @@
 #include <QPainter>
 #include <QQuickItem>
 #include <QElapsedTimer>
-#include <QFontMetricsF>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QTest>
@@ -194,21 +194,6 @@ TEST_F(LibraryViewFixture, MultiSelectionDeleteThroughItsConfirmation)
     ASSERT_TRUE(QTest::qWaitFor([&] { return cellAt(0) && cellAt(0)->property("itemId") == "d2" && !cellAt(1); }, 5000));
 }
 
-// Whether a control draws `words` as its label: its style's label takes "&" as a shortcut mark and
-// drops it from what it draws, so the drawn line is as wide as `words` only when every "&" shows.
-bool drawsLabel(QQuickItem* control, const QString& words)
-{
-    for (QQuickItem* child : control->childItems()) {
-        if (child->inherits("QQuickText") && child->isVisible()) {
-            const QFontMetricsF metrics(child->property("font").value<QFont>());
-            return std::abs(child->property("contentWidth").toDouble() - metrics.horizontalAdvance(words)) < 1;
-        }
-        if (drawsLabel(child, words))
-            return true;
-    }
-    return false;
-}
-
 TEST_F(LibraryViewFixture, TheMenuOpensOnEveryRightClickAndShowsAmpersandsInNames)
 {
     world.playlists.push_back(Playlist::make(QStringLiteral("Rock & Roll"), {}));
@@ -252,7 +237,7 @@ TEST_F(LibraryViewFixture, TheMenuOpensOnEveryRightClickAndShowsAmpersandsInName
             },
             3000))
             << "the submenu did not open";
-        EXPECT_TRUE(drawsLabel(playlist, QStringLiteral("Rock & Roll")));
+        EXPECT_TRUE(apptest::drawsLabel(playlist, QStringLiteral("Rock & Roll")));
         QMetaObject::invokeMethod(menu, "close");
         ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->property("visible").toBool(); }, 3000));
     }
