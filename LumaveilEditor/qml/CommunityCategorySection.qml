@@ -73,7 +73,8 @@ ColumnLayout {
                 delegate: MenuItem {
                     required property var modelData
                     objectName: "communityCategory_" + modelData.identifier
-                    text: modelData.title
+                    // "&" ("Movies & TV") is shown, not taken as a shortcut mark.
+                    text: modelData.title.replace(/&/g, "&&")
                     icon.source: IconRegistry.url(modelData.symbol)
                     onTriggered: section.fields.categoryIdentifier = modelData.identifier
                 }

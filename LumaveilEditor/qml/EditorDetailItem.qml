@@ -40,6 +40,9 @@ RowLayout {
             font.pointSize: 11
             font.weight: Font.Medium
             color: Theme.labelColor
+            // A narrow pane shrinks the value before it cuts it ("1920×1080", not "1920×1…").
+            fontSizeMode: Text.HorizontalFit
+            minimumPointSize: 8
             elide: Text.ElideRight
             maximumLineCount: 1
         }
@@ -52,6 +55,8 @@ RowLayout {
             textFormat: Text.PlainText
             font: valueText.font
             color: valueText.color
+            fontSizeMode: Text.HorizontalFit
+            minimumPointSize: 8
             elide: Text.ElideRight
             maximumLineCount: 1
         }

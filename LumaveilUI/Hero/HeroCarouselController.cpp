@@ -21,6 +21,14 @@ void HeroCarouselController::setItemIds(const QStringList& ids)
     if (ids == m_ids)
         return;
     m_ids = ids;
+    // New items keep the page the user is on while it is still among them.
+    if (m_currentId && m_ids.contains(*m_currentId)) {
+        if (!m_settledId || !m_ids.contains(*m_settledId))
+            m_settledId = m_currentId;
+        Q_EMIT itemsChanged();
+        placeOnCurrentPage();
+        return;
+    }
     resetSelection();
 }
 
@@ -29,6 +37,11 @@ void HeroCarouselController::setInitialItemId(const QString& id)
     if (id == m_initialId)
         return;
     m_initialId = id;
+    // The page shown already is the one asked for (the page reports where the user came to rest).
+    if (m_currentId && *m_currentId == id && m_ids.contains(id)) {
+        Q_EMIT itemsChanged();
+        return;
+    }
     resetSelection();
 }
 
@@ -39,9 +52,22 @@ void HeroCarouselController::resetSelection()
     else
         m_currentId = m_ids.contains(m_initialId) ? m_initialId : m_ids.first();
     m_settledId = m_currentId;
-    m_scrollOffset = 0;
     Q_EMIT itemsChanged();
+    placeOnCurrentPage();
+}
+
+void HeroCarouselController::placeOnCurrentPage()
+{
+    // The offset, the layers and the scroller all follow the current page: an offset left behind would
+    // show one page's overlay over another page's media.
+    const double offset = currentIndex() * pageStride;
+    const bool moved = std::abs(m_scrollOffset - offset) > 0.001;
+    m_scrollOffset = offset;
     Q_EMIT positionChanged();
+    if (moved)
+        publishProgress();
+    if (m_width > 0 && m_currentId && std::abs(m_lastRawX - contentXForIndex(currentIndex())) > 0.5)
+        scheduleLayoutAlignment(*m_currentId);
 }
 
 double HeroCarouselController::pageWidth() const

@@ -112,6 +112,7 @@ Q_SIGNALS:
 
 private:
     void resetSelection();
+    void placeOnCurrentPage();
     int indexOf(const std::optional<QString>& id) const;
     void publishProgress();
     void settle();

@@ -63,7 +63,7 @@ CardPromotionHostCore {
             model: menu.entries
             MenuItem {
                 required property var modelData
-                text: modelData.title
+                text: String(modelData.title).replace(/&/g, "&&")
                 onTriggered: if (typeof modelData.action === "function") modelData.action()
             }
         }

@@ -76,7 +76,7 @@ NavigationScrollView {
                     model: root.sortOptions
                     MenuItem {
                         required property var modelData
-                        text: modelData.title
+                        text: String(modelData.title).replace(/&/g, "&&")
                         checkable: true
                         checked: modelData.title === root.selectedSort
                         onTriggered: root.sortChosen(modelData.title)

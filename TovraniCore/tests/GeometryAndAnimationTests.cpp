@@ -152,6 +152,136 @@ TEST(LayoutConstraintsTest, ParentRelativeSetsNeedAParentAndAnEmptyItemPinsToNot
     EXPECT_EQ(empty.size(), QSizeF(0, 0));
 }
 
+TEST(LayoutConstraintsTest, TheSetsBuildTheirLinesInOrderWithoutActivatingThem)
+{
+    QQuickItem parent;
+    parent.setSize({200, 100});
+    QQuickItem item(&parent);
+    item.setParentItem(&parent);
+    item.setSize({30, 0});
+    using L = AnchorLine;
+    const std::vector<Constraint> expected[] = {
+        {{&item, L::horizontalCenter, &parent, L::horizontalCenter}, {&item, L::verticalCenter, &parent, L::verticalCenter}},
+        {{&item, L::top, &parent, L::top}, {&item, L::left, &parent, L::left}, {&item, L::right, &parent, L::right},
+            {&item, L::bottom, &parent, L::bottom}},
+        // An item of no height pins to it.
+        {{&item, L::width, nullptr, L::width, 30}, {&item, L::height, nullptr, L::height, 0}},
+    };
+    const ConstraintsSet sets[] = {ConstraintsSet::centerInSuperview, ConstraintsSet::fillSuperview, ConstraintsSet::pinToSize};
+    for (size_t i = 0; i < std::size(sets); ++i) {
+        SCOPED_TRACE(i);
+        const std::vector<Constraint> built = constraints(&item, sets[i]);
+        EXPECT_EQ(built, expected[i]);
+        for (const Constraint& c : built)
+            EXPECT_FALSE(c.isActive());
+        EXPECT_TRUE(heldConstraints(&parent).empty());
+    }
+}
+
+TEST(LayoutConstraintsTest, LinesActivateOneByOneAndAreListedByWhoHoldsThem)
+{
+    QQuickItem root;
+    root.setSize({400, 300});
+    QQuickItem parent(&root);
+    parent.setParentItem(&root);
+    QQuickItem a(&parent);
+    a.setParentItem(&parent);
+    QQuickItem b(&parent);
+    b.setParentItem(&parent);
+    using L = AnchorLine;
+
+    // The parent fills the root; a is pinned to its size and sits at the parent's top left, 10 in; b
+    // keeps to a's right edge, 5 beyond it, and is centred vertically on the parent.
+    activate(constraintsForPinningEdgesToParent(&parent));
+    a.setSize({50, 40});
+    const Constraint aSize[] = {{&a, L::width, nullptr, L::width, 50}, {&a, L::height, nullptr, L::height, 40}};
+    const Constraint aPlace[] = {{&a, L::left, &parent, L::left, 10}, {&a, L::top, &parent, L::top, 10}};
+    const Constraint bPlace[] = {{&b, L::left, &a, L::right, 5}, {&b, L::verticalCenter, &parent, L::verticalCenter}};
+    for (const auto* list : {&aSize, &aPlace})
+        for (const Constraint& c : *list)
+            c.activate();
+    for (const Constraint& c : bPlace)
+        c.activate();
+    b.setSize({20, 20});
+    EXPECT_EQ(QRectF(a.position(), a.size()), QRectF(10, 10, 50, 40));
+    EXPECT_EQ(QRectF(b.position(), b.size()), QRectF(65, 140, 20, 20));
+    root.setSize({400, 500});
+    EXPECT_EQ(b.position(), QPointF(65, 240)) << "b follows the parent's centre";
+
+    const std::vector<Constraint> rootHeld{{&parent, L::left, &root, L::left}, {&parent, L::right, &root, L::right}, {&parent, L::top, &root, L::top},
+        {&parent, L::bottom, &root, L::bottom}};
+    const std::vector<Constraint> parentHeld{aPlace[0], aPlace[1], bPlace[0], bPlace[1]};
+    struct Case {
+        const char* name;
+        std::vector<Constraint> listed, expected;
+    };
+    const Case cases[] = {
+        {"held by the root", heldConstraints(&root), rootHeld},
+        {"held by the parent", heldConstraints(&parent), parentHeld},
+        {"held by a", heldConstraints(&a), {aSize[0], aSize[1]}},
+        {"a's immediate", immediateConstraints(&a), {aSize[0], aSize[1], aPlace[0], aPlace[1], bPlace[0]}},
+        {"a's immediate affecting a", immediateConstraintsAffectingSelf(&a), {aSize[0], aSize[1], aPlace[0], aPlace[1]}},
+        {"the parent's immediate", immediateConstraints(&parent),
+            {aPlace[0], aPlace[1], bPlace[0], bPlace[1], rootHeld[0], rootHeld[1], rootHeld[2], rootHeld[3]}},
+        {"the parent's own only", immediateConstraintsAffectingSelf(&parent), rootHeld},
+        {"b's all", allConstraints(&b), {bPlace[0], bPlace[1]}},
+        {"the parent's all", allConstraints(&parent), {aPlace[0], aPlace[1], bPlace[1], rootHeld[0], rootHeld[1], rootHeld[2], rootHeld[3]}},
+        {"the root without a parent", immediateConstraints(&root), rootHeld},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.listed, c.expected) << c.name;
+
+    // One line away: the rest stay, the item stays where it is.
+    bPlace[1].deactivate();
+    EXPECT_FALSE(bPlace[1].isActive());
+    EXPECT_TRUE(bPlace[0].isActive());
+    root.setSize({400, 100});
+    EXPECT_EQ(b.position(), QPointF(65, 240));
+    // A constraint that is not the one held takes nothing away.
+    Constraint{&a, L::left, &parent, L::left, 99}.deactivate();
+    EXPECT_TRUE(aPlace[0].isActive());
+}
+
+TEST(LayoutConstraintsTest, FillAndCenterInAreListedAsTheirLinesAndGiveUpOneLineAtATime)
+{
+    QQuickItem parent;
+    parent.setSize({200, 100});
+    QQuickItem item(&parent);
+    item.setParentItem(&parent);
+    QObject* anchors = item.property("anchors").value<QObject*>();
+    anchors->setProperty("fill", QVariant::fromValue(&parent));
+    EXPECT_TRUE(hasConstraints(&item, ConstraintsSet::fillSuperview));
+    EXPECT_EQ(immediateConstraintsAffectingSelf(&item).size(), 4u);
+
+    // The bottom edge goes; the three others hold on their own.
+    Constraint{&item, AnchorLine::bottom, &parent, AnchorLine::bottom}.deactivate();
+    EXPECT_EQ(anchors->property("fill").value<QQuickItem*>(), nullptr);
+    const std::vector<Constraint> rest{{&item, AnchorLine::left, &parent, AnchorLine::left}, {&item, AnchorLine::right, &parent, AnchorLine::right},
+        {&item, AnchorLine::top, &parent, AnchorLine::top}};
+    EXPECT_EQ(immediateConstraintsAffectingSelf(&item), rest);
+    parent.setSize({300, 50});
+    EXPECT_EQ(QRectF(item.position(), item.size()), QRectF(0, 0, 300, 100));
+
+    anchors->setProperty("centerIn", QVariant::fromValue(&parent));
+    EXPECT_TRUE(hasConstraints(&item, ConstraintsSet::centerInSuperview));
+}
+
+TEST(LayoutConstraintsTest, LinesOfTwoAxesOrASizeWithATargetAreRefused)
+{
+    QQuickItem parent;
+    QQuickItem item(&parent);
+    item.setParentItem(&parent);
+    const Constraint refused[] = {
+        {&item, AnchorLine::left, &parent, AnchorLine::top},
+        {&item, AnchorLine::left, nullptr, AnchorLine::left},
+        {&item, AnchorLine::width, &parent, AnchorLine::width},
+        {nullptr, AnchorLine::width, nullptr, AnchorLine::width, 5},
+    };
+    for (const Constraint& c : refused)
+        EXPECT_THROW(c.activate(), std::invalid_argument);
+    EXPECT_TRUE(immediateConstraints(&item).empty());
+}
+
 TEST(ViewAnimationTest, AddingPinnedToTheEdgesFillsTheContainerAndFollowsIt)
 {
     QQuickItem container;

@@ -44,10 +44,16 @@ DiscoverHeroMediaStore::DiscoverHeroMediaStore(QObject* parent) : DiscoverHeroMe
 DiscoverHeroMediaStore::DiscoverHeroMediaStore(DiscoverHeroMediaServices services, QObject* parent)
     : QObject(parent)
     , m_services(std::move(services))
-    , m_previewPlaybackController(std::make_unique<DiscoverHeroPreviewPlaybackController>(m_services.makeBackend))
+    , m_previewPlaybackController(std::make_unique<DiscoverHeroPreviewPlaybackController>(
+          m_services.makeBackend, nullptr, m_services.clock ? *m_services.clock : tovrani::Clock::system()))
 {
     connect(m_previewPlaybackController.get(), &DiscoverHeroPreviewPlaybackController::firstFramePresented, this,
         &DiscoverHeroMediaStore::previewDidPresentFirstFrame);
+    // A preview that failed to start uncovers the still image until a retry draws again.
+    connect(m_previewPlaybackController.get(), &DiscoverHeroPreviewPlaybackController::startFailed, this, [this](const QString& assetID) {
+        if (m_activePreviewAssetID == assetID)
+            setActivePreviewAssetID(std::nullopt);
+    });
 }
 
 DiscoverHeroMediaStore::~DiscoverHeroMediaStore()

@@ -134,9 +134,10 @@ void DiscoverHeroPreviewPlayerView::fitVideoItem()
 
 // ---- DiscoverHeroPreviewPlaybackController
 
-DiscoverHeroPreviewPlaybackController::DiscoverHeroPreviewPlaybackController(BackendFactory makeBackend, QObject* parent)
+DiscoverHeroPreviewPlaybackController::DiscoverHeroPreviewPlaybackController(BackendFactory makeBackend, QObject* parent, tovrani::Clock& clock)
     : QObject(parent)
     , m_makeBackend(makeBackend ? std::move(makeBackend) : BackendFactory(makeSilentRenderItemBackend))
+    , m_clock(clock)
     , m_previewView(std::make_unique<DiscoverHeroPreviewPlayerView>())
 {
     QPointer<DiscoverHeroPreviewPlaybackController> self(this);
@@ -148,6 +149,7 @@ DiscoverHeroPreviewPlaybackController::DiscoverHeroPreviewPlaybackController(Bac
 
 DiscoverHeroPreviewPlaybackController::~DiscoverHeroPreviewPlaybackController()
 {
+    m_retry.cancel();
     disconnect(m_frameConnection);
     if (m_video) {
         m_previewView->setVideoItem(nullptr);
@@ -165,6 +167,9 @@ void DiscoverHeroPreviewPlaybackController::play(const QString& assetID, const Q
 {
     const bool sameLoaded = m_currentAssetID == assetID && m_currentURL == url;
     if (!sameLoaded) {
+        m_retry.cancel();
+        m_retryCount = 0;
+        m_attemptFailed = false;
         m_isLoaded = false;
         m_hasPresentedFrame = false;
         ++m_loadCount;
@@ -178,8 +183,7 @@ void DiscoverHeroPreviewPlaybackController::play(const QString& assetID, const Q
             m_video->isPrimaryPlayer = false;
             m_video->onPlaybackError = [self](const QString& message) {
                 if (self)
-                    tovrani::logWarn(QStringLiteral("[DiscoverHeroPreview] Preview ") + self->m_currentURL.value_or(QUrl()).toLocalFile()
-                                     + QStringLiteral(" cannot be played: ") + message);
+                    self->noteStartFailed(message);
             };
             connect(m_video.get(), &VideoView::playerInstalled, this, &DiscoverHeroPreviewPlaybackController::attachVideoItem);
             attachVideoItem();
@@ -207,6 +211,7 @@ void DiscoverHeroPreviewPlaybackController::attachVideoItem()
 
 void DiscoverHeroPreviewPlaybackController::stop()
 {
+    m_retry.cancel();
     m_playbackRequested = false;
     if (m_video)
         m_video->pause();
@@ -255,10 +260,53 @@ void DiscoverHeroPreviewPlaybackController::noteLoadFinished(const QString& path
     if (!m_currentURL || m_currentURL->toLocalFile() != path)
         return;
     if (!ok) {
-        tovrani::logWarn(QStringLiteral("[DiscoverHeroPreview] Could not load preview ") + path + QStringLiteral(": ") + error);
+        noteStartFailed(QStringLiteral("Could not load it: ") + error);
         return;
     }
     m_isLoaded = true;
+}
+
+void DiscoverHeroPreviewPlaybackController::noteStartFailed(const QString& reason)
+{
+    if (!m_currentAssetID || m_attemptFailed)
+        return;
+    m_attemptFailed = true;
+    m_isLoaded = false;
+    const QString assetID = *m_currentAssetID;
+    const QString path = m_currentURL.value_or(QUrl()).toLocalFile();
+    if (m_hasPresentedFrame) {
+        m_hasPresentedFrame = false;
+        Q_EMIT currentAssetChanged();
+    }
+    Q_EMIT startFailed(assetID);
+    if (m_retryCount >= int(retryDelays.size())) {
+        tovrani::logWarn(QStringLiteral("[DiscoverHeroPreview] Preview ") + path + QStringLiteral(" cannot be played (") + reason
+                         + QStringLiteral("); its still image stays"));
+        return;
+    }
+    const tovrani::Milliseconds delay = retryDelays[size_t(m_retryCount)];
+    tovrani::logWarn(QStringLiteral("[DiscoverHeroPreview] Preview ") + path + QStringLiteral(" did not start (") + reason
+                     + QStringLiteral("); trying again in %1 ms").arg(delay.count()));
+    m_retry.cancel();
+    QPointer<DiscoverHeroPreviewPlaybackController> self(this);
+    m_retry = m_clock.schedule(delay, [self, assetID] {
+        if (self && self->m_currentAssetID == assetID)
+            self->retry();
+    });
+}
+
+void DiscoverHeroPreviewPlaybackController::retry()
+{
+    if (!m_video || !m_currentURL)
+        return;
+    ++m_retryCount;
+    ++m_loadCount;
+    m_attemptFailed = false;
+    m_isLoaded = false;
+    m_hasPresentedFrame = false;
+    m_video->prepare(*m_currentURL);
+    attachVideoItem();
+    applyPlayback();
 }
 
 void DiscoverHeroPreviewPlaybackController::noteFramePresented()

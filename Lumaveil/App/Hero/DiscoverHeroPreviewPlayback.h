@@ -3,12 +3,14 @@
 // on screen hosts, playing only while that item is really visible. Main thread only.
 #include "Lumaveil/Playback/PreviewWindowVisibility.h"
 #include "Platform/Media/PlayerBackend.h"
+#include "TovraniFoundation/Concurrency/Clock.h"
 
 #include <QPointer>
 #include <QQuickItem>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -51,8 +53,14 @@ class DiscoverHeroPreviewPlaybackController : public QObject {
 public:
     using BackendFactory = std::function<std::unique_ptr<platform::PlayerBackend>()>;
 
+    // A preview that fails to start (the file does not open, the player cannot be prepared) is tried
+    // again after each of these waits; after the last one the page keeps its still image.
+    static constexpr std::array<tovrani::Milliseconds, 3> retryDelays{
+        tovrani::Milliseconds(1000), tovrani::Milliseconds(2000), tovrani::Milliseconds(4000)};
+
     // Without a factory: silent mpv drawing into a Qt Quick item.
-    explicit DiscoverHeroPreviewPlaybackController(BackendFactory makeBackend = {}, QObject* parent = nullptr);
+    explicit DiscoverHeroPreviewPlaybackController(
+        BackendFactory makeBackend = {}, QObject* parent = nullptr, tovrani::Clock& clock = tovrani::Clock::system());
     ~DiscoverHeroPreviewPlaybackController() override;
 
     // Loads the file unless that asset and file are loaded already, and asks for playback.
@@ -75,24 +83,33 @@ public:
     bool hasPresentedFrame() const { return m_hasPresentedFrame; }
     bool isPlaying() const;
     VideoView* video() const { return m_video.get(); }
-    // Files handed to the player so far (a repeated request for the loaded file adds none).
+    // Files handed to the player so far (a repeated request for the loaded file adds none; a retry adds one).
     int loadCount() const { return m_loadCount; }
+    // Retries of the loaded preview so far.
+    int retryCount() const { return m_retryCount; }
 
     // The engine finished loading `path` (ok) or failed; a later frame counts as the first one.
     void noteLoadFinished(const QString& path, bool ok, const QString& error);
     // The video item drew a frame (tests call it for engines without an item).
     void noteFramePresented();
+    // The player could not start the loaded preview: it no longer covers the still image, and it is
+    // prepared again after the next retry delay.
+    void noteStartFailed(const QString& reason);
 
 Q_SIGNALS:
     void currentAssetChanged();
     // The loaded preview drew its first frame: it may now cover the thumbnail.
     void firstFramePresented(const QString& assetID);
+    // The loaded preview failed to start (it may be tried again).
+    void startFailed(const QString& assetID);
 
 private:
     void applyPlayback();
     void attachVideoItem();
+    void retry();
 
     BackendFactory m_makeBackend;
+    tovrani::Clock& m_clock;
     std::unique_ptr<DiscoverHeroPreviewPlayerView> m_previewView;
     std::unique_ptr<VideoView> m_video;
     std::optional<QString> m_currentAssetID;
@@ -101,6 +118,10 @@ private:
     bool m_isLoaded = false;
     bool m_hasPresentedFrame = false;
     int m_loadCount = 0;
+    int m_retryCount = 0;
+    // This attempt has failed already (one failure may be reported twice: the load, then the player).
+    bool m_attemptFailed = false;
+    tovrani::TimerHandle m_retry;
     QMetaObject::Connection m_frameConnection;
 };
 

@@ -14,6 +14,14 @@ namespace lumaveil {
 // "Pending" yellow, "Rejected" red, "Approved" green, "Cancelled" gray.
 QString submissionStatusLabel(SubmissionStatus status);
 QColor submissionStatusColor(SubmissionStatus status);
+// The badge's fill: its colour at 0.2 over white, or over the dark grey (0.15, 0.15, 0.17) in the dark
+// appearance.
+QColor submissionStatusBackground(SubmissionStatus status, bool dark);
+// The label's colour: the status colour darkened (light appearance) or lightened (dark) until it reads
+// against the badge's fill at a contrast of at least 4.5:1.
+QColor submissionStatusLabelColor(SubmissionStatus status, bool dark);
+// The contrast ratio of two opaque colours (1 to 21).
+double contrastRatio(const QColor& a, const QColor& b);
 // "Reason: <title>\n\n<explanation>\n\n<advice>".
 QString rejectionReasonText(RejectionReason reason);
 
@@ -39,6 +47,8 @@ public:
     std::optional<RejectionReason> reason() const { return fromRawValue<RejectionReason>(m_reason); }
     QString label() const { return submissionStatusLabel(status()); }
     QColor color() const { return submissionStatusColor(status()); }
+    Q_INVOKABLE QColor background(bool dark) const { return submissionStatusBackground(status(), dark); }
+    Q_INVOKABLE QColor labelColor(bool dark) const { return submissionStatusLabelColor(status(), dark); }
     bool hasReason() const { return reason().has_value(); }
     QString reasonText() const;
 

@@ -31,7 +31,7 @@ Menu {
             required property string modelData
             required property int index
             objectName: "catalogCardMenuItem_" + modelData
-            text: modelData
+            text: modelData.replace(/&/g, "&&")
             onTriggered: menu.entries.run(index)
         }
         onObjectAdded: (index, object) => menu.insertItem(index, object)

@@ -83,7 +83,9 @@ Item {
                     objectName: "detailHeroMetadata"
                     visible: text.length > 0
                     Layout.fillWidth: true
-                    Layout.maximumWidth: implicitWidth
+                    // Whole pixels: a width rounded below the text's own cuts its last characters.
+                    Layout.preferredWidth: Math.ceil(implicitWidth)
+                    Layout.maximumWidth: Math.ceil(implicitWidth)
                     text: overlayModel.metadataText
                     textFormat: Text.PlainText
                     elide: Text.ElideRight

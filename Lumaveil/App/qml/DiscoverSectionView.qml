@@ -25,6 +25,8 @@ Item {
     property real pageScrollY: 0
     // The shelves' place below the hero.
     property real pageLayoutY: 0
+    // Each change asks for the row's frame again.
+    property int frameRequest: 0
     signal scrolledItemChange(string itemID)
     signal showAll()
 
@@ -225,6 +227,7 @@ Item {
     onAncestorScrollIsActiveChanged: reportFrame()
     onPageScrollYChanged: reportFrame()
     onPageLayoutYChanged: Qt.callLater(reportFrame)
+    onFrameRequestChanged: reportFrame()
     onYChanged: reportFrame()
     onWidthChanged: reportFrame()
     onVisibleChanged: reportFrame()

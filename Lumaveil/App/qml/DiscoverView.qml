@@ -19,6 +19,8 @@ Item {
     readonly property alias promotionHost: host
     readonly property alias controlsState: controls
     readonly property real pullRefreshDistance: 72
+    // Counts up when the shelves are to report their frames again.
+    property int shelfFrameRequest: 0
 
     Component.onCompleted: {
         DiscoverDiagnostics.countBodyPass(0)
@@ -53,7 +55,15 @@ Item {
             return titles.map((title, index) => ({ title: title, action: () => cardMenu.run(index) }))
         }
         onTapped: (payload) => discoverPage.model.openCard(payload)
-        onPointerLocationChanged: (location) => controls.reportPointer(location)
+        // The shelves' frames and the host's origin are read again as the pointer moves: a shelf moves in
+        // the window with the page's layout (the hero's height, the sidebar) without a report of its own.
+        onPointerLocationChanged: (location) => {
+            if (location !== undefined && location !== null) {
+                reportOrigin()
+                ++discoverPage.shelfFrameRequest
+            }
+            controls.reportPointer(location)
+        }
         promotedContent: Component {
             Item {
                 id: copy
@@ -149,6 +159,7 @@ Item {
                             commandSequence: discoverPage.model.commandSequence
                             restoredItemID: discoverPage.model.restoredShelfItem(modelData.id)
                             controlsState: controls
+                            frameRequest: discoverPage.shelfFrameRequest
                             pageScrollY: heroPage.scrollView.contentY
                             pageLayoutY: heroPage.heroHeight
                             spacing: 12

@@ -101,7 +101,7 @@ Button {
             MenuItem {
                 required property var modelData
                 objectName: "downloadLumaveilDisplay_" + modelData.name
-                text: modelData.name
+                text: modelData.name.replace(/&/g, "&&")
                 onTriggered: buttonModel.play(modelData.id)
             }
         }

@@ -12,11 +12,25 @@ Menu {
 
     function openFor(id) {
         itemId = id
-        while (count > 0)
-            takeItem(0).destroy()
+        clearEntries()
         build(root, page.contextMenu(id))
         popup()
     }
+
+    // Takes away the last build. A submenu's entry is made by the menu itself (it cannot be destroyed
+    // from here): removeMenu takes it away with the submenu; the other entries were made below.
+    function clearEntries() {
+        while (count > 0) {
+            const entry = itemAt(0)
+            if (entry && entry.subMenu)
+                removeMenu(entry.subMenu)
+            else
+                takeItem(0).destroy()
+        }
+    }
+
+    // "&" in a title (a playlist's name) is shown, not taken as a shortcut mark.
+    function mnemonicSafe(title) { return String(title).replace(/&/g, "&&") }
 
     // Items are made inside the menu's content item (a menu is no item, and an item made elsewhere
     // starts outside the scene); addItem then places them.
@@ -29,7 +43,7 @@ Menu {
                 build(submenu, entry.items)
                 menu.addMenu(submenu)
             } else {
-                menu.addItem(itemComponent.createObject(menu.contentItem, { text: entry.title, action_: entry.action, playlistId: entry.playlistId }))
+                menu.addItem(itemComponent.createObject(menu.contentItem, { text: mnemonicSafe(entry.title), action_: entry.action, playlistId: entry.playlistId }))
             }
         }
     }

@@ -107,7 +107,7 @@ ScrollView {
                     model: root.model.displays
                     MenuItem {
                         required property var modelData
-                        text: modelData.name
+                        text: modelData.name.replace(/&/g, "&&")
                         onTriggered: root.model.play(modelData.id)
                     }
                 }

@@ -11,13 +11,26 @@ MenuBar {
     required property ApplicationWindow window
     readonly property string appName: AppShell.menus.applicationName
 
+    // A menu as wide as its widest item, so that no item's text is cut short.
+    component FittingMenu: Menu {
+        width: {
+            let widest = implicitWidth - leftPadding - rightPadding
+            for (let i = 0; i < count; ++i) {
+                const item = itemAt(i)
+                if (item)
+                    widest = Math.max(widest, item.implicitWidth)
+            }
+            return widest + leftPadding + rightPadding
+        }
+    }
+
     function focusItemCall(method) {
         const item = bar.window.activeFocusItem
         if (item && typeof item[method] === "function")
             item[method]()
     }
 
-    Menu {
+    FittingMenu {
         objectName: "applicationMenu"
         title: bar.appName
         MenuItem {
@@ -53,7 +66,7 @@ MenuBar {
         }
     }
 
-    Menu {
+    FittingMenu {
         objectName: "fileMenu"
         title: "File"
         MenuItem {
@@ -66,7 +79,7 @@ MenuBar {
         }
     }
 
-    Menu {
+    FittingMenu {
         objectName: "editMenu"
         title: "Edit"
         MenuItem {
@@ -96,12 +109,12 @@ MenuBar {
         }
     }
 
-    Menu {
+    FittingMenu {
         objectName: "viewMenu"
         title: "View"
     }
 
-    Menu {
+    FittingMenu {
         objectName: "windowMenu"
         title: "Window"
         MenuItem {
@@ -128,7 +141,7 @@ MenuBar {
         }
     }
 
-    Menu {
+    FittingMenu {
         objectName: "helpMenu"
         title: "Help"
         MenuItem {

@@ -175,7 +175,7 @@ Item {
                         MenuItem {
                             required property var modelData
                             objectName: "playlistCardDisplay_" + modelData.id
-                            text: modelData.name
+                            text: modelData.name.replace(/&/g, "&&")
                             onTriggered: cardModel.playOn(modelData.id)
                         }
                     }

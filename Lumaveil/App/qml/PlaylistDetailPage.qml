@@ -308,7 +308,7 @@ Item {
             MenuItem {
                 required property var modelData
                 objectName: "playlistDisplay_" + modelData.id
-                text: modelData.name
+                text: modelData.name.replace(/&/g, "&&")
                 onTriggered: viewModel.playOn(modelData.id)
             }
         }

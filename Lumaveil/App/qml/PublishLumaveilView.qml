@@ -165,13 +165,6 @@ Item {
                     Layout.preferredHeight: 20
                     scale: 0.8
                 }
-                Text {
-                    visible: formModel.isPublishing
-                    text: "Publishing\u2026"
-                    textFormat: Text.PlainText
-                    font: Theme.bodyFont
-                    color: Theme.secondaryLabelColor
-                }
                 Button {
                     objectName: "publishLumaveilCancel"
                     text: "Cancel"

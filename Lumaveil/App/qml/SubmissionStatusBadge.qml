@@ -22,15 +22,12 @@ Item {
     implicitWidth: row.implicitWidth + 12
     implicitHeight: row.implicitHeight + 4
 
+    // Opaque, so that the label's contrast against it holds over any picture.
     Rectangle {
+        objectName: "submissionStatusBackground"
         anchors.fill: parent
         radius: 5
-        color: Theme.isDark ? Qt.rgba(0.15, 0.15, 0.17, 0.7) : Qt.rgba(1, 1, 1, 0.7)
-    }
-    Rectangle {
-        anchors.fill: parent
-        radius: 5
-        color: Qt.rgba(badge.model.color.r, badge.model.color.g, badge.model.color.b, 0.2)
+        color: (badge.model.label, badge.model.background(Theme.isDark))
         border.width: 0.5
         border.color: badge.model.color
     }
@@ -43,7 +40,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             text: badge.model.label
             font.pixelSize: 11
-            color: badge.model.color
+            color: (badge.model.label, badge.model.labelColor(Theme.isDark))
         }
         Item {
             objectName: "submissionReasonButton"
@@ -55,7 +52,7 @@ Item {
                 anchors.fill: parent
                 size: 13
                 name: "info.circle"
-                color: badge.model.color
+                color: (badge.model.label, badge.model.labelColor(Theme.isDark))
             }
             TapHandler { onTapped: badge.showRejectionPopover = !badge.showRejectionPopover }
             Popup {

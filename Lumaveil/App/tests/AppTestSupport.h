@@ -2,9 +2,13 @@
 // Helpers shared by the application library's tests.
 #include "Platform/Log/LogSink.h"
 
+#include <QFont>
+#include <QFontMetricsF>
+#include <QQuickItem>
 #include <QString>
 #include <QStringList>
 
+#include <cmath>
 #include <cstdio>
 #include <ostream>
 #include <functional>
@@ -16,6 +20,22 @@ inline void PrintTo(const QString& text, std::ostream* os)
 }
 
 namespace lumaveil::apptest {
+
+// Whether a control draws `words` as its label: its style's label takes "&" as a shortcut mark and
+// drops it from what it draws, so the drawn line is as wide as `words` (give or take the rounding of
+// its width to whole pixels) only when every "&" shows.
+inline bool drawsLabel(QQuickItem* control, const QString& words)
+{
+    for (QQuickItem* child : control->childItems()) {
+        if (child->inherits("QQuickText") && child->isVisible()) {
+            const QFontMetricsF metrics(child->property("font").value<QFont>());
+            return std::abs(child->property("contentWidth").toDouble() - metrics.horizontalAdvance(words)) < 2;
+        }
+        if (drawsLabel(child, words))
+            return true;
+    }
+    return false;
+}
 
 // The messages of captured log lines that contain `text`.
 inline QStringList messagesContaining(const platform::ScopedLogCapture& capture, const QString& text)

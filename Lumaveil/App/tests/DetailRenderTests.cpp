@@ -1,4 +1,5 @@
 #include "Lumaveil/App/tests/DetailTestSupport.h"
+#include "Lumaveil/App/tests/AppTestSupport.h"
 
 #include "Lumaveil/App/Hero/DiscoverHeroMediaStore.h"
 #include "Lumaveil/App/Root/BrowserDestination.h"
@@ -177,7 +178,85 @@ TEST_F(DetailRender, ThePublishFormInLightAndDark)
         EXPECT_TRUE(QQmlProperty::read(harness.find<QQuickItem>("publishLumaveilPublish"), QStringLiteral("enabled")).toBool());
         EXPECT_EQ(harness.find<QQuickItem>("publishLumaveilCard")->width(), 340);
         save(harness, QStringLiteral("publish-%1").arg(dark ? "dark" : "light"));
+
+        // The category list, opened by a click, shows "Movies & TV" with its "&".
+        QQuickItem* category = harness.find<QQuickItem>("communityCategoryButton");
+        ASSERT_NE(category, nullptr);
+        const QPoint at = category->mapToScene(QPointF(category->width() / 2, category->height() / 2)).toPoint();
+        QTest::mouseMove(harness.window(), at);
+        QTest::mouseClick(harness.window(), Qt::LeftButton, {}, at);
+        QQuickItem* movies = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                movies = harness.find<QQuickItem>("communityCategory_movies-tv");
+                return tovrani::QuickHarness::isShown(movies);
+            },
+            5000))
+            << "the category list did not open";
+        EXPECT_TRUE(apptest::drawsLabel(movies, QStringLiteral("Movies & TV")));
+        harness.waitForFrame();
+        save(harness, QStringLiteral("publish-categories-%1").arg(dark ? "dark" : "light"));
     }
+}
+
+// While "Publishing…" runs the form keeps its fields inside the card and says it once; when the upload
+// ends the form closes with the success message.
+TEST_F(DetailRender, ThePublishFormWhilePublishingAndAfter)
+{
+    Lumaveil row = world.addRow("ID1", std::nullopt);
+    row.title = QStringLiteral("Northern Lights");
+    row.categoryIdentifier = QStringLiteral("sci-fi");
+    row.tags = QStringLiteral("aurora,night");
+    world.store.saveLumaveil(row);
+    world.publishing = row;
+    DetailServices services = world.services();
+    services.preparePlayableCopy = [this](Lumaveil item) -> tovrani::Task<QString> { co_return world.library->assetURL(item.id()); };
+    services.makePreviewClip = [](QString, QString output, bool, double, QSize) -> tovrani::Task<> {
+        DetailWorld::writeFile(output, "clip");
+        co_return;
+    };
+    services.publish = [this](Lumaveil, std::function<void(double)> progress) -> tovrani::Task<> {
+        HeldWrite held;
+        world.heldWrites.push_back(held.state);
+        co_await held;
+        progress(1);
+    };
+    DetailServices::install(services);
+    tovrani::QuickHarness harness;
+    ASSERT_NE(harness.loadModule(QStringLiteral("Lumaveil.App"), QStringLiteral("PublishLumaveilView")), nullptr) << harness.errors().toStdString();
+    ASSERT_TRUE(harness.waitForFrame());
+    QQuickItem* publish = harness.find<QQuickItem>("publishLumaveilPublish");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return publish->isEnabled(); }, 5000));
+    const QPoint at = publish->mapToScene(QPointF(publish->width() / 2, publish->height() / 2)).toPoint();
+    QTest::mouseMove(harness.window(), at);
+    QTest::mouseClick(harness.window(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !world.heldWrites.empty(); }, 10000)) << "the upload did not start";
+    ASSERT_TRUE(harness.waitForFrame());
+
+    const QRectF card = sceneRect(harness, "publishLumaveilCard");
+    QStringList outside;
+    int publishingTexts = 0;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* node) {
+        if (!tovrani::QuickHarness::isShown(node))
+            return;
+        const QRectF frame = node->mapRectToScene(QRectF(0, 0, node->width(), node->height()));
+        if (frame.left() < card.left() - 0.5 || frame.right() > card.right() + 0.5)
+            outside << (node->objectName().isEmpty() ? QString::fromLatin1(node->metaObject()->className()) : node->objectName());
+        if (node->inherits("QQuickText") && node->property("text").toString() == QStringLiteral("Publishing\u2026"))
+            ++publishingTexts;
+        for (QQuickItem* child : node->childItems())
+            walk(child);
+    };
+    for (QQuickItem* child : harness.find<QQuickItem>("publishLumaveilCard")->childItems())
+        walk(child);
+    EXPECT_TRUE(outside.isEmpty()) << outside.join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ(publishingTexts, 1);
+    save(harness, QStringLiteral("publish-publishing"));
+
+    world.releaseWrites();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !world.publishing.has_value(); }, 10000)) << "the form stayed open";
+    EXPECT_TRUE(world.overlay->isShown());
+    EXPECT_EQ(world.overlay->message(), QStringLiteral("Lumaveil published successfully!"));
 }
 
 } // namespace

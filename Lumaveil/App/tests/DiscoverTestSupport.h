@@ -152,6 +152,8 @@ struct DiscoverWorld {
     std::unique_ptr<DiscoverPerfDiagnostics> diagnostics;
     DiscoverViewRestorationStore restoration;
     std::vector<platform::PlayerBackendFake*> players;
+    // Applied to every hero player made from now on.
+    std::function<void(platform::PlayerBackendFake&)> configurePlayer;
 
     DiscoverWorld() { LumaveilCardSurface::setDefaultSource(thumbnails.cardSource()); }
     ~DiscoverWorld() { LumaveilCardSurface::setDefaultSource({}); }
@@ -217,6 +219,8 @@ struct DiscoverWorld {
             auto backend = std::make_unique<platform::PlayerBackendFake>();
             backend->info.videoTrackCount = 1;
             backend->info.nominalFrameRate = 24;
+            if (configurePlayer)
+                configurePlayer(*backend);
             players.push_back(backend.get());
             return backend;
         };

@@ -1,6 +1,7 @@
 // The Discover page in a window: the render at 1280×800 and narrow, light and dark, over a seeded catalog.
 #include "DiscoverTestSupport.h"
 
+#include "Lumaveil/App/Hero/DiscoverHeroPreviewPlayback.h"
 #include "LumaveilUI/Cards/PerformanceIsolation.h"
 #include "Platform/Defaults/UserDefaults.h"
 #include "TovraniCore/Theme/Theme.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QQmlProperty>
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -154,6 +156,69 @@ TEST_F(DiscoverPageFixture, NonLazyShelvesBuildEveryCardUpFront)
             EXPECT_TRUE(QTest::qWaitFor([&] { return builtCards() == 42; }, 5000)) << builtCards();
         else
             EXPECT_LT(builtCards(), 42) << "the sideways rows build only what is near the view";
+        harness.reset();
+    }
+}
+
+// A hero preview that cannot start shows the page's still image, never an empty (black) player, and is
+// tried again after growing waits: here the player cannot be prepared for its frame rate at first.
+TEST_F(DiscoverPageFixture, APreviewThatFailsToStartShowsTheStillImageAndIsTriedAgain)
+{
+    world.seed(catalog(standardPages()));
+    for (const bool recovers : {true, false}) {
+        SCOPED_TRACE(recovers ? "recovers on the first retry" : "never starts");
+        world.players.clear();
+        world.configurePlayer = [](platform::PlayerBackendFake& player) {
+            player.info.nominalFrameRate = 60; // needs the frame-rate limit
+            player.capFailure = QStringLiteral("busy");
+        };
+        ASSERT_TRUE(show());
+        DiscoverHeroPreviewPlaybackController& controller = *mediaStore->previewPlaybackController();
+        QSignalSpy failures(&controller, &DiscoverHeroPreviewPlaybackController::startFailed);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return failures.count() == 1; }, 10000));
+        platform::PlayerBackendFake& player = *world.players.front();
+        const QString asset = controller.currentAssetIDText();
+        ASSERT_FALSE(asset.isEmpty());
+        // The still image covers the hero while the preview is down.
+        const auto stillShows = [&] {
+            const auto thumbnails = all("discoverHeroThumbnail");
+            for (QQuickItem* thumbnail : thumbnails) {
+                double opacity = 1;
+                for (const QQuickItem* node = thumbnail; node; node = node->parentItem())
+                    opacity *= node->opacity();
+                if (thumbnail->property("status").toInt() == 1 && opacity >= 1
+                    && thumbnail->parentItem()->parentItem()->objectName() == QStringLiteral("discoverHeroMedia_lv0"))
+                    return true;
+            }
+            return false;
+        };
+        ASSERT_TRUE(QTest::qWaitFor(stillShows, 10000)) << "the hero shows no still image";
+        EXPECT_TRUE(mediaStore->activePreviewAssetIDText().isEmpty());
+
+        int loads = player.loadCount;
+        for (const auto delay : DiscoverHeroPreviewPlaybackController::retryDelays) {
+            if (recovers)
+                player.capFailure.clear();
+            world.clock.advance(delay);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return player.loadCount == loads + 1; }, 5000)) << "no retry after " << delay.count() << " ms";
+            loads = player.loadCount;
+            if (recovers)
+                break;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return failures.count() == loads; }, 5000));
+            EXPECT_TRUE(stillShows());
+        }
+        if (recovers) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return player.playing; }, 5000));
+            controller.noteFramePresented();
+            EXPECT_EQ(mediaStore->activePreviewAssetIDText(), asset);
+        } else {
+            // The retries are bounded: the still image stays.
+            world.clock.advance(std::chrono::seconds(60));
+            DiscoverWorld::settle();
+            EXPECT_EQ(player.loadCount, loads);
+            EXPECT_TRUE(stillShows());
+            EXPECT_TRUE(mediaStore->activePreviewAssetIDText().isEmpty());
+        }
         harness.reset();
     }
 }

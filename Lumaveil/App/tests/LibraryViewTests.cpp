@@ -1,4 +1,5 @@
 #include "Lumaveil/App/tests/LibraryTestSupport.h"
+#include "Lumaveil/App/tests/AppTestSupport.h"
 
 #include "Lumaveil/App/Library/LibraryPreviewPlayers.h"
 #include "Lumaveil/App/Library/LibraryQuickLookModel.h"
@@ -191,6 +192,55 @@ TEST_F(LibraryViewFixture, MultiSelectionDeleteThroughItsConfirmation)
     };
     ASSERT_TRUE(QTest::qWaitFor([&] { return grid->property("count").toInt() == 1; }, 5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return cellAt(0) && cellAt(0)->property("itemId") == "d2" && !cellAt(1); }, 5000));
+}
+
+TEST_F(LibraryViewFixture, TheMenuOpensOnEveryRightClickAndShowsAmpersandsInNames)
+{
+    world.playlists.push_back(Playlist::make(QStringLiteral("Rock & Roll"), {}));
+    for (int i = 0; i < 2; ++i)
+        world.addRow(QStringLiteral("m%1").arg(i), QStringLiteral("Menu %1").arg(i), 10000 - i);
+    ASSERT_TRUE(load());
+    ASSERT_TRUE(tilesShown({"m0", "m1"}));
+    for (const QString& id : {QStringLiteral("m0"), QStringLiteral("m1"), QStringLiteral("m0")}) {
+        SCOPED_TRACE(id.toStdString());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tile(id)->property("tile").value<QObject*>()->property("hasThumbnail").toBool(); }, 3000));
+        // One right-click opens the menu, also after an earlier one built the "Add to Playlist" submenu.
+        QTest::mouseClick(harness.window(), Qt::RightButton, {}, centre(tile(id)));
+        QQuickItem* entry = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                entry = harness.find<QQuickItem>("libraryMenu_delete");
+                return entry && tovrani::QuickHarness::isShown(entry);
+            },
+            3000))
+            << "the menu did not open";
+        auto* menu = harness.find<QObject>("libraryContextMenu");
+        EXPECT_EQ(menu->property("itemId").toString(), id);
+        // The "Add to Playlist" entry opens its submenu, which shows the playlist's name as it is.
+        QQuickItem* submenuEntry = nullptr;
+        std::function<void(QQuickItem*)> findEntry = [&](QQuickItem* node) {
+            if (node->inherits("QQuickMenuItem") && node->property("text").toString() == QLatin1String("Add to Playlist")
+                && tovrani::QuickHarness::isShown(node))
+                submenuEntry = node;
+            for (QQuickItem* child : node->childItems())
+                findEntry(child);
+        };
+        findEntry(harness.window()->contentItem());
+        ASSERT_NE(submenuEntry, nullptr);
+        QTest::mouseMove(harness.window(), centre(submenuEntry));
+        QTest::mouseClick(harness.window(), Qt::LeftButton, {}, centre(submenuEntry));
+        QQuickItem* playlist = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                playlist = harness.find<QQuickItem>("libraryMenu_addToPlaylist");
+                return playlist && tovrani::QuickHarness::isShown(playlist);
+            },
+            3000))
+            << "the submenu did not open";
+        EXPECT_TRUE(apptest::drawsLabel(playlist, QStringLiteral("Rock & Roll")));
+        QMetaObject::invokeMethod(menu, "close");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->property("visible").toBool(); }, 3000));
+    }
 }
 
 // The opacity an item is drawn with (its own times its ancestors').

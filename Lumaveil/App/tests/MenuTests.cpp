@@ -6,6 +6,10 @@
 
 #include <QKeySequence>
 #include <QQmlProperty>
+#include <QQuickItem>
+#include <QTest>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -175,4 +179,39 @@ TEST(MenuNames, TheUpdatesItemSaysWhereUpdatesComeFromWithoutAnUpdateFeed)
     EXPECT_EQ(menus.checkForUpdatesTitle(), QStringLiteral("Check for Updates..."));
     menus.checkForUpdates();
     EXPECT_EQ(checks, 1);
+}
+
+// The application menu opened from the menu bar by a click draws every item's text whole.
+TEST(MenuTables, TheApplicationMenuShowsItsItemsUncut)
+{
+    AppWorld world;
+    QQuickWindow* window = world.launch();
+    QObject* bar = QQmlProperty::read(window, QStringLiteral("menuBar")).value<QObject*>();
+    ASSERT_NE(bar, nullptr);
+    QQuickItem* title = nullptr;
+    QMetaObject::invokeMethod(bar, "itemAt", Q_RETURN_ARG(QQuickItem*, title), Q_ARG(int, 0));
+    ASSERT_NE(title, nullptr);
+    const QPoint at = title->mapToScene(QPointF(title->width() / 2, title->height() / 2)).toPoint();
+    QTest::mouseMove(window, at);
+    QTest::mouseClick(window, Qt::LeftButton, {}, at);
+    QObject* menu = menuNamed(window, QStringLiteral("applicationMenu"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }, 5000)) << "the application menu did not open";
+
+    // The texts the items' labels cut short.
+    std::function<void(QQuickItem*, QStringList&)> cut = [&](QQuickItem* node, QStringList& found) {
+        if (node->inherits("QQuickText") && node->isVisible() && node->property("truncated").toBool())
+            found << node->property("text").toString();
+        for (QQuickItem* child : node->childItems())
+            cut(child, found);
+    };
+    QStringList truncated;
+    const int count = QQmlProperty::read(menu, QStringLiteral("count")).toInt();
+    for (int i = 0; i < count; ++i) {
+        QQuickItem* item = nullptr;
+        QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, i));
+        if (item)
+            cut(item, truncated);
+    }
+    EXPECT_TRUE(truncated.isEmpty()) << truncated.join(QStringLiteral(", ")).toStdString();
+    QMetaObject::invokeMethod(menu, "close");
 }

@@ -644,6 +644,22 @@ TEST(ProfileNavigation, OpensHeldProfilesAtOnceAndDropsStaleRequests)
 
 // MARK: - Badge and avatar
 
+// Every status reads at 4.5:1 or better against its badge in both appearances, in its own hue.
+TEST(ProfileBadge, LabelsReadAgainstTheirBadgeInLightAndDark)
+{
+    for (const SubmissionStatus status :
+        {SubmissionStatus::pending, SubmissionStatus::rejected, SubmissionStatus::approved, SubmissionStatus::cancelled}) {
+        for (const bool dark : {false, true}) {
+            SCOPED_TRACE(submissionStatusLabel(status).toStdString() + (dark ? " dark" : " light"));
+            const QColor label = submissionStatusLabelColor(status, dark);
+            EXPECT_GE(contrastRatio(label, submissionStatusBackground(status, dark)), 4.5);
+            EXPECT_NEAR(label.hslHue(), submissionStatusColor(status).hslHue(), 3);
+        }
+    }
+    EXPECT_LT(contrastRatio(submissionStatusColor(SubmissionStatus::pending), submissionStatusBackground(SubmissionStatus::pending, false)), 4.5)
+        << "the status colour itself is too light on the light badge";
+}
+
 TEST(ProfileBadge, LabelsColoursAndReasons)
 {
     SubmissionStatusBadgeModel badge;

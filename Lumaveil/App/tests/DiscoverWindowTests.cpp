@@ -1,0 +1,192 @@
+// The Discover page in the application's real window over the demo catalog, driven by pointer events:
+// the hero's arrows page the overlay and the media together, and the shelves' arrows sit at their row's
+// edges whether the sidebar shows or not.
+#include "AppFlowSupport.h"
+
+#include "Lumaveil/App/Discover/DiscoverShelfControls.h"
+#include "Platform/Cloud/EmbeddedCloudContainer.h"
+
+#include <QQmlProperty>
+#include <QQuickItem>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace lumaveil;
+using tovrani::QuickHarness;
+
+namespace {
+
+struct DiscoverWindow : appflow::AppFlow {
+    QTemporaryDir media;
+
+    void SetUp() override
+    {
+        AppFlow::SetUp();
+        ASSERT_TRUE(appflow::seedDemoCatalog(platform::EmbeddedCloudContainer::defaultRootPath(CloudKitManager::containerIdentifier), media.path()));
+        ASSERT_NO_FATAL_FAILURE(launch());
+        window->resize(1280, 800);
+        ASSERT_NE(waitForShown(QStringLiteral("discoverView"), 30000), nullptr);
+    }
+
+    std::vector<QQuickItem*> all(QQuickItem* root, const std::function<bool(QQuickItem*)>& matches) const
+    {
+        std::vector<QQuickItem*> found;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* node) {
+            if (matches(node))
+                found.push_back(node);
+            for (QQuickItem* child : node->childItems())
+                walk(child);
+        };
+        walk(root);
+        return found;
+    }
+    static double drawnOpacity(const QQuickItem* node)
+    {
+        double opacity = 1;
+        for (; node; node = node->parentItem())
+            opacity *= node->isVisible() ? node->opacity() : 0;
+        return opacity;
+    }
+    QRectF sceneRect(const QQuickItem* node) const { return node->mapRectToScene(QRectF(0, 0, node->width(), node->height())); }
+    void hover(QQuickItem* target) const { QTest::mouseMove(window, centre(target)); }
+    QString dumpControls() const
+    {
+        auto* state = qobject_cast<DiscoverShelfControlsState*>(
+            QQmlProperty::read(item(QStringLiteral("discoverView")), QStringLiteral("controlsState")).value<QObject*>());
+        if (!state)
+            return QStringLiteral("no state");
+        QString text = QStringLiteral("origin %1,%2 hovered %3 pointer %4,%5; ")
+                           .arg(state->hostGlobalOrigin().x())
+                           .arg(state->hostGlobalOrigin().y())
+                           .arg(state->hoveredSectionIDText())
+                           .arg(state->pointerLocation() ? state->pointerLocation()->x() : -1)
+                           .arg(state->pointerLocation() ? state->pointerLocation()->y() : -1);
+        for (const auto& [id, source] : state->sources())
+            text += QStringLiteral("%1 [%2,%3 %4x%5 L%6 R%7] ")
+                        .arg(id)
+                        .arg(source.frame.x())
+                        .arg(source.frame.y())
+                        .arg(source.frame.width())
+                        .arg(source.frame.height())
+                        .arg(source.showsLeft)
+                        .arg(source.showsRight);
+        return text;
+    }
+};
+
+// What the hero shows on its settled page: the record each overlay names (title and Download button),
+// the record of the media layer's page and the preview the store plays. Empty when they disagree.
+struct HeroPage {
+    QStringList overlayTitles;
+    QStringList buttonTargets;
+    QString mediaItem;
+    QString playingPreview;
+};
+
+TEST_F(DiscoverWindow, TheHeroArrowsPageTheOverlayItsButtonAndThePreviewTogether)
+{
+    QQuickItem* hero = waitForShown(QStringLiteral("discoverHeroView"), 30000);
+    ASSERT_NE(hero, nullptr);
+    QObject* discover = item(QStringLiteral("discoverView"));
+    auto* store = QQmlProperty::read(discover, QStringLiteral("heroMediaStore")).value<QObject*>();
+    auto* controller = QQmlProperty::read(hero, QStringLiteral("controller")).value<QObject*>();
+    const QVariantList items = QQmlProperty::read(hero, QStringLiteral("heroItems")).toList();
+    ASSERT_GE(items.size(), 3);
+    const auto field = [&](int index, const char* name) { return items[index].toMap().value(QLatin1String(name)).toString(); };
+
+    const auto shownPage = [&] {
+        HeroPage page;
+        for (QQuickItem* title : all(hero, [](QQuickItem* n) { return n->objectName() == QLatin1String("discoverHeroTitle"); }))
+            if (drawnOpacity(title) > 0)
+                page.overlayTitles << QQmlProperty::read(title, QStringLiteral("text")).toString();
+        // Every button the overlays hold takes clicks, drawn or not.
+        for (QQuickItem* button : all(hero, [](QQuickItem* n) { return n->objectName() == QLatin1String("downloadLumaveilButton"); }))
+            if (button->isVisible())
+                page.buttonTargets << QQmlProperty::read(button, QStringLiteral("lumaveilId")).toString();
+        QQuickItem* layer = item(QStringLiteral("discoverHeroCurrentLayer"));
+        if (layer && drawnOpacity(layer) >= 1)
+            page.mediaItem = QQmlProperty::read(layer, QStringLiteral("layerItem")).toMap().value(QStringLiteral("lumaveilId")).toString();
+        page.playingPreview = QQmlProperty::read(store, QStringLiteral("activePreviewAssetID")).toString();
+        return page;
+    };
+    // Waits for the page to settle on `index` and for everything the hero shows to name its record.
+    const auto expectPage = [&](int index) {
+        SCOPED_TRACE(QStringLiteral("page %1").arg(index).toStdString());
+        const HeroPage expected{{field(index, "title")}, {field(index, "lumaveilId")}, field(index, "lumaveilId"), field(index, "previewAssetID")};
+        HeroPage page;
+        const bool agrees = QTest::qWaitFor(
+            [&] {
+                page = shownPage();
+                return controller->property("settledIndex").toInt() == index && page.overlayTitles == expected.overlayTitles
+                       && page.buttonTargets == expected.buttonTargets && page.mediaItem == expected.mediaItem
+                       && page.playingPreview == expected.playingPreview;
+            },
+            20000);
+        EXPECT_TRUE(agrees) << "settled on " << controller->property("settledIndex").toInt() << "; titles "
+                            << page.overlayTitles.join(", ").toStdString() << "; buttons " << page.buttonTargets.join(", ").toStdString()
+                            << "; media " << page.mediaItem.toStdString() << "; preview " << page.playingPreview.toStdString() << " (expected "
+                            << expected.overlayTitles.join(", ").toStdString() << ", " << expected.mediaItem.toStdString() << ", "
+                            << expected.playingPreview.toStdString() << ")";
+    };
+
+    ASSERT_NO_FATAL_FAILURE(expectPage(0));
+    hover(hero);
+    const auto press = [&](const QString& arrowName) {
+        QQuickItem* arrow = waitForShown(arrowName, 10000);
+        ASSERT_NE(arrow, nullptr) << arrowName.toStdString();
+        click(arrow);
+    };
+    for (const auto& [arrow, page] : std::vector<std::pair<QString, int>>{
+             {QStringLiteral("heroRightButton"), 1}, {QStringLiteral("heroRightButton"), 2}, {QStringLiteral("heroLeftButton"), 1}}) {
+        ASSERT_NO_FATAL_FAILURE(press(arrow));
+        ASSERT_NO_FATAL_FAILURE(expectPage(page));
+    }
+}
+
+TEST_F(DiscoverWindow, ShelfArrowsSitAtTheRowsEdgesWithAndWithoutTheSidebar)
+{
+    QQuickItem* row = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto rows = all(window->contentItem(), [](QQuickItem* n) { return n->objectName() == QLatin1String("discoverSectionRow"); });
+            for (QQuickItem* candidate : rows)
+                if (QuickHarness::isShown(candidate) && sceneRect(candidate).bottom() < window->height())
+                    return (row = candidate) != nullptr;
+            return false;
+        },
+        30000));
+    const auto arrow = [&](const QString& name) -> QQuickItem* {
+        const auto found = all(window->contentItem(), [&](QQuickItem* n) { return n->objectName() == name && QuickHarness::isShown(n); });
+        return found.empty() ? nullptr : found.front();
+    };
+    for (const bool sidebar : {true, false}) {
+        SCOPED_TRACE(sidebar ? "sidebar shown" : "sidebar hidden");
+        if (!sidebar) {
+            click(item(QStringLiteral("toggleSidebarButton")));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !QuickHarness::isShown(item(QStringLiteral("sidebarColumn"))); }, 10000));
+        }
+        // The pointer comes to the row from outside it, as a hand brings it.
+        QTest::mouseMove(window, QPoint(window->width() / 2, 10));
+        QTest::mouseMove(window, centre(row));
+        QQuickItem* right = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (right = arrow(QStringLiteral("discoverShelfRightArrow"))) != nullptr; }, 10000))
+            << "no > arrow over the hovered row: " << dumpControls().toStdString();
+        const QRectF rowFrame = sceneRect(row);
+        EXPECT_NEAR(sceneRect(right).right(), rowFrame.right(), 1.0) << "row " << rowFrame.left() << "…" << rowFrame.right();
+        EXPECT_LE(sceneRect(right).right(), window->width());
+        click(right);
+        QQuickItem* left = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (left = arrow(QStringLiteral("discoverShelfLeftArrow"))) != nullptr; }, 10000))
+            << "no < arrow after a step to the right";
+        EXPECT_NEAR(sceneRect(left).left(), rowFrame.left(), 1.0) << "row " << rowFrame.left() << "…" << rowFrame.right();
+        // Back to the row's start for the next pass.
+        click(left);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return arrow(QStringLiteral("discoverShelfLeftArrow")) == nullptr; }, 10000));
+    }
+}
+
+} // namespace
