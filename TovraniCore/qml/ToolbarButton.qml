@@ -26,6 +26,8 @@ AbstractButton {
         horizontalAlignment: Text.AlignHCenter
     }
 
+    FocusRing { targetRadius: 6 }
+
     background: Rectangle {
         objectName: "toolbarButtonFill"
         radius: 6

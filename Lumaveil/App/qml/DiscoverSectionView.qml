@@ -27,6 +27,10 @@ Item {
     property real pageLayoutY: 0
     signal scrolledItemChange(string itemID)
     signal showAll()
+    // Enter or Space on the card the keyboard is on.
+    signal cardActivated(var payload)
+    // The row took the keyboard focus: the page brings the shelf into view.
+    signal revealRequested()
 
     readonly property alias shelfState: shelfState
     readonly property alias row: row
@@ -146,6 +150,22 @@ Item {
             model: shelf.section.items
             CardScroll.hoverPause: true
 
+            // The keyboard: Tab reaches the row, Left and Right move between its cards, Enter opens one.
+            activeFocusOnTab: count > 0
+            keyNavigationEnabled: true
+            highlightFollowsCurrentItem: false
+            Accessible.role: Accessible.List
+            Accessible.name: shelf.section.title
+            onActiveFocusChanged: if (activeFocus) shelf.revealRequested()
+            onCurrentIndexChanged: if (activeFocus) positionViewAtIndex(currentIndex, ListView.Contain)
+            function activateCurrent() {
+                if (currentIndex >= 0 && currentIndex < count)
+                    shelf.cardActivated({ itemID: shelf.section.items[currentIndex].lumaveilId, sectionID: shelf.section.id })
+            }
+            Keys.onReturnPressed: activateCurrent()
+            Keys.onEnterPressed: activateCurrent()
+            Keys.onSpacePressed: activateCurrent()
+
             delegate: Item {
                 id: cell
                 required property var modelData
@@ -168,6 +188,11 @@ Item {
                     anchors.fill: parent
                     visible: shelf.plainCards
                     title: cell.modelData.title
+                }
+                FocusRing {
+                    objectName: "discoverCardFocusRing"
+                    active: row.activeFocus && cell.ListView.isCurrentItem
+                    targetRadius: 14
                 }
             }
 

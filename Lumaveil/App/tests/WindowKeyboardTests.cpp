@@ -1,0 +1,299 @@
+// The main window from the keyboard and the desktop's back controls, on the application's own services:
+// Tab between the window's regions and the arrows inside them, the focus ring, the back button of a
+// pushed page with Alt+Left and the mouse's back button, alerts answered with Enter and Escape, a whole
+// walk from a fresh window to a playing wallpaper and into the editor with keys only, and a catalog
+// title of any length in the window's title.
+#include "AppFlowSupport.h"
+
+#include "Lumaveil/App/Launch/AppAlerts.h"
+#include "Lumaveil/App/Routing/BrowserRoute.h"
+#include "Lumaveil/App/Services/AppServices.h"
+#include "Lumaveil/Playback/PlayerManager.h"
+#include "LumaveilKit/Cloud/CloudKitManager.h"
+#include "LumaveilKit/Records/LumaveilRecord.h"
+#include "Platform/Cloud/EmbeddedCloudContainer.h"
+#include "Testing/QuickTest.h"
+#include "TovraniCore/Navigation/DialogService.h"
+#include "TovraniCore/Theme/Theme.h"
+
+#include <QDir>
+#include <QQmlProperty>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace lumaveil;
+using tovrani::QuickHarness;
+
+namespace {
+
+const QString grabFolder = QStringLiteral(LUMAVEIL_BUILD_DIR "/tests/grabs/window-keyboard");
+
+struct WindowKeyboard : appflow::AppFlow {
+    QQuickItem* focused() const { return window->activeFocusItem(); }
+    QString focusedName() const { return focused() ? focused()->objectName() : QString(); }
+
+    void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const { QTest::keyClick(window, Qt::Key(key), modifiers); }
+
+    // Presses Tab (or Shift+Tab) until the focused item answers `reached`, at most `limit` times.
+    bool tabUntil(const std::function<bool(QQuickItem*)>& reached, int limit = 80, bool backwards = false) const
+    {
+        for (int i = 0; i < limit; ++i) {
+            if (focused() && reached(focused()))
+                return true;
+            key(Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
+            QCoreApplication::processEvents();
+        }
+        return focused() && reached(focused());
+    }
+    bool tabTo(const QString& name, int limit = 80) const
+    {
+        return tabUntil([&](QQuickItem* item) { return item->objectName() == name; }, limit);
+    }
+    static bool named(QQuickItem* item, const QString& prefix) { return item->objectName().startsWith(prefix); }
+
+    // The focus ring drawn for the focused item: its own, or the one a list draws on its current row.
+    bool ringShown(QQuickItem* root) const
+    {
+        if (!root)
+            return false;
+        if (root->objectName().startsWith(QLatin1String("focusRing")) || root->objectName().endsWith(QLatin1String("FocusRing")))
+            if (QuickHarness::isShown(root))
+                return true;
+        for (QQuickItem* child : root->childItems())
+            if (ringShown(child))
+                return true;
+        return false;
+    }
+
+    void grab(const QString& name) const
+    {
+        QSignalSpy swapped(window, &QQuickWindow::frameSwapped);
+        window->requestUpdate();
+        swapped.wait(2000);
+        const QString file = QStringLiteral("%1/%2.png").arg(grabFolder, name);
+        EXPECT_TRUE(window->grabWindow().save(file)) << file.toStdString();
+    }
+
+    Router& router() const { return services->router(); }
+};
+
+TEST_F(WindowKeyboard, TabReachesTheSidebarWhoseArrowsMoveAndEnterOpensAPageWithAVisibleRing)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NE(waitForShown(QStringLiteral("sidebarEntry_library")), nullptr);
+    const QString base = router().currentBaseRoute().id();
+
+    // One Tab stop for the whole sidebar: the selected page's row.
+    ASSERT_TRUE(tabUntil([](QQuickItem* item) { return named(item, QStringLiteral("sidebarEntry_")); })) << focusedName().toStdString();
+    EXPECT_EQ(focusedName(), QStringLiteral("sidebarEntry_") + base);
+    EXPECT_TRUE(ringShown(focused()));
+
+    // Down walks the rows in order; Enter opens the row's page.
+    const QString first = focusedName();
+    key(Qt::Key_Down);
+    ASSERT_TRUE(named(focused(), QStringLiteral("sidebarEntry_"))) << focusedName().toStdString();
+    EXPECT_NE(focusedName(), first);
+    key(Qt::Key_Up);
+    EXPECT_EQ(focusedName(), first);
+    key(Qt::Key_Down);
+    const QString target = focusedName().mid(QStringLiteral("sidebarEntry_").size());
+    key(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return router().currentBaseRoute().id() == target; }, 10000)) << router().currentBaseRoute().id().toStdString();
+
+    // Tab leaves the sidebar for the page and the rest of the window, and comes back to the row the
+    // arrows were on.
+    const QString row = focusedName();
+    key(Qt::Key_Tab);
+    EXPECT_FALSE(named(focused(), QStringLiteral("sidebarEntry_"))) << focusedName().toStdString();
+    ASSERT_TRUE(tabUntil([](QQuickItem* item) { return named(item, QStringLiteral("sidebarEntry_")); }));
+    EXPECT_EQ(focusedName(), row);
+
+    // The ring in both looks, at the widest and the narrowest window.
+    ASSERT_TRUE(QDir().mkpath(grabFolder));
+    for (const bool dark : {false, true}) {
+        tovrani::Theme::shared()->setForcedDark(dark);
+        for (const QSize size : {QSize(1280, 800), QSize(980, 612)}) {
+            window->resize(size);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return window->size() == size; }, 5000));
+            grab(QStringLiteral("sidebar-%1-%2").arg(size.width()).arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
+        }
+    }
+    tovrani::Theme::shared()->setForcedDark(std::nullopt);
+}
+
+TEST_F(WindowKeyboard, APushedPageShowsTheBackButtonAndAltLeftAndTheMouseBackButtonGoBackToo)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NE(waitForShown(QStringLiteral("sidebarEntry_library")), nullptr);
+    const auto backShown = [&] { return QuickHarness::isShown(item(QStringLiteral("navigationBackButton"))); };
+    // A base page has no way back.
+    EXPECT_FALSE(backShown());
+
+    const auto pushSettings = [&] {
+        router().push(BrowserRoute::settings());
+        return QTest::qWaitFor([&] { return backShown() && QuickHarness::isShown(item(QStringLiteral("settingsPage"))); }, 10000);
+    };
+    const auto poppedBack = [&] { return QTest::qWaitFor([&] { return router().browserRoute().isEmpty() && !backShown(); }, 10000); };
+
+    ASSERT_TRUE(pushSettings());
+    click(item(QStringLiteral("navigationBackButton")));
+    EXPECT_TRUE(poppedBack()) << "the back button";
+
+    ASSERT_TRUE(pushSettings());
+    key(Qt::Key_Left, Qt::AltModifier);
+    EXPECT_TRUE(poppedBack()) << "Alt+Left";
+
+    ASSERT_TRUE(pushSettings());
+    const QPoint middle(window->width() / 2, window->height() / 2);
+    QTest::mousePress(window, Qt::BackButton, {}, middle);
+    QTest::mouseRelease(window, Qt::BackButton, {}, middle);
+    EXPECT_TRUE(poppedBack()) << "the mouse's back button";
+
+    // On a base page both do nothing, and a plain Left still reaches the page.
+    key(Qt::Key_Left, Qt::AltModifier);
+    QTest::mouseClick(window, Qt::BackButton, {}, middle);
+    EXPECT_TRUE(router().browserRoute().isEmpty());
+
+    // The back button takes Tab and Enter like any other button.
+    ASSERT_TRUE(pushSettings());
+    ASSERT_TRUE(tabTo(QStringLiteral("navigationBackButton")));
+    EXPECT_TRUE(ringShown(focused()));
+    key(Qt::Key_Space);
+    EXPECT_TRUE(poppedBack()) << "Space on the focused back button";
+}
+
+struct WindowAlerts : WindowKeyboard {
+    WindowAlerts() { realDialogs = true; }
+
+    // Runs `alert` in the window, presses `keyToPress` once it shows and gives the chosen index (-1 when
+    // it stayed open).
+    int answer(const tovrani::Alert& alert, int keyToPress) const
+    {
+        std::optional<int> chosen;
+        tovrani::spawn([](tovrani::Alert alert, std::optional<int>* chosen) -> tovrani::Task<> {
+            *chosen = co_await tovrani::DialogService::shared().runAlert(std::move(alert));
+        }(alert, &chosen));
+        QQuickItem* dialogKeys = waitForShown(QStringLiteral("alertKeys"), 10000);
+        if (!QTest::qWaitFor([&] { return item(QStringLiteral("alertButton0")) && QuickHarness::isShown(item(QStringLiteral("alertButton0"))); }, 10000))
+            return -2;
+        Q_UNUSED(dialogKeys)
+        key(keyToPress);
+        if (QTest::qWaitFor([&] { return chosen.has_value(); }, 3000))
+            return *chosen;
+        // Close it for the next case: its first button.
+        click(item(QStringLiteral("alertButton0")));
+        QTest::qWaitFor([&] { return chosen.has_value(); }, 5000);
+        return -1;
+    }
+};
+
+TEST_F(WindowAlerts, EnterTakesTheDefaultButtonAndEscapeTheCancelOneOrTheOnlyOne)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    tovrani::Alert choice;
+    choice.messageText = QStringLiteral("Delete Playlist?");
+    choice.buttons = {{QStringLiteral("Keep"), tovrani::AlertButton::Role::normal},
+        {QStringLiteral("Delete"), tovrani::AlertButton::Role::defaultAction}, {QStringLiteral("Cancel"), tovrani::AlertButton::Role::cancel}};
+    const tovrani::Alert notFound = AppAlerts::dialogAlert(AppAlerts::galleryWallpaperNotFound());
+    tovrani::Alert twoButtons;
+    twoButtons.messageText = QStringLiteral("Replace?");
+    twoButtons.buttons = {{QStringLiteral("Replace"), tovrani::AlertButton::Role::defaultAction}, {QStringLiteral("Other"), tovrani::AlertButton::Role::normal}};
+
+    const struct {
+        const char* name;
+        tovrani::Alert alert;
+        int key;
+        int expected;
+    } cases[] = {
+        {"Enter: the default button", choice, Qt::Key_Return, 1},
+        {"keypad Enter: the default button", choice, Qt::Key_Enter, 1},
+        {"Escape: the cancel button", choice, Qt::Key_Escape, 2},
+        {"Enter on a one-button alert", notFound, Qt::Key_Return, 0},
+        {"Escape on a one-button alert", notFound, Qt::Key_Escape, 0},
+        // Without a cancel button and with more than one, Escape chooses nothing.
+        {"Escape without a cancel button", twoButtons, Qt::Key_Escape, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(answer(c.alert, c.key), c.expected);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !QuickHarness::isShown(item(QStringLiteral("alertKeys"))); }, 5000));
+    }
+}
+
+struct WindowKeyboardWalk : WindowKeyboard {
+    WindowKeyboardWalk() { realDialogs = true; }
+};
+
+// A fresh window to a playing wallpaper and into the editor with the keyboard alone.
+TEST_F(WindowKeyboardWalk, FromAFreshWindowToAPlayingWallpaperAndTheEditorWithKeysOnly)
+{
+    QTemporaryDir media;
+    ASSERT_TRUE(appflow::seedDemoCatalog(platform::EmbeddedCloudContainer::defaultRootPath(CloudKitManager::containerIdentifier), media.path()));
+    ASSERT_NO_FATAL_FAILURE(launch());
+    window->resize(1280, 800);
+    const auto isSidebarRow = [](QQuickItem* item) { return named(item, QStringLiteral("sidebarEntry_")) || item->objectName() == "sidebarProfile"; };
+
+    // Sidebar → Discover.
+    ASSERT_TRUE(tabUntil(isSidebarRow)) << focusedName().toStdString();
+    for (int i = 0; i < 12 && focusedName() != QLatin1String("sidebarEntry_discover"); ++i)
+        key(Qt::Key_Up);
+    ASSERT_EQ(focusedName(), QStringLiteral("sidebarEntry_discover"));
+    key(Qt::Key_Return);
+    ASSERT_NE(waitForShown(QStringLiteral("discoverView")), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QuickHarness::isShown(item(QStringLiteral("discoverSectionRow"))); }, 30000));
+
+    // A shelf → its second card → the card's page.
+    ASSERT_TRUE(tabTo(QStringLiteral("discoverSectionRow"))) << focusedName().toStdString();
+    QQuickItem* row = focused();
+    EXPECT_TRUE(ringShown(row));
+    key(Qt::Key_Right);
+    ASSERT_EQ(QQmlProperty::read(row, QStringLiteral("currentIndex")).toInt(), 1);
+    ASSERT_TRUE(ringShown(row));
+    key(Qt::Key_Return);
+    ASSERT_NE(waitForShown(QStringLiteral("lumaveilDetailPage")), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !QuickHarness::isShown(item(QStringLiteral("discoverView"))); }, 10000));
+
+    // Download, then Play.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text(QStringLiteral("downloadLumaveilButtonTitle")) == QLatin1String("Download"); }, 10000));
+    ASSERT_TRUE(tabTo(QStringLiteral("downloadLumaveilButton"))) << focusedName().toStdString();
+    EXPECT_TRUE(ringShown(focused()));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text(QStringLiteral("downloadLumaveilButtonTitle")) == QLatin1String("Play Lumaveil"); }, 60000));
+    if (focusedName() != QLatin1String("downloadLumaveilButton"))
+        ASSERT_TRUE(tabTo(QStringLiteral("downloadLumaveilButton")));
+    key(Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return services->playerManager().configuration().value().playbackState == PlaybackState::playing; }, 10000));
+
+    // Back with Alt+Left, then the sidebar → the editor → Browse for Video.
+    key(Qt::Key_Left, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return router().browserRoute().isEmpty(); }, 10000));
+    ASSERT_TRUE(tabUntil(isSidebarRow)) << focusedName().toStdString();
+    for (int i = 0; i < 12 && focusedName() != QLatin1String("sidebarEntry_editor"); ++i)
+        key(Qt::Key_Down);
+    ASSERT_EQ(focusedName(), QStringLiteral("sidebarEntry_editor"));
+    key(Qt::Key_Return);
+    ASSERT_NE(waitForShown(QStringLiteral("editorBrowseForVideoButton")), nullptr);
+    EXPECT_TRUE(tabTo(QStringLiteral("editorBrowseForVideoButton"))) << focusedName().toStdString();
+}
+
+TEST_F(WindowKeyboard, AMegabyteCatalogTitleReachesTheWindowTitleCut)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    const QString title = QStringLiteral("Harbour ") + QString(1 << 20, QLatin1Char('x'));
+    LumaveilRecord record(platform::makeRecord(LumaveilRecord::recordType, platform::RecordID(QStringLiteral("long-title"))));
+    record.setTitle(title);
+    record.setType(QStringLiteral("video"));
+    router().push(BrowserRoute::lumaveilDetail(record));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->title().startsWith(QLatin1String("Harbour x")); }, 20000)) << window->title().left(80).toStdString();
+    EXPECT_LE(window->title().size(), LumaveilWindowController::maxTitleLength);
+    EXPECT_TRUE(window->title().endsWith(QChar(0x2026)));
+}
+
+} // namespace
