@@ -114,6 +114,8 @@ Item {
         anchors.leftMargin: root.navigation.showSidebar ? root.navigation.sidebarWidth - width - 4 : 4
         anchors.topMargin: 4
         height: 28
+        // Tab reaches it; a click leaves the keyboard focus where it was.
+        focusPolicy: Qt.TabFocus
         text: "\u25EB"
         font.pixelSize: 16
         Accessible.name: root.navigation.showSidebar ? "Hide Sidebar" : "Show Sidebar"

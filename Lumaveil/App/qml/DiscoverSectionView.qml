@@ -175,17 +175,19 @@ Item {
                 height: shelfState.cardHeight
                 CardPromotionSource.id: shelf.section.id + "\n" + modelData.lumaveilId
                 CardPromotionSource.payload: ({ itemID: modelData.lumaveilId, sectionID: shelf.section.id })
-                opacity: CardPromotionSource.isHidden ? 0 : 1
                 Component.onCompleted: DiscoverDiagnostics.countBodyPass(2)
 
+                // Hidden while the host draws its promoted copy; the focus ring stays.
                 CatalogCardSourceView {
                     anchors.fill: parent
+                    opacity: cell.CardPromotionSource.isHidden ? 0 : 1
                     visible: !shelf.plainCards
                     title: cell.modelData.title
                     thumbnailId: cell.modelData.thumbnailId
                 }
                 DiscoverPlainCard {
                     anchors.fill: parent
+                    opacity: cell.CardPromotionSource.isHidden ? 0 : 1
                     visible: shelf.plainCards
                     title: cell.modelData.title
                 }

@@ -180,10 +180,8 @@ struct WindowAlerts : WindowKeyboard {
         tovrani::spawn([](tovrani::Alert alert, std::optional<int>* chosen) -> tovrani::Task<> {
             *chosen = co_await tovrani::DialogService::shared().runAlert(std::move(alert));
         }(alert, &chosen));
-        QQuickItem* dialogKeys = waitForShown(QStringLiteral("alertKeys"), 10000);
-        if (!QTest::qWaitFor([&] { return item(QStringLiteral("alertButton0")) && QuickHarness::isShown(item(QStringLiteral("alertButton0"))); }, 10000))
+        if (!waitForShown(QStringLiteral("alertButton0"), 10000))
             return -2;
-        Q_UNUSED(dialogKeys)
         key(keyToPress);
         if (QTest::qWaitFor([&] { return chosen.has_value(); }, 3000))
             return *chosen;
@@ -204,7 +202,8 @@ TEST_F(WindowAlerts, EnterTakesTheDefaultButtonAndEscapeTheCancelOneOrTheOnlyOne
     const tovrani::Alert notFound = AppAlerts::dialogAlert(AppAlerts::galleryWallpaperNotFound());
     tovrani::Alert twoButtons;
     twoButtons.messageText = QStringLiteral("Replace?");
-    twoButtons.buttons = {{QStringLiteral("Replace"), tovrani::AlertButton::Role::defaultAction}, {QStringLiteral("Other"), tovrani::AlertButton::Role::normal}};
+    twoButtons.buttons = {
+        {QStringLiteral("Replace"), tovrani::AlertButton::Role::defaultAction}, {QStringLiteral("Other"), tovrani::AlertButton::Role::normal}};
 
     const struct {
         const char* name;
@@ -223,7 +222,7 @@ TEST_F(WindowAlerts, EnterTakesTheDefaultButtonAndEscapeTheCancelOneOrTheOnlyOne
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(answer(c.alert, c.key), c.expected);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !QuickHarness::isShown(item(QStringLiteral("alertKeys"))); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !QuickHarness::isShown(item(QStringLiteral("alertButton0"))); }, 5000));
     }
 }
 
@@ -250,8 +249,12 @@ TEST_F(WindowKeyboardWalk, FromAFreshWindowToAPlayingWallpaperAndTheEditorWithKe
     ASSERT_TRUE(QTest::qWaitFor([&] { return QuickHarness::isShown(item(QStringLiteral("discoverSectionRow"))); }, 30000));
 
     // A shelf → its second card → the card's page.
-    ASSERT_TRUE(tabTo(QStringLiteral("discoverSectionRow"))) << focusedName().toStdString();
+    // The row is a focus scope: its current card holds the focus.
+    ASSERT_TRUE(tabUntil([](QQuickItem* item) { return named(item, QStringLiteral("discoverCard_")); })) << focusedName().toStdString();
     QQuickItem* row = focused();
+    while (row && row->objectName() != QLatin1String("discoverSectionRow"))
+        row = row->parentItem();
+    ASSERT_NE(row, nullptr);
     EXPECT_TRUE(ringShown(row));
     key(Qt::Key_Right);
     ASSERT_EQ(QQmlProperty::read(row, QStringLiteral("currentIndex")).toInt(), 1);
@@ -291,7 +294,8 @@ TEST_F(WindowKeyboard, AMegabyteCatalogTitleReachesTheWindowTitleCut)
     record.setTitle(title);
     record.setType(QStringLiteral("video"));
     router().push(BrowserRoute::lumaveilDetail(record));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->title().startsWith(QLatin1String("Harbour x")); }, 20000)) << window->title().left(80).toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->title().startsWith(QLatin1String("Harbour x")); }, 20000))
+        << window->title().left(80).toStdString();
     EXPECT_LE(window->title().size(), LumaveilWindowController::maxTitleLength);
     EXPECT_TRUE(window->title().endsWith(QChar(0x2026)));
 }

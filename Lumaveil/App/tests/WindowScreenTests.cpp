@@ -62,8 +62,9 @@ public:
             if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)) || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
                 continue;
             m_display = QStringLiteral(":%1").arg(number);
-            m_server.start(QStringLiteral("Xorg"), {m_display, QStringLiteral("-config"), config, QStringLiteral("-noreset"), QStringLiteral("-nolisten"),
-                                                       QStringLiteral("tcp"), QStringLiteral("-logfile"), m_folder.filePath(QStringLiteral("log"))});
+            m_server.start(
+                QStringLiteral("Xorg"), {m_display, QStringLiteral("-config"), config, QStringLiteral("-noreset"), QStringLiteral("-nolisten"),
+                                            QStringLiteral("tcp"), QStringLiteral("-logfile"), m_folder.filePath(QStringLiteral("log"))});
             if (!m_server.waitForStarted(10000))
                 return false;
             if (windowtest::waitUntil([&] { return xrandr({QStringLiteral("--query")}) || m_server.state() != QProcess::Running; }, 20000)
