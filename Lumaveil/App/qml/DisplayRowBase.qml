@@ -107,6 +107,7 @@ Item {
 
     FocusRing {
         target: highlight
+        active: root.activeFocus
         targetRadius: 6
         offset: -1
     }

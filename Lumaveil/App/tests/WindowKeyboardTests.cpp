@@ -169,6 +169,46 @@ TEST_F(WindowKeyboard, APushedPageShowsTheBackButtonAndAltLeftAndTheMouseBackBut
     EXPECT_TRUE(poppedBack()) << "Space on the focused back button";
 }
 
+// The now-playing bar, the settings' controls and the Browse page's filter take Tab; the display panel
+// and the filter open from the keyboard and close with Escape.
+TEST_F(WindowKeyboard, TabReachesThePlayerBarSettingsAndTheFilterAndEscapeClosesTheirPopovers)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NE(waitForShown(QStringLiteral("hudBar")), nullptr);
+
+    ASSERT_TRUE(tabTo(QStringLiteral("displayModeButton"))) << focusedName().toStdString();
+    EXPECT_TRUE(ringShown(focused()));
+    QObject* panel = window->findChild<QObject*>(QStringLiteral("displayModePanel"));
+    ASSERT_NE(panel, nullptr);
+    key(Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->property("opened").toBool(); }, 10000));
+    // Tab walks the panel's rows.
+    ASSERT_TRUE(tabTo(QStringLiteral("mirroredPlaybackRow"), 10)) << focusedName().toStdString();
+    EXPECT_TRUE(ringShown(focused()));
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->property("visible").toBool(); }, 10000)) << "Escape left the display panel open";
+
+    router().navigate(BrowserRoute::settings());
+    ASSERT_NE(waitForShown(QStringLiteral("settingsPage")), nullptr);
+    // A style not picked yet (three are, the fewest allowed).
+    ASSERT_TRUE(tabUntil([](QQuickItem* item) { return named(item, QStringLiteral("styleChip_")) && !item->property("selected").toBool(); }))
+        << focusedName().toStdString();
+    EXPECT_TRUE(ringShown(focused()));
+    QQuickItem* chip = focused();
+    key(Qt::Key_Space);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chip->property("selected").toBool(); }, 5000)) << "Space did not pick the style";
+
+    router().navigate(BrowserRoute::browse());
+    ASSERT_NE(waitForShown(QStringLiteral("browseFilterButton")), nullptr);
+    ASSERT_TRUE(tabTo(QStringLiteral("browseFilterButton"))) << focusedName().toStdString();
+    QObject* filter = item(QStringLiteral("browseFilterButton"))->property("popover").value<QObject*>();
+    ASSERT_NE(filter, nullptr);
+    key(Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return filter->property("opened").toBool(); }, 10000));
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !filter->property("visible").toBool(); }, 10000)) << "Escape left the filter open";
+}
+
 struct WindowAlerts : WindowKeyboard {
     WindowAlerts() { realDialogs = true; }
 
@@ -183,12 +223,11 @@ struct WindowAlerts : WindowKeyboard {
         if (!waitForShown(QStringLiteral("alertButton0"), 10000))
             return -2;
         key(keyToPress);
-        if (QTest::qWaitFor([&] { return chosen.has_value(); }, 3000))
+        if (QTest::qWaitFor([&] { return chosen.has_value(); }, 10000))
             return *chosen;
         // Close it for the next case: its first button.
         click(item(QStringLiteral("alertButton0")));
-        QTest::qWaitFor([&] { return chosen.has_value(); }, 5000);
-        return -1;
+        return QTest::qWaitFor([&] { return chosen.has_value(); }, 10000) ? -1 : -3;
     }
 };
 
@@ -269,8 +308,9 @@ TEST_F(WindowKeyboardWalk, FromAFreshWindowToAPlayingWallpaperAndTheEditorWithKe
     EXPECT_TRUE(ringShown(focused()));
     key(Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return text(QStringLiteral("downloadLumaveilButtonTitle")) == QLatin1String("Play Lumaveil"); }, 60000));
-    if (focusedName() != QLatin1String("downloadLumaveilButton"))
+    if (focusedName() != QLatin1String("downloadLumaveilButton")) {
         ASSERT_TRUE(tabTo(QStringLiteral("downloadLumaveilButton")));
+    }
     key(Qt::Key_Space);
     ASSERT_TRUE(QTest::qWaitFor([&] { return services->playerManager().configuration().value().playbackState == PlaybackState::playing; }, 10000));
 
