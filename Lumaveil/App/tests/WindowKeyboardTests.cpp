@@ -82,6 +82,26 @@ struct WindowKeyboard : appflow::AppFlow {
     }
 
     Router& router() const { return services->router(); }
+
+    // Grabs the window light and dark, at 1280 × 800 and at the narrowest width, for a look.
+    void grabInBothLooks(const QString& name) const
+    {
+        ASSERT_TRUE(QDir().mkpath(grabFolder));
+        for (const bool dark : {false, true}) {
+            tovrani::Theme::shared()->setForcedDark(dark);
+            for (const QSize size : {QSize(1280, 800), QSize(980, 612)}) {
+                window->resize(size);
+                QQuickItem* content = item(QStringLiteral("contentView"));
+                ASSERT_TRUE(QTest::qWaitFor(
+                    [&] {
+                        return window->size() == size && content && qRound(content->mapToScene(QPointF(content->width(), 0)).x()) == size.width();
+                    },
+                    5000));
+                grab(QStringLiteral("%1-%2-%3").arg(name).arg(size.width()).arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
+            }
+        }
+        tovrani::Theme::shared()->setForcedDark(std::nullopt);
+    }
 };
 
 TEST_F(WindowKeyboard, TabReachesTheSidebarWhoseArrowsMoveAndEnterOpensAPageWithAVisibleRing)
@@ -106,6 +126,7 @@ TEST_F(WindowKeyboard, TabReachesTheSidebarWhoseArrowsMoveAndEnterOpensAPageWith
     const QString target = focusedName().mid(QStringLiteral("sidebarEntry_").size());
     key(Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return router().currentBaseRoute().id() == target; }, 10000)) << router().currentBaseRoute().id().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !QuickHarness::isShown(item(base)); }, 10000)) << "the stack's change did not end";
 
     // Tab leaves the sidebar for the page and the rest of the window, and comes back to the row the
     // arrows were on.
@@ -116,16 +137,7 @@ TEST_F(WindowKeyboard, TabReachesTheSidebarWhoseArrowsMoveAndEnterOpensAPageWith
     EXPECT_EQ(focusedName(), row);
 
     // The ring in both looks, at the widest and the narrowest window.
-    ASSERT_TRUE(QDir().mkpath(grabFolder));
-    for (const bool dark : {false, true}) {
-        tovrani::Theme::shared()->setForcedDark(dark);
-        for (const QSize size : {QSize(1280, 800), QSize(980, 612)}) {
-            window->resize(size);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return window->size() == size; }, 5000));
-            grab(QStringLiteral("sidebar-%1-%2").arg(size.width()).arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
-        }
-    }
-    tovrani::Theme::shared()->setForcedDark(std::nullopt);
+    ASSERT_NO_FATAL_FAILURE(grabInBothLooks(QStringLiteral("sidebar")));
 }
 
 TEST_F(WindowKeyboard, APushedPageShowsTheBackButtonAndAltLeftAndTheMouseBackButtonGoBackToo)
@@ -167,6 +179,21 @@ TEST_F(WindowKeyboard, APushedPageShowsTheBackButtonAndAltLeftAndTheMouseBackBut
     EXPECT_TRUE(ringShown(focused()));
     key(Qt::Key_Space);
     EXPECT_TRUE(poppedBack()) << "Space on the focused back button";
+
+    // With the sidebar hidden the bar holds its button and the way back, clear of the page's title.
+    ASSERT_TRUE(pushSettings());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !QuickHarness::isShown(item(router().currentBaseRoute().id())); }, 10000));
+    click(item(QStringLiteral("toggleSidebarButton")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !QuickHarness::isShown(item(QStringLiteral("sidebarColumn"))); }, 10000));
+    QQuickItem* toggle = item(QStringLiteral("toggleSidebarButton"));
+    QQuickItem* back = item(QStringLiteral("navigationBackButton"));
+    QQuickItem* title = item(QStringLiteral("settingsTitle"));
+    ASSERT_TRUE(toggle && back && title);
+    const QRectF toggleFrame = toggle->mapRectToScene(QRectF(0, 0, toggle->width(), toggle->height()));
+    EXPECT_FALSE(toggleFrame.intersects(back->mapRectToScene(QRectF(0, 0, back->width(), back->height()))));
+    EXPECT_FALSE(toggleFrame.intersects(title->mapRectToScene(QRectF(0, 0, title->width(), title->height()))));
+    ASSERT_TRUE(tabTo(QStringLiteral("navigationBackButton")));
+    ASSERT_NO_FATAL_FAILURE(grabInBothLooks(QStringLiteral("pushed-sidebar-hidden")));
 }
 
 // The now-playing bar, the settings' controls and the Browse page's filter take Tab; the display panel
