@@ -296,7 +296,7 @@ struct WindowKeyboardWalk : WindowKeyboard {
     WindowKeyboardWalk() { realDialogs = true; }
 };
 
-// A fresh window to a playing wallpaper and into the editor with the keyboard alone.
+// A fresh window to a playing wallpaper, through Browse's grid and into the editor with the keyboard alone.
 TEST_F(WindowKeyboardWalk, FromAFreshWindowToAPlayingWallpaperAndTheEditorWithKeysOnly)
 {
     QTemporaryDir media;
@@ -341,9 +341,30 @@ TEST_F(WindowKeyboardWalk, FromAFreshWindowToAPlayingWallpaperAndTheEditorWithKe
     key(Qt::Key_Space);
     ASSERT_TRUE(QTest::qWaitFor([&] { return services->playerManager().configuration().value().playbackState == PlaybackState::playing; }, 10000));
 
-    // Back with Alt+Left, then the sidebar → the editor → Browse for Video.
+    // Back with Alt+Left; the sidebar → Browse → its grid's second card → the card's page, and back.
     key(Qt::Key_Left, Qt::AltModifier);
     ASSERT_TRUE(QTest::qWaitFor([&] { return router().browserRoute().isEmpty(); }, 10000));
+    ASSERT_TRUE(tabUntil(isSidebarRow)) << focusedName().toStdString();
+    for (int i = 0; i < 12 && focusedName() != QLatin1String("sidebarEntry_browse"); ++i)
+        key(Qt::Key_Down);
+    ASSERT_EQ(focusedName(), QStringLiteral("sidebarEntry_browse"));
+    key(Qt::Key_Return);
+    QQuickItem* grid = waitForShown(QStringLiteral("browseGrid"), 30000);
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QQmlProperty::read(grid, QStringLiteral("items")).toList().size() > 2; }, 30000));
+    ASSERT_TRUE(tabTo(QStringLiteral("browseGrid"))) << focusedName().toStdString();
+    EXPECT_TRUE(ringShown(grid));
+    key(Qt::Key_Right);
+    key(Qt::Key_Down);
+    key(Qt::Key_Up);
+    EXPECT_EQ(QQmlProperty::read(grid, QStringLiteral("keyboardIndex")).toInt(), 1);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return router().browserRoute().size() == 1; }, 10000));
+    ASSERT_NE(waitForShown(QStringLiteral("lumaveilDetailPage")), nullptr);
+    key(Qt::Key_Left, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return router().browserRoute().isEmpty(); }, 10000));
+
+    // The sidebar → the editor → Browse for Video.
     ASSERT_TRUE(tabUntil(isSidebarRow)) << focusedName().toStdString();
     for (int i = 0; i < 12 && focusedName() != QLatin1String("sidebarEntry_editor"); ++i)
         key(Qt::Key_Down);
