@@ -57,8 +57,10 @@ Flickable {
     // The keyboard: Tab reaches the grid, the arrows move between its tiles (Up and Down to the tile
     // nearest above or below), Enter or Space activates one; the grid scrolls to keep it in view.
     signal itemActivated(var item, int index)
+    // Off for a grid whose tiles do nothing when chosen.
+    property bool keyboardNavigable: true
     property int keyboardIndex: 0
-    activeFocusOnTab: items.length > 0
+    activeFocusOnTab: keyboardNavigable && items.length > 0
     Accessible.role: Accessible.List
     function tileAt(index) {
         for (let i = 0; i < tileRepeater.count; ++i) {

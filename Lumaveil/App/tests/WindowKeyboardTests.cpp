@@ -39,18 +39,34 @@ struct WindowKeyboard : appflow::AppFlow {
     QQuickItem* focused() const { return window->activeFocusItem(); }
     QString focusedName() const { return focused() ? focused()->objectName() : QString(); }
 
-    void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const { QTest::keyClick(window, Qt::Key(key), modifiers); }
+    // Keys reach the focused item of the active window only: other tests' windows share the display and
+    // may have taken the activation.
+    void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const
+    {
+        if (!window->isActive()) {
+            window->requestActivate();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return window->isActive(); }, 10000)) << "the window was not activated again";
+        }
+        QTest::keyClick(window, Qt::Key(key), modifiers);
+    }
 
     // Presses Tab (or Shift+Tab) until the focused item answers `reached`, at most `limit` times.
     bool tabUntil(const std::function<bool(QQuickItem*)>& reached, int limit = 80, bool backwards = false) const
     {
+        QStringList visited;
         for (int i = 0; i < limit; ++i) {
             if (focused() && reached(focused()))
                 return true;
             key(Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
             QCoreApplication::processEvents();
+            visited.append(focused() ? QString::fromLatin1(focused()->metaObject()->className()) + QLatin1Char(':') + focused()->objectName()
+                                     : QStringLiteral("(none)"));
         }
-        return focused() && reached(focused());
+        if (focused() && reached(focused()))
+            return true;
+        // What the keyboard went through instead, for the failure's message.
+        ADD_FAILURE() << "Tab went through: " << visited.mid(0, 30).join(QStringLiteral(", ")).toStdString();
+        return false;
     }
     bool tabTo(const QString& name, int limit = 80) const
     {
