@@ -30,4 +30,17 @@ QString graphemePrefix(const QString& text, qsizetype count)
     return text.left(end);
 }
 
+QString elidedText(const QString& text, qsizetype maximum)
+{
+    if (maximum <= 0)
+        return {};
+    // Cheap for the usual short text: a cluster holds at least one code unit.
+    if (text.size() <= maximum)
+        return text;
+    const QString head = graphemePrefix(text, maximum);
+    if (head.size() == text.size())
+        return text;
+    return graphemePrefix(head, maximum - 1) + QChar(0x2026);
+}
+
 } // namespace tovrani

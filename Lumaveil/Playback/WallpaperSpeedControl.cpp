@@ -22,7 +22,8 @@ QString WallpaperSpeedControl::valueText() const
 
 QString WallpaperSpeedControl::helpText() const
 {
-    return tr("Saved for this wallpaper on this computer. Choose 1× for normal speed. Applies to the desktop.");
+    return tr("Saved for this wallpaper on this computer. Choose 1× for normal speed. Applies to the desktop; lock screen and "
+              "screensaver keep their original speed.");
 }
 
 void WallpaperSpeedControl::setSliderFocused(bool focused)

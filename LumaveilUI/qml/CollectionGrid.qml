@@ -54,6 +54,68 @@ Flickable {
 
     CollectionGridLoader { id: gridLoader }
 
+    // The keyboard: Tab reaches the grid, the arrows move between its tiles (Up and Down to the tile
+    // nearest above or below), Enter or Space activates one; the grid scrolls to keep it in view.
+    signal itemActivated(var item, int index)
+    // Off for a grid whose tiles do nothing when chosen.
+    property bool keyboardNavigable: true
+    property int keyboardIndex: 0
+    activeFocusOnTab: keyboardNavigable && items.length > 0
+    Accessible.role: Accessible.List
+    function tileAt(index) {
+        for (let i = 0; i < tileRepeater.count; ++i) {
+            const tile = tileRepeater.itemAt(i)
+            if (tile && tile.modelIndex === index)
+                return tile
+        }
+        return null
+    }
+    function moveKeyboard(index) {
+        if (index < 0 || index >= items.length)
+            return
+        keyboardIndex = index
+        const tile = tileAt(index)
+        if (!tile)
+            return
+        if (tile.y < contentY)
+            contentY = Math.max(0, tile.y - spacing)
+        else if (tile.y + tile.height > contentY + height)
+            contentY = Math.min(tile.y + tile.height + spacing - height, Math.max(0, contentHeight - height))
+    }
+    // The tile above (`step` -1) or below (1) the current one whose centre is nearest to it sideways.
+    function verticalNeighbour(step) {
+        const current = tileAt(keyboardIndex)
+        if (!current)
+            return keyboardIndex
+        const centre = current.x + current.width / 2
+        let best = -1
+        let bestScore = Infinity
+        for (let i = 0; i < tileRepeater.count; ++i) {
+            const tile = tileRepeater.itemAt(i)
+            if (!tile || tile === current)
+                continue
+            const below = tile.y >= current.y + current.height - 1
+            const above = tile.y + tile.height <= current.y + 1
+            if ((step > 0 && !below) || (step < 0 && !above))
+                continue
+            const gap = step > 0 ? tile.y - current.y : current.y - tile.y
+            const score = gap * 4 + Math.abs(tile.x + tile.width / 2 - centre)
+            if (score < bestScore) {
+                bestScore = score
+                best = tile.modelIndex
+            }
+        }
+        return best >= 0 ? best : keyboardIndex
+    }
+    onItemsChanged: if (keyboardIndex >= items.length) keyboardIndex = Math.max(0, items.length - 1)
+    Keys.onLeftPressed: moveKeyboard(keyboardIndex - 1)
+    Keys.onRightPressed: moveKeyboard(keyboardIndex + 1)
+    Keys.onUpPressed: moveKeyboard(verticalNeighbour(-1))
+    Keys.onDownPressed: moveKeyboard(verticalNeighbour(1))
+    Keys.onReturnPressed: if (keyboardIndex < items.length) itemActivated(items[keyboardIndex], keyboardIndex)
+    Keys.onEnterPressed: if (keyboardIndex < items.length) itemActivated(items[keyboardIndex], keyboardIndex)
+    Keys.onSpacePressed: if (keyboardIndex < items.length) itemActivated(items[keyboardIndex], keyboardIndex)
+
     property Item hoveredTile: null
     HoverHandler {
         id: gridHover
@@ -82,8 +144,10 @@ Flickable {
     }
 
     Repeater {
+        id: tileRepeater
         model: tiles
         delegate: Loader {
+            id: tile
             required property int itemIndex
             required property real tileX
             required property real tileY
@@ -98,6 +162,11 @@ Flickable {
             // The tile under the pointer lies above its neighbours (one hover handler for the grid).
             z: root.hoveredTile === this ? 10 : 0
             sourceComponent: root.itemDelegate
+            FocusRing {
+                objectName: "collectionGridFocusRing"
+                active: root.activeFocus && tile.modelIndex === root.keyboardIndex
+                targetRadius: 14
+            }
         }
     }
 

@@ -26,6 +26,9 @@ Item {
     property real horizontalContentPadding: 0
     property real bottomContentPadding: 0
     signal scrollOffsetChange(real offset)
+    // The grid takes Tab and the arrow keys and reports Enter on a tile (see CollectionGrid).
+    property bool keyboardNavigable: false
+    signal itemActivated(var item, int index)
 
     readonly property alias gridState: gridState
     // The branch shown: a CollectionGrid or the empty state's scroll view.
@@ -62,6 +65,8 @@ Item {
             bottomContentPadding: root.bottomContentPadding
             itemDelegate: root.itemDelegate
             onScrollOffsetChange: (offset) => root.scrollOffsetChange(offset)
+            keyboardNavigable: root.keyboardNavigable
+            onItemActivated: (item, index) => root.itemActivated(item, index)
         }
     }
 

@@ -15,11 +15,20 @@ Item {
     readonly property bool hovered: area.containsMouse && root.enabled
     signal clicked()
 
+    // The keyboard: Tab reaches the row, Enter or Space presses it.
+    activeFocusOnTab: enabled
+    Accessible.role: Accessible.Button
+    Accessible.name: root.label
+    Keys.onReturnPressed: root.clicked()
+    Keys.onEnterPressed: root.clicked()
+    Keys.onSpacePressed: root.clicked()
+
     Layout.fillWidth: true
     implicitWidth: row.implicitWidth + 30
     implicitHeight: row.implicitHeight + 8
 
     Rectangle {
+        id: highlight
         objectName: "popoverRowHighlight"
         anchors.fill: parent
         anchors.leftMargin: 6
@@ -62,6 +71,13 @@ Item {
             color: Theme.labelColor
         }
         Item { Layout.fillWidth: true }
+    }
+
+    FocusRing {
+        target: highlight
+        active: root.activeFocus
+        targetRadius: 6
+        offset: -1
     }
 
     MouseArea {

@@ -28,12 +28,15 @@ CardPromotionUnifiedHost {
     property Component sourceContent
     readonly property alias grid: grid
     signal scrollOffsetChange(real offset)
+    property alias keyboardNavigable: grid.keyboardNavigable
+    signal itemActivated(var item, int index)
 
     PaginatedCollectionGrid {
         id: grid
         objectName: "promotableGrid"
         anchors.fill: parent
         onScrollOffsetChange: (offset) => root.scrollOffsetChange(offset)
+        onItemActivated: (item, index) => root.itemActivated(item, index)
         itemDelegate: Component {
             Loader {
                 id: source

@@ -72,8 +72,9 @@ Dialog {
     property int chosen: -1
     signal finished(int index)
     modal: true
+    focus: true
     anchors.centerIn: parent
-    closePolicy: cancelIndex >= 0 ? Popup.CloseOnEscape : Popup.NoAutoClose
+    closePolicy: Popup.NoAutoClose
     // As wide as the message needs, within bounds; the message wraps instead of being cut, since an
     // error's reason follows its first words.
     width: Math.min(Math.max(implicitWidth, 320), 520, parent ? parent.width - 32 : 520)
@@ -85,6 +86,18 @@ Dialog {
         font.bold: true
         padding: 16
         bottomPadding: alert.informativeText.length > 0 ? 8 : 16
+    }
+    // Escape answers with the cancel button, or with the only button of a one-button alert.
+    readonly property int escapeIndex: cancelIndex >= 0 ? cancelIndex : (buttonTitles.length === 1 ? 0 : -1)
+    function choose(index) { alert.chosen = index; alert.close() }
+    // Holds the keyboard focus while the alert is open: Enter is the default button, Escape cancels.
+    Item {
+        id: keys
+        objectName: "alertKeys"
+        focus: true
+        Keys.onReturnPressed: alert.choose(alert.defaultIndex)
+        Keys.onEnterPressed: alert.choose(alert.defaultIndex)
+        Keys.onEscapePressed: if (alert.escapeIndex >= 0) alert.choose(alert.escapeIndex)
     }
     // A child of the default content item, not the content item itself: Dialog sizes a content item of
     // its own from the popup's size, which a wrapping label's size feeds back into.
@@ -103,7 +116,8 @@ Dialog {
                 objectName: "alertButton" + index
                 text: modelData
                 highlighted: index === alert.defaultIndex
-                onClicked: { alert.chosen = index; alert.close() }
+                onClicked: alert.choose(index)
+                Keys.forwardTo: [keys]
             }
         }
     }

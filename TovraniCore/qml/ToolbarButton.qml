@@ -16,6 +16,8 @@ AbstractButton {
     rightPadding: 10
     bottomPadding: 1
     hoverEnabled: true
+    // Tab reaches it; a click leaves the keyboard focus where it was.
+    focusPolicy: Qt.TabFocus
     font.pixelSize: 13
 
     contentItem: Text {
@@ -25,6 +27,8 @@ AbstractButton {
         verticalAlignment: Text.AlignVCenter
         horizontalAlignment: Text.AlignHCenter
     }
+
+    FocusRing { targetRadius: 6 }
 
     background: Rectangle {
         objectName: "toolbarButtonFill"

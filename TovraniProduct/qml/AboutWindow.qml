@@ -19,6 +19,13 @@ Window {
     minimumHeight: height
     maximumHeight: height
 
+    // Escape closes the window, as its close button does.
+    Shortcut {
+        sequence: StandardKey.Cancel
+        context: Qt.WindowShortcut
+        onActivated: window.close()
+    }
+
     Loader {
         id: content
         anchors.fill: parent

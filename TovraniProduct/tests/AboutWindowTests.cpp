@@ -11,6 +11,8 @@
 #include <QQuickItem>
 #include <QTemporaryDir>
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 using namespace tovrani;
@@ -114,6 +116,13 @@ TEST_F(AboutWindowTest, WithoutAcknowledgementsOnlyTheWebsiteButton)
     EXPECT_FALSE(shown(QStringLiteral("acknowledgementsButton")));
     EXPECT_TRUE(shown(QStringLiteral("websiteButton")));
     EXPECT_EQ(find(QStringLiteral("versionText"))->property("text").toString(), QStringLiteral("Version 1.2 (34)"));
+
+    // Escape closes it, as its close button does.
+    QQuickWindow* window = controller->window();
+    window->requestActivate();
+    QTRY_VERIFY(window->isActive());
+    QTest::keyClick(window, Qt::Key_Escape);
+    QTRY_VERIFY(!window->isVisible());
 }
 
 TEST_F(AboutWindowTest, AcknowledgementsWindowIsMadeAnewAfterReopening)

@@ -3,9 +3,19 @@
 #include "TovraniFoundation/AppLogger.h"
 #include "TovraniFoundation/Bundle.h"
 
+#include <QKeySequence>
+
 namespace lumaveil {
 
 MenuManager::MenuManager(Hooks hooks, QObject* parent) : QObject(parent), m_hooks(std::move(hooks)) {}
+
+QString MenuManager::shortcutText(const QVariant& sequence)
+{
+    const QKeySequence keys = sequence.canConvert<QKeySequence>() && sequence.metaType() != QMetaType::fromType<QString>()
+                                  ? sequence.value<QKeySequence>()
+                                  : QKeySequence(sequence.toString());
+    return keys.toString(QKeySequence::NativeText);
+}
 
 QString MenuManager::applicationName()
 {

@@ -48,6 +48,8 @@ public:
     Q_INVOKABLE void showAbout();
     Q_INVOKABLE void checkForUpdates();
     Q_INVOKABLE void createNewLumaveil();
+    // The label a menu item shows for its key ("Ctrl+Shift+Z"); "" for none.
+    Q_INVOKABLE static QString shortcutText(const QVariant& sequence);
     // The updater's state may have changed.
     void refreshUpdateState() { Q_EMIT canCheckForUpdatesChanged(); }
 

@@ -3,10 +3,18 @@
 #include "Lumaveil/App/NowPlaying/NowPlayingMirror.h"
 #include "Lumaveil/App/Playlists/PlaylistManager.h"
 #include "Lumaveil/Playback/PlayerManager.h"
+#include "TovraniFoundation/GraphemeText.h"
 
 #include <QPointer>
 
 namespace lumaveil {
+
+namespace {
+
+// A catalog title may be any length; the tab cuts it at its edge, its tooltip shows it whole.
+constexpr qsizetype maxShownTitleLength = 200;
+
+} // namespace
 
 PlayerTabModel::PlayerTabModel(NowPlayingContext context, PlayerItem playerItem, QObject* parent)
     : QObject(parent)
@@ -82,7 +90,7 @@ PlayerTabModel::Display PlayerTabModel::derive(const PlayerItem& playerItem, con
     if (playlistName)
         display.subtitle = *playlistName;
     else if (playlistItem)
-        display.subtitle = playlistItem->title;
+        display.subtitle = tovrani::elidedText(playlistItem->title, maxShownTitleLength);
     else
         display.subtitle = tr("Not Playing");
     std::optional<QString> problem;
@@ -126,7 +134,7 @@ QString PlayerTabModel::speedLabel() const
 
 QString PlayerTabModel::speedHelp() const
 {
-    return m_playlistItem ? tr("Desktop speed for %1").arg(m_playlistItem->title) : QString();
+    return m_playlistItem ? tr("Desktop speed for %1").arg(tovrani::elidedText(m_playlistItem->title, maxShownTitleLength)) : QString();
 }
 
 void PlayerTabModel::refresh()

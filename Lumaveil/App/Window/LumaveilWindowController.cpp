@@ -5,8 +5,11 @@
 #include "Lumaveil/Store/MainSettings.h"
 
 #include "TovraniFoundation/AppLogger.h"
+#include "TovraniFoundation/GraphemeText.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -14,6 +17,7 @@
 #include <QQuickWindow>
 #include <QScreen>
 
+#include <algorithm>
 #include <cmath>
 
 namespace lumaveil {
@@ -59,7 +63,7 @@ LumaveilWindowController::LumaveilWindowController(QQmlEngine& engine, Router& r
     // Without a window manager to hold the minimum, a smaller size is put back at once.
     const auto holdMinimum = [this] {
         const QSize size = m_window->size();
-        const QSize allowed = windowWillResize(size);
+        const QSize allowed = size.expandedTo(m_window->minimumSize());
         if (allowed != size)
             m_window->resize(allowed);
     };
@@ -87,6 +91,13 @@ LumaveilWindowController::LumaveilWindowController(QQmlEngine& engine, Router& r
             Q_EMIT windowClosed();
         }
     });
+    // Displays come and go, and the window moves between them (each with its own scale).
+    connect(m_window, &QWindow::screenChanged, this, &LumaveilWindowController::keepOnScreen, Qt::QueuedConnection);
+    connect(qGuiApp, &QGuiApplication::screenRemoved, this, &LumaveilWindowController::keepOnScreen, Qt::QueuedConnection);
+    connect(qGuiApp, &QGuiApplication::screenAdded, this, &LumaveilWindowController::keepOnScreen, Qt::QueuedConnection);
+    connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, &LumaveilWindowController::keepOnScreen, Qt::QueuedConnection);
+    connect(m_window, &QWindow::visibleChanged, this, &LumaveilWindowController::keepOnScreen, Qt::QueuedConnection);
+    keepOnScreen();
     LumaveilWindow::installTitlebarScrollEdgeRefresh(*quickWindow);
 }
 
@@ -111,29 +122,75 @@ void LumaveilWindowController::showWindow()
     m_window->requestActivate();
 }
 
+QSize LumaveilWindowController::minimumSizeFor(const QRectF& area)
+{
+    if (!area.isValid())
+        return minSize;
+    return minSize.boundedTo(QSize(int(std::floor(area.width())), int(std::floor(area.height()))));
+}
+
+QRectF LumaveilWindowController::clampedFrame(const QRectF& frame, const QRectF& area)
+{
+    if (!area.isValid())
+        return frame;
+    const QSizeF minimum(minimumSizeFor(area));
+    const QSizeF size(std::clamp(frame.width(), minimum.width(), area.width()), std::clamp(frame.height(), minimum.height(), area.height()));
+    const double x = std::clamp(frame.x(), area.left(), area.left() + area.width() - size.width());
+    const double y = std::clamp(frame.y(), area.top(), area.top() + area.height() - size.height());
+    return QRectF(QPointF(x, y), size);
+}
+
+namespace {
+
+// The area `frame` overlaps most; none when it overlaps none.
+std::optional<QRectF> bestArea(const QRectF& frame, const QList<QRectF>& areas)
+{
+    std::optional<QRectF> best;
+    double bestOverlap = 0;
+    for (const QRectF& area : areas) {
+        const QRectF overlap = area.intersected(frame);
+        const double size = overlap.width() * overlap.height();
+        if (overlap.isValid() && size > bestOverlap) {
+            best = area;
+            bestOverlap = size;
+        }
+    }
+    return best;
+}
+
+QList<QRectF> availableAreas()
+{
+    QList<QRectF> areas;
+    for (const QScreen* screen : QGuiApplication::screens())
+        areas.append(QRectF(screen->availableGeometry()));
+    return areas;
+}
+
+} // namespace
+
 std::optional<QRectF> LumaveilWindowController::restorableFrame(const std::optional<QRectF>& saved, const QList<QRectF>& availableAreas)
 {
     if (!saved || !saved->isValid())
         return std::nullopt;
     const QRectF frame(
         saved->topLeft(), QSizeF(std::max(saved->width(), double(minSize.width())), std::max(saved->height(), double(minSize.height()))));
-    for (const QRectF& area : availableAreas) {
-        if (area.intersects(frame))
-            return frame;
-    }
-    return std::nullopt;
+    // The saved size decides where it lands: a frame grown to the minimum may reach a neighbour.
+    const auto area = bestArea(*saved, availableAreas);
+    if (!area)
+        return std::nullopt;
+    return clampedFrame(frame, *area);
 }
 
 void LumaveilWindowController::restoreWindowFrame()
 {
     if (!m_window)
         return;
-    QList<QRectF> areas;
-    for (const QScreen* screen : QGuiApplication::screens())
-        areas.append(QRectF(screen->availableGeometry()));
     const auto saved = m_savesWindowFrame ? m_settings.lastWindowFrame().value() : std::nullopt;
-    if (const auto frame = restorableFrame(saved, areas)) {
+    if (const auto frame = restorableFrame(saved, availableAreas())) {
         const QRect rect = frame->toRect();
+        if (QScreen* screen = QGuiApplication::screenAt(rect.center()))
+            m_window->setScreen(screen);
+        m_window->setMinimumSize(minimumSizeFor(QRectF(rect)));
         // Wayland lets no client place its windows: only the size comes back there.
         if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
             m_window->resize(rect.size());
@@ -141,11 +198,49 @@ void LumaveilWindowController::restoreWindowFrame()
             m_window->setGeometry(rect);
         return;
     }
-    m_window->resize(minSize);
-    if (const QScreen* screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        m_window->setPosition(area.center() - QPoint(minSize.width() / 2, minSize.height() / 2));
+    if (QScreen* screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen()) {
+        const QRectF area(screen->availableGeometry());
+        const QRect frame = clampedFrame(QRectF(QPointF(), QSizeF(minSize)), area).toRect();
+        m_window->setMinimumSize(minimumSizeFor(area));
+        m_window->resize(frame.size());
+        const QRect whole = area.toRect();
+        m_window->setPosition(whole.topLeft() + QPoint((whole.width() - frame.width()) / 2, (whole.height() - frame.height()) / 2));
+    } else {
+        m_window->resize(minSize);
     }
+}
+
+void LumaveilWindowController::keepOnScreen()
+{
+    if (!m_window)
+        return;
+    // The screen's own changes (a new resolution, a panel) reach the window through its screen.
+    if (m_window->screen() != m_watchedScreen) {
+        if (m_watchedScreen)
+            disconnect(m_watchedScreen, nullptr, this, nullptr);
+        m_watchedScreen = m_window->screen();
+        if (m_watchedScreen)
+            connect(m_watchedScreen, &QScreen::availableGeometryChanged, this, &LumaveilWindowController::keepOnScreen, Qt::QueuedConnection);
+    }
+    if (!m_window->isVisible() || (m_window->windowStates() & (Qt::WindowMinimized | Qt::WindowFullScreen)))
+        return;
+    const QRectF frame(m_window->geometry());
+    const QList<QRectF> areas = availableAreas();
+    std::optional<QRectF> area = bestArea(frame, areas);
+    if (!area && m_window->screen())
+        area = QRectF(m_window->screen()->availableGeometry());
+    if (!area)
+        return;
+    m_window->setMinimumSize(minimumSizeFor(*area));
+    if (m_window->windowStates() & Qt::WindowMaximized)
+        return;
+    // A frame that fits and is on a screen stays where the user put it, also across an edge.
+    const bool fits = frame.width() <= area->width() && frame.height() <= area->height();
+    if (fits && area->intersects(frame))
+        return;
+    const QRect fitted = clampedFrame(frame, *area).toRect();
+    if (fitted != m_window->geometry())
+        m_window->setGeometry(fitted);
 }
 
 void LumaveilWindowController::saveWindowFrame()
@@ -162,7 +257,9 @@ void LumaveilWindowController::saveWindowFrame()
 
 QString LumaveilWindowController::windowTitle(const QString& pageTitle)
 {
-    return pageTitle.trimmed().isEmpty() ? QStringLiteral("Lumaveil") : pageTitle;
+    // A title read from the catalog may be any length; a window manager takes only so much.
+    const QString title = tovrani::elidedText(pageTitle, maxTitleLength);
+    return title.trimmed().isEmpty() ? QStringLiteral("Lumaveil") : title;
 }
 
 void LumaveilWindowController::applyTitle()
@@ -187,20 +284,52 @@ void LumaveilWindowController::swipe(double deltaX)
         return;
     if (depth > 0) {
         logDebug(QStringLiteral("[SwipeNav] going back"));
-        m_router.removeLast();
+        goBack();
     } else {
         logDebug(QStringLiteral("[SwipeNav] already at root, ignoring"));
     }
 }
 
+bool LumaveilWindowController::goBack()
+{
+    if (m_router.browserRoute().isEmpty())
+        return false;
+    m_router.removeLast();
+    return true;
+}
+
 bool LumaveilWindowController::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_window && event->type() == QEvent::NativeGesture) {
+    if (watched != m_window)
+        return QObject::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::NativeGesture: {
         const auto* gesture = static_cast<QNativeGestureEvent*>(event);
         if (gesture->gestureType() == Qt::SwipeNativeGesture) {
             swipe(gesture->delta().x());
             return true;
         }
+        break;
+    }
+    // The mouse's back button and Alt+Left are the desktop's forms of the back swipe.
+    case QEvent::MouseButtonPress:
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::BackButton) {
+            goBack();
+            return true;
+        }
+        break;
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::BackButton)
+            return true;
+        break;
+    case QEvent::KeyPress: {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Left && (key->modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier)
+            return goBack();
+        break;
+    }
+    default: break;
     }
     return QObject::eventFilter(watched, event);
 }

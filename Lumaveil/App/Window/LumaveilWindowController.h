@@ -14,6 +14,7 @@
 #include <optional>
 
 class QQmlEngine;
+class QScreen;
 
 namespace lumaveil {
 
@@ -26,6 +27,8 @@ public:
     static constexpr QSize minSize{980, 612};
     // How long the frame must rest after a move or resize before it is saved.
     static constexpr int frameSaveDelayMs = 500;
+    // The longest window title, in characters; a longer page title ends in "…".
+    static constexpr int maxTitleLength = 200;
 
     // The window is made at once (hidden) from "Lumaveil.App/MainWindow" on the given engine.
     LumaveilWindowController(QQmlEngine& engine, Router& router, MainSettings& settings, QObject* parent = nullptr);
@@ -45,12 +48,23 @@ public:
     static QSize windowWillResize(QSize proposed);
     // A horizontal swipe: a negative delta goes back one page.
     void swipe(double deltaX);
+    // One page back, as the back button does; false on a base page.
+    bool goBack();
 
-    // The frame to open with: the saved one grown to the minimum size when it meets an available area
-    // of one of the screens, else none (the centred default).
+    // The frame to open with: the saved one grown to the minimum size and clamped into the available
+    // area it overlaps most, when it meets one, else none (the centred default).
     static std::optional<QRectF> restorableFrame(const std::optional<QRectF>& saved, const QList<QRectF>& availableAreas);
-    // The window's title for the title of the page on top: that title, or "Lumaveil" for a page without
-    // one.
+    // `frame` fitted into `area`: no larger than it, at least the minimum size where the area has room
+    // for it, and moved inside it.
+    static QRectF clampedFrame(const QRectF& frame, const QRectF& area);
+    // The minimum size on a screen with this available area: 980 × 612, or less where the area is
+    // smaller (a 1080-pixel display at scale 2).
+    static QSize minimumSizeFor(const QRectF& area);
+    // Keeps the shown window on a screen after the displays, or the screen it is on, changed: its
+    // minimum size follows that screen, and a frame that lies off every screen is moved onto one.
+    void keepOnScreen();
+    // The window's title for the title of the page on top: that title (cut to `maxTitleLength`), or
+    // "Lumaveil" for a page without one.
     static QString windowTitle(const QString& pageTitle);
 
 Q_SIGNALS:
@@ -68,6 +82,7 @@ private:
     MainSettings& m_settings;
     // A plain window pointer: the window reports its last changes while it is being destroyed.
     QPointer<QWindow> m_window;
+    QPointer<QScreen> m_watchedScreen;
     bool m_savesWindowFrame = true;
     QTimer m_frameSave;
 };

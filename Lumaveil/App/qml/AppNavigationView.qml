@@ -66,26 +66,63 @@ Item {
             color: Theme.separatorColor
         }
 
-        ContentView {
-            id: contentView
-            objectName: "contentView"
+        ColumnLayout {
             Layout.fillWidth: true
             Layout.fillHeight: true
+            spacing: 0
+
+            // Over a pushed page, or with the sidebar hidden: the bar with the way back (and room for the
+            // sidebar button), so that neither sits on the page's own title.
+            Item {
+                id: navigationBar
+                objectName: "navigationBar"
+                readonly property bool needed: !root.navigation.showSidebar || (navigationItem !== null && navigationItem.hasBackAction)
+                readonly property NavigationItem navigationItem: contentView.model ? contentView.model.navigationItem : null
+                Layout.fillWidth: true
+                Layout.preferredHeight: needed ? 36 : 0
+                visible: needed
+
+                NavigationItemView {
+                    objectName: "navigationItemView"
+                    anchors.verticalCenter: parent.verticalCenter
+                    x: root.navigation.showSidebar ? 4 : sidebarToggle.x + sidebarToggle.width + 4
+                    item: navigationBar.navigationItem
+                }
+                Rectangle {
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    height: 1
+                    color: Theme.separatorColor
+                }
+            }
+
+            ContentView {
+                id: contentView
+                objectName: "contentView"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+            }
         }
     }
 
     ToolButton {
+        id: sidebarToggle
         objectName: "toggleSidebarButton"
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.leftMargin: root.navigation.showSidebar ? root.navigation.sidebarWidth - width - 4 : 4
         anchors.topMargin: 4
+        height: 28
+        // Tab reaches it; a click leaves the keyboard focus where it was.
+        focusPolicy: Qt.TabFocus
         text: "\u25EB"
         font.pixelSize: 16
         Accessible.name: root.navigation.showSidebar ? "Hide Sidebar" : "Show Sidebar"
         ToolTip.visible: hovered
         ToolTip.text: Accessible.name
         onClicked: root.navigation.showSidebar = !root.navigation.showSidebar
+        FocusRing { targetRadius: 6 }
     }
 
     NowPlayingRow {

@@ -98,11 +98,22 @@ SettingsGroupBox {
                                 anchors.fill: parent
                                 anchors.margins: -4
                                 enabled: !chip.leaving
-                                onClicked: {
-                                    chip.leaving = true
-                                    disappear.start()
-                                }
+                                onClicked: parent.remove()
                             }
+                            function remove() {
+                                if (chip.leaving)
+                                    return
+                                chip.leaving = true
+                                disappear.start()
+                            }
+                            // Tab reaches the remove mark; Space or Enter removes the tag.
+                            activeFocusOnTab: !chip.leaving
+                            Accessible.role: Accessible.Button
+                            Accessible.name: qsTr("Remove %1").arg(chip.tag)
+                            Keys.onSpacePressed: remove()
+                            Keys.onReturnPressed: remove()
+                            Keys.onEnterPressed: remove()
+                            FocusRing { targetRadius: 4; offset: 2 }
                         }
                     }
                 }
@@ -136,6 +147,12 @@ SettingsGroupBox {
                     anchors.margins: -6
                     onClicked: if (tags.addTag(input.text)) input.text = ""
                 }
+                activeFocusOnTab: true
+                Accessible.role: Accessible.Button
+                Accessible.name: qsTr("Add Tag")
+                Keys.onSpacePressed: if (tags.addTag(input.text)) input.text = ""
+                Keys.onReturnPressed: if (tags.addTag(input.text)) input.text = ""
+                FocusRing { targetRadius: 4; offset: 3 }
             }
         }
     }

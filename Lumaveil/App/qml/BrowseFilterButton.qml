@@ -109,6 +109,8 @@ Button {
     Popup {
         id: popover
         objectName: "filterPopover"
+        // Takes the keyboard focus while open, so Escape closes it.
+        focus: true
         y: button.height + 6
         x: Math.min(0, button.width - width)
         padding: 0

@@ -113,6 +113,7 @@ Item {
             horizontalContentPadding: 10
             bottomContentPadding: 64
             headerContent: Component { Item { implicitHeight: 8 } }
+            onItemActivated: (item) => page.model.openLumaveil(item.id)
             itemDelegate: CatalogCardSourceView {
                 id: card
                 objectName: "browseCard_" + parent.modelItem.id

@@ -29,6 +29,10 @@ Item {
     property int frameRequest: 0
     signal scrolledItemChange(string itemID)
     signal showAll()
+    // Enter or Space on the card the keyboard is on.
+    signal cardActivated(var payload)
+    // The row took the keyboard focus: the page brings the shelf into view.
+    signal revealRequested()
 
     readonly property alias shelfState: shelfState
     readonly property alias row: row
@@ -148,6 +152,22 @@ Item {
             model: shelf.section.items
             CardScroll.hoverPause: true
 
+            // The keyboard: Tab reaches the row, Left and Right move between its cards, Enter opens one.
+            activeFocusOnTab: count > 0
+            keyNavigationEnabled: true
+            highlightFollowsCurrentItem: false
+            Accessible.role: Accessible.List
+            Accessible.name: shelf.section.title
+            onActiveFocusChanged: if (activeFocus) shelf.revealRequested()
+            onCurrentIndexChanged: if (activeFocus) positionViewAtIndex(currentIndex, ListView.Contain)
+            function activateCurrent() {
+                if (currentIndex >= 0 && currentIndex < count)
+                    shelf.cardActivated({ itemID: shelf.section.items[currentIndex].lumaveilId, sectionID: shelf.section.id })
+            }
+            Keys.onReturnPressed: activateCurrent()
+            Keys.onEnterPressed: activateCurrent()
+            Keys.onSpacePressed: activateCurrent()
+
             delegate: Item {
                 id: cell
                 required property var modelData
@@ -157,19 +177,26 @@ Item {
                 height: shelfState.cardHeight
                 CardPromotionSource.id: shelf.section.id + "\n" + modelData.lumaveilId
                 CardPromotionSource.payload: ({ itemID: modelData.lumaveilId, sectionID: shelf.section.id })
-                opacity: CardPromotionSource.isHidden ? 0 : 1
                 Component.onCompleted: DiscoverDiagnostics.countBodyPass(2)
 
+                // Hidden while the host draws its promoted copy; the focus ring stays.
                 CatalogCardSourceView {
                     anchors.fill: parent
+                    opacity: cell.CardPromotionSource.isHidden ? 0 : 1
                     visible: !shelf.plainCards
                     title: cell.modelData.title
                     thumbnailId: cell.modelData.thumbnailId
                 }
                 DiscoverPlainCard {
                     anchors.fill: parent
+                    opacity: cell.CardPromotionSource.isHidden ? 0 : 1
                     visible: shelf.plainCards
                     title: cell.modelData.title
+                }
+                FocusRing {
+                    objectName: "discoverCardFocusRing"
+                    active: row.activeFocus && cell.ListView.isCurrentItem
+                    targetRadius: 14
                 }
             }
 

@@ -149,6 +149,7 @@ Item {
                     Repeater {
                         model: discoverPage.viewModel.sections
                         delegate: DiscoverSectionView {
+                            id: shelfView
                             required property var modelData
                             required property int index
                             section: modelData
@@ -166,6 +167,8 @@ Item {
                             horizontalContentPadding: 30
                             onScrolledItemChange: (itemID) => discoverPage.model.recordShelfScroll(modelData.id, itemID)
                             onShowAll: discoverPage.viewModel.showAllForSection(modelData.id)
+                            onCardActivated: (payload) => discoverPage.model.openCard(payload)
+                            onRevealRequested: discoverPage.reveal(shelfView)
                         }
                     }
                     Item {
@@ -184,6 +187,17 @@ Item {
             onNavigate: (sectionID, step) => discoverPage.model.navigateShelf(sectionID, step)
             onExclusionFramesChange: (frames) => exclusion.update(frames)
         }
+    }
+
+    // Scrolls the page so that `item` (a shelf the keyboard reached) is wholly in view.
+    function reveal(item) {
+        const view = heroPage.scrollView
+        const top = item.mapToItem(view.contentItem, 0, 0).y
+        const bottom = top + item.height
+        if (top < view.contentY)
+            view.contentY = top
+        else if (bottom > view.contentY + view.height)
+            view.contentY = Math.min(bottom - view.height, Math.max(0, view.contentHeight - view.height))
     }
 
     // A pull past the top of the page refreshes the catalog.

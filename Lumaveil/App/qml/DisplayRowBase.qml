@@ -21,12 +21,24 @@ Item {
     signal mainAreaPressed()
     signal expand()
 
+    // The keyboard: Tab reaches the row; Enter or Space presses its main area, Right opens the options
+    // under it and Left closes them.
+    activeFocusOnTab: enabled
+    Accessible.role: Accessible.Button
+    Accessible.name: root.title
+    Keys.onReturnPressed: if (root.mainAreaPressable) root.mainAreaPressed()
+    Keys.onEnterPressed: if (root.mainAreaPressable) root.mainAreaPressed()
+    Keys.onSpacePressed: if (root.mainAreaPressable) root.mainAreaPressed()
+    Keys.onRightPressed: if (!root.isExpanded) root.expand()
+    Keys.onLeftPressed: if (root.isExpanded) root.expand()
+
     implicitWidth: 260
     implicitHeight: Math.max(34, content.implicitHeight + 8)
 
     HoverHandler { id: hover }
 
     Rectangle {
+        id: highlight
         objectName: "displayRowHighlight"
         anchors.fill: parent
         anchors.leftMargin: 6
@@ -91,6 +103,13 @@ Item {
             }
             TapHandler { onTapped: root.expand() }
         }
+    }
+
+    FocusRing {
+        target: highlight
+        active: root.activeFocus
+        targetRadius: 6
+        offset: -1
     }
 
     // The main area: everything left of the chevron.

@@ -26,7 +26,10 @@ Button {
 
     Component.onCompleted: buttonModel.handleAppear()
 
-    focusPolicy: Qt.NoFocus
+    // Tab reaches it (a click leaves the focus where it was); Enter or Space presses it.
+    focusPolicy: Qt.TabFocus
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
     hoverEnabled: true
     implicitHeight: isInspector ? 36 : 40
     leftPadding: isInspector ? 12 : 18
@@ -74,6 +77,11 @@ Button {
                 color: root.styleColor
             }
         }
+    }
+
+    FocusRing {
+        objectName: "downloadLumaveilButtonFocusRing"
+        targetRadius: root.height / 2
     }
 
     background: Rectangle {

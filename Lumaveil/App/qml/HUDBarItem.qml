@@ -22,6 +22,14 @@ Item {
 
     signal tapped()
 
+    // The keyboard: Tab reaches every enabled item; Enter or Space presses it.
+    activeFocusOnTab: enabled
+    Accessible.role: Accessible.Button
+    Accessible.name: root.help
+    Keys.onReturnPressed: root.tapped()
+    Keys.onEnterPressed: root.tapped()
+    Keys.onSpacePressed: root.tapped()
+
     implicitWidth: 28
     implicitHeight: 28
 
@@ -88,6 +96,11 @@ Item {
         anchors.fill: parent
         enabled: root.enabled
         onTapped: if (root.enabled) root.tapped()
+    }
+
+    FocusRing {
+        targetRadius: HUDBarStyle.cornerRadius
+        offset: -1
     }
 
     ToolTip.text: root.help

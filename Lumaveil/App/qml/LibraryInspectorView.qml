@@ -123,12 +123,24 @@ ScrollView {
             Layout.rightMargin: 16
             Layout.topMargin: 14
             spacing: 4
+            // Label, slider and value; the whole row explains where the speed applies. The arrow keys
+            // step the stored speed by a quarter (without snapping it) and never reach the page.
             RowLayout {
+                id: speedRow
+                objectName: "libraryInspectorSpeedControl"
+                readonly property QtObject control: root.model.speedControl
                 Layout.fillWidth: true
+                spacing: 8
+                ToolTip.text: control ? control.helpText : ""
+                ToolTip.visible: speedHover.hovered && ToolTip.text.length > 0
+                ToolTip.delay: 800
+                HoverHandler { id: speedHover }
+                Component.onDestruction: if (control) control.disappeared()
+
                 Text {
-                    text: root.model.speedControl ? root.model.speedControl.labelText : ""
+                    text: speedRow.control ? speedRow.control.labelText : ""
                     textFormat: Text.PlainText
-                    font.pixelSize: 12
+                    font: Theme.calloutFont
                     color: Theme.secondaryLabelColor
                 }
                 Slider {
@@ -139,14 +151,35 @@ ScrollView {
                     to: 1.5
                     stepSize: 0.25
                     snapMode: Slider.SnapAlways
-                    value: root.model.speedControl ? root.model.speedControl.speed : 1
-                    onMoved: if (root.model.speedControl) root.model.speedControl.sliderChanged(value)
-                    onActiveFocusChanged: root.model.speedFocused = activeFocus
+                    value: speedRow.control ? speedRow.control.speed : 1
+                    Accessible.name: speedRow.control ? speedRow.control.accessibilityLabel : ""
+                    Accessible.description: speedRow.control ? speedRow.control.valueText : ""
+                    onMoved: if (speedRow.control) speedRow.control.sliderChanged(value)
+                    onActiveFocusChanged: {
+                        root.model.speedFocused = activeFocus
+                        if (speedRow.control)
+                            speedRow.control.sliderFocused = activeFocus
+                    }
+                    Keys.onPressed: (event) => {
+                        if (speedRow.control && speedRow.control.handleArrowKey(event.key))
+                            event.accepted = true
+                    }
+                    Connections {
+                        target: speedRow.control
+                        function onSliderFocusedChanged() {
+                            if (speedRow.control.sliderFocused && !speedSlider.activeFocus)
+                                speedSlider.forceActiveFocus()
+                        }
+                    }
+                    FocusRing { targetRadius: 6 }
                 }
                 Text {
-                    text: root.model.speedControl ? root.model.speedControl.valueText : ""
+                    objectName: "libraryInspectorSpeedValue"
+                    Layout.preferredWidth: 38
+                    horizontalAlignment: Text.AlignRight
+                    text: speedRow.control ? speedRow.control.valueText : ""
                     textFormat: Text.PlainText
-                    font.pixelSize: 12
+                    font: Theme.calloutFont
                     color: Theme.labelColor
                 }
             }

@@ -23,6 +23,31 @@ MenuBar {
             return widest + leftPadding + rightPadding
         }
     }
+    // A menu closed by Escape or a click elsewhere leaves no title lit, and the keyboard focus goes back
+    // to where it was before the bar took it.
+    property Item focusBeforeMenu: null
+    function menuClosed() {
+        for (let i = 0; i < bar.count; ++i) {
+            const title = bar.itemAt(i)
+            if (title && !(title.menu && title.menu.visible))
+                title.highlighted = false
+        }
+        if (bar.activeFocus || bar.window.activeFocusItem === null) {
+            if (bar.focusBeforeMenu !== null && bar.focusBeforeMenu.visible)
+                bar.focusBeforeMenu.forceActiveFocus()
+            else
+                bar.window.contentItem.forceActiveFocus()
+        }
+    }
+    function menuOpening() {
+        const item = bar.window.activeFocusItem
+        let inBar = false
+        for (let it = item; it !== null; it = it.parent)
+            if (it === bar || it === bar.window.Overlay.overlay)
+                inBar = true
+        if (item !== null && !inBar)
+            bar.focusBeforeMenu = item
+    }
 
     function focusItemCall(method) {
         const item = bar.window.activeFocusItem
@@ -33,21 +58,23 @@ MenuBar {
     FittingMenu {
         objectName: "applicationMenu"
         title: bar.appName
-        MenuItem {
+        onAboutToShow: bar.menuOpening()
+        onClosed: bar.menuClosed()
+        MainMenuItem {
             objectName: "aboutItem"
             text: "About " + bar.appName
             enabled: AppShell.menus.canShowAbout
             onTriggered: AppShell.menus.showAbout()
         }
         MenuSeparator {}
-        MenuItem {
+        MainMenuItem {
             objectName: "checkForUpdatesItem"
             text: AppShell.menus.checkForUpdatesTitle
             enabled: AppShell.menus.canCheckForUpdates
             onTriggered: AppShell.menus.checkForUpdates()
         }
         MenuSeparator {}
-        MenuItem {
+        MainMenuItem {
             objectName: "hideItem"
             action: Action {
                 text: "Hide " + bar.appName
@@ -56,7 +83,7 @@ MenuBar {
             }
         }
         MenuSeparator {}
-        MenuItem {
+        MainMenuItem {
             objectName: "quitItem"
             action: Action {
                 text: "Quit " + bar.appName
@@ -69,7 +96,9 @@ MenuBar {
     FittingMenu {
         objectName: "fileMenu"
         title: "File"
-        MenuItem {
+        onAboutToShow: bar.menuOpening()
+        onClosed: bar.menuClosed()
+        MainMenuItem {
             objectName: "createNewLumaveilItem"
             action: Action {
                 text: "Create New Lumaveil"
@@ -82,28 +111,30 @@ MenuBar {
     FittingMenu {
         objectName: "editMenu"
         title: "Edit"
-        MenuItem {
+        onAboutToShow: bar.menuOpening()
+        onClosed: bar.menuClosed()
+        MainMenuItem {
             objectName: "undoItem"
             action: Action { text: "Undo"; shortcut: "Ctrl+Z"; onTriggered: bar.focusItemCall("undo") }
         }
-        MenuItem {
+        MainMenuItem {
             objectName: "redoItem"
             action: Action { text: "Redo"; shortcut: "Ctrl+Shift+Z"; onTriggered: bar.focusItemCall("redo") }
         }
         MenuSeparator {}
-        MenuItem {
+        MainMenuItem {
             objectName: "cutItem"
             action: Action { text: "Cut"; shortcut: "Ctrl+X"; onTriggered: bar.focusItemCall("cut") }
         }
-        MenuItem {
+        MainMenuItem {
             objectName: "copyItem"
             action: Action { text: "Copy"; shortcut: "Ctrl+C"; onTriggered: bar.focusItemCall("copy") }
         }
-        MenuItem {
+        MainMenuItem {
             objectName: "pasteItem"
             action: Action { text: "Paste"; shortcut: "Ctrl+V"; onTriggered: bar.focusItemCall("paste") }
         }
-        MenuItem {
+        MainMenuItem {
             objectName: "selectAllItem"
             action: Action { text: "Select All"; shortcut: "Ctrl+A"; onTriggered: bar.focusItemCall("selectAll") }
         }
@@ -112,26 +143,30 @@ MenuBar {
     FittingMenu {
         objectName: "viewMenu"
         title: "View"
+        onAboutToShow: bar.menuOpening()
+        onClosed: bar.menuClosed()
     }
 
     FittingMenu {
         objectName: "windowMenu"
         title: "Window"
-        MenuItem {
+        onAboutToShow: bar.menuOpening()
+        onClosed: bar.menuClosed()
+        MainMenuItem {
             objectName: "closeItem"
             action: Action { text: "Close"; shortcut: "Ctrl+W"; onTriggered: bar.window.close() }
         }
-        MenuItem {
+        MainMenuItem {
             objectName: "minimizeItem"
             action: Action { text: "Minimize"; shortcut: "Ctrl+M"; onTriggered: bar.window.showMinimized() }
         }
-        MenuItem {
+        MainMenuItem {
             objectName: "zoomItem"
             text: "Zoom"
             onTriggered: bar.window.visibility === Window.Maximized ? bar.window.showNormal() : bar.window.showMaximized()
         }
         MenuSeparator {}
-        MenuItem {
+        MainMenuItem {
             objectName: "enterFullScreenItem"
             action: Action {
                 text: "Enter Full Screen"
@@ -144,18 +179,20 @@ MenuBar {
     FittingMenu {
         objectName: "helpMenu"
         title: "Help"
-        MenuItem {
+        onAboutToShow: bar.menuOpening()
+        onClosed: bar.menuClosed()
+        MainMenuItem {
             objectName: "visitWebsiteItem"
             text: "Visit Website"
             onTriggered: AppShell.help.visitWebsite()
         }
-        MenuItem {
+        MainMenuItem {
             objectName: "reportProblemItem"
             text: "Report a Problem"
             onTriggered: AppShell.help.reportProblem()
         }
         MenuSeparator {}
-        MenuItem {
+        MainMenuItem {
             objectName: "extraDebugLoggingItem"
             text: "Extra Debug Logging"
             checkable: true

@@ -10,8 +10,7 @@ ApplicationWindow {
     title: "Lumaveil"
     width: 980
     height: 612
-    minimumWidth: 980
-    minimumHeight: 612
+    // The minimum size is the controller's: 980 × 612, or less on a screen smaller than that.
     color: Theme.windowBackgroundColor
     palette.window: Theme.windowBackgroundColor
     palette.windowText: Theme.labelColor

@@ -12,10 +12,18 @@ Item {
 
     signal clicked()
 
+    // The keyboard: Tab reaches the row, Enter or Space presses it.
+    activeFocusOnTab: enabled
+    Accessible.role: Accessible.Button
+    Keys.onReturnPressed: root.clicked()
+    Keys.onEnterPressed: root.clicked()
+    Keys.onSpacePressed: root.clicked()
+
     implicitWidth: row.implicitWidth + 18 + 14
     implicitHeight: Math.max(row.implicitHeight, 22) + 10
 
     Rectangle {
+        id: highlight
         anchors.fill: parent
         anchors.leftMargin: 6
         anchors.rightMargin: 6
@@ -30,6 +38,12 @@ Item {
         anchors.topMargin: 5
         anchors.bottomMargin: 5
         spacing: 8
+    }
+    FocusRing {
+        target: highlight
+        active: root.activeFocus
+        targetRadius: 6
+        offset: -1
     }
     MouseArea {
         id: area

@@ -20,6 +20,8 @@ PromotablePaginatedCollectionGrid {
     sourceId: function(item) { return String(item.id) }
     onScrollOffsetChange: (offset) => grid.pageModel.handleScrollOffset(offset)
     onTapped: (payload) => grid.pageModel.openLumaveilDetail(payload.id)
+    keyboardNavigable: true
+    onItemActivated: (item) => grid.pageModel.openLumaveilDetail(item.id)
 
     sourceContent: CatalogCardSourceView {
         objectName: "profileCard_" + parent.modelItem.id

@@ -10,6 +10,8 @@ Popup {
     property var tierRows: []
     padding: 14
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
+    // Takes the keyboard focus while open, so Escape closes it.
+    focus: true
     background: Rectangle {
         radius: 10
         color: Theme.controlBackgroundColor

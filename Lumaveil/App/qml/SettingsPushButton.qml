@@ -23,6 +23,8 @@ T.Button {
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
     }
+    FocusRing { targetRadius: 6 }
+
     background: Rectangle {
         radius: 6
         color: control.down ? (Theme.isDark ? Qt.rgba(1, 1, 1, 0.28) : "#e4e4e4") : (Theme.isDark ? Qt.rgba(1, 1, 1, 0.17) : "#ffffff")

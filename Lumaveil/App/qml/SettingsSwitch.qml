@@ -19,6 +19,12 @@ T.Switch {
     focusPolicy: Qt.TabFocus
     hoverEnabled: true
 
+    FocusRing {
+        target: track
+        active: control.visualFocus
+        targetRadius: track.radius
+    }
+
     indicator: Rectangle {
         id: track
         width: control.trackWidth

@@ -1,4 +1,5 @@
-// One sidebar row: a symbol in a 22-point column, the title 30 points from the leading edge.
+// One sidebar row: a symbol in a 22-point column, the title 30 points from the leading edge. Enter or
+// Space opens it as a click does; the menu moves the keyboard focus between rows with the arrows.
 import QtQuick
 import Tovrani.Core
 
@@ -12,6 +13,11 @@ Item {
     signal tapped()
 
     implicitHeight: 36
+    Accessible.role: Accessible.Button
+    Accessible.name: row.title
+    Keys.onReturnPressed: row.tapped()
+    Keys.onEnterPressed: row.tapped()
+    Keys.onSpacePressed: row.tapped()
 
     Rectangle {
         objectName: "highlight"
@@ -45,4 +51,5 @@ Item {
 
     HoverHandler { id: hover }
     TapHandler { onTapped: row.tapped() }
+    FocusRing { targetRadius: 8; offset: -1 }
 }

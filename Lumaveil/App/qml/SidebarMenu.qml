@@ -22,19 +22,53 @@ Item {
     }
     Component.onCompleted: if (!model) model = defaultModel.createObject(root)
 
+    // The keyboard: Tab reaches one row (the one the arrows last moved to, else the selected page's,
+    // else the first); Up and Down move among the shown rows.
+    property Item keyboardRow: null
+    readonly property bool hasSelection: model !== null && (model.selectedRouteID.length > 0 || model.profileSelected)
+    function takesTab(row, selected, isFirst) {
+        if (keyboardRow !== null && keyboardRow.visible)
+            return keyboardRow === row
+        return hasSelection ? selected : isFirst
+    }
+    function rows() {
+        const list = []
+        for (const column of [top, bottom])
+            for (let i = 0; i < column.children.length; ++i) {
+                const item = column.children[i]
+                if (item.visible && item.height > 0 && item.activeFocusOnTab !== undefined && item.sidebarRow === true)
+                    list.push(item)
+            }
+        return list
+    }
+    function moveFocus(from, step) {
+        const list = rows()
+        const next = list[list.indexOf(from) + step]
+        if (!next)
+            return
+        keyboardRow = next
+        next.forceActiveFocus(Qt.TabFocusReason)
+    }
+
     Column {
         id: top
         anchors { left: parent.left; right: parent.right; top: parent.top; leftMargin: 10; rightMargin: 10; topMargin: 10 }
         Repeater {
             model: root.model ? root.model.topRouteIDs : []
             delegate: SidebarItem {
+                id: topRow
                 required property string modelData
+                required property int index
+                readonly property bool sidebarRow: true
                 width: root.width - 20
                 objectName: "sidebarEntry_" + modelData
                 title: root.model.titleFor(modelData)
                 symbol: root.model.symbolFor(modelData)
                 selected: root.model.selectedRouteID === modelData
                 windowActive: root.windowActive
+                activeFocusOnTab: root.takesTab(topRow, selected, index === 0)
+                Keys.onUpPressed: root.moveFocus(topRow, -1)
+                Keys.onDownPressed: root.moveFocus(topRow, 1)
                 onTapped: root.model.activate(modelData)
             }
         }
@@ -45,7 +79,12 @@ Item {
         anchors { left: parent.left; right: parent.right; bottom: parent.bottom; leftMargin: 10; rightMargin: 10; bottomMargin: 10 }
 
         SidebarUpdateItem {
+            id: updateRow
+            readonly property bool sidebarRow: true
             objectName: "sidebarUpdate"
+            activeFocusOnTab: root.takesTab(updateRow, false, false)
+            Keys.onUpPressed: root.moveFocus(updateRow, -1)
+            Keys.onDownPressed: root.moveFocus(updateRow, 1)
             width: root.width - 20
             visible: root.model && root.model.updateVisible
             height: visible ? implicitHeight : 0
@@ -55,7 +94,12 @@ Item {
         }
 
         SidebarProfileItem {
+            id: profileRow
+            readonly property bool sidebarRow: true
             objectName: "sidebarProfile"
+            activeFocusOnTab: root.takesTab(profileRow, selected, false)
+            Keys.onUpPressed: root.moveFocus(profileRow, -1)
+            Keys.onDownPressed: root.moveFocus(profileRow, 1)
             width: root.width - 20
             selected: root.model && root.model.profileSelected
             opening: root.profileNavigation && root.profileNavigation.isOpening
@@ -69,13 +113,18 @@ Item {
         Repeater {
             model: root.model ? root.model.bottomRouteIDs : []
             delegate: SidebarItem {
+                id: bottomRow
                 required property string modelData
+                readonly property bool sidebarRow: true
                 width: root.width - 20
                 objectName: "sidebarEntry_" + modelData
                 title: root.model.titleFor(modelData)
                 symbol: root.model.symbolFor(modelData)
                 selected: root.model.selectedRouteID === modelData
                 windowActive: root.windowActive
+                activeFocusOnTab: root.takesTab(bottomRow, selected, false)
+                Keys.onUpPressed: root.moveFocus(bottomRow, -1)
+                Keys.onDownPressed: root.moveFocus(bottomRow, 1)
                 onTapped: root.model.activate(modelData)
             }
         }

@@ -17,6 +17,11 @@ Item {
     signal tapped()
 
     implicitHeight: 36
+    Accessible.role: Accessible.Button
+    Accessible.name: qsTr("Profile")
+    Keys.onReturnPressed: if (!row.opening) row.tapped()
+    Keys.onEnterPressed: if (!row.opening) row.tapped()
+    Keys.onSpacePressed: if (!row.opening) row.tapped()
 
     Rectangle {
         anchors.fill: parent
@@ -72,4 +77,5 @@ Item {
 
     HoverHandler { id: hover; enabled: !row.opening }
     TapHandler { enabled: !row.opening; onTapped: row.tapped() }
+    FocusRing { targetRadius: 8; offset: -1 }
 }

@@ -9,6 +9,11 @@ Item {
     signal tapped()
 
     implicitHeight: 40
+    Accessible.role: Accessible.Button
+    Accessible.name: row.title
+    Keys.onReturnPressed: row.tapped()
+    Keys.onEnterPressed: row.tapped()
+    Keys.onSpacePressed: row.tapped()
 
     Rectangle {
         objectName: "badge"
@@ -46,4 +51,5 @@ Item {
     }
 
     TapHandler { onTapped: row.tapped() }
+    FocusRing { anchors.bottomMargin: 4 - (offset + border.width); targetRadius: 8; offset: -1 }
 }

@@ -70,6 +70,12 @@ Column {
                     hoverEnabled: true
                     onClicked: root.toggled(chip.modelData.id)
                 }
+                // Tab reaches each chip; Space or Enter toggles it.
+                activeFocusOnTab: true
+                Keys.onSpacePressed: root.toggled(chip.modelData.id)
+                Keys.onReturnPressed: root.toggled(chip.modelData.id)
+                Keys.onEnterPressed: root.toggled(chip.modelData.id)
+                FocusRing { targetRadius: chip.radius }
                 ToolTip.visible: area.containsMouse
                 ToolTip.delay: 600
                 ToolTip.text: modelData.tooltip

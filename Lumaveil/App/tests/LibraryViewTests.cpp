@@ -3,6 +3,7 @@
 
 #include "Lumaveil/App/Library/LibraryPreviewPlayers.h"
 #include "Lumaveil/App/Library/LibraryQuickLookModel.h"
+#include "Lumaveil/Playback/PlaybackSpeedPreferences.h"
 #include "Lumaveil/Playback/PreparedWallpaperPreview.h"
 #include "Lumaveil/Playback/VideoView.h"
 #include "Platform/Media/PlayerBackendFake.h"
@@ -18,6 +19,8 @@
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QQmlContext>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QElapsedTimer>
 #include <QPointer>
@@ -144,6 +147,63 @@ TEST_F(LibraryViewFixture, ClicksModifierClicksArrowsSpaceAndEscape)
     // Escape with nothing open passes through (nothing changes).
     QTest::keyClick(harness.window(), Qt::Key_Escape);
     EXPECT_EQ(model->selectionState().selectedIds(), QSet<QString>({"t4"}));
+}
+
+// The inspector's speed row: its tooltip and accessible name, and the arrow keys stepping the stored
+// speed by a quarter without snapping, clamped, and kept from the grid's own arrow keys.
+TEST_F(LibraryViewFixture, TheSpeedRowExplainsItselfAndItsArrowsStepTheStoredSpeed)
+{
+    PlaybackSpeedPreferences speeds(*world.suite);
+    LibraryServices services = world.services();
+    services.preparePreview = [](QUrl video) -> tovrani::Task<std::shared_ptr<PreparedWallpaperPreview>> {
+        co_return PreparedWallpaperPreview::make(video);
+    };
+    services.speedPreferences = &speeds;
+    LibraryServices::install(services);
+    for (int i = 0; i < 3; ++i)
+        world.addRow(QStringLiteral("t%1").arg(i), QStringLiteral("Tile %1").arg(i), 10000 - i);
+    ASSERT_TRUE(load());
+    ASSERT_TRUE(tilesShown({"t0", "t1", "t2"}));
+    LibraryPageModel* model = page();
+    QTest::mouseClick(harness.window(), Qt::LeftButton, {}, centre(tile("t1")));
+    QQuickItem* slider = nullptr;
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return tovrani::QuickHarness::isShown(slider = harness.find<QQuickItem>("libraryInspectorSpeedSlider")); }, 5000));
+
+    QQuickItem* row = harness.find<QQuickItem>("libraryInspectorSpeedControl");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(QQmlProperty(row, QStringLiteral("ToolTip.text"), qmlContext(row)).read().toString(),
+        QStringLiteral("Saved for this wallpaper on this computer. Choose 1× for normal speed. Applies to the desktop; lock screen and screensaver "
+                       "keep their original speed."));
+    EXPECT_EQ(QQmlProperty(slider, QStringLiteral("Accessible.name"), qmlContext(slider)).read().toString(), QStringLiteral("Desktop speed"));
+
+    slider->forceActiveFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(slider->hasActiveFocus());
+    EXPECT_TRUE(model->inspector()->speedFocused());
+    const struct {
+        std::optional<double> stored;
+        Qt::Key key;
+        double expected;
+    } steps[] = {
+        {std::nullopt, Qt::Key_Right, 1.25},
+        {std::nullopt, Qt::Key_Up, 1.5},
+        {std::nullopt, Qt::Key_Up, 1.5},
+        {std::nullopt, Qt::Key_Down, 1.25},
+        {std::nullopt, Qt::Key_Left, 1.0},
+        // A stored speed off the quarters is stepped as it is.
+        {1.1, Qt::Key_Right, 1.35},
+        {0.6, Qt::Key_Left, 0.5},
+        {std::nullopt, Qt::Key_Down, 0.5},
+    };
+    for (const auto& step : steps) {
+        if (step.stored)
+            speeds.setSpeed(*step.stored, QStringLiteral("t1"));
+        QTest::keyClick(harness.window(), step.key);
+        EXPECT_DOUBLE_EQ(speeds.speed(QStringLiteral("t1")), step.expected) << QKeySequence(step.key).toString().toStdString();
+    }
+    // The grid never saw the arrows: the selection stayed.
+    EXPECT_EQ(model->selectionState().selectedIds(), QSet<QString>({"t1"}));
+    EXPECT_TRUE(tovrani::QuickHarness::isShown(tovrani::QuickHarness::findItem(slider, "focusRing")));
 }
 
 TEST_F(LibraryViewFixture, MultiSelectionDeleteThroughItsConfirmation)

@@ -214,4 +214,53 @@ TEST(MenuTables, TheApplicationMenuShowsItsItemsUncut)
     }
     EXPECT_TRUE(truncated.isEmpty()) << truncated.join(QStringLiteral(", ")).toStdString();
     QMetaObject::invokeMethod(menu, "close");
+// Each item shows its key, and a menu closed with Escape leaves no title of the bar lit.
+TEST(MenuLooks, ItemsShowTheirKeysAndEscapeLeavesNoTitleLit)
+{
+    AppWorld world;
+    world.onboarding->completeOnboarding();
+    QQuickWindow* window = world.launch();
+    ASSERT_NE(window, nullptr);
+    window->requestActivate();
+    ASSERT_TRUE(windowtest::waitUntil([&] { return window->isActive(); }));
+    QObject* bar = QQmlProperty::read(window, QStringLiteral("menuBar")).value<QObject*>();
+    QObject* editMenu = menuNamed(window, QStringLiteral("editMenu"));
+    ASSERT_TRUE(bar && editMenu);
+    QQuickItem* editTitle = nullptr;
+    for (int i = 0; i < QQmlProperty::read(bar, QStringLiteral("count")).toInt() && !editTitle; ++i) {
+        QQuickItem* title = nullptr;
+        QMetaObject::invokeMethod(bar, "itemAt", Q_RETURN_ARG(QQuickItem*, title), Q_ARG(int, i));
+        if (title && QQmlProperty::read(title, QStringLiteral("menu")).value<QObject*>() == editMenu)
+            editTitle = title;
+    }
+    ASSERT_NE(editTitle, nullptr);
+
+    const QPoint titleCentre = editTitle->mapToScene(QPointF(editTitle->width() / 2, editTitle->height() / 2)).toPoint();
+    QTest::mouseClick(window, Qt::LeftButton, {}, titleCentre);
+    ASSERT_TRUE(windowtest::waitUntil([&] { return QQmlProperty::read(editMenu, QStringLiteral("opened")).toBool(); }));
+    EXPECT_TRUE(QQmlProperty::read(editTitle, QStringLiteral("highlighted")).toBool());
+    const struct {
+        const char* item;
+        const char* keys;
+    } labels[] = {{"undoItem", "Ctrl+Z"}, {"redoItem", "Ctrl+Shift+Z"}, {"selectAllItem", "Ctrl+A"}};
+    for (const auto& label : labels) {
+        QQuickItem* shown = nullptr;
+        const int count = QQmlProperty::read(editMenu, QStringLiteral("count")).toInt();
+        for (int i = 0; i < count && !shown; ++i) {
+            QQuickItem* candidate = nullptr;
+            QMetaObject::invokeMethod(editMenu, "itemAt", Q_RETURN_ARG(QQuickItem*, candidate), Q_ARG(int, i));
+            if (candidate && candidate->objectName() == QLatin1String(label.item))
+                shown = windowtest::findItem(candidate, QStringLiteral("shortcutLabel"));
+        }
+        ASSERT_NE(shown, nullptr) << label.item;
+        EXPECT_TRUE(windowtest::isShown(shown)) << label.item;
+        EXPECT_EQ(QQmlProperty::read(shown, QStringLiteral("text")).toString(),
+            QKeySequence(QString::fromLatin1(label.keys)).toString(QKeySequence::NativeText))
+            << label.item;
+    }
+
+    QTest::keyClick(window, Qt::Key_Escape);
+    ASSERT_TRUE(windowtest::waitUntil([&] { return !QQmlProperty::read(editMenu, QStringLiteral("visible")).toBool(); }));
+    EXPECT_TRUE(windowtest::waitUntil([&] { return !QQmlProperty::read(editTitle, QStringLiteral("highlighted")).toBool(); }, 3000))
+        << "the Edit title stayed lit";
 }

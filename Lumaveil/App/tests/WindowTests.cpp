@@ -27,7 +27,8 @@ TEST(WindowFrame, FirstLaunchOpensAtTheMinimumSizeCentred)
     EXPECT_EQ(window->title(), QStringLiteral("Lumaveil"));
     EXPECT_EQ(window->size(), QSize(980, 612));
     EXPECT_EQ(window->minimumSize(), QSize(980, 612));
-    EXPECT_EQ(window->geometry().center(), QRect(availableArea(window).center() - QPoint(490, 306), QSize(980, 612)).center());
+    const QRect area = availableArea(window);
+    EXPECT_EQ(window->position(), area.topLeft() + QPoint((area.width() - 980) / 2, (area.height() - 612) / 2));
 }
 
 TEST(WindowFrame, ASavedSmallFrameReopensAtItsOriginAtTheMinimumSize)
@@ -94,9 +95,37 @@ TEST(WindowFrame, AFrameOnAVanishedScreenOpensCentred)
 
     const QList<QRectF> screens{QRectF(0, 0, 1920, 1080)};
     EXPECT_EQ(LumaveilWindowController::restorableFrame(QRectF(10, 20, 700, 500), screens), QRectF(10, 20, 980, 612));
-    EXPECT_EQ(LumaveilWindowController::restorableFrame(QRectF(1919, 1079, 980, 612), screens), QRectF(1919, 1079, 980, 612));
     EXPECT_EQ(LumaveilWindowController::restorableFrame(QRectF(1920, 0, 980, 612), screens), std::nullopt);
     EXPECT_EQ(LumaveilWindowController::restorableFrame(std::nullopt, screens), std::nullopt);
+}
+
+// A saved frame comes back inside the screen it lands on, at most that screen's size; a screen smaller
+// than the minimum (a 1080-pixel display at scale 2 is 960 × 540) lowers the minimum to its own size.
+TEST(WindowFrame, ASavedFrameIsClampedToTheScreenItLandsOn)
+{
+    const QRectF wide(0, 0, 1920, 1080);
+    const QRectF halved(0, 0, 960, 540);
+    const QRectF right(1920, 0, 1920, 1080);
+    const struct {
+        const char* name;
+        QRectF saved;
+        QList<QRectF> screens;
+        std::optional<QRectF> expected;
+    } cases[] = {
+        {"a corner on the screen", QRectF(1919, 1079, 980, 612), {wide}, QRectF(940, 468, 980, 612)},
+        {"larger than the screen", QRectF(-50, 30, 2500, 1400), {wide}, wide},
+        {"the minimum on a halved screen", QRectF(100, 50, 980, 612), {halved}, halved},
+        {"device pixels of scale 2 on a halved screen", QRectF(0, 0, 1960, 1224), {halved}, halved},
+        {"off the halved screen", QRectF(2680, 240, 980, 612), {halved}, std::nullopt},
+        {"on the second of two", QRectF(2680, 240, 980, 612), {halved, right}, QRectF(2680, 240, 980, 612)},
+        {"across two, mostly on the second", QRectF(1800, 100, 1200, 800), {halved, right}, QRectF(1920, 100, 1200, 800)},
+        {"across two, mostly on the halved one", QRectF(100, 100, 1000, 612), {halved, QRectF(960, 0, 1920, 1080)}, halved},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LumaveilWindowController::restorableFrame(c.saved, c.screens), c.expected) << c.name;
+    EXPECT_EQ(LumaveilWindowController::minimumSizeFor(halved), QSize(960, 540));
+    EXPECT_EQ(LumaveilWindowController::minimumSizeFor(QRectF(0, 0, 1280, 580)), QSize(980, 580));
+    EXPECT_EQ(LumaveilWindowController::minimumSizeFor(wide), QSize(980, 612));
 }
 
 TEST(WindowFrame, ResizingStopsAtTheMinimum)
@@ -143,6 +172,13 @@ TEST(WindowTitle, FollowsThePageOnTopAndIsLumaveilWithoutOne)
     EXPECT_EQ(LumaveilWindowController::windowTitle(QString()), QStringLiteral("Lumaveil"));
     EXPECT_EQ(LumaveilWindowController::windowTitle(QStringLiteral("  ")), QStringLiteral("Lumaveil"));
     EXPECT_EQ(LumaveilWindowController::windowTitle(QStringLiteral("Settings")), QStringLiteral("Settings"));
+    // A title of any length is cut to one a window manager takes, ending in an ellipsis; a cluster (an
+    // emoji with its modifier) is never split.
+    const QString long200 = QString(200, QLatin1Char('a'));
+    EXPECT_EQ(LumaveilWindowController::windowTitle(long200), long200);
+    EXPECT_EQ(LumaveilWindowController::windowTitle(long200 + QLatin1Char('b')), QString(199, QLatin1Char('a')) + QChar(0x2026));
+    const QString thumbs = QString::fromUtf8("\U0001F44D\U0001F3FD").repeated(300);
+    EXPECT_EQ(LumaveilWindowController::windowTitle(thumbs), QString::fromUtf8("\U0001F44D\U0001F3FD").repeated(199) + QChar(0x2026));
 
     AppWorld world;
     world.onboarding->completeOnboarding();

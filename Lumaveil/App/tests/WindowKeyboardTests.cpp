@@ -1,0 +1,466 @@
+// The main window from the keyboard and the desktop's back controls, on the application's own services:
+// Tab between the window's regions and the arrows inside them, the focus ring, the back button of a
+// pushed page with Alt+Left and the mouse's back button, alerts answered with Enter and Escape, a whole
+// walk from a fresh window to a playing wallpaper and into the editor with keys only, and a catalog
+// title of any length in the window's title.
+#include "AppFlowSupport.h"
+
+#include "Lumaveil/App/Launch/AppAlerts.h"
+#include "Lumaveil/App/Routing/BrowserRoute.h"
+#include "Lumaveil/App/Services/AppServices.h"
+#include "Lumaveil/Playback/PlayerManager.h"
+#include "LumaveilKit/Cloud/CloudKitManager.h"
+#include "LumaveilKit/Records/LumaveilRecord.h"
+#include "Platform/Cloud/EmbeddedCloudContainer.h"
+#include "Testing/QuickTest.h"
+#include "TovraniCore/Navigation/DialogService.h"
+#include "TovraniCore/Theme/Theme.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QQmlProperty>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace lumaveil;
+using tovrani::QuickHarness;
+
+namespace {
+
+const QString grabFolder = QStringLiteral(LUMAVEIL_BUILD_DIR "/tests/grabs/window-keyboard");
+const char* const ownDisplayVariable = "LUMAVEIL_KEYBOARD_TEST_DISPLAY";
+
+// Keys reach only the active window, and other tests' windows on a shared display take the activation
+// as they start: each test here runs again in a child process on an X server of its own, and reports the
+// child's result. True in the parent (whose test body then ends).
+bool rerunOnOwnDisplay()
+{
+    if (qEnvironmentVariableIsSet(ownDisplayVariable))
+        return false;
+    QProcess server;
+    server.start(
+        QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                                    QStringLiteral("1920x1080x24"), QStringLiteral("-noreset"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    QByteArray number;
+    const bool started = server.waitForStarted(10000)
+                         && QTest::qWaitFor(
+                             [&] {
+                                 number += server.readAllStandardOutput();
+                                 return number.contains('\n') || server.state() != QProcess::Running;
+                             },
+                             30000)
+                         && number.contains('\n');
+    EXPECT_TRUE(started) << "no X server for the test: " << server.readAllStandardError().toStdString();
+    if (started) {
+        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(ownDisplayVariable), QStringLiteral("1"));
+        environment.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(number.trimmed()));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--gtest_filter=%1.%2").arg(QString::fromLatin1(info->test_suite_name()), QString::fromLatin1(info->name()))});
+        const bool finished = child.waitForFinished(280000);
+        const std::string output = QString::fromLocal8Bit(child.readAll()).toStdString();
+        EXPECT_TRUE(finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0) << output;
+        EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+        if (!finished)
+            child.kill();
+        child.waitForFinished(5000);
+    }
+    server.terminate();
+    if (!server.waitForFinished(10000))
+        server.kill();
+    return true;
+}
+
+struct WindowKeyboard : appflow::AppFlow {
+    QQuickItem* focused() const { return window->activeFocusItem(); }
+    QString focusedName() const { return focused() ? focused()->objectName() : QString(); }
+
+    // Keys reach the focused item of the active window only: other tests' windows share the display and
+    // may have taken the activation.
+    void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const
+    {
+        if (!window->isActive()) {
+            window->requestActivate();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return window->isActive(); }, 10000)) << "the window was not activated again";
+        }
+        QTest::keyClick(window, Qt::Key(key), modifiers);
+    }
+
+    // Presses Tab (or Shift+Tab) until the focused item answers `reached`, at most `limit` times.
+    bool tabUntil(const std::function<bool(QQuickItem*)>& reached, int limit = 80, bool backwards = false) const
+    {
+        QStringList visited;
+        for (int i = 0; i < limit; ++i) {
+            if (focused() && reached(focused()))
+                return true;
+            key(Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
+            QCoreApplication::processEvents();
+            visited.append(focused() ? QString::fromLatin1(focused()->metaObject()->className()) + QLatin1Char(':') + focused()->objectName()
+                                     : QStringLiteral("(none)"));
+        }
+        if (focused() && reached(focused()))
+            return true;
+        // What the keyboard went through instead, for the failure's message.
+        ADD_FAILURE() << "Tab went through: " << visited.mid(0, 30).join(QStringLiteral(", ")).toStdString();
+        return false;
+    }
+    bool tabTo(const QString& name, int limit = 80) const
+    {
+        return tabUntil([&](QQuickItem* item) { return item->objectName() == name; }, limit);
+    }
+    static bool named(QQuickItem* item, const QString& prefix) { return item->objectName().startsWith(prefix); }
+
+    // The focus ring drawn for the focused item: its own, or the one a list draws on its current row.
+    bool ringShown(QQuickItem* root) const
+    {
+        if (!root)
+            return false;
+        if (root->objectName().startsWith(QLatin1String("focusRing")) || root->objectName().endsWith(QLatin1String("FocusRing")))
+            if (QuickHarness::isShown(root))
+                return true;
+        for (QQuickItem* child : root->childItems())
+            if (ringShown(child))
+                return true;
+        return false;
+    }
+
+    void grab(const QString& name) const
+    {
+        QSignalSpy swapped(window, &QQuickWindow::frameSwapped);
+        window->requestUpdate();
+        swapped.wait(2000);
+        const QString file = QStringLiteral("%1/%2.png").arg(grabFolder, name);
+        EXPECT_TRUE(window->grabWindow().save(file)) << file.toStdString();
+    }
+
+    Router& router() const { return services->router(); }
+
+    // Grabs the window light and dark, at 1280 × 800 and at the narrowest width, for a look.
+    void grabInBothLooks(const QString& name) const
+    {
+        ASSERT_TRUE(QDir().mkpath(grabFolder));
+        for (const bool dark : {false, true}) {
+            tovrani::Theme::shared()->setForcedDark(dark);
+            for (const QSize size : {QSize(1280, 800), QSize(980, 612)}) {
+                window->resize(size);
+                QQuickItem* content = item(QStringLiteral("contentView"));
+                ASSERT_TRUE(QTest::qWaitFor(
+                    [&] {
+                        return window->size() == size && content && qRound(content->mapToScene(QPointF(content->width(), 0)).x()) == size.width();
+                    },
+                    5000));
+                grab(QStringLiteral("%1-%2-%3").arg(name).arg(size.width()).arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
+            }
+        }
+        tovrani::Theme::shared()->setForcedDark(std::nullopt);
+    }
+};
+
+TEST_F(WindowKeyboard, TabReachesTheSidebarWhoseArrowsMoveAndEnterOpensAPageWithAVisibleRing)
+{
+    if (rerunOnOwnDisplay())
+        return;
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NE(waitForShown(QStringLiteral("sidebarEntry_library")), nullptr);
+    const QString base = router().currentBaseRoute().id();
+
+    // One Tab stop for the whole sidebar: the selected page's row.
+    ASSERT_TRUE(tabUntil([](QQuickItem* item) { return named(item, QStringLiteral("sidebarEntry_")); })) << focusedName().toStdString();
+    EXPECT_EQ(focusedName(), QStringLiteral("sidebarEntry_") + base);
+    EXPECT_TRUE(ringShown(focused()));
+
+    // Down walks the rows in order; Enter opens the row's page.
+    const QString first = focusedName();
+    key(Qt::Key_Down);
+    ASSERT_TRUE(named(focused(), QStringLiteral("sidebarEntry_"))) << focusedName().toStdString();
+    EXPECT_NE(focusedName(), first);
+    key(Qt::Key_Up);
+    EXPECT_EQ(focusedName(), first);
+    key(Qt::Key_Down);
+    const QString target = focusedName().mid(QStringLiteral("sidebarEntry_").size());
+    key(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return router().currentBaseRoute().id() == target; }, 10000)) << router().currentBaseRoute().id().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !QuickHarness::isShown(item(base)); }, 10000)) << "the stack's change did not end";
+
+    // Tab leaves the sidebar for the page and the rest of the window, and comes back to the row the
+    // arrows were on.
+    const QString row = focusedName();
+    key(Qt::Key_Tab);
+    EXPECT_FALSE(named(focused(), QStringLiteral("sidebarEntry_"))) << focusedName().toStdString();
+    ASSERT_TRUE(tabUntil([](QQuickItem* item) { return named(item, QStringLiteral("sidebarEntry_")); }));
+    EXPECT_EQ(focusedName(), row);
+
+    // The ring in both looks, at the widest and the narrowest window.
+    ASSERT_NO_FATAL_FAILURE(grabInBothLooks(QStringLiteral("sidebar")));
+}
+
+TEST_F(WindowKeyboard, APushedPageShowsTheBackButtonAndAltLeftAndTheMouseBackButtonGoBackToo)
+{
+    if (rerunOnOwnDisplay())
+        return;
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NE(waitForShown(QStringLiteral("sidebarEntry_library")), nullptr);
+    const auto backShown = [&] { return QuickHarness::isShown(item(QStringLiteral("navigationBackButton"))); };
+    // A base page has no way back.
+    EXPECT_FALSE(backShown());
+
+    const auto pushSettings = [&] {
+        router().push(BrowserRoute::settings());
+        return QTest::qWaitFor([&] { return backShown() && QuickHarness::isShown(item(QStringLiteral("settingsPage"))); }, 10000);
+    };
+    const auto poppedBack = [&] { return QTest::qWaitFor([&] { return router().browserRoute().isEmpty() && !backShown(); }, 10000); };
+
+    ASSERT_TRUE(pushSettings());
+    click(item(QStringLiteral("navigationBackButton")));
+    EXPECT_TRUE(poppedBack()) << "the back button";
+
+    ASSERT_TRUE(pushSettings());
+    key(Qt::Key_Left, Qt::AltModifier);
+    EXPECT_TRUE(poppedBack()) << "Alt+Left";
+
+    ASSERT_TRUE(pushSettings());
+    const QPoint middle(window->width() / 2, window->height() / 2);
+    QTest::mousePress(window, Qt::BackButton, {}, middle);
+    QTest::mouseRelease(window, Qt::BackButton, {}, middle);
+    EXPECT_TRUE(poppedBack()) << "the mouse's back button";
+
+    // On a base page both do nothing, and a plain Left still reaches the page.
+    key(Qt::Key_Left, Qt::AltModifier);
+    QTest::mouseClick(window, Qt::BackButton, {}, middle);
+    EXPECT_TRUE(router().browserRoute().isEmpty());
+
+    // The back button takes Tab and Enter like any other button.
+    ASSERT_TRUE(pushSettings());
+    ASSERT_TRUE(tabTo(QStringLiteral("navigationBackButton")));
+    EXPECT_TRUE(ringShown(focused()));
+    key(Qt::Key_Space);
+    EXPECT_TRUE(poppedBack()) << "Space on the focused back button";
+
+    // With the sidebar hidden the bar holds its button and the way back, clear of the page's title.
+    ASSERT_TRUE(pushSettings());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !QuickHarness::isShown(item(router().currentBaseRoute().id())); }, 10000));
+    click(item(QStringLiteral("toggleSidebarButton")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !QuickHarness::isShown(item(QStringLiteral("sidebarColumn"))); }, 10000));
+    QQuickItem* toggle = item(QStringLiteral("toggleSidebarButton"));
+    QQuickItem* back = item(QStringLiteral("navigationBackButton"));
+    QQuickItem* title = item(QStringLiteral("settingsTitle"));
+    ASSERT_TRUE(toggle && back && title);
+    const QRectF toggleFrame = toggle->mapRectToScene(QRectF(0, 0, toggle->width(), toggle->height()));
+    EXPECT_FALSE(toggleFrame.intersects(back->mapRectToScene(QRectF(0, 0, back->width(), back->height()))));
+    EXPECT_FALSE(toggleFrame.intersects(title->mapRectToScene(QRectF(0, 0, title->width(), title->height()))));
+    ASSERT_TRUE(tabTo(QStringLiteral("navigationBackButton")));
+    ASSERT_NO_FATAL_FAILURE(grabInBothLooks(QStringLiteral("pushed-sidebar-hidden")));
+}
+
+// The now-playing bar, the settings' controls and the Browse page's filter take Tab; the display panel
+// and the filter open from the keyboard and close with Escape.
+TEST_F(WindowKeyboard, TabReachesThePlayerBarSettingsAndTheFilterAndEscapeClosesTheirPopovers)
+{
+    if (rerunOnOwnDisplay())
+        return;
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NE(waitForShown(QStringLiteral("hudBar")), nullptr);
+
+    ASSERT_TRUE(tabTo(QStringLiteral("displayModeButton"))) << focusedName().toStdString();
+    EXPECT_TRUE(ringShown(focused()));
+    QObject* panel = window->findChild<QObject*>(QStringLiteral("displayModePanel"));
+    ASSERT_NE(panel, nullptr);
+    key(Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->property("opened").toBool(); }, 10000));
+    // Tab walks the panel's rows.
+    ASSERT_TRUE(tabTo(QStringLiteral("mirroredPlaybackRow"), 10)) << focusedName().toStdString();
+    EXPECT_TRUE(ringShown(focused()));
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->property("visible").toBool(); }, 10000)) << "Escape left the display panel open";
+
+    router().navigate(BrowserRoute::settings());
+    ASSERT_NE(waitForShown(QStringLiteral("settingsPage")), nullptr);
+    // A style not picked yet (three are, the fewest allowed).
+    ASSERT_TRUE(tabUntil([](QQuickItem* item) { return named(item, QStringLiteral("styleChip_")) && !item->property("selected").toBool(); }))
+        << focusedName().toStdString();
+    EXPECT_TRUE(ringShown(focused()));
+    QQuickItem* chip = focused();
+    key(Qt::Key_Space);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chip->property("selected").toBool(); }, 5000)) << "Space did not pick the style";
+
+    router().navigate(BrowserRoute::browse());
+    ASSERT_NE(waitForShown(QStringLiteral("browseFilterButton")), nullptr);
+    ASSERT_TRUE(tabTo(QStringLiteral("browseFilterButton"))) << focusedName().toStdString();
+    QObject* filter = item(QStringLiteral("browseFilterButton"))->property("popover").value<QObject*>();
+    ASSERT_NE(filter, nullptr);
+    key(Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return filter->property("opened").toBool(); }, 10000));
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !filter->property("visible").toBool(); }, 10000)) << "Escape left the filter open";
+}
+
+struct WindowAlerts : WindowKeyboard {
+    WindowAlerts() { realDialogs = true; }
+
+    // Runs `alert` in the window, presses `keyToPress` once it shows and gives the chosen index (-1 when
+    // it stayed open).
+    int answer(const tovrani::Alert& alert, int keyToPress) const
+    {
+        std::optional<int> chosen;
+        tovrani::spawn([](tovrani::Alert alert, std::optional<int>* chosen) -> tovrani::Task<> {
+            *chosen = co_await tovrani::DialogService::shared().runAlert(std::move(alert));
+        }(alert, &chosen));
+        if (!waitForShown(QStringLiteral("alertButton0"), 10000))
+            return -2;
+        key(keyToPress);
+        if (QTest::qWaitFor([&] { return chosen.has_value(); }, 10000))
+            return *chosen;
+        // Close it for the next case: its first button.
+        click(item(QStringLiteral("alertButton0")));
+        return QTest::qWaitFor([&] { return chosen.has_value(); }, 10000) ? -1 : -3;
+    }
+};
+
+TEST_F(WindowAlerts, EnterTakesTheDefaultButtonAndEscapeTheCancelOneOrTheOnlyOne)
+{
+    if (rerunOnOwnDisplay())
+        return;
+    ASSERT_NO_FATAL_FAILURE(launch());
+    tovrani::Alert choice;
+    choice.messageText = QStringLiteral("Delete Playlist?");
+    choice.buttons = {{QStringLiteral("Keep"), tovrani::AlertButton::Role::normal},
+        {QStringLiteral("Delete"), tovrani::AlertButton::Role::defaultAction}, {QStringLiteral("Cancel"), tovrani::AlertButton::Role::cancel}};
+    const tovrani::Alert notFound = AppAlerts::dialogAlert(AppAlerts::galleryWallpaperNotFound());
+    tovrani::Alert twoButtons;
+    twoButtons.messageText = QStringLiteral("Replace?");
+    twoButtons.buttons = {
+        {QStringLiteral("Replace"), tovrani::AlertButton::Role::defaultAction}, {QStringLiteral("Other"), tovrani::AlertButton::Role::normal}};
+
+    const struct {
+        const char* name;
+        tovrani::Alert alert;
+        int key;
+        int expected;
+    } cases[] = {
+        {"Enter: the default button", choice, Qt::Key_Return, 1},
+        {"keypad Enter: the default button", choice, Qt::Key_Enter, 1},
+        {"Escape: the cancel button", choice, Qt::Key_Escape, 2},
+        {"Enter on a one-button alert", notFound, Qt::Key_Return, 0},
+        {"Escape on a one-button alert", notFound, Qt::Key_Escape, 0},
+        // Without a cancel button and with more than one, Escape chooses nothing.
+        {"Escape without a cancel button", twoButtons, Qt::Key_Escape, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(answer(c.alert, c.key), c.expected);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !QuickHarness::isShown(item(QStringLiteral("alertButton0"))); }, 5000));
+    }
+}
+
+struct WindowKeyboardWalk : WindowKeyboard {
+    WindowKeyboardWalk() { realDialogs = true; }
+};
+
+// A fresh window to a playing wallpaper, through Browse's grid and into the editor with the keyboard alone.
+TEST_F(WindowKeyboardWalk, FromAFreshWindowToAPlayingWallpaperAndTheEditorWithKeysOnly)
+{
+    if (rerunOnOwnDisplay())
+        return;
+    QTemporaryDir media;
+    ASSERT_TRUE(appflow::seedDemoCatalog(platform::EmbeddedCloudContainer::defaultRootPath(CloudKitManager::containerIdentifier), media.path()));
+    ASSERT_NO_FATAL_FAILURE(launch());
+    window->resize(1280, 800);
+    const auto isSidebarRow = [](QQuickItem* item) { return named(item, QStringLiteral("sidebarEntry_")) || item->objectName() == "sidebarProfile"; };
+
+    // Sidebar → Discover.
+    ASSERT_TRUE(tabUntil(isSidebarRow)) << focusedName().toStdString();
+    for (int i = 0; i < 12 && focusedName() != QLatin1String("sidebarEntry_discover"); ++i)
+        key(Qt::Key_Up);
+    ASSERT_EQ(focusedName(), QStringLiteral("sidebarEntry_discover"));
+    key(Qt::Key_Return);
+    ASSERT_NE(waitForShown(QStringLiteral("discoverView")), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QuickHarness::isShown(item(QStringLiteral("discoverSectionRow"))); }, 30000));
+
+    // A shelf → its second card → the card's page.
+    // The row is a focus scope: its current card holds the focus.
+    ASSERT_TRUE(tabUntil([](QQuickItem* item) { return named(item, QStringLiteral("discoverCard_")); })) << focusedName().toStdString();
+    QQuickItem* row = focused();
+    while (row && row->objectName() != QLatin1String("discoverSectionRow"))
+        row = row->parentItem();
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(ringShown(row));
+    key(Qt::Key_Right);
+    ASSERT_EQ(QQmlProperty::read(row, QStringLiteral("currentIndex")).toInt(), 1);
+    ASSERT_TRUE(ringShown(row));
+    key(Qt::Key_Return);
+    ASSERT_NE(waitForShown(QStringLiteral("lumaveilDetailPage")), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !QuickHarness::isShown(item(QStringLiteral("discoverView"))); }, 10000));
+
+    // Download, then Play.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text(QStringLiteral("downloadLumaveilButtonTitle")) == QLatin1String("Download"); }, 10000));
+    ASSERT_TRUE(tabTo(QStringLiteral("downloadLumaveilButton"))) << focusedName().toStdString();
+    EXPECT_TRUE(ringShown(focused()));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text(QStringLiteral("downloadLumaveilButtonTitle")) == QLatin1String("Play Lumaveil"); }, 60000));
+    if (focusedName() != QLatin1String("downloadLumaveilButton")) {
+        ASSERT_TRUE(tabTo(QStringLiteral("downloadLumaveilButton")));
+    }
+    key(Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return services->playerManager().configuration().value().playbackState == PlaybackState::playing; }, 10000));
+
+    // Back with Alt+Left; the sidebar → Browse → its grid's second card → the card's page, and back.
+    key(Qt::Key_Left, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return router().browserRoute().isEmpty(); }, 10000));
+    ASSERT_TRUE(tabUntil(isSidebarRow)) << focusedName().toStdString();
+    for (int i = 0; i < 12 && focusedName() != QLatin1String("sidebarEntry_browse"); ++i)
+        key(Qt::Key_Down);
+    ASSERT_EQ(focusedName(), QStringLiteral("sidebarEntry_browse"));
+    key(Qt::Key_Return);
+    QQuickItem* grid = waitForShown(QStringLiteral("browseGrid"), 30000);
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QQmlProperty::read(grid, QStringLiteral("items")).toList().size() > 2; }, 30000));
+    ASSERT_TRUE(tabTo(QStringLiteral("browseGrid"))) << focusedName().toStdString();
+    EXPECT_TRUE(ringShown(grid));
+    key(Qt::Key_Right);
+    key(Qt::Key_Down);
+    key(Qt::Key_Up);
+    EXPECT_EQ(QQmlProperty::read(grid, QStringLiteral("keyboardIndex")).toInt(), 1);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return router().browserRoute().size() == 1; }, 10000));
+    ASSERT_NE(waitForShown(QStringLiteral("lumaveilDetailPage")), nullptr);
+    key(Qt::Key_Left, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return router().browserRoute().isEmpty(); }, 10000));
+
+    // The sidebar → the editor → Browse for Video.
+    ASSERT_TRUE(tabUntil(isSidebarRow)) << focusedName().toStdString();
+    for (int i = 0; i < 12 && focusedName() != QLatin1String("sidebarEntry_editor"); ++i)
+        key(Qt::Key_Down);
+    ASSERT_EQ(focusedName(), QStringLiteral("sidebarEntry_editor"));
+    key(Qt::Key_Return);
+    ASSERT_NE(waitForShown(QStringLiteral("editorBrowseForVideoButton")), nullptr);
+    EXPECT_TRUE(tabTo(QStringLiteral("editorBrowseForVideoButton"))) << focusedName().toStdString();
+}
+
+TEST_F(WindowKeyboard, AMegabyteCatalogTitleReachesTheWindowTitleCut)
+{
+    if (rerunOnOwnDisplay())
+        return;
+    ASSERT_NO_FATAL_FAILURE(launch());
+    const QString title = QStringLiteral("Harbour ") + QString(1 << 20, QLatin1Char('x'));
+    LumaveilRecord record(platform::makeRecord(LumaveilRecord::recordType, platform::RecordID(QStringLiteral("long-title"))));
+    record.setTitle(title);
+    record.setType(QStringLiteral("video"));
+    router().push(BrowserRoute::lumaveilDetail(record));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->title().startsWith(QLatin1String("Harbour x")); }, 20000))
+        << window->title().left(80).toStdString();
+    EXPECT_LE(window->title().size(), LumaveilWindowController::maxTitleLength);
+    EXPECT_TRUE(window->title().endsWith(QChar(0x2026)));
+}
+
+} // namespace
