@@ -152,8 +152,15 @@ TEST_F(PageWalk, EveryPageShowsWithoutAQmlWarningInLightAndDark)
 
     // Quit from the keyboard and shut down as the application does: every page visited is gone with the
     // window, while the engine that made them is still there; then the services go.
-    QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (window->isActive())
+                QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
+            else
+                window->requestActivate();
+            return !window->isVisible();
+        },
+        30000));
     QPointer<QQmlEngine> liveEngine(engine.get());
     delegate->applicationWillTerminate();
     window = nullptr;

@@ -469,8 +469,8 @@ TEST_F(ServicesFixture, AnUnplayableCurrentItemGivesWayWithoutLosingTheQueue)
     const PlaylistItem playable = *services->library().playlistItem(defaultID);
     const auto gone = [](int i) {
         return PlaylistItem{QStringLiteral("gone-%1").arg(i), QStringLiteral("Gone"),
-            QUrl::fromLocalFile(QStringLiteral("/nonexistent/%1.mov").arg(i)), QUrl(), LumaveilType::video, QStringLiteral("2.0"), std::nullopt,
-            std::nullopt};
+            QUrl::fromLocalFile(QStringLiteral("/nonexistent/%1.mov").arg(i)), QUrl::fromLocalFile(QStringLiteral("/nonexistent/%1.png").arg(i)),
+            LumaveilType::video, QStringLiteral("2.0"), std::nullopt, std::nullopt};
     };
     const QUuid display("{10000000-0000-4000-8000-000000000001}");
     const QUuid source = QUuid::createUuid();

@@ -32,7 +32,20 @@ struct UnsavedSettings : appflow::AppFlow {
         }
         return false;
     }
-    void quitWithTheKeyboard() { QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier); }
+    // Ctrl+Q in the window once it has the keyboard (other tests' windows on the display may take it).
+    bool quitWithTheKeyboard()
+    {
+        return QTest::qWaitFor(
+            [&] {
+                if (!window->isActive()) {
+                    window->requestActivate();
+                    return false;
+                }
+                QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
+                return true;
+            },
+            30000);
+    }
 };
 
 TEST_F(UnsavedSettings, AChangeTheFolderRefusesIsToldKeptAndStoredOnceItCanBe)
@@ -54,7 +67,7 @@ TEST_F(UnsavedSettings, AChangeTheFolderRefusesIsToldKeptAndStoredOnceItCanBe)
     ASSERT_TRUE(dialogs.answerAlert(0));
 
     // Quit asks first; Cancel keeps the window and the change.
-    quitWithTheKeyboard();
+    ASSERT_TRUE(quitWithTheKeyboard());
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.alerts().size() == 2; }, 20000));
     const tovrani::Alert asked = dialogs.alerts().at(1);
     EXPECT_EQ(asked.messageText, QStringLiteral("Quit Without Saving Your Changes?"));
@@ -73,7 +86,7 @@ TEST_F(UnsavedSettings, AChangeTheFolderRefusesIsToldKeptAndStoredOnceItCanBe)
     folder.makeWritable();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !SharedSettings::suite().hasUnsavedChanges(); }, 90000));
     EXPECT_TRUE(storesPlaylist(QStringLiteral("Night Drive")));
-    quitWithTheKeyboard();
+    ASSERT_TRUE(quitWithTheKeyboard());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 10000));
     EXPECT_EQ(dialogs.alerts().size(), 2);
 }
@@ -90,7 +103,7 @@ TEST_F(UnsavedSettings, QuitAnywayClosesTheWindowWithTheChangeUnsaved)
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.alerts().size() == 1; }, 20000));
     ASSERT_TRUE(dialogs.answerAlert(0));
 
-    quitWithTheKeyboard();
+    ASSERT_TRUE(quitWithTheKeyboard());
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.alerts().size() == 2; }, 20000));
     EXPECT_TRUE(window->isVisible());
     ASSERT_TRUE(dialogs.answerAlert(0));
