@@ -15,10 +15,15 @@ QString folderText(const platform::UserDefaults& suite)
     return QDir::toNativeSeparators(suite.directory());
 }
 
+// Why the write failed, as a sentence of its own (with a leading space), or nothing.
 QString reasonText(const platform::UserDefaults& suite)
 {
-    const QString reason = suite.unsavedChangesReason();
-    return reason.isEmpty() ? QString() : QStringLiteral(" (") + reason + QLatin1Char(')');
+    QString reason = suite.unsavedChangesReason().trimmed();
+    if (reason.isEmpty())
+        return {};
+    if (!reason.endsWith(QLatin1Char('.')))
+        reason += QLatin1Char('.');
+    return QLatin1Char(' ') + reason;
 }
 
 } // namespace
@@ -43,7 +48,7 @@ tovrani::Alert UnsavedSettingsGuard::unsavedAlert(const platform::UserDefaults& 
     tovrani::Alert alert;
     alert.style = tovrani::Alert::Style::warning;
     alert.messageText = QStringLiteral("Your Changes Can\u2019t Be Saved");
-    alert.informativeText = QStringLiteral("Lumaveil can\u2019t write to its settings folder %1%2. Your changes are kept while Lumaveil is open "
+    alert.informativeText = QStringLiteral("Lumaveil can\u2019t write to its settings folder %1.%2 Your changes are kept while Lumaveil is open "
                                            "and are saved as soon as the folder can be written to again.")
                                 .arg(folderText(suite), reasonText(suite));
     alert.buttons = {{QStringLiteral("OK"), tovrani::AlertButton::Role::defaultAction}};
@@ -56,7 +61,7 @@ tovrani::Alert UnsavedSettingsGuard::quitAlert(const platform::UserDefaults& sui
     alert.style = tovrani::Alert::Style::critical;
     alert.messageText = QStringLiteral("Quit Without Saving Your Changes?");
     alert.informativeText =
-        QStringLiteral("Lumaveil couldn\u2019t save your latest changes to its settings folder %1%2. If you quit now, they are lost.")
+        QStringLiteral("Lumaveil couldn\u2019t save your latest changes to its settings folder %1.%2 If you quit now, they are lost.")
             .arg(folderText(suite), reasonText(suite));
     alert.buttons = {
         {QStringLiteral("Quit Anyway"), tovrani::AlertButton::Role::defaultAction}, {QStringLiteral("Cancel"), tovrani::AlertButton::Role::cancel}};

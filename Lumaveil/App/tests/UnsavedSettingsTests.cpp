@@ -6,7 +6,9 @@
 #include "Lumaveil/App/Playlists/PlaylistManager.h"
 #include "Lumaveil/Playback/SharedSettings.h"
 #include "Testing/ReadOnlyFolder.h"
+#include "TovraniCore/Theme/Theme.h"
 
+#include <QDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -47,6 +49,89 @@ struct UnsavedSettings : appflow::AppFlow {
             30000);
     }
 };
+
+// The same on the application's own dialogs in the window.
+struct UnsavedSettingsInTheWindow : UnsavedSettings {
+    UnsavedSettingsInTheWindow() { realDialogs = true; }
+
+    // The alert shown in the window, once it is open and laid out.
+    QObject* openAlert() const
+    {
+        QObject* dialog = nullptr;
+        const bool isOpen = QTest::qWaitFor(
+            [&] {
+                dialog = window->findChild<QObject*>(QStringLiteral("alertDialog"));
+                return dialog && dialog->property("opened").toBool() && tovrani::QuickHarness::isShown(item(QStringLiteral("alertButton0")));
+            },
+            20000);
+        return isOpen ? dialog : nullptr;
+    }
+    void grab(const QString& name) const
+    {
+        const QString folder = QStringLiteral(LUMAVEIL_BUILD_DIR "/tests/grabs/unsaved-settings");
+        QDir().mkpath(folder);
+        QSignalSpy swapped(window, &QQuickWindow::frameSwapped);
+        window->requestUpdate();
+        swapped.wait(2000);
+        EXPECT_TRUE(window->grabWindow().save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
+    }
+    // A key in the window once it has the keyboard.
+    bool press(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) const
+    {
+        return QTest::qWaitFor(
+            [&] {
+                if (!window->isActive()) {
+                    window->requestActivate();
+                    return false;
+                }
+                QTest::keyClick(window, key, modifiers);
+                return true;
+            },
+            30000);
+    }
+};
+
+TEST_F(UnsavedSettingsInTheWindow, TheAlertsShowInTheWindowAndAnswerEnterAndEscape)
+{
+    launch();
+    window->resize(1280, 800);
+    UnsavedSettingsGuard guard({&SharedSettings::suite(), &MainSettings::standard().suite()});
+    guard.watch(*window);
+    QSignalSpy answered(&guard, &UnsavedSettingsGuard::alertAnswered);
+    tovrani::testing::ReadOnlyFolder folder(settingsFolder());
+    if (const QString reason = folder.makeReadOnly(); !reason.isEmpty())
+        GTEST_SKIP() << reason.toStdString();
+
+    PlaylistManager::shared().create(QStringLiteral("Harbour"));
+    QObject* told = openAlert();
+    ASSERT_NE(told, nullptr);
+    EXPECT_EQ(told->property("messageText").toString(), QStringLiteral("Your Changes Can\u2019t Be Saved"));
+    grab(QStringLiteral("told-light"));
+    ASSERT_TRUE(press(Qt::Key_Return));
+    ASSERT_TRUE(answered.count() > 0 || answered.wait(10000));
+    EXPECT_EQ(answered.takeFirst().at(0).toInt(), 0);
+
+    // Quit asks; Escape cancels and the window stays.
+    ASSERT_TRUE(press(Qt::Key_Q, Qt::ControlModifier));
+    QObject* asked = openAlert();
+    ASSERT_NE(asked, nullptr);
+    EXPECT_EQ(asked->property("messageText").toString(), QStringLiteral("Quit Without Saving Your Changes?"));
+    grab(QStringLiteral("quit-light"));
+    tovrani::Theme::shared()->setForcedDark(true);
+    window->resize(980, 612);
+    grab(QStringLiteral("quit-dark-narrow"));
+    ASSERT_TRUE(press(Qt::Key_Escape));
+    ASSERT_TRUE(answered.count() > 0 || answered.wait(10000));
+    EXPECT_EQ(answered.takeFirst().at(0).toInt(), 1);
+    EXPECT_TRUE(window->isVisible());
+
+    // Enter takes the default answer: Quit Anyway.
+    ASSERT_TRUE(press(Qt::Key_Q, Qt::ControlModifier));
+    ASSERT_NE(openAlert(), nullptr);
+    ASSERT_TRUE(press(Qt::Key_Return));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 10000));
+    tovrani::Theme::shared()->setForcedDark(std::nullopt);
+}
 
 TEST_F(UnsavedSettings, AChangeTheFolderRefusesIsToldKeptAndStoredOnceItCanBe)
 {
