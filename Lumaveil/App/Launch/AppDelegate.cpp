@@ -55,8 +55,10 @@ void AppDelegate::applicationWillTerminate()
 {
     if (m_galleryWallpaperTask)
         m_galleryWallpaperTask->cancel();
+    // Pages a stack let go of are deleted later: those waiting go before the window, those the window's
+    // stacks let go of as it goes right after it, all before the engine that made them.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     m_windowController.reset();
-    // Pages a stack let go of are deleted later: now, before the engine that made them.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
