@@ -449,18 +449,7 @@ void LumaveilPlayer::healStaleQueue(PlayerQueue& queue) const
     if (!playlist || queue.items.size() >= playlist->items.size())
         return;
     logInfo(QStringLiteral("healStaleQueue: queue had %1 items, playlist has %2 — re-syncing").arg(queue.items.size()).arg(playlist->items.size()));
-    if (queue.index >= 0 && queue.index < std::int64_t(queue.items.size())) {
-        const QString current = queue.items[size_t(queue.index)].lumaveilId;
-        queue.items = playlist->items;
-        for (size_t i = 0; i < queue.items.size(); ++i) {
-            if (queue.items[i].lumaveilId == current) {
-                queue.index = std::int64_t(i);
-                break;
-            }
-        }
-    } else {
-        queue.items = playlist->items;
-    }
+    queue.replaceItemsKeepingCurrent(playlist->items);
 }
 
 void LumaveilPlayer::destroy()

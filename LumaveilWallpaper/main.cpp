@@ -1,4 +1,5 @@
 #include "LumaveilWallpaper/AppDelegate.h"
+#include "TovraniFoundation/CommandLine.h"
 
 #include <QApplication>
 
@@ -11,6 +12,14 @@ int main(int argc, char* argv[])
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
     if (const auto status = lumaveil::AppDelegate::fixtureExitStatus(arguments))
+        return *status;
+    if (const auto status = tovrani::answerInformationalOptions(
+            arguments, QStringLiteral("Usage: LumaveilWallpaper\n\n"
+                                      "The Lumaveil wallpaper agent: plays the wallpapers chosen in Lumaveil on each display.\n"
+                                      "Lumaveil starts it; it takes no arguments.\n\n"
+                                      "Options:\n"
+                                      "  -h, --help     Show this help and exit.\n"
+                                      "  --version      Show the version and exit.\n")))
         return *status;
     // Two agents would both advance the shared queue.
     const std::optional<tovrani::FileLock> instance = lumaveil::AppDelegate::claimInstance();

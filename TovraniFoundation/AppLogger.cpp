@@ -29,10 +29,11 @@ struct LoggerState {
     QHash<QString, QString> fileEmoji;
 };
 
+// Never destroyed: objects that outlive main() (static suites, singletons) may still log as they go.
 LoggerState& state()
 {
-    static LoggerState s;
-    return s;
+    static auto* s = new LoggerState;
+    return *s;
 }
 
 // Copies the configuration, creating it on first use. The caller holds the lock.
@@ -278,7 +279,7 @@ std::optional<QString> emojiForFile(const QString& file)
 
 std::optional<QString> levelEmoji(LogLevel level)
 {
-    static const std::array<std::optional<QString>, 6> table{
+    static const auto* table = new std::array<std::optional<QString>, 6>{
         QStringLiteral("\U0001F41E"), // lady beetle
         std::nullopt,
         QStringLiteral("\U0001F4E2"),   // loudspeaker
@@ -286,7 +287,7 @@ std::optional<QString> levelEmoji(LogLevel level)
         QStringLiteral("\u274C"),       // cross mark
         QStringLiteral("\U0001F525"),   // fire
     };
-    return table[size_t(level)];
+    return (*table)[size_t(level)];
 }
 
 QString errorText(const std::exception& error)

@@ -29,10 +29,11 @@ std::mutex& overrideMutex()
     return m;
 }
 
+// The main bundle is read by the logger, which must work while static objects go away: never destroyed.
 std::optional<Bundle>& mainOverride()
 {
-    static std::optional<Bundle> bundle;
-    return bundle;
+    static auto* bundle = new std::optional<Bundle>;
+    return *bundle;
 }
 
 Bundle bundleFromBuild()
@@ -93,8 +94,8 @@ Bundle Bundle::main()
         if (mainOverride())
             return *mainOverride();
     }
-    static const Bundle fromBuild = bundleFromBuild();
-    return fromBuild;
+    static const auto* fromBuild = new Bundle(bundleFromBuild());
+    return *fromBuild;
 }
 
 Bundle Bundle::tovraniFoundation()

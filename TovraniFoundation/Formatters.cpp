@@ -267,6 +267,100 @@ const ByteCountFormatter& ByteCountFormatter::fileBytes()
     return formatter;
 }
 
+namespace {
+
+using Dimension = MeasurementUnit::Dimension;
+using System = MeasurementUnit::System;
+
+const MeasurementUnit& unit(
+    Dimension dimension, System system, const char* symbol, const char* singular, const char* plural, double coefficient, double constant = 0)
+{
+    // Units are made once and never destroyed: they may be read while static objects go away.
+    return *new MeasurementUnit{
+        dimension, system, QString::fromUtf8(symbol), QString::fromUtf8(singular), QString::fromUtf8(plural), coefficient, constant};
+}
+
+} // namespace
+
+// clang-format off
+const MeasurementUnit& MeasurementUnit::meters() { static const auto& u = unit(Dimension::length, System::metric, "m", "meter", "meters", 1); return u; }
+const MeasurementUnit& MeasurementUnit::kilometers() { static const auto& u = unit(Dimension::length, System::metric, "km", "kilometer", "kilometers", 1000); return u; }
+const MeasurementUnit& MeasurementUnit::centimeters() { static const auto& u = unit(Dimension::length, System::metric, "cm", "centimeter", "centimeters", 0.01); return u; }
+const MeasurementUnit& MeasurementUnit::feet() { static const auto& u = unit(Dimension::length, System::us, "ft", "foot", "feet", 0.3048); return u; }
+const MeasurementUnit& MeasurementUnit::inches() { static const auto& u = unit(Dimension::length, System::us, "in", "inch", "inches", 0.0254); return u; }
+const MeasurementUnit& MeasurementUnit::miles() { static const auto& u = unit(Dimension::length, System::us, "mi", "mile", "miles", 1609.344); return u; }
+const MeasurementUnit& MeasurementUnit::grams() { static const auto& u = unit(Dimension::mass, System::metric, "g", "gram", "grams", 0.001); return u; }
+const MeasurementUnit& MeasurementUnit::kilograms() { static const auto& u = unit(Dimension::mass, System::metric, "kg", "kilogram", "kilograms", 1); return u; }
+const MeasurementUnit& MeasurementUnit::ounces() { static const auto& u = unit(Dimension::mass, System::us, "oz", "ounce", "ounces", 0.028349523125); return u; }
+const MeasurementUnit& MeasurementUnit::pounds() { static const auto& u = unit(Dimension::mass, System::us, "lb", "pound", "pounds", 0.45359237); return u; }
+const MeasurementUnit& MeasurementUnit::seconds() { static const auto& u = unit(Dimension::duration, System::neutral, "s", "second", "seconds", 1); return u; }
+const MeasurementUnit& MeasurementUnit::minutes() { static const auto& u = unit(Dimension::duration, System::neutral, "min", "minute", "minutes", 60); return u; }
+const MeasurementUnit& MeasurementUnit::hours() { static const auto& u = unit(Dimension::duration, System::neutral, "hr", "hour", "hours", 3600); return u; }
+const MeasurementUnit& MeasurementUnit::celsius() { static const auto& u = unit(Dimension::temperature, System::metric, "\u00B0C", "degree Celsius", "degrees Celsius", 1, 273.15); return u; }
+const MeasurementUnit& MeasurementUnit::fahrenheit() { static const auto& u = unit(Dimension::temperature, System::us, "\u00B0F", "degree Fahrenheit", "degrees Fahrenheit", 5.0 / 9.0, 273.15 - 32.0 * 5.0 / 9.0); return u; }
+const MeasurementUnit& MeasurementUnit::kelvin() { static const auto& u = unit(Dimension::temperature, System::neutral, "K", "kelvin", "kelvins", 1); return u; }
+// clang-format on
+
+std::optional<Measurement> Measurement::converted(const MeasurementUnit& other) const
+{
+    if (other.dimension != unit.dimension)
+        return std::nullopt;
+    if (other == unit)
+        return *this;
+    const double base = value * unit.coefficient + unit.constant;
+    return Measurement{(base - other.constant) / other.coefficient, other};
+}
+
+Measurement MeasurementFormatter::inLocaleUnit(const Measurement& measurement) const
+{
+    if (providedUnit || measurement.unit.system != System::metric || QLocale().measurementSystem() != QLocale::ImperialUSSystem)
+        return measurement;
+    const MeasurementUnit& u = measurement.unit;
+    const MeasurementUnit* target = nullptr;
+    if (u == MeasurementUnit::kilometers())
+        target = &MeasurementUnit::miles();
+    else if (u == MeasurementUnit::meters())
+        target = &MeasurementUnit::feet();
+    else if (u == MeasurementUnit::centimeters())
+        target = &MeasurementUnit::inches();
+    else if (u == MeasurementUnit::kilograms())
+        target = &MeasurementUnit::pounds();
+    else if (u == MeasurementUnit::grams())
+        target = &MeasurementUnit::ounces();
+    else if (u == MeasurementUnit::celsius())
+        target = &MeasurementUnit::fahrenheit();
+    return target ? *measurement.converted(*target) : measurement;
+}
+
+std::optional<QString> MeasurementFormatter::string(const Measurement& given) const
+{
+    const Measurement measurement = inLocaleUnit(given);
+    const auto number = numberFormatter.string(measurement.value);
+    if (!number)
+        return std::nullopt;
+    const MeasurementUnit& u = measurement.unit;
+    switch (unitStyle) {
+    case UnitStyle::long_: return *number + QLatin1Char(' ') + (measurement.value == 1 ? u.singular : u.plural);
+    case UnitStyle::short_:
+        if (u.dimension == Dimension::temperature)
+            return *number + u.symbol;
+        return *number + QLatin1Char(' ') + u.symbol;
+    case UnitStyle::medium: break;
+    }
+    return *number + QLatin1Char(' ') + u.symbol;
+}
+
+QString MeasurementFormatter::string(const MeasurementUnit& u) const
+{
+    return unitStyle == UnitStyle::long_ ? u.plural : u.symbol;
+}
+
+const MeasurementFormatter& MeasurementFormatter::standard()
+{
+    static const MeasurementFormatter formatter;
+    return formatter;
+}
+
 std::function<bool(const QString&)> emailPredicate()
 {
     const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("^[A-Z0-9a-z._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,64}$")));

@@ -101,6 +101,72 @@ private:
     CountStyle m_style;
 };
 
+// A unit of measure: its symbol, its spelled-out names and its place on its dimension's scale (a value
+// in the unit is value × coefficient + constant in the dimension's base unit: metres, kilograms,
+// seconds, kelvins).
+struct MeasurementUnit {
+    enum class Dimension { length, mass, duration, temperature };
+    enum class System { metric, us, neutral };
+    Dimension dimension;
+    System system;
+    QString symbol;
+    QString singular;
+    QString plural;
+    double coefficient = 1;
+    double constant = 0;
+
+    bool operator==(const MeasurementUnit& other) const { return dimension == other.dimension && symbol == other.symbol; }
+
+    static const MeasurementUnit& meters();
+    static const MeasurementUnit& kilometers();
+    static const MeasurementUnit& centimeters();
+    static const MeasurementUnit& feet();
+    static const MeasurementUnit& inches();
+    static const MeasurementUnit& miles();
+    static const MeasurementUnit& grams();
+    static const MeasurementUnit& kilograms();
+    static const MeasurementUnit& ounces();
+    static const MeasurementUnit& pounds();
+    static const MeasurementUnit& seconds();
+    static const MeasurementUnit& minutes();
+    static const MeasurementUnit& hours();
+    static const MeasurementUnit& celsius();
+    static const MeasurementUnit& fahrenheit();
+    static const MeasurementUnit& kelvin();
+};
+
+struct Measurement {
+    double value = 0;
+    MeasurementUnit unit;
+
+    // The same quantity in `other`, a unit of the same dimension; none for another dimension.
+    std::optional<Measurement> converted(const MeasurementUnit& other) const;
+};
+
+// Measurements as text: the number in the default locale's decimal style (at most 3 fraction digits)
+// and the unit, in the style chosen ("5 km", "5 km", "5 kilometers"; temperatures "20°C" short,
+// "20 °C" medium). Unless `providedUnit` is set, a metric length, mass or temperature is given in the
+// unit the locale uses when it measures in US units (kilometres as miles, metres as feet, centimetres as
+// inches, kilograms as pounds, grams as ounces, °C as °F).
+class MeasurementFormatter {
+public:
+    enum class UnitStyle { short_, medium, long_ };
+
+    UnitStyle unitStyle = UnitStyle::medium;
+    bool providedUnit = false;
+    NumberFormatter numberFormatter{NumberFormatter::Style::decimal};
+
+    // None for a value that is not finite.
+    std::optional<QString> string(const Measurement& measurement) const;
+    // The unit alone: its symbol, or its plural name in the long style.
+    QString string(const MeasurementUnit& unit) const;
+
+    static const MeasurementFormatter& standard(); // the defaults above
+
+private:
+    Measurement inLocaleUnit(const Measurement& measurement) const;
+};
+
 // True when the whole text is an e-mail address: a local part of letters, digits and . _ % + -, one "@",
 // a domain of letters, digits, dots and hyphens, a dot and 2 to 64 letters. A new predicate each call.
 std::function<bool(const QString&)> emailPredicate();

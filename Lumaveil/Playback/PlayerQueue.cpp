@@ -37,6 +37,39 @@ void PlayerQueue::previous(bool looping)
         index = count - 1;
 }
 
+void PlayerQueue::replaceItemsKeepingCurrent(std::vector<PlaylistItem> newItems)
+{
+    const PlaylistItem* current = currentItemPointer();
+    if (!current) {
+        items = std::move(newItems);
+        return;
+    }
+    const QString id = current->lumaveilId;
+    const auto place = size_t(index);
+    size_t occurrence = 0;
+    for (size_t i = 0; i < place; ++i) {
+        if (items[i].lumaveilId == id)
+            ++occurrence;
+    }
+    items = std::move(newItems);
+    if (place < items.size() && items[place].lumaveilId == id)
+        return;
+    std::optional<size_t> first;
+    size_t seen = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (items[i].lumaveilId != id)
+            continue;
+        if (!first)
+            first = i;
+        if (seen++ == occurrence) {
+            index = std::int64_t(i);
+            return;
+        }
+    }
+    if (first)
+        index = std::int64_t(*first);
+}
+
 void to_json(tovrani::JSON& json, const PlayerQueue& queue)
 {
     tovrani::KeyedEncodingContainer c(json);

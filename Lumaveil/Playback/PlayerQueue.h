@@ -28,6 +28,11 @@ struct PlayerQueue {
     void advance(bool looping);
     // One step back; before the first item wraps to the last when `looping`, else stays.
     void previous(bool looping);
+    // Replaces the items (a queue that its playlist outgrew takes the playlist's items) and keeps the
+    // current item where it plays: the index stays when the new items hold the same item there, else it
+    // moves to the same occurrence of the item's id (the second of two equal ids stays the second), else
+    // to its first occurrence; an id that is gone, or no current item, leaves the index as it is.
+    void replaceItemsKeepingCurrent(std::vector<PlaylistItem> newItems);
 
     bool operator==(const PlayerQueue&) const = default;
 };

@@ -2,6 +2,7 @@
 
 #include "LumaveilKit/Records/CatalogVocabularies.h"
 #include "LumaveilKit/Records/VideoAsset.h"
+#include "TovraniFoundation/TextEquality.h"
 
 #include <QByteArray>
 #include <QString>
@@ -34,7 +35,14 @@ struct LumaveilDraft {
     std::optional<AnyAsset> asset;
     std::optional<Thumbnail> thumbnail;
 
-    bool operator==(const LumaveilDraft&) const = default;
+    // Field by field; texts by their characters (canonically equivalent texts are equal).
+    bool operator==(const LumaveilDraft& other) const
+    {
+        return tovrani::textsEqual(identifier, other.identifier) && tovrani::textsEqual(title, other.title)
+               && tovrani::textsEqual(details, other.details) && category == other.category && tovrani::textsEqual(tags, other.tags)
+               && tovrani::textsEqual(linkTitle, other.linkTitle) && tovrani::textsEqual(linkURL, other.linkURL) && asset == other.asset
+               && thumbnail == other.thumbnail;
+    }
 };
 
 } // namespace lumaveil

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LumaveilKit/Records/VideoInfo.h"
+#include "TovraniFoundation/TextEquality.h"
 
 #include <QString>
 #include <QUrl>
@@ -46,7 +47,8 @@ public:
     }
     bool operator==(const VideoAsset& other) const
     {
-        return m_url == other.m_url && m_info == other.m_info && m_checksum == other.m_checksum && m_sourceChecksum == other.m_sourceChecksum;
+        return m_url == other.m_url && m_info == other.m_info && tovrani::textsEqual(m_checksum, other.m_checksum)
+               && tovrani::textsEqual(m_sourceChecksum, other.m_sourceChecksum);
     }
 
 private:
@@ -85,7 +87,7 @@ public:
         return std::nullopt;
     }
 
-    bool operator==(const AnyAsset& other) const { return url() == other.url() && checksum() == other.checksum(); }
+    bool operator==(const AnyAsset& other) const { return url() == other.url() && tovrani::textsEqual(checksum(), other.checksum()); }
 
 private:
     std::unique_ptr<Asset> m_base;

@@ -92,3 +92,46 @@ TEST(LumaveilStatsTest, ScoreAndCodedForm)
     EXPECT_THROW(nlohmann::json::parse(R"({"libraryCount":0})").get<LumaveilStats>(), nlohmann::json::exception);
     EXPECT_THROW(nlohmann::json::parse(R"({"libraryCount":0,"favoritesCount":"1"})").get<LumaveilStats>(), nlohmann::json::exception);
 }
+
+// Texts compare by their characters: canonically equivalent spellings are equal, different characters
+// (or a compatibility variant, which is not canonically equivalent) are not.
+TEST(LumaveilDraftTest, CanonicallyEquivalentTextsAreEqual)
+{
+    struct Row {
+        const char* name;
+        QString a;
+        QString b;
+        bool equal;
+    };
+    const std::vector<Row> rows{
+        {"precomposed and decomposed e acute", QStringLiteral("Caf\u00E9"), QStringLiteral("Cafe\u0301"), true},
+        {"Hangul syllable and its jamo", QStringLiteral("\uD55C"), QStringLiteral("\u1112\u1161\u11AB"), true},
+        {"combining marks in either order", QStringLiteral("a\u0323\u0302"), QStringLiteral("a\u0302\u0323"), true},
+        {"a different letter", QStringLiteral("Caf\u00E9"), QStringLiteral("Cafe"), false},
+        {"the fi ligature is only compatible", QStringLiteral("\uFB01re"), QStringLiteral("fire"), false},
+        {"letter case counts", QStringLiteral("aurora"), QStringLiteral("Aurora"), false},
+    };
+    for (const Row& row : rows) {
+        LumaveilDraft a = sampleDraft();
+        LumaveilDraft b = sampleDraft();
+        a.title = row.a;
+        b.title = row.b;
+        a.identifier = row.a;
+        b.identifier = row.b;
+        a.tags = b.tags = QStringLiteral("x");
+        EXPECT_EQ(a == b, row.equal) << row.name;
+        // Every text field compares the same way, and so do the asset's checksums.
+        LumaveilDraft c = sampleDraft();
+        LumaveilDraft d = sampleDraft();
+        c.linkURL = row.a;
+        d.linkURL = row.b;
+        c.asset = AnyAsset(VideoAsset(QUrl::fromLocalFile(QStringLiteral("/tmp/a.mov")), VideoInfo{}, row.a, row.a));
+        d.asset = AnyAsset(VideoAsset(QUrl::fromLocalFile(QStringLiteral("/tmp/a.mov")), VideoInfo{}, row.b, row.b));
+        EXPECT_EQ(c == d, row.equal) << row.name;
+        EXPECT_EQ(*c.asset->getAsset<VideoAsset>() == *d.asset->getAsset<VideoAsset>(), row.equal) << row.name;
+    }
+    LumaveilDraft absent = sampleDraft();
+    LumaveilDraft empty = sampleDraft();
+    empty.identifier = QString();
+    EXPECT_FALSE(absent == empty);
+}

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileSystemWatcher>
 #include <QSet>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstring>
@@ -27,6 +28,10 @@ namespace {
 // A file touched this recently may have been replaced within the file system's timestamp granularity,
 // so its identity alone does not prove it unchanged: its bytes are compared too.
 constexpr qint64 recentWindowNs = 2'000'000'000;
+
+// Pauses between tries to store what a write could not: doubling, and never longer than a minute.
+constexpr int firstRetryDelayMs = 1000;
+constexpr int longestRetryDelayMs = 60'000;
 
 QString errnoText()
 {
@@ -100,7 +105,27 @@ UserDefaults::UserDefaults(const QString& suiteName, const QString& directory, Q
         m_watcher = new QFileSystemWatcher(this);
         if (!m_watcher->addPath(m_directory))
             tovrani::logWarn(QStringLiteral("[Defaults] Cannot watch %1; changes by other programs are seen at the next read").arg(m_directory));
-        connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { synchronize(); });
+        connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] {
+            synchronize();
+            // A change of the folder (its permissions, a mount, space freed) may let the file be written.
+            if (hasUnsavedChanges())
+                saveUnsavedChanges();
+        });
+        m_retryTimer = new QTimer(this);
+        m_retryTimer->setSingleShot(true);
+        connect(m_retryTimer, &QTimer::timeout, this, [this] {
+            if (!saveUnsavedChanges())
+                scheduleRetry();
+        });
+        // The last try at quit, while the program and its logger still run; the retries end there.
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] {
+            m_retryTimer->stop();
+            // Nothing is announced after quit; the watcher must not outlive the event loop it uses.
+            delete m_watcher;
+            m_watcher = nullptr;
+            if (hasUnsavedChanges() && !saveUnsavedChanges())
+                tovrani::logError(QStringLiteral("[Defaults] Quitting with changes to %1 that could not be stored").arg(m_filePath));
+        });
         if (!parent && thread() != app->thread())
             moveToThread(app->thread());
     }
@@ -167,11 +192,58 @@ bool UserDefaults::hasUnsavedChanges() const
     return m_hasUnsavedChanges;
 }
 
+QString UserDefaults::unsavedChangesReason() const
+{
+    std::lock_guard guard(m_mutex);
+    return m_hasUnsavedChanges ? m_unsavedReason : QString();
+}
+
+bool UserDefaults::saveUnsavedChanges()
+{
+    std::lock_guard guard(m_mutex);
+    if (!m_hasUnsavedChanges || m_transactionDepth > 0)
+        return !m_hasUnsavedChanges;
+    FileLock lock(lockFile());
+    refreshLocked(true);
+    if (m_hasUnsavedChanges)
+        writeLocked(m_values);
+    return !m_hasUnsavedChanges;
+}
+
+void UserDefaults::transaction(const std::function<void()>& body)
+{
+    std::lock_guard guard(m_mutex);
+    if (m_transactionDepth > 0) {
+        body();
+        return;
+    }
+    FileLock lock(lockFile());
+    refreshLocked(true);
+    m_transactionWrites = false;
+    ++m_transactionDepth;
+    // What the body changed before it threw is stored too: memory already holds it.
+    struct Finish {
+        UserDefaults& suite;
+        ~Finish()
+        {
+            --suite.m_transactionDepth;
+            if (suite.m_transactionWrites) {
+                suite.m_transactionWrites = false;
+                suite.writeLocked(suite.m_values);
+            }
+        }
+    } finish{*this};
+    body();
+}
+
 QVariant UserDefaults::update(const QString& key, const std::function<bool(QVariant& value)>& modify)
 {
     std::lock_guard guard(m_mutex);
-    FileLock lock(lockFile());
-    refreshLocked(true);
+    // Inside a transaction the lock is held and the file was read at its start.
+    const bool joinsTransaction = m_transactionDepth > 0;
+    FileLock lock(joinsTransaction ? -1 : lockFile());
+    if (!joinsTransaction)
+        refreshLocked(true);
     QVariant value = m_values.contains(key) ? m_values.value(key) : m_registered.value(key);
     if (modify(value)) {
         QVariantMap values = m_values;
@@ -222,6 +294,9 @@ UserDefaults::FileIdentity UserDefaults::statFile() const
 
 void UserDefaults::refreshLocked(bool force) const
 {
+    // A transaction holds the lock: nobody else writes, and memory holds its changes not yet stored.
+    if (m_transactionDepth > 0)
+        return;
     const FileIdentity identity = statFile();
     const qint64 nowNs = QDateTime::currentMSecsSinceEpoch() * 1'000'000;
     const bool isRecent = identity.exists && nowNs - std::max(identity.modifiedNs, identity.changedNs) < recentWindowNs;
@@ -234,6 +309,7 @@ void UserDefaults::refreshLocked(bool force) const
         m_identity = identity;
         m_bytes.clear();
         m_hasUnsavedChanges = false;
+        noteUnsavedLocked();
         if (m_isUnreadable) {
             // The unreadable file went away; what memory holds is the best there is.
             m_isUnreadable = false;
@@ -262,6 +338,7 @@ void UserDefaults::refreshLocked(bool force) const
             m_isUnreadable = false;
             m_hasUnsavedChanges = false;
             replaceValuesLocked(root.toMap());
+            noteUnsavedLocked();
             return;
         } catch (const PropertyListError& error) {
             failure = error.localizedDescription();
@@ -280,6 +357,11 @@ void UserDefaults::refreshLocked(bool force) const
 
 bool UserDefaults::writeLocked(const QVariantMap& values)
 {
+    if (m_transactionDepth > 0) {
+        m_transactionWrites = true;
+        replaceValuesLocked(values);
+        return true;
+    }
     if (m_isUnreadable) {
         replaceValuesLocked(values);
         return false;
@@ -300,14 +382,48 @@ bool UserDefaults::writeLocked(const QVariantMap& values)
         tovrani::logError(QStringLiteral("[Defaults] Cannot write the settings file %1: %2; the change is kept in memory until it can be stored")
                               .arg(m_filePath, error.localizedDescription()));
         m_hasUnsavedChanges = true;
+        m_unsavedReason = error.localizedDescription();
         replaceValuesLocked(values);
+        noteUnsavedLocked();
         return false;
     }
     m_bytes = bytes;
     m_identity = statFile();
     m_hasUnsavedChanges = false;
     replaceValuesLocked(values);
+    noteUnsavedLocked();
     return true;
+}
+
+void UserDefaults::noteUnsavedLocked() const
+{
+    if (m_reportedUnsaved == m_hasUnsavedChanges)
+        return;
+    m_reportedUnsaved = m_hasUnsavedChanges;
+    if (!QCoreApplication::instance())
+        return;
+    auto* self = const_cast<UserDefaults*>(this);
+    const bool unsaved = m_hasUnsavedChanges;
+    QMetaObject::invokeMethod(
+        self,
+        [self, unsaved] {
+            if (unsaved) {
+                self->m_retryDelayMs = 0;
+                self->scheduleRetry();
+            } else if (self->m_retryTimer) {
+                self->m_retryTimer->stop();
+            }
+            Q_EMIT self->unsavedChangesChanged(unsaved);
+        },
+        Qt::QueuedConnection);
+}
+
+void UserDefaults::scheduleRetry()
+{
+    if (!m_retryTimer || !hasUnsavedChanges() || QCoreApplication::closingDown())
+        return;
+    m_retryDelayMs = m_retryDelayMs == 0 ? firstRetryDelayMs : std::min(longestRetryDelayMs, m_retryDelayMs * 2);
+    m_retryTimer->start(m_retryDelayMs);
 }
 
 void UserDefaults::replaceValuesLocked(const QVariantMap& values) const

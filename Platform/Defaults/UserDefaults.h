@@ -12,6 +12,7 @@
 #include <mutex>
 
 class QFileSystemWatcher;
+class QTimer;
 
 namespace platform {
 
@@ -25,6 +26,10 @@ namespace platform {
 //
 // A file that exists but cannot be read never ends the program and is never overwritten: the suite logs
 // the error and keeps working in memory until the file becomes readable again.
+//
+// A change the file cannot take (a read-only or full folder) stays in memory and says so
+// (`hasUnsavedChanges`, `unsavedChangesChanged`); the suite tries again while the program runs, after a
+// pause that doubles from one second up to a minute, and whenever its folder changes.
 //
 // Any thread may use the suite.
 class UserDefaults : public QObject {
@@ -58,12 +63,23 @@ public:
     bool removeValue(const QString& key);
     // True while a change is in memory only because the file could not be written.
     bool hasUnsavedChanges() const;
+    // Why the last write failed, while there are unsaved changes; else empty.
+    QString unsavedChangesReason() const;
+    const QString& directory() const { return m_directory; }
+    // Tries now to store what is in memory only; true when nothing is left unsaved.
+    bool saveUnsavedChanges();
 
     // Atomic read-modify-write of one key: under the suite's file lock, reads the file afresh and passes
     // the key's value (stored, else registered, else invalid) to `modify`. When `modify` returns true the
     // (possibly changed) value is stored; an invalid value removes the entry. Returns the value in effect
     // afterwards. `modify` may read this suite but must not write it.
     QVariant update(const QString& key, const std::function<bool(QVariant& value)>& modify);
+
+    // Runs `body` holding the suite's lock once: the updates it makes (through `update`, `setValue` or
+    // typed keys, of any number of keys) are read against one state of the file and stored by one
+    // replacement of it when `body` returns, so no other writer or reader sees some of them without the
+    // others. Nested transactions join the outer one.
+    void transaction(const std::function<void()>& body);
 
     // Adds entries to the registration domain. Nothing is written and nothing is announced.
     void registerDefaults(const QVariantMap& defaults);
@@ -79,6 +95,8 @@ public:
 Q_SIGNALS:
     // Emitted on the main thread alongside `changes()`.
     void valueChanged(const QString& key);
+    // Emitted on the main thread when `hasUnsavedChanges()` turns true or false.
+    void unsavedChangesChanged(bool hasUnsavedChanges);
 
 private:
     struct FileIdentity {
@@ -99,6 +117,9 @@ private:
     void announce(QList<Change> changes) const;
     void deliver(const QList<Change>& changes);
     int lockFile() const;
+    // Queues the notice and the next retry when the unsaved state changed. The caller holds the lock.
+    void noteUnsavedLocked() const;
+    void scheduleRetry();
 
     QString m_suiteName;
     QString m_directory;
@@ -114,6 +135,12 @@ private:
     mutable bool m_isUnreadable = false;
     mutable bool m_hasUnsavedChanges = false;
     mutable FileIdentity m_reportedUnreadable;
+    mutable QString m_unsavedReason;
+    mutable bool m_reportedUnsaved = false;
+    int m_transactionDepth = 0;
+    bool m_transactionWrites = false;
+    QTimer* m_retryTimer = nullptr;
+    int m_retryDelayMs = 0;
     tovrani::PassthroughSubject<Change> m_changes;
 };
 

@@ -22,10 +22,11 @@ std::mutex& sinkMutex()
     return m;
 }
 
+// Never destroyed, so that a line logged while the program's static objects go away still has a sink.
 std::shared_ptr<LogSink>& installedSink()
 {
-    static std::shared_ptr<LogSink> sink;
-    return sink;
+    static auto* sink = new std::shared_ptr<LogSink>;
+    return *sink;
 }
 
 std::shared_ptr<LogSink> makeDefaultSink()

@@ -146,6 +146,7 @@ StackNavigationController::~StackNavigationController()
         && m_toolbar->model()->leadingContent()->properties.value(QStringLiteral("item")).value<QObject*>() == m_navigationItem)
         m_toolbar->model()->setLeadingContent(std::nullopt);
     m_cancellables.clear();
+    m_isGoing = true;
     m_wrappers.clear();
 }
 
@@ -242,9 +243,15 @@ std::vector<StackNavigationController::WrapperPointer> StackNavigationController
         }
         QQuickItem* page = m_router->viewController(route);
         QQmlEngine::setObjectOwnership(page, QQmlEngine::CppOwnership);
-        fresh.emplace_back(new StackWrapperViewController(page, this), [](StackWrapperViewController* wrapper) {
+        // Let go of later, as a page may be released inside its own slide's signals; a page the stack
+        // lets go of as it goes goes at once (it is out of the item tree), before the stack's window.
+        QPointer<StackNavigationController> stack(this);
+        fresh.emplace_back(new StackWrapperViewController(page, this), [stack](StackWrapperViewController* wrapper) {
             wrapper->setParentItem(nullptr);
-            wrapper->deleteLater();
+            if (stack && stack->m_isGoing)
+                delete wrapper;
+            else
+                wrapper->deleteLater();
         });
     }
     QHash<QQuickItem*, Route> map;

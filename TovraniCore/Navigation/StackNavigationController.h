@@ -126,6 +126,8 @@ private:
     QHash<QQuickItem*, Route> m_vcToRouteHashMap;
     int m_animationID = 0;
     QPointer<Toolbar> m_toolbar;
+    // Set while the stack goes: the pages it lets go of then go at once, with it, not after its window.
+    bool m_isGoing = false;
 };
 
 // Assembles one stack: navigator, router and controller.

@@ -303,3 +303,22 @@ TEST_F(TestJournal, ExportFailuresAreErrors)
     platform::LogExport::setJournalFilesForTesting({dir.filePath(QStringLiteral("missing.journal"))});
     EXPECT_THROW(await(AppLogger::fetchLogs(QStringLiteral("eventType == logEvent"), 1)), LogExportError);
 }
+
+// An object that outlives main() (a static suite, a singleton) may log as it goes: the logger is still
+// there. The child process makes such an object before the logger's first line, so it goes after the
+// logger's own statics would.
+TEST(AppLoggerDeathTest, AnObjectThatLogsWhileStaticObjectsGoAwayEndsTheProgramCleanly)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            struct LogsAsItGoes {
+                ~LogsAsItGoes() { tovrani::logWarn(QStringLiteral("logged while the program's static objects go away")); }
+            };
+            static LogsAsItGoes late;
+            tovrani::AppLogger::registerEmoji(QStringLiteral("\U0001F9EA"), QStringLiteral("TovraniFoundation/AppLoggerTests.cpp"));
+            tovrani::logInfo(QStringLiteral("the logger's first line"));
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}

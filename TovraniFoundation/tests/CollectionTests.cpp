@@ -223,3 +223,46 @@ TEST(EmailPredicateTest, MatchesWholeAddressesOnly)
         EXPECT_FALSE(isEmail(QString::fromStdString(bad))) << bad;
     EXPECT_TRUE(isEmail(QString::fromStdString("jo@example." + std::string(64, 'a'))));
 }
+
+TEST_F(FormattersTest, MeasurementsInEachStyleAndInTheLocalesUnits)
+{
+    using U = MeasurementUnit;
+    const MeasurementFormatter& standard = MeasurementFormatter::standard();
+    EXPECT_EQ(&standard, &MeasurementFormatter::standard());
+    MeasurementFormatter provided;
+    provided.providedUnit = true;
+    MeasurementFormatter spelled = provided;
+    spelled.unitStyle = MeasurementFormatter::UnitStyle::long_;
+    MeasurementFormatter tight = provided;
+    tight.unitStyle = MeasurementFormatter::UnitStyle::short_;
+    struct Case {
+        const MeasurementFormatter& formatter;
+        Measurement measurement;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        // A locale measuring in US units gets its own units.
+        {standard, {5, U::kilometers()}, "3.107 mi"},
+        {standard, {100, U::celsius()}, "212 \u00B0F"},
+        {standard, {1, U::kilograms()}, "2.205 lb"},
+        {standard, {90, U::minutes()}, "90 min"},
+        {standard, {12, U::feet()}, "12 ft"},
+        {provided, {1234.5678, U::meters()}, "1,234.568 m"},
+        {provided, {-0.5, U::celsius()}, "-0.5 \u00B0C"},
+        {spelled, {1, U::hours()}, "1 hour"},
+        {spelled, {2, U::feet()}, "2 feet"},
+        {tight, {20, U::celsius()}, "20\u00B0C"},
+        {tight, {3, U::grams()}, "3 g"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.formatter.string(c.measurement), QString::fromUtf8(c.text)) << c.text;
+    EXPECT_FALSE(provided.string({std::numeric_limits<double>::infinity(), U::meters()}));
+
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(standard.string({5.25, U::kilometers()}), QStringLiteral("5,25 km"));
+    EXPECT_EQ(spelled.string(U::kelvin()), QStringLiteral("kelvins"));
+
+    EXPECT_NEAR(Measurement({0, U::kelvin()}).converted(U::celsius())->value, -273.15, 1e-9);
+    EXPECT_NEAR(Measurement({-40, U::fahrenheit()}).converted(U::celsius())->value, -40, 1e-9);
+    EXPECT_FALSE(Measurement({1, U::meters()}).converted(U::grams()));
+}

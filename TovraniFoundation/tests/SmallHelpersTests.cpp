@@ -1,3 +1,5 @@
+#include "TovraniFoundation/Bundle.h"
+#include "TovraniFoundation/CommandLine.h"
 #include "TovraniFoundation/Measure.h"
 #include "TovraniFoundation/SimpleError.h"
 #include "TovraniFoundation/WeakObjectContainer.h"
@@ -156,4 +158,26 @@ TEST(MainAfterTest, RunsOnTheMainThreadWhenCalledFromAnother)
     QTRY_VERIFY_WITH_TIMEOUT(ran.load(), 5000);
     EXPECT_TRUE(onMain.load());
     EXPECT_GE(elapsed.elapsed(), 50);
+}
+
+TEST(CommandLineTest, HelpAndVersionAreAnsweredAndNothingElse)
+{
+    const QString usage = QStringLiteral("Usage: tool");
+    const QString version = tovrani::Bundle::main().info().fullVersion();
+    const QString name = tovrani::Bundle::main().name().value_or(QString());
+    struct Row {
+        QStringList arguments;
+        std::optional<QString> output;
+    };
+    const std::vector<Row> rows{
+        {{"tool"}, std::nullopt},
+        {{"tool", "--help"}, QStringLiteral("Usage: tool\n")},
+        {{"tool", "lumaveil://x", "-h"}, QStringLiteral("Usage: tool\n")},
+        {{"tool", "--version", "--help"}, name + QLatin1Char(' ') + version + QLatin1Char('\n')},
+        {{"tool", "--", "--help"}, std::nullopt},
+        {{"--help"}, std::nullopt}, // the program's own name is no option
+        {{"tool", "--helpful", "-help", "--Version"}, std::nullopt},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(tovrani::informationalOutput(row.arguments, usage), row.output) << row.arguments.join(' ').toStdString();
 }

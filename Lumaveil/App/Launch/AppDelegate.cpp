@@ -19,6 +19,7 @@
 #include "TovraniFoundation/Concurrency/Clock.h"
 #include "TovraniFoundation/Error.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QQuickWindow>
 
@@ -48,6 +49,17 @@ AppDelegate::~AppDelegate()
     m_windowController.reset();
     if (AppShell::shared() == m_shell)
         AppShell::setShared(nullptr);
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    if (m_galleryWallpaperTask)
+        m_galleryWallpaperTask->cancel();
+    // Pages a stack let go of are deleted later: those waiting go before the window, those the window's
+    // stacks let go of as it goes right after it, all before the engine that made them.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_windowController.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 QString AppDelegate::launchLine()

@@ -80,6 +80,9 @@ public:
     // The launch sequence: crash reports, analytics, the launch line, the main window, a pending link,
     // "app_launched", the cloud account check.
     void applicationDidFinishLaunching();
+    // After the event loop ended: the window goes, with its pages (those it let go of later included),
+    // while the engine, the services and the application object that they use are still there.
+    void applicationWillTerminate();
     // Every URL the application is asked to open; the first gallery link among them is opened.
     void open(const QStringList& urls);
     // Another start asked for the window, with its links.

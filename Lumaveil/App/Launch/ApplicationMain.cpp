@@ -3,11 +3,13 @@
 #include "Lumaveil/App/Launch/AppDelegate.h"
 #include "Lumaveil/App/Launch/LibraryFixture.h"
 #include "Lumaveil/App/Launch/SingleInstance.h"
+#include "Lumaveil/App/Launch/UnsavedSettingsGuard.h"
 #include "Lumaveil/App/Root/AppShell.h"
 #include "Lumaveil/App/Routing/OnboardingManager.h"
 #include "Lumaveil/App/Routing/Router.h"
 #include "Lumaveil/App/Services/AppServices.h"
 #include "Lumaveil/App/Window/LumaveilWindowController.h"
+#include "Lumaveil/Playback/SharedSettings.h"
 #include "Lumaveil/Store/MainSettings.h"
 
 #include "LumaveilKit/Cloud/CloudKitManager.h"
@@ -16,6 +18,7 @@
 
 #include "TovraniCore/Links/LinkOpener.h"
 #include "TovraniFoundation/Bundle.h"
+#include "TovraniFoundation/CommandLine.h"
 #include "Lumaveil/App/Launch/WallpaperDiagnosticsAttachment.h"
 #include "TovraniProduct/About/AboutWindowController.h"
 #include "TovraniProduct/Feedback/FeedbackManager.h"
@@ -38,6 +41,19 @@ void useApplicationControlsStyle()
 {
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
 }
+
+namespace {
+
+const QString usageText = QStringLiteral("Usage: Lumaveil [LINK...]\n"
+                                         "\n"
+                                         "Lumaveil plays live wallpapers on your desktop. Each lumaveil:// link given is opened in the app;\n"
+                                         "when Lumaveil is already running, the running app opens them.\n"
+                                         "\n"
+                                         "Options:\n"
+                                         "  -h, --help     Show this help and exit.\n"
+                                         "  --version      Show the version and exit.\n");
+
+} // namespace
 
 int applicationMain(int argc, char* argv[], const ApplicationMainOptions& givenOptions)
 {
@@ -65,6 +81,8 @@ int applicationMain(int argc, char* argv[], const ApplicationMainOptions& givenO
         std::fputs(LibraryFixture::refusalMessage.toUtf8().constData(), stderr);
         return LibraryFixture::refusalExitStatus;
     }
+    if (const auto status = tovrani::answerInformationalOptions(arguments, usageText))
+        return *status;
 
     platform::VideoRenderItem::useOpenGL();
     // File dialogs are the desktop's chooser through the XDG desktop portal where one runs: Qt's portal
@@ -160,6 +178,8 @@ int applicationMain(int argc, char* argv[], const ApplicationMainOptions& givenO
                     },
             },
     };
+    // Made before anything is stored, so that the first change a settings folder refuses is told.
+    UnsavedSettingsGuard unsavedSettings({&SharedSettings::suite(), &MainSettings::standard().suite()});
     AppDelegate delegate(engine, std::move(services));
     QObject::connect(&instance, &SingleInstance::activationRequested, &delegate, &AppDelegate::activate);
 
@@ -168,10 +188,11 @@ int applicationMain(int argc, char* argv[], const ApplicationMainOptions& givenO
     delegate.open(links);
     QMetaObject::invokeMethod(
         &delegate,
-        [&delegate, &options] {
+        [&delegate, &options, &unsavedSettings] {
             delegate.applicationDidFinishLaunching();
             QQuickWindow* window = delegate.windowController() ? delegate.windowController()->window() : nullptr;
             if (window) {
+                unsavedSettings.watch(*window);
                 // The media libraries open on first use; once the window has drawn, a worker opens them, so
                 // that the first preview does not wait for them on this thread.
                 auto warmed = std::make_shared<QMetaObject::Connection>();
@@ -184,7 +205,14 @@ int applicationMain(int argc, char* argv[], const ApplicationMainOptions& givenO
                 options.onMainWindow(*window);
         },
         Qt::QueuedConnection);
-    return application.exec();
+    const int status = application.exec();
+    // Shutdown in order while the application object and the logger are there: the window and its
+    // pages, then the services they used (otherwise static objects, gone after the application).
+    delegate.applicationWillTerminate();
+    if (AppServices::hasShared())
+        AppServices::installShared(nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return status;
 }
 
 } // namespace lumaveil

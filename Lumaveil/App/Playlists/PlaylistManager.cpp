@@ -339,13 +339,19 @@ void PlaylistManager::moveItems(const Playlist& given, const std::set<int>& from
         reorderProfileFavorites(fromOffsets, toOffset);
         return;
     }
-    editPlaylist(playlist.id, [&](Playlist& found) { move(found.items, fromOffsets, toOffset); });
-    const auto& published = m_playlists.value();
-    auto it = std::find_if(published.begin(), published.end(), [&](const Playlist& p) { return p.id == playlist.id; });
-    if (it == published.end())
+    bool found = false;
+    m_storeKey.suite().transaction([&] {
+        editPlaylist(playlist.id, [&](Playlist& stored) { move(stored.items, fromOffsets, toOffset); });
+        const auto& published = m_playlists.value();
+        auto it = std::find_if(published.begin(), published.end(), [&](const Playlist& p) { return p.id == playlist.id; });
+        if (it == published.end())
+            return;
+        found = true;
+        const std::vector<PlaylistItem> moved = it->items;
+        syncActiveQueue(playlist.id, [moved](PlayerQueue& queue) { reorderUpdate(queue, moved); });
+    });
+    if (!found)
         return;
-    const std::vector<PlaylistItem> moved = it->items;
-    syncActiveQueue(playlist.id, [moved](PlayerQueue& queue) { reorderUpdate(queue, moved); });
     logInfo(QStringLiteral("PlaylistManager: reordered items in playlist ") + fullForm(playlist.id));
 }
 
@@ -372,8 +378,12 @@ void PlaylistManager::addItem(const PlaylistItem& givenItem, const Playlist& giv
     const PlaylistItem item = givenItem;
     if (isFavoritesPlaylist(playlist.id))
         return;
-    editPlaylist(playlist.id, [&](Playlist& found) { found.items.push_back(item); });
-    syncActiveQueue(playlist.id, [item](PlayerQueue& queue) { appendUpdate(queue, item); });
+    // The playlist and the queues that play it change in one write: the agent, stepping a queue,
+    // never sees the longer playlist beside the shorter queue (and heals it, before the append lands).
+    m_storeKey.suite().transaction([&] {
+        editPlaylist(playlist.id, [&](Playlist& found) { found.items.push_back(item); });
+        syncActiveQueue(playlist.id, [item](PlayerQueue& queue) { appendUpdate(queue, item); });
+    });
     const auto properties = LumaveilEvent::rawProperties(LumaveilEventProperties{{LumaveilEventProperty::lumaveilId, item.lumaveilId}});
     track(LumaveilEvent(LumaveilEvent::playlistLumaveilAdded).name(), properties);
     logInfo(QStringLiteral("PlaylistManager: added item '") + item.lumaveilId + QStringLiteral("' to playlist ") + fullForm(playlist.id));
@@ -386,17 +396,19 @@ void PlaylistManager::removeItem(const PlaylistItem& givenItem, const Playlist& 
     const PlaylistItem item = givenItem;
     if (isFavoritesPlaylist(playlist.id))
         return;
-    editStored([&](std::vector<Playlist>& list) {
-        Playlist* found = findPlaylist(list, playlist.id);
-        if (found) {
-            auto& items = found->items;
-            items.erase(
-                std::remove_if(items.begin(), items.end(), [&](const PlaylistItem& i) { return i.lumaveilId == item.lumaveilId; }), items.end());
-        }
-        return found != nullptr;
-    });
     const QString id = item.lumaveilId;
-    syncActiveQueue(playlist.id, [id](PlayerQueue& queue) { removeUpdate(queue, id); });
+    m_storeKey.suite().transaction([&] {
+        editStored([&](std::vector<Playlist>& list) {
+            Playlist* found = findPlaylist(list, playlist.id);
+            if (found) {
+                auto& items = found->items;
+                items.erase(
+                    std::remove_if(items.begin(), items.end(), [&](const PlaylistItem& i) { return i.lumaveilId == item.lumaveilId; }), items.end());
+            }
+            return found != nullptr;
+        });
+        syncActiveQueue(playlist.id, [id](PlayerQueue& queue) { removeUpdate(queue, id); });
+    });
     logInfo(QStringLiteral("PlaylistManager: removed item '") + item.lumaveilId + QStringLiteral("' from playlist ") + fullForm(playlist.id));
 }
 
@@ -645,15 +657,7 @@ void PlaylistManager::healStaleQueue(PlayerQueue& queue)
     logInfo(QStringLiteral("PlaylistManager healStaleQueue: queue had %1 items, playlist has %2 \u2014 re-syncing")
                 .arg(queue.items.size())
                 .arg(it->items.size()));
-    const PlaylistItem* current = queue.currentItemPointer();
-    if (!current) {
-        queue.items = it->items;
-        return;
-    }
-    const QString id = current->lumaveilId;
-    queue.items = it->items;
-    if (const auto position = firstPosition(queue.items, id))
-        queue.index = std::int64_t(*position);
+    queue.replaceItemsKeepingCurrent(it->items);
 }
 
 void PlaylistManager::syncActiveQueue(const QUuid& playlistId, const QueueUpdate& update)

@@ -58,23 +58,54 @@ void AppServices::startBundledDefaultLumaveilIfNeeded()
         return;
     if (hasPlayableConfiguredItem())
         return;
+    PlayerConfiguration configuration = m_playerManager->configuration().value();
+    // The user's queues of the current mode: a current item that cannot play (its file is gone, say)
+    // gives way to the queue's first item that can, and the queue itself is kept.
+    std::vector<PlayerQueue*> queues;
+    if (configuration.mode == DisplayMode::mirrored || configuration.individual.empty()) {
+        queues.push_back(&configuration.mirrored);
+    } else {
+        for (auto& [display, queue] : configuration.individual)
+            queues.push_back(&queue);
+    }
+    bool moved = false;
+    for (PlayerQueue* queue : queues) {
+        for (size_t i = 0; i < queue->items.size(); ++i) {
+            if (isPlayableLibraryItem(queue->items[i])) {
+                queue->index = std::int64_t(i);
+                moved = true;
+                break;
+            }
+        }
+    }
+    if (moved) {
+        m_playerManager->setConfiguration(configuration);
+        m_playerManager->save(configuration);
+        tovrani::logInfo(QStringLiteral("Moved the queue past items that cannot play to its first playable item"));
+        return;
+    }
+
+    // Nothing the user queued can play: the default plays, in front of whatever the queues hold.
     const auto item = m_library->playlistItem(defaultLumaveilIdentifier);
     if (!item || !isPlayableLibraryItem(*item))
         return;
-    PlayerConfiguration configuration = m_playerManager->configuration().value();
     configuration.playbackState = PlaybackState::playing;
-    configuration.mode = DisplayMode::mirrored;
-    PlayerQueue queue;
-    queue.items = {*item};
-    queue.index = 0;
-    queue.sourcePlaylistId = std::nullopt;
-    queue.playbackMode = configuration.mirrored.playbackMode;
-    queue.isDisabled = false;
-    queue.isShuffled = false;
-    configuration.mirrored = queue;
+    const bool isMirrored = configuration.mode == DisplayMode::mirrored || configuration.individual.empty();
+    if (isMirrored)
+        configuration.mode = DisplayMode::mirrored;
+    for (PlayerQueue* queue : queues) {
+        if (queue->items.empty()) {
+            queue->sourcePlaylistId = std::nullopt;
+            queue->isDisabled = false;
+            queue->isShuffled = false;
+        }
+        queue->items.insert(queue->items.begin(), *item);
+        queue->index = 0;
+    }
     m_playerManager->setConfiguration(configuration);
     m_playerManager->save(configuration);
-    tovrani::logInfo(QStringLiteral("Started bundled default Lumaveil in mirrored playback"));
+    tovrani::logInfo(isMirrored ? QStringLiteral("Started bundled default Lumaveil in mirrored playback")
+                                : QStringLiteral("Started bundled default Lumaveil on every display"));
 }
 
 bool AppServices::hasPlayableConfiguredItem()

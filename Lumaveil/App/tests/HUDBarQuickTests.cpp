@@ -143,27 +143,32 @@ TEST_F(BarFixture, ItemsHoverPressAndTapAndDisabledItemsAreInert)
     ASSERT_TRUE(load());
     QQuickItem* play = item("playPauseButton");
     QQuickWindow* window = harness->window();
-    // Hover is tracked in the active window only; other tests' windows on the same display may take
-    // activation meanwhile, so ask again while moving in and out.
-    int step = 0;
+    // Hover is tracked in the active window only, and the test programs of a parallel run all ask for
+    // activation on one display: each try waits until this window has it, then moves off and onto the
+    // button while it still has it. Under load that can take far longer than an idle run's moment.
+    constexpr int patientMs = 60000;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            window->requestActivate();
-            QTest::mouseMove(window, step++ % 2 ? QPoint(10, 10) : centerOf(play));
+            if (!window->isActive()) {
+                window->requestActivate();
+                return false;
+            }
+            QTest::mouseMove(window, QPoint(10, 10));
+            QTest::mouseMove(window, centerOf(play));
             return play->property("isHovered").toBool();
         },
-        5000));
+        patientMs));
     EXPECT_GT(play->property("fillOpacity").toDouble(), 0);
     QTest::mousePress(window, Qt::LeftButton, {}, centerOf(play));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return play->property("isPressed").toBool(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return play->property("isPressed").toBool(); }, patientMs));
     QTest::mouseRelease(window, Qt::LeftButton, {}, centerOf(play));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return world->stored().playbackState == PlaybackState::playing; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return world->stored().playbackState == PlaybackState::playing; }, patientMs));
     EXPECT_FALSE(play->property("isPressed").toBool());
 
     // With one-item queues previous and next are dimmed and take nothing.
     world->player->save(individualWith({{u1, queueOf({"a"})}}));
     QQuickItem* next = item("nextButton");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !next->isEnabled(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !next->isEnabled(); }, patientMs));
     EXPECT_DOUBLE_EQ(next->opacity(), 0.4);
     QTest::mouseMove(window, centerOf(next));
     QTest::mouseClick(window, Qt::LeftButton, {}, centerOf(next));

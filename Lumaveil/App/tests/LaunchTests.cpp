@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QDir>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -56,6 +57,50 @@ TEST(LaunchSwitches, EachSwitchIsRefusedByTheProgramWithStatus64AndNothingElseIs
     }
     for (const char* near : {"--catalog-fixtures", "--catalog-fixture=1", "catalog-fixture", "--library-fixture-"})
         EXPECT_FALSE(LibraryFixture::isRequested({QStringLiteral("Lumaveil"), QString::fromLatin1(near)})) << near;
+}
+
+// The three programs answer --help and --version on standard output and end with 0 at once: none
+// starts (no window, no second-instance hand-off, no agent lock or socket).
+TEST(LaunchSwitches, HelpAndVersionPrintAndExitWithoutStarting)
+{
+    const QString build = QStringLiteral(LUMAVEIL_BUILD_DIR);
+    const QString version = tovrani::Bundle::main().info().version.value_or(QString());
+    struct Program {
+        QString path;
+        QString name;
+    };
+    for (const Program& program : {Program{programPath(), QStringLiteral("Lumaveil")},
+             Program{build + QStringLiteral("/libexec/lumaveil/LumaveilWallpaper"), QStringLiteral("LumaveilWallpaper")},
+             Program{build + QStringLiteral("/libexec/lumaveil/LumaveilDaemon"), QStringLiteral("LumaveilDaemon")}}) {
+        if (!QFileInfo::exists(program.path)) {
+            ADD_FAILURE() << "not built: " << program.path.toStdString();
+            continue;
+        }
+        for (const QStringList& arguments : {QStringList{QStringLiteral("--help")}, QStringList{QStringLiteral("-h")},
+                 QStringList{QStringLiteral("lumaveil://wallpaper/x"), QStringLiteral("--version")}}) {
+            QProcess run;
+            // No display: a program that starts anyway fails instead of showing a window.
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.remove(QStringLiteral("DISPLAY"));
+            environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+            run.setProcessEnvironment(environment);
+            run.start(program.path, arguments);
+            const std::string what = (program.name + QLatin1Char(' ') + arguments.join(QLatin1Char(' '))).toStdString();
+            ASSERT_TRUE(run.waitForFinished(30000)) << what;
+            EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << what;
+            EXPECT_EQ(run.exitCode(), 0) << what;
+            const QString out = QString::fromUtf8(run.readAllStandardOutput());
+            if (arguments.contains(QStringLiteral("--version"))) {
+                EXPECT_TRUE(out.startsWith(program.name + QLatin1Char(' '))) << what << ": " << out.toStdString();
+                EXPECT_TRUE(out.contains(version)) << what << ": " << out.toStdString();
+            } else {
+                EXPECT_TRUE(out.startsWith(QStringLiteral("Usage: ") + program.name)) << what << ": " << out.toStdString();
+                EXPECT_TRUE(out.contains(QStringLiteral("--version"))) << what;
+            }
+            EXPECT_TRUE(run.readAllStandardError().isEmpty()) << what;
+        }
+    }
 }
 
 TEST(LaunchSingleInstance, ASecondStartHandsItsLinksToTheFirst)

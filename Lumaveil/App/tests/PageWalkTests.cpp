@@ -11,7 +11,9 @@
 #include "Testing/QuickTest.h"
 #include "TovraniCore/Theme/Theme.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QPointer>
 #include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -30,6 +32,9 @@ const QString grabFolder = QStringLiteral(LUMAVEIL_BUILD_DIR "/tests/grabs/page-
 
 struct PageWalk : appflow::AppFlow {
     PageWalk() { realDialogs = true; }
+
+    // An item of each page opened from the sidebar: it goes with its page.
+    mutable std::vector<QPointer<QQuickItem>> visited;
 
     QQuickItem* firstShown(QQuickItem* root, const QString& prefix) const
     {
@@ -58,7 +63,9 @@ struct PageWalk : appflow::AppFlow {
         QQuickItem* item = waitForShown(entry);
         ASSERT_NE(item, nullptr) << entry.toStdString();
         click(item);
-        ASSERT_NE(waitForShown(page), nullptr) << page.toStdString();
+        QQuickItem* shown = waitForShown(page);
+        ASSERT_NE(shown, nullptr) << page.toStdString();
+        visited.push_back(shown);
         if (!leaving.isEmpty())
             ASSERT_TRUE(QTest::qWaitFor([&] { return !QuickHarness::isShown(this->item(leaving)); }, 10000)) << leaving.toStdString() << " stayed";
     }
@@ -142,6 +149,26 @@ TEST_F(PageWalk, EveryPageShowsWithoutAQmlWarningInLightAndDark)
         grab(QStringLiteral("10-feedback"), dark);
     }
     tovrani::Theme::shared()->setForcedDark(std::nullopt);
+
+    // Quit from the keyboard and shut down as the application does: every page visited is gone with the
+    // window, while the engine that made them is still there; then the services go.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (window->isActive())
+                QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
+            else
+                window->requestActivate();
+            return !window->isVisible();
+        },
+        30000));
+    QPointer<QQmlEngine> liveEngine(engine.get());
+    delegate->applicationWillTerminate();
+    window = nullptr;
+    for (const QPointer<QQuickItem>& page : visited)
+        EXPECT_TRUE(page.isNull()) << "a page outlived its window";
+    EXPECT_FALSE(liveEngine.isNull());
+    AppServices::installShared(nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace

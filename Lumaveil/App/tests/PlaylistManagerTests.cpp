@@ -519,3 +519,34 @@ TEST(PlaylistQueues, AddsWhileAnotherProgramStepsTheQueueLoseNothing)
     EXPECT_EQ(c.mirrored.index, 100);
     EXPECT_EQ(w.storedPlaylist(0).items.size(), 101u);
 }
+
+// The agent steps the queue of the playlist the user adds to: it must never see the longer playlist
+// beside the shorter queue, or it copies the playlist in and the add lands a second time.
+TEST(PlaylistQueues, AddsToThePlayingPlaylistWhileTheAgentStepsItKeepOneCopyAndThePlace)
+{
+    const QUuid p1("{A0000000-0000-4000-8000-00000000000A}");
+    QStringList ids;
+    for (int i = 0; i < 600; ++i)
+        ids << QString::number(i % 7); // repeated ids: the place cannot be found by id alone
+    const Playlist target = playlist("Target", ids, p1);
+    PlayerConfiguration playing;
+    playing.playbackState = PlaybackState::playing;
+    playing.mirrored = queueOf(ids, 0, p1);
+    World w({target}, playing);
+
+    constexpr int steps = 200;
+    QProcess helper;
+    helper.start(QCoreApplication::applicationDirPath() + QStringLiteral("/LumaveilSuiteHelper"),
+        {QStringLiteral("advance"), w.dir.path(), QString::number(steps)});
+    ASSERT_TRUE(helper.waitForReadyRead(30000));
+    for (int i = 0; i < 12; ++i)
+        w.manager->addItem(item(QStringLiteral("new%1").arg(i)), target);
+    ASSERT_TRUE(helper.waitForFinished(120000));
+    ASSERT_EQ(helper.exitCode(), 0);
+
+    const PlayerConfiguration c = w.config.value();
+    EXPECT_EQ(w.storedPlaylist(0).items.size(), 612u);
+    EXPECT_EQ(c.mirrored.items.size(), 612u);
+    EXPECT_EQ(idsOf(c.mirrored.items), idsOf(w.storedPlaylist(0).items));
+    EXPECT_EQ(c.mirrored.index, steps);
+}

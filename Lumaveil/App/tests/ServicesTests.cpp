@@ -460,6 +460,61 @@ TEST_F(ServicesFixture, BundledDefaultIsSeededAndStartedOnAFreshInstallation)
     EXPECT_FALSE(profile->calls.contains("addLibraryItem:" + defaultID + "@alice"));
 }
 
+// A queue whose current item cannot play keeps the user's items: it moves on to its first playable
+// item, and only a queue with none gets the default, in front of its own items, in its own mode.
+TEST_F(ServicesFixture, AnUnplayableCurrentItemGivesWayWithoutLosingTheQueue)
+{
+    realSeeder = true;
+    startServices();
+    const PlaylistItem playable = *services->library().playlistItem(defaultID);
+    const auto gone = [](int i) {
+        return PlaylistItem{QStringLiteral("gone-%1").arg(i), QStringLiteral("Gone"),
+            QUrl::fromLocalFile(QStringLiteral("/nonexistent/%1.mov").arg(i)), QUrl::fromLocalFile(QStringLiteral("/nonexistent/%1.png").arg(i)),
+            LumaveilType::video, QStringLiteral("2.0"), std::nullopt, std::nullopt};
+    };
+    const QUuid display("{10000000-0000-4000-8000-000000000001}");
+    const QUuid source = QUuid::createUuid();
+    struct Row {
+        const char* name;
+        DisplayMode mode;
+        bool holdsPlayable;
+    };
+    for (const Row& row :
+        {Row{"mirrored, a playable item later", DisplayMode::mirrored, true}, Row{"individual, a playable item later", DisplayMode::individual, true},
+            Row{"mirrored, nothing playable", DisplayMode::mirrored, false}, Row{"individual, nothing playable", DisplayMode::individual, false}}) {
+        PlayerQueue queue;
+        for (int i = 0; i < 1500; ++i)
+            queue.items.push_back(i == 700 && row.holdsPlayable ? playable : gone(i));
+        queue.index = 3;
+        queue.sourcePlaylistId = source;
+        queue.playbackMode = PlaybackMode::duration(60);
+        PlayerConfiguration stored;
+        stored.playbackState = PlaybackState::playing;
+        stored.mode = row.mode;
+        if (row.mode == DisplayMode::mirrored)
+            stored.mirrored = queue;
+        else
+            stored.individual[display] = queue;
+        players.save(stored);
+
+        services->startBundledDefaultLumaveilIfNeeded();
+        const PlayerConfiguration after = PlayerManager(sharedSuite, false, screens).configuration().value();
+        EXPECT_EQ(after.mode, row.mode) << row.name;
+        const PlayerQueue& now = row.mode == DisplayMode::mirrored ? after.mirrored : after.individual.at(display);
+        EXPECT_EQ(now.sourcePlaylistId, source) << row.name;
+        EXPECT_EQ(now.playbackMode, PlaybackMode::duration(60)) << row.name;
+        if (row.holdsPlayable) {
+            EXPECT_EQ(now.items, queue.items) << row.name;
+            EXPECT_EQ(now.index, 700) << row.name;
+        } else {
+            ASSERT_EQ(now.items.size(), 1501u) << row.name;
+            EXPECT_EQ(now.items.front().lumaveilId, defaultID) << row.name;
+            EXPECT_EQ(std::vector<PlaylistItem>(now.items.begin() + 1, now.items.end()), queue.items) << row.name;
+            EXPECT_EQ(now.index, 0) << row.name;
+        }
+    }
+}
+
 TEST_F(ServicesFixture, ProfileSeedNeedsTheCloudRecord)
 {
     startServices();

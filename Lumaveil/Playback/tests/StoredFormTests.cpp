@@ -339,3 +339,42 @@ TEST(PlaybackValues, QueueStepsAndActivePlaylist)
     c.mode = DisplayMode::mirrored;
     EXPECT_FALSE(c.activePlaylistId()); // only the mirrored queue counts
 }
+
+// A queue that takes its playlist's longer list keeps playing the item it played, at its own place
+// among items of the same id, not at the first of them.
+TEST(PlaybackValues, ReplacedItemsKeepTheCurrentItemsPlace)
+{
+    const auto ids = [](const PlayerQueue& q) {
+        QStringList out;
+        for (const PlaylistItem& i : q.items)
+            out << i.lumaveilId;
+        return out;
+    };
+    struct Row {
+        const char* name;
+        QStringList before;
+        std::int64_t index;
+        QStringList after;
+        std::int64_t expected;
+    };
+    const std::vector<Row> rows{
+        {"appended to: the place stays", {"a", "b", "a", "b"}, 3, {"a", "b", "a", "b", "a"}, 3},
+        {"the second of two equal ids stays the second", {"b", "a", "c", "a"}, 3, {"a", "b", "a", "c", "a"}, 2},
+        {"fewer occurrences: the first one", {"a", "a", "a"}, 2, {"b", "a", "c", "d"}, 1},
+        {"the id is gone: the index stays", {"a", "b"}, 1, {"a", "c", "d"}, 1},
+        {"no current item: the index stays", {"a", "b"}, 7, {"a", "b", "c"}, 7},
+        {"a negative index stays", {"a", "b"}, -1, {"b", "a", "c"}, -1},
+    };
+    for (const Row& row : rows) {
+        PlayerQueue queue;
+        for (const QString& id : row.before)
+            queue.items.push_back(item(id));
+        queue.index = row.index;
+        std::vector<PlaylistItem> next;
+        for (const QString& id : row.after)
+            next.push_back(item(id));
+        queue.replaceItemsKeepingCurrent(next);
+        EXPECT_EQ(ids(queue), row.after) << row.name;
+        EXPECT_EQ(queue.index, row.expected) << row.name;
+    }
+}

@@ -3,6 +3,7 @@
 #include "Platform/Defaults/UserDefaults.h"
 
 #include "Testing/FullDisk.h"
+#include "Testing/ReadOnlyFolder.h"
 #include "Testing/TestFiles.h"
 
 #include <QCoreApplication>
@@ -437,4 +438,59 @@ TEST(UserDefaultsDirectory, IgnoresAnEmptyOrRelativeConfigHome)
         qputenv("XDG_CONFIG_HOME", saved);
     else
         qunsetenv("XDG_CONFIG_HOME");
+}
+
+// A read-only settings folder: the change is in effect in memory and says so with the reason, the suite
+// keeps trying while it runs, and the first try after the folder is writable again stores it.
+TEST_F(UserDefaultsTest, AChangeARead_OnlyFolderRefusesIsReportedAndStoredOnceTheFolderIsWritable)
+{
+    writeFile(path(), platform::PropertyList::toBinary(QVariantMap{{"kept", 1}}));
+    tovrani::testing::ReadOnlyFolder folder(dir.path());
+    UserDefaults suite("suite", dir.path());
+    QSignalSpy unsaved(&suite, &UserDefaults::unsavedChangesChanged);
+    if (const QString reason = folder.makeReadOnly(); !reason.isEmpty())
+        GTEST_SKIP() << reason.toStdString();
+
+    EXPECT_FALSE(suite.setValue("made", QStringLiteral("while read-only")));
+    EXPECT_TRUE(suite.hasUnsavedChanges());
+    EXPECT_TRUE(suite.unsavedChangesReason().contains(QStringLiteral("Read-only file system"))) << suite.unsavedChangesReason().toStdString();
+    EXPECT_EQ(suite.value("made").toString(), QStringLiteral("while read-only"));
+    ASSERT_TRUE(unsaved.wait(10000));
+    EXPECT_EQ(unsaved.takeFirst().at(0).toBool(), true);
+    EXPECT_FALSE(suite.saveUnsavedChanges());
+    EXPECT_EQ(UserDefaults("suite", dir.path()).persistentDomain().keys(), QStringList{"kept"});
+
+    // No call of the program's: the suite's own retry stores it.
+    folder.makeWritable();
+    ASSERT_TRUE(unsaved.wait(20000));
+    EXPECT_EQ(unsaved.takeFirst().at(0).toBool(), false);
+    EXPECT_FALSE(suite.hasUnsavedChanges());
+    EXPECT_TRUE(suite.unsavedChangesReason().isEmpty());
+    EXPECT_EQ(UserDefaults("suite", dir.path()).value("made").toString(), QStringLiteral("while read-only"));
+}
+
+// A transaction's updates of several keys reach the file in one replacement, when it ends.
+TEST_F(UserDefaultsTest, ATransactionStoresItsUpdatesOfSeveralKeysTogether)
+{
+    UserDefaults writer("suite", dir.path());
+    UserDefaults reader("suite", dir.path());
+    writer.setValue("count", 0);
+    QVariantMap seenInside;
+    writer.transaction([&] {
+        writer.update("count", [](QVariant& v) {
+            v = v.toInt() + 1;
+            return true;
+        });
+        EXPECT_EQ(writer.value("count").toInt(), 1);
+        writer.setValue("list", QVariantList{1, 2});
+        seenInside = platform::PropertyList::parse(readFile(path())).toMap();
+        writer.transaction([&] { writer.setValue("nested", true); }); // a nested one joins
+        EXPECT_EQ(platform::PropertyList::parse(readFile(path())).toMap(), seenInside);
+    });
+    EXPECT_EQ(seenInside, (QVariantMap{{"count", qlonglong(0)}}));
+    const QVariantMap stored = platform::PropertyList::parse(readFile(path())).toMap();
+    EXPECT_EQ(stored.value("count").toInt(), 1);
+    EXPECT_EQ(stored.value("list").toList().size(), 2);
+    EXPECT_EQ(stored.value("nested"), QVariant(true));
+    EXPECT_EQ(UserDefaults("suite", dir.path()).value("count").toInt(), 1);
 }

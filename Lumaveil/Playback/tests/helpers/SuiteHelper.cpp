@@ -3,6 +3,8 @@
 //                                    of the stored configuration and exits
 //   SuiteHelper save <dir> <id>      saves a configuration whose mirrored queue plays <id>
 //   SuiteHelper increment <dir> <n>  n locked read-modify-writes, each adding one to the mirrored index
+//   SuiteHelper advance <dir> <n>    prints "ready", then steps the mirrored queue n times as the agent
+//                                    does (healing a queue its stored playlist outgrew, then one forward)
 #include "Lumaveil/Playback/PlayerManager.h"
 #include "Platform/Screens/FakeScreenProvider.h"
 #include "TovraniFoundation/Concurrency/MainThread.h"
@@ -59,6 +61,23 @@ int main(int argc, char** argv)
         for (int i = 0; i < count; ++i)
             key.update([](PlayerConfiguration& c) {
                 ++c.mirrored.index;
+                return true;
+            });
+        return 0;
+    }
+    if (command == QLatin1String("advance") && args.size() == 4) {
+        const auto key = SharedSettings::makePlayerConfigurationKey(suite);
+        const auto playlists = SharedSettings::makePlaylistsKey(suite);
+        const int count = args[3].toInt();
+        say(QStringLiteral("ready"));
+        for (int i = 0; i < count; ++i)
+            key.update([&playlists](PlayerConfiguration& c) {
+                PlayerQueue& queue = c.mirrored;
+                for (const Playlist& playlist : playlists.value().playlists) {
+                    if (queue.sourcePlaylistId == playlist.id && queue.items.size() < playlist.items.size())
+                        queue.replaceItemsKeepingCurrent(playlist.items);
+                }
+                queue.advance(c.isLooping);
                 return true;
             });
         return 0;

@@ -1,0 +1,146 @@
+#include "Lumaveil/App/Launch/UnsavedSettingsGuard.h"
+
+#include "TovraniFoundation/AppLogger.h"
+#include "TovraniFoundation/Concurrency/Task.h"
+
+#include <QCloseEvent>
+#include <QDir>
+
+namespace lumaveil {
+
+namespace {
+
+QString folderText(const platform::UserDefaults& suite)
+{
+    return QDir::toNativeSeparators(suite.directory());
+}
+
+// Why the write failed, as a sentence of its own (with a leading space), or nothing.
+QString reasonText(const platform::UserDefaults& suite)
+{
+    QString reason = suite.unsavedChangesReason().trimmed();
+    if (reason.isEmpty())
+        return {};
+    if (!reason.endsWith(QLatin1Char('.')))
+        reason += QLatin1Char('.');
+    return QLatin1Char(' ') + reason;
+}
+
+} // namespace
+
+UnsavedSettingsGuard::UnsavedSettingsGuard(QList<platform::UserDefaults*> suites, tovrani::DialogService* dialogs, QObject* parent)
+    : QObject(parent)
+    , m_dialogs(dialogs)
+{
+    for (platform::UserDefaults* suite : suites) {
+        if (!suite)
+            continue;
+        m_suites.append(suite);
+        connect(suite, &platform::UserDefaults::unsavedChangesChanged, this, [this, suite](bool unsaved) {
+            if (unsaved)
+                showUnsaved(*suite);
+        });
+    }
+}
+
+tovrani::Alert UnsavedSettingsGuard::unsavedAlert(const platform::UserDefaults& suite)
+{
+    tovrani::Alert alert;
+    alert.style = tovrani::Alert::Style::warning;
+    alert.messageText = QStringLiteral("Your Changes Can\u2019t Be Saved");
+    alert.informativeText = QStringLiteral("Lumaveil can\u2019t write to its settings folder %1.%2 Your changes are kept while Lumaveil is open "
+                                           "and are saved as soon as the folder can be written to again.")
+                                .arg(folderText(suite), reasonText(suite));
+    alert.buttons = {{QStringLiteral("OK"), tovrani::AlertButton::Role::defaultAction}};
+    return alert;
+}
+
+tovrani::Alert UnsavedSettingsGuard::quitAlert(const platform::UserDefaults& suite)
+{
+    tovrani::Alert alert;
+    alert.style = tovrani::Alert::Style::critical;
+    alert.messageText = QStringLiteral("Quit Without Saving Your Changes?");
+    alert.informativeText =
+        QStringLiteral("Lumaveil couldn\u2019t save your latest changes to its settings folder %1.%2 If you quit now, they are lost.")
+            .arg(folderText(suite), reasonText(suite));
+    alert.buttons = {
+        {QStringLiteral("Quit Anyway"), tovrani::AlertButton::Role::defaultAction}, {QStringLiteral("Cancel"), tovrani::AlertButton::Role::cancel}};
+    return alert;
+}
+
+tovrani::DialogService& UnsavedSettingsGuard::dialogs() const
+{
+    return m_dialogs ? *m_dialogs : tovrani::DialogService::shared();
+}
+
+platform::UserDefaults* UnsavedSettingsGuard::unsavedSuite() const
+{
+    for (const QPointer<platform::UserDefaults>& suite : m_suites) {
+        if (suite && !suite->saveUnsavedChanges())
+            return suite;
+    }
+    return nullptr;
+}
+
+void UnsavedSettingsGuard::watch(QWindow& window)
+{
+    window.installEventFilter(this);
+}
+
+bool UnsavedSettingsGuard::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* window = qobject_cast<QWindow*>(watched);
+    if (!window || event->type() != QEvent::Close || m_closesAnyway)
+        return QObject::eventFilter(watched, event);
+    platform::UserDefaults* suite = unsavedSuite();
+    if (!suite)
+        return QObject::eventFilter(watched, event);
+    event->ignore();
+    askBeforeClosing(*window, *suite);
+    return true;
+}
+
+void UnsavedSettingsGuard::showUnsaved(platform::UserDefaults& suite)
+{
+    if (m_isShowingUnsaved || m_isAsking)
+        return;
+    m_isShowingUnsaved = true;
+    tovrani::logWarn(QStringLiteral("Telling the user that changes to %1 cannot be saved").arg(suite.filePath()));
+    QPointer<UnsavedSettingsGuard> self(this);
+    tovrani::spawn(
+        [](QPointer<UnsavedSettingsGuard> self, tovrani::Alert alert) -> tovrani::Task<> {
+            auto answer = self->dialogs().runAlert(std::move(alert));
+            const int index = co_await std::move(answer);
+            if (!self)
+                co_return;
+            self->m_isShowingUnsaved = false;
+            Q_EMIT self->alertAnswered(index);
+        }(self, unsavedAlert(suite)),
+        QStringLiteral("Unsaved settings alert"));
+}
+
+void UnsavedSettingsGuard::askBeforeClosing(QWindow& window, platform::UserDefaults& suite)
+{
+    if (m_isAsking)
+        return;
+    m_isAsking = true;
+    QPointer<UnsavedSettingsGuard> self(this);
+    QPointer<QWindow> target(&window);
+    tovrani::spawn(
+        [](QPointer<UnsavedSettingsGuard> self, QPointer<QWindow> target, tovrani::Alert alert) -> tovrani::Task<> {
+            auto answer = self->dialogs().runAlert(std::move(alert));
+            const int index = co_await std::move(answer);
+            if (!self)
+                co_return;
+            self->m_isAsking = false;
+            if (index == 0 && target) {
+                tovrani::logWarn(QStringLiteral("Quitting with settings changes that could not be saved"));
+                self->m_closesAnyway = true;
+                target->close();
+            }
+            Q_EMIT self->alertAnswered(index);
+        }(self, target, quitAlert(suite)),
+        QStringLiteral("Quit with unsaved settings"));
+}
+
+} // namespace lumaveil

@@ -1,0 +1,199 @@
+// Changes a read-only settings folder refuses, on the real window: the window tells the user, keeps
+// them while it runs, stores them once the folder can be written, and asks before Quit drops them.
+#include "AppFlowSupport.h"
+
+#include "Lumaveil/App/Launch/UnsavedSettingsGuard.h"
+#include "Lumaveil/App/Playlists/PlaylistManager.h"
+#include "Lumaveil/Playback/SharedSettings.h"
+#include "Testing/ReadOnlyFolder.h"
+#include "TovraniCore/Theme/Theme.h"
+
+#include <QDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace lumaveil;
+
+namespace {
+
+struct UnsavedSettings : appflow::AppFlow {
+    QString settingsFolder() const { return home.filePath(QStringLiteral("XDG_CONFIG_HOME/lumaveil")); }
+    bool hasPlaylist(const QString& name) const
+    {
+        const auto& list = PlaylistManager::shared().playlists().value();
+        return std::any_of(list.begin(), list.end(), [&](const Playlist& p) { return p.name == name; });
+    }
+    // What a new start of the program would read.
+    bool storesPlaylist(const QString& name) const
+    {
+        platform::UserDefaults fresh(QString::fromLatin1(SharedSettings::suiteName), settingsFolder());
+        for (const Playlist& p : SharedSettings::makePlaylistsKey(fresh).value().playlists) {
+            if (p.name == name)
+                return true;
+        }
+        return false;
+    }
+    // Ctrl+Q in the window once it has the keyboard (other tests' windows on the display may take it).
+    bool quitWithTheKeyboard()
+    {
+        return QTest::qWaitFor(
+            [&] {
+                if (!window->isActive()) {
+                    window->requestActivate();
+                    return false;
+                }
+                QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
+                return true;
+            },
+            30000);
+    }
+};
+
+// The same on the application's own dialogs in the window.
+struct UnsavedSettingsInTheWindow : UnsavedSettings {
+    UnsavedSettingsInTheWindow() { realDialogs = true; }
+
+    // The alert shown in the window, once it is open and laid out.
+    QObject* openAlert() const
+    {
+        QObject* dialog = nullptr;
+        const bool isOpen = QTest::qWaitFor(
+            [&] {
+                dialog = window->findChild<QObject*>(QStringLiteral("alertDialog"));
+                return dialog && dialog->property("opened").toBool() && tovrani::QuickHarness::isShown(item(QStringLiteral("alertButton0")));
+            },
+            20000);
+        return isOpen ? dialog : nullptr;
+    }
+    void grab(const QString& name) const
+    {
+        const QString folder = QStringLiteral(LUMAVEIL_BUILD_DIR "/tests/grabs/unsaved-settings");
+        QDir().mkpath(folder);
+        QSignalSpy swapped(window, &QQuickWindow::frameSwapped);
+        window->requestUpdate();
+        swapped.wait(2000);
+        EXPECT_TRUE(window->grabWindow().save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
+    }
+    // A key in the window once it has the keyboard.
+    bool press(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) const
+    {
+        return QTest::qWaitFor(
+            [&] {
+                if (!window->isActive()) {
+                    window->requestActivate();
+                    return false;
+                }
+                QTest::keyClick(window, key, modifiers);
+                return true;
+            },
+            30000);
+    }
+};
+
+TEST_F(UnsavedSettingsInTheWindow, TheAlertsShowInTheWindowAndAnswerEnterAndEscape)
+{
+    launch();
+    window->resize(1280, 800);
+    UnsavedSettingsGuard guard({&SharedSettings::suite(), &MainSettings::standard().suite()});
+    guard.watch(*window);
+    QSignalSpy answered(&guard, &UnsavedSettingsGuard::alertAnswered);
+    tovrani::testing::ReadOnlyFolder folder(settingsFolder());
+    if (const QString reason = folder.makeReadOnly(); !reason.isEmpty())
+        GTEST_SKIP() << reason.toStdString();
+
+    PlaylistManager::shared().create(QStringLiteral("Harbour"));
+    QObject* told = openAlert();
+    ASSERT_NE(told, nullptr);
+    EXPECT_EQ(told->property("messageText").toString(), QStringLiteral("Your Changes Can\u2019t Be Saved"));
+    grab(QStringLiteral("told-light"));
+    ASSERT_TRUE(press(Qt::Key_Return));
+    ASSERT_TRUE(answered.count() > 0 || answered.wait(10000));
+    EXPECT_EQ(answered.takeFirst().at(0).toInt(), 0);
+
+    // Quit asks; Escape cancels and the window stays.
+    ASSERT_TRUE(press(Qt::Key_Q, Qt::ControlModifier));
+    QObject* asked = openAlert();
+    ASSERT_NE(asked, nullptr);
+    EXPECT_EQ(asked->property("messageText").toString(), QStringLiteral("Quit Without Saving Your Changes?"));
+    grab(QStringLiteral("quit-light"));
+    tovrani::Theme::shared()->setForcedDark(true);
+    window->resize(980, 612);
+    grab(QStringLiteral("quit-dark-narrow"));
+    ASSERT_TRUE(press(Qt::Key_Escape));
+    ASSERT_TRUE(answered.count() > 0 || answered.wait(10000));
+    EXPECT_EQ(answered.takeFirst().at(0).toInt(), 1);
+    EXPECT_TRUE(window->isVisible());
+
+    // Enter takes the default answer: Quit Anyway.
+    ASSERT_TRUE(press(Qt::Key_Q, Qt::ControlModifier));
+    ASSERT_NE(openAlert(), nullptr);
+    ASSERT_TRUE(press(Qt::Key_Return));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 10000));
+    tovrani::Theme::shared()->setForcedDark(std::nullopt);
+}
+
+TEST_F(UnsavedSettings, AChangeTheFolderRefusesIsToldKeptAndStoredOnceItCanBe)
+{
+    launch();
+    UnsavedSettingsGuard guard({&SharedSettings::suite(), &MainSettings::standard().suite()}, &dialogs);
+    guard.watch(*window);
+    tovrani::testing::ReadOnlyFolder folder(settingsFolder());
+    if (const QString reason = folder.makeReadOnly(); !reason.isEmpty())
+        GTEST_SKIP() << reason.toStdString();
+
+    PlaylistManager::shared().create(QStringLiteral("Night Drive"));
+    EXPECT_TRUE(hasPlaylist(QStringLiteral("Night Drive")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.alerts().size() == 1; }, 20000));
+    const tovrani::Alert told = dialogs.alerts().at(0);
+    EXPECT_EQ(told.messageText, QStringLiteral("Your Changes Can\u2019t Be Saved"));
+    EXPECT_TRUE(told.informativeText.contains(settingsFolder())) << told.informativeText.toStdString();
+    EXPECT_TRUE(told.informativeText.contains(QStringLiteral("Read-only file system"))) << told.informativeText.toStdString();
+    ASSERT_TRUE(dialogs.answerAlert(0));
+
+    // Quit asks first; Cancel keeps the window and the change.
+    ASSERT_TRUE(quitWithTheKeyboard());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.alerts().size() == 2; }, 20000));
+    const tovrani::Alert asked = dialogs.alerts().at(1);
+    EXPECT_EQ(asked.messageText, QStringLiteral("Quit Without Saving Your Changes?"));
+    ASSERT_EQ(asked.buttons.size(), 2);
+    EXPECT_EQ(asked.buttons[0], (tovrani::AlertButton{QStringLiteral("Quit Anyway"), tovrani::AlertButton::Role::defaultAction}));
+    EXPECT_EQ(asked.buttons[1], (tovrani::AlertButton{QStringLiteral("Cancel"), tovrani::AlertButton::Role::cancel}));
+    EXPECT_TRUE(asked.informativeText.contains(settingsFolder()));
+    QSignalSpy answered(&guard, &UnsavedSettingsGuard::alertAnswered);
+    ASSERT_TRUE(dialogs.answerAlert(1));
+    ASSERT_TRUE(answered.count() > 0 || answered.wait(10000));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(hasPlaylist(QStringLiteral("Night Drive")));
+    EXPECT_FALSE(storesPlaylist(QStringLiteral("Night Drive")));
+
+    // Once the folder takes writes again, the suite's own retry stores the change; Quit then just quits.
+    folder.makeWritable();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !SharedSettings::suite().hasUnsavedChanges(); }, 90000));
+    EXPECT_TRUE(storesPlaylist(QStringLiteral("Night Drive")));
+    ASSERT_TRUE(quitWithTheKeyboard());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 10000));
+    EXPECT_EQ(dialogs.alerts().size(), 2);
+}
+
+TEST_F(UnsavedSettings, QuitAnywayClosesTheWindowWithTheChangeUnsaved)
+{
+    launch();
+    UnsavedSettingsGuard guard({&SharedSettings::suite(), &MainSettings::standard().suite()}, &dialogs);
+    guard.watch(*window);
+    tovrani::testing::ReadOnlyFolder folder(settingsFolder());
+    if (const QString reason = folder.makeReadOnly(); !reason.isEmpty())
+        GTEST_SKIP() << reason.toStdString();
+    PlaylistManager::shared().create(QStringLiteral("Dropped"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.alerts().size() == 1; }, 20000));
+    ASSERT_TRUE(dialogs.answerAlert(0));
+
+    ASSERT_TRUE(quitWithTheKeyboard());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.alerts().size() == 2; }, 20000));
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_TRUE(dialogs.answerAlert(0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 10000));
+    EXPECT_FALSE(storesPlaylist(QStringLiteral("Dropped")));
+}
+
+} // namespace
