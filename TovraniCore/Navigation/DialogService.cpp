@@ -121,12 +121,6 @@ Dialog {
             }
         }
     }
-    // Enter takes the default answer (Escape the cancel one, by the close policy).
-    Shortcut {
-        sequences: ["Return", "Enter"]
-        enabled: alert.opened
-        onActivated: { alert.chosen = alert.defaultIndex; alert.close() }
-    }
     onClosed: finished(chosen >= 0 ? chosen : (cancelIndex >= 0 ? cancelIndex : defaultIndex))
 }
 )";
