@@ -214,6 +214,8 @@ TEST(MenuTables, TheApplicationMenuShowsItsItemsUncut)
     }
     EXPECT_TRUE(truncated.isEmpty()) << truncated.join(QStringLiteral(", ")).toStdString();
     QMetaObject::invokeMethod(menu, "close");
+}
+
 // Each item shows its key, and a menu closed with Escape leaves no title of the bar lit.
 TEST(MenuLooks, ItemsShowTheirKeysAndEscapeLeavesNoTitleLit)
 {
