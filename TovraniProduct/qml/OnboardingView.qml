@@ -54,7 +54,7 @@ FocusScope {
         pressingFromKeyboard = false
     }
 
-    // Gives the focus to the first control of the page on screen.
+    // Gives the focus, when the pager has it, to the first control of the page on screen.
     function focusPage(fromKeyboard) {
         const page = pages.itemAt(pagerModel.currentPage)
         if (!page)
@@ -71,9 +71,10 @@ FocusScope {
             return
         if (root.activeFocus)
             target.forceActiveFocus(fromKeyboard ? Qt.TabFocusReason : Qt.OtherFocusReason)
-        else
-            target.focus = true
     }
+    // The pager itself holds the focus (it has just been given it, or its control went with its page):
+    // the page on screen takes it.
+    onActiveFocusChanged: if (activeFocus && Window.activeFocusItem === root) Qt.callLater(root.focusPage, false)
 
     // Pages stand at fixed places (a Row would close up the hidden ones).
     Item {

@@ -195,7 +195,7 @@ TEST_F(OnboardingPagerTest, OnlyTheCurrentPageIsCurrent)
 TEST_F(OnboardingPagerTest, ReturnPressesThePageButtonAndTheFocusMovesOntoEachNewPage)
 {
     load(highlight("One") + ", OnboardingContentStep { isPrimaryButtonEnabled: view.gateOpen }, " + highlight("Three"),
-        "id: view; property bool gateOpen: false; configuration: OnboardingViewConfiguration { pageAnimationDuration: 0.05 }");
+        "id: view; focus: true; property bool gateOpen: false; configuration: OnboardingViewConfiguration { pageAnimationDuration: 0.05 }");
     QQuickWindow* window = harness->window();
     // Keys go to the active window; other tests' windows share the display.
     const auto active = [&] {

@@ -65,6 +65,15 @@ struct OnboardingWindow {
         return false;
     }
     QQuickItem* focused() const { return window->activeFocusItem(); }
+    // Waits for a state of the focus, asking for the activation again whenever another window took it.
+    bool waitForFocus(const std::function<bool()>& condition) const
+    {
+        return windowtest::waitUntil([&] {
+            if (!window->isActive())
+                window->requestActivate();
+            return window->isActive() && condition();
+        });
+    }
     bool focusInCard() const
     {
         QQuickItem* card = item(QStringLiteral("onboardingFit"));
@@ -198,11 +207,7 @@ TEST(OnboardingWindow, TheKeyboardAloneFinishesOnboardingAndNeverReachesThePageB
     ASSERT_TRUE(navigation->showSidebar());
     ASSERT_TRUE(w.waitForPage(0));
     // The card has the focus as soon as it shows.
-    ASSERT_TRUE(windowtest::waitUntil([&] {
-        if (!w.window->isActive())
-            w.window->requestActivate();
-        return w.focusInCard();
-    }));
+    ASSERT_TRUE(w.waitForFocus([&] { return w.focusInCard(); }));
 
     // Welcome: its button is the only control; Tab and Shift+Tab stay on it, with the ring. Escape does
     // nothing on a card without a close button, and Space on the page behind never runs.
@@ -221,7 +226,7 @@ TEST(OnboardingWindow, TheKeyboardAloneFinishesOnboardingAndNeverReachesThePageB
 
     // Styles: the focus moves onto the page; Space and Return choose chips, Tab walks the chips, "Select
     // all" and (once enabled) "Continue", and wraps round without leaving the card.
-    ASSERT_TRUE(windowtest::waitUntil([&] { return w.focusInCard() && w.item(QStringLiteral("onboardingPage1"))->isAncestorOf(w.focused()); }));
+    ASSERT_TRUE(w.waitForFocus([&] { return w.focusInCard() && w.item(QStringLiteral("onboardingPage1"))->isAncestorOf(w.focused()); }));
     QQuickItem* nature = w.item(QStringLiteral("styleChip_nature"));
     ASSERT_TRUE(w.tabTo(nature, 1));
     ASSERT_TRUE(w.press(Qt::Key_Space, Qt::NoModifier, [&] { return w.chipSelected("nature"); }));
@@ -247,11 +252,11 @@ TEST(OnboardingWindow, TheKeyboardAloneFinishesOnboardingAndNeverReachesThePageB
     ASSERT_TRUE(w.waitForPage(2));
 
     // Browse and lock screen: Return presses the page's button from wherever the focus is in the card.
-    ASSERT_TRUE(windowtest::waitUntil([&] { return w.focused() == w.button(2); }));
+    ASSERT_TRUE(w.waitForFocus([&] { return w.focused() == w.button(2); }));
     EXPECT_TRUE(w.ringShown()) << "a keyboard press carries the visible focus onto the next page";
     ASSERT_TRUE(w.press(Qt::Key_Enter, Qt::KeypadModifier, [&] { return w.pager()->currentPage() == 3; }));
     ASSERT_TRUE(w.waitForPage(3));
-    ASSERT_TRUE(windowtest::waitUntil([&] { return w.focused() == w.button(3); }));
+    ASSERT_TRUE(w.waitForFocus([&] { return w.focused() == w.button(3); }));
     EXPECT_TRUE(navigation->showSidebar()) << "no key reached the page behind";
     ASSERT_TRUE(w.press(Qt::Key_Return, Qt::NoModifier, [&] { return world.completedOnboardings == 1; }));
     ASSERT_TRUE(windowtest::waitUntil([&] { return w.item(QStringLiteral("onboardingFlow")) == nullptr; }));
