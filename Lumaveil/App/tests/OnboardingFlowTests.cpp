@@ -385,6 +385,18 @@ TEST(OnboardingRender, EachPageInTheOverlayFitsTheWindow)
                     harness.find<QQuickItem>(QStringLiteral("onboardingPage%1").arg(page)), QStringLiteral("onboardingPageSubtitle"));
                 ASSERT_NE(subtitle, nullptr) << pages[page];
                 EXPECT_LE(subtitle->mapToItem(buttonItem, QPointF(0, subtitle->height())).y(), 0) << pages[page];
+                if (page == 1 && !folder.isEmpty()) {
+                    // The keyboard's ring on a selected chip and on "Select all".
+                    for (const char* name : {"styleChip_nature", "styleBulkButton"}) {
+                        harness.window()->requestActivate();
+                        QQuickItem* control = harness.find<QQuickItem>(QString::fromLatin1(name));
+                        control->forceActiveFocus(Qt::TabFocusReason);
+                        if (QTest::qWaitFor([&] { return control->property("visualFocus").toBool(); }, 5000))
+                            harness.grab().save(QStringLiteral("%1/onboarding-focus-%2-%3-%4.png")
+                                                    .arg(folder, QString::fromLatin1(name), dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                                                    .arg(size.width()));
+                    }
+                }
                 if (!folder.isEmpty())
                     harness.grab().save(QStringLiteral("%1/onboarding-%2-%3-%4.png")
                                             .arg(folder, QString::fromLatin1(pages[page]), dark ? QStringLiteral("dark") : QStringLiteral("light"))

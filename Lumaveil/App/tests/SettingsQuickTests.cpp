@@ -248,7 +248,7 @@ TEST_F(SettingsQuickTest, TheHelperCardSaysWhyItNeedsRootAndEnablesTheHelper)
         tovrani::QuickHarness grabbed;
         ASSERT_NE(grabbed.loadData("import QtQuick\nimport Tovrani.Core\nimport Lumaveil.App\n"
                                    "Rectangle { color: Theme.windowBackgroundColor\n  HelperApprovalCard { anchors.centerIn: parent } }",
-                      {}, QSize(420, 320)),
+                      {}, QSize(420, 380)),
             nullptr)
             << grabbed.errors().toStdString();
         ASSERT_TRUE(grabbed.waitForFrame());
