@@ -103,6 +103,9 @@ bool ModalFocusScope::eventFilter(QObject* watched, QEvent* event)
         return QQuickItem::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     QQuickItem* focused = m_window->activeFocusItem();
+    // An inactive window has no focus to move; Qt Quick drops the key as well.
+    if (!m_window->isActive())
+        return false;
     if (!contains(focused) && isInPopup(focused))
         return false;
     // Keys that arrive while the focus is still behind the card go to the card.

@@ -71,7 +71,7 @@ Item {
     };
     const Step steps[] = {
         {Qt::Key_Tab, {}, "first"},
-        {Qt::Key_Tab, {}, "last"}, // past the disabled one
+        {Qt::Key_Tab, {}, "last"},  // past the disabled one
         {Qt::Key_Tab, {}, "first"}, // wraps, never to "after" or "behind"
         {Qt::Key_Backtab, Qt::ShiftModifier, "last"},
         {Qt::Key_Backtab, Qt::ShiftModifier, "first"},

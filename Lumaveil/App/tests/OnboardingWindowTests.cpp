@@ -9,6 +9,7 @@
 #include <QQmlProperty>
 
 #include <functional>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -19,8 +20,38 @@ using windowtest::isShown;
 
 namespace {
 
+// Whether a key's press and release both reached the window while it was active (buttons act on the
+// release).
+struct KeyArrival : QObject {
+    QQuickWindow* window;
+    int pressesActive = 0;
+    int releasesActive = 0;
+    int keys = 0;
+    explicit KeyArrival(QQuickWindow* w) : window(w) { window->installEventFilter(this); }
+    ~KeyArrival() override { window->removeEventFilter(this); }
+    // Modifiers arrive as keys of their own.
+    bool arrivedActive() const { return keys >= 2 && pressesActive + releasesActive == keys; }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+            return false;
+        ++keys;
+        const bool active = window->isActive();
+        (event->type() == QEvent::KeyPress ? pressesActive : releasesActive) += active ? 1 : 0;
+        return false;
+    }
+};
+
 struct OnboardingWindow {
     QQuickWindow* window = nullptr;
+    // Times the window lost or regained the activation: focus given back on activation is not the
+    // keyboard's, so its ring rightly goes.
+    std::shared_ptr<int> activationChanges = std::make_shared<int>(0);
+
+    void watchActivation() const
+    {
+        QObject::connect(window, &QWindow::activeChanged, window, [changes = activationChanges] { ++*changes; });
+    }
 
     QQuickItem* item(const QString& name) const { return findItem(window, name); }
     tovrani::OnboardingPager* pager() const
@@ -56,12 +87,25 @@ struct OnboardingWindow {
                     return window->isActive();
                 }))
                 continue;
+            KeyArrival arrival(window);
             QTest::keyClick(window, Qt::Key(key), modifiers);
-            if (windowtest::waitUntil(done, 3000))
+            // A key that found the window inactive went nowhere: send it again.
+            if (!arrival.arrivedActive())
+                continue;
+            // The focus is only there while the window is active.
+            if (windowtest::waitUntil(
+                    [&] {
+                        if (!window->isActive())
+                            window->requestActivate();
+                        return window->isActive() && done();
+                    },
+                    10000))
                 return true;
-            if (window->isActive())
-                return false;
+            ADD_FAILURE() << "after the key the focus is on " << (focused() ? focused()->metaObject()->className() : "nothing") << " "
+                          << (focused() ? focused()->objectName().toStdString() : "") << ", window active " << window->isActive();
+            return false;
         }
+        ADD_FAILURE() << "the key never reached the active window";
         return false;
     }
     QQuickItem* focused() const { return window->activeFocusItem(); }
@@ -92,10 +136,12 @@ struct OnboardingWindow {
         QQuickItem* pageItem = item(QStringLiteral("onboardingPage%1").arg(page));
         for (int step = 0; step < 16 && focused() != target; ++step) {
             QQuickItem* before = focused();
+            const int changes = *activationChanges;
             if (!press(forward ? Qt::Key_Tab : Qt::Key_Backtab, forward ? Qt::NoModifier : Qt::ShiftModifier,
                     [&] { return focused() != before || ringShown(); }))
                 return false;
-            if (!focusInCard() || !pageItem->isAncestorOf(focused()) || !ringShown()) {
+            const bool undisturbed = changes == *activationChanges;
+            if (!focusInCard() || !pageItem->isAncestorOf(focused()) || (undisturbed && !ringShown())) {
                 ADD_FAILURE() << "Tab stopped on " << (focused() ? focused()->objectName().toStdString() : "nothing");
                 return false;
             }
@@ -203,6 +249,7 @@ TEST(OnboardingWindow, TheKeyboardAloneFinishesOnboardingAndNeverReachesThePageB
     AppWorld world;
     OnboardingWindow w{world.launch()};
     ASSERT_TRUE(windowtest::waitUntil([&] { return isShown(w.item(QStringLiteral("onboardingFlow"))); }));
+    w.watchActivation();
     AppNavigationModel* navigation = world.delegate->shell()->navigation();
     ASSERT_TRUE(navigation->showSidebar());
     ASSERT_TRUE(w.waitForPage(0));
@@ -213,11 +260,12 @@ TEST(OnboardingWindow, TheKeyboardAloneFinishesOnboardingAndNeverReachesThePageB
     // nothing on a card without a close button, and Space on the page behind never runs.
     QQuickItem* getStarted = w.button(0);
     ASSERT_TRUE(w.tabTo(getStarted, 0));
+    int changes = *w.activationChanges;
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(w.press(Qt::Key_Tab, Qt::NoModifier, [&] { return w.focused() == getStarted; }));
         ASSERT_TRUE(w.press(Qt::Key_Backtab, Qt::ShiftModifier, [&] { return w.focused() == getStarted; }));
     }
-    EXPECT_TRUE(w.ringShown());
+    EXPECT_TRUE(w.ringShown() || changes != *w.activationChanges);
     ASSERT_TRUE(w.press(Qt::Key_Escape, Qt::NoModifier, [&] { return w.focusInCard(); }));
     EXPECT_EQ(w.pager()->currentPage(), 0);
     EXPECT_EQ(world.completedOnboardings, 0);
@@ -248,12 +296,13 @@ TEST(OnboardingWindow, TheKeyboardAloneFinishesOnboardingAndNeverReachesThePageB
     ASSERT_TRUE(w.press(Qt::Key_Space, Qt::NoModifier, [&] { return w.chipSelected("sci-fi"); }));
     ASSERT_TRUE(windowtest::waitUntil([&] { return w.button(1)->isEnabled(); }));
     ASSERT_TRUE(w.tabTo(w.button(1), 1));
+    changes = *w.activationChanges;
     ASSERT_TRUE(w.press(Qt::Key_Space, Qt::NoModifier, [&] { return w.pager()->currentPage() == 2; }));
     ASSERT_TRUE(w.waitForPage(2));
 
     // Browse and lock screen: Return presses the page's button from wherever the focus is in the card.
     ASSERT_TRUE(w.waitForFocus([&] { return w.focused() == w.button(2); }));
-    EXPECT_TRUE(w.ringShown()) << "a keyboard press carries the visible focus onto the next page";
+    EXPECT_TRUE(w.ringShown() || changes != *w.activationChanges) << "a keyboard press carries the visible focus onto the next page";
     ASSERT_TRUE(w.press(Qt::Key_Enter, Qt::KeypadModifier, [&] { return w.pager()->currentPage() == 3; }));
     ASSERT_TRUE(w.waitForPage(3));
     ASSERT_TRUE(w.waitForFocus([&] { return w.focused() == w.button(3); }));
