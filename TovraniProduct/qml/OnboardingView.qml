@@ -74,7 +74,13 @@ FocusScope {
     }
     // The pager itself holds the focus (it has just been given it, or its control went with its page):
     // the page on screen takes it.
-    onActiveFocusChanged: if (activeFocus && Window.activeFocusItem === root) Qt.callLater(root.focusPage, false)
+    // Checked again later: while the window gets its activation back the pager holds the focus for a moment
+    // before the control that had it.
+    onActiveFocusChanged: if (activeFocus) Qt.callLater(root.focusBarePage)
+    function focusBarePage() {
+        if (root.activeFocus && root.Window.activeFocusItem === root)
+            root.focusPage(false)
+    }
 
     // Pages stand at fixed places (a Row would close up the hidden ones).
     Item {
