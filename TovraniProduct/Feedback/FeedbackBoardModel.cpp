@@ -12,8 +12,7 @@ namespace tovrani {
 
 namespace {
 
-constexpr Milliseconds firstPollDelay{5000};
-constexpr Milliseconds longestPollDelay{60000};
+constexpr Milliseconds pollDelay{5000};
 
 bool anyPending(const std::vector<FeedbackTopic>& topics)
 {
@@ -99,14 +98,13 @@ bool FeedbackBoardModel::isAvailable() const
 
 QString FeedbackBoardModel::unavailableTitle()
 {
-    return QStringLiteral("Feedback is not set up on this installation");
+    return QStringLiteral("The feedback board is not available in this build");
 }
 
 QString FeedbackBoardModel::unavailableMessage()
 {
-    return QStringLiteral("Topics and new feedback need the address of a feedback service. Set it as "
-                          "\u201cTovraniKit.feedbackBaseURL\u201d in Lumaveil\u2019s settings "
-                          "(~/.config/lumaveil/com.tovrani.Lumaveil.plist), then open Lumaveil again.");
+    return QStringLiteral("This build of Lumaveil has no feedback service, so topics cannot be shown and ideas or bug "
+                          "reports cannot be sent from here.");
 }
 
 bool FeedbackBoardModel::canOpenChat() const
@@ -135,8 +133,10 @@ void FeedbackBoardModel::appear()
     m_isLoading = m_manager.isLoading();
     Q_EMIT isLoadingChanged();
     follow();
-    if (!isAvailable())
+    if (!isAvailable()) {
+        m_manager.noteUnavailable();
         return;
+    }
     if (!m_isTopicList || m_manager.state().topics.empty())
         spawn(m_manager.fetchTopics(), QStringLiteral("Feedback topics"));
 }
@@ -197,10 +197,9 @@ Task<> FeedbackBoardModel::poll(CancellationToken token)
 {
     // Only the token is touched before `this`: a cancelled run never reaches a destroyed model (the
     // destructor and disappear() cancel it).
-    Milliseconds delay = firstPollDelay;
     while (!token.isCancelled()) {
         try {
-            co_await sleep(m_clock, delay, token);
+            co_await sleep(m_clock, pollDelay, token);
         } catch (const CancellationError&) {
             co_return;
         }
@@ -214,7 +213,6 @@ Task<> FeedbackBoardModel::poll(CancellationToken token)
             m_pollToken.reset();
             co_return;
         }
-        delay = std::min(delay * 2, longestPollDelay);
     }
 }
 

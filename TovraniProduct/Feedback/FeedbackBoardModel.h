@@ -1,7 +1,7 @@
 #pragma once
 // The feedback page: the header texts, the status filter over the manager's topics, the loading and
 // empty states, the state of a board that is not set up, the overlay (create form or one topic's detail)
-// and polling for as long as a topic is pending and the page is shown (5 s, doubling to at most 60 s).
+// and polling for as long as a topic is pending and the page is shown (every 5 s after the previous request).
 #include "TovraniFoundation/Concurrency/CancellationToken.h"
 #include "TovraniFoundation/Concurrency/Clock.h"
 #include "TovraniFoundation/Concurrency/Task.h"

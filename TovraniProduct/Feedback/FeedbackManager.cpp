@@ -156,6 +156,15 @@ void FeedbackManager::configure(Config config)
     logInfo(QStringLiteral("FeedbackManager configured for ") + m_config->productId);
 }
 
+void FeedbackManager::noteUnavailable()
+{
+    if (m_config || m_notedUnavailable)
+        return;
+    m_notedUnavailable = true;
+    logNotice(QStringLiteral("Feedback board not available: no feedback service address is set "
+                             "(\"TovraniKit.feedbackBaseURL\" in the standard settings suite)"));
+}
+
 Task<> FeedbackManager::fetchTopics(std::optional<FeedbackStatus> status)
 {
     if (!m_config) {

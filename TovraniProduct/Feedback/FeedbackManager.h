@@ -73,6 +73,8 @@ public:
     std::optional<QString> userId;
 
     void configure(Config config);
+    // Logs, the first time only, that the board cannot work without a feedback address.
+    void noteUnavailable();
 
     // Never fail: failures are logged and leave the state as it was.
     Task<> fetchTopics(std::optional<FeedbackStatus> status = std::nullopt);
@@ -141,6 +143,7 @@ private:
     FeedbackState m_state;
     int m_loadingCalls = 0;
     std::optional<Config> m_config;
+    bool m_notedUnavailable = false;
     TimerHandle m_saveTimer;
     std::set<QString> m_votesInFlight;
 };

@@ -4,7 +4,9 @@ import Tovrani.Product
 
 // The onboarding pager: every step a page as wide as the view, side by side in one strip that slides to
 // the page on screen. Each page's button is the only way on; the last one's emits complete() at each press.
-Item {
+// Return or Enter that no control took presses the page's button. Only the page on screen (and, while the
+// strip slides, the one it leaves) takes part in Tab; the focus moves onto each new page.
+FocusScope {
     id: root
     objectName: "onboardingView"
 
@@ -31,18 +33,68 @@ Item {
         completeButtonTitle: root.completeButtonTitle
         configuration: root.configuration
         onComplete: root.complete()
+        // A press from the keyboard (Return, or Space on a control with the keyboard's focus, which still
+        // has it here) carries the visible focus onto the new page.
+        onCurrentPageChanged: {
+            const focused = root.Window.activeFocusItem
+            Qt.callLater(root.focusPage, root.pressingFromKeyboard || (focused !== null && focused.visualFocus === true))
+        }
     }
 
-    Row {
+    Keys.onReturnPressed: event => root.pressDefault(event)
+    Keys.onEnterPressed: event => root.pressDefault(event)
+    Component.onCompleted: Qt.callLater(root.focusPage, false)
+
+    property bool pressingFromKeyboard: false
+    function pressDefault(event) {
+        if (event.isAutoRepeat)
+            return
+        pressingFromKeyboard = true
+        pagerModel.press(pagerModel.currentPage)
+        pressingFromKeyboard = false
+    }
+
+    // Gives the focus, when the pager has it, to the first control of the page on screen.
+    function focusPage(fromKeyboard) {
+        const page = pages.itemAt(pagerModel.currentPage)
+        if (!page)
+            return
+        let target = page.nextItemInFocusChain(true)
+        let inside = false
+        for (let item = target; item; item = item.parent) {
+            if (item === page) {
+                inside = true
+                break
+            }
+        }
+        if (!inside)
+            return
+        if (root.activeFocus)
+            target.forceActiveFocus(fromKeyboard ? Qt.TabFocusReason : Qt.OtherFocusReason)
+    }
+    // The pager itself holds the focus (it has just been given it, or its control went with its page):
+    // the page on screen takes it.
+    // Checked again later: while the window gets its activation back the pager holds the focus for a moment
+    // before the control that had it.
+    onActiveFocusChanged: if (activeFocus) Qt.callLater(root.focusBarePage)
+    function focusBarePage() {
+        if (root.activeFocus && root.Window.activeFocusItem === root)
+            root.focusPage(false)
+    }
+
+    // Pages stand at fixed places (a Row would close up the hidden ones).
+    Item {
         id: strip
         objectName: "onboardingStrip"
         x: -pagerModel.currentPage * root.width
-        spacing: 0
+        width: pagerModel.stepCount * root.width
+        height: root.height
         Behavior on x {
-            NumberAnimation { duration: root.configuration.pageAnimationDuration * 1000; easing.type: Easing.InOutQuad }
+            NumberAnimation { id: slide; duration: root.configuration.pageAnimationDuration * 1000; easing.type: Easing.InOutQuad }
         }
 
         Repeater {
+            id: pages
             model: pagerModel.stepCount
             delegate: Item {
                 id: page
@@ -51,8 +103,10 @@ Item {
                 readonly property bool isCurrent: pagerModel.currentPage === index
 
                 objectName: "onboardingPage" + index
+                x: index * root.width
                 width: root.width
                 height: root.height
+                visible: isCurrent || slide.running
                 Onboarding.pageIsCurrent: isCurrent
 
                 Loader {

@@ -3,7 +3,7 @@ import QtQuick.Controls
 import Tovrani.Core
 
 // The prominent blue button: a blue gradient with a soft blue shadow; pressed it shrinks to 0.95 and
-// darkens. A disabled one is grey, at 0.8 opacity, and does neither.
+// darkens. A disabled one is grey, at 0.8 opacity, and does neither. Keyboard focus shows as a ring.
 Button {
     id: control
 
@@ -61,6 +61,10 @@ Button {
             color: "black"
             opacity: control.pressedAndEnabled ? 0.2 : 0
             Behavior on opacity { NumberAnimation { duration: 100; easing.type: Easing.InOutQuad } }
+        }
+        FocusRing {
+            active: control.visualFocus
+            targetRadius: 10
         }
     }
 }

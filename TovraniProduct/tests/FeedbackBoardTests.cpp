@@ -2,6 +2,7 @@
 #include "LoopbackHTTPServer.h"
 
 #include "Platform/Defaults/UserDefaults.h"
+#include "Platform/Log/LogSink.h"
 #include "TovraniCore/Navigation/DialogService.h"
 #include "TovraniProduct/Feedback/CreateFeedbackModel.h"
 #include "TovraniProduct/Feedback/FeedbackBoardModel.h"
@@ -94,7 +95,7 @@ TEST(FeedbackBoardTest, TheFilterListsPendingWithActiveAndRejectedNowhere)
     board->disappear();
 }
 
-TEST(FeedbackBoardTest, PendingTopicsArePolledWithGrowingWaitsUntilNoneRemain)
+TEST(FeedbackBoardTest, PendingTopicsArePolledEveryFiveSecondsUntilNoneRemain)
 {
     Board world;
     auto board = world.board();
@@ -110,15 +111,15 @@ TEST(FeedbackBoardTest, PendingTopicsArePolledWithGrowingWaitsUntilNoneRemain)
     world.clock.advance(Milliseconds(1));
     ASSERT_TRUE(world.waitForRequests(2)); // at 5 s
     ASSERT_TRUE(QTest::qWaitFor([&] { return world.clock.pendingCount() > 0; }, 10000));
-    world.clock.advance(Milliseconds(9999));
+    world.clock.advance(Milliseconds(4999));
     QCoreApplication::processEvents();
     EXPECT_EQ(world.listRequests(), 2);
     world.clock.advance(Milliseconds(1));
-    ASSERT_TRUE(world.waitForRequests(3)); // 10 s later
+    ASSERT_TRUE(world.waitForRequests(3)); // 5 s after the previous one finished
     // The next reply has nothing pending: polling ends.
     world.server.reply({200, topics({topic("p", "open")})});
     ASSERT_TRUE(QTest::qWaitFor([&] { return world.clock.pendingCount() > 0; }, 10000));
-    world.clock.advance(Milliseconds(20000));
+    world.clock.advance(Milliseconds(5000));
     ASSERT_TRUE(world.waitForRequests(4));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !board->isPolling(); }, 10000));
     world.clock.advance(Milliseconds(200000));
@@ -126,7 +127,7 @@ TEST(FeedbackBoardTest, PendingTopicsArePolledWithGrowingWaitsUntilNoneRemain)
     EXPECT_EQ(world.listRequests(), 4);
 }
 
-TEST(FeedbackBoardTest, APendingTopicIsPolledForAsLongAsItStaysPendingAtAMinuteAtMost)
+TEST(FeedbackBoardTest, APendingTopicIsPolledForAsLongAsItStaysPending)
 {
     Board world;
     auto board = world.board();
@@ -134,9 +135,9 @@ TEST(FeedbackBoardTest, APendingTopicIsPolledForAsLongAsItStaysPendingAtAMinuteA
     board->appear();
     ASSERT_TRUE(world.waitForRequests(1));
     ASSERT_TRUE(QTest::qWaitFor([&] { return board->isPolling(); }, 10000));
-    // Well past ten polls: the waits double from 5 s and stay at 60 s.
+    // Many polls on: the wait stays 5 s (it never grows).
     for (int poll = 0; poll < 14; ++poll) {
-        const qint64 delayMs = std::min<qint64>(5000LL << std::min(poll, 4), 60000);
+        const qint64 delayMs = 5000;
         world.server.reply({200, topics({topic("p", "pending", 5 + poll)})});
         ASSERT_TRUE(QTest::qWaitFor([&] { return world.clock.pendingCount() > 0; }, 10000)) << poll;
         world.clock.advance(Milliseconds(delayMs - 1));
@@ -150,7 +151,7 @@ TEST(FeedbackBoardTest, APendingTopicIsPolledForAsLongAsItStaysPendingAtAMinuteA
     // Once nothing is pending the run ends; a topic that becomes pending again starts a new one.
     world.server.reply({200, topics({topic("p", "open")})});
     ASSERT_TRUE(QTest::qWaitFor([&] { return world.clock.pendingCount() > 0; }, 10000));
-    world.clock.advance(Milliseconds(60000));
+    world.clock.advance(Milliseconds(5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !board->isPolling(); }, 10000));
     const int before = world.listRequests();
     world.server.reply({200, topics({topic("p", "pending")})});
@@ -166,14 +167,24 @@ TEST(FeedbackBoardTest, WithoutAFeedbackAddressTheBoardSaysSoAndSendsNothing)
     platform::UserDefaults defaults{QStringLiteral("com.tovrani.Lumaveil"), folder.path()};
     FakeClock clock;
     FeedbackManager manager{defaults, clock, [] { return QStringLiteral("DEVICE"); }};
+    platform::ScopedLogCapture log;
     FeedbackBoardModel board(manager, clock, std::nullopt, {}, {});
     EXPECT_FALSE(board.isAvailable());
     board.appear();
     board.refresh();
     EXPECT_EQ(board.listState(), QStringLiteral("unavailable"));
     EXPECT_FALSE(manager.isLoading());
-    EXPECT_TRUE(board.unavailableMessage().contains(QStringLiteral("TovraniKit.feedbackBaseURL")));
     board.disappear();
+    // The setting's name goes to the log, once however often the page is shown.
+    board.appear();
+    board.disappear();
+    FeedbackBoardModel again(manager, clock, std::nullopt, {}, {});
+    again.appear();
+    again.disappear();
+    int lines = 0;
+    for (const auto& record : log.records())
+        lines += record.message.contains(QStringLiteral("TovraniKit.feedbackBaseURL"));
+    EXPECT_EQ(lines, 1);
 }
 
 TEST(FeedbackBoardTest, LeavingThePageStopsPolling)

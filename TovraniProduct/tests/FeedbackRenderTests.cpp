@@ -130,7 +130,7 @@ TEST_F(FeedbackRenderTest, TheBoardListsTopicsAndOpensTheirDetailAboveADimmedPag
     Theme::shared()->setForcedDark(std::nullopt);
 }
 
-TEST_F(FeedbackRenderTest, WithoutABackendTheBoardSaysItIsNotSetUpAndCannotSubmit)
+TEST_F(FeedbackRenderTest, WithoutABackendTheBoardSaysItIsNotAvailableAndCannotSubmit)
 {
     for (const bool dark : {false, true}) {
         for (const QSize size : {QSize(1280, 800), QSize(640, 800)}) {
@@ -139,17 +139,17 @@ TEST_F(FeedbackRenderTest, WithoutABackendTheBoardSaysItIsNotSetUpAndCannotSubmi
             ASSERT_TRUE(QTest::qWaitFor([&] { return shown("feedbackUnavailable"); }, 5000));
             EXPECT_FALSE(shown("feedbackEmpty"));
             EXPECT_EQ(harness->find<QQuickItem>(QStringLiteral("feedbackUnavailableTitle"))->property("text").toString(),
-                QStringLiteral("Feedback is not set up on this installation"));
-            EXPECT_TRUE(harness->find<QQuickItem>(QStringLiteral("feedbackUnavailableMessage"))
-                            ->property("text")
-                            .toString()
-                            .contains(QStringLiteral("TovraniKit.feedbackBaseURL")));
+                QStringLiteral("The feedback board is not available in this build"));
+            // Nothing the user could act on: no setting name, no settings file.
+            const QString message = harness->find<QQuickItem>(QStringLiteral("feedbackUnavailableMessage"))->property("text").toString();
+            EXPECT_FALSE(message.contains(QStringLiteral("TovraniKit"))) << message.toStdString();
+            EXPECT_FALSE(message.contains(QStringLiteral(".plist"))) << message.toStdString();
             auto* submit = harness->find<QQuickItem>(QStringLiteral("feedbackSubmitButton"));
             ASSERT_TRUE(submit);
             EXPECT_FALSE(submit->isEnabled());
             auto* slot = harness->find<QQuickItem>(QStringLiteral("feedbackSubmitSlot"));
             EXPECT_EQ(QQmlProperty(slot, QStringLiteral("ToolTip.text"), qmlContext(slot)).read().toString(),
-                QStringLiteral("Feedback is not set up on this installation"));
+                QStringLiteral("The feedback board is not available in this build"));
             if (!dark && size.width() == 1280) {
                 // The disabled button explains itself under the pointer.
                 QQmlProperty tipShown(slot, QStringLiteral("ToolTip.visible"), qmlContext(slot));

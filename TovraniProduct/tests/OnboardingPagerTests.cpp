@@ -192,6 +192,51 @@ TEST_F(OnboardingPagerTest, OnlyTheCurrentPageIsCurrent)
     EXPECT_TRUE(item(QStringLiteral("reader1"))->property("current").toBool());
 }
 
+TEST_F(OnboardingPagerTest, ReturnPressesThePageButtonAndTheFocusMovesOntoEachNewPage)
+{
+    load(highlight("One") + ", OnboardingContentStep { isPrimaryButtonEnabled: view.gateOpen }, " + highlight("Three"),
+        "id: view; focus: true; property bool gateOpen: false; configuration: OnboardingViewConfiguration { pageAnimationDuration: 0.05 }");
+    QQuickWindow* window = harness->window();
+    // Keys go to the active window; other tests' windows share the display.
+    const auto active = [&] {
+        return QTest::qWaitFor(
+            [&] {
+                if (!window->isActive())
+                    window->requestActivate();
+                return window->isActive();
+            },
+            10000);
+    };
+    const auto key = [&](Qt::Key code, Qt::KeyboardModifiers modifiers = {}) {
+        ASSERT_TRUE(active());
+        QTest::keyClick(window, code, modifiers);
+    };
+    const auto focusedName = [&] { return window->activeFocusItem() ? window->activeFocusItem()->objectName() : QString(); };
+    ASSERT_TRUE(active());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focusedName() == QStringLiteral("onboardingButton0"); }, 5000)) << focusedName().toStdString();
+    // The page that is not on screen takes no part in Tab.
+    EXPECT_FALSE(item(QStringLiteral("onboardingPage2"))->isVisible());
+
+    key(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pager()->currentPage() == 1 && !item(QStringLiteral("onboardingPage0"))->isVisible(); }, 5000));
+    // A disabled button takes no focus and Return does nothing.
+    EXPECT_NE(focusedName(), QStringLiteral("onboardingButton1"));
+    key(Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pager()->currentPage(), 1);
+
+    item(QStringLiteral("pager"))->setProperty("gateOpen", true);
+    key(Qt::Key_Enter, Qt::KeypadModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pager()->currentPage() == 2 && focusedName() == QStringLiteral("onboardingButton2"); }, 5000))
+        << focusedName().toStdString();
+    EXPECT_TRUE(window->activeFocusItem()->property("visualFocus").toBool()) << "moved on by the keyboard, the focus shows";
+    EXPECT_EQ(completions(), 0);
+    key(Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return completions() == 1; }, 5000));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return completions() == 2; }, 5000)) << "the last button completes at each press";
+}
+
 TEST_F(OnboardingPagerTest, AMissingVideoFallsBackToTheViewThenTheGradient)
 {
     addResource(QStringLiteral("clip.mov"));

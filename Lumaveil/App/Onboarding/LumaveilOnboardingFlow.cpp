@@ -91,7 +91,7 @@ QStringList LumaveilOnboardingFlow::pages() const
 {
     if (interestSelectionOnly())
         return {QStringLiteral("styles")};
-    return {QStringLiteral("welcome"), QStringLiteral("styles"), QStringLiteral("browse")};
+    return {QStringLiteral("welcome"), QStringLiteral("styles"), QStringLiteral("browse"), QStringLiteral("lockScreen")};
 }
 
 QString LumaveilOnboardingFlow::completeButtonTitle() const

@@ -59,7 +59,7 @@ public:
     // Follows this manager's active flow from now on; null keeps the current one.
     void setOnboardingManager(QObject* manager);
     bool interestSelectionOnly() const;
-    // "welcome", "styles", "browse", in order.
+    // "welcome", "styles", "browse", "lockScreen", in order.
     QStringList pages() const;
     QString completeButtonTitle() const;
     tovrani::OnboardingViewConfiguration* pagerConfiguration() const { return m_configuration; }

@@ -8,6 +8,8 @@
 #include "Platform/System/SystemVersion.h"
 #include "TovraniFoundation/AppLogger.h"
 
+#include <QDir>
+
 namespace lumaveil {
 
 namespace {
@@ -93,6 +95,11 @@ bool SettingsViewModel::daemonConnected() const
 bool SettingsViewModel::forceLegacyAerials() const
 {
     return boolValue(m_suite, legacyKey, false);
+}
+
+QString SettingsViewModel::storeFolder() const
+{
+    return QDir::toNativeSeparators(platform::SystemRoot::fromEnvironment().rootPath());
 }
 
 bool SettingsViewModel::helperNeeded() const

@@ -1,6 +1,6 @@
 #pragma once
 // The Settings page: lock-screen support (switching it off takes the product's aerials out of the
-// system's wallpaper settings; no control for it shows, as no Linux lock screen plays lumaveils), and
+// system's wallpaper stores, kept under the system root; no Linux lock screen shows them), and
 // whether the helper card shows: support on, the legacy aerial path (an older system or legacy forced),
 // the helper not connected, and its systemd unit installed but not enabled, so that enabling it can help.
 #include "TovraniFoundation/Concurrency/Task.h"
@@ -29,6 +29,8 @@ class SettingsViewModel : public QObject {
     Q_PROPERTY(bool helperNeeded READ helperNeeded NOTIFY changed)
     Q_PROPERTY(bool isEnablingHelper READ isEnablingHelper NOTIFY changed)
     Q_PROPERTY(QString helperError READ helperError NOTIFY changed)
+    // The folder that holds the system wallpaper stores (the system root).
+    Q_PROPERTY(QString storeFolder READ storeFolder CONSTANT)
 
 public:
     struct Services {
@@ -56,6 +58,7 @@ public:
     // The last failed enabling's message, for the card; empty after a success or before any attempt.
     QString helperError() const { return m_helperError; }
     platform::ServiceStatus helperStatus() const { return m_helperStatus; }
+    QString storeFolder() const;
 
     // The helper card's button: enables the helper's units, then reads their state again. Not awaited;
     // a failure is logged and shown on the card.

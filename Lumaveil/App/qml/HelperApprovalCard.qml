@@ -3,8 +3,8 @@ import QtQuick.Controls
 import Tovrani.Core
 import Lumaveil.App
 
-// The helper's systemd service waits to be enabled: what it is, and the button that asks systemd to
-// enable it (polkit asks for the permission).
+// The helper's systemd service waits to be enabled: why it runs as root, and the button that asks
+// systemd to enable it (polkit asks for the permission).
 Item {
     id: root
     objectName: "helperApprovalCard"
@@ -14,22 +14,23 @@ Item {
     signal enableHelper()
 
     implicitWidth: 357 + 24
-    implicitHeight: 272 + 16
+    // At least 272 high; the explanation wraps to whatever height it needs.
+    implicitHeight: Math.max(272, preview.height + texts.height + button.height + 24) + 16
 
     SettingsGroupBox {
         anchors.fill: parent
         Column {
             width: 357
-            height: 272
+            height: root.implicitHeight - 16
             spacing: 8
             LoginItemPreview {
+                id: preview
                 anchors.horizontalCenter: parent.horizontalCenter
-                height: 272 - 8 - texts.height - button.height - 16
+                height: Math.max(136, 272 - 8 - texts.height - button.height - 16)
             }
             Column {
                 id: texts
                 width: parent.width
-                height: 80
                 spacing: 8
                 Text {
                     width: parent.width
@@ -46,7 +47,7 @@ Item {
                     wrapMode: Text.Wrap
                     objectName: "helperApprovalMessage"
                     text: root.errorText.length > 0 ? root.errorText
-                                                    : qsTr("The helper runs as the systemd service com.tovrani.LumaveilDaemon. Enabling it asks for permission through polkit.")
+                                                    : qsTr("Lumaveil's helper runs as root to repair file permissions in the system aerial store and to restart the aerial asset service. It is the systemd service com.tovrani.LumaveilDaemon; enabling it asks for permission through polkit.")
                     font.pixelSize: 13
                     color: root.errorText.length > 0 ? Theme.redColor : Theme.secondaryLabelColor
                 }

@@ -2,7 +2,7 @@ import QtQuick
 import Tovrani.Product
 import Lumaveil.App
 
-// The first-run flow on the product shell's pager: welcome, styles and browse, or the styles
+// The first-run flow on the product shell's pager: welcome, styles, browse and lock screen, or the styles
 // page alone when only interests are missing. complete() is the last button's press.
 OnboardingView {
     id: root
@@ -16,7 +16,7 @@ OnboardingView {
     appIcon: AboutWindowController.appIconURL
     completeButtonTitle: flow.completeButtonTitle
     configuration: flow.pagerConfiguration
-    steps: flow.interestSelectionOnly ? [stylesStep] : [welcomeStep, stylesStep, browseStep]
+    steps: flow.interestSelectionOnly ? [stylesStep] : [welcomeStep, stylesStep, browseStep, lockScreenStep]
 
     OnboardingContentStep {
         id: welcomeStep
@@ -40,6 +40,12 @@ OnboardingView {
         primaryButtonTitle: "Continue"
         contentView: Component {
             OnboardingBrowsePage {}
+        }
+    }
+    OnboardingContentStep {
+        id: lockScreenStep
+        contentView: Component {
+            OnboardingLockScreenPage {}
         }
     }
 }

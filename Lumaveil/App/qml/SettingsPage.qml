@@ -4,8 +4,8 @@ import Tovrani.Core
 import Lumaveil.UI
 import Lumaveil.App
 
-// Settings: the helper card when the helper's systemd unit waits to be enabled, blocked tags and the
-// style interests, in one column of at most 680 points.
+// Settings: lock-screen support, the helper card when the helper's systemd unit waits to be enabled,
+// blocked tags and the style interests, in one column of at most 680 points.
 NavigationScrollView {
     id: root
     objectName: "settingsPage"
@@ -38,6 +38,114 @@ NavigationScrollView {
                 font.weight: Font.DemiBold
                 color: Theme.labelColor
             }
+            SettingsGroupBox {
+                objectName: "lockScreenGroup"
+                width: parent.width
+                Column {
+                    width: parent.width
+                    spacing: 8
+                    Item {
+                        width: parent.width
+                        height: lockSwitch.implicitHeight
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: qsTr("Enable Lock Screen Support")
+                            font.pixelSize: 13
+                            color: Theme.labelColor
+                        }
+                        SettingsSwitch {
+                            id: lockSwitch
+                            objectName: "lockScreenSwitch"
+                            anchors.right: parent.right
+                            checked: settings.enableAerialCreation
+                            onToggled: settings.enableAerialCreation = checked
+                            Accessible.name: qsTr("Enable Lock Screen Support")
+                        }
+                    }
+                    Rectangle {
+                        visible: settings.enableAerialCreation
+                        width: parent.width
+                        height: 1
+                        color: Theme.separatorColor
+                    }
+                    Item {
+                        objectName: "customWallpapersRow"
+                        visible: settings.enableAerialCreation
+                        width: parent.width
+                        height: 28
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: qsTr("Custom System Wallpapers")
+                            font.pixelSize: 13
+                            color: Theme.labelColor
+                        }
+                        AbstractButton {
+                            id: infoButton
+                            objectName: "customWallpapersInfo"
+                            anchors.right: parent.right
+                            anchors.verticalCenter: parent.verticalCenter
+                            focusPolicy: Qt.StrongFocus
+                            padding: 2
+                            Accessible.name: qsTr("About Custom System Wallpapers")
+                            contentItem: Row {
+                                spacing: 4
+                                Text { text: qsTr("Enabled"); font.pixelSize: 12; color: Theme.secondaryLabelColor; anchors.verticalCenter: parent.verticalCenter }
+                                Icon { name: "questionmark.circle"; size: 14; color: Theme.secondaryLabelColor; anchors.verticalCenter: parent.verticalCenter }
+                            }
+                            background: FocusRing {
+                                active: infoButton.visualFocus
+                                offset: 1
+                                targetRadius: 4
+                            }
+                            Keys.onReturnPressed: clicked()
+                            Keys.onEnterPressed: clicked()
+                            // A press on the button itself while the popover is open closes it; the popover's
+                            // close on a press outside leaves the button alone, so it does not reopen.
+                            onClicked: info.visible ? info.close() : info.open()
+                        }
+                        Popup {
+                            id: info
+                            objectName: "customWallpapersPopover"
+                            x: infoButton.x - width - 8
+                            y: (parent.height - height) / 2
+                            width: 300
+                            padding: 16
+                            closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
+                            // Takes the focus while open, so that Escape reaches it; the button has it back after.
+                            focus: true
+                            onClosed: if (infoButton.visible) infoButton.forceActiveFocus(Qt.OtherFocusReason)
+                            background: Rectangle {
+                                radius: 8
+                                color: Theme.isDark, Theme.materialColor(6)
+                                border.color: Theme.separatorColor
+                            }
+                            contentItem: Column {
+                                spacing: 8
+                                Text { text: qsTr("Custom System Wallpapers"); font.pixelSize: 13; font.weight: Font.DemiBold; color: Theme.labelColor }
+                                Text {
+                                    objectName: "customWallpapersPopoverText"
+                                    width: 300 - 32
+                                    wrapMode: Text.Wrap
+                                    text: qsTr("Lumaveil keeps your wallpapers' videos, in their formats, in its own folder (%1). No Linux lock screen shows them. To remove them, turn off Lock Screen Support above.").arg(settings.storeFolder)
+                                    font.pixelSize: 13
+                                    color: Theme.labelColor
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+            Text {
+                objectName: "lockScreenExplanation"
+                x: 4
+                width: parent.width - 8
+                wrapMode: Text.Wrap
+                text: qsTr("On: Lumaveil keeps your wallpapers' videos, in their formats, in its own folder; no Linux lock screen shows them.") + "\n\n"
+                    + qsTr("Off: a still frame of the playing wallpaper becomes the desktop picture.")
+                font.pixelSize: 11
+                color: Theme.secondaryLabelColor
+            }
+            Item { width: 1; height: 8 }
             HelperApprovalCard {
                 visible: settings.helperNeeded
                 anchors.horizontalCenter: parent.horizontalCenter

@@ -56,7 +56,7 @@ struct OnboardingFlowModelTest : ::testing::Test {
 TEST_F(OnboardingFlowModelTest, TheActiveFlowChoosesThePagesAndTheLastButtonsTitle)
 {
     LumaveilOnboardingFlow flow(services());
-    const QStringList firstRun{"welcome", "styles", "browse"};
+    const QStringList firstRun{"welcome", "styles", "browse", "lockScreen"};
     ASSERT_EQ(manager.activeFlow(), Flow::firstRun);
     EXPECT_EQ(flow.pages(), firstRun);
     EXPECT_EQ(flow.completeButtonTitle(), QStringLiteral("Start Using Lumaveil"));
@@ -248,13 +248,13 @@ struct OnboardingOverlayTest : ::testing::Test {
 
 } // namespace
 
-TEST_F(OnboardingOverlayTest, TheFirstRunGoesThroughItsThreeButtonsAndCompletesOnce)
+TEST_F(OnboardingOverlayTest, TheFirstRunGoesThroughItsFourButtonsAndCompletesOnce)
 {
     recordAnalytics();
     startServices();
     ASSERT_EQ(services->onboardingManager().activeFlow(), Flow::firstRun);
     showOverlay();
-    EXPECT_EQ(pager()->stepCount(), 3);
+    EXPECT_EQ(pager()->stepCount(), 4);
     EXPECT_EQ(buttonTitle(0), QStringLiteral("Get Started"));
     clickButton(0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return pager()->currentPage() == 1; }, 5000));
@@ -292,10 +292,13 @@ TEST_F(OnboardingOverlayTest, TheFirstRunGoesThroughItsThreeButtonsAndCompletesO
     ASSERT_TRUE(QTest::qWaitFor([&] { return buttonEnabled(1); }, 5000)) << profile->published.size();
     clickButton(1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return pager()->currentPage() == 2; }, 5000));
-    EXPECT_EQ(buttonTitle(2), QStringLiteral("Start Using Lumaveil"));
+    EXPECT_EQ(buttonTitle(2), QStringLiteral("Continue"));
+    clickButton(2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pager()->currentPage() == 3; }, 5000));
+    EXPECT_EQ(buttonTitle(3), QStringLiteral("Start Using Lumaveil"));
 
     const int eventsBefore = pendingAnalytics();
-    clickButton(2);
+    clickButton(3);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !navigation->showOnboarding(); }, 5000));
     EXPECT_EQ(completions, 1);
     EXPECT_EQ(settings.onboardingCompleted().value(), 3);
@@ -344,7 +347,7 @@ TEST(OnboardingRender, EachPageInTheOverlayFitsTheWindow)
     OnboardingManager manager(settings);
     AppNavigationModel navigation(router, manager, suite, {});
     const QString folder = qEnvironmentVariable("LUMAVEIL_RENDER_OUTPUT");
-    const char* pages[] = {"welcome", "styles", "browse"};
+    const char* pages[] = {"welcome", "styles", "browse", "lockScreen"};
     for (const bool dark : {false, true}) {
         for (const QSize size : {QSize(1280, 800), QSize(980, 612), QSize(760, 460)}) {
             tovrani::Theme::shared()->setForcedDark(dark);
@@ -364,7 +367,7 @@ TEST(OnboardingRender, EachPageInTheOverlayFitsTheWindow)
             auto* pager = view->property("pager").value<tovrani::OnboardingPager*>();
             auto* flow = view->property("flow").value<LumaveilOnboardingFlow*>();
             QQuickItem* strip = harness.find<QQuickItem>(QStringLiteral("onboardingStrip"));
-            for (int page = 0; page < 3; ++page) {
+            for (int page = 0; page < 4; ++page) {
                 if (page == 1 && flow->selectionCount() == 0) {
                     for (const char* id : {"nature", "sci-fi", "cute"})
                         flow->toggle(QString::fromLatin1(id));
@@ -375,12 +378,30 @@ TEST(OnboardingRender, EachPageInTheOverlayFitsTheWindow)
                 }
                 ASSERT_TRUE(QTest::qWaitFor([&] { return qFuzzyCompare(strip->x() + 1, -page * 510.0 + 1); }, 5000));
                 const QString button = QStringLiteral("onboardingButton%1").arg(page);
-                EXPECT_TRUE(tovrani::QuickHarness::isShown(harness.find<QQuickItem>(button))) << pages[page];
+                QQuickItem* buttonItem = harness.find<QQuickItem>(button);
+                EXPECT_TRUE(tovrani::QuickHarness::isShown(buttonItem)) << pages[page];
+                // The page's texts end above its button, however many lines they take.
+                QQuickItem* subtitle = tovrani::QuickHarness::findItem(
+                    harness.find<QQuickItem>(QStringLiteral("onboardingPage%1").arg(page)), QStringLiteral("onboardingPageSubtitle"));
+                ASSERT_NE(subtitle, nullptr) << pages[page];
+                EXPECT_LE(subtitle->mapToItem(buttonItem, QPointF(0, subtitle->height())).y(), 0) << pages[page];
+                if (page == 1 && !folder.isEmpty()) {
+                    // The keyboard's ring on a selected chip and on "Select all".
+                    for (const char* name : {"styleChip_nature", "styleBulkButton"}) {
+                        harness.window()->requestActivate();
+                        QQuickItem* control = harness.find<QQuickItem>(QString::fromLatin1(name));
+                        control->forceActiveFocus(Qt::TabFocusReason);
+                        if (QTest::qWaitFor([&] { return control->property("visualFocus").toBool(); }, 5000))
+                            harness.grab().save(QStringLiteral("%1/onboarding-focus-%2-%3-%4.png")
+                                                    .arg(folder, QString::fromLatin1(name), dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                                                    .arg(size.width()));
+                    }
+                }
                 if (!folder.isEmpty())
                     harness.grab().save(QStringLiteral("%1/onboarding-%2-%3-%4.png")
                                             .arg(folder, QString::fromLatin1(pages[page]), dark ? QStringLiteral("dark") : QStringLiteral("light"))
                                             .arg(size.width()));
-                if (page < 2)
+                if (page < 3)
                     pager->press(page);
             }
         }

@@ -8,6 +8,9 @@
 
 #include <QQmlProperty>
 
+#include <functional>
+#include <memory>
+
 #include <gtest/gtest.h>
 
 using namespace lumaveil;
@@ -17,8 +20,38 @@ using windowtest::isShown;
 
 namespace {
 
+// Whether a key's press and release both reached the window while it was active (buttons act on the
+// release).
+struct KeyArrival : QObject {
+    QQuickWindow* window;
+    int pressesActive = 0;
+    int releasesActive = 0;
+    int keys = 0;
+    explicit KeyArrival(QQuickWindow* w) : window(w) { window->installEventFilter(this); }
+    ~KeyArrival() override { window->removeEventFilter(this); }
+    // Modifiers arrive as keys of their own.
+    bool arrivedActive() const { return keys >= 2 && pressesActive + releasesActive == keys; }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+            return false;
+        ++keys;
+        const bool active = window->isActive();
+        (event->type() == QEvent::KeyPress ? pressesActive : releasesActive) += active ? 1 : 0;
+        return false;
+    }
+};
+
 struct OnboardingWindow {
     QQuickWindow* window = nullptr;
+    // Times the window lost or regained the activation: focus given back on activation is not the
+    // keyboard's, so its ring rightly goes.
+    std::shared_ptr<int> activationChanges = std::make_shared<int>(0);
+
+    void watchActivation() const
+    {
+        QObject::connect(window, &QWindow::activeChanged, window, [changes = activationChanges] { ++*changes; });
+    }
 
     QQuickItem* item(const QString& name) const { return findItem(window, name); }
     tovrani::OnboardingPager* pager() const
@@ -43,6 +76,83 @@ struct OnboardingWindow {
         QTest::mouseClick(window, Qt::LeftButton, {}, target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
         return true;
     }
+    // Keys go to the active window; other tests' windows share the display and may take the activation
+    // at any moment. A key sent while the window was not active is sent again; `done` says it arrived.
+    bool press(int key, Qt::KeyboardModifiers modifiers, const std::function<bool()>& done) const
+    {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (!windowtest::waitUntil([&] {
+                    if (!window->isActive())
+                        window->requestActivate();
+                    return window->isActive();
+                }))
+                continue;
+            KeyArrival arrival(window);
+            QTest::keyClick(window, Qt::Key(key), modifiers);
+            // A key that found the window inactive went nowhere: send it again.
+            if (!arrival.arrivedActive())
+                continue;
+            // The focus is only there while the window is active.
+            if (windowtest::waitUntil(
+                    [&] {
+                        if (!window->isActive())
+                            window->requestActivate();
+                        return window->isActive() && done();
+                    },
+                    10000))
+                return true;
+            ADD_FAILURE() << "after the key the focus is on " << (focused() ? focused()->metaObject()->className() : "nothing") << " "
+                          << (focused() ? focused()->objectName().toStdString() : "") << ", window active " << window->isActive();
+            return false;
+        }
+        ADD_FAILURE() << "the key never reached the active window";
+        return false;
+    }
+    QQuickItem* focused() const { return window->activeFocusItem(); }
+    // Waits for a state of the focus, asking for the activation again whenever another window took it.
+    bool waitForFocus(const std::function<bool()>& condition) const
+    {
+        return windowtest::waitUntil([&] {
+            if (!window->isActive())
+                window->requestActivate();
+            return window->isActive() && condition();
+        });
+    }
+    bool focusInCard() const
+    {
+        QQuickItem* card = item(QStringLiteral("onboardingFit"));
+        return card && focused() && (focused() == card || card->isAncestorOf(focused()));
+    }
+    // The keyboard's ring of the focused control shows.
+    bool ringShown() const
+    {
+        QQuickItem* ring = focused() ? findItem(focused(), QStringLiteral("focusRing")) : nullptr;
+        return ring && ring->isVisible() && ring->opacity() > 0;
+    }
+    // Tabs (forward or back) until `target` has the focus; every stop stays inside the card, on the page
+    // on screen, with its ring.
+    bool tabTo(QQuickItem* target, int page, bool forward = true) const
+    {
+        QQuickItem* pageItem = item(QStringLiteral("onboardingPage%1").arg(page));
+        for (int step = 0; step < 16 && focused() != target; ++step) {
+            QQuickItem* before = focused();
+            const int changes = *activationChanges;
+            if (!press(forward ? Qt::Key_Tab : Qt::Key_Backtab, forward ? Qt::NoModifier : Qt::ShiftModifier,
+                    [&] { return focused() != before || ringShown(); }))
+                return false;
+            const bool undisturbed = changes == *activationChanges;
+            if (!focusInCard() || !pageItem->isAncestorOf(focused()) || (undisturbed && !ringShown())) {
+                ADD_FAILURE() << "Tab stopped on " << (focused() ? focused()->objectName().toStdString() : "nothing");
+                return false;
+            }
+        }
+        return focused() == target;
+    }
+    bool waitForPage(int page) const
+    {
+        QQuickItem* strip = item(QStringLiteral("onboardingStrip"));
+        return windowtest::waitUntil([&] { return pager()->currentPage() == page && qFuzzyCompare(strip->x() + 1, -page * 510.0 + 1); });
+    }
     bool clickChip(const char* id, int page) const { return click(item(QStringLiteral("styleChip_") + QString::fromLatin1(id)), page); }
     bool chipSelected(const char* id) const { return item(QStringLiteral("styleChip_") + QString::fromLatin1(id))->property("selected").toBool(); }
 
@@ -63,14 +173,14 @@ struct OnboardingWindow {
 
 } // namespace
 
-TEST(OnboardingWindow, AFreshUserGoesThroughThreePagesWithThreeStylesAndNeverSeesThemAgain)
+TEST(OnboardingWindow, AFreshUserGoesThroughFourPagesWithThreeStylesAndNeverSeesThemAgain)
 {
     AppWorld world;
     ASSERT_TRUE(world.onboarding->showOnboarding());
     OnboardingWindow w{world.launch()};
     ASSERT_TRUE(windowtest::waitUntil([&] { return isShown(w.item(QStringLiteral("onboardingFlow"))); }));
     ASSERT_NE(w.pager(), nullptr);
-    EXPECT_EQ(w.pager()->stepCount(), 3);
+    EXPECT_EQ(w.pager()->stepCount(), 4);
     EXPECT_EQ(w.buttonTitle(0), QStringLiteral("Get Started"));
     EXPECT_FALSE(OnboardingWindow::hasBack(w.item(QStringLiteral("onboardingFlow"))));
     QQuickItem* subtitle = findItem(w.item(QStringLiteral("onboardingWelcomePage")), QStringLiteral("onboardingPageSubtitle"));
@@ -101,11 +211,23 @@ TEST(OnboardingWindow, AFreshUserGoesThroughThreePagesWithThreeStylesAndNeverSee
 
     ASSERT_TRUE(w.click(w.button(1), 1));
     ASSERT_TRUE(windowtest::waitUntil([&] { return w.pager()->currentPage() == 2; }));
-    EXPECT_EQ(w.buttonTitle(2), QStringLiteral("Start Using Lumaveil"));
+    EXPECT_EQ(w.buttonTitle(2), QStringLiteral("Continue"));
     EXPECT_FALSE(OnboardingWindow::hasBack(w.item(QStringLiteral("onboardingFlow"))));
+    ASSERT_TRUE(w.click(w.button(2), 2));
+    ASSERT_TRUE(windowtest::waitUntil([&] { return w.pager()->currentPage() == 3; }));
+    EXPECT_EQ(w.buttonTitle(3), QStringLiteral("Start Using Lumaveil"));
+    // The lock-screen page says what the setting does here, not what it does on another system.
+    QQuickItem* lockScreen = w.item(QStringLiteral("onboardingLockScreenPage"));
+    ASSERT_NE(lockScreen, nullptr);
+    EXPECT_TRUE(isShown(findItem(lockScreen, QStringLiteral("onboardingLockScreenMock"))));
+    EXPECT_EQ(findItem(lockScreen, QStringLiteral("onboardingPageTitle"))->property("text").toString(), QStringLiteral("Lock Screen support"));
+    const QString lockText = findItem(lockScreen, QStringLiteral("onboardingPageSubtitle"))->property("text").toString();
+    for (const char* words : {"no Linux lock screen shows them", "its own folder", "still frame", "desktop picture"})
+        EXPECT_TRUE(lockText.contains(QString::fromLatin1(words))) << words << ": " << lockText.toStdString();
+    EXPECT_FALSE(lockText.contains(QStringLiteral("Mac")));
     EXPECT_EQ(world.completedOnboardings, 0);
 
-    ASSERT_TRUE(w.click(w.button(2), 2));
+    ASSERT_TRUE(w.click(w.button(3), 3));
     ASSERT_TRUE(windowtest::waitUntil([&] { return w.item(QStringLiteral("onboardingFlow")) == nullptr; }));
     EXPECT_EQ(world.completedOnboardings, 1);
     EXPECT_EQ(world.settings->onboardingCompleted().value(), 3);
@@ -120,6 +242,76 @@ TEST(OnboardingWindow, AFreshUserGoesThroughThreePagesWithThreeStylesAndNeverSee
     ASSERT_TRUE(windowtest::waitUntil([&] { return isShown(findItem(again, QStringLiteral("discover"))); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(findItem(again, QStringLiteral("onboardingFlow")), nullptr);
+}
+
+TEST(OnboardingWindow, TheKeyboardAloneFinishesOnboardingAndNeverReachesThePageBehind)
+{
+    AppWorld world;
+    OnboardingWindow w{world.launch()};
+    ASSERT_TRUE(windowtest::waitUntil([&] { return isShown(w.item(QStringLiteral("onboardingFlow"))); }));
+    w.watchActivation();
+    AppNavigationModel* navigation = world.delegate->shell()->navigation();
+    ASSERT_TRUE(navigation->showSidebar());
+    ASSERT_TRUE(w.waitForPage(0));
+    // The card has the focus as soon as it shows.
+    ASSERT_TRUE(w.waitForFocus([&] { return w.focusInCard(); }));
+
+    // Welcome: its button is the only control; Tab and Shift+Tab stay on it, with the ring. Escape does
+    // nothing on a card without a close button, and Space on the page behind never runs.
+    QQuickItem* getStarted = w.button(0);
+    ASSERT_TRUE(w.tabTo(getStarted, 0));
+    int changes = *w.activationChanges;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(w.press(Qt::Key_Tab, Qt::NoModifier, [&] { return w.focused() == getStarted; }));
+        ASSERT_TRUE(w.press(Qt::Key_Backtab, Qt::ShiftModifier, [&] { return w.focused() == getStarted; }));
+    }
+    EXPECT_TRUE(w.ringShown() || changes != *w.activationChanges);
+    ASSERT_TRUE(w.press(Qt::Key_Escape, Qt::NoModifier, [&] { return w.focusInCard(); }));
+    EXPECT_EQ(w.pager()->currentPage(), 0);
+    EXPECT_EQ(world.completedOnboardings, 0);
+    ASSERT_TRUE(w.press(Qt::Key_Return, Qt::NoModifier, [&] { return w.pager()->currentPage() == 1; }));
+    ASSERT_TRUE(w.waitForPage(1));
+
+    // Styles: the focus moves onto the page; Space and Return choose chips, Tab walks the chips, "Select
+    // all" and (once enabled) "Continue", and wraps round without leaving the card.
+    ASSERT_TRUE(w.waitForFocus([&] { return w.focusInCard() && w.item(QStringLiteral("onboardingPage1"))->isAncestorOf(w.focused()); }));
+    QQuickItem* nature = w.item(QStringLiteral("styleChip_nature"));
+    ASSERT_TRUE(w.tabTo(nature, 1));
+    ASSERT_TRUE(w.press(Qt::Key_Space, Qt::NoModifier, [&] { return w.chipSelected("nature"); }));
+    QQuickItem* cute = w.item(QStringLiteral("styleChip_cute"));
+    ASSERT_TRUE(w.tabTo(cute, 1));
+    ASSERT_TRUE(w.press(Qt::Key_Return, Qt::NoModifier, [&] { return w.chipSelected("cute"); }));
+    EXPECT_EQ(w.pager()->currentPage(), 1) << "Return on a chip chooses the chip";
+    ASSERT_TRUE(w.press(Qt::Key_Space, Qt::NoModifier, [&] { return !w.chipSelected("cute"); }));
+    ASSERT_TRUE(w.press(Qt::Key_Space, Qt::NoModifier, [&] { return w.chipSelected("cute"); }));
+    QQuickItem* bulk = w.item(QStringLiteral("styleBulkButton"));
+    ASSERT_TRUE(w.tabTo(bulk, 1));
+    ASSERT_FALSE(w.button(1)->isEnabled());
+    // Past the disabled "Continue" the focus wraps to the first chip.
+    QQuickItem* firstChip = w.item(QStringLiteral("styleChip_abstract"));
+    ASSERT_NE(firstChip, nullptr);
+    ASSERT_TRUE(w.press(Qt::Key_Tab, Qt::NoModifier, [&] { return w.focused() == firstChip; }));
+    ASSERT_TRUE(w.press(Qt::Key_Backtab, Qt::ShiftModifier, [&] { return w.focused() == bulk; }));
+    ASSERT_TRUE(w.tabTo(w.item(QStringLiteral("styleChip_sci-fi")), 1));
+    ASSERT_TRUE(w.press(Qt::Key_Space, Qt::NoModifier, [&] { return w.chipSelected("sci-fi"); }));
+    ASSERT_TRUE(windowtest::waitUntil([&] { return w.button(1)->isEnabled(); }));
+    ASSERT_TRUE(w.tabTo(w.button(1), 1));
+    changes = *w.activationChanges;
+    ASSERT_TRUE(w.press(Qt::Key_Space, Qt::NoModifier, [&] { return w.pager()->currentPage() == 2; }));
+    ASSERT_TRUE(w.waitForPage(2));
+
+    // Browse and lock screen: Return presses the page's button from wherever the focus is in the card.
+    ASSERT_TRUE(w.waitForFocus([&] { return w.focused() == w.button(2); }));
+    EXPECT_TRUE(w.ringShown() || changes != *w.activationChanges) << "a keyboard press carries the visible focus onto the next page";
+    ASSERT_TRUE(w.press(Qt::Key_Enter, Qt::KeypadModifier, [&] { return w.pager()->currentPage() == 3; }));
+    ASSERT_TRUE(w.waitForPage(3));
+    ASSERT_TRUE(w.waitForFocus([&] { return w.focused() == w.button(3); }));
+    EXPECT_TRUE(navigation->showSidebar()) << "no key reached the page behind";
+    ASSERT_TRUE(w.press(Qt::Key_Return, Qt::NoModifier, [&] { return world.completedOnboardings == 1; }));
+    ASSERT_TRUE(windowtest::waitUntil([&] { return w.item(QStringLiteral("onboardingFlow")) == nullptr; }));
+    EXPECT_EQ(world.completedOnboardings, 1);
+    EXPECT_EQ(world.settings->onboardingCompleted().value(), 3);
+    EXPECT_TRUE(navigation->showSidebar());
 }
 
 TEST(OnboardingWindow, MissingInterestsAloneShowTheStylesPageWithSaveStyles)

@@ -132,7 +132,7 @@ TEST(RootOnboarding, AFirstRunShowsTheOverlayUntilItIsCompleted)
     EXPECT_TRUE(findItem(window, QStringLiteral("cardPromotionInteractionShield"))->isVisible());
 
     QSignalSpy changes(&navigation, &AppNavigationModel::showOnboardingChanged);
-    // Through the three pages; the styles page's button waits for three styles. Each press waits for the
+    // Through the four pages; the styles page's button waits for three styles. Each press waits for the
     // card to have grown in and the page strip to stand on the page.
     const auto press = [&](const QString& name, int page) {
         QQuickItem* target = findItem(window, name);
@@ -147,7 +147,7 @@ TEST(RootOnboarding, AFirstRunShowsTheOverlayUntilItIsCompleted)
     press(QStringLiteral("onboardingButton0"), 0);
     for (const char* chip : {"styleChip_nature", "styleChip_cute", "styleChip_sci-fi"})
         press(QString::fromLatin1(chip), 1);
-    for (int page = 1; page < 3; ++page)
+    for (int page = 1; page < 4; ++page)
         press(QStringLiteral("onboardingButton%1").arg(page), page);
     ASSERT_TRUE(windowtest::waitUntil([&] { return world.completedOnboardings == 1; })) << "world.completedOnboardings";
     EXPECT_EQ(world.settings->onboardingCompleted().value(), 3);

@@ -1,8 +1,11 @@
 // The Settings page in a window: tag entry by Return and "+", removing chips, the blocking switch and
-// its explanation, the helper card, and the style chips with their help texts.
+// its explanation, lock-screen support with its popover, the helper card, and the style chips with their help texts.
 #include "AppTestSupport.h"
 
+#include "Lumaveil/Playback/SharedSettings.h"
 #include "Lumaveil/Store/MainSettings.h"
+#include "Platform/Defaults/UserDefaults.h"
+#include "Platform/System/SystemRoot.h"
 #include "Testing/QuickTest.h"
 #include "TovraniCore/Theme/Theme.h"
 
@@ -165,15 +168,60 @@ TEST_F(SettingsQuickTest, TagsAreAddedByReturnAndPlusAndRemovedByTheirChips)
     EXPECT_TRUE(shown(QStringLiteral("blockedTagsExplanation")));
 }
 
-TEST_F(SettingsQuickTest, NoLockScreenControlShowsAndTheHelperCardEnablesTheHelper)
+TEST_F(SettingsQuickTest, TheLockScreenSwitchWritesTheSharedSettingAndSaysWhatItDoesHere)
 {
+    const platform::DefaultsKey<bool>& enabled = SharedSettings::enableAerialCreation();
+    SharedSettings::suite().removeValue(QStringLiteral("enableAerialCreation"));
     showPage();
-    // No Linux lock screen plays lumaveils: the page offers nothing for it, and without a service manager
-    // to ask the helper card stays out.
-    for (const char* name : {"lockScreenGroup", "lockScreenSwitch", "customWallpapersRow", "lockScreenExplanation"})
-        EXPECT_EQ(item(QString::fromLatin1(name)), nullptr) << name;
-    EXPECT_FALSE(shown(QStringLiteral("helperApprovalCard")));
+    QObject* popover = harness->find<QObject>(QStringLiteral("customWallpapersPopover"));
+    ASSERT_NE(popover, nullptr);
+    // On by default, with the status row.
+    EXPECT_TRUE(item(QStringLiteral("lockScreenSwitch"))->property("checked").toBool());
+    EXPECT_TRUE(shown(QStringLiteral("customWallpapersRow")));
+    const QString explanation = item(QStringLiteral("lockScreenExplanation"))->property("text").toString();
+    for (const char* words : {"in their formats, in its own folder", "no Linux lock screen shows them", "still frame", "desktop picture"})
+        EXPECT_TRUE(explanation.contains(QString::fromLatin1(words))) << words << ": " << explanation.toStdString();
+    for (const char* words : {"Mac", "System Settings", "reboot"})
+        EXPECT_FALSE(explanation.contains(QString::fromLatin1(words), Qt::CaseInsensitive)) << words;
 
+    // The information button opens and closes the popover with the pointer; its text names our folder.
+    const auto isOpen = [&] { return popover->property("visible").toBool(); };
+    click(QStringLiteral("customWallpapersInfo"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popover->property("opened").toBool(); }, 5000));
+    EXPECT_DOUBLE_EQ(popover->property("width").toDouble(), 300);
+    const QString info = item(QStringLiteral("customWallpapersPopoverText"))->property("text").toString();
+    EXPECT_TRUE(info.contains(platform::SystemRoot::fromEnvironment().rootPath())) << info.toStdString();
+    EXPECT_TRUE(info.contains(QStringLiteral("No Linux lock screen shows them"))) << info.toStdString();
+    EXPECT_FALSE(info.contains(QStringLiteral("System Settings"))) << info.toStdString();
+    click(QStringLiteral("customWallpapersInfo"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !isOpen(); }, 5000)) << "a second press closes it";
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(isOpen());
+
+    // From the keyboard: the button has the focus, Return opens the popover and Escape closes it.
+    ASSERT_TRUE(activate());
+    item(QStringLiteral("customWallpapersInfo"))->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(harness->window(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popover->property("opened").toBool(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popover->property("activeFocus").toBool(); }, 5000));
+    QTest::keyClick(harness->window(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !isOpen(); }, 5000));
+
+    // The switch writes the key where the agent reads it; off hides the status row.
+    click(QStringLiteral("lockScreenSwitch"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !enabled.value(); }, 5000));
+    EXPECT_EQ(SharedSettings::suite().value(QStringLiteral("enableAerialCreation")), QVariant(false));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown(QStringLiteral("customWallpapersRow")); }, 5000));
+    EXPECT_TRUE(shown(QStringLiteral("lockScreenExplanation")));
+    click(QStringLiteral("lockScreenSwitch"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return enabled.value() && shown(QStringLiteral("customWallpapersRow")); }, 5000));
+    // A write from elsewhere (the View menu, another process) moves the switch.
+    enabled.set(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !item(QStringLiteral("lockScreenSwitch"))->property("checked").toBool(); }, 5000));
+}
+
+TEST_F(SettingsQuickTest, TheHelperCardSaysWhyItNeedsRootAndEnablesTheHelper)
+{
     // The card on its own: the button asks for the helper once, and a failure replaces the explanation.
     harness = std::make_unique<tovrani::QuickHarness>();
     ASSERT_NE(harness->loadModule(QStringLiteral("Lumaveil.App"), QStringLiteral("HelperApprovalCard"), {}, QSize(400, 300)), nullptr)
@@ -181,7 +229,9 @@ TEST_F(SettingsQuickTest, NoLockScreenControlShowsAndTheHelperCardEnablesTheHelp
     ASSERT_TRUE(harness->waitForFrame());
     QObject* card = harness->root();
     QSignalSpy presses(card, SIGNAL(enableHelper()));
-    EXPECT_TRUE(item(QStringLiteral("helperApprovalMessage"))->property("text").toString().contains(QStringLiteral("polkit")));
+    const QString why = item(QStringLiteral("helperApprovalMessage"))->property("text").toString();
+    for (const char* words : {"root", "file permissions", "restart", "systemd", "polkit"})
+        EXPECT_TRUE(why.contains(QString::fromLatin1(words))) << words << ": " << why.toStdString();
     click(QStringLiteral("helperEnableButton"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return presses.count() == 1; }, 5000));
     card->setProperty("isEnabling", true);
@@ -198,7 +248,7 @@ TEST_F(SettingsQuickTest, NoLockScreenControlShowsAndTheHelperCardEnablesTheHelp
         tovrani::QuickHarness grabbed;
         ASSERT_NE(grabbed.loadData("import QtQuick\nimport Tovrani.Core\nimport Lumaveil.App\n"
                                    "Rectangle { color: Theme.windowBackgroundColor\n  HelperApprovalCard { anchors.centerIn: parent } }",
-                      {}, QSize(420, 320)),
+                      {}, QSize(420, 380)),
             nullptr)
             << grabbed.errors().toStdString();
         ASSERT_TRUE(grabbed.waitForFrame());

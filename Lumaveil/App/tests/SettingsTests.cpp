@@ -339,13 +339,27 @@ TEST(SettingsRender, ThePageAt1280x800AndNarrowInLightAndDark)
                 nullptr)
                 << harness.errors().toStdString();
             ASSERT_TRUE(harness.waitForFrame());
-            for (const char* name : {"settingsTitle", "blockedTagsSection", "stylePreferencesSection", "styleChip_sci-fi"})
+            for (const char* name : {"settingsTitle", "lockScreenSwitch", "customWallpapersRow", "lockScreenExplanation", "blockedTagsSection",
+                     "stylePreferencesSection", "styleChip_sci-fi"})
                 EXPECT_TRUE(tovrani::QuickHarness::isShown(harness.find<QQuickItem>(QString::fromLatin1(name)))) << name;
             EXPECT_EQ(tovrani::QuickHarness::isShown(harness.find<QQuickItem>(QStringLiteral("blockedTagInput"))), dark);
             const QString folder = qEnvironmentVariable("LUMAVEIL_RENDER_OUTPUT");
             if (!folder.isEmpty())
                 harness.grab().save(
                     QStringLiteral("%1/settings-%2-%3.png").arg(folder, dark ? QStringLiteral("dark") : QStringLiteral("light")).arg(size.width()));
+            // The popover, whole inside the window at either width.
+            auto* popover = harness.find<QObject>(QStringLiteral("customWallpapersPopover"));
+            ASSERT_NE(popover, nullptr);
+            QMetaObject::invokeMethod(popover, "open");
+            ASSERT_TRUE(QTest::qWaitFor([&] { return popover->property("opened").toBool(); }, 5000));
+            auto* popoverItem = popover->property("contentItem").value<QQuickItem*>();
+            const QRectF shownRect = popoverItem->mapRectToScene(QRectF(0, 0, popoverItem->width(), popoverItem->height()));
+            EXPECT_GE(shownRect.left(), 0) << size.width();
+            EXPECT_LE(shownRect.right(), size.width()) << size.width();
+            if (!folder.isEmpty())
+                harness.grab().save(QStringLiteral("%1/settings-popover-%2-%3.png")
+                                        .arg(folder, dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                                        .arg(size.width()));
         }
     }
     tovrani::Theme::shared()->setForcedDark(std::nullopt);
