@@ -59,6 +59,12 @@ struct OnboardingWindow {
         QQuickItem* flow = item(QStringLiteral("onboardingFlow"));
         return flow ? flow->property("pager").value<tovrani::OnboardingPager*>() : nullptr;
     }
+    // The page on screen; -1 while no pager is shown (the card is rebuilt or gone).
+    int currentPage() const
+    {
+        const tovrani::OnboardingPager* shown = pager();
+        return shown ? shown->currentPage() : -1;
+    }
     QQuickItem* button(int page) const { return item(QStringLiteral("onboardingButton%1").arg(page)); }
     QString buttonTitle(int page) const { return button(page)->property("text").toString(); }
     QString message(int page) const { return pager()->showsValidationMessage(page) ? pager()->messageRowText(page) : QString(); }
@@ -151,7 +157,7 @@ struct OnboardingWindow {
     bool waitForPage(int page) const
     {
         QQuickItem* strip = item(QStringLiteral("onboardingStrip"));
-        return windowtest::waitUntil([&] { return pager()->currentPage() == page && qFuzzyCompare(strip->x() + 1, -page * 510.0 + 1); });
+        return windowtest::waitUntil([&] { return currentPage() == page && qFuzzyCompare(strip->x() + 1, -page * 510.0 + 1); });
     }
     bool clickChip(const char* id, int page) const { return click(item(QStringLiteral("styleChip_") + QString::fromLatin1(id)), page); }
     bool chipSelected(const char* id) const { return item(QStringLiteral("styleChip_") + QString::fromLatin1(id))->property("selected").toBool(); }
@@ -188,7 +194,7 @@ TEST(OnboardingWindow, AFreshUserGoesThroughFourPagesWithThreeStylesAndNeverSees
     EXPECT_EQ(subtitle->property("text").toString(), QStringLiteral("Bring your desktop to life with beautiful animated wallpapers."));
 
     ASSERT_TRUE(w.click(w.button(0), 0));
-    ASSERT_TRUE(windowtest::waitUntil([&] { return w.pager()->currentPage() == 1; }));
+    ASSERT_TRUE(windowtest::waitUntil([&] { return w.currentPage() == 1; }));
 
     // The styles page holds its button until three styles are chosen; a click on it meanwhile stays.
     EXPECT_EQ(w.buttonTitle(1), QStringLiteral("Continue"));
@@ -200,7 +206,7 @@ TEST(OnboardingWindow, AFreshUserGoesThroughFourPagesWithThreeStylesAndNeverSees
     ASSERT_TRUE(windowtest::waitUntil([&] { return w.message(1) == QStringLiteral("Choose 1 more to continue"); })) << w.message(1).toStdString();
     ASSERT_TRUE(w.click(w.button(1), 1));
     QCoreApplication::processEvents();
-    EXPECT_EQ(w.pager()->currentPage(), 1);
+    EXPECT_EQ(w.currentPage(), 1);
     // Chips go one by one on this page; only the button enforces three.
     ASSERT_TRUE(w.clickChip("anime", 1));
     ASSERT_TRUE(windowtest::waitUntil([&] { return !w.chipSelected("anime"); }));
@@ -210,11 +216,11 @@ TEST(OnboardingWindow, AFreshUserGoesThroughFourPagesWithThreeStylesAndNeverSees
     EXPECT_EQ(w.message(1), QString());
 
     ASSERT_TRUE(w.click(w.button(1), 1));
-    ASSERT_TRUE(windowtest::waitUntil([&] { return w.pager()->currentPage() == 2; }));
+    ASSERT_TRUE(windowtest::waitUntil([&] { return w.currentPage() == 2; }));
     EXPECT_EQ(w.buttonTitle(2), QStringLiteral("Continue"));
     EXPECT_FALSE(OnboardingWindow::hasBack(w.item(QStringLiteral("onboardingFlow"))));
     ASSERT_TRUE(w.click(w.button(2), 2));
-    ASSERT_TRUE(windowtest::waitUntil([&] { return w.pager()->currentPage() == 3; }));
+    ASSERT_TRUE(windowtest::waitUntil([&] { return w.currentPage() == 3; }));
     EXPECT_EQ(w.buttonTitle(3), QStringLiteral("Start Using Lumaveil"));
     // The lock-screen page says what the setting does here, not what it does on another system.
     QQuickItem* lockScreen = w.item(QStringLiteral("onboardingLockScreenPage"));
@@ -267,9 +273,9 @@ TEST(OnboardingWindow, TheKeyboardAloneFinishesOnboardingAndNeverReachesThePageB
     }
     EXPECT_TRUE(w.ringShown() || changes != *w.activationChanges);
     ASSERT_TRUE(w.press(Qt::Key_Escape, Qt::NoModifier, [&] { return w.focusInCard(); }));
-    EXPECT_EQ(w.pager()->currentPage(), 0);
+    EXPECT_EQ(w.currentPage(), 0);
     EXPECT_EQ(world.completedOnboardings, 0);
-    ASSERT_TRUE(w.press(Qt::Key_Return, Qt::NoModifier, [&] { return w.pager()->currentPage() == 1; }));
+    ASSERT_TRUE(w.press(Qt::Key_Return, Qt::NoModifier, [&] { return w.currentPage() == 1; }));
     ASSERT_TRUE(w.waitForPage(1));
 
     // Styles: the focus moves onto the page; Space and Return choose chips, Tab walks the chips, "Select
@@ -281,7 +287,7 @@ TEST(OnboardingWindow, TheKeyboardAloneFinishesOnboardingAndNeverReachesThePageB
     QQuickItem* cute = w.item(QStringLiteral("styleChip_cute"));
     ASSERT_TRUE(w.tabTo(cute, 1));
     ASSERT_TRUE(w.press(Qt::Key_Return, Qt::NoModifier, [&] { return w.chipSelected("cute"); }));
-    EXPECT_EQ(w.pager()->currentPage(), 1) << "Return on a chip chooses the chip";
+    EXPECT_EQ(w.currentPage(), 1) << "Return on a chip chooses the chip";
     ASSERT_TRUE(w.press(Qt::Key_Space, Qt::NoModifier, [&] { return !w.chipSelected("cute"); }));
     ASSERT_TRUE(w.press(Qt::Key_Space, Qt::NoModifier, [&] { return w.chipSelected("cute"); }));
     QQuickItem* bulk = w.item(QStringLiteral("styleBulkButton"));
@@ -297,13 +303,13 @@ TEST(OnboardingWindow, TheKeyboardAloneFinishesOnboardingAndNeverReachesThePageB
     ASSERT_TRUE(windowtest::waitUntil([&] { return w.button(1)->isEnabled(); }));
     ASSERT_TRUE(w.tabTo(w.button(1), 1));
     changes = *w.activationChanges;
-    ASSERT_TRUE(w.press(Qt::Key_Space, Qt::NoModifier, [&] { return w.pager()->currentPage() == 2; }));
+    ASSERT_TRUE(w.press(Qt::Key_Space, Qt::NoModifier, [&] { return w.currentPage() == 2; }));
     ASSERT_TRUE(w.waitForPage(2));
 
     // Browse and lock screen: Return presses the page's button from wherever the focus is in the card.
     ASSERT_TRUE(w.waitForFocus([&] { return w.focused() == w.button(2); }));
     EXPECT_TRUE(w.ringShown() || changes != *w.activationChanges) << "a keyboard press carries the visible focus onto the next page";
-    ASSERT_TRUE(w.press(Qt::Key_Enter, Qt::KeypadModifier, [&] { return w.pager()->currentPage() == 3; }));
+    ASSERT_TRUE(w.press(Qt::Key_Enter, Qt::KeypadModifier, [&] { return w.currentPage() == 3; }));
     ASSERT_TRUE(w.waitForPage(3));
     ASSERT_TRUE(w.waitForFocus([&] { return w.focused() == w.button(3); }));
     EXPECT_TRUE(navigation->showSidebar()) << "no key reached the page behind";
