@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+#include <vector>
+
 using namespace lumaveil;
 using tovrani::QuickHarness;
 
@@ -327,4 +330,88 @@ TEST(EditorViewsQuick, TogglingAudioEasesTheAudioRowToItsNewValue)
     EXPECT_FALSE(previous->isVisible());
     // Other rows do not fade.
     EXPECT_EQ(otherStarted.count(), 0);
+}
+
+TEST(EditorViewsQuick, CreateAndSubmitWithoutPreviewVideosSavesAndSaysItWasNotSubmitted)
+{
+    Page page;
+    ASSERT_TRUE(page.open()) << page.harness.errors().toStdString();
+    LumaveilEditor& editor = *page.world.editor;
+    std::vector<bool> handedOff;
+    editor.onDidCreate = [&](const LumaveilDraft&, bool publish) { handedOff.push_back(publish); };
+    // Full HD, so that the resolution gate lets it through and only the missing previews stop it.
+    ASSERT_TRUE(page.world.load(fixtures::h264Full()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor.draft->thumbnail.has_value(); }, 30000));
+    LumaveilDraft draft = editor.draft.value();
+    draft.title = QStringLiteral("Harbour");
+    draft.category = LumaveilCategory::landscape;
+    draft.tags = QStringLiteral("sea,night");
+    editor.draft = draft;
+    editor.shouldPublish = true;
+    // A preset the preview encoder does not know makes both clips fail.
+    editor.thumbnailPreviewEncoder.setEncoderPreset(QStringLiteral("no-such-preset"));
+    QQuickItem* create = page.item("create");
+    ASSERT_TRUE(create);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return create->isEnabled() && create->property("text").toString() == QStringLiteral("Create && Submit"); }, 10000));
+
+    page.click(create);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.world.dialogs.alerts().isEmpty(); }, 120000)) << "no alert was shown";
+    const tovrani::Alert alert = page.world.dialogs.alerts().first();
+    EXPECT_EQ(alert.style, tovrani::Alert::Style::warning);
+    EXPECT_EQ(alert.messageText, QStringLiteral("Preview videos could not be made"));
+    EXPECT_TRUE(alert.informativeText.startsWith(QStringLiteral("Your Lumaveil was saved locally but could not be submitted. ")))
+        << alert.informativeText.toStdString();
+    // The reason follows: the encoder's own words.
+    EXPECT_TRUE(alert.informativeText.contains(QStringLiteral("could not be made: "))) << alert.informativeText.toStdString();
+    // The alert comes before the lumaveil is handed off, which waits for it.
+    EXPECT_TRUE(handedOff.empty());
+    ASSERT_TRUE(page.world.dialogs.answerAlert(0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !handedOff.empty() && !editor.isCreating; }, 30000));
+    EXPECT_EQ(handedOff, std::vector<bool>{false});
+    EXPECT_EQ(page.world.dialogs.alerts().size(), 1);
+}
+
+// After Remove Video or a finished Create the editor has no video: Trim, Undo and Audio are disabled, a
+// press on Trim changes nothing, and the next video does not open the trimming controls by itself.
+TEST(EditorViewsQuick, WithoutAVideoTrimIsDisabledAndTheNextVideoOpensNoTrimmingControls)
+{
+    Page page;
+    ASSERT_TRUE(page.open()) << page.harness.errors().toStdString();
+    LumaveilEditor& editor = *page.world.editor;
+    editor.onDidCreate = [](const LumaveilDraft&, bool) {};
+    const QString clip = editorviews::tenSecondClip();
+    for (const char* way : {"remove", "create"}) {
+        SCOPED_TRACE(way);
+        ASSERT_TRUE(page.world.load(clip));
+        QQuickItem* trim = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (trim = page.item("trim")) && trim->isEnabled(); }, 10000));
+        if (std::string_view(way) == "remove") {
+            QQuickItem* remove = page.item("editorRemoveButton");
+            ASSERT_TRUE(remove && QuickHarness::isShown(remove));
+            page.click(remove);
+        } else {
+            LumaveilDraft draft = editor.draft.value();
+            draft.title = QStringLiteral("Harbour");
+            editor.draft = draft;
+            QQuickItem* create = page.item("create");
+            ASSERT_TRUE(QTest::qWaitFor([&] { return create->isEnabled(); }, 10000));
+            page.click(create);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page.item("editorDropCard") && !editor.isCreating; }, 120000));
+        EXPECT_FALSE(page.item("trim")->isEnabled());
+        EXPECT_FALSE(page.item("undo")->isEnabled());
+        EXPECT_FALSE(page.item("mute-on")->isEnabled());
+        page.click(page.item("trim"));
+        EXPECT_FALSE(editor.editorPlayer.playerView.isTrimming());
+
+        ASSERT_TRUE(page.world.load(clip));
+        auto* video = qobject_cast<EditorVideoItem*>(page.item("editorVideoItem"));
+        ASSERT_TRUE(video);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return video->video() && video->video()->hasPlayer(); }, 5000));
+        EXPECT_FALSE(video->isTrimming());
+        EXPECT_EQ(page.item("editorTrimBar"), nullptr);
+        page.click(page.item("editorRemoveButton"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page.item("editorDropCard") != nullptr; }, 10000));
+    }
 }
