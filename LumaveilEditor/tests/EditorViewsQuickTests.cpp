@@ -8,13 +8,18 @@
 #include "Testing/QuickTest.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -414,4 +419,127 @@ TEST(EditorViewsQuick, WithoutAVideoTrimIsDisabledAndTheNextVideoOpensNoTrimming
         page.click(page.item("editorRemoveButton"));
         ASSERT_TRUE(QTest::qWaitFor([&] { return page.item("editorDropCard") != nullptr; }, 10000));
     }
+}
+
+namespace {
+
+// The open button of Qt Quick's file dialog in save mode, or any shown button with this title.
+QQuickItem* shownButton(QQuickItem* root, const QString& title)
+{
+    if (!root)
+        return nullptr;
+    if (root->inherits("QQuickAbstractButton") && root->property("text").toString() == title && QuickHarness::isShown(root))
+        return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* found = shownButton(child, title))
+            return found;
+    return nullptr;
+}
+
+} // namespace
+
+// The preview export's questions through the application's own dialog service: the size alert with its
+// three buttons (Enter takes the default, Small; Escape cancels), then the save panel proposing the clip's
+// name; the chosen file is written.
+TEST(EditorViewsQuick, ThePreviewExportAsksTheSizeInAnAlertAndTheDestinationInASavePanel)
+{
+    Page page;
+    ASSERT_TRUE(page.open()) << page.harness.errors().toStdString();
+    tovrani::QuickDialogService service;
+    service.setEngine(&page.harness.engine());
+    tovrani::DialogService::setShared(&service);
+    LumaveilEditor& editor = *page.world.editor;
+    ASSERT_TRUE(page.world.load(editorviews::tenSecondClip()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor.draft->thumbnail.has_value(); }, 30000));
+    QQuickWindow* window = page.harness.window();
+    QTemporaryDir destination;
+
+    struct Case {
+        const char* name;
+        // How the alert is answered: a key, or a click on the button at this index.
+        Qt::Key key;
+        int button;
+        // The save panel's proposed name; empty when none opens.
+        QString proposed;
+        bool saves;
+    };
+    for (const Case& c : {Case{"escape", Qt::Key_Escape, -1, QString(), false},
+             Case{"large, panel cancelled", Qt::Key_unknown, 1, QStringLiteral("thumbnail_preview_large.mov"), false},
+             Case{"enter", Qt::Key_Return, -1, QStringLiteral("thumbnail_preview_small.mov"), true}}) {
+        SCOPED_TRACE(c.name);
+        editor.exportState.operation = ExportOperation::create;
+        bool answered = false;
+        bool sawPanel = false;
+        std::function<void()> answerPanel;
+        // The questions are modal: the export waits in each, so the user's answers run from the event loop.
+        QTimer::singleShot(0, [&] {
+            QObject* alert = nullptr;
+            if (!QTest::qWaitFor(
+                    [&] { return (alert = window->findChild<QObject*>(QStringLiteral("alertDialog"))) && alert->property("opened").toBool(); },
+                    10000)) {
+                ADD_FAILURE() << "no alert";
+                return;
+            }
+            EXPECT_EQ(alert->property("messageText").toString(), QStringLiteral("Choose Preview Size"));
+            EXPECT_EQ(alert->property("informativeText").toString(), QStringLiteral("Select the resolution for the thumbnail preview video"));
+            EXPECT_EQ(alert->property("buttonTitles").toStringList(),
+                (QStringList{QStringLiteral("Small (640×400)"), QStringLiteral("Large (1920×1200)"), QStringLiteral("Cancel")}));
+            if (c.button >= 0) {
+                QQuickItem* button =
+                    QuickHarness::findItem(alert->property("footer").value<QQuickItem*>(), QStringLiteral("alertButton%1").arg(c.button));
+                EXPECT_TRUE(QTest::qWaitFor([&] { return button && QuickHarness::isShown(button) && button->width() > 0; }, 5000));
+                page.click(button);
+            } else {
+                QTest::keyClick(window, c.key);
+            }
+            answered = true;
+            if (c.proposed.isEmpty())
+                return;
+            // The panel opens once the alert's own wait has ended: after this returns.
+            QTimer::singleShot(0, [&] { answerPanel(); });
+        });
+        answerPanel = [&] {
+            QObject* panel = nullptr;
+            if (!QTest::qWaitFor(
+                    [&] { return (panel = window->findChild<QObject*>(QStringLiteral("fileDialog"))) && panel->property("visible").toBool(); },
+                    20000)) {
+                ADD_FAILURE() << "no save panel";
+                return;
+            }
+            sawPanel = true;
+            EXPECT_EQ(panel->property("title").toString(), QStringLiteral("Export Thumbnail Preview"));
+            EXPECT_EQ(panel->property("selectedFile").toUrl().fileName(), c.proposed);
+            EXPECT_EQ(panel->property("nameFilters").toStringList(), QStringList{QStringLiteral("QuickTime Movie (*.mov)")});
+            // The name field offers the proposed name.
+            QQuickItem* field = QuickHarness::findItem(window->contentItem(), QStringLiteral("fileNameTextField"));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return field && field->property("text").toString() == c.proposed; }, 5000))
+                << (field ? field->property("text").toString().toStdString() : "no name field");
+            if (c.saves && field) {
+                // In another folder the name stays; Return in the name field saves.
+                panel->setProperty("currentFolder", QUrl::fromLocalFile(destination.path()));
+                EXPECT_TRUE(QTest::qWaitFor([&] { return field->property("text").toString() == c.proposed; }, 5000));
+                page.click(field);
+                QTest::keyClick(window, Qt::Key_Return);
+            } else {
+                QQuickItem* cancel = nullptr;
+                EXPECT_TRUE(QTest::qWaitFor([&] { return (cancel = shownButton(window->contentItem(), QStringLiteral("Cancel"))); }, 10000));
+                if (cancel)
+                    page.click(cancel);
+            }
+        };
+        editor.exportThumbnailPreview();
+        EXPECT_TRUE(answered);
+        EXPECT_EQ(sawPanel, !c.proposed.isEmpty());
+        if (!c.saves) {
+            // Nothing was started.
+            EXPECT_EQ(editor.exportState.operation.value(), ExportOperation::create);
+            continue;
+        }
+        const QString written = destination.filePath(c.proposed);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editor.exportState.progress.value() == 1.0f && QFileInfo(written).size() > 0; }, 60000))
+            << editor.exportState.progress.value();
+        EXPECT_EQ(editor.exportState.operation.value(), ExportOperation::export_);
+        EXPECT_FALSE(editor.exportState.error.value());
+    }
+    tovrani::DialogService::setShared(&page.world.dialogs);
 }
