@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -490,6 +491,9 @@ TEST(EditorViewsQuick, ThePreviewExportAsksTheSizeInAnAlertAndTheDestinationInAS
                 EXPECT_TRUE(QTest::qWaitFor([&] { return button && QuickHarness::isShown(button) && button->width() > 0; }, 5000));
                 page.click(button);
             } else {
+                // Keys reach the alert once it holds the focus.
+                QQuickItem* content = QuickHarness::findItem(window->contentItem(), QStringLiteral("alertContent"));
+                EXPECT_TRUE(QTest::qWaitFor([&] { return content && content->hasActiveFocus(); }, 5000)) << "the alert has no focus";
                 QTest::keyClick(window, c.key);
             }
             answered = true;
@@ -519,6 +523,7 @@ TEST(EditorViewsQuick, ThePreviewExportAsksTheSizeInAnAlertAndTheDestinationInAS
                 panel->setProperty("currentFolder", QUrl::fromLocalFile(destination.path()));
                 EXPECT_TRUE(QTest::qWaitFor([&] { return field->property("text").toString() == c.proposed; }, 5000));
                 page.click(field);
+                EXPECT_TRUE(QTest::qWaitFor([&] { return field->hasActiveFocus(); }, 5000)) << "the name field has no focus";
                 QTest::keyClick(window, Qt::Key_Return);
             } else {
                 QQuickItem* cancel = nullptr;
