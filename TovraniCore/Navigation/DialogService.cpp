@@ -98,7 +98,8 @@ Dialog {
         focus: true
         width: alert.availableWidth
         height: informative.visible ? informative.height : 0
-        implicitWidth: informative.visible ? informative.implicitWidth : 0
+        // Long texts wrap at the width of a readable column rather than widening the alert.
+        implicitWidth: informative.visible ? Math.min(informative.implicitWidth, 420) : 0
         implicitHeight: informative.visible ? informative.implicitHeight : 0
         Keys.onReturnPressed: alert.answerFromKeys()
         Keys.onEnterPressed: alert.answerFromKeys()

@@ -343,3 +343,42 @@ TEST_F(FileDialogFlow, PanelsStartInTheUsersFoldersThenTheLastOneAndOpenTakesThe
 }
 
 } // namespace
+
+// The editor's warning that a lumaveil was saved but not submitted, in the window's alert, reads well in
+// light and dark at the widest and narrowest window; Return dismisses it.
+TEST_F(FileDialogFlow, TheNotSubmittedWarningReadsWellInLightAndDark)
+{
+    const QString grabFolder = QStringLiteral(LUMAVEIL_BUILD_DIR "/tests/grabs/editor-alert");
+    ASSERT_TRUE(QDir().mkpath(grabFolder));
+    ASSERT_NO_FATAL_FAILURE(launch());
+    delegate->createNewLumaveil();
+    ASSERT_NE(waitForShown(QStringLiteral("editorBrowseForVideoButton")), nullptr);
+    tovrani::Alert alert;
+    alert.messageText = QStringLiteral("Preview videos could not be made");
+    alert.informativeText = QStringLiteral("Your Lumaveil was saved locally but could not be submitted. Its preview videos could not be made: Unable "
+                                           "to create the compression session: Invalid argument. You can publish it later from your Library.");
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        tovrani::Theme::shared()->setForcedDark(dark);
+        for (const QSize size : {QSize(1280, 800), QSize(980, 612)}) {
+            window->resize(size);
+            auto answer = tovrani::DialogService::shared().runAlert(alert);
+            QQuickItem* content = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return (content = item(QStringLiteral("alertContent"))) && content->hasActiveFocus(); }, 10000));
+            QImage grab;
+            Ink text;
+            const bool readable = QTest::qWaitFor(
+                [&] {
+                    grab = window->grabWindow();
+                    text = inkOf(item(QStringLiteral("alertInformativeText")), grab);
+                    return (text.ground.lightness() < 128) == dark && text.contrast >= 4.5;
+                },
+                5000);
+            grab.save(QStringLiteral("%1/%2-%3.png").arg(grabFolder, dark ? QStringLiteral("dark") : QStringLiteral("light")).arg(size.width()));
+            EXPECT_TRUE(readable) << text.describe();
+            QTest::keyClick(window, Qt::Key_Return);
+            EXPECT_EQ(tovrani::waitFor(answer), 0);
+        }
+    }
+    tovrani::Theme::shared()->setForcedDark(std::nullopt);
+}
