@@ -19,6 +19,24 @@ using editortext::trace;
 
 // Create and publish: the encode, the draft's asset, the preview clips and the publish gates.
 
+namespace {
+
+QString previewsNotMadeText(QString reason)
+{
+    QString text = QStringLiteral("Your Lumaveil was saved locally but could not be submitted. Its preview videos could not be made");
+    reason = reason.trimmed();
+    if (!reason.isEmpty()) {
+        text += QStringLiteral(": ") + reason;
+        if (!reason.endsWith(u'.'))
+            text += u'.';
+    } else {
+        text += u'.';
+    }
+    return text + QStringLiteral(" You can publish it later from your Library.");
+}
+
+} // namespace
+
 QString LumaveilEditor::sha256Hex(const QString& path)
 {
     QFile file(path);
@@ -70,6 +88,8 @@ tovrani::Task<> LumaveilEditor::create()
             co_return;
 
         bool previewsMade = false;
+        // Why the clips are missing, for the alert that says the lumaveil was not submitted.
+        QString previewFailure;
         if (shouldPublish && draft->thumbnail) {
             try {
                 auto awaited14 = generateThumbnailPreview(false, smallThumbnailSize);
@@ -94,7 +114,9 @@ tovrani::Task<> LumaveilEditor::create()
                 }
                 previewsMade = true;
             } catch (...) {
-                trace(QStringLiteral("⚠️ Failed to generate thumbnail previews: ") + describe(errorFrom(std::current_exception())));
+                const ErrorRef error = errorFrom(std::current_exception());
+                previewFailure = error->localizedDescription();
+                trace(QStringLiteral("⚠️ Failed to generate thumbnail previews: ") + describe(error));
                 for (const QString& path : previews)
                     QFile::remove(path);
                 previews.clear();
@@ -112,7 +134,10 @@ tovrani::Task<> LumaveilEditor::create()
                 co_await std::move(awaited16);
                 publish = false;
             } else if (!previewsMade || !draft->thumbnail || !draft->thumbnail->largePreviewURL) {
-                // Without its preview clips the lumaveil cannot be submitted; it is still saved.
+                // Without its preview clips the lumaveil cannot be submitted; it is still saved, and the user
+                // is told so, as by the gates.
+                auto awaited = showWarning(QStringLiteral("Preview videos could not be made"), previewsNotMadeText(previewFailure));
+                co_await std::move(awaited);
                 publish = false;
             } else {
                 const QString largePreview = draft->thumbnail->largePreviewURL->toLocalFile();

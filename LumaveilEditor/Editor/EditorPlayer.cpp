@@ -22,6 +22,9 @@ EditorPlayer::EditorPlayer() = default;
 
 void EditorPlayer::setAsset(platform::MediaAssetRef asset)
 {
+    // Trimming controls belong to the item they opened on: a new asset (or none) closes them unanswered.
+    if (playerView.isTrimming())
+        playerView.finishTrimming(EditorPlayerView::TrimResult::cancelButton);
     m_asset = std::move(asset);
     setupPlayer();
 }

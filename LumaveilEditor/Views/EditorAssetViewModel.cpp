@@ -144,7 +144,8 @@ bool EditorAssetViewModel::isCreating() const
 
 bool EditorAssetViewModel::canBeginTrimming() const
 {
-    return m_editor && m_editor->canBeginTrimming;
+    // The player keeps its last item after the video is removed: without a video there is nothing to trim.
+    return hasAsset() && m_editor->canBeginTrimming;
 }
 
 bool EditorAssetViewModel::hasBeenTrimmed() const
@@ -258,7 +259,7 @@ void EditorAssetViewModel::browse()
 
 void EditorAssetViewModel::beginTrimming()
 {
-    if (m_editor && !isCreating())
+    if (canBeginTrimming() && !isCreating())
         m_editor->beginTrimming();
 }
 

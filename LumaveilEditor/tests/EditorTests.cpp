@@ -399,7 +399,9 @@ TEST(EditorTests, failedPreviewClipsKeepTheDraftFromBeingSubmitted)
     EXPECT_FALSE(f.create());
     ASSERT_EQ(f.created.size(), 1u);
     EXPECT_FALSE(f.created[0].second);
-    EXPECT_TRUE(f.alerts.empty());
+    ASSERT_EQ(f.alerts.size(), 1u);
+    EXPECT_EQ(f.alerts[0].message, QStringLiteral("Preview videos could not be made"));
+    EXPECT_TRUE(f.alerts[0].text.startsWith(QStringLiteral("Your Lumaveil was saved locally but could not be submitted.")));
     EXPECT_FALSE(f.created[0].first.thumbnail->largePreviewURL);
 }
 

@@ -8,12 +8,21 @@
 #include "Testing/QuickTest.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QPointer>
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string_view>
+#include <vector>
 
 using namespace lumaveil;
 using tovrani::QuickHarness;
@@ -327,4 +336,215 @@ TEST(EditorViewsQuick, TogglingAudioEasesTheAudioRowToItsNewValue)
     EXPECT_FALSE(previous->isVisible());
     // Other rows do not fade.
     EXPECT_EQ(otherStarted.count(), 0);
+}
+
+TEST(EditorViewsQuick, CreateAndSubmitWithoutPreviewVideosSavesAndSaysItWasNotSubmitted)
+{
+    Page page;
+    ASSERT_TRUE(page.open()) << page.harness.errors().toStdString();
+    LumaveilEditor& editor = *page.world.editor;
+    std::vector<bool> handedOff;
+    editor.onDidCreate = [&](const LumaveilDraft&, bool publish) { handedOff.push_back(publish); };
+    // Full HD, so that the resolution gate lets it through and only the missing previews stop it.
+    ASSERT_TRUE(page.world.load(fixtures::h264Full()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor.draft->thumbnail.has_value(); }, 30000));
+    LumaveilDraft draft = editor.draft.value();
+    draft.title = QStringLiteral("Harbour");
+    draft.category = LumaveilCategory::landscape;
+    draft.tags = QStringLiteral("sea,night");
+    editor.draft = draft;
+    editor.shouldPublish = true;
+    // A preset the preview encoder does not know makes both clips fail.
+    editor.thumbnailPreviewEncoder.setEncoderPreset(QStringLiteral("no-such-preset"));
+    QQuickItem* create = page.item("create");
+    ASSERT_TRUE(create);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return create->isEnabled() && create->property("text").toString() == QStringLiteral("Create && Submit"); }, 10000));
+
+    page.click(create);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.world.dialogs.alerts().isEmpty(); }, 120000)) << "no alert was shown";
+    const tovrani::Alert alert = page.world.dialogs.alerts().first();
+    EXPECT_EQ(alert.style, tovrani::Alert::Style::warning);
+    EXPECT_EQ(alert.messageText, QStringLiteral("Preview videos could not be made"));
+    EXPECT_TRUE(alert.informativeText.startsWith(QStringLiteral("Your Lumaveil was saved locally but could not be submitted. ")))
+        << alert.informativeText.toStdString();
+    // The reason follows: the encoder's own words.
+    EXPECT_TRUE(alert.informativeText.contains(QStringLiteral("could not be made: "))) << alert.informativeText.toStdString();
+    // The alert comes before the lumaveil is handed off, which waits for it.
+    EXPECT_TRUE(handedOff.empty());
+    ASSERT_TRUE(page.world.dialogs.answerAlert(0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !handedOff.empty() && !editor.isCreating; }, 30000));
+    EXPECT_EQ(handedOff, std::vector<bool>{false});
+    EXPECT_EQ(page.world.dialogs.alerts().size(), 1);
+}
+
+// After Remove Video or a finished Create the editor has no video: Trim, Undo and Audio are disabled, a
+// press on Trim changes nothing, and the next video does not open the trimming controls by itself.
+TEST(EditorViewsQuick, WithoutAVideoTrimIsDisabledAndTheNextVideoOpensNoTrimmingControls)
+{
+    Page page;
+    ASSERT_TRUE(page.open()) << page.harness.errors().toStdString();
+    LumaveilEditor& editor = *page.world.editor;
+    editor.onDidCreate = [](const LumaveilDraft&, bool) {};
+    const QString clip = editorviews::tenSecondClip();
+    for (const char* way : {"remove", "create"}) {
+        SCOPED_TRACE(way);
+        ASSERT_TRUE(page.world.load(clip));
+        QQuickItem* trim = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (trim = page.item("trim")) && trim->isEnabled(); }, 10000));
+        if (std::string_view(way) == "remove") {
+            QQuickItem* remove = page.item("editorRemoveButton");
+            ASSERT_TRUE(remove && QuickHarness::isShown(remove));
+            page.click(remove);
+        } else {
+            LumaveilDraft draft = editor.draft.value();
+            draft.title = QStringLiteral("Harbour");
+            editor.draft = draft;
+            QQuickItem* create = page.item("create");
+            ASSERT_TRUE(QTest::qWaitFor([&] { return create->isEnabled(); }, 10000));
+            page.click(create);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page.item("editorDropCard") && !editor.isCreating; }, 120000));
+        EXPECT_FALSE(page.item("trim")->isEnabled());
+        EXPECT_FALSE(page.item("undo")->isEnabled());
+        EXPECT_FALSE(page.item("mute-on")->isEnabled());
+        page.click(page.item("trim"));
+        EXPECT_FALSE(editor.editorPlayer.playerView.isTrimming());
+
+        ASSERT_TRUE(page.world.load(clip));
+        auto* video = qobject_cast<EditorVideoItem*>(page.item("editorVideoItem"));
+        ASSERT_TRUE(video);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return video->video() && video->video()->hasPlayer(); }, 5000));
+        EXPECT_FALSE(video->isTrimming());
+        EXPECT_EQ(page.item("editorTrimBar"), nullptr);
+        page.click(page.item("editorRemoveButton"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page.item("editorDropCard") != nullptr; }, 10000));
+    }
+}
+
+namespace {
+
+// The open button of Qt Quick's file dialog in save mode, or any shown button with this title.
+QQuickItem* shownButton(QQuickItem* root, const QString& title)
+{
+    if (!root)
+        return nullptr;
+    if (root->inherits("QQuickAbstractButton") && root->property("text").toString() == title && QuickHarness::isShown(root))
+        return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* found = shownButton(child, title))
+            return found;
+    return nullptr;
+}
+
+} // namespace
+
+// The preview export's questions through the application's own dialog service: the size alert with its
+// three buttons (Enter takes the default, Small; Escape cancels), then the save panel proposing the clip's
+// name; the chosen file is written.
+TEST(EditorViewsQuick, ThePreviewExportAsksTheSizeInAnAlertAndTheDestinationInASavePanel)
+{
+    Page page;
+    ASSERT_TRUE(page.open()) << page.harness.errors().toStdString();
+    tovrani::QuickDialogService service;
+    service.setEngine(&page.harness.engine());
+    tovrani::DialogService::setShared(&service);
+    LumaveilEditor& editor = *page.world.editor;
+    ASSERT_TRUE(page.world.load(editorviews::tenSecondClip()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor.draft->thumbnail.has_value(); }, 30000));
+    QQuickWindow* window = page.harness.window();
+    QTemporaryDir destination;
+
+    struct Case {
+        const char* name;
+        // How the alert is answered: a key, or a click on the button at this index.
+        Qt::Key key;
+        int button;
+        // The save panel's proposed name; empty when none opens.
+        QString proposed;
+        bool saves;
+    };
+    for (const Case& c : {Case{"escape", Qt::Key_Escape, -1, QString(), false},
+             Case{"large, panel cancelled", Qt::Key_unknown, 1, QStringLiteral("thumbnail_preview_large.mov"), false},
+             Case{"enter", Qt::Key_Return, -1, QStringLiteral("thumbnail_preview_small.mov"), true}}) {
+        SCOPED_TRACE(c.name);
+        editor.exportState.operation = ExportOperation::create;
+        bool answered = false;
+        bool sawPanel = false;
+        std::function<void()> answerPanel;
+        // The questions are modal: the export waits in each, so the user's answers run from the event loop.
+        QTimer::singleShot(0, [&] {
+            QObject* alert = nullptr;
+            if (!QTest::qWaitFor(
+                    [&] { return (alert = window->findChild<QObject*>(QStringLiteral("alertDialog"))) && alert->property("opened").toBool(); },
+                    10000)) {
+                ADD_FAILURE() << "no alert";
+                return;
+            }
+            EXPECT_EQ(alert->property("messageText").toString(), QStringLiteral("Choose Preview Size"));
+            EXPECT_EQ(alert->property("informativeText").toString(), QStringLiteral("Select the resolution for the thumbnail preview video"));
+            EXPECT_EQ(alert->property("buttonTitles").toStringList(),
+                (QStringList{QStringLiteral("Small (640×400)"), QStringLiteral("Large (1920×1200)"), QStringLiteral("Cancel")}));
+            if (c.button >= 0) {
+                QQuickItem* button =
+                    QuickHarness::findItem(alert->property("footer").value<QQuickItem*>(), QStringLiteral("alertButton%1").arg(c.button));
+                EXPECT_TRUE(QTest::qWaitFor([&] { return button && QuickHarness::isShown(button) && button->width() > 0; }, 5000));
+                page.click(button);
+            } else {
+                // Keys reach the alert once it holds the focus.
+                QQuickItem* content = QuickHarness::findItem(window->contentItem(), QStringLiteral("alertContent"));
+                EXPECT_TRUE(QTest::qWaitFor([&] { return content && content->hasActiveFocus(); }, 5000)) << "the alert has no focus";
+                QTest::keyClick(window, c.key);
+            }
+            answered = true;
+            if (c.proposed.isEmpty())
+                return;
+            // The panel opens once the alert's own wait has ended: after this returns.
+            QTimer::singleShot(0, [&] { answerPanel(); });
+        });
+        answerPanel = [&] {
+            QObject* panel = nullptr;
+            if (!QTest::qWaitFor(
+                    [&] { return (panel = window->findChild<QObject*>(QStringLiteral("fileDialog"))) && panel->property("visible").toBool(); },
+                    20000)) {
+                ADD_FAILURE() << "no save panel";
+                return;
+            }
+            sawPanel = true;
+            EXPECT_EQ(panel->property("title").toString(), QStringLiteral("Export Thumbnail Preview"));
+            EXPECT_EQ(panel->property("selectedFile").toUrl().fileName(), c.proposed);
+            EXPECT_EQ(panel->property("nameFilters").toStringList(), QStringList{QStringLiteral("QuickTime Movie (*.mov)")});
+            // The name field offers the proposed name.
+            QQuickItem* field = QuickHarness::findItem(window->contentItem(), QStringLiteral("fileNameTextField"));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return field && field->property("text").toString() == c.proposed; }, 5000))
+                << (field ? field->property("text").toString().toStdString() : "no name field");
+            if (c.saves && field) {
+                // In another folder the name stays; Return in the name field saves.
+                panel->setProperty("currentFolder", QUrl::fromLocalFile(destination.path()));
+                EXPECT_TRUE(QTest::qWaitFor([&] { return field->property("text").toString() == c.proposed; }, 5000));
+                page.click(field);
+                EXPECT_TRUE(QTest::qWaitFor([&] { return field->hasActiveFocus(); }, 5000)) << "the name field has no focus";
+                QTest::keyClick(window, Qt::Key_Return);
+            } else {
+                QQuickItem* cancel = nullptr;
+                EXPECT_TRUE(QTest::qWaitFor([&] { return (cancel = shownButton(window->contentItem(), QStringLiteral("Cancel"))); }, 10000));
+                if (cancel)
+                    page.click(cancel);
+            }
+        };
+        editor.exportThumbnailPreview();
+        EXPECT_TRUE(answered);
+        EXPECT_EQ(sawPanel, !c.proposed.isEmpty());
+        if (!c.saves) {
+            // Nothing was started.
+            EXPECT_EQ(editor.exportState.operation.value(), ExportOperation::create);
+            continue;
+        }
+        const QString written = destination.filePath(c.proposed);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editor.exportState.progress.value() == 1.0f && QFileInfo(written).size() > 0; }, 60000))
+            << editor.exportState.progress.value();
+        EXPECT_EQ(editor.exportState.operation.value(), ExportOperation::export_);
+        EXPECT_FALSE(editor.exportState.error.value());
+    }
+    tovrani::DialogService::setShared(&page.world.dialogs);
 }

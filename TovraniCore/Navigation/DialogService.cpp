@@ -6,6 +6,7 @@
 #include "TovraniFoundation/Error.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMetaProperty>
 #include <QQmlComponent>
@@ -16,6 +17,8 @@
 #include <QTimer>
 
 #include <qcoro/qcorosignal.h>
+
+#include <memory>
 
 namespace tovrani {
 
@@ -90,27 +93,44 @@ Dialog {
     // Escape answers with the cancel button, or with the only button of a one-button alert.
     readonly property int escapeIndex: cancelIndex >= 0 ? cancelIndex : (buttonTitles.length === 1 ? 0 : -1)
     function choose(index) { alert.chosen = index; alert.close() }
-    // Holds the keyboard focus while the alert is open: Enter is the default button, Escape cancels.
+    // Enter answers with the button the keyboard is on, else the default one.
+    function chooseFromKeys() {
+        for (let i = 0; i < buttons.count; ++i) {
+            if (buttons.itemAt(i) && buttons.itemAt(i).activeFocus) {
+                alert.choose(i)
+                return
+            }
+        }
+        alert.choose(alert.defaultIndex)
+    }
+    // Holds the keyboard focus while the alert is open, and the informative text. A child of the default
+    // content item, not the content item itself: Dialog sizes a content item of its own from the popup's
+    // size, which a wrapping label's size feeds back into.
     Item {
         id: keys
-        objectName: "alertKeys"
+        objectName: "alertContent"
         focus: true
-        Keys.onReturnPressed: alert.choose(alert.defaultIndex)
-        Keys.onEnterPressed: alert.choose(alert.defaultIndex)
-        Keys.onEscapePressed: if (alert.escapeIndex >= 0) alert.choose(alert.escapeIndex)
-    }
-    // A child of the default content item, not the content item itself: Dialog sizes a content item of
-    // its own from the popup's size, which a wrapping label's size feeds back into.
-    Label {
-        objectName: "alertInformativeText"
         width: alert.availableWidth
-        text: alert.informativeText
-        wrapMode: Text.WordWrap
-        textFormat: Text.PlainText
-        visible: text.length > 0
+        height: informative.visible ? informative.height : 0
+        // Long texts wrap at the width of a readable column rather than widening the alert.
+        implicitWidth: informative.visible ? Math.min(informative.implicitWidth, 420) : 0
+        implicitHeight: informative.visible ? informative.implicitHeight : 0
+        Keys.onReturnPressed: alert.chooseFromKeys()
+        Keys.onEnterPressed: alert.chooseFromKeys()
+        Keys.onEscapePressed: if (alert.escapeIndex >= 0) alert.choose(alert.escapeIndex)
+        Label {
+            id: informative
+            objectName: "alertInformativeText"
+            width: parent.width
+            text: alert.informativeText
+            wrapMode: Text.WordWrap
+            textFormat: Text.PlainText
+            visible: text.length > 0
+        }
     }
     footer: DialogButtonBox {
         Repeater {
+            id: buttons
             model: alert.buttonTitles
             Button {
                 objectName: "alertButton" + index
@@ -252,6 +272,87 @@ void followPaletteChanges(QObject& popup)
     relay->start();
 }
 
+QQuickItem* descendantNamed(QQuickItem& root, const QString& name)
+{
+    for (QQuickItem* child : root.childItems()) {
+        if (child->objectName() == name)
+            return child;
+        if (QQuickItem* found = descendantNamed(*child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+// Qt Quick's own file dialog shows the list's current row highlighted (the first one when it opens or
+// enters a folder) without selecting it, so "Open" did nothing until the row was clicked again: the
+// current row is the selection, as it looks. (Not for saving: there the name field is the answer.)
+void selectCurrentRow(QObject& popup)
+{
+    auto* content = popup.property("contentItem").value<QQuickItem*>();
+    QQuickItem* popupItem = content ? content->parentItem() : nullptr;
+    QQuickItem* list = popupItem ? descendantNamed(*popupItem, QStringLiteral("fileDialogListView")) : nullptr;
+    if (!list)
+        return;
+    const auto select = [&popup, list] {
+        auto* row = list->property("currentItem").value<QQuickItem*>();
+        const QUrl file = row ? row->property("fileUrl").toUrl() : QUrl();
+        if (file.isValid() && popup.property("selectedFile").toUrl() != file)
+            popup.setProperty("selectedFile", file);
+    };
+    // A zero-length timer relays the signal of the list (a private Qt class) to the selection.
+    auto* relay = new QTimer(list);
+    relay->setSingleShot(true);
+    relay->setInterval(0);
+    QObject::connect(list, SIGNAL(currentItemChanged()), relay, SLOT(start()));
+    QObject::connect(relay, &QTimer::timeout, &popup, select);
+    select();
+}
+
+// Qt Quick's own dialog leaves its name field empty in save mode whatever file it was given, and empties
+// it in every folder the user goes to; "Save" then does nothing. The field gets the proposed name, and
+// again the name it last held when a new folder emptied it.
+void proposeFileName(QObject& popup, const QString& name)
+{
+    auto* content = popup.property("contentItem").value<QQuickItem*>();
+    QQuickItem* popupItem = content ? content->parentItem() : nullptr;
+    QQuickItem* field = popupItem ? descendantNamed(*popupItem, QStringLiteral("fileNameTextField")) : nullptr;
+    if (!field)
+        return;
+    auto kept = std::make_shared<QString>(name);
+    // The dialog answers with its selected file: the folder shown and the name in the field.
+    const auto put = [&popup, field, kept] {
+        const QString shown = field->property("text").toString();
+        if (!shown.isEmpty())
+            *kept = shown;
+        if (kept->isEmpty())
+            return;
+        const QUrl file = QUrl::fromLocalFile(QDir(popup.property("currentFolder").toUrl().toLocalFile()).filePath(*kept));
+        if (popup.property("selectedFile").toUrl() != file)
+            popup.setProperty("selectedFile", file);
+        if (field->property("text").toString() != *kept)
+            field->setProperty("text", *kept);
+    };
+    auto* relay = new QTimer(field);
+    relay->setSingleShot(true);
+    relay->setInterval(0);
+    QObject::connect(&popup, SIGNAL(currentFolderChanged(QUrl)), relay, SLOT(start()));
+    QObject::connect(field, SIGNAL(textChanged()), relay, SLOT(start()));
+    QObject::connect(relay, &QTimer::timeout, &popup, put);
+    put();
+
+    // Return in the name field leaves it open in save mode as well: the named file is taken, unless the
+    // dialog has closed itself meanwhile. (Its accept button stays disabled for a file that does not
+    // exist yet.)
+    auto* accept = new QTimer(field);
+    accept->setSingleShot(true);
+    accept->setInterval(0);
+    QObject::connect(field, SIGNAL(accepted()), accept, SLOT(start()));
+    QObject::connect(accept, &QTimer::timeout, &popup, [&popup, field] {
+        if (popup.property("visible").toBool() && !field->property("text").toString().trimmed().isEmpty())
+            QMetaObject::invokeMethod(&popup, "accept");
+    });
+}
+
 QQuickWindow* activeWindow()
 {
     if (auto* window = qobject_cast<QQuickWindow*>(QGuiApplication::focusWindow()))
@@ -329,8 +430,15 @@ Task<QList<QUrl>> QuickDialogService::runFileDialog(QByteArray qml, QVariantMap 
         QMetaObject::invokeMethod(dialog, "open");
         if (dialog->property("visible").toBool()) {
             if (auto* shownIn = qobject_cast<QQuickWindow*>(dialog->parent()))
-                if (QObject* popup = quickDialogPopup(*shownIn))
+                if (QObject* popup = quickDialogPopup(*shownIn)) {
                     followPaletteChanges(*popup);
+                    if (popup->inherits("QQuickFileDialogImpl")) {
+                        if (properties.value(QStringLiteral("fileMode")).toInt() == 2)
+                            proposeFileName(*popup, properties.value(QStringLiteral("selectedFile")).toUrl().fileName());
+                        else
+                            selectCurrentRow(*popup);
+                    }
+                }
             auto finished = qCoro(answer, &DialogAnswer::finished);
             co_await std::move(finished);
             QList<QUrl> urls = answer->urls();
@@ -380,6 +488,26 @@ Task<int> QuickDialogService::runAlert(Alert alert)
     co_return index;
 }
 
+QUrl QuickDialogService::startFolder(const QUrl& directory, QStandardPaths::StandardLocation location) const
+{
+    if (directory.isValid())
+        return directory;
+    const auto isFolder = [](const QUrl& url) { return url.isLocalFile() && QFileInfo(url.toLocalFile()).isDir(); };
+    if (const QUrl last = m_lastFolders.value(int(location)); isFolder(last))
+        return last;
+    if (const QUrl standard = QUrl::fromLocalFile(QStandardPaths::writableLocation(location)); isFolder(standard))
+        return standard;
+    return QUrl::fromLocalFile(QDir::homePath());
+}
+
+void QuickDialogService::rememberFolder(QStandardPaths::StandardLocation location, const QList<QUrl>& chosen, bool chosenAreFolders)
+{
+    if (chosen.isEmpty() || !chosen.first().isLocalFile())
+        return;
+    const QString path = chosen.first().toLocalFile();
+    m_lastFolders.insert(int(location), QUrl::fromLocalFile(chosenAreFolders ? path : QFileInfo(path).absolutePath()));
+}
+
 Task<QList<QUrl>> QuickDialogService::runOpenPanel(OpenPanelRequest request)
 {
     const bool folders = request.canChooseDirectories;
@@ -389,10 +517,11 @@ Task<QList<QUrl>> QuickDialogService::runOpenPanel(OpenPanelRequest request)
             properties.insert(QStringLiteral("nameFilters"), request.nameFilters);
         properties.insert(QStringLiteral("fileMode"), request.allowsMultipleSelection ? 1 : 0); // OpenFiles : OpenFile
     }
-    if (request.directory.isValid())
-        properties.insert(QStringLiteral("currentFolder"), request.directory);
+    properties.insert(QStringLiteral("currentFolder"), startFolder(request.directory, request.startLocation));
     auto chosen = runFileDialog(folders ? folderDialogQml : fileDialogQml, properties);
-    co_return co_await std::move(chosen);
+    QList<QUrl> urls = co_await std::move(chosen);
+    rememberFolder(request.startLocation, urls, folders);
+    co_return urls;
 }
 
 Task<std::optional<QUrl>> QuickDialogService::runSavePanel(SavePanelRequest request)
@@ -402,16 +531,15 @@ Task<std::optional<QUrl>> QuickDialogService::runSavePanel(SavePanelRequest requ
     };
     if (!request.nameFilters.isEmpty())
         properties.insert(QStringLiteral("nameFilters"), request.nameFilters);
-    if (request.directory.isValid()) {
-        properties.insert(QStringLiteral("currentFolder"), request.directory);
-        if (!request.suggestedFileName.isEmpty())
-            properties.insert(
-                QStringLiteral("selectedFile"), QUrl::fromLocalFile(QDir(request.directory.toLocalFile()).filePath(request.suggestedFileName)));
-    }
+    const QUrl folder = startFolder(request.directory, request.startLocation);
+    properties.insert(QStringLiteral("currentFolder"), folder);
+    if (!request.suggestedFileName.isEmpty())
+        properties.insert(QStringLiteral("selectedFile"), QUrl::fromLocalFile(QDir(folder.toLocalFile()).filePath(request.suggestedFileName)));
     auto chosen = runFileDialog(fileDialogQml, properties);
     const QList<QUrl> urls = co_await std::move(chosen);
     if (urls.isEmpty())
         co_return std::nullopt;
+    rememberFolder(request.startLocation, urls, false);
     co_return urls.first();
 }
 

@@ -6,10 +6,12 @@
 
 #include "TovraniFoundation/Concurrency/Task.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -49,14 +51,22 @@ struct OpenPanelRequest {
     QStringList nameFilters;
     bool canChooseDirectories = false;
     bool allowsMultipleSelection = false;
+    // The folder the panel starts in. Without one it starts in the last folder a panel of the same
+    // `startLocation` was answered in, else in that user folder (XDG user dirs), else in the home folder.
     QUrl directory;
+    QStandardPaths::StandardLocation startLocation = QStandardPaths::HomeLocation;
+    // What the panel is for, where the chooser has room for it.
+    QString message;
 };
 
 struct SavePanelRequest {
     QString title;
     QString suggestedFileName;
     QStringList nameFilters;
+    // As for OpenPanelRequest.
     QUrl directory;
+    QStandardPaths::StandardLocation startLocation = QStandardPaths::HomeLocation;
+    QString message;
 };
 
 class DialogService : public QObject {
@@ -135,8 +145,13 @@ private:
     QString missingFileDialogModule(QQmlEngine& engine) const;
     Task<QList<QUrl>> runFileDialog(QByteArray qml, QVariantMap properties);
 
+    // The folder a panel of this start location begins in, and the one it was answered in.
+    QUrl startFolder(const QUrl& directory, QStandardPaths::StandardLocation location) const;
+    void rememberFolder(QStandardPaths::StandardLocation location, const QList<QUrl>& chosen, bool chosenAreFolders);
+
     QPointer<QQmlEngine> m_engine;
     std::optional<QStringList> m_fileDialogModules;
+    QHash<int, QUrl> m_lastFolders;
 };
 
 // A service for tests: records every request and answers from a script; a request without a scripted

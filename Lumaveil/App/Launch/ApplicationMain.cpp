@@ -25,6 +25,7 @@
 #include "TovraniProduct/Notices/NoticeManager.h"
 #include "TovraniProduct/Updates/Updater.h"
 
+#include <malloc.h>
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickStyle>
@@ -55,8 +56,19 @@ const QString usageText = QStringLiteral("Usage: Lumaveil [LINK...]\n"
 
 } // namespace
 
+bool limitAllocatorArenas()
+{
+#if defined(__GLIBC__)
+    return mallopt(M_ARENA_MAX, allocatorArenas) == 1;
+#else
+    return false;
+#endif
+}
+
 int applicationMain(int argc, char* argv[], const ApplicationMainOptions& givenOptions)
 {
+    // Before any thread but this one allocates.
+    limitAllocatorArenas();
     ApplicationMainOptions options = givenOptions;
     // The launch benchmark's probe: "first-frame" on standard output once the main window has drawn,
     // written by the thread that swapped the frame (the render thread), not after whatever the main

@@ -16,6 +16,13 @@ struct ApplicationMainOptions {
 
 int applicationMain(int argc, char* argv[], const ApplicationMainOptions& options = {});
 
+// glibc's malloc arenas of the process, capped at the start (EditorReopenBench measures with the same
+// cap). Each video preview runs its own player threads; with an arena per thread, memory that a closed
+// preview's threads freed stayed pinned across arenas by the few blocks still alive in each, so the
+// editor grew by megabytes with every clip opened again.
+inline constexpr int allocatorArenas = 2;
+bool limitAllocatorArenas();
+
 // Gives the process the Qt Quick Controls style the application's windows and Qt Quick's dialogs draw
 // with. Takes effect only before the process's first controls are made.
 void useApplicationControlsStyle();

@@ -115,6 +115,7 @@ void PlaylistSheetModel::chooseArtwork()
     request.nameFilters = {QStringLiteral("Images (*.png *.jpg *.jpeg *.heic *.heif *.gif *.bmp *.webp *.tif *.tiff)")};
     request.allowsMultipleSelection = false;
     request.canChooseDirectories = false;
+    request.startLocation = QStandardPaths::PicturesLocation;
     std::weak_ptr<bool> alive = m_alive;
     tovrani::spawn(
         [](PlaylistSheetModel* self, std::weak_ptr<bool> alive, tovrani::OpenPanelRequest request) -> tovrani::Task<> {

@@ -104,6 +104,7 @@ tovrani::Task<> ProfileEditModel::chooseAvatarTask()
     tovrani::OpenPanelRequest request;
     request.title = QStringLiteral("Select an image for your avatar");
     request.nameFilters = {QStringLiteral("Images (*.png *.jpg *.jpeg *.heic *.heif *.gif *.bmp *.webp *.tif *.tiff)")};
+    request.startLocation = QStandardPaths::PicturesLocation;
     auto panel = tovrani::DialogService::shared().runOpenPanel(request);
     const QList<QUrl> chosen = co_await std::move(panel);
     if (!self || chosen.size() != 1 || !chosen.first().isLocalFile())

@@ -105,6 +105,16 @@ QQuickItem* shownText(QQuickItem* root, const QString& text)
     });
 }
 
+// The user's folders as the desktop names them (XDG user dirs), in the test's own configuration folder.
+void writeUserDirs(const QString& videos, const QString& pictures)
+{
+    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    ASSERT_TRUE(QDir().mkpath(config) && QDir().mkpath(videos) && QDir().mkpath(pictures));
+    QFile file(config + QStringLiteral("/user-dirs.dirs"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("XDG_VIDEOS_DIR=\"%1\"\nXDG_PICTURES_DIR=\"%2\"\n").arg(videos, pictures).toUtf8());
+}
+
 TEST_F(FileDialogFlow, BrowseForVideoInTheEditorLoadsTheChosenClip)
 {
     QTemporaryDir media;
@@ -252,10 +262,90 @@ TEST_F(FileDialogFlow, TheOpenPanelReadsWellInLightAndDarkAndAcrossASchemeChange
     tovrani::Theme::shared()->setForcedDark(std::nullopt);
 }
 
+// The video panel starts in the user's Videos folder, then in the folder last used; a file highlighted
+// after going into a folder by double-click opens with "Open"; the artwork panel starts in Pictures.
+TEST_F(FileDialogFlow, PanelsStartInTheUsersFoldersThenTheLastOneAndOpenTakesTheHighlightedFile)
+{
+    QTemporaryDir media;
+    const QString videos = media.filePath(QStringLiteral("Videos"));
+    const QString pictures = media.filePath(QStringLiteral("Pictures"));
+    ASSERT_NO_FATAL_FAILURE(writeUserDirs(videos, pictures));
+    const QString harbour = videos + QStringLiteral("/Harbour");
+    ASSERT_TRUE(QDir().mkpath(harbour));
+    const QString clip = harbour + QStringLiteral("/Harbour Lights.mp4");
+    ASSERT_TRUE(appflow::runProgram(QStringLiteral("ffmpeg"), appflow::ffmpegArguments({"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=30", "-t",
+                                                                  "2", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", clip})));
+    ASSERT_NO_FATAL_FAILURE(launch());
+    delegate->createNewLumaveil();
+    QQuickItem* browse = waitForShown(QStringLiteral("editorBrowseForVideoButton"));
+    ASSERT_NE(browse, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !QuickHarness::isShown(item(QStringLiteral("discoverView"))); }, 10000));
+    const auto folderOf = [](QObject* dialog) { return dialog->property("currentFolder").toUrl().toLocalFile(); };
+    const auto listed = [&](const QString& fileName) {
+        QQuickItem* row = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                row = firstItem(item(QStringLiteral("fileDialogListView")), [&](QQuickItem* candidate) {
+                    return candidate->objectName().startsWith(QLatin1String("fileDialogDelegate"))
+                           && QQmlProperty::read(candidate, QStringLiteral("fileName")).toString() == fileName && QuickHarness::isShown(candidate);
+                });
+                return row != nullptr;
+            },
+            20000))
+            << fileName.toStdString() << " is not listed";
+        return row;
+    };
+
+    click(browse);
+    QObject* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(folderOf(dialog), videos);
+    QQuickItem* folder = listed(QStringLiteral("Harbour"));
+    ASSERT_NE(folder, nullptr);
+    QTest::mouseMove(window, centre(folder));
+    QTest::mouseDClick(window, Qt::LeftButton, {}, centre(folder));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return folderOf(dialog) == harbour; }, 10000)) << folderOf(dialog).toStdString();
+    // The folder's only file stands highlighted as the list's current row: "Open" opens it.
+    QQuickItem* file = listed(QStringLiteral("Harbour Lights.mp4"));
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QQmlProperty::read(file, QStringLiteral("highlighted")).toBool(); }, 5000));
+    QQuickItem* open = openButton(window->contentItem());
+    ASSERT_NE(open, nullptr);
+    click(open);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->property("visible").toBool(); }, 10000)) << "Open left the dialog open";
+    ASSERT_NE(waitForShown(QStringLiteral("editorPlayerCard"), 30000), nullptr) << "the highlighted clip was not opened";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->findChild<QObject*>(QStringLiteral("fileDialog")) == nullptr; }, 10000));
+
+    // The next video panel starts where the last one ended.
+    QQuickItem* toolbarBrowse = waitForShown(QStringLiteral("editorBrowseButton"));
+    ASSERT_NE(toolbarBrowse, nullptr);
+    click(toolbarBrowse);
+    dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(folderOf(dialog), harbour);
+    QQuickItem* cancel = shownButton(window->contentItem(), QStringLiteral("Cancel"));
+    ASSERT_NE(cancel, nullptr);
+    click(cancel);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->findChild<QObject*>(QStringLiteral("fileDialog")) == nullptr; }, 10000));
+
+    // A picture panel has its own folder.
+    ASSERT_TRUE(services->router().navigateToPage(QStringLiteral("playlists")));
+    QQuickItem* create = waitForShown(QStringLiteral("newPlaylistButton"));
+    ASSERT_NE(create, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !QuickHarness::isShown(item(QStringLiteral("editorView"))); }, 10000));
+    click(create);
+    QQuickItem* tile = waitForShown(QStringLiteral("playlistArtworkTile"));
+    ASSERT_NE(tile, nullptr);
+    click(tile);
+    dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(folderOf(dialog), pictures);
+}
+
 } // namespace
 
 // The editor's warning that a lumaveil was saved but not submitted, in the window's alert, reads well in
-// light and dark at the widest and narrowest window.
+// light and dark at the widest and narrowest window; Return dismisses it.
 TEST_F(FileDialogFlow, TheNotSubmittedWarningReadsWellInLightAndDark)
 {
     const QString grabFolder = QStringLiteral(LUMAVEIL_BUILD_DIR "/tests/grabs/editor-alert");
@@ -273,9 +363,8 @@ TEST_F(FileDialogFlow, TheNotSubmittedWarningReadsWellInLightAndDark)
         for (const QSize size : {QSize(1280, 800), QSize(980, 612)}) {
             window->resize(size);
             auto answer = tovrani::DialogService::shared().runAlert(alert);
-            QObject* shown = nullptr;
-            ASSERT_TRUE(QTest::qWaitFor(
-                [&] { return (shown = window->findChild<QObject*>(QStringLiteral("alertDialog"))) && shown->property("opened").toBool(); }, 10000));
+            QQuickItem* content = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return (content = item(QStringLiteral("alertContent"))) && content->hasActiveFocus(); }, 10000));
             QImage grab;
             Ink text;
             const bool readable = QTest::qWaitFor(
