@@ -112,12 +112,18 @@ Dialog {
         focus: true
         width: alert.availableWidth
         height: informative.visible ? informative.height : 0
-        // Long texts wrap at the width of a readable column rather than widening the alert.
-        implicitWidth: informative.visible ? Math.min(informative.implicitWidth, 420) : 0
+        // Long texts wrap at the width of a readable column rather than widening the alert. Measured
+        // apart from the label, whose own implicit width follows the width the alert gives it.
+        implicitWidth: informative.visible ? Math.min(Math.ceil(informativeMetrics.advanceWidth), 420) : 0
         implicitHeight: informative.visible ? informative.implicitHeight : 0
         Keys.onReturnPressed: alert.chooseFromKeys()
         Keys.onEnterPressed: alert.chooseFromKeys()
         Keys.onEscapePressed: if (alert.escapeIndex >= 0) alert.choose(alert.escapeIndex)
+        TextMetrics {
+            id: informativeMetrics
+            font: informative.font
+            text: alert.informativeText
+        }
         Label {
             id: informative
             objectName: "alertInformativeText"
