@@ -437,6 +437,57 @@ QQuickItem* shownButton(QQuickItem* root, const QString& title)
     return nullptr;
 }
 
+// Whether a key's press reached `target` while it held the active focus.
+struct PressArrival : QObject {
+    QQuickWindow* window;
+    QQuickItem* target;
+    bool reached = false;
+    PressArrival(QQuickWindow* w, QQuickItem* t) : window(w), target(t) { window->installEventFilter(this); }
+    ~PressArrival() override { window->removeEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && window->isActive() && target->hasActiveFocus())
+            reached = true;
+        return false;
+    }
+};
+
+// Sends `key` once the item `receiver` gives holds the active focus, asking for the activation meanwhile:
+// other tests' windows share the display and take it. A key whose press found the item without the focus
+// went nowhere and is sent again, unless `done` holds already.
+bool pressOn(QQuickWindow* window, const std::function<QQuickItem*()>& receiver, Qt::Key key, const std::function<bool()>& done)
+{
+    for (int attempt = 0; attempt < 10 && !done(); ++attempt) {
+        QQuickItem* target = nullptr;
+        if (!QTest::qWaitFor(
+                [&] {
+                    if (!window->isActive())
+                        window->requestActivate();
+                    target = receiver();
+                    return done() || (window->isActive() && target && target->hasActiveFocus());
+                },
+                10000)
+            || done())
+            continue;
+        PressArrival arrival(window, target);
+        QTest::keyClick(window, key);
+        if (arrival.reached)
+            return QTest::qWaitFor(done, 10000);
+    }
+    return done();
+}
+
+// Answers whatever question is still open with its cancel, so that the export's wait for it ends.
+void cancelOpenQuestions(QQuickWindow* window)
+{
+    for (QObject* alert : window->findChildren<QObject*>(QStringLiteral("alertDialog")))
+        if (alert->property("visible").toBool())
+            QMetaObject::invokeMethod(alert, "close");
+    for (QObject* panel : window->findChildren<QObject*>(QStringLiteral("fileDialog")))
+        if (panel->property("visible").toBool())
+            QMetaObject::invokeMethod(panel, "reject");
+}
+
 } // namespace
 
 // The preview export's questions through the application's own dialog service: the size alert with its
@@ -479,22 +530,32 @@ TEST(EditorViewsQuick, ThePreviewExportAsksTheSizeInAnAlertAndTheDestinationInAS
                     [&] { return (alert = window->findChild<QObject*>(QStringLiteral("alertDialog"))) && alert->property("opened").toBool(); },
                     10000)) {
                 ADD_FAILURE() << "no alert";
+                cancelOpenQuestions(window);
                 return;
             }
             EXPECT_EQ(alert->property("messageText").toString(), QStringLiteral("Choose Preview Size"));
             EXPECT_EQ(alert->property("informativeText").toString(), QStringLiteral("Select the resolution for the thumbnail preview video"));
             EXPECT_EQ(alert->property("buttonTitles").toStringList(),
                 (QStringList{QStringLiteral("Small (640×400)"), QStringLiteral("Large (1920×1200)"), QStringLiteral("Cancel")}));
+            // Deleted once answered.
+            const QPointer<QObject> open(alert);
             if (c.button >= 0) {
                 QQuickItem* button =
                     QuickHarness::findItem(alert->property("footer").value<QQuickItem*>(), QStringLiteral("alertButton%1").arg(c.button));
                 EXPECT_TRUE(QTest::qWaitFor([&] { return button && QuickHarness::isShown(button) && button->width() > 0; }, 5000));
-                page.click(button);
+                if (button)
+                    page.click(button);
             } else {
-                // Keys reach the alert once it holds the focus.
-                QQuickItem* content = QuickHarness::findItem(window->contentItem(), QStringLiteral("alertContent"));
-                EXPECT_TRUE(QTest::qWaitFor([&] { return content && content->hasActiveFocus(); }, 5000)) << "the alert has no focus";
-                QTest::keyClick(window, c.key);
+                // Keys reach the alert while it holds the focus.
+                EXPECT_TRUE(pressOn(
+                    window, [&] { return QuickHarness::findItem(window->contentItem(), QStringLiteral("alertContent")); }, c.key,
+                    [&] { return !open || !open->property("visible").toBool(); }))
+                    << "the alert did not take the key";
+            }
+            if (!QTest::qWaitFor([&] { return !open || !open->property("visible").toBool(); }, 10000)) {
+                ADD_FAILURE() << "the alert stayed open";
+                cancelOpenQuestions(window);
+                return;
             }
             answered = true;
             if (c.proposed.isEmpty())
@@ -508,9 +569,11 @@ TEST(EditorViewsQuick, ThePreviewExportAsksTheSizeInAnAlertAndTheDestinationInAS
                     [&] { return (panel = window->findChild<QObject*>(QStringLiteral("fileDialog"))) && panel->property("visible").toBool(); },
                     20000)) {
                 ADD_FAILURE() << "no save panel";
+                cancelOpenQuestions(window);
                 return;
             }
             sawPanel = true;
+            const QPointer<QObject> open(panel);
             EXPECT_EQ(panel->property("title").toString(), QStringLiteral("Export Thumbnail Preview"));
             EXPECT_EQ(panel->property("selectedFile").toUrl().fileName(), c.proposed);
             EXPECT_EQ(panel->property("nameFilters").toStringList(), QStringList{QStringLiteral("QuickTime Movie (*.mov)")});
@@ -523,16 +586,30 @@ TEST(EditorViewsQuick, ThePreviewExportAsksTheSizeInAnAlertAndTheDestinationInAS
                 panel->setProperty("currentFolder", QUrl::fromLocalFile(destination.path()));
                 EXPECT_TRUE(QTest::qWaitFor([&] { return field->property("text").toString() == c.proposed; }, 5000));
                 page.click(field);
-                EXPECT_TRUE(QTest::qWaitFor([&] { return field->hasActiveFocus(); }, 5000)) << "the name field has no focus";
-                QTest::keyClick(window, Qt::Key_Return);
+                EXPECT_TRUE(pressOn(
+                    window, [&] { return field; }, Qt::Key_Return, [&] { return !open || !open->property("visible").toBool(); }))
+                    << "the name field did not take Return";
             } else {
                 QQuickItem* cancel = nullptr;
                 EXPECT_TRUE(QTest::qWaitFor([&] { return (cancel = shownButton(window->contentItem(), QStringLiteral("Cancel"))); }, 10000));
                 if (cancel)
                     page.click(cancel);
             }
+            if (!QTest::qWaitFor([&] { return !open || !open->property("visible").toBool(); }, 10000)) {
+                ADD_FAILURE() << "the save panel stayed open";
+                cancelOpenQuestions(window);
+            }
         };
+        // A question left open would keep the export waiting for good: past a generous bound it is cancelled.
+        QTimer backstop;
+        backstop.setInterval(120000);
+        QObject::connect(&backstop, &QTimer::timeout, [&] {
+            ADD_FAILURE() << "a question was left open";
+            cancelOpenQuestions(window);
+        });
+        backstop.start();
         editor.exportThumbnailPreview();
+        backstop.stop();
         EXPECT_TRUE(answered);
         EXPECT_EQ(sawPanel, !c.proposed.isEmpty());
         if (!c.saves) {

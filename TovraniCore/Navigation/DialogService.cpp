@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMetaProperty>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlFileSelector>
 #include <QQmlProperty>
@@ -18,6 +19,7 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include <functional>
 #include <memory>
 
 namespace tovrani {
@@ -369,6 +371,15 @@ QQuickWindow* activeWindow()
     return nullptr;
 }
 
+// The answer to `dialog`, outliving it: a dialog destroyed unanswered (its window closed) gives the
+// answer `whenGone`, so that whoever waits for it goes on instead of waiting for good.
+std::unique_ptr<DialogAnswer> answerOf(QObject& dialog, std::function<void(DialogAnswer&)> whenGone)
+{
+    auto answer = std::make_unique<DialogAnswer>();
+    QObject::connect(&dialog, &QObject::destroyed, answer.get(), [answer = answer.get(), whenGone = std::move(whenGone)] { whenGone(*answer); });
+    return answer;
+}
+
 } // namespace
 
 QObject* QuickDialogService::createDialog(const QByteArray& qml, const QVariantMap& properties, DialogKind kind, QString* problem)
@@ -431,8 +442,9 @@ Task<QList<QUrl>> QuickDialogService::runFileDialog(QByteArray qml, QVariantMap 
     if (problem.isEmpty())
         dialog = createDialog(qml, properties, DialogKind::window, &problem);
     if (dialog) {
-        auto* answer = new DialogAnswer(dialog);
-        QObject::connect(dialog, SIGNAL(finished(QVariant)), answer, SLOT(finishWithUrls(QVariant)));
+        const QPointer<QObject> shown(dialog);
+        const std::unique_ptr<DialogAnswer> answer = answerOf(*dialog, [](DialogAnswer& unanswered) { unanswered.finishWithUrls({}); });
+        QObject::connect(dialog, SIGNAL(finished(QVariant)), answer.get(), SLOT(finishWithUrls(QVariant)));
         QMetaObject::invokeMethod(dialog, "open");
         if (dialog->property("visible").toBool()) {
             if (auto* shownIn = qobject_cast<QQuickWindow*>(dialog->parent()))
@@ -445,10 +457,11 @@ Task<QList<QUrl>> QuickDialogService::runFileDialog(QByteArray qml, QVariantMap 
                             selectCurrentRow(*popup);
                     }
                 }
-            auto finished = qCoro(answer, &DialogAnswer::finished);
+            auto finished = qCoro(answer.get(), &DialogAnswer::finished);
             co_await std::move(finished);
             QList<QUrl> urls = answer->urls();
-            dialog->deleteLater();
+            if (shown)
+                shown->deleteLater();
             co_return urls;
         }
         logError("The file dialog did not open");
@@ -482,15 +495,18 @@ Task<int> QuickDialogService::runAlert(Alert alert)
             {QStringLiteral("cancelIndex"), cancelIndex},
         },
         DialogKind::popup);
+    const int unanswered = cancelIndex >= 0 ? cancelIndex : defaultIndex;
     if (!dialog)
-        co_return cancelIndex >= 0 ? cancelIndex : defaultIndex;
-    auto* answer = new DialogAnswer(dialog);
-    QObject::connect(dialog, SIGNAL(finished(int)), answer, SLOT(finishWithIndex(int)));
+        co_return unanswered;
+    const QPointer<QObject> shown(dialog);
+    const std::unique_ptr<DialogAnswer> answer = answerOf(*dialog, [unanswered](DialogAnswer& gone) { gone.finishWithIndex(unanswered); });
+    QObject::connect(dialog, SIGNAL(finished(int)), answer.get(), SLOT(finishWithIndex(int)));
     QMetaObject::invokeMethod(dialog, "open");
-    auto finished = qCoro(answer, &DialogAnswer::finished);
+    auto finished = qCoro(answer.get(), &DialogAnswer::finished);
     co_await std::move(finished);
     const int index = answer->index();
-    dialog->deleteLater();
+    if (shown)
+        shown->deleteLater();
     co_return index;
 }
 

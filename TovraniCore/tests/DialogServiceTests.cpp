@@ -126,6 +126,25 @@ TEST(QuickDialogServiceTest, AnAlertShowsInTheWindowAndAnswersTheButtonClicked)
     EXPECT_EQ(tovrani::waitFor(answer), 0);
 }
 
+// An alert that goes away unanswered (its window closed) answers with its cancel button, so that whoever
+// waits for it goes on.
+TEST(QuickDialogServiceTest, AnAlertDestroyedUnansweredAnswersItsCancel)
+{
+    QuickHarness harness;
+    ASSERT_TRUE(harness.loadData("import QtQuick\nItem {}", {}, QSize(640, 480))) << harness.errors().toStdString();
+    QuickDialogService service;
+    service.setEngine(&harness.engine());
+    Alert alert;
+    alert.messageText = QStringLiteral("Discard the changes?");
+    alert.buttons = {{QStringLiteral("Discard"), AlertButton::Role::defaultAction}, {QStringLiteral("Cancel"), AlertButton::Role::cancel}};
+    auto answer = service.runAlert(alert);
+    QObject* dialogObject = nullptr;
+    NAV_WAIT_TRUE((dialogObject = harness.window()->findChild<QObject*>(QStringLiteral("alertDialog"))), 5000);
+    delete dialogObject;
+    NAV_WAIT_TRUE(answer.isReady(), 10000);
+    EXPECT_EQ(tovrani::waitFor(answer), 1);
+}
+
 // A long message (an error and its reason) wraps inside the window instead of being cut.
 TEST(QuickDialogServiceTest, ALongMessageWrapsInsideTheWindow)
 {
