@@ -183,10 +183,52 @@ void DiscoverShelfControlsState::setHostGlobalOrigin(QPointF origin)
 {
     if (std::abs(origin.x() - m_hostGlobalOrigin.x()) < 0.5 && std::abs(origin.y() - m_hostGlobalOrigin.y()) < 0.5)
         return;
-    auto hovered = hoveredSectionID(m_sources, m_pointerLocation, origin);
+    // A pointer that stays where it is in the window moves in the host's coordinates as the host moves.
+    std::optional<QPointF> pointer = m_pointerLocation;
+    if (pointer)
+        *pointer += m_hostGlobalOrigin - origin;
+    auto hovered = hoveredSectionID(m_sources, pointer, origin);
     const bool changed = !DiscoverShelfGeometry::isApproximatelyEqual(visibleSources(m_sources, hovered, origin), currentVisibleSources());
     m_hostGlobalOrigin = origin;
+    m_pointerLocation = pointer;
     apply(m_sources, std::move(hovered), changed, false, {});
+}
+
+void DiscoverShelfControlsState::setHost(QQuickItem* host)
+{
+    if (m_host == host)
+        return;
+    m_host = host;
+    watchHostChain();
+    readHostOrigin();
+    Q_EMIT hostChanged();
+}
+
+void DiscoverShelfControlsState::watchHostChain()
+{
+    for (const QMetaObject::Connection& connection : m_hostChain)
+        QObject::disconnect(connection);
+    m_hostChain.clear();
+    // A move of any item in the chain reads the origin again; a change of parent walks the chain again
+    // once the change is over (an item taken out while it is destroyed is not touched meanwhile).
+    for (QQuickItem* item = m_host; item; item = item->parentItem()) {
+        m_hostChain.push_back(connect(item, &QQuickItem::xChanged, this, &DiscoverShelfControlsState::readHostOrigin));
+        m_hostChain.push_back(connect(item, &QQuickItem::yChanged, this, &DiscoverShelfControlsState::readHostOrigin));
+        m_hostChain.push_back(connect(
+            item, &QQuickItem::parentChanged, this,
+            [this] {
+                watchHostChain();
+                readHostOrigin();
+            },
+            Qt::QueuedConnection));
+    }
+}
+
+void DiscoverShelfControlsState::readHostOrigin()
+{
+    if (!m_host)
+        return;
+    setHostGlobalOrigin(DiscoverShelfGeometry::roundedToHalfPoint(m_host->mapToScene(QPointF())));
 }
 
 void DiscoverShelfControlsState::setPointerLocation(std::optional<QPointF> location)

@@ -4,6 +4,8 @@
 // draw, and which rectangles the card promotion must leave alone. Main thread only.
 #include <QObject>
 #include <QPointF>
+#include <QPointer>
+#include <QQuickItem>
 #include <QRectF>
 #include <QString>
 #include <QVariantList>
@@ -97,6 +99,9 @@ class DiscoverShelfControlsState : public QObject {
     // The arrows that last change took away by a removal, drawn only while they fade out; empty after
     // any other change (a change of hover or of a shelf's frame swaps the arrows at once).
     Q_PROPERTY(QVariantList leavingSources READ leavingSourcesValue NOTIFY changed)
+    // The item whose coordinates the arrows are drawn in: its origin in the window is read again whenever
+    // it or any of its ancestors moves or is reparented (a layout around the page, a bar above it).
+    Q_PROPERTY(QQuickItem* host READ host WRITE setHost NOTIFY hostChanged)
 
 public:
     using QObject::QObject;
@@ -104,6 +109,8 @@ public:
     void setSource(const std::optional<DiscoverShelfControlsSource>& source, const QString& sectionID);
     void setHostGlobalOrigin(QPointF origin);
     void setPointerLocation(std::optional<QPointF> location);
+    QQuickItem* host() const { return m_host; }
+    void setHost(QQuickItem* host);
 
     // For QML: a shelf reports (window coordinates) or withdraws; the host reports its origin and the
     // pointer (undefined when it left).
@@ -134,12 +141,15 @@ Q_SIGNALS:
     // Sent only when the drawn arrows change.
     void changed();
     void hoveredSectionIDChanged();
+    void hostChanged();
 
 private:
     void apply(std::map<QString, DiscoverShelfControlsSource> sources, std::optional<QString> hovered, bool changed, bool removal,
         std::vector<DiscoverShelfControlsSource> leaving);
     static QVariantList sourcesValue(const std::vector<DiscoverShelfControlsSource>& sources);
     void setHovered(std::optional<QString> hovered);
+    void watchHostChain();
+    void readHostOrigin();
 
     std::map<QString, DiscoverShelfControlsSource> m_sources;
     std::optional<QString> m_hoveredSectionID;
@@ -148,6 +158,8 @@ private:
     bool m_lastChangeWasRemoval = false;
     std::vector<DiscoverShelfControlsSource> m_leavingSources;
     int m_changeCount = 0;
+    QPointer<QQuickItem> m_host;
+    std::vector<QMetaObject::Connection> m_hostChain;
 };
 
 // The host's copy of the exclusion rectangles: a new list is kept only when it differs by half a point.

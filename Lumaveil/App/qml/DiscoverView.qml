@@ -34,6 +34,8 @@ Item {
     }
     DiscoverShelfControlsState {
         id: controls
+        // Its origin in the window follows every move of the host and of the items around it.
+        host: host
     }
     DiscoverShelfExclusionFrames {
         id: exclusion
@@ -55,13 +57,11 @@ Item {
             return titles.map((title, index) => ({ title: title, action: () => cardMenu.run(index) }))
         }
         onTapped: (payload) => discoverPage.model.openCard(payload)
-        // The shelves' frames and the host's origin are read again as the pointer moves: a shelf moves in
-        // the window with the page's layout (the hero's height, the sidebar) without a report of its own.
+        // The shelves' frames are read again as the pointer moves: a shelf moves in the window with the
+        // page's layout (the hero's height, the sidebar) without a report of its own.
         onPointerLocationChanged: (location) => {
-            if (location !== undefined && location !== null) {
-                reportOrigin()
+            if (location !== undefined && location !== null)
                 ++discoverPage.shelfFrameRequest
-            }
             controls.reportPointer(location)
         }
         promotedContent: Component {
@@ -91,14 +91,6 @@ Item {
                 }
             }
         }
-
-        onXChanged: reportOrigin()
-        onYChanged: reportOrigin()
-        function reportOrigin() {
-            const origin = mapToItem(null, 0, 0)
-            controls.reportHostOrigin(Math.round(origin.x * 2) / 2, Math.round(origin.y * 2) / 2)
-        }
-        Component.onCompleted: reportOrigin()
 
         AtmosphericHeroScrollView {
             id: heroPage

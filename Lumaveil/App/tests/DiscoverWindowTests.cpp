@@ -6,6 +6,7 @@
 #include "Lumaveil/App/Discover/DiscoverShelfControls.h"
 #include "Platform/Cloud/EmbeddedCloudContainer.h"
 
+#include <QPointer>
 #include <QQmlProperty>
 #include <QQuickItem>
 #include <QTemporaryDir>
@@ -13,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 
 using namespace lumaveil;
@@ -149,19 +152,54 @@ TEST_F(DiscoverWindow, TheHeroArrowsPageTheOverlayItsButtonAndThePreviewTogether
 
 TEST_F(DiscoverWindow, ShelfArrowsSitAtTheRowsEdgesWithAndWithoutTheSidebar)
 {
-    QQuickItem* row = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            const auto rows = all(window->contentItem(), [](QQuickItem* n) { return n->objectName() == QLatin1String("discoverSectionRow"); });
-            for (QQuickItem* candidate : rows)
-                if (QuickHarness::isShown(candidate) && sceneRect(candidate).bottom() < window->height())
-                    return (row = candidate) != nullptr;
-            return false;
-        },
-        30000));
+    QQuickItem* host = item(QStringLiteral("discoverPromotionHost"));
+    ASSERT_NE(host, nullptr);
+    auto* page = QQmlProperty::read(item(QStringLiteral("discoverView")), QStringLiteral("heroScrollView")).value<QObject*>();
+    auto* scroll = page ? QQmlProperty::read(page, QStringLiteral("scrollView")).value<QObject*>() : nullptr;
+    ASSERT_NE(scroll, nullptr);
+    auto* state = qobject_cast<DiscoverShelfControlsState*>(
+        QQmlProperty::read(item(QStringLiteral("discoverView")), QStringLiteral("controlsState")).value<QObject*>());
+    ASSERT_NE(state, nullptr);
+    const auto shown = [&](const QString& name) {
+        return all(window->contentItem(), [&](QQuickItem* n) { return n->objectName() == name && QuickHarness::isShown(n); });
+    };
     const auto arrow = [&](const QString& name) -> QQuickItem* {
-        const auto found = all(window->contentItem(), [&](QQuickItem* n) { return n->objectName() == name && QuickHarness::isShown(n); });
+        const auto found = shown(name);
         return found.empty() ? nullptr : found.front();
+    };
+    // Rows and arrows are rebuilt as the catalog and the hover change: they are looked up again each
+    // time, and a click goes to where the arrow was found.
+    const auto clickAt = [&](QPoint point) {
+        QTest::mouseMove(window, point);
+        QTest::mouseClick(window, Qt::LeftButton, {}, point);
+    };
+    // The first row once the page has laid itself out across the host, scrolled wholly above the
+    // now-playing bar (which keeps the pointer from the cards under it).
+    const auto rowInView = [&]() -> QPointer<QQuickItem> {
+        QPointer<QQuickItem> row;
+        const bool found = QTest::qWaitFor(
+            [&] {
+                const auto rows = shown(QStringLiteral("discoverSectionRow"));
+                if (rows.empty())
+                    return false;
+                row = rows.front();
+                const QRectF frame = sceneRect(row);
+                const QRectF area = sceneRect(host);
+                if (std::abs(frame.left() - area.left()) > 1 || std::abs(frame.right() - area.right()) > 1)
+                    return false;
+                double bottom = area.bottom();
+                for (QQuickItem* bar : shown(QStringLiteral("hudBarInteractionExclusion")))
+                    bottom = std::min(bottom, sceneRect(bar).top());
+                const double overhang = frame.bottom() + 8 - bottom;
+                const double underhang = area.top() + 8 - frame.top();
+                if (overhang <= 0 && underhang <= 0)
+                    return true;
+                const double contentY = scroll->property("contentY").toDouble();
+                scroll->setProperty("contentY", overhang > 0 ? contentY + overhang : contentY - underhang);
+                return false;
+            },
+            30000);
+        return found ? row : nullptr;
     };
     for (const bool sidebar : {true, false}) {
         SCOPED_TRACE(sidebar ? "sidebar shown" : "sidebar hidden");
@@ -169,22 +207,38 @@ TEST_F(DiscoverWindow, ShelfArrowsSitAtTheRowsEdgesWithAndWithoutTheSidebar)
             click(item(QStringLiteral("toggleSidebarButton")));
             ASSERT_TRUE(QTest::qWaitFor([&] { return !QuickHarness::isShown(item(QStringLiteral("sidebarColumn"))); }, 10000));
         }
+        const QPointer<QQuickItem> row = rowInView();
+        ASSERT_FALSE(row.isNull()) << "no row in view across the page";
+        // The page moved in the window (the sidebar went, a bar came above it) while the pointer was away
+        // from the shelves: the arrows' origin follows it all the same.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return state->hostGlobalOrigin() == sceneRect(host).topLeft(); }, 10000))
+            << "host at " << sceneRect(host).left() << "," << sceneRect(host).top() << "; " << dumpControls().toStdString();
+        const QRectF rowFrame = sceneRect(row);
         // The pointer comes to the row from outside it, as a hand brings it.
         QTest::mouseMove(window, QPoint(window->width() / 2, 10));
-        QTest::mouseMove(window, centre(row));
-        QQuickItem* right = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (right = arrow(QStringLiteral("discoverShelfRightArrow"))) != nullptr; }, 10000))
+        QTest::mouseMove(window, rowFrame.center().toPoint());
+        QRectF right;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                QQuickItem* found = arrow(QStringLiteral("discoverShelfRightArrow"));
+                return found && !(right = sceneRect(found)).isEmpty();
+            },
+            10000))
             << "no > arrow over the hovered row: " << dumpControls().toStdString();
-        const QRectF rowFrame = sceneRect(row);
-        EXPECT_NEAR(sceneRect(right).right(), rowFrame.right(), 1.0) << "row " << rowFrame.left() << "…" << rowFrame.right();
-        EXPECT_LE(sceneRect(right).right(), window->width());
-        click(right);
-        QQuickItem* left = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (left = arrow(QStringLiteral("discoverShelfLeftArrow"))) != nullptr; }, 10000))
-            << "no < arrow after a step to the right";
-        EXPECT_NEAR(sceneRect(left).left(), rowFrame.left(), 1.0) << "row " << rowFrame.left() << "…" << rowFrame.right();
+        EXPECT_NEAR(right.right(), rowFrame.right(), 1.0) << "row " << rowFrame.left() << "…" << rowFrame.right();
+        EXPECT_LE(right.right(), window->width());
+        clickAt(right.center().toPoint());
+        QRectF left;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                QQuickItem* found = arrow(QStringLiteral("discoverShelfLeftArrow"));
+                return found && !(left = sceneRect(found)).isEmpty();
+            },
+            10000))
+            << "no < arrow after a step to the right: " << dumpControls().toStdString();
+        EXPECT_NEAR(left.left(), rowFrame.left(), 1.0) << "row " << rowFrame.left() << "…" << rowFrame.right();
         // Back to the row's start for the next pass.
-        click(left);
+        clickAt(left.center().toPoint());
         ASSERT_TRUE(QTest::qWaitFor([&] { return arrow(QStringLiteral("discoverShelfLeftArrow")) == nullptr; }, 10000));
     }
 }
