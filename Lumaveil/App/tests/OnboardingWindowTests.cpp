@@ -6,10 +6,12 @@
 #include "Lumaveil/App/Root/AppNavigationModel.h"
 #include "TovraniProduct/Onboarding/OnboardingPager.h"
 
+#include <QKeyEvent>
 #include <QQmlProperty>
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -20,25 +22,33 @@ using windowtest::isShown;
 
 namespace {
 
-// Whether a key's press and release both reached the window while it was active (buttons act on the
-// release).
+// Which of a key's events reached the window while it was active: the key's own press (the pager's
+// Return and a chip's Return act on it) and all of them (buttons act on the release).
 struct KeyArrival : QObject {
     QQuickWindow* window;
-    int pressesActive = 0;
-    int releasesActive = 0;
+    int key;
+    bool pressedActive = false;
+    int activeKeys = 0;
     int keys = 0;
-    explicit KeyArrival(QQuickWindow* w) : window(w) { window->installEventFilter(this); }
+    KeyArrival(QQuickWindow* w, int k) : window(w), key(k) { window->installEventFilter(this); }
     ~KeyArrival() override { window->removeEventFilter(this); }
     // Modifiers arrive as keys of their own.
-    bool arrivedActive() const { return keys >= 2 && pressesActive + releasesActive == keys; }
+    bool arrivedActive() const { return keys >= 2 && activeKeys == keys; }
     bool eventFilter(QObject*, QEvent* event) override
     {
         if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
             return false;
         ++keys;
         const bool active = window->isActive();
-        (event->type() == QEvent::KeyPress ? pressesActive : releasesActive) += active ? 1 : 0;
+        activeKeys += active ? 1 : 0;
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == key && active)
+            pressedActive = true;
         return false;
+    }
+    std::string describe() const
+    {
+        return " [press " + std::string(pressedActive ? "active" : "inactive") + ", " + std::to_string(activeKeys) + " of " + std::to_string(keys)
+               + " events active]";
     }
 };
 
@@ -83,9 +93,21 @@ struct OnboardingWindow {
         return true;
     }
     // Keys go to the active window; other tests' windows share the display and may take the activation
-    // at any moment. A key sent while the window was not active is sent again; `done` says it arrived.
+    // at any moment. A key whose press found the window inactive went nowhere and is sent again; one whose
+    // press arrived may have acted already (Return on the pager turns the page on the press) and is sent
+    // again only when `done` never came and part of it was lost. `done` says the key had its effect.
     bool press(int key, Qt::KeyboardModifiers modifiers, const std::function<bool()>& done) const
     {
+        const auto settled = [&] {
+            return windowtest::waitUntil(
+                [&] {
+                    if (!window->isActive())
+                        window->requestActivate();
+                    return window->isActive() && done();
+                },
+                10000);
+        };
+        std::string sent;
         for (int attempt = 0; attempt < 5; ++attempt) {
             if (!windowtest::waitUntil([&] {
                     if (!window->isActive())
@@ -93,25 +115,22 @@ struct OnboardingWindow {
                     return window->isActive();
                 }))
                 continue;
-            KeyArrival arrival(window);
+            KeyArrival arrival(window, key);
             QTest::keyClick(window, Qt::Key(key), modifiers);
-            // A key that found the window inactive went nowhere: send it again.
-            if (!arrival.arrivedActive())
+            sent += arrival.describe();
+            if (!arrival.pressedActive)
                 continue;
             // The focus is only there while the window is active.
-            if (windowtest::waitUntil(
-                    [&] {
-                        if (!window->isActive())
-                            window->requestActivate();
-                        return window->isActive() && done();
-                    },
-                    10000))
+            if (settled())
                 return true;
+            if (!arrival.arrivedActive())
+                continue;
             ADD_FAILURE() << "after the key the focus is on " << (focused() ? focused()->metaObject()->className() : "nothing") << " "
-                          << (focused() ? focused()->objectName().toStdString() : "") << ", window active " << window->isActive();
+                          << (focused() ? focused()->objectName().toStdString() : "") << ", window active " << window->isActive() << ", flow shown "
+                          << (item(QStringLiteral("onboardingFlow")) != nullptr) << ", page " << currentPage() << ", key sent:" << sent;
             return false;
         }
-        ADD_FAILURE() << "the key never reached the active window";
+        ADD_FAILURE() << "the key never had its effect in the active window; sent:" << sent;
         return false;
     }
     QQuickItem* focused() const { return window->activeFocusItem(); }
@@ -311,6 +330,7 @@ TEST(OnboardingWindow, TheKeyboardAloneFinishesOnboardingAndNeverReachesThePageB
     EXPECT_TRUE(w.ringShown() || changes != *w.activationChanges) << "a keyboard press carries the visible focus onto the next page";
     ASSERT_TRUE(w.press(Qt::Key_Enter, Qt::KeypadModifier, [&] { return w.currentPage() == 3; }));
     ASSERT_TRUE(w.waitForPage(3));
+    EXPECT_EQ(world.completedOnboardings, 0) << "one Enter turns one page";
     ASSERT_TRUE(w.waitForFocus([&] { return w.focused() == w.button(3); }));
     EXPECT_TRUE(navigation->showSidebar()) << "no key reached the page behind";
     ASSERT_TRUE(w.press(Qt::Key_Return, Qt::NoModifier, [&] { return world.completedOnboardings == 1; }));
