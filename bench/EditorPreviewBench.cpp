@@ -12,6 +12,7 @@
 
 #include "Platform/Media/MediaAsset.h"
 #include "Platform/Media/VideoRenderItem.h"
+#include "bench/FindRenderItem.h"
 
 #include <QDir>
 #include <QFile>
@@ -66,16 +67,7 @@ void printThreadCpu(const std::map<QString, std::pair<QString, double>>& before)
         std::fprintf(stderr, "thread %-20s x%-3d %8.2f s\n", qPrintable(name), kind.first, kind.second);
 }
 
-platform::VideoRenderItem* findRenderItem(QQuickItem* item)
-{
-    if (auto* render = qobject_cast<platform::VideoRenderItem*>(item))
-        return render;
-    for (QQuickItem* child : item->childItems()) {
-        if (auto* found = findRenderItem(child))
-            return found;
-    }
-    return nullptr;
-}
+using bench::findRenderItem;
 
 } // namespace
 

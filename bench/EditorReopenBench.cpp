@@ -15,6 +15,7 @@
 #include "LumaveilEditor/LumaveilEditor.h"
 
 #include "Platform/Media/VideoRenderItem.h"
+#include "bench/FindRenderItem.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -32,16 +33,7 @@
 
 namespace {
 
-platform::VideoRenderItem* findRenderItem(QQuickItem* item)
-{
-    if (auto* render = qobject_cast<platform::VideoRenderItem*>(item))
-        return render;
-    for (QQuickItem* child : item->childItems()) {
-        if (auto* found = findRenderItem(child))
-            return found;
-    }
-    return nullptr;
-}
+using bench::findRenderItem;
 
 double residentMiB()
 {
