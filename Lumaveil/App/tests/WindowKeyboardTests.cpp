@@ -17,7 +17,6 @@
 #include "TovraniCore/Theme/Theme.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -35,52 +34,6 @@ using tovrani::QuickHarness;
 namespace {
 
 const QString grabFolder = QStringLiteral(LUMAVEIL_BUILD_DIR "/tests/grabs/window-keyboard");
-const char* const ownDisplayVariable = "LUMAVEIL_KEYBOARD_TEST_DISPLAY";
-
-// Keys reach only the active window, and other tests' windows on a shared display take the activation
-// as they start: each test here runs again in a child process on an X server of its own, and reports the
-// child's result. True in the parent (whose test body then ends).
-bool rerunOnOwnDisplay()
-{
-    if (qEnvironmentVariableIsSet(ownDisplayVariable))
-        return false;
-    QProcess server;
-    server.start(
-        QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                                    QStringLiteral("1920x1080x24"), QStringLiteral("-noreset"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-    QByteArray number;
-    const bool started = server.waitForStarted(10000)
-                         && QTest::qWaitFor(
-                             [&] {
-                                 number += server.readAllStandardOutput();
-                                 return number.contains('\n') || server.state() != QProcess::Running;
-                             },
-                             30000)
-                         && number.contains('\n');
-    EXPECT_TRUE(started) << "no X server for the test: " << server.readAllStandardError().toStdString();
-    if (started) {
-        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QString::fromLatin1(ownDisplayVariable), QStringLiteral("1"));
-        environment.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(number.trimmed()));
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-            {QStringLiteral("--gtest_filter=%1.%2").arg(QString::fromLatin1(info->test_suite_name()), QString::fromLatin1(info->name()))});
-        const bool finished = child.waitForFinished(280000);
-        const std::string output = QString::fromLocal8Bit(child.readAll()).toStdString();
-        EXPECT_TRUE(finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0) << output;
-        EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
-        if (!finished)
-            child.kill();
-        child.waitForFinished(5000);
-    }
-    server.terminate();
-    if (!server.waitForFinished(10000))
-        server.kill();
-    return true;
-}
 
 struct WindowKeyboard : appflow::AppFlow {
     QQuickItem* focused() const { return window->activeFocusItem(); }
@@ -169,8 +122,6 @@ struct WindowKeyboard : appflow::AppFlow {
 
 TEST_F(WindowKeyboard, TabReachesTheSidebarWhoseArrowsMoveAndEnterOpensAPageWithAVisibleRing)
 {
-    if (rerunOnOwnDisplay())
-        return;
     ASSERT_NO_FATAL_FAILURE(launch());
     ASSERT_NE(waitForShown(QStringLiteral("sidebarEntry_library")), nullptr);
     const QString base = router().currentBaseRoute().id();
@@ -207,8 +158,6 @@ TEST_F(WindowKeyboard, TabReachesTheSidebarWhoseArrowsMoveAndEnterOpensAPageWith
 
 TEST_F(WindowKeyboard, APushedPageShowsTheBackButtonAndAltLeftAndTheMouseBackButtonGoBackToo)
 {
-    if (rerunOnOwnDisplay())
-        return;
     ASSERT_NO_FATAL_FAILURE(launch());
     ASSERT_NE(waitForShown(QStringLiteral("sidebarEntry_library")), nullptr);
     const auto backShown = [&] { return QuickHarness::isShown(item(QStringLiteral("navigationBackButton"))); };
@@ -267,8 +216,6 @@ TEST_F(WindowKeyboard, APushedPageShowsTheBackButtonAndAltLeftAndTheMouseBackBut
 // and the filter open from the keyboard and close with Escape.
 TEST_F(WindowKeyboard, TabReachesThePlayerBarSettingsAndTheFilterAndEscapeClosesTheirPopovers)
 {
-    if (rerunOnOwnDisplay())
-        return;
     ASSERT_NO_FATAL_FAILURE(launch());
     ASSERT_NE(waitForShown(QStringLiteral("hudBar")), nullptr);
 
@@ -329,8 +276,6 @@ struct WindowAlerts : WindowKeyboard {
 
 TEST_F(WindowAlerts, EnterTakesTheDefaultButtonAndEscapeTheCancelOneOrTheOnlyOne)
 {
-    if (rerunOnOwnDisplay())
-        return;
     ASSERT_NO_FATAL_FAILURE(launch());
     tovrani::Alert choice;
     choice.messageText = QStringLiteral("Delete Playlist?");
@@ -370,8 +315,6 @@ struct WindowKeyboardWalk : WindowKeyboard {
 // A fresh window to a playing wallpaper, through Browse's grid and into the editor with the keyboard alone.
 TEST_F(WindowKeyboardWalk, FromAFreshWindowToAPlayingWallpaperAndTheEditorWithKeysOnly)
 {
-    if (rerunOnOwnDisplay())
-        return;
     QTemporaryDir media;
     ASSERT_TRUE(appflow::seedDemoCatalog(platform::EmbeddedCloudContainer::defaultRootPath(CloudKitManager::containerIdentifier), media.path()));
     ASSERT_NO_FATAL_FAILURE(launch());
@@ -449,8 +392,6 @@ TEST_F(WindowKeyboardWalk, FromAFreshWindowToAPlayingWallpaperAndTheEditorWithKe
 
 TEST_F(WindowKeyboard, AMegabyteCatalogTitleReachesTheWindowTitleCut)
 {
-    if (rerunOnOwnDisplay())
-        return;
     ASSERT_NO_FATAL_FAILURE(launch());
     const QString title = QStringLiteral("Harbour ") + QString(1 << 20, QLatin1Char('x'));
     LumaveilRecord record(platform::makeRecord(LumaveilRecord::recordType, platform::RecordID(QStringLiteral("long-title"))));
