@@ -189,7 +189,7 @@ void LumaveilPlayer::bindModel()
             return;
         self->logInfo(QStringLiteral("🖥️ Screen frame changed to: ") + rectText(frame));
         if (!self->m_isDestroyed && self->m_window->geometry() != frame)
-            self->m_window->setGeometry(frame);
+            self->m_window->setFrame(frame);
     }));
     queued(this, [self] {
         if (!self)

@@ -11,6 +11,9 @@ namespace lumaveil {
 
 namespace {
 
+// A QWindow's maximum size when it has none.
+constexpr int largestWindowSize = (1 << 24) - 1;
+
 QString rectText(const QRect& rect)
 {
     return QStringLiteral("(%1, %2, %3, %4)").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
@@ -60,7 +63,21 @@ void WallpaperWindow::updateFrame()
     tovrani::logInfo(QStringLiteral("Updating frame from ") + rectText(geometry()) + QStringLiteral(" to ") + rectText(target));
     if (QScreen* screen = m_assignedScreen->qscreen())
         setScreen(screen);
-    setGeometry(target);
+    setFrame(target);
+}
+
+void WallpaperWindow::setFrame(const QRect& frame)
+{
+    // The window asks for exactly the frame's size (equal minimum and maximum sizes in its size hints):
+    // a window manager that fits windows into the work area (icewm) would otherwise leave its panels'
+    // strips uncovered. The old bounds go first, so that no bound refuses the new size.
+    if (minimumSize() != frame.size() || maximumSize() != frame.size()) {
+        setMinimumSize(QSize(0, 0));
+        setMaximumSize(QSize(largestWindowSize, largestWindowSize));
+        setMinimumSize(frame.size());
+        setMaximumSize(frame.size());
+    }
+    setGeometry(frame);
 }
 
 qreal WallpaperWindow::targetOpacity() const
@@ -81,7 +98,7 @@ void WallpaperWindow::fadeIn(int durationMs)
         tovrani::reapplyLevel(*this);
     tovrani::WindowFade::fadeIn(*this, durationMs / 1000.0);
     if (wasHidden && isVisible())
-        setGeometry(m_assignedScreen ? m_assignedScreen->geometry() : geometry());
+        setFrame(m_assignedScreen ? m_assignedScreen->geometry() : geometry());
 }
 
 void WallpaperWindow::fadeOut(int durationMs, std::function<void()> completion)

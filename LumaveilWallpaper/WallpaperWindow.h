@@ -22,6 +22,8 @@ public:
     const platform::ScreenRef& assignedScreen() const { return m_assignedScreen; }
     void assign(platform::ScreenRef screen);
     void updateFrame();
+    // Puts the window on `frame` and keeps a window manager from making it smaller or larger.
+    void setFrame(const QRect& frame);
 
     // The kit's window fades (the later of two fades wins); showing puts the desktop level back and
     // the window on its screen's frame.

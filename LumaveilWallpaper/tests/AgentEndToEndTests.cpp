@@ -74,6 +74,7 @@ QByteArray runTool(const QString& program, const QStringList& arguments, const Q
 struct AgentEndToEnd : ::testing::Test {
     QTemporaryDir dir;
     QProcess xorg;
+    QProcess windowManager;
     QProcess agent;
     QString display;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -136,7 +137,7 @@ struct AgentEndToEnd : ::testing::Test {
     {
         if (HasFailure())
             std::cerr << "Agent output:\n" << agentOutput.right(20000).toStdString() << std::endl;
-        for (QProcess* process : {&agent, &xorg}) {
+        for (QProcess* process : {&agent, &windowManager, &xorg}) {
             if (process->state() != QProcess::NotRunning) {
                 process->terminate();
                 if (!process->waitForFinished(5000)) {
@@ -145,6 +146,30 @@ struct AgentEndToEnd : ::testing::Test {
                 }
             }
         }
+    }
+
+    // Starts icewm, a window manager with a taskbar panel along the bottom of the primary monitor, and
+    // waits until the panel has taken its strip from the work area. Skips the test without icewm.
+    void startWindowManagerWithPanel()
+    {
+        const QString icewm = QStandardPaths::findExecutable(QStringLiteral("icewm"));
+        if (icewm.isEmpty())
+            GTEST_SKIP() << "needs icewm (scripts/install-deps)";
+        QProcessEnvironment managerEnv = env;
+        QDir().mkpath(dir.filePath("home"));
+        managerEnv.insert(QStringLiteral("HOME"), dir.filePath("home"));
+        windowManager.setProcessEnvironment(managerEnv);
+        windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        windowManager.start(icewm, {});
+        ASSERT_TRUE(windowManager.waitForStarted(timeoutMs));
+        ASSERT_TRUE(eventually([&] { return runTool(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"}, env).contains("window id"); }));
+        QByteArray workArea;
+        ASSERT_TRUE(eventually([&] {
+            workArea = runTool(QStringLiteral("xprop"), {"-root", "_NET_WORKAREA"}, env);
+            const QList<QByteArray> values = workArea.mid(workArea.indexOf('=') + 1).split(',');
+            return values.size() >= 4 && values[3].trimmed().toInt() > 0 && values[3].trimmed().toInt() < 1080;
+        })) << "no panel: "
+            << workArea.toStdString();
     }
 
     // A video in the library's folder, the only one the agent copies from.
@@ -216,23 +241,42 @@ struct AgentEndToEnd : ::testing::Test {
         ASSERT_TRUE(agent.waitForStarted(timeoutMs));
     }
 
-    // Every wallpaper window is shown, covers its monitor (under a window manager with a panel: the
-    // monitor's width) and is of the desktop type; the origins are the monitors' x.
-    bool windowsSettled(QStringList* originsOut = nullptr, bool fullHeight = true) const
+    // The frames of the shown wallpaper windows in global coordinates, sorted by x; empty when one of
+    // them is not of the desktop type.
+    QList<QRect> shownWindowFrames() const
     {
-        QStringList origins;
-        const QStringList windows = wallpaperWindows();
-        for (const QString& window : windows) {
+        QList<QRect> frames;
+        for (const QString& window : wallpaperWindows()) {
             const QByteArray info = windowInfo(window);
-            if (!info.contains("IsViewable") || !info.contains("Width: 1920") || (fullHeight && !info.contains("Height: 1080"))
-                || !runTool(QStringLiteral("xprop"), {"-id", window, "_NET_WM_WINDOW_TYPE"}, env).contains("_NET_WM_WINDOW_TYPE_DESKTOP"))
-                return false;
-            origins << QString::fromLatin1(info.mid(info.indexOf("Absolute upper-left X:")).split('\n').first().split(':').last().trimmed());
+            if (!info.contains("IsViewable"))
+                continue;
+            if (!runTool(QStringLiteral("xprop"), {"-id", window, "_NET_WM_WINDOW_TYPE"}, env).contains("_NET_WM_WINDOW_TYPE_DESKTOP"))
+                return {};
+            const auto field = [&](const char* name) {
+                const qsizetype at = info.indexOf(name);
+                return at < 0 ? -1 : info.mid(at + qstrlen(name)).split('\n').first().trimmed().toInt();
+            };
+            frames << QRect(field("Absolute upper-left X:"), field("Absolute upper-left Y:"), field("Width:"), field("Height:"));
         }
-        origins.sort();
-        if (originsOut)
-            *originsOut = origins;
-        return origins == QStringList({"0", "1920"});
+        std::sort(frames.begin(), frames.end(), [](const QRect& a, const QRect& b) { return a.x() < b.x(); });
+        return frames;
+    }
+
+    static QString framesText(const QList<QRect>& frames)
+    {
+        QStringList texts;
+        for (const QRect& frame : frames)
+            texts << QStringLiteral("%1,%2 %3x%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height());
+        return texts.join(QLatin1Char(' '));
+    }
+
+    // Exactly one shown desktop-type wallpaper window per monitor, each covering its monitor whole.
+    bool windowsSettled(QList<QRect>* framesOut = nullptr, const QList<QRect>& monitors = {{0, 0, 1920, 1080}, {1920, 0, 1920, 1080}}) const
+    {
+        const QList<QRect> frames = shownWindowFrames();
+        if (framesOut)
+            *framesOut = frames;
+        return frames == monitors && wallpaperWindows().size() == monitors.size();
     }
 
     // The two monitors' display UUIDs, in the order DUMMY0, DUMMY1.
@@ -292,9 +336,9 @@ TEST_F(AgentEndToEnd, PlaysAdvancesPausesAndQuitsOnTheMainApplicationsRequest)
 
     // One desktop-type window per monitor, each covering its monitor. A window can be replaced while the agent
     // settles (moving a window to another screen recreates it), so the whole set is checked at once.
-    QStringList origins;
-    ASSERT_TRUE(eventually([&] { return windowsSettled(&origins); })) << origins.join(' ').toStdString() << "\n"
-                                                                      << runTool(QStringLiteral("xwininfo"), {"-root", "-tree"}, env).toStdString();
+    QList<QRect> frames;
+    ASSERT_TRUE(eventually([&] { return windowsSettled(&frames); })) << framesText(frames).toStdString() << "\n"
+                                                                     << runTool(QStringLiteral("xwininfo"), {"-root", "-tree"}, env).toStdString();
 
     // Frames change on both monitors.
     for (int x : {0, 1920})
@@ -323,28 +367,9 @@ TEST_F(AgentEndToEnd, PlaysAdvancesPausesAndQuitsOnTheMainApplicationsRequest)
 TEST_F(AgentEndToEnd, TheDesktopWindowsLetClicksThroughAndStayOutOfTaskbarsAndPagers)
 {
     // A window manager with a taskbar: it keeps the windows' states, and forgets them when a window is hidden.
-    const QString icewm = QStandardPaths::findExecutable(QStringLiteral("icewm"));
-    if (icewm.isEmpty())
-        GTEST_SKIP() << "needs icewm (scripts/install-deps)";
-    QProcess manager;
-    QProcessEnvironment managerEnv = env;
-    QDir().mkpath(dir.filePath("home"));
-    managerEnv.insert(QStringLiteral("HOME"), dir.filePath("home"));
-    manager.setProcessEnvironment(managerEnv);
-    manager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    manager.start(icewm, {});
-    ASSERT_TRUE(manager.waitForStarted(timeoutMs));
-    struct Stop {
-        QProcess& process;
-        ~Stop()
-        {
-            process.terminate();
-            if (!process.waitForFinished(5000))
-                process.kill();
-            process.waitForFinished(5000);
-        }
-    } stopManager{manager};
-    ASSERT_TRUE(eventually([&] { return runTool(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"}, env).contains("window id"); }));
+    startWindowManagerWithPanel();
+    if (IsSkipped() || HasFatalFailure())
+        return;
 
     playMirrored({item("ONE", clip("one.mp4", "testsrc2"))});
     setAerialCreation(false);
@@ -355,7 +380,8 @@ TEST_F(AgentEndToEnd, TheDesktopWindowsLetClicksThroughAndStayOutOfTaskbarsAndPa
     // Also after the windows were hidden and shown again (stopped, then played).
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round == 0 ? "at start" : "shown again");
-        ASSERT_TRUE(eventually([&] { return windowsSettled(nullptr, false); }));
+        QList<QRect> frames;
+        ASSERT_TRUE(eventually([&] { return windowsSettled(&frames); })) << framesText(frames).toStdString();
         for (const QString& window : wallpaperWindows()) {
             // The window manager writes the states it keeps.
             QByteArray state;
@@ -377,6 +403,49 @@ TEST_F(AgentEndToEnd, TheDesktopWindowsLetClicksThroughAndStayOutOfTaskbarsAndPa
         configuration.playbackState = PlaybackState::playing;
         key.set(configuration);
     }
+}
+
+// With a window manager whose panel takes a strip of the primary monitor, and with none.
+struct AgentEndToEndCoverage : AgentEndToEnd, ::testing::WithParamInterface<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(, AgentEndToEndCoverage, ::testing::Values(true, false),
+    [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "UnderAPanel" : "WithoutWindowManager"; });
+
+TEST_P(AgentEndToEndCoverage, EachDesktopWindowCoversItsWholeMonitorAlsoAfterTheMonitorsChange)
+{
+    if (GetParam()) {
+        startWindowManagerWithPanel();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+    }
+    playMirrored({item("ONE", clip("one.mp4", "testsrc2"))});
+    setAerialCreation(false);
+    startAgent();
+    if (HasFatalFailure())
+        return;
+    QList<QRect> frames;
+    ASSERT_TRUE(eventually([&] { return windowsSettled(&frames); })) << framesText(frames).toStdString();
+    if (GetParam()) {
+        // Still under the panel: the tree lists the topmost windows first.
+        const QByteArray tree = runTool(QStringLiteral("xwininfo"), {"-root", "-tree"}, env);
+        const qsizetype panel = tree.indexOf("(\"icewm\" \"TaskBar\")");
+        ASSERT_GE(panel, 0) << tree.toStdString();
+        EXPECT_LT(panel, tree.indexOf("\"Lumaveil Wallpaper\"")) << tree.toStdString();
+    }
+
+    // The left monitor gets smaller; the right one moves left to stay beside it.
+    int status = -1;
+    runTool(QStringLiteral("xrandr"),
+        {"--output", "DUMMY0", "--mode", "1600x900", "--output", "DUMMY1", "--mode", "1920x1080", "--right-of", "DUMMY0"}, env, &status);
+    ASSERT_EQ(status, 0);
+    const QList<QRect> changed = {{0, 0, 1600, 900}, {1600, 0, 1920, 1080}};
+    ASSERT_TRUE(eventually([&] { return windowsSettled(&frames, changed); })) << framesText(frames).toStdString();
+
+    // And back.
+    runTool(QStringLiteral("xrandr"),
+        {"--output", "DUMMY0", "--mode", "1920x1080", "--output", "DUMMY1", "--mode", "1920x1080", "--right-of", "DUMMY0"}, env, &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_TRUE(eventually([&] { return windowsSettled(&frames); })) << framesText(frames).toStdString();
 }
 
 TEST_F(AgentEndToEnd, TurningLockScreenSupportOffMakesAStillFrameTheDesktopPicture)

@@ -5,12 +5,18 @@
 #include "Platform/Log/LogSink.h"
 #include "Platform/Media/PlayerBackendFake.h"
 
+#include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <cmath>
 #include <limits>
 
 #include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 using namespace lumaveil;
 using namespace agenttest;
@@ -647,6 +653,86 @@ TEST(WallpaperWindowTest, TheWindowFollowsItsScreenAndOnlyARealChangeMovesIt)
     EXPECT_TRUE(std::any_of(records.begin(), records.end(), [](const platform::LogRecord& r) {
         return r.message.contains(QStringLiteral("Updating frame from (0, 0, 640, 360) to (640, 0, 800, 600)"));
     }));
+}
+
+// The window's frame on the X server, once the window manager has taken it over (null before).
+static QRect managedFrame(Display* x, const QWindow& window)
+{
+    const auto id = Window(window.winId());
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    XSync(x, False);
+    const Atom wmState = XInternAtom(x, "WM_STATE", False);
+    if (XGetWindowProperty(x, id, wmState, 0, 2, False, wmState, &type, &format, &count, &remaining, &data) != Success || !data)
+        return {};
+    XFree(data);
+    if (count == 0)
+        return {};
+    XWindowAttributes attributes;
+    int left = 0;
+    int top = 0;
+    Window child = None;
+    if (!XGetWindowAttributes(x, id, &attributes) || !XTranslateCoordinates(x, id, DefaultRootWindow(x), 0, 0, &left, &top, &child))
+        return {};
+    return QRect(left, top, attributes.width, attributes.height);
+}
+
+TEST(WallpaperWindowTest, UnderAWindowManagersPanelTheWindowCoversItsWholeScreenAlsoAfterItChanges)
+{
+    const QString icewm = QStandardPaths::findExecutable(QStringLiteral("icewm"));
+    if (icewm.isEmpty() || QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs icewm (scripts/install-deps) and an X server";
+    Display* x = XOpenDisplay(nullptr);
+    ASSERT_NE(x, nullptr);
+    QTemporaryDir home;
+    QProcess manager;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    manager.setProcessEnvironment(env);
+    manager.start(icewm, {});
+    const auto stop = qScopeGuard([&] {
+        manager.terminate();
+        if (!manager.waitForFinished(5000))
+            manager.kill();
+        manager.waitForFinished(5000);
+        XCloseDisplay(x);
+    });
+    // The panel along the bottom has taken its strip from the work area.
+    const auto workAreaHeight = [x] {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long remaining = 0;
+        unsigned char* data = nullptr;
+        long height = -1;
+        if (XGetWindowProperty(
+                x, DefaultRootWindow(x), XInternAtom(x, "_NET_WORKAREA", False), 0, 4, False, XA_CARDINAL, &type, &format, &count, &remaining, &data)
+                == Success
+            && data) {
+            if (count >= 4)
+                height = reinterpret_cast<long*>(data)[3];
+            XFree(data);
+        }
+        return height;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return workAreaHeight() > 0 && workAreaHeight() < 1080; }, 20000)) << workAreaHeight();
+
+    WallpaperWindow window(platform::FakeScreenProvider::makeScreen("Display", display, QRect(0, 0, 1920, 1080)));
+    window.fadeIn(50);
+    QRect frame;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (frame = managedFrame(x, window)).isValid(); }, 20000));
+    EXPECT_EQ(frame, QRect(0, 0, 1920, 1080)) << frame.width() << "x" << frame.height();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.geometry() == frame; }, 20000));
+
+    for (const QRect& screen : {QRect(0, 0, 1280, 720), QRect(0, 0, 1920, 1080)}) {
+        window.assign(platform::FakeScreenProvider::makeScreen("Display", display, screen));
+        // Qt's own record follows too, so that the next change is seen as one.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (frame = managedFrame(x, window)) == screen && window.geometry() == screen; }, 20000))
+            << frame.width() << "x" << frame.height();
+    }
 }
 
 TEST(WallpaperWindowTest, FadesShowAndHideTheWindowAndTheLaterFadeWins)
