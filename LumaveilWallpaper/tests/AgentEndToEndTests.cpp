@@ -426,11 +426,15 @@ TEST_P(AgentEndToEndCoverage, EachDesktopWindowCoversItsWholeMonitorAlsoAfterThe
     QList<QRect> frames;
     ASSERT_TRUE(eventually([&] { return windowsSettled(&frames); })) << framesText(frames).toStdString();
     if (GetParam()) {
-        // Still under the panel: the tree lists the topmost windows first.
-        const QByteArray tree = runTool(QStringLiteral("xwininfo"), {"-root", "-tree"}, env);
-        const qsizetype panel = tree.indexOf("(\"icewm\" \"TaskBar\")");
-        ASSERT_GE(panel, 0) << tree.toStdString();
-        EXPECT_LT(panel, tree.indexOf("\"Lumaveil Wallpaper\"")) << tree.toStdString();
+        // Still under the panel: the tree lists the topmost windows first. (A listing breaks off when a
+        // window goes while it is read.)
+        QByteArray tree;
+        EXPECT_TRUE(eventually([&] {
+            tree = runTool(QStringLiteral("xwininfo"), {"-root", "-tree"}, env);
+            const qsizetype panel = tree.indexOf("(\"icewm\" \"TaskBar\")");
+            const qsizetype wallpaper = tree.indexOf("\"Lumaveil Wallpaper\"");
+            return panel >= 0 && wallpaper > panel;
+        })) << tree.toStdString();
     }
 
     // The left monitor gets smaller; the right one moves left to stay beside it.
