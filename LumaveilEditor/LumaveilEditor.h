@@ -165,6 +165,8 @@ public:
 
 private:
     tovrani::Task<> loadSource(platform::MediaAssetRef asset, QUuid revision);
+    // The player is ready and shows the loaded clip (as opened, optimised or trimmed).
+    bool readyToTrim() const;
     tovrani::Task<> showWarning(QString message, QString informativeText);
     void showAsset(platform::MediaAssetRef asset);
     tovrani::Task<> runThumbnailPreviewExport(platform::MediaAssetRef asset, LumaveilDraft::Thumbnail thumbnail, QString path, QSize size);

@@ -33,6 +33,8 @@ void LumaveilEditor::loadVideo(const QString& path)
 {
     if (isCreating)
         return;
+    // Trimming controls open on the clip shown now close unanswered: it is no longer the one loaded.
+    editorPlayer.cancelTrimming();
     assetRevision = QUuid::createUuid();
     isTrimming = false;
     optimizedOriginalAsset = nullptr;
@@ -40,6 +42,8 @@ void LumaveilEditor::loadVideo(const QString& path)
     sourceAsset = asset;
     hasBeenTrimmed = false;
     currentTrimmedAsset = nullptr;
+    // Until the new file is shown (or refused) there is nothing to trim.
+    updateCanBeginTrimming();
     videoEncoder.parameters.includeAudio = true;
     tovrani::spawn(loadSource(asset, assetRevision), QStringLiteral("loadVideo(from:)"));
 }
@@ -67,6 +71,7 @@ tovrani::Task<> LumaveilEditor::loadSource(platform::MediaAssetRef asset, QUuid 
         } else if (shown) {
             sourceAsset = shown;
         }
+        updateCanBeginTrimming();
         if (!sourceAsset) {
             videoEncoder.sourceAsset.reset();
             videoEncoder.isPassthrough = false;
@@ -96,17 +101,21 @@ tovrani::Task<> LumaveilEditor::loadSource(platform::MediaAssetRef asset, QUuid 
 
 void LumaveilEditor::beginTrimming()
 {
-    if (!editorPlayer.canBeginTrimming()) {
+    if (!readyToTrim()) {
         logWarn("Cannot begin trimming - no video loaded or player not ready");
         return;
     }
     const QPointer<LumaveilEditor> alive(this);
-    editorPlayer.beginTrimming([this, alive](EditorPlayerView::TrimResult result) {
-        tovrani::runOnMain([this, alive, result] {
+    const QUuid revision = assetRevision;
+    editorPlayer.beginTrimming([this, alive, revision](EditorPlayerView::TrimResult result) {
+        tovrani::runOnMain([this, alive, revision, result] {
             if (!alive)
                 return;
             switch (result) {
             case EditorPlayerView::TrimResult::okButton:
+                // A range chosen on a clip that was replaced or removed before the answer arrived is dropped.
+                if (!isCurrentRevision(revision))
+                    break;
                 if (auto range = currentTrimRange())
                     ensureKeyframesAfterTrimming(*range);
                 break;
@@ -117,9 +126,19 @@ void LumaveilEditor::beginTrimming()
     });
 }
 
+bool LumaveilEditor::readyToTrim() const
+{
+    // The player must show a form of the loaded clip: while a newly opened file is analysed the previous
+    // clip is still shown, and a trim of it would replace the new one.
+    const platform::MediaAssetRef& shown = currentAsset.value();
+    const bool showsLoadedClip =
+        shown && editorPlayer.asset() == shown && (shown == sourceAsset || shown == optimizedOriginalAsset || shown == currentTrimmedAsset);
+    return showsLoadedClip && editorPlayer.canBeginTrimming();
+}
+
 void LumaveilEditor::updateCanBeginTrimming()
 {
-    const bool ready = editorPlayer.canBeginTrimming();
+    const bool ready = readyToTrim();
     if (ready != canBeginTrimming.value())
         logDebug(QStringLiteral("Trimming availability changed: ") + boolText(canBeginTrimming) + QStringLiteral(" -> ") + boolText(ready));
     canBeginTrimming = ready;

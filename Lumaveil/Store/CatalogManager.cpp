@@ -657,7 +657,7 @@ tovrani::Task<> CatalogManager::startDownload(QString lumaveilID)
                     QStringLiteral("Profile sync recovery"));
             } else {
                 tovrani::logWarn(QStringLiteral("Installed Lumaveil ") + lumaveilID
-                                 + QStringLiteral(" locally; profile sync could not be safely attributed to an iCloud account"));
+                                 + QStringLiteral(" locally; profile sync could not be safely attributed to a signed-in account"));
             }
             copyToCatalogCache(record, *result);
             m_library.analytics().track(QStringLiteral("lumaveil_downloaded"),

@@ -23,8 +23,7 @@ EditorPlayer::EditorPlayer() = default;
 void EditorPlayer::setAsset(platform::MediaAssetRef asset)
 {
     // Trimming controls belong to the item they opened on: a new asset (or none) closes them unanswered.
-    if (playerView.isTrimming())
-        playerView.finishTrimming(EditorPlayerView::TrimResult::cancelButton);
+    cancelTrimming();
     m_asset = std::move(asset);
     setupPlayer();
 }
@@ -111,10 +110,17 @@ void EditorPlayer::beginTrimming(EditorPlayerView::TrimHandler handler)
     });
 }
 
+void EditorPlayer::cancelTrimming()
+{
+    if (playerView.isTrimming())
+        playerView.finishTrimming(EditorPlayerView::TrimResult::cancelButton);
+}
+
 bool EditorPlayer::canBeginTrimming() const
 {
+    // Without an asset the player keeps its last item, which is no longer anything to trim.
     const auto& player = playerView.player;
-    if (!player || !player->currentItem) {
+    if (!m_asset || !player || !player->currentItem) {
         tovrani::logDebug("Cannot trim: no player or player item");
         return false;
     }

@@ -81,10 +81,12 @@ public:
     void setupLooping();
     void setLoopingEnabled(bool isEnabled);
     void removeEndObserver() { hasPlayerItemDidEndObserver = false; }
-    // The item is ready to play and has a positive duration.
+    // There is an asset, and its item is ready to play and has a positive duration.
     bool canBeginTrimming() const;
     // Opens the trimming controls when the item is ready; looping rests while they are open.
     void beginTrimming(EditorPlayerView::TrimHandler handler);
+    // Closes open trimming controls unanswered (their handler gets Cancel).
+    void cancelTrimming();
 
     // Sent after a new player was built for an asset.
     tovrani::PassthroughSubject<tovrani::Void> playerChanged;

@@ -391,7 +391,7 @@ void LumaveilVideoEncoder::fail(const Callback& callback, ErrorRef error, const 
 
 void LumaveilVideoEncoder::encodeVideo(platform::MediaAssetRef asset, QString outputPath, Callback callback)
 {
-    logInfo("Creating Apple Aerial-compatible video with adaptive encoding...");
+    logInfo("Creating aerial-compatible video with adaptive encoding...");
     if (m_jobRunning) {
         // The running job owns the published state; the refused caller only hears about its refusal.
         auto error = encoderError(30, QStringLiteral("An encoding job is already running"));

@@ -17,6 +17,8 @@
 #include <QTest>
 #include <QThreadPool>
 
+#include <string_view>
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -113,6 +115,7 @@ TEST(EditorTests, aRefusedFileLeavesTheVideoOnScreenAsTheOneToEncode)
     EXPECT_EQ(f.editor.currentAsset.value()->path(), good);
     EXPECT_EQ(f.editor.currentExportAsset()->path(), good);
     EXPECT_FALSE(f.editor.videoEncoder.sourceAsset.analysisError.value());
+    EXPECT_TRUE(f.editor.canBeginTrimming) << "the video on screen can be trimmed again";
 }
 
 TEST(EditorTests, aPictureOrAVideoOfASizeTheEncoderRefusesIsRefusedBeforeItIsShown)
@@ -271,6 +274,60 @@ TEST(EditorTests, cancelledTrimAndTrimsDuringCreateChangeNothing)
     f.editor.clearCurrentAsset();
     EXPECT_EQ(f.editor.assetRevision, revision);
     EXPECT_TRUE(f.editor.currentAsset.value());
+}
+
+// Trimming follows the loaded clip: trimming controls open on a clip close unanswered when another clip
+// is opened or the clip is removed, and without a clip (after Remove Video or Create) nothing can be trimmed.
+TEST(EditorTests, trimmingFollowsTheLoadedClip)
+{
+    const QString first = fixtures::h264Small(3);
+    const QString second = fixtures::h264SmallAudio();
+    for (const char* way : {"remove", "create", "another video"}) {
+        SCOPED_TRACE(way);
+        EditorFixture f;
+        auto& view = f.editor.editorPlayer.playerView;
+        ASSERT_TRUE(f.load(first));
+        const std::string_view w(way);
+        if (w == "create") {
+            LumaveilDraft draft;
+            draft.title = QStringLiteral("Harbour");
+            f.editor.draft = draft;
+            EXPECT_FALSE(f.create());
+            ASSERT_EQ(f.created.size(), 1u);
+        } else {
+            f.editor.beginTrimming();
+            ASSERT_TRUE(view.isTrimming());
+            if (w == "remove")
+                f.editor.clearCurrentAsset();
+            else
+                f.editor.loadVideo(second);
+            EXPECT_FALSE(view.isTrimming()) << "the controls of the previous clip are still open";
+            // An answer that comes late trims nothing.
+            view.finishTrimming(EditorPlayerView::TrimResult::okButton, std::pair{0.5, 1.5});
+            // While the new file is analysed the previous clip is still shown; it cannot be trimmed.
+            EXPECT_FALSE(f.editor.canBeginTrimming);
+            f.editor.beginTrimming();
+            EXPECT_FALSE(view.isTrimming());
+        }
+        if (w == "another video") {
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return f.editor.currentAsset.value() && f.editor.currentAsset.value()->path() == second && f.editor.canBeginTrimming; },
+                30000));
+            QTest::qWait(0);
+            EXPECT_FALSE(f.editor.hasBeenTrimmed);
+            EXPECT_FALSE(f.editor.currentTrimmedAsset);
+            EXPECT_EQ(f.editor.currentExportAsset()->path(), second);
+            continue;
+        }
+        QTest::qWait(0);
+        EXPECT_FALSE(f.editor.currentAsset.value());
+        EXPECT_FALSE(f.editor.isTrimming);
+        EXPECT_FALSE(f.editor.canBeginTrimming);
+        EXPECT_FALSE(f.editor.editorPlayer.canBeginTrimming());
+        f.editor.beginTrimming();
+        EXPECT_FALSE(view.isTrimming());
+        EXPECT_FALSE(f.editor.hasBeenTrimmed);
+    }
 }
 
 TEST(EditorTests, createChecksRunInOrderBeforeAnythingChanges)

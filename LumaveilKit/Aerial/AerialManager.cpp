@@ -264,7 +264,7 @@ tovrani::Task<AerialReconciliationResult> AerialManager::selectCustomAerialsUnlo
         co_return AerialReconciliationResult{.selectionChanged = true, .message = QStringLiteral("Selected custom aerial wallpapers")};
     }
     if (allowEscalation && isSystemSettingsRunning()) {
-        log::warning(QStringLiteral("Wallpaper selection did not validate; escalating by quitting System Settings"));
+        log::warning(QStringLiteral("Wallpaper selection did not validate; escalating by quitting the system settings app"));
         terminateSystemSettings();
         auto awaited12 = writeSelectionAndRefresh(selection);
         co_await std::move(awaited12);
@@ -272,7 +272,7 @@ tovrani::Task<AerialReconciliationResult> AerialManager::selectCustomAerialsUnlo
             co_return AerialReconciliationResult{.selectionChanged = true,
                 .repaired = true,
                 .escalatedSystemSettings = true,
-                .message = QStringLiteral("Selected wallpapers after System Settings escalation")};
+                .message = QStringLiteral("Selected wallpapers after quitting the system settings app")};
         setDiagnosticStep(Step::selectionVerification);
         recordRecoveryFailure(AerialError::invalidIndex());
         co_return AerialReconciliationResult{.selectionChanged = true,
@@ -327,11 +327,11 @@ void AerialManager::terminateSystemSettings()
             matching << application;
     }
     if (matching.isEmpty()) {
-        log::info(QStringLiteral("System Settings not running; escalation skipped"));
+        log::info(QStringLiteral("The system settings app is not running; escalation skipped"));
         return;
     }
     for (const auto& application : matching) {
-        log::info(QStringLiteral("Terminating System Settings app pid=%1").arg(application.processIdentifier));
+        log::info(QStringLiteral("Terminating the system settings app pid=%1").arg(application.processIdentifier));
         if (!m_runningApplications->terminate(application))
             m_runningApplications->forceTerminate(application);
     }

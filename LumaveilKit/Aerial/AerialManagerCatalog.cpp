@@ -32,7 +32,8 @@ const QString customID()
 
 AerialError oneGenerationError()
 {
-    return AerialError::invalidManifest(QStringLiteral("Could not identify one trusted aerial resource generation in Apple's installed extension"));
+    return AerialError::invalidManifest(
+        QStringLiteral("Could not identify one trusted aerial resource generation in the system's installed aerial extension"));
 }
 
 std::optional<QString> trimmedText(const std::optional<QString>& text)
@@ -163,7 +164,7 @@ tovrani::Task<AerialManager::ModernManifestContext> AerialManager::recoverModern
         const auto& failure = m_modernCatalogRecovery.failure;
         if (failure && failure->url == recoveryURL && failure->date.msecsTo(m_clock->currentDateTime()) < recoveryCooldown.count()) {
             setDiagnosticStep(Step::downloadCooldown);
-            throw AerialError::invalidManifest(QStringLiteral("Apple's catalog download failed recently; waiting before retrying"));
+            throw AerialError::invalidManifest(QStringLiteral("The system's aerial catalog download failed recently; waiting before retrying"));
         }
         setDiagnosticStep(Step::catalogDownload);
         log::info(QStringLiteral("Recovering missing or invalid aerial catalog from Apple's advertised archive: ") + recoveryURL.path());
@@ -186,7 +187,7 @@ tovrani::Task<AerialManager::ModernManifestContext> AerialManager::recoverModern
     }
 
     const auto changed = [] {
-        return AerialError::invalidManifest(QStringLiteral("Apple's aerial catalog changed during recovery; retrying with the current state"));
+        return AerialError::invalidManifest(QStringLiteral("The system's aerial catalog changed during recovery; retrying with the current state"));
     };
     const auto nowAdvertised = systemRemoteResourceURL();
     if (!nowAdvertised || *nowAdvertised != recoveryURL)
@@ -227,7 +228,7 @@ tovrani::Task<AerialManager::ModernManifestUpdate> AerialManager::prepareModernM
     const auto& decision = context->decision;
     if (decision.base != Editor::CatalogBase::local)
         log::warning(
-            QStringLiteral("Rebasing modern aerial catalog from Apple's %1 generation: installedSource=%2, bundledSource=%3, "
+            QStringLiteral("Rebasing modern aerial catalog from the system's %1 generation: installedSource=%2, bundledSource=%3, "
                            "expectedSource=%4")
                 .arg(Editor::baseName(decision.base), context->installedSource ? context->installedSource->trimmed() : QStringLiteral("missing"),
                     context->bundledSource, decision.expectedSource));
@@ -294,18 +295,18 @@ void AerialManager::verifyModernCatalogUnchanged(const ModernManifestUpdate& upd
     throwIfCancelled();
     const auto advertised = systemRemoteResourceURL();
     if (update.downloadedURL && advertised != update.downloadedURL)
-        throw AerialError::invalidManifest(QStringLiteral("Apple's aerial download URL changed while Lumaveil was preparing media"));
+        throw AerialError::invalidManifest(QStringLiteral("The system's aerial download URL changed while Lumaveil was preparing media"));
     if (!advertised || advertised->path() != update.expectedSource)
         throw AerialError::invalidManifest(
-            QStringLiteral("Apple's aerial resource URL changed while Lumaveil was preparing media; retrying after the system update settles"));
+            QStringLiteral("The system's aerial resource URL changed while Lumaveil was preparing media; retrying after the system update settles"));
     if (update.rebased && extensionSourceOrThrow() != update.bundledSource)
-        throw AerialError::invalidManifest(QStringLiteral("Apple's installed aerial extension changed while Lumaveil was preparing media"));
+        throw AerialError::invalidManifest(QStringLiteral("The system's installed aerial extension changed while Lumaveil was preparing media"));
     if (trimmedText(AerialFiles::readTextIfPossible(m_paths.modernManifestSourcePath)) != trimmedText(update.observedInstalledSource))
         throw AerialError::invalidManifest(
-            QStringLiteral("Apple updated manifest.source while Lumaveil was preparing media; retrying with the new catalog"));
+            QStringLiteral("The system updated manifest.source while Lumaveil was preparing media; retrying with the new catalog"));
     if (AerialFiles::readIfPossible(m_paths.modernManifestPath) != update.observedLocalData)
         throw AerialError::invalidManifest(
-            QStringLiteral("Apple updated entries.json while Lumaveil was preparing media; retrying with the new catalog"));
+            QStringLiteral("The system updated entries.json while Lumaveil was preparing media; retrying with the new catalog"));
 }
 
 void AerialManager::commitModernManifestUpdate(const ModernManifestUpdate& update)
@@ -315,7 +316,7 @@ void AerialManager::commitModernManifestUpdate(const ModernManifestUpdate& updat
     if (update.shouldWriteSource) {
         const auto advertised = systemRemoteResourceURL();
         const auto changed = [] {
-            return AerialError::invalidManifest(QStringLiteral("Apple's aerial generation changed while Lumaveil was committing the catalog"));
+            return AerialError::invalidManifest(QStringLiteral("The system's aerial generation changed while Lumaveil was committing the catalog"));
         };
         if (!advertised || advertised->path() != update.expectedSource)
             throw changed();
@@ -336,7 +337,7 @@ void AerialManager::commitModernManifestUpdate(const ModernManifestUpdate& updat
     const QByteArray sourceData = AerialFiles::read(m_paths.modernManifestSourcePath);
     const QString source = QString::fromUtf8(sourceData).trimmed();
     if (source != update.expectedSource)
-        throw AerialError::invalidManifest(QStringLiteral("Written manifest source did not match Apple's current resource generation"));
+        throw AerialError::invalidManifest(QStringLiteral("Written manifest source did not match the system's current resource generation"));
     log::info(QStringLiteral("Committed modern manifest atomically: rebased=%1, source=%2").arg(boolText(update.rebased), source));
 }
 

@@ -127,7 +127,7 @@ void AerialManager::killProcess(const QString& name)
         const QString message = QStringLiteral("Could not terminate %1: killall did not finish in time").arg(name);
         if (modern)
             throw AerialError::invalidManifest(message);
-        log::warning(message + QStringLiteral(" (") + result.errorText + QStringLiteral("); preserving pre-macOS 27 behavior"));
+        log::warning(message + QStringLiteral(" (") + result.errorText + QStringLiteral("); continuing as on older systems"));
         return;
     }
     const int status = result.crashed ? -1 : result.exitStatus;
@@ -137,7 +137,7 @@ void AerialManager::killProcess(const QString& name)
     }
     if (modern)
         throw AerialError::invalidManifest(QStringLiteral("Could not terminate %1 (status %2)").arg(name).arg(status));
-    log::warning(QStringLiteral("Could not terminate %1 (status %2); preserving pre-macOS 27 behavior").arg(name).arg(status));
+    log::warning(QStringLiteral("Could not terminate %1 (status %2); continuing as on older systems").arg(name).arg(status));
 }
 
 std::set<int> AerialManager::processIdentifiers(const QString& name) const

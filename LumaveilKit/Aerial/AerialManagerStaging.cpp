@@ -390,8 +390,8 @@ tovrani::Task<bool> AerialManager::stageCustomAerialsModernHardened(Definitions 
     if (!AerialFiles::isFile(m_paths.aerialsExtensionManifestPath) || !AerialFiles::isFile(m_paths.aerialsExtensionExecutablePath)) {
         if (isModernSystem())
             throw AerialError::invalidManifest(
-                QStringLiteral("Apple's installed aerial catalog metadata is unavailable; refusing an unverified macOS 27 update"));
-        log::warning(QStringLiteral("Apple's installed aerial catalog metadata is unavailable; using the compatibility staging path"));
+                QStringLiteral("The system's installed aerial catalog metadata is unavailable; refusing an unverified catalog update"));
+        log::warning(QStringLiteral("The system's installed aerial catalog metadata is unavailable; using the compatibility staging path"));
         auto awaited22 = stageCustomAerialsModernCompatibility(std::move(definitions));
         co_return co_await std::move(awaited22);
     }

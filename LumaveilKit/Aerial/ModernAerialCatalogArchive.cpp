@@ -24,11 +24,11 @@ namespace {
 
 AerialError archiveRefusal()
 {
-    return AerialError::invalidManifest(QStringLiteral("Apple's aerial resource archive is invalid or unsupported"));
+    return AerialError::invalidManifest(QStringLiteral("The system's aerial resource archive is invalid or unsupported"));
 }
 AerialError responseRefusal()
 {
-    return AerialError::invalidManifest(QStringLiteral("Apple's aerial catalog response was not a bounded successful download"));
+    return AerialError::invalidManifest(QStringLiteral("The system's aerial catalog response was not a bounded successful download"));
 }
 
 std::int64_t octalField(const unsigned char* field, size_t length)
@@ -119,7 +119,7 @@ void ModernAerialCatalogRecovery::validateArchiveURL(const QUrl& url, const QStr
                          && url.password().isEmpty() && !url.hasQuery() && !url.hasFragment()
                          && pathPattern.match(url.path(QUrl::FullyEncoded)).hasMatch();
     if (!allowed)
-        throw AerialError::invalidManifest(QStringLiteral("Apple's aerial resource URL is not an allowed catalog archive"));
+        throw AerialError::invalidManifest(QStringLiteral("The system's aerial resource URL is not an allowed catalog archive"));
 }
 
 QByteArray ModernAerialCatalogRecovery::extractManifest(const QByteArray& archive)
@@ -188,7 +188,7 @@ QByteArray ModernAerialCatalogRecovery::extractManifest(const QByteArray& archiv
                        && qsizetype(summary.systemCategoryIDs.size()) == summary.categoryCount && !summary.systemAssetIDs.contains(QString())
                        && !summary.systemCategoryIDs.contains(QString()) && summary.lumaveilAssetCount == 0 && !summary.hasLumaveilCategory;
     if (!clean)
-        throw AerialError::invalidManifest(QStringLiteral("Downloaded aerial catalog must contain unique Apple assets and categories only"));
+        throw AerialError::invalidManifest(QStringLiteral("Downloaded aerial catalog must contain unique system assets and categories only"));
     return *manifest;
 }
 
@@ -309,7 +309,7 @@ QByteArray finishFetch(Fetch& fetch, const tovrani::CancellationToken& token)
         reply->deleteLater();
     switch (fetch.outcome) {
     case Fetch::Outcome::badResponse: throw responseRefusal();
-    case Fetch::Outcome::tooLarge: throw AerialError::invalidManifest(QStringLiteral("Apple's aerial catalog archive exceeded its size limit"));
+    case Fetch::Outcome::tooLarge: throw AerialError::invalidManifest(QStringLiteral("The system's aerial catalog archive exceeded its size limit"));
     case Fetch::Outcome::timedOut: throw AerialNetworkError(AerialNetworkError::timedOutCode, QStringLiteral("The request timed out."));
     case Fetch::Outcome::cancelled: throw tovrani::CancellationError();
     case Fetch::Outcome::running: break;

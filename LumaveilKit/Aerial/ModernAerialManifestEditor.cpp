@@ -235,7 +235,7 @@ Editor::CatalogDecision Editor::decideCatalogBase(const std::optional<QByteArray
     const QString& customCategoryID, const std::optional<QByteArray>& downloadedData, const std::optional<QString>& downloadedSource)
 {
     if (!expectedSource)
-        throw refusal("Apple's current aerial resource URL is unavailable; waiting for the system catalog to settle");
+        throw refusal("The system's current aerial resource URL is unavailable; waiting for the system catalog to settle");
     const QString e = expectedSource->trimmed();
     const std::optional<QString> i = installedSource ? std::optional(installedSource->trimmed()) : std::nullopt;
     const std::optional<QString> b = bundledSource ? std::optional(bundledSource->trimmed()) : std::nullopt;
@@ -260,19 +260,19 @@ Editor::CatalogDecision Editor::decideCatalogBase(const std::optional<QByteArray
         }
         if (newer == 1)
             return {CatalogBase::local, e, shouldWriteSource};
-        throw refusal("Apple's installed aerial extension and resource preference disagree; waiting for the OS update to settle");
+        throw refusal("The system's installed aerial extension and resource preference disagree; waiting for the system update to settle");
     }
     if (bundledIsExpected)
         return {CatalogBase::bundled, e, shouldWriteSource};
     if (newer != 1 || !downloadedSource || downloadedSource->trimmed() != e || !downloadedData)
         throw AerialError::invalidManifest(
-            QStringLiteral("Apple's aerial catalog update is still in progress; refusing to label the bundled fallback as ") + e);
+            QStringLiteral("The system's aerial catalog update is still in progress; refusing to label the bundled fallback as ") + e);
     const auto downloaded = summary(*downloadedData, customCategoryID);
     if (downloaded.systemAssetIDs.empty() || downloaded.systemCategoryIDs.empty()
         || qsizetype(downloaded.systemAssetIDs.size()) != downloaded.assetCount
         || qsizetype(downloaded.systemCategoryIDs.size()) != downloaded.categoryCount || downloaded.lumaveilAssetCount != 0
         || downloaded.hasLumaveilCategory)
-        throw refusal("Downloaded catalog must contain only Apple's system entries");
+        throw refusal("Downloaded catalog must contain only the system's own entries");
     return {CatalogBase::downloaded, e, shouldWriteSource};
 }
 

@@ -211,7 +211,7 @@ QStringList CloudKitManager::errorDetailLines(std::exception_ptr error, const QS
         case Code::networkFailure: lines << QStringLiteral("   ⚠️ Network issue - check internet connection"); break;
         case Code::serviceUnavailable: lines << QStringLiteral("   ⚠️ CloudKit service temporarily unavailable"); break;
         case Code::requestRateLimited: lines << QStringLiteral("   ⚠️ Request rate limited - slow down requests"); break;
-        case Code::notAuthenticated: lines << QStringLiteral("   ⚠️ Not authenticated - user needs to sign in to iCloud"); break;
+        case Code::notAuthenticated: lines << QStringLiteral("   ⚠️ Not authenticated - user needs to sign in"); break;
         case Code::permissionFailure: lines << QStringLiteral("   ⚠️ Permission denied - check CloudKit dashboard permissions"); break;
         case Code::unknownItem: lines << QStringLiteral("   ⚠️ Record not found"); break;
         case Code::invalidArguments: lines << QStringLiteral("   ⚠️ Invalid query arguments"); break;
@@ -224,7 +224,7 @@ QStringList CloudKitManager::errorDetailLines(std::exception_ptr error, const QS
         case Code::batchRequestFailed: lines << QStringLiteral("   ⚠️ Batch request failed - check partial errors"); break;
         case Code::zoneBusy: lines << QStringLiteral("   ⚠️ Zone busy - retry recommended"); break;
         case Code::badDatabase: lines << QStringLiteral("   ⚠️ Bad database - check database configuration"); break;
-        case Code::quotaExceeded: lines << QStringLiteral("   ⚠️ iCloud storage quota exceeded"); break;
+        case Code::quotaExceeded: lines << QStringLiteral("   ⚠️ Cloud storage quota exceeded"); break;
         default: lines << QStringLiteral("   ⚠️ Other error: ") + name; break;
         }
         if (!cloud.partialErrors().empty()) {

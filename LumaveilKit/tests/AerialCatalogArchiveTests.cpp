@@ -16,7 +16,7 @@ namespace {
 using Recovery = ModernAerialCatalogRecovery;
 using namespace std::chrono_literals;
 
-const QString invalidArchive = QStringLiteral("Apple's aerial resource archive is invalid or unsupported");
+const QString invalidArchive = QStringLiteral("The system's aerial resource archive is invalid or unsupported");
 const QString archivePath = QStringLiteral("/itunes-assets/Aerials126/v4/82/2e/34/822e344c-f5d2-878c-3d56-508d5b09ed61/resources-16-0-11.tar");
 
 struct Member {
@@ -130,11 +130,11 @@ TEST(AerialCatalogArchive, RefusesEveryMalformedArchive)
             invalidArchive},
         {"custom category asset",
             archive({manifestMember(QByteArray(test::systemCatalog()).replace("\"CAT-1\"]", "\"A7000000-0000-4000-8000-000000000001\"]"))}),
-            QStringLiteral("Downloaded aerial catalog must contain unique Apple assets and categories only")},
+            QStringLiteral("Downloaded aerial catalog must contain unique system assets and categories only")},
         {"repeated asset id", archive({manifestMember(test::systemCatalog(QStringLiteral("SYS-1")))}),
-            QStringLiteral("Downloaded aerial catalog must contain unique Apple assets and categories only")},
+            QStringLiteral("Downloaded aerial catalog must contain unique system assets and categories only")},
         {"no categories", archive({manifestMember(R"({"assets":[{"id":"a","categories":[]}],"categories":[]})")}),
-            QStringLiteral("Downloaded aerial catalog must contain unique Apple assets and categories only")},
+            QStringLiteral("Downloaded aerial catalog must contain unique system assets and categories only")},
         {"manifest not JSON", archive({manifestMember("{nope")}), QStringLiteral("json")},
     };
     for (const auto& testCase : cases)
@@ -184,7 +184,7 @@ TEST(AerialCatalogArchive, URLRule)
             Recovery::validateArchiveURL(QUrl(url), host);
             ADD_FAILURE() << "allowed " << url.toStdString();
         } catch (const AerialError& error) {
-            EXPECT_EQ(error.message(), QStringLiteral("Apple's aerial resource URL is not an allowed catalog archive"));
+            EXPECT_EQ(error.message(), QStringLiteral("The system's aerial resource URL is not an allowed catalog archive"));
         }
     }
     EXPECT_THROW(Recovery::validateArchiveURL(QUrl(good), QString()), AerialError);
@@ -259,7 +259,7 @@ TEST(AerialCatalogDownload, ReadsAValidArchiveFromLoopback)
 TEST(AerialCatalogDownload, RefusesRedirectsOversizeBodiesAndOtherHosts)
 {
     const QString url = QStringLiteral("https://aerials.example.com") + archivePath;
-    const QString notBounded = QStringLiteral("Apple's aerial catalog response was not a bounded successful download");
+    const QString notBounded = QStringLiteral("The system's aerial catalog response was not a bounded successful download");
     LoopbackServer server;
     server.response = "HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:1/elsewhere.tar\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
     EXPECT_EQ(fetchError(server, url), notBounded);
@@ -268,10 +268,10 @@ TEST(AerialCatalogDownload, RefusesRedirectsOversizeBodiesAndOtherHosts)
     server.response = "HTTP/1.1 200 OK\r\nContent-Length: 16777217\r\nConnection: close\r\n\r\n";
     EXPECT_EQ(fetchError(server, url), notBounded);
     server.response = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + QByteArray(16 * 1024 * 1024 + 1, '\0');
-    EXPECT_EQ(fetchError(server, url), QStringLiteral("Apple's aerial catalog archive exceeded its size limit"));
+    EXPECT_EQ(fetchError(server, url), QStringLiteral("The system's aerial catalog archive exceeded its size limit"));
     const int before = server.requests;
     EXPECT_EQ(fetchError(server, QStringLiteral("https://elsewhere.example.com") + archivePath),
-        QStringLiteral("Apple's aerial resource URL is not an allowed catalog archive"));
+        QStringLiteral("The system's aerial resource URL is not an allowed catalog archive"));
     EXPECT_EQ(server.requests, before) << "a refused URL never reaches the network";
 }
 
@@ -372,7 +372,7 @@ TEST(AerialCatalogRecovery, AFailedFetchBlocksTheSameArchiveForSixtySecondsOnly)
 
     recovery.server.response = okResponse(archive({manifestMember(test::systemCatalog(QStringLiteral("SYS-NEW")))}));
     recovery.world.clock.setDateTime(failedAt.addSecs(59));
-    EXPECT_EQ(recovery.prepare(), QStringLiteral("Apple's catalog download failed recently; waiting before retrying"));
+    EXPECT_EQ(recovery.prepare(), QStringLiteral("The system's aerial catalog download failed recently; waiting before retrying"));
     EXPECT_EQ(recovery.server.requests, 1);
     EXPECT_EQ(recovery.manager->diagnosticStep(), AerialManager::Step::downloadCooldown);
 
@@ -387,13 +387,13 @@ TEST(AerialCatalogRecovery, AFailedFetchBlocksTheSameArchiveForSixtySecondsOnly)
     EXPECT_NE(recovery.prepare(), QString());
     EXPECT_EQ(recovery.server.requests, 3);
     recovery.advertise(QStringLiteral("https://aerials.example.com") + QString(archivePath).replace("16-0-11", "16-0-13"));
-    EXPECT_NE(recovery.prepare(), QStringLiteral("Apple's catalog download failed recently; waiting before retrying"));
+    EXPECT_NE(recovery.prepare(), QStringLiteral("The system's aerial catalog download failed recently; waiting before retrying"));
     EXPECT_EQ(recovery.server.requests, 4);
 }
 
 TEST(AerialCatalogRecovery, TheSystemChangingTheStoreDuringTheFetchFailsTheAttemptAndKeepsTheCatalog)
 {
-    const QString changed = QStringLiteral("Apple's aerial catalog changed during recovery; retrying with the current state");
+    const QString changed = QStringLiteral("The system's aerial catalog changed during recovery; retrying with the current state");
     struct Case {
         const char* label;
         std::function<void(RecoveryWorld&)> change;

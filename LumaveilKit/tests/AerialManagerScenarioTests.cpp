@@ -394,7 +394,8 @@ TEST(AerialCatalogGeneration, TheContextNeedsOneTrustedGenerationInTheExtension)
             manager->makeModernManifestContext(test::readFile(paths.modernManifestPath), std::nullopt, std::nullopt);
             ADD_FAILURE() << "a context without one trusted generation";
         } catch (const AerialError& error) {
-            EXPECT_EQ(error.message(), QStringLiteral("Could not identify one trusted aerial resource generation in Apple's installed extension"));
+            EXPECT_EQ(error.message(),
+                QStringLiteral("Could not identify one trusted aerial resource generation in the system's installed aerial extension"));
         }
     }
     test::writeFile(paths.aerialsExtensionExecutablePath, executableNaming({url, url}));
@@ -453,7 +454,8 @@ TEST(AerialStagingScenario, ACatalogRewrittenMidStagingFailsAndLeavesNoTemporary
         drive(manager->stageCustomAerials({world.lumaveil(QStringLiteral("aaa"), QStringLiteral("S1"))}), world.clock);
         ADD_FAILURE() << "staging went through";
     } catch (const AerialError& error) {
-        EXPECT_EQ(error.message(), QStringLiteral("Apple updated entries.json while Lumaveil was preparing media; retrying with the new catalog"));
+        EXPECT_EQ(
+            error.message(), QStringLiteral("The system updated entries.json while Lumaveil was preparing media; retrying with the new catalog"));
     }
     EXPECT_TRUE(test::temporaryFilesUnder(world.system.directory.path()).isEmpty());
     EXPECT_EQ(test::readFile(paths.modernManifestPath), rewritten);
@@ -482,7 +484,7 @@ TEST(AerialStagingScenario, CommitChecksTheGenerationBeforeWritingTheCatalog)
         manager->commitModernManifestUpdate(update);
         ADD_FAILURE() << "committed";
     } catch (const AerialError& error) {
-        EXPECT_EQ(error.message(), QStringLiteral("Apple's aerial generation changed while Lumaveil was committing the catalog"));
+        EXPECT_EQ(error.message(), QStringLiteral("The system's aerial generation changed while Lumaveil was committing the catalog"));
     }
     EXPECT_EQ(test::readFile(manager->paths().modernManifestPath), before);
 }

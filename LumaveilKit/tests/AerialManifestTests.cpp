@@ -218,10 +218,11 @@ TEST(ModernManifestEditor, CatalogBaseDecisionTable)
     const QByteArray clean = test::systemCatalog();
     const QByteArray dirty = test::systemCatalog(QStringLiteral("SYS-1"));
     using Base = Editor::CatalogBase;
-    const char* resourceWait = "Apple's current aerial resource URL is unavailable; waiting for the system catalog to settle";
-    const char* disagree = "Apple's installed aerial extension and resource preference disagree; waiting for the OS update to settle";
-    const QString inProgress = QStringLiteral("Apple's aerial catalog update is still in progress; refusing to label the bundled fallback as ") + e;
-    const char* notClean = "Downloaded catalog must contain only Apple's system entries";
+    const char* resourceWait = "The system's current aerial resource URL is unavailable; waiting for the system catalog to settle";
+    const char* disagree = "The system's installed aerial extension and resource preference disagree; waiting for the system update to settle";
+    const QString inProgress =
+        QStringLiteral("The system's aerial catalog update is still in progress; refusing to label the bundled fallback as ") + e;
+    const char* notClean = "Downloaded catalog must contain only the system's own entries";
 
     struct Row {
         const char* name;

@@ -47,7 +47,7 @@ tovrani::Task<std::optional<QString>> AppServices::loadAndReplayCurrentCloudKitU
         identity = co_await std::move(refresh);
     } catch (const std::exception& error) {
         if (isCurrent()) {
-            tovrani::logWarn(QStringLiteral("AppServices: Failed to confirm the active iCloud identity: ") + errorText(error));
+            tovrani::logWarn(QStringLiteral("AppServices: Failed to confirm the active account identity: ") + errorText(error));
             m_profile->setInterests(deviceInterests());
             m_onboardingManager->updateFlow(m_profile->interests());
         }
@@ -114,7 +114,7 @@ tovrani::Task<std::optional<QString>> AppServices::loadAndReplayCurrentCloudKitU
 tovrani::Task<> AppServices::reloadCloudKitUserDataAfterAccountChange()
 {
     auto alive = m_alive;
-    tovrani::logInfo(QStringLiteral("AppServices: iCloud account changed; reloading profile state"));
+    tovrani::logInfo(QStringLiteral("AppServices: Account changed; reloading profile state"));
     ++m_bootstrapGeneration;
     setExternalIdentity(std::nullopt);
     auto check = m_cloud->checkAvailability(3);
@@ -298,7 +298,7 @@ tovrani::Task<> AppServices::syncPendingProfileChanges(UserProfileIdentity ident
         const UserProfileAccountSession session = m_profile->currentAccountSession();
         if (session.containerIdentifier != identity.containerIdentifier || session.environmentIdentifier != identity.environmentIdentifier
             || session.previouslyConfirmedUserRecordName != identity.userRecordName) {
-            tovrani::logWarn(QStringLiteral("Deferred pending favorite states because the active iCloud identity changed"));
+            tovrani::logWarn(QStringLiteral("Deferred pending favorite states because the active account identity changed"));
             break;
         }
         try {
@@ -401,7 +401,7 @@ tovrani::Task<> AppServices::syncPendingProfileChanges(UserProfileIdentity ident
 void AppServices::quarantineLegacyPendingProfileState()
 {
     if (!m_settings->pendingProfileLibraryRemovalIds().value().empty())
-        tovrani::logInfo(QStringLiteral("Quarantined legacy profile removals with no iCloud owner"));
+        tovrani::logInfo(QStringLiteral("Quarantined legacy profile removals with no account owner"));
     if (m_settings->pendingInterestsSync().value()) {
         m_profile->setInterests(deviceInterests());
         tovrani::logInfo(QStringLiteral("Kept legacy pending interests as device-local state"));
