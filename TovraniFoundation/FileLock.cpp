@@ -93,6 +93,10 @@ QString runtimeFolder()
     QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (runtime.isEmpty())
         runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    // Qt answers nothing when its fallback folder has another owner or mode; a relative name would put
+    // the locks in whatever folder the program was started from.
+    if (runtime.isEmpty())
+        return QDir(QDir::tempPath()).filePath(QStringLiteral("lumaveil-%1").arg(::geteuid()));
     return QDir(runtime).filePath(QStringLiteral("lumaveil"));
 }
 

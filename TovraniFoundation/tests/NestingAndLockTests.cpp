@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -56,6 +58,34 @@ TEST(FileLock, APrivateFolderIsMadeForThisUserAndAnOpenOneIsRefused)
     EXPECT_FALSE(preparePrivateFolder(folder));
     ASSERT_TRUE(QFile::link(dir.path(), dir.filePath(QStringLiteral("linked"))));
     EXPECT_FALSE(preparePrivateFolder(dir.filePath(QStringLiteral("linked"))));
+}
+
+TEST(FileLock, TheRuntimeFolderIsAbsoluteAlsoWhenTheSystemHasNone)
+{
+    // Without XDG_RUNTIME_DIR Qt falls back to "runtime-<user>" in the temporary folder, and answers
+    // nothing when that folder belongs to someone else.
+    const passwd* user = ::getpwuid(::geteuid());
+    ASSERT_TRUE(user);
+    QTemporaryDir temporary;
+    const QString taken = temporary.filePath(QStringLiteral("runtime-") + QString::fromLocal8Bit(user->pw_name));
+    ASSERT_TRUE(QDir().mkdir(taken));
+    if (::chown(QFile::encodeName(taken).constData(), 65534, 65534) != 0)
+        GTEST_SKIP() << "giving a folder to another user needs root";
+    const auto restore = [](const char* name, const QByteArray& value) {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    };
+    const QByteArray runtime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR") ? qgetenv("XDG_RUNTIME_DIR") : QByteArray();
+    const QByteArray tmp = qEnvironmentVariableIsSet("TMPDIR") ? qgetenv("TMPDIR") : QByteArray();
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", QFile::encodeName(temporary.path()));
+    const QString folder = runtimeFolder();
+    restore("TMPDIR", tmp);
+    restore("XDG_RUNTIME_DIR", runtime);
+    EXPECT_TRUE(QDir::isAbsolutePath(folder)) << folder.toStdString();
+    EXPECT_TRUE(folder.startsWith(temporary.path())) << folder.toStdString();
 }
 
 } // namespace
