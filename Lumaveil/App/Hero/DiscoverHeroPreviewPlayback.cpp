@@ -337,26 +337,42 @@ void DiscoverHeroPreviewPlayer::setController(DiscoverHeroPreviewPlaybackControl
         return;
     release();
     m_controller = controller;
-    if (isComponentComplete())
+    if (isComponentComplete() && m_hosts)
         claim();
     Q_EMIT controllerChanged();
 }
 
-bool DiscoverHeroPreviewPlayer::holdsView() const
+void DiscoverHeroPreviewPlayer::setHosts(bool hosts)
+{
+    if (m_hosts == hosts)
+        return;
+    m_hosts = hosts;
+    if (isComponentComplete())
+        hosts ? claim() : park();
+    Q_EMIT hostsChanged();
+}
+
+bool DiscoverHeroPreviewPlayer::hasView() const
 {
     return m_controller && m_controller->previewView()->parentItem() == this;
+}
+
+bool DiscoverHeroPreviewPlayer::holdsView() const
+{
+    return m_hosts && hasView();
 }
 
 void DiscoverHeroPreviewPlayer::componentComplete()
 {
     QQuickItem::componentComplete();
-    claim();
+    if (m_hosts)
+        claim();
 }
 
 void DiscoverHeroPreviewPlayer::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
 {
     QQuickItem::geometryChange(newGeometry, oldGeometry);
-    if (holdsView())
+    if (hasView())
         m_controller->previewView()->setSize(size());
 }
 
@@ -365,14 +381,22 @@ void DiscoverHeroPreviewPlayer::claim()
     if (!m_controller)
         return;
     DiscoverHeroPreviewPlayerView* view = m_controller->previewView();
+    // Within one window the move keeps the view's scene resources (and the engine's drawing context).
     view->setParentItem(this);
     view->setPosition({0, 0});
     view->setSize(size());
+    view->setVisible(true);
+}
+
+void DiscoverHeroPreviewPlayer::park()
+{
+    if (hasView())
+        m_controller->previewView()->setVisible(false);
 }
 
 void DiscoverHeroPreviewPlayer::release()
 {
-    if (holdsView())
+    if (hasView())
         m_controller->previewView()->setParentItem(nullptr);
 }
 

@@ -125,12 +125,15 @@ private:
     QMetaObject::Connection m_frameConnection;
 };
 
-// Hosts the controller's one view (at the host's size) while it exists: the page that shows the preview
-// puts one here. Two hosts at once: the later one holds the view.
+// Hosts the controller's one view (at the host's size) while `hosts` is true: the page that shows the
+// preview sets it. Two hosts at once: the later one holds the view. A host that stops hosting keeps the
+// view hidden until another takes it, so the view stays in its window: leaving the window drops the
+// engine's drawing context, and a file loaded meanwhile finds no video output.
 class DiscoverHeroPreviewPlayer : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(lumaveil::DiscoverHeroPreviewPlaybackController* controller READ controller WRITE setController NOTIFY controllerChanged)
+    Q_PROPERTY(bool hosts READ hosts WRITE setHosts NOTIFY hostsChanged)
 
 public:
     explicit DiscoverHeroPreviewPlayer(QQuickItem* parent = nullptr);
@@ -138,20 +141,27 @@ public:
 
     DiscoverHeroPreviewPlaybackController* controller() const { return m_controller; }
     void setController(DiscoverHeroPreviewPlaybackController* controller);
+    bool hosts() const { return m_hosts; }
+    void setHosts(bool hosts);
+    // Hosting, with the view as this host's child.
     bool holdsView() const;
 
 Q_SIGNALS:
     void controllerChanged();
+    void hostsChanged();
 
 protected:
     void componentComplete() override;
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
 
 private:
+    bool hasView() const;
     void claim();
+    void park();
     void release();
 
     QPointer<DiscoverHeroPreviewPlaybackController> m_controller;
+    bool m_hosts = true;
 };
 
 } // namespace lumaveil

@@ -24,15 +24,13 @@ Item {
     readonly property bool isLoading: item !== null && item !== undefined && item.thumbnailId.length > 0 && thumbnailURL.length === 0
                                       && !(mediaStore.imageRevision, mediaStore.isThumbnailCompleted(item.thumbnailId)) && !previewActive
 
-    // Under the opaque base: hidden while pending, shown when the base fades out.
-    Loader {
-        objectName: "discoverHeroPreviewHost"
+    // Under the opaque base: hidden while pending, shown when the base fades out. The host stays while
+    // the page changes, so the player's view moves between pages without leaving the window.
+    DiscoverHeroPreviewPlayer {
+        objectName: root.hostsPlayer ? "discoverHeroPreviewPlayer" : "discoverHeroPreviewStandby"
         anchors.fill: parent
-        active: root.hostsPlayer
-        sourceComponent: DiscoverHeroPreviewPlayer {
-            objectName: "discoverHeroPreviewPlayer"
-            controller: root.mediaStore.previewPlaybackController
-        }
+        hosts: root.hostsPlayer
+        controller: root.mediaStore.previewPlaybackController
     }
 
     Item {

@@ -1,9 +1,10 @@
 // The Discover page in the application's real window over the demo catalog, driven by pointer events:
-// the hero's arrows page the overlay and the media together, and the shelves' arrows sit at their row's
-// edges whether the sidebar shows or not.
+// the hero's arrows page the overlay and the media together, a page gone back to plays its preview at
+// once, and the shelves' arrows sit at their row's edges whether the sidebar shows or not.
 #include "AppFlowSupport.h"
 
 #include "Lumaveil/App/Discover/DiscoverShelfControls.h"
+#include "Lumaveil/App/Hero/DiscoverHeroMediaStore.h"
 #include "Platform/Cloud/EmbeddedCloudContainer.h"
 
 #include <QPointer>
@@ -148,6 +149,46 @@ TEST_F(DiscoverWindow, TheHeroArrowsPageTheOverlayItsButtonAndThePreviewTogether
         ASSERT_NO_FATAL_FAILURE(press(arrow));
         ASSERT_NO_FATAL_FAILURE(expectPage(page));
     }
+}
+
+// The one preview view moves from page to page inside the window: leaving it dropped the engine's
+// drawing context, so the file loaded for the page gone back to found no video output and failed to start.
+TEST_F(DiscoverWindow, PagingBackAndForthStartsEachPagesPreviewAtTheFirstAttempt)
+{
+    QQuickItem* hero = waitForShown(QStringLiteral("discoverHeroView"), 30000);
+    ASSERT_NE(hero, nullptr);
+    auto* store = qobject_cast<DiscoverHeroMediaStore*>(
+        QQmlProperty::read(item(QStringLiteral("discoverView")), QStringLiteral("heroMediaStore")).value<QObject*>());
+    ASSERT_NE(store, nullptr);
+    DiscoverHeroPreviewPlaybackController* preview = store->previewPlaybackController();
+    auto* controller = QQmlProperty::read(hero, QStringLiteral("controller")).value<QObject*>();
+    const QVariantList items = QQmlProperty::read(hero, QStringLiteral("heroItems")).toList();
+    ASSERT_GE(items.size(), 2);
+    const auto assetOf = [&](int index) { return items[index].toMap().value(QStringLiteral("previewAssetID")).toString(); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store->activePreviewAssetIDText() == assetOf(0); }, 30000));
+
+    int windowLosses = 0;
+    QObject counting;
+    QObject::connect(preview->previewView(), &QQuickItem::windowChanged, &counting, [&](QQuickWindow* now) { windowLosses += now == nullptr; });
+    QSignalSpy failures(preview, &DiscoverHeroPreviewPlaybackController::startFailed);
+    hover(hero);
+    int index = 0;
+    // Back and forth, at once after each settle and after the preview has played.
+    for (const bool waitsForPlay : {false, false, true, false, true, false}) {
+        const bool right = index == 0;
+        QQuickItem* arrow = waitForShown(right ? QStringLiteral("heroRightButton") : QStringLiteral("heroLeftButton"), 10000);
+        ASSERT_NE(arrow, nullptr);
+        click(arrow);
+        index += right ? 1 : -1;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return controller->property("settledIndex").toInt() == index; }, 20000)) << index;
+        if (waitsForPlay) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return store->activePreviewAssetIDText() == assetOf(index); }, 20000)) << index;
+        }
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return store->activePreviewAssetIDText() == assetOf(index); }, 20000))
+        << store->activePreviewAssetIDText().toStdString();
+    EXPECT_EQ(windowLosses, 0) << "the preview view left the window";
+    EXPECT_EQ(failures.count(), 0) << "a preview needed another attempt";
 }
 
 TEST_F(DiscoverWindow, ShelfArrowsSitAtTheRowsEdgesWithAndWithoutTheSidebar)
