@@ -97,8 +97,12 @@ void WallpaperWindow::fadeIn(int durationMs)
     if (wasHidden)
         tovrani::reapplyLevel(*this);
     tovrani::WindowFade::fadeIn(*this, durationMs / 1000.0);
-    if (wasHidden && isVisible())
+    if (wasHidden && isVisible()) {
         setFrame(m_assignedScreen ? m_assignedScreen->geometry() : geometry());
+        // Without a window manager a mapped window lands on top of the others, and the desktop type
+        // means nothing; a window manager keeps a desktop window at the bottom anyway.
+        lower();
+    }
 }
 
 void WallpaperWindow::fadeOut(int durationMs, std::function<void()> completion)

@@ -735,6 +735,41 @@ TEST(WallpaperWindowTest, UnderAWindowManagersPanelTheWindowCoversItsWholeScreen
     }
 }
 
+TEST(WallpaperWindowTest, WithoutAWindowManagerTheWindowGoesBelowTheWindowsShownBeforeIt)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server";
+    // The test program's own X server runs no window manager: a newly mapped window lands on top.
+    QWindow application;
+    application.setGeometry(100, 100, 400, 300);
+    application.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&application));
+    WallpaperWindow window(platform::FakeScreenProvider::makeScreen("Display", display, QRect(0, 0, 1920, 1080)));
+    window.fadeIn(50);
+    Display* x = XOpenDisplay(nullptr);
+    ASSERT_NE(x, nullptr);
+    const auto close = qScopeGuard([x] { XCloseDisplay(x); });
+    // The root's children from the bottom up.
+    const auto place = [x](Window id) {
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        int index = -1;
+        if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) {
+            for (unsigned int i = 0; i < count; ++i)
+                if (children[i] == id)
+                    index = int(i);
+            XFree(children);
+        }
+        return index;
+    };
+    const Window wallpaper = Window(window.winId());
+    const Window other = Window(application.winId());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return place(wallpaper) >= 0 && place(wallpaper) < place(other); }, 20000))
+        << "wallpaper at " << place(wallpaper) << ", the window shown before it at " << place(other);
+}
+
 TEST(WallpaperWindowTest, FadesShowAndHideTheWindowAndTheLaterFadeWins)
 {
     WallpaperWindow window(platform::FakeScreenProvider::makeScreen("Display", display, QRect(0, 0, 640, 360)));
