@@ -19,13 +19,20 @@ QString rectText(const QRect& rect)
     return QStringLiteral("(%1, %2, %3, %4)").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
 }
 
-// mpv draws into the scene through OpenGL, which must be chosen before the first Qt Quick window exists.
-QWindow* chooseOpenGL()
+// The scene graph is chosen before the first Qt Quick window exists. Where OpenGL draws on the processor
+// (a machine or VM without a graphics driver), mpv's OpenGL renderer costs about four times its software
+// renderer: the windows then run Qt Quick's software scene graph, which blends the fading videos' images and
+// otherwise copies each new frame into the window.
+QWindow* chooseSceneGraph()
 {
     static const bool chosen = [] {
+        if (platform::VideoRenderItem::isOpenGLSoftwareRasterizer()) {
+            tovrani::logInfo(QStringLiteral("OpenGL draws in software: videos are drawn by mpv's software renderer"));
+            platform::VideoRenderItem::useSoftware();
+            return true;
+        }
         platform::VideoRenderItem::useOpenGL();
-        // A whole-screen video that is not fading is copied into the window in one blit: a software
-        // rasteriser fills a textured quad of that size at several times the cost.
+        // A whole-screen video that is not fading is copied into the window in one blit.
         if (qEnvironmentVariableIsEmpty("LUMAVEIL_VIDEO_PRESENTATION"))
             platform::VideoRenderItem::setPresentationLimit(platform::VideoRenderItem::Presentation::Copy);
         return true;
@@ -36,7 +43,7 @@ QWindow* chooseOpenGL()
 
 } // namespace
 
-WallpaperWindow::WallpaperWindow(platform::ScreenRef screen) : QQuickWindow(chooseOpenGL()), m_assignedScreen(std::move(screen))
+WallpaperWindow::WallpaperWindow(platform::ScreenRef screen) : QQuickWindow(chooseSceneGraph()), m_assignedScreen(std::move(screen))
 {
     setTitle(QStringLiteral("Lumaveil Wallpaper"));
     setColor(Qt::black);

@@ -15,6 +15,9 @@
 #      (there is no window manager under Xvfb, so the driver publishes that window itself in
 #      _NET_CLIENT_LIST_STACKING on the root, the way a window manager would).
 #      Prints CPU % of one core and the ratios stopped/playing and covered/playing.
+#   3. mpv: the mpv command line playing the same clip in a borderless window over the screen
+#      (--vo=gpu,x11 --hwdec=auto-safe, the outputs a native window gets: on software OpenGL mpv's gpu
+#      output refuses the renderer and x11 draws), while the agent is stopped; prints playing/mpv.
 # If the agent exits during a switch, the switch counts as missed, the exit is counted and the
 # driver starts the agent again on the new clip, so the CPU part still runs.
 # SWITCHES (10) and CPU_SECONDS (6) change the run; KEEP=1 keeps the temporary folder and its
@@ -33,7 +36,7 @@ CPU_SECONDS="${CPU_SECONDS:-6}"
 work="$(mktemp -d /tmp/lumaveil-agent-bench.XXXXXX)"
 xvfb_pid=""
 cleanup() {
-  # Every agent the driver started is listed in agent.pid, one pid a line.
+  # Every agent (and the mpv) the driver started is listed in agent.pid, one pid a line.
   if [ -f "$work/agent.pid" ]; then
     while read -r agent_pid; do
       [ -n "$agent_pid" ] || continue
@@ -275,6 +278,22 @@ x.XDeleteProperty(dpy, root, stacking)
 x.XDestroyWindow(dpy, cover)
 x.XSync(dpy, 0)
 
+mpv_cpu = None
+if subprocess.run(["sh", "-c", "command -v mpv"], stdout=subprocess.DEVNULL).returncode == 0:
+    write_configuration(current, "stopped"); time.sleep(1.5)
+    mpv = subprocess.Popen(["mpv", "--no-config", "--loop-file=inf", "--geometry=1280x720+0+0", "--no-border", "--vo=gpu,x11",
+                            "--hwdec=auto-safe", "--panscan=1.0", "--no-audio", "--stop-screensaver=no", "--really-quiet",
+                            CLIPS[current][1]], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
+    with open(pid_file, "a") as f:
+        f.write(f"{mpv.pid}\n")
+    if wait_for(current, 30):
+        time.sleep(1.0)
+        agent_pid, pid = pid, mpv.pid
+        mpv_cpu = cpu_percent(cpu_seconds)
+        pid = agent_pid
+    mpv.terminate()
+    mpv.wait(10)
+
 print()
 print(f"Switch latency, suite write by another process -> new clip on screen ({len(new_frame)} of {switches} switches, {missed} missed, agent exited {crashes} times):")
 if new_frame:
@@ -296,6 +315,8 @@ if base > 0:
     print(f"Ratios vs playing (mean of both playing intervals, {base:.2f} %):")
     print(f"  stopped/playing: {stopped / base:.3f}")
     print(f"  covered/playing: {covered / base:.3f}")
+if mpv_cpu:
+    print(f"mpv command line on the same clip (--vo=gpu,x11, own window): {mpv_cpu:6.2f} %   playing/mpv: {base / mpv_cpu:.2f}")
 print(f"agent still alive at the end: {alive()} (agent processes started: {starts})")
 PY
 

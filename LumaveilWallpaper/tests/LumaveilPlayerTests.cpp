@@ -3,10 +3,15 @@
 #include "LumaveilWallpaper/LockedScreenOcclusion.h"
 #include "LumaveilWallpaper/LumaveilPlayer.h"
 #include "Platform/Log/LogSink.h"
+#include "Platform/Media/MpvPlayerBackend.h"
 #include "Platform/Media/PlayerBackendFake.h"
+#include "Platform/Media/VideoRenderItem.h"
+#include "Platform/Media/tests/TestClips.h"
 
 #include <QProcess>
+#include <QSGRendererInterface>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -821,4 +826,85 @@ TEST(WallpaperWindowTest, FadesShowAndHideTheWindowAndTheLaterFadeWins)
         EXPECT_EQ(window.isVisible(), test.endsVisible);
         EXPECT_EQ(window.opacity(), test.endsVisible ? 1 : 0);
     }
+}
+
+namespace {
+
+// A one-colour clip at 320×180.
+QString colourClip(const QString& colour)
+{
+    const QString path = testclips::folder().filePath(colour + QStringLiteral("-320x180.mp4"));
+    if (QFile::exists(path))
+        return path;
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+        {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", QStringLiteral("color=c=%1:size=320x180:rate=24:duration=2").arg(colour),
+            "-c:v", "libx264", "-pix_fmt", "yuv420p", path});
+    ffmpeg.waitForFinished(120000);
+    return ffmpeg.exitCode() == 0 ? path : QString();
+}
+
+} // namespace
+
+// Where OpenGL draws on the processor (a machine or VM without a graphics driver), mpv's OpenGL renderer
+// cost about four times what the same video cost drawn by mpv into a window of its own: the wallpaper
+// window's videos are drawn by mpv's software renderer instead, and a fading video still blends with the
+// one under it at its opacity.
+TEST(WallpaperWindowTest, OnSoftwareOpenGLVideosAreDrawnInSoftwareAndStillBlendWhileFading)
+{
+    if (!platform::VideoRenderItem::isOpenGLSoftwareRasterizer())
+        GTEST_SKIP() << "OpenGL draws on a graphics processor here";
+    const QString red = colourClip(QStringLiteral("red"));
+    const QString blue = colourClip(QStringLiteral("blue"));
+    if (red.isEmpty() || blue.isEmpty())
+        GTEST_SKIP() << "needs ffmpeg";
+    WallpaperWindow window(platform::FakeScreenProvider::makeScreen("Display", display, QRect(0, 0, 320, 180)));
+    window.fadeIn(1);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 15000));
+    ASSERT_TRUE(window.rendererInterface());
+    EXPECT_EQ(window.rendererInterface()->graphicsApi(), QSGRendererInterface::Software);
+
+    // The blue video under the red one, as an old video fades out above the new.
+    std::vector<std::unique_ptr<platform::MpvPlayerBackend>> backends;
+    std::vector<platform::VideoRenderItem*> items;
+    for (const QString& clip : {blue, red}) {
+        platform::MpvPlayerBackend::Configuration configuration;
+        configuration.host = platform::MpvPlayerBackend::Host::RenderItem;
+        configuration.isSilent = true;
+        auto& backend = backends.emplace_back(std::make_unique<platform::MpvPlayerBackend>(configuration));
+        auto* item = qobject_cast<platform::VideoRenderItem*>(backend->videoItem());
+        ASSERT_TRUE(item);
+        EXPECT_TRUE(item->isSoftware());
+        item->setParentItem(window.contentItem());
+        item->setSize(QSizeF(320, 180));
+        items.push_back(item);
+        ASSERT_EQ(testclips::failureOf(backend->load(clip)), QString());
+        QSignalSpy frames(item, &platform::VideoRenderItem::framePresented);
+        backend->play();
+        ASSERT_TRUE(frames.wait(20000));
+        backend->pause();
+    }
+
+    const auto centre = [&window] {
+        window.contentItem()->update();
+        QImage grab;
+        // The grab draws the scene as it is now, paused frames included.
+        grab = window.grabWindow();
+        return grab.isNull() ? QColor() : grab.pixelColor(grab.width() / 2, grab.height() / 2);
+    };
+    struct Case {
+        qreal redOpacity;
+        int red;
+        int blue;
+    };
+    for (const Case& test : {Case{1.0, 254, 0}, Case{0.5, 127, 127}, Case{0.0, 0, 254}}) {
+        SCOPED_TRACE(test.redOpacity);
+        items[1]->setOpacity(test.redOpacity);
+        const QColor shown = centre();
+        EXPECT_NEAR(shown.red(), test.red, 30);
+        EXPECT_NEAR(shown.blue(), test.blue, 30);
+        EXPECT_LT(shown.green(), 40);
+    }
+    for (auto& backend : backends)
+        backend->shutdown();
 }

@@ -1,9 +1,17 @@
 #include "Platform/Media/VideoRenderItem.h"
 
 #include "Platform/Media/MpvRenderer.h"
+#include "TovraniFoundation/AppLogger.h"
 
+#include <mpv/render.h>
+
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QPainter>
 #include <QQuickWindow>
 #include <QSGMaterial>
+#include <QSGRenderNode>
 #include <QSGRendererInterface>
 #include <QSGSimpleTextureNode>
 
@@ -17,6 +25,8 @@ VideoRenderItem::VideoRenderItem(MpvHandle handle, QQuickItem* parent)
     : QQuickFramebufferObject(parent)
     , m_handle(std::move(handle))
     , m_link(std::make_shared<VideoRenderLink>())
+    // graphicsApi() names the hardware interface only; the software scene graph is a backend of its own.
+    , m_isSoftware(QQuickWindow::sceneGraphBackend() == QLatin1String("software"))
 {
     m_link->item = this;
     // mpv draws into the framebuffer in OpenGL's orientation (FLIP_Y 0), which Qt Quick already shows
@@ -24,10 +34,13 @@ VideoRenderItem::VideoRenderItem(MpvHandle handle, QQuickItem* parent)
     setMirrorVertically(false);
     // The renderer sizes the framebuffer itself (framebufferSize()).
     setTextureFollowsItemSize(false);
+    if (m_isSoftware)
+        createSoftwareContext();
 }
 
 VideoRenderItem::~VideoRenderItem()
 {
+    freeSoftwareContext();
     std::lock_guard lock(m_link->mutex);
     m_link->item = nullptr;
 }
@@ -35,6 +48,128 @@ VideoRenderItem::~VideoRenderItem()
 void VideoRenderItem::useOpenGL()
 {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+}
+
+void VideoRenderItem::useSoftware()
+{
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+}
+
+bool VideoRenderItem::isOpenGLSoftwareRasterizer()
+{
+    QOpenGLContext context;
+    QOffscreenSurface surface;
+    surface.setFormat(context.format());
+    surface.create();
+    if (!context.create() || !surface.isValid() || !context.makeCurrent(&surface))
+        return true;
+    const auto* renderer = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
+    const QByteArray name = QByteArray(renderer ? renderer : "").toLower();
+    context.doneCurrent();
+    return name.contains("llvmpipe") || name.contains("softpipe") || name.contains("swrast") || name.contains("software rasterizer");
+}
+
+void VideoRenderItem::createSoftwareContext()
+{
+    if (m_softwareContext || !m_handle || m_isReleased)
+        return;
+    mpv_render_param params[] = {
+        {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_SW)},
+        {MPV_RENDER_PARAM_INVALID, nullptr},
+    };
+    const int error = mpv_render_context_create(&m_softwareContext, m_handle.get(), params);
+    if (error < 0) {
+        tovrani::logWarn(QStringLiteral("Video rendering unavailable: ") + MpvController::errorText(error));
+        m_softwareContext = nullptr;
+        return;
+    }
+    // Called on mpv's threads, never after the context is freed; a queued repaint of a deleted item is dropped.
+    mpv_render_context_set_update_callback(
+        m_softwareContext, [](void* item) { QMetaObject::invokeMethod(static_cast<QQuickItem*>(item), "update", Qt::QueuedConnection); }, this);
+    noteContextReady();
+}
+
+void VideoRenderItem::freeSoftwareContext()
+{
+    if (m_softwareContext)
+        mpv_render_context_free(std::exchange(m_softwareContext, nullptr));
+}
+
+namespace {
+
+// mpv's last frame, painted straight into the window's backing store at the item's place (at the item's
+// opacity while it fades): one copy of the frame, where an image node would copy it into a new texture each
+// frame first.
+class SoftwareFrameNode : public QSGRenderNode {
+public:
+    explicit SoftwareFrameNode(QQuickWindow* window) : m_window(window) {}
+
+    // mpv draws into it during the scene's synchronisation; painted at render.
+    QImage frame;
+    QRectF area;
+
+    StateFlags changedStates() const override { return {}; }
+    RenderingFlags flags() const override { return BoundedRectRendering | OpaqueRendering; }
+    QRectF rect() const override { return area; }
+
+    void render(const RenderState* state) override
+    {
+        auto* painter = static_cast<QPainter*>(m_window->rendererInterface()->getResource(m_window, QSGRendererInterface::PainterResource));
+        if (!painter || frame.isNull())
+            return;
+        painter->save();
+        // The clip is in the window's pixels: set before the item's transform.
+        const QRegion* clip = state->clipRegion();
+        if (clip && !clip->isEmpty())
+            painter->setClipRegion(*clip, painter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+        painter->setTransform(matrix()->toTransform());
+        painter->setOpacity(inheritedOpacity());
+        painter->drawImage(area, frame);
+        painter->restore();
+    }
+
+private:
+    QQuickWindow* m_window;
+};
+
+} // namespace
+
+QSGNode* VideoRenderItem::updateSoftwareNode(QSGNode* node)
+{
+    auto* picture = static_cast<SoftwareFrameNode*>(node);
+    QQuickWindow* window = this->window();
+    if (!m_softwareContext || !window)
+        return picture;
+    const qreal ratio = window->effectiveDevicePixelRatio();
+    const QSize pixels(std::max(1, int(std::round(width() * ratio))), std::max(1, int(std::round(height() * ratio))));
+    // Only a new frame is drawn, or the last one again at a new size; any other repaint shows the frame as it is.
+    const bool isNewFrame = (mpv_render_context_update(m_softwareContext) & MPV_RENDER_UPDATE_FRAME) != 0;
+    const bool isResized = picture && picture->frame.size() != pixels;
+    if (isNewFrame || isResized) {
+        if (!picture)
+            picture = new SoftwareFrameNode(window);
+        if (picture->frame.size() != pixels)
+            picture->frame = QImage(pixels, QImage::Format_RGB32);
+        int size[2] = {pixels.width(), pixels.height()};
+        size_t stride = size_t(picture->frame.bytesPerLine());
+        mpv_render_param params[] = {
+            {MPV_RENDER_PARAM_SW_SIZE, size},
+            {MPV_RENDER_PARAM_SW_FORMAT, const_cast<char*>("bgr0")},
+            {MPV_RENDER_PARAM_SW_STRIDE, &stride},
+            {MPV_RENDER_PARAM_SW_POINTER, picture->frame.bits()},
+            {MPV_RENDER_PARAM_INVALID, nullptr},
+        };
+        mpv_render_context_render(m_softwareContext, params);
+        picture->markDirty(QSGNode::DirtyMaterial);
+        if (isNewFrame)
+            notePresentedFrame();
+    }
+    // Until mpv's first frame there is no picture: whatever lies under the item shows through.
+    if (picture && picture->area != boundingRect()) {
+        picture->area = boundingRect();
+        picture->markDirty(QSGNode::DirtyGeometry);
+    }
+    return picture;
 }
 
 QQuickFramebufferObject::Renderer* VideoRenderItem::createRenderer() const
@@ -136,6 +271,8 @@ VideoRenderItem::Presentation VideoRenderItem::presentationFor() const
 
 QSGNode* VideoRenderItem::updatePaintNode(QSGNode* node, UpdatePaintNodeData* data)
 {
+    if (m_isSoftware)
+        return updateSoftwareNode(node);
     node = QQuickFramebufferObject::updatePaintNode(node, data);
     auto* picture = dynamic_cast<QSGSimpleTextureNode*>(node);
     if (!picture)
@@ -176,6 +313,8 @@ void VideoRenderItem::itemChange(ItemChange change, const ItemChangeData& value)
     if (change != ItemSceneChange)
         return;
     disconnect(m_frameCheck);
+    if (m_isSoftware)
+        return;
     // A move, fade or scale of an ancestor does not repaint the item: each frame of the window checks
     // whether the way the picture reaches the scene has to change.
     if (value.window)
@@ -200,6 +339,8 @@ void VideoRenderItem::releaseEngine()
 {
     if (m_isReleased.exchange(true))
         return;
+    // The core may only go once its render context is gone.
+    freeSoftwareContext();
     m_handle.reset();
     update();
 }
@@ -209,6 +350,8 @@ void VideoRenderItem::setEngine(MpvHandle handle)
     if (m_isReleased || m_handle)
         return;
     m_handle = std::move(handle);
+    if (m_isSoftware)
+        createSoftwareContext();
     update();
 }
 

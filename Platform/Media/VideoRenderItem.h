@@ -7,12 +7,16 @@
 #include <atomic>
 #include <memory>
 
+struct mpv_render_context;
+
 namespace platform {
 
 struct VideoRenderLink;
 
 // Shows an mpv core's video inside Qt Quick over mpv's OpenGL render API. The scene graph must run on
-// OpenGL: call useOpenGL() before the first window is made.
+// OpenGL: call useOpenGL() before the first window is made. Under Qt Quick's software scene graph
+// (useSoftware()) mpv's software renderer draws each new frame into an image at the item's size instead,
+// on the scene's thread; the framebuffer and presentation below then play no part.
 class VideoRenderItem : public QQuickFramebufferObject {
     Q_OBJECT
 
@@ -21,6 +25,12 @@ public:
     ~VideoRenderItem() override;
 
     static void useOpenGL();
+    static void useSoftware();
+    // Whether OpenGL here draws on the processor (Mesa's llvmpipe, softpipe or swrast) or cannot be had at
+    // all. mpv's OpenGL renderer then costs several times its software renderer's scaling and conversion.
+    static bool isOpenGLSoftwareRasterizer();
+    // Drawn by mpv's software renderer (the scene graph was the software one when the item was made).
+    bool isSoftware() const { return m_isSoftware; }
 
     Renderer* createRenderer() const override;
 
@@ -75,6 +85,9 @@ Q_SIGNALS:
 
 private:
     Presentation presentationFor() const;
+    void createSoftwareContext();
+    void freeSoftwareContext();
+    QSGNode* updateSoftwareNode(QSGNode* node);
     void followPresentation(Presentation wanted);
 
     MpvHandle m_handle;
@@ -88,6 +101,9 @@ private:
     // The render target refused a copy once (multisampled, stencil clipped or faded): quads from then on.
     bool m_isCopyUnavailable = false;
     QMetaObject::Connection m_frameCheck;
+    const bool m_isSoftware;
+    // Software drawing only: mpv's render context, made and freed on the main thread.
+    mpv_render_context* m_softwareContext = nullptr;
 };
 
 } // namespace platform
