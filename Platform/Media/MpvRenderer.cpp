@@ -74,6 +74,9 @@ void MpvRenderer::freeContext()
     if (m_context) {
         mpv_render_context_free(m_context);
         m_context = nullptr;
+        std::lock_guard lock(m_link->mutex);
+        if (m_link->item)
+            m_link->item->noteContextGone();
     }
     // The core may only go once its render context is gone.
     m_handle.reset();

@@ -382,15 +382,21 @@ void VideoRenderItem::noteCopyUnavailable()
 
 void VideoRenderItem::noteContextReady()
 {
+    // Counted, not flagged: moved to another window, the item's next renderer can make its context before
+    // the last one's end is reported.
     QMetaObject::invokeMethod(
         this,
         [this] {
-            if (m_isContextReady)
-                return;
-            m_isContextReady = true;
-            Q_EMIT renderContextReady();
+            if (++m_liveContexts == 1)
+                Q_EMIT renderContextReady();
         },
         Qt::QueuedConnection);
+}
+
+void VideoRenderItem::noteContextGone()
+{
+    QMetaObject::invokeMethod(
+        this, [this] { m_liveContexts = std::max(0, m_liveContexts - 1); }, Qt::QueuedConnection);
 }
 
 } // namespace platform

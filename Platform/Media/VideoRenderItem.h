@@ -54,8 +54,9 @@ public:
     // them at its own size when the video is smaller.
     QSize framebufferSize() const;
 
-    // mpv can only open files once the render context exists, i.e. after the item was first drawn.
-    bool isRenderContextReady() const { return m_isContextReady; }
+    // mpv can only open files while a render context exists: after the item was drawn in a window, until
+    // it leaves that window (its renderer goes with the scene).
+    bool isRenderContextReady() const { return m_liveContexts > 0; }
 
     // How the framebuffer reaches the scene: copied into the render target with one blit (sitting
     // unclipped, opaque and untransformed but for a translation at whole pixels), drawn as a textured
@@ -71,6 +72,7 @@ public:
     // Called by the renderer on the render thread.
     void notePresentedFrame();
     void noteContextReady();
+    void noteContextGone();
     void noteCopyUnavailable();
 
 protected:
@@ -94,7 +96,7 @@ private:
     std::shared_ptr<VideoRenderLink> m_link;
     std::atomic<bool> m_isReleased{false};
     std::atomic<qint64> m_presentedFrames{0};
-    bool m_isContextReady = false;
+    int m_liveContexts = 0;
     QSize m_sourceSize;
     bool m_sourceFills = true;
     Presentation m_presentation = Presentation::Linear;

@@ -209,3 +209,26 @@ TEST(VideoRenderItemTest, ScaledUpVideoLooksAsMpvScalingItWould)
     QTRY_COMPARE_WITH_TIMEOUT(stage.item->framebufferSize(), QSize(160, 90), 15000);
     QTRY_COMPARE_WITH_TIMEOUT(stage.item->presentation(), Presentation::Nearest, 15000);
 }
+
+TEST(VideoRenderItemTest, LeavingItsWindowEndsTheRenderContextAndAnotherWindowMakesItAgain)
+{
+    Stage stage;
+    ASSERT_TRUE(stage.start());
+    ASSERT_TRUE(stage.item->isRenderContextReady());
+    // Out of the window the renderer goes with the scene: a load then has no video output to open.
+    stage.item->setParentItem(nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(!stage.item->isRenderContextReady(), 15000);
+
+    QQuickWindow other;
+    other.resize(400, 260);
+    other.show();
+    QSignalSpy ready(stage.item, &VideoRenderItem::renderContextReady);
+    stage.item->setParentItem(other.contentItem());
+    QTRY_VERIFY_WITH_TIMEOUT(stage.item->isRenderContextReady(), 15000);
+    EXPECT_EQ(ready.count(), 1);
+    ASSERT_TRUE(testclips::failureOf(stage.backend->load(barsClip())).isEmpty());
+    QSignalSpy frames(stage.item, &VideoRenderItem::framePresented);
+    stage.backend->play();
+    EXPECT_TRUE(frames.wait(15000)) << "the clip loaded in the other window is drawn";
+    stage.item->setParentItem(&stage.holder);
+}
