@@ -367,6 +367,9 @@ TEST(OnboardingWindow, TheKeyboardAloneFinishesOnboardingAndNeverReachesThePageB
     EXPECT_EQ(world.completedOnboardings, 1);
     EXPECT_EQ(world.settings->onboardingCompleted().value(), 3);
     EXPECT_TRUE(navigation->showSidebar());
+    // Without a sidebar column the keyboard goes on from the window's first Tab stop.
+    EXPECT_TRUE(w.waitForFocus([&] { return w.focused() && w.focused()->activeFocusOnTab(); }))
+        << "the focus is on " << (w.focused() ? w.focused()->metaObject()->className() : "nothing");
 }
 
 TEST(OnboardingWindow, MissingInterestsAloneShowTheStylesPageWithSaveStyles)
