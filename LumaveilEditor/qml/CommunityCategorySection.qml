@@ -61,21 +61,43 @@ ColumnLayout {
             id: menu
             objectName: "communityCategoryMenu"
             y: face.height
+            padding: 4
 
-            MenuItem {
+            background: Rectangle {
+                objectName: "communityCategoryMenuBackground"
+                implicitWidth: 200
+                radius: 6
+                color: Theme.controlBackgroundColor
+                border.color: Theme.separatorColor
+                border.width: 1
+                BoxShadow {
+                    anchors.fill: parent
+                    z: -1
+                    radius: 8
+                    offsetY: 2
+                    shape: Component { Rectangle { radius: 6 } }
+                }
+            }
+
+            CommunityCategoryMenuItem {
                 objectName: "communityCategoryNone"
-                text: qsTr("Select category")
+                title: qsTr("Select category")
                 onTriggered: section.fields.categoryIdentifier = ""
             }
-            MenuSeparator {}
+            MenuSeparator {
+                contentItem: Rectangle {
+                    implicitWidth: 188
+                    implicitHeight: 1
+                    color: Theme.separatorColor
+                }
+            }
             Repeater {
                 model: section.fields.categories
-                delegate: MenuItem {
+                delegate: CommunityCategoryMenuItem {
                     required property var modelData
                     objectName: "communityCategory_" + modelData.identifier
-                    // "&" ("Movies & TV") is shown, not taken as a shortcut mark.
-                    text: modelData.title.replace(/&/g, "&&")
-                    icon.source: IconRegistry.url(modelData.symbol)
+                    title: modelData.title
+                    symbol: modelData.symbol
                     onTriggered: section.fields.categoryIdentifier = modelData.identifier
                 }
             }

@@ -170,17 +170,34 @@ Item {
         function load() {
             setSource(Qt.resolvedUrl("OnboardingOverlay.qml"), { navigation: root.navigation })
         }
-        onActiveChanged: if (active) load()
+        // The card held the focus; once it has gone the keyboard starts again at the window's first region.
+        onActiveChanged: active ? load() : root.focusFirstRegion()
         Component.onCompleted: if (active) load()
     }
 
-    // The onboarding overlay's dimming while the overlay is being made; it takes the pointer as the
-    // overlay does.
+    // The sidebar's row that Tab reaches (the selected page's), else the first item Tab reaches.
+    function focusFirstRegion() {
+        if (sidebar.visible && sidebar.item && sidebar.item.focusTabRow())
+            return
+        const first = root.nextItemInFocusChain(true)
+        if (first)
+            first.forceActiveFocus(Qt.TabFocusReason)
+    }
+
+    // The onboarding overlay's dimming while the overlay is being made; it takes the pointer and the
+    // keys as the overlay does, so nothing behind the card acts meanwhile.
     Rectangle {
+        id: onboardingPending
         objectName: "onboardingOverlayPending"
         anchors.fill: parent
         visible: onboardingLoader.active && onboardingLoader.status !== Loader.Ready
         color: Qt.rgba(0, 0, 0, 0.4)
+
+        ModalFocusScope {
+            objectName: "onboardingOverlayPendingFocus"
+            anchors.fill: parent
+            active: onboardingPending.visible
+        }
 
         MouseArea {
             anchors.fill: parent

@@ -41,6 +41,14 @@ Item {
             }
         return list
     }
+    // Gives the keyboard's focus to the row Tab reaches; false while no row is shown.
+    function focusTabRow() {
+        const row = rows().find(item => item.activeFocusOnTab)
+        if (!row)
+            return false
+        row.forceActiveFocus(Qt.TabFocusReason)
+        return true
+    }
     function moveFocus(from, step) {
         const list = rows()
         const next = list[list.indexOf(from) + step]

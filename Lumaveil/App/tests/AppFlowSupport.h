@@ -89,6 +89,8 @@ struct AppFlow : ::testing::Test {
     QQuickWindow* window = nullptr;
     // The application's own dialog service instead of the fake.
     bool realDialogs = false;
+    // Whether launch() answers the window's request for styles; otherwise the card stays for the test.
+    bool answersOnboarding = true;
 
     void SetUp() override
     {
@@ -154,6 +156,8 @@ struct AppFlow : ::testing::Test {
             10000));
         // The cloud user's profile is read (a new profile holds no styles yet: the window asks for them).
         ASSERT_TRUE(bootstrapped.count() > 0 || bootstrapped.wait(30000));
+        if (!answersOnboarding)
+            return;
         if (QQuickItem* flow = waitForShown(QStringLiteral("onboardingFlow"), 2000)) {
             for (const QString& style : {QStringLiteral("abstract"), QStringLiteral("gaming"), QStringLiteral("technology")}) {
                 QQuickItem* chip = waitForShown(QStringLiteral("styleChip_") + style);

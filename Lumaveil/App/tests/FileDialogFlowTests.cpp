@@ -2,6 +2,7 @@
 // as the display here offers no desktop chooser): the editor's "Browse for Video" loads the chosen clip,
 // a new playlist's artwork shows the chosen picture, and the panel reads well in light and dark.
 #include "AppFlowSupport.h"
+#include "ContrastSupport.h"
 
 #include "Lumaveil/App/Services/AppServices.h"
 #include "LumaveilEditor/LumaveilEditor.h"
@@ -10,7 +11,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QHash>
 #include <QImage>
 #include <QQmlProperty>
 #include <QQuickItem>
@@ -20,11 +20,11 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
 #include <optional>
 
 using namespace lumaveil;
+using contrast::Ink;
+using contrast::inkOf;
 using tovrani::QuickHarness;
 
 namespace {
@@ -32,59 +32,6 @@ namespace {
 struct FileDialogFlow : appflow::AppFlow {
     FileDialogFlow() { realDialogs = true; }
 };
-
-double relativeLuminance(QColor color)
-{
-    const auto linear = [](double channel) { return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4); };
-    return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) + 0.0722 * linear(color.blueF());
-}
-
-double contrastRatio(QColor a, QColor b)
-{
-    const double lighter = std::max(relativeLuminance(a), relativeLuminance(b));
-    const double darker = std::min(relativeLuminance(a), relativeLuminance(b));
-    return (lighter + 0.05) / (darker + 0.05);
-}
-
-// A text as the window shows it: the ground is the commonest colour of the text's box, the ink the pixel
-// that stands out most from it.
-struct Ink {
-    QColor text;
-    QColor ground;
-    double contrast = 1;
-
-    std::string describe() const
-    {
-        return (text.name() + QStringLiteral(" on ") + ground.name() + QStringLiteral(" (%1:1)").arg(contrast, 0, 'f', 2)).toStdString();
-    }
-};
-
-Ink inkOf(QQuickItem* text, const QImage& grab)
-{
-    Ink ink;
-    if (!text)
-        return ink;
-    // Clear of the edges, where a frame or a neighbour's border may lie.
-    const QRect box = text->mapRectToScene(QRectF(0, 0, text->width(), text->height())).toAlignedRect().adjusted(1, 1, -1, -1) & grab.rect();
-    QHash<QRgb, int> counts;
-    for (int y = box.top(); y <= box.bottom(); ++y)
-        for (int x = box.left(); x <= box.right(); ++x)
-            ++counts[grab.pixel(x, y)];
-    if (counts.isEmpty())
-        return ink;
-    QRgb ground = counts.constBegin().key();
-    for (auto it = counts.constBegin(); it != counts.constEnd(); ++it)
-        if (it.value() > counts.value(ground))
-            ground = it.key();
-    ink.ground = QColor(ground);
-    ink.text = ink.ground;
-    for (auto it = counts.constBegin(); it != counts.constEnd(); ++it)
-        if (const double contrast = contrastRatio(QColor(it.key()), ink.ground); contrast > ink.contrast) {
-            ink.contrast = contrast;
-            ink.text = QColor(it.key());
-        }
-    return ink;
-}
 
 QQuickItem* firstItem(QQuickItem* root, const std::function<bool(QQuickItem*)>& matches)
 {

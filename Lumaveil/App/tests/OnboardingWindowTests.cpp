@@ -7,7 +7,9 @@
 #include "TovraniProduct/Onboarding/OnboardingPager.h"
 
 #include <QKeyEvent>
+#include <QQmlIncubationController>
 #include <QQmlProperty>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -49,6 +51,33 @@ struct KeyArrival : QObject {
     {
         return " [press " + std::string(pressedActive ? "active" : "inactive") + ", " + std::to_string(activeKeys) + " of " + std::to_string(keys)
                + " events active]";
+    }
+};
+
+// The engine's asynchronous loading, held until released and then run a few milliseconds a turn: what a
+// busy machine does to the onboarding card, which loads asynchronously, for as long as the test needs.
+struct HeldIncubation : QQmlIncubationController {
+    bool held = true;
+    QTimer turn;
+    HeldIncubation()
+    {
+        turn.setInterval(0);
+        QObject::connect(&turn, &QTimer::timeout, [this] {
+            if (incubatingObjectCount() == 0)
+                turn.stop();
+            else
+                incubateFor(5);
+        });
+    }
+    void release()
+    {
+        held = false;
+        turn.start();
+    }
+    void incubatingObjectCountChanged(int count) override
+    {
+        if (count > 0 && !held)
+            turn.start();
     }
 };
 
@@ -338,6 +367,9 @@ TEST(OnboardingWindow, TheKeyboardAloneFinishesOnboardingAndNeverReachesThePageB
     EXPECT_EQ(world.completedOnboardings, 1);
     EXPECT_EQ(world.settings->onboardingCompleted().value(), 3);
     EXPECT_TRUE(navigation->showSidebar());
+    // Without a sidebar column the keyboard goes on from the window's first Tab stop.
+    EXPECT_TRUE(w.waitForFocus([&] { return w.focused() && w.focused()->activeFocusOnTab(); }))
+        << "the focus is on " << (w.focused() ? w.focused()->metaObject()->className() : "nothing");
 }
 
 TEST(OnboardingWindow, MissingInterestsAloneShowTheStylesPageWithSaveStyles)
@@ -367,4 +399,35 @@ TEST(OnboardingWindow, MissingInterestsAloneShowTheStylesPageWithSaveStyles)
     ASSERT_TRUE(windowtest::waitUntil([&] { return w.item(QStringLiteral("onboardingFlow")) == nullptr; }));
     EXPECT_EQ(world.completedOnboardings, 1);
     EXPECT_EQ(world.settings->onboardingCompleted().value(), 3);
+}
+
+TEST(OnboardingWindow, KeysPressedWhileTheCardIsStillLoadingNeverReachThePageBehind)
+{
+    HeldIncubation incubation;
+    AppWorld world;
+    world.engine->setIncubationController(&incubation);
+    OnboardingWindow w{world.launch()};
+    AppNavigationModel* navigation = world.delegate->shell()->navigation();
+    ASSERT_TRUE(navigation->showSidebar());
+    QQuickItem* pending = w.item(QStringLiteral("onboardingOverlayPending"));
+    ASSERT_TRUE(windowtest::waitUntil([&] { return isShown(pending); })) << "no dimming while the card loads";
+    ASSERT_EQ(w.item(QStringLiteral("onboardingFlow")), nullptr) << "the card was made at once";
+
+    // Tab would reach the sidebar's button behind the dimming, and Space or Return would press it.
+    const auto held = [&] { return w.focused() && (w.focused() == pending || pending->isAncestorOf(w.focused())); };
+    for (const int key : {Qt::Key_Tab, Qt::Key_Space, Qt::Key_Tab, Qt::Key_Return, Qt::Key_Tab, Qt::Key_Space}) {
+        ASSERT_TRUE(w.press(key, Qt::NoModifier, [] { return true; }));
+        EXPECT_TRUE(held()) << "after key " << key << " the focus is on " << (w.focused() ? w.focused()->metaObject()->className() : "nothing") << " "
+                            << (w.focused() ? w.focused()->objectName().toStdString() : "");
+    }
+    EXPECT_TRUE(navigation->showSidebar()) << "a key reached the page behind";
+    EXPECT_EQ(w.item(QStringLiteral("onboardingFlow")), nullptr);
+
+    // Once loaded, the card has the focus.
+    incubation.release();
+    ASSERT_TRUE(windowtest::waitUntil([&] { return isShown(w.item(QStringLiteral("onboardingFlow"))) && !isShown(pending); }));
+    ASSERT_TRUE(w.waitForFocus([&] { return w.focusInCard(); }));
+    QQuickItem* getStarted = w.button(0);
+    ASSERT_TRUE(w.tabTo(getStarted, 0));
+    EXPECT_TRUE(navigation->showSidebar());
 }

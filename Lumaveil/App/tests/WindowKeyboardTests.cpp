@@ -156,6 +156,58 @@ TEST_F(WindowKeyboard, TabReachesTheSidebarWhoseArrowsMoveAndEnterOpensAPageWith
     ASSERT_NO_FATAL_FAILURE(grabInBothLooks(QStringLiteral("sidebar")));
 }
 
+// The card that asks a new profile for styles, answered with the keys or the pointer: once it has gone the
+// sidebar's selected row has the focus, with its ring, and the arrows and Tab go on from there.
+struct WindowKeyboardAfterOnboarding : WindowKeyboard {
+    WindowKeyboardAfterOnboarding() { answersOnboarding = false; }
+
+    void answerAndCheckTheFocus(bool withKeys)
+    {
+        ASSERT_NO_FATAL_FAILURE(launch());
+        ASSERT_NE(waitForShown(QStringLiteral("onboardingFlow")), nullptr) << "the window did not ask for styles";
+        QQuickItem* bulk = waitForShown(QStringLiteral("styleBulkButton"));
+        QQuickItem* save = item(QStringLiteral("onboardingButton0"));
+        ASSERT_TRUE(bulk && save);
+        if (withKeys) {
+            ASSERT_TRUE(tabTo(QStringLiteral("styleBulkButton"))) << focusedName().toStdString();
+            key(Qt::Key_Space);
+        } else {
+            // The card grows in first.
+            QQuickItem* card = item(QStringLiteral("cardFrame"));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return card && card->scale() == 1.0; }, 10000));
+            click(bulk);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return save->isEnabled(); }, 10000)) << "the styles were not chosen";
+        if (withKeys) {
+            ASSERT_TRUE(tabTo(QStringLiteral("onboardingButton0"))) << focusedName().toStdString();
+            key(Qt::Key_Space);
+        } else {
+            click(save);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return item(QStringLiteral("onboardingFlow")) == nullptr; }, 10000)) << "the card stayed";
+
+        const QString selected = QStringLiteral("sidebarEntry_") + router().currentBaseRoute().id();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return focusedName() == selected; }, 5000))
+            << "the focus is on " << (focused() ? focused()->metaObject()->className() : "nothing") << " " << focusedName().toStdString();
+        EXPECT_TRUE(ringShown(focused()));
+        ASSERT_NO_FATAL_FAILURE(grabInBothLooks(withKeys ? QStringLiteral("after-onboarding-keys") : QStringLiteral("after-onboarding-pointer")));
+        key(Qt::Key_Down);
+        EXPECT_TRUE(named(focused(), QStringLiteral("sidebarEntry_")) && focusedName() != selected) << focusedName().toStdString();
+        key(Qt::Key_Tab);
+        EXPECT_FALSE(focused() == nullptr || named(focused(), QStringLiteral("sidebarEntry_"))) << focusedName().toStdString();
+    }
+};
+
+TEST_F(WindowKeyboardAfterOnboarding, KeysThatCloseTheCardLeaveTheFocusOnTheSidebarsSelectedRow)
+{
+    answerAndCheckTheFocus(true);
+}
+
+TEST_F(WindowKeyboardAfterOnboarding, APointerThatClosesTheCardLeavesTheFocusOnTheSidebarsSelectedRow)
+{
+    answerAndCheckTheFocus(false);
+}
+
 TEST_F(WindowKeyboard, APushedPageShowsTheBackButtonAndAltLeftAndTheMouseBackButtonGoBackToo)
 {
     ASSERT_NO_FATAL_FAILURE(launch());

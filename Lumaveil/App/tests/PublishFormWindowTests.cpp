@@ -1,0 +1,119 @@
+// The publish form on the application's real window: its category list is drawn in the window's scheme,
+// light and dark and across a scheme change while it is open, with every title readable on its row.
+#include "AppFlowSupport.h"
+#include "ContrastSupport.h"
+
+#include "Lumaveil/App/Services/AppServices.h"
+#include "Testing/QuickTest.h"
+#include "TovraniCore/Theme/Theme.h"
+
+#include <QDir>
+#include <QImage>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+
+using namespace lumaveil;
+using contrast::Ink;
+using contrast::inkOf;
+using tovrani::QuickHarness;
+
+namespace {
+
+struct PublishFormWindow : appflow::AppFlow {
+    // The first shown text item below `root`.
+    static QQuickItem* shownText(QQuickItem* root)
+    {
+        if (!root || !QuickHarness::isShown(root))
+            return nullptr;
+        if (root->inherits("QQuickText"))
+            return root;
+        for (QQuickItem* child : root->childItems())
+            if (QQuickItem* found = shownText(child))
+                return found;
+        return nullptr;
+    }
+};
+
+TEST_F(PublishFormWindow, TheCategoryListIsInTheWindowsSchemeAndEveryTitleReadsWell)
+{
+    constexpr double minimumTextContrast = 4.5;
+    const QString grabFolder = QStringLiteral(LUMAVEIL_BUILD_DIR "/tests/grabs/publish-form");
+    ASSERT_TRUE(QDir().mkpath(grabFolder));
+    ASSERT_NO_FATAL_FAILURE(launch());
+    Lumaveil row;
+    row.identifier = QStringLiteral("PUBLISH1");
+    row.title = QStringLiteral("Northern Lights");
+    row.categoryIdentifier = QStringLiteral("sci-fi");
+    row.tags = QStringLiteral("aurora,night");
+    const QStringList rowNames = {QStringLiteral("communityCategoryNone"), QStringLiteral("communityCategory_abstract"),
+        QStringLiteral("communityCategory_movies-tv"), QStringLiteral("communityCategory_sci-fi"), QStringLiteral("communityCategory_other")};
+
+    struct Case {
+        const char* name;
+        bool darkWhenOpened;
+        // The desktop's scheme changes while the list is open.
+        std::optional<bool> darkAfterwards;
+    };
+    for (const Case c : {Case{"light", false, std::nullopt}, Case{"dark", true, std::nullopt}, Case{"light-then-dark", false, true},
+             Case{"dark-then-light", true, false}}) {
+        SCOPED_TRACE(c.name);
+        for (const QSize size : {QSize(1280, 800), QSize(980, 612)}) {
+            SCOPED_TRACE(size.width());
+            tovrani::Theme::shared()->setForcedDark(c.darkWhenOpened);
+            window->resize(size);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return window->size() == size; }, 5000));
+            services->router().setPublishLumaveil(row);
+            QQuickItem* face = waitForShown(QStringLiteral("communityCategoryButton"));
+            ASSERT_NE(face, nullptr) << "the publish form did not open";
+            // The menu's face shows the chosen category in the form's scheme.
+            Ink faceTitle;
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    faceTitle = inkOf(item(QStringLiteral("communityCategoryTitle")), window->grabWindow());
+                    return faceTitle.isDarkGround() == c.darkWhenOpened && faceTitle.contrast >= minimumTextContrast;
+                },
+                5000))
+                << "the menu's face: " << faceTitle.describe();
+            click(face);
+            ASSERT_NE(waitForShown(QStringLiteral("communityCategory_other"), 10000), nullptr) << "the category list did not open";
+            if (c.darkAfterwards)
+                tovrani::Theme::shared()->setForcedDark(*c.darkAfterwards);
+            const bool dark = c.darkAfterwards.value_or(c.darkWhenOpened);
+
+            // Every row's ground is in the scheme shown now and its title stands out from it, the row
+            // under the keyboard's highlight as well.
+            QTest::keyClick(window, Qt::Key_Down);
+            QImage grab;
+            QStringList faults;
+            const bool readable = QTest::qWaitFor(
+                [&] {
+                    grab = window->grabWindow();
+                    faults.clear();
+                    for (const QString& name : rowNames) {
+                        const Ink ink = inkOf(shownText(item(name)), grab);
+                        if (ink.isDarkGround() != dark || ink.contrast < minimumTextContrast)
+                            faults << name + QStringLiteral(": ") + QString::fromStdString(ink.describe());
+                    }
+                    return faults.isEmpty();
+                },
+                5000);
+            grab.save(QStringLiteral("%1/categories-%2-%3.png").arg(grabFolder, QString::fromLatin1(c.name)).arg(size.width()));
+            EXPECT_TRUE(readable) << faults.join(QStringLiteral("; ")).toStdString();
+
+            QTest::keyClick(window, Qt::Key_Escape);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !QuickHarness::isShown(item(QStringLiteral("communityCategory_other"))); }, 5000))
+                << "Escape left the list open";
+            services->router().setPublishLumaveil(std::nullopt);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return item(QStringLiteral("communityCategoryButton")) == nullptr; }, 5000));
+        }
+    }
+    tovrani::Theme::shared()->setForcedDark(std::nullopt);
+}
+
+} // namespace
