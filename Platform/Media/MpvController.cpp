@@ -156,13 +156,20 @@ int MpvController::setProperty(const char* name, const QVariant& value)
     return mpv_set_property(m_handle.get(), name, MPV_FORMAT_NODE, &node);
 }
 
-int MpvController::command(const QVariantList& arguments)
+int MpvController::command(const QVariantList& arguments, QVariant* result)
 {
     if (!m_handle)
         return MPV_ERROR_UNINITIALIZED;
     NodeBuilder builder;
     mpv_node node = builder.build(arguments);
-    return mpv_command_node(m_handle.get(), &node, nullptr);
+    mpv_node reply{};
+    const int error = mpv_command_node(m_handle.get(), &node, &reply);
+    if (error >= 0) {
+        if (result)
+            *result = fromNode(reply);
+        mpv_free_node_contents(&reply);
+    }
+    return error;
 }
 
 QVariant MpvController::property(const char* name) const
@@ -214,15 +221,18 @@ void MpvController::drainEvents()
         mpv_event* event = mpv_wait_event(m_handle.get(), 0);
         switch (event->event_id) {
         case MPV_EVENT_NONE: return;
-        case MPV_EVENT_START_FILE: Q_EMIT fileStarted(); break;
-        case MPV_EVENT_FILE_LOADED: Q_EMIT fileLoaded(); break;
+        case MPV_EVENT_START_FILE:
+            m_startedEntry = static_cast<mpv_event_start_file*>(event->data)->playlist_entry_id;
+            Q_EMIT fileStarted(m_startedEntry);
+            break;
+        case MPV_EVENT_FILE_LOADED: Q_EMIT fileLoaded(m_startedEntry); break;
         case MPV_EVENT_SEEK: Q_EMIT seekStarted(); break;
         case MPV_EVENT_PLAYBACK_RESTART: Q_EMIT playbackRestarted(); break;
         case MPV_EVENT_VIDEO_RECONFIG: Q_EMIT videoReconfigured(); break;
         case MPV_EVENT_END_FILE: {
             const auto* end = static_cast<mpv_event_end_file*>(event->data);
             const QString text = end->reason == MPV_END_FILE_REASON_ERROR ? errorText(end->error) : QString();
-            Q_EMIT fileEnded(int(end->reason), text);
+            Q_EMIT fileEnded(int(end->reason), text, end->playlist_entry_id);
             break;
         }
         case MPV_EVENT_PROPERTY_CHANGE: {

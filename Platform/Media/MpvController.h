@@ -57,7 +57,8 @@ public:
 
     // Return mpv's error code (0 on success); nothing happens before start() or after terminate().
     int setProperty(const char* name, const QVariant& value);
-    int command(const QVariantList& arguments);
+    // `result`, when given, gets what the command returns (loadfile: a map with its playlist_entry_id).
+    int command(const QVariantList& arguments, QVariant* result = nullptr);
     QVariant property(const char* name) const;
 
     // Runs a command on the core's thread; `done` gets the error code and the result on the main thread.
@@ -69,13 +70,14 @@ public:
     static QString errorText(int code);
 
 Q_SIGNALS:
-    void fileStarted();
-    void fileLoaded();
+    // entryId is the playlist entry id of the file (the one loadfile returned for it).
+    void fileStarted(qint64 entryId);
+    void fileLoaded(qint64 entryId);
     void seekStarted();
     void playbackRestarted();
     void videoReconfigured();
     // reason is mpv_end_file_reason; errorText is empty unless the file ended with an error.
-    void fileEnded(int reason, const QString& errorText);
+    void fileEnded(int reason, const QString& errorText, qint64 entryId);
     void propertyChanged(const QString& name, const QVariant& value);
 
 private:
@@ -84,6 +86,8 @@ private:
 
     MpvHandle m_handle;
     bool m_isTerminated = false;
+    // The entry of the last file started: mpv reports a file loaded without saying which.
+    qint64 m_startedEntry = 0;
     quint64 m_nextReply = 1;
     std::map<quint64, std::function<void(int, QVariant)>> m_replies;
 };

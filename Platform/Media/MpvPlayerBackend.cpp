@@ -122,10 +122,11 @@ MpvPlayerBackend::MpvPlayerBackend(Configuration configuration, QObject* parent)
     , m_outputTurn(m_configuration.host == Host::NativeWindow ? NativeOutputProbe::shared().join(this, m_configuration.nativeVideoOutput)
                                                               : NativeOutputProbe::Turn::Start)
 {
-    connect(&m_controller, &MpvController::fileLoaded, this, [this] {
+    connect(&m_controller, &MpvController::fileLoaded, this, [this](qint64 entryId) {
         if (m_configuration.host == Host::NativeWindow)
             reportNativeOutput(m_controller.property("current-vo").toByteArray(), true);
-        if (m_loading)
+        // A file replaced while it opened may still report itself loaded after the next loadfile.
+        if (m_loading && entryId == m_loadingEntry)
             std::exchange(m_loading, std::nullopt)->finish(QString());
     });
     connect(&m_controller, &MpvController::fileEnded, this, &MpvPlayerBackend::onFileEnded);
@@ -272,16 +273,20 @@ tovrani::Task<MediaTrackInfo> MpvPlayerBackend::load(QString path)
     m_path = path;
     m_hasVideo = false;
     m_loadError.clear();
+    // The replaced load wakes up, sees the newer generation and ends cancelled.
     if (m_loading)
-        std::exchange(m_loading, std::nullopt)->finish(QStringLiteral("superseded"));
-    const int error = m_controller.command({QStringLiteral("loadfile"), path, QStringLiteral("replace")});
+        std::exchange(m_loading, std::nullopt)->finish(QString());
+    QVariant reply;
+    const int error = m_controller.command({QStringLiteral("loadfile"), path, QStringLiteral("replace")}, &reply);
     if (error < 0) {
         m_loadError = MpvController::errorText(error);
     } else {
+        m_loadingEntry = reply.toMap().value(QStringLiteral("playlist_entry_id")).toLongLong();
         PlayerBackendCompletion<QString> loading;
         m_loading = loading;
         const QString failure = co_await loading.wait();
-        if (!self)
+        // Once a newer load has begun, the player's state (tracks, errors) is no longer this file's.
+        if (!self || generation != m_loadGeneration)
             throw tovrani::CancellationError();
         m_loadError = failure;
     }
@@ -431,11 +436,11 @@ void MpvPlayerBackend::onPlaybackRestarted()
     Q_EMIT loopCompleted();
 }
 
-void MpvPlayerBackend::onFileEnded(int reason, const QString& errorText)
+void MpvPlayerBackend::onFileEnded(int reason, const QString& errorText, qint64 entryId)
 {
     if (reason == MPV_END_FILE_REASON_ERROR && m_configuration.host == Host::NativeWindow)
         reportNativeOutput(m_controller.property("current-vo").toByteArray(), true);
-    if (!m_loading || reason != MPV_END_FILE_REASON_ERROR)
+    if (!m_loading || entryId != m_loadingEntry || reason != MPV_END_FILE_REASON_ERROR)
         return;
     std::exchange(m_loading, std::nullopt)->finish(errorText.isEmpty() ? QStringLiteral("unknown error") : errorText);
 }

@@ -87,7 +87,7 @@ private:
     void reportNativeOutput(const QByteArray& currentOutput, bool isFinal);
     void onSeekStarted();
     void onPlaybackRestarted();
-    void onFileEnded(int reason, const QString& errorText);
+    void onFileEnded(int reason, const QString& errorText, qint64 entryId);
 
     Configuration m_configuration;
     // A host that waits for another one's output probe (Turn::Wait) picks its output on its first load.
@@ -96,7 +96,9 @@ private:
     QPointer<VideoRenderItem> m_renderItem;
     // The video is cropped to fill the item (else it fits inside it).
     bool m_fillsItem = true;
+    // The load waiting for its file: it ends with that file's playlist entry alone.
     std::optional<PlayerBackendCompletion<QString>> m_loading;
+    qint64 m_loadingEntry = 0;
     bool m_hasVideo = false;
     QString m_loadError;
     QString m_path;

@@ -1,5 +1,6 @@
 #include "Platform/Media/MpvPlayerBackend.h"
 #include "Platform/Media/VideoSizeLimit.h"
+#include "Platform/MediaLoader/MediaLibraries.h"
 
 #include "Platform/Media/tests/TestClips.h"
 
@@ -8,6 +9,9 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
+
+#include <mpv/client.h>
 
 using namespace platform;
 using testclips::Codec;
@@ -20,6 +24,62 @@ MpvPlayerBackend::Configuration headless()
     configuration.host = MpvPlayerBackend::Host::Headless;
     return configuration;
 }
+
+// A second client of a backend's core that holds each file at one of mpv's hooks ("on_load" before it
+// opens, "on_preloaded" just before it is reported loaded), so a test decides when its report comes. The
+// backend's own events stay with the backend.
+class LoadHold {
+public:
+    LoadHold(const MpvHandle& core, const char* hook)
+    {
+        auto create = reinterpret_cast<decltype(&mpv_create_client)>(symbol("mpv_create_client"));
+        auto addHook = reinterpret_cast<decltype(&mpv_hook_add)>(symbol("mpv_hook_add"));
+        m_client = create ? create(core.get(), "load-hold") : nullptr;
+        if (m_client && addHook)
+            m_isHolding = addHook(m_client, 0, hook, 0) >= 0;
+    }
+    ~LoadHold() { release(); }
+
+    bool isHolding() const { return m_isHolding; }
+
+    // Runs the event loop until a file is held.
+    bool waitForHeldFile() { return waitFor(MPV_EVENT_HOOK, true); }
+    // Lets the held file go on and waits, without running the event loop, until mpv has sent `report`.
+    bool letGoAndWaitFor(mpv_event_id report)
+    {
+        auto proceed = reinterpret_cast<decltype(&mpv_hook_continue)>(symbol("mpv_hook_continue"));
+        return proceed && proceed(m_client, m_hookId) >= 0 && waitFor(report, false);
+    }
+    // Holds no further file.
+    void release()
+    {
+        if (auto destroy = reinterpret_cast<decltype(&mpv_destroy)>(symbol("mpv_destroy")); destroy && m_client)
+            destroy(std::exchange(m_client, nullptr));
+    }
+
+private:
+    static void* symbol(const char* name) { return mediaLibrary(MediaLibrary::Mpv).symbol(name); }
+
+    bool waitFor(mpv_event_id wanted, bool runsEventLoop)
+    {
+        auto wait = reinterpret_cast<decltype(&mpv_wait_event)>(symbol("mpv_wait_event"));
+        QDeadlineTimer deadline(30000);
+        while (m_client && wait && !deadline.hasExpired()) {
+            if (runsEventLoop)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            const mpv_event* event = wait(m_client, runsEventLoop ? 0.02 : 0.5);
+            if (event->event_id == MPV_EVENT_HOOK)
+                m_hookId = static_cast<const mpv_event_hook*>(event->data)->id;
+            if (event->event_id == wanted)
+                return true;
+        }
+        return false;
+    }
+
+    mpv_handle* m_client = nullptr;
+    bool m_isHolding = false;
+    uint64_t m_hookId = 0;
+};
 
 } // namespace
 
@@ -77,6 +137,51 @@ TEST(MpvPlayerBackendTest, ReportsLoopsButNotItsOwnSeeks)
     EXPECT_TRUE(backend.isShutDown());
     // mpv's idle worker threads may take a moment to exit after the core is gone.
     EXPECT_TRUE(QTest::qWaitFor([] { return testclips::mpvThreadCount() == 0; }, 15000)) << testclips::mpvThreadCount();
+}
+
+// The hero or a card preview switching quickly: a file that finishes opening (or fails to) just as the next
+// load replaces it must not end that next load, and the replaced load ends cancelled.
+TEST(MpvPlayerBackendTest, ALoadReplacedWhileItsFileOpensEndsCancelledAndTheNextGetsItsOwnFile)
+{
+    const QString second = testclips::clip(Codec::h264, 30, true, 0.5);
+    ASSERT_FALSE(second.isEmpty());
+    const struct {
+        QString first;
+        // Where the first file is held, and what it reports when let go.
+        const char* hook;
+        mpv_event_id report;
+    } cases[] = {
+        {testclips::clip(Codec::h264, 24, false, 2.0), "on_preloaded", MPV_EVENT_FILE_LOADED},
+        {testclips::unreadable(), "on_load", MPV_EVENT_END_FILE},
+    };
+    for (const auto& c : cases) {
+        ASSERT_FALSE(c.first.isEmpty());
+        SCOPED_TRACE(c.first.toStdString());
+        MpvPlayerBackend backend(headless());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return backend.isStarted(); }, 60000));
+        LoadHold hold(backend.controller().handle(), c.hook);
+        ASSERT_TRUE(hold.isHolding());
+
+        tovrani::Task<MediaTrackInfo> replaced = backend.load(c.first);
+        ASSERT_TRUE(hold.waitForHeldFile());
+        // Everything the backend has been told so far is handled before the next load begins.
+        QCoreApplication::processEvents();
+        tovrani::Task<MediaTrackInfo> next = backend.load(second);
+        // The second file's header has been read: that load goes on at the next turn of the event loop,
+        // and the first file's report reaches the backend after that.
+        ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(30000));
+        ASSERT_TRUE(hold.letGoAndWaitFor(c.report));
+        hold.release();
+
+        EXPECT_EQ(testclips::failureOf(std::move(replaced)).toStdString(), tovrani::CancellationError().localizedDescription().toStdString());
+        std::optional<MediaTrackInfo> loaded;
+        ASSERT_EQ(testclips::failureOf(std::move(next), &loaded).toStdString(), "");
+        EXPECT_EQ(loaded->videoTrackCount, 1);
+        EXPECT_TRUE(loaded->hasAudio);
+        EXPECT_FLOAT_EQ(loaded->nominalFrameRate, 30.0f);
+        EXPECT_NEAR(loaded->durationSeconds, 0.5, 0.1);
+        EXPECT_EQ(testclips::failureOf(backend.prepareFrameRateCap()).toStdString(), "");
+    }
 }
 
 TEST(MpvPlayerBackendTest, APlayerThatLimitsTheVideoSizeRefusesLargerFilesFromTheirHeader)
