@@ -282,6 +282,9 @@ tovrani::Task<MediaTrackInfo> MpvPlayerBackend::load(QString path)
         m_loadError = MpvController::errorText(error);
     } else {
         m_loadingEntry = reply.toMap().value(QStringLiteral("playlist_entry_id")).toLongLong();
+        // Replacing leaves the new file as the playlist's only entry.
+        if (m_loadingEntry <= 0)
+            m_loadingEntry = m_controller.property("playlist/0/id").toLongLong();
         PlayerBackendCompletion<QString> loading;
         m_loading = loading;
         const QString failure = co_await loading.wait();
