@@ -635,7 +635,10 @@ Task<std::optional<QUrl>> QuickDialogService::runSavePanel(SavePanelRequest requ
         const QList<QUrl> urls = co_await std::move(chosen);
         if (urls.isEmpty())
             co_return std::nullopt;
-        const QUrl file = urls.first();
+        QUrl file = urls.first();
+        const QString suffix = QLatin1Char('.') + request.defaultSuffix;
+        if (!request.defaultSuffix.isEmpty() && file.isLocalFile() && !file.fileName().endsWith(suffix, Qt::CaseInsensitive))
+            file = QUrl::fromLocalFile(file.toLocalFile() + suffix);
         // Qt Quick's own dialog saves over an existing file without asking: "Cancel" goes back to it.
         if (file.isLocalFile() && QFileInfo(file.toLocalFile()).isFile()) {
             auto asked = runAlert(replaceAlert(QFileInfo(file.toLocalFile())));
@@ -645,7 +648,7 @@ Task<std::optional<QUrl>> QuickDialogService::runSavePanel(SavePanelRequest requ
                 continue;
             }
         }
-        rememberFolder(request.startLocation, urls, false);
+        rememberFolder(request.startLocation, {file}, false);
         co_return file;
     }
 }

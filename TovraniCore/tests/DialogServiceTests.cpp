@@ -282,7 +282,7 @@ TEST(QuickDialogServiceTest, SaveAnswersTheFolderShownAndTheNameInTheField)
 }
 
 // Saving over an existing file asks first; "Cancel" goes back to the dialog in the same folder with the
-// same name, "Replace" answers the file.
+// same name, "Replace" answers the file. A name without the default suffix is the name with it.
 TEST(QuickDialogServiceTest, SavingOverAnExistingFileAsksBeforeReplacingIt)
 {
     QuickHarness harness;
@@ -298,14 +298,16 @@ TEST(QuickDialogServiceTest, SavingOverAnExistingFileAsksBeforeReplacingIt)
     service.setEngine(&harness.engine());
     SavePanelRequest request;
     request.title = QStringLiteral("Export Thumbnail Preview");
-    request.suggestedFileName = QStringLiteral("thumbnail_preview_large.mov");
+    // A name without the suffix names the file with it.
+    request.suggestedFileName = QStringLiteral("thumbnail_preview_large");
+    request.defaultSuffix = QStringLiteral("mov");
     request.directory = QUrl::fromLocalFile(folder.path());
     auto save = service.runSavePanel(request);
-    const auto clickSave = [&] {
+    const auto clickSave = [&](const QString& shownName) {
         QQuickItem* field = nullptr;
         QQuickItem* button = nullptr;
         NAV_WAIT_TRUE((field = findItem(harness.window()->contentItem(), QStringLiteral("fileNameTextField"))) && field->isVisible()
-                          && field->property("text").toString() == request.suggestedFileName
+                          && field->property("text").toString() == shownName
                           && (button = shownButton(harness.window()->contentItem(), QStringLiteral("Save"))) && button->isEnabled(),
             20000);
         ASSERT_TRUE(harness.waitForFrame());
@@ -322,10 +324,10 @@ TEST(QuickDialogServiceTest, SavingOverAnExistingFileAsksBeforeReplacingIt)
         ASSERT_TRUE(harness.waitForFrame());
         QTest::mouseClick(harness.window(), Qt::LeftButton, {}, centreOf(button));
     };
-    ASSERT_NO_FATAL_FAILURE(clickSave());
+    ASSERT_NO_FATAL_FAILURE(clickSave(QStringLiteral("thumbnail_preview_large")));
     ASSERT_NO_FATAL_FAILURE(clickInAlert(QStringLiteral("Cancel")));
     EXPECT_FALSE(save.isReady());
-    ASSERT_NO_FATAL_FAILURE(clickSave());
+    ASSERT_NO_FATAL_FAILURE(clickSave(QStringLiteral("thumbnail_preview_large.mov")));
     ASSERT_NO_FATAL_FAILURE(clickInAlert(QStringLiteral("Replace")));
     NAV_WAIT_TRUE(save.isReady(), 10000);
     EXPECT_EQ(tovrani::waitFor(save), std::optional<QUrl>(QUrl::fromLocalFile(existing)));

@@ -336,7 +336,7 @@ TEST_F(FileDialogFlow, TheSavePanelSavesTheNameInItsFieldWithAClickOnItsButton)
         for (const QSize size : {QSize(1280, 800), QSize(980, 612)}) {
             window->resize(size);
             QImage grab;
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !(grab = window->grabWindow()).isNull(); }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return (grab = window->grabWindow()).size() == size * window->devicePixelRatio(); }, 10000));
             grab.save(QStringLiteral("%1/%2-%3.png").arg(grabFolder, QString::fromLatin1(c.name)).arg(size.width()));
         }
         ASSERT_TRUE(enabled) << "Save is disabled";
