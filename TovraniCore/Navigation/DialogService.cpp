@@ -400,8 +400,9 @@ void proposeFileName(QObject& popup, const QString& name)
             QMetaObject::invokeMethod(&popup, "accept");
     });
 
-    // Its accept button ("Save") stays disabled for a file that does not exist yet: it is enabled while
-    // the field holds a name, and Enter on it saves as Return in the field does (Space clicks it).
+    // Qt enables its accept button ("Save") by a selection of its own (none for a file that does not exist
+    // yet): it is enabled while the field holds a name, and Enter on it saves as Return in the field does
+    // (Space clicks it).
     QQuickItem* button = buttonTitled(*popupItem, saveLabel);
     if (!button)
         return;
