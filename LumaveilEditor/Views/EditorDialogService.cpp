@@ -58,6 +58,7 @@ void installEditorDialogs(LumaveilEditor& editor)
             request.message = message;
             request.suggestedFileName = name;
             request.nameFilters = {QStringLiteral("QuickTime Movie (*.mov)")};
+            request.defaultSuffix = QStringLiteral("mov");
             request.startLocation = QStandardPaths::MoviesLocation;
             const std::optional<QUrl> url = answerModally(tovrani::DialogService::shared().runSavePanel(request));
             if (!url || !url->isLocalFile())

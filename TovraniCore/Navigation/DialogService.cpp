@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMetaProperty>
 #include <QPointer>
 #include <QQmlComponent>
@@ -316,6 +317,46 @@ void selectCurrentRow(QObject& popup)
     select();
 }
 
+// The button of the dialog's button box with this title.
+QQuickItem* buttonTitled(QQuickItem& popupItem, const QString& title)
+{
+    QQuickItem* box = firstItemInheriting(popupItem, "QQuickDialogButtonBox");
+    const std::function<QQuickItem*(QQuickItem&)> find = [&](QQuickItem& root) -> QQuickItem* {
+        for (QQuickItem* child : root.childItems()) {
+            if (child->inherits("QQuickAbstractButton") && child->property("text").toString() == title)
+                return child;
+            if (QQuickItem* found = find(*child))
+                return found;
+        }
+        return nullptr;
+    };
+    return box ? find(*box) : nullptr;
+}
+
+// Starts `action` on Enter or Return pressed on the enabled item it filters.
+class EnterClicks : public QObject {
+public:
+    EnterClicks(QTimer* action, QObject* parent) : QObject(parent), m_action(action) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) || key->modifiers() & ~Qt::KeypadModifier)
+            return false;
+        if (auto* item = qobject_cast<QQuickItem*>(watched); item && item->isEnabled())
+            m_action->start();
+        return true;
+    }
+
+private:
+    QTimer* m_action;
+};
+
+const QString saveLabel = QStringLiteral("Save");
+
 // Qt Quick's own dialog leaves its name field empty in save mode whatever file it was given, and empties
 // it in every folder the user goes to; "Save" then does nothing. The field gets the proposed name, and
 // again the name it last held when a new folder emptied it.
@@ -349,8 +390,7 @@ void proposeFileName(QObject& popup, const QString& name)
     put();
 
     // Return in the name field leaves it open in save mode as well: the named file is taken, unless the
-    // dialog has closed itself meanwhile. (Its accept button stays disabled for a file that does not
-    // exist yet.)
+    // dialog has closed itself meanwhile.
     auto* accept = new QTimer(field);
     accept->setSingleShot(true);
     accept->setInterval(0);
@@ -359,6 +399,36 @@ void proposeFileName(QObject& popup, const QString& name)
         if (popup.property("visible").toBool() && !field->property("text").toString().trimmed().isEmpty())
             QMetaObject::invokeMethod(&popup, "accept");
     });
+
+    // Qt enables its accept button ("Save") by a selection of its own (none for a file that does not exist
+    // yet): it is enabled while the field holds a name, and Enter on it saves as Return in the field does
+    // (Space clicks it).
+    QQuickItem* button = buttonTitled(*popupItem, saveLabel);
+    if (!button)
+        return;
+    auto* enable = new QTimer(button);
+    enable->setSingleShot(true);
+    enable->setInterval(0);
+    QObject::connect(button, &QQuickItem::enabledChanged, enable, qOverload<>(&QTimer::start));
+    QObject::connect(field, SIGNAL(textChanged()), enable, SLOT(start()));
+    QObject::connect(enable, &QTimer::timeout, button, [field, button] {
+        const bool named = !field->property("text").toString().trimmed().isEmpty();
+        if (button->isEnabled() != named)
+            button->setEnabled(named);
+    });
+    enable->start();
+    button->installEventFilter(new EnterClicks(accept, button));
+}
+
+Alert replaceAlert(const QFileInfo& file)
+{
+    Alert alert;
+    alert.messageText = QStringLiteral("“%1” already exists. Do you want to replace it?").arg(file.fileName());
+    alert.informativeText = QStringLiteral("A file with the same name already exists in “%1”. Replacing it will overwrite its current contents.")
+                                .arg(file.absoluteDir().dirName());
+    alert.buttons = {{QStringLiteral("Replace"), AlertButton::Role::destructive}, {QStringLiteral("Cancel"), AlertButton::Role::cancel}};
+    alert.style = Alert::Style::warning;
+    return alert;
 }
 
 QQuickWindow* activeWindow()
@@ -549,20 +619,39 @@ Task<QList<QUrl>> QuickDialogService::runOpenPanel(OpenPanelRequest request)
 Task<std::optional<QUrl>> QuickDialogService::runSavePanel(SavePanelRequest request)
 {
     QVariantMap properties{
-        {QStringLiteral("title"), request.title}, {QStringLiteral("fileMode"), 2}, // SaveFile
+        {QStringLiteral("title"), request.title},
+        {QStringLiteral("fileMode"), 2}, // SaveFile
+        // Qt Quick's own dialog calls its accept button "Open" in save mode as well.
+        {QStringLiteral("acceptLabel"), saveLabel},
     };
     if (!request.nameFilters.isEmpty())
         properties.insert(QStringLiteral("nameFilters"), request.nameFilters);
-    const QUrl folder = startFolder(request.directory, request.startLocation);
-    properties.insert(QStringLiteral("currentFolder"), folder);
-    if (!request.suggestedFileName.isEmpty())
-        properties.insert(QStringLiteral("selectedFile"), QUrl::fromLocalFile(QDir(folder.toLocalFile()).filePath(request.suggestedFileName)));
-    auto chosen = runFileDialog(fileDialogQml, properties);
-    const QList<QUrl> urls = co_await std::move(chosen);
-    if (urls.isEmpty())
-        co_return std::nullopt;
-    rememberFolder(request.startLocation, urls, false);
-    co_return urls.first();
+    QUrl folder = startFolder(request.directory, request.startLocation);
+    QString name = request.suggestedFileName;
+    for (;;) {
+        properties.insert(QStringLiteral("currentFolder"), folder);
+        if (!name.isEmpty())
+            properties.insert(QStringLiteral("selectedFile"), QUrl::fromLocalFile(QDir(folder.toLocalFile()).filePath(name)));
+        auto chosen = runFileDialog(fileDialogQml, properties);
+        const QList<QUrl> urls = co_await std::move(chosen);
+        if (urls.isEmpty())
+            co_return std::nullopt;
+        QUrl file = urls.first();
+        const QString suffix = QLatin1Char('.') + request.defaultSuffix;
+        if (!request.defaultSuffix.isEmpty() && file.isLocalFile() && !file.fileName().endsWith(suffix, Qt::CaseInsensitive))
+            file = QUrl::fromLocalFile(file.toLocalFile() + suffix);
+        // Qt Quick's own dialog saves over an existing file without asking: "Cancel" goes back to it.
+        if (file.isLocalFile() && QFileInfo(file.toLocalFile()).isFile()) {
+            auto asked = runAlert(replaceAlert(QFileInfo(file.toLocalFile())));
+            if (co_await std::move(asked) != 0) {
+                folder = QUrl::fromLocalFile(QFileInfo(file.toLocalFile()).absolutePath());
+                name = file.fileName();
+                continue;
+            }
+        }
+        rememberFolder(request.startLocation, {file}, false);
+        co_return file;
+    }
 }
 
 // MARK: Fake

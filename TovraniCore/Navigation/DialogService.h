@@ -63,6 +63,8 @@ struct SavePanelRequest {
     QString title;
     QString suggestedFileName;
     QStringList nameFilters;
+    // Added (as "mov") to a chosen name that does not end in it, before the dialog asks about replacing.
+    QString defaultSuffix;
     // As for OpenPanelRequest.
     QUrl directory;
     QStandardPaths::StandardLocation startLocation = QStandardPaths::HomeLocation;

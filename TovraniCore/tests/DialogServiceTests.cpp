@@ -4,7 +4,10 @@
 #include "TovraniCore/Navigation/DialogService.h"
 #include "TovraniFoundation/Error.h"
 
+#include <QDir>
+#include <QFile>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -24,6 +27,23 @@ QQuickItem* findItem(QQuickItem* root, const QString& name)
         if (QQuickItem* found = findItem(child, name))
             return found;
     return nullptr;
+}
+
+QQuickItem* shownButton(QQuickItem* root, const QString& title)
+{
+    if (!root)
+        return nullptr;
+    if (root->inherits("QQuickAbstractButton") && root->property("text").toString() == title && root->isVisible() && root->width() > 0)
+        return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* found = shownButton(child, title))
+            return found;
+    return nullptr;
+}
+
+QPoint centreOf(QQuickItem* item)
+{
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
 }
 
 // Installs a fake as the shared service for one test.
@@ -197,6 +217,123 @@ TEST(QuickDialogServiceTest, AFileDialogThatCannotBeMadeIsAnAlertAndAnswersNothi
     for (const auto& record : capture.records())
         logged = logged || (record.priority == platform::LogPriority::error && record.message.contains(QStringLiteral("Qt.labs.nonexistent")));
     EXPECT_TRUE(logged);
+}
+
+// Qt Quick's own save dialog kept "Save" disabled for a file that does not exist yet: the proposed name or
+// a typed one is saved, in the folder shown, by a click on "Save" or Space or Enter on it, as by Return.
+TEST(QuickDialogServiceTest, SaveAnswersTheFolderShownAndTheNameInTheField)
+{
+    enum class Confirm { click, space, enter };
+    struct Case {
+        const char* name;
+        QString typed; // empty: the proposed name stays
+        Confirm confirm;
+    };
+    for (const Case& c : {Case{"proposed name, click", {}, Confirm::click}, Case{"typed name, click", QStringLiteral("harbour.mov"), Confirm::click},
+             Case{"typed name, Space", QStringLiteral("harbour.mov"), Confirm::space}, Case{"proposed name, Enter", {}, Confirm::enter}}) {
+        SCOPED_TRACE(c.name);
+        QuickHarness harness;
+        ASSERT_TRUE(harness.loadData("import QtQuick\nItem {}", {}, QSize(900, 640))) << harness.errors().toStdString();
+        harness.window()->requestActivate();
+        QTemporaryDir folder;
+        {
+            // The folder shown lists a file of its own (the list's current row).
+            QFile other(folder.filePath(QStringLiteral("clip.mov")));
+            ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        }
+        QuickDialogService service;
+        service.setEngine(&harness.engine());
+        SavePanelRequest request;
+        request.title = QStringLiteral("Export Thumbnail Preview");
+        request.suggestedFileName = QStringLiteral("thumbnail_preview_small.mov");
+        request.nameFilters = {QStringLiteral("QuickTime Movie (*.mov)")};
+        request.directory = QUrl::fromLocalFile(folder.path());
+        auto save = service.runSavePanel(request);
+        QQuickItem* field = nullptr;
+        QQuickItem* button = nullptr;
+        NAV_WAIT_TRUE((field = findItem(harness.window()->contentItem(), QStringLiteral("fileNameTextField"))) && field->isVisible()
+                          && (button = shownButton(harness.window()->contentItem(), QStringLiteral("Save"))),
+            20000);
+        NAV_WAIT_TRUE(field->property("text").toString() == request.suggestedFileName, 10000);
+        if (!c.typed.isEmpty()) {
+            // A blank name saves nothing.
+            field->setProperty("text", QStringLiteral("  "));
+            NAV_WAIT_TRUE(!button->isEnabled(), 10000);
+            field->setProperty("text", c.typed);
+        }
+        NAV_WAIT_TRUE(button->isEnabled(), 10000) << "Save is disabled";
+        ASSERT_TRUE(harness.waitForFrame());
+        switch (c.confirm) {
+        case Confirm::click:
+            QTest::mouseMove(harness.window(), centreOf(button));
+            QTest::mouseClick(harness.window(), Qt::LeftButton, {}, centreOf(button));
+            break;
+        case Confirm::space:
+        case Confirm::enter:
+            button->forceActiveFocus(Qt::TabFocusReason);
+            NAV_WAIT_TRUE(button->hasActiveFocus(), 5000);
+            QTest::keyClick(harness.window(), c.confirm == Confirm::space ? Qt::Key_Space : Qt::Key_Enter);
+            break;
+        }
+        NAV_WAIT_TRUE(save.isReady(), 10000);
+        const QString name = c.typed.isEmpty() ? request.suggestedFileName : c.typed;
+        EXPECT_EQ(tovrani::waitFor(save), std::optional<QUrl>(QUrl::fromLocalFile(QDir(folder.path()).filePath(name))));
+    }
+}
+
+// Saving over an existing file asks first; "Cancel" goes back to the dialog in the same folder with the
+// same name, "Replace" answers the file. A name without the default suffix is the name with it.
+TEST(QuickDialogServiceTest, SavingOverAnExistingFileAsksBeforeReplacingIt)
+{
+    QuickHarness harness;
+    ASSERT_TRUE(harness.loadData("import QtQuick\nItem {}", {}, QSize(900, 640))) << harness.errors().toStdString();
+    harness.window()->requestActivate();
+    QTemporaryDir folder;
+    const QString existing = folder.filePath(QStringLiteral("thumbnail_preview_large.mov"));
+    {
+        QFile file(existing);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("clip") == 4);
+    }
+    QuickDialogService service;
+    service.setEngine(&harness.engine());
+    SavePanelRequest request;
+    request.title = QStringLiteral("Export Thumbnail Preview");
+    // A name without the suffix names the file with it.
+    request.suggestedFileName = QStringLiteral("thumbnail_preview_large");
+    request.defaultSuffix = QStringLiteral("mov");
+    request.directory = QUrl::fromLocalFile(folder.path());
+    auto save = service.runSavePanel(request);
+    const auto clickSave = [&](const QString& shownName) {
+        QQuickItem* field = nullptr;
+        QQuickItem* button = nullptr;
+        NAV_WAIT_TRUE((field = findItem(harness.window()->contentItem(), QStringLiteral("fileNameTextField"))) && field->isVisible()
+                          && field->property("text").toString() == shownName
+                          && (button = shownButton(harness.window()->contentItem(), QStringLiteral("Save"))) && button->isEnabled(),
+            20000);
+        ASSERT_TRUE(harness.waitForFrame());
+        QTest::mouseClick(harness.window(), Qt::LeftButton, {}, centreOf(button));
+    };
+    const auto clickInAlert = [&](const QString& title) {
+        QObject* alert = nullptr;
+        QQuickItem* button = nullptr;
+        NAV_WAIT_TRUE((alert = harness.window()->findChild<QObject*>(QStringLiteral("alertDialog"))) && alert->property("opened").toBool()
+                          && (button = shownButton(alert->property("footer").value<QQuickItem*>(), title)),
+            10000);
+        EXPECT_EQ(
+            alert->property("messageText").toString(), QStringLiteral("“thumbnail_preview_large.mov” already exists. Do you want to replace it?"));
+        ASSERT_TRUE(harness.waitForFrame());
+        QTest::mouseClick(harness.window(), Qt::LeftButton, {}, centreOf(button));
+    };
+    ASSERT_NO_FATAL_FAILURE(clickSave(QStringLiteral("thumbnail_preview_large")));
+    ASSERT_NO_FATAL_FAILURE(clickInAlert(QStringLiteral("Cancel")));
+    EXPECT_FALSE(save.isReady());
+    ASSERT_NO_FATAL_FAILURE(clickSave(QStringLiteral("thumbnail_preview_large.mov")));
+    ASSERT_NO_FATAL_FAILURE(clickInAlert(QStringLiteral("Replace")));
+    NAV_WAIT_TRUE(save.isReady(), 10000);
+    EXPECT_EQ(tovrani::waitFor(save), std::optional<QUrl>(QUrl::fromLocalFile(existing)));
+    QFile file(existing);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("clip"));
 }
 
 } // namespace

@@ -289,6 +289,68 @@ TEST_F(FileDialogFlow, PanelsStartInTheUsersFoldersThenTheLastOneAndOpenTakesThe
     EXPECT_EQ(folderOf(dialog), pictures);
 }
 
+// The save panel with its proposed name, or a name typed in the field, saves with a click on its accept
+// button (Qt Quick's own dialog kept it disabled for a file that does not exist yet); the button reads
+// as enabled in light and dark.
+TEST_F(FileDialogFlow, TheSavePanelSavesTheNameInItsFieldWithAClickOnItsButton)
+{
+    const QString grabFolder = QStringLiteral(LUMAVEIL_BUILD_DIR "/tests/grabs/save-dialog");
+    ASSERT_TRUE(QDir().mkpath(grabFolder));
+    QTemporaryDir media;
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NE(waitForShown(QStringLiteral("discoverView")), nullptr);
+    struct Case {
+        const char* name;
+        bool dark;
+        QString typed; // empty: the proposed name is kept
+    };
+    for (const Case& c : {Case{"light", false, {}}, Case{"dark", true, QStringLiteral("Harbour at dusk.mov")}}) {
+        SCOPED_TRACE(c.name);
+        tovrani::Theme::shared()->setForcedDark(c.dark);
+        window->resize(1280, 800);
+        tovrani::SavePanelRequest request;
+        request.title = QStringLiteral("Export Thumbnail Preview");
+        request.suggestedFileName = QStringLiteral("thumbnail_preview_small.mov");
+        request.nameFilters = {QStringLiteral("QuickTime Movie (*.mov)")};
+        request.directory = QUrl::fromLocalFile(media.path());
+        auto save = tovrani::DialogService::shared().runSavePanel(request);
+        QObject* dialog = openDialog();
+        ASSERT_NE(dialog, nullptr);
+        QQuickItem* field = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return QuickHarness::isShown(field = item(QStringLiteral("fileNameTextField")))
+                       && field->property("text") == request.suggestedFileName;
+            },
+            10000));
+        if (!c.typed.isEmpty()) {
+            click(field);
+            QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+            for (const QChar character : c.typed)
+                QTest::keyClick(window, character.toLatin1());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return field->property("text") == c.typed; }, 5000));
+        }
+        QQuickItem* button = shownButton(window->contentItem(), QStringLiteral("Save"));
+        ASSERT_NE(button, nullptr) << "no Save button";
+        const bool enabled = QTest::qWaitFor([&] { return button->isEnabled(); }, 5000);
+        for (const QSize size : {QSize(1280, 800), QSize(980, 612)}) {
+            window->resize(size);
+            QImage grab;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return (grab = window->grabWindow()).size() == size * window->devicePixelRatio(); }, 10000));
+            grab.save(QStringLiteral("%1/%2-%3.png").arg(grabFolder, QString::fromLatin1(c.name)).arg(size.width()));
+        }
+        ASSERT_TRUE(enabled) << "Save is disabled";
+        window->resize(1280, 800);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return centre(button).y() < window->height(); }, 5000));
+        click(button);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return save.isReady(); }, 10000)) << "the click on Save answered nothing";
+        const QString name = c.typed.isEmpty() ? request.suggestedFileName : c.typed;
+        EXPECT_EQ(tovrani::waitFor(save), std::optional<QUrl>(QUrl::fromLocalFile(QDir(media.path()).filePath(name))));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->findChild<QObject*>(QStringLiteral("fileDialog")) == nullptr; }, 10000));
+    }
+    tovrani::Theme::shared()->setForcedDark(std::nullopt);
+}
+
 } // namespace
 
 // The editor's warning that a lumaveil was saved but not submitted, in the window's alert, reads well in
