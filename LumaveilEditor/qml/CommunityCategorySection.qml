@@ -57,46 +57,24 @@ ColumnLayout {
             }
         }
 
-        Menu {
+        ThemedMenu {
             id: menu
             objectName: "communityCategoryMenu"
             y: face.height
-            padding: 4
 
-            background: Rectangle {
-                objectName: "communityCategoryMenuBackground"
-                implicitWidth: 200
-                radius: 6
-                color: Theme.controlBackgroundColor
-                border.color: Theme.separatorColor
-                border.width: 1
-                BoxShadow {
-                    anchors.fill: parent
-                    z: -1
-                    radius: 8
-                    offsetY: 2
-                    shape: Component { Rectangle { radius: 6 } }
-                }
-            }
-
-            CommunityCategoryMenuItem {
+            ThemedMenuItem {
                 objectName: "communityCategoryNone"
-                title: qsTr("Select category")
+                text: qsTr("Select category")
                 onTriggered: section.fields.categoryIdentifier = ""
             }
-            MenuSeparator {
-                contentItem: Rectangle {
-                    implicitWidth: 188
-                    implicitHeight: 1
-                    color: Theme.separatorColor
-                }
-            }
+            ThemedMenuSeparator {}
             Repeater {
                 model: section.fields.categories
-                delegate: CommunityCategoryMenuItem {
+                delegate: ThemedMenuItem {
                     required property var modelData
                     objectName: "communityCategory_" + modelData.identifier
-                    title: modelData.title
+                    // "&" ("Movies & TV") is shown, not taken as a shortcut mark.
+                    text: modelData.title.replace(/&/g, "&&")
                     symbol: modelData.symbol
                     onTriggered: section.fields.categoryIdentifier = modelData.identifier
                 }

@@ -55,13 +55,13 @@ CardPromotionHostCore {
         }
     }
 
-    Menu {
+    ThemedMenu {
         id: menu
         objectName: "cardPromotionMenu"
         property var entries: []
         Repeater {
             model: menu.entries
-            MenuItem {
+            ThemedMenuItem {
                 required property var modelData
                 text: String(modelData.title).replace(/&/g, "&&")
                 onTriggered: if (typeof modelData.action === "function") modelData.action()

@@ -70,11 +70,11 @@ NavigationScrollView {
             anchors.verticalCenter: parent.verticalCenter
             contentItem: Icon { name: "arrow.up.arrow.down"; size: 16 }
             onClicked: sortMenu.open()
-            Menu {
+            ThemedMenu {
                 id: sortMenu
                 Repeater {
                     model: root.sortOptions
-                    MenuItem {
+                    ThemedMenuItem {
                         required property var modelData
                         text: String(modelData.title).replace(/&/g, "&&")
                         checkable: true

@@ -3,22 +3,17 @@
 import QtQuick
 import QtQuick.Controls
 import Lumaveil.UI
+import Tovrani.Core
 import Lumaveil.App
 
-Menu {
+ThemedMenu {
     id: menu
     objectName: "catalogCardMenu"
 
     property CatalogCardMenu entries: CatalogCardMenu {}
 
-    // The style's frame, marked so that a click on an entry over a grid is not a card's tap.
-    background: Rectangle {
-        implicitWidth: 200
-        implicitHeight: 40
-        color: menu.palette.window
-        border.color: menu.palette.dark
-        CardPromotionInteractionExclusion { anchors.fill: parent }
-    }
+    // The frame is marked so that a click on an entry over a grid is not a card's tap.
+    frameOverlay: Component { CardPromotionInteractionExclusion {} }
 
     function openFor(lumaveilId) {
         entries.build(lumaveilId)
@@ -27,7 +22,7 @@ Menu {
 
     Instantiator {
         model: menu.entries.titles
-        delegate: MenuItem {
+        delegate: ThemedMenuItem {
             required property string modelData
             required property int index
             objectName: "catalogCardMenuItem_" + modelData

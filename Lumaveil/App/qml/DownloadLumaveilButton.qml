@@ -101,12 +101,12 @@ Button {
             buttonModel.handleTap()
     }
 
-    Menu {
+    ThemedMenu {
         id: displayMenu
         objectName: "downloadLumaveilDisplayMenu"
         Repeater {
             model: buttonModel.displayMenuItems
-            MenuItem {
+            ThemedMenuItem {
                 required property var modelData
                 objectName: "downloadLumaveilDisplay_" + modelData.name
                 text: modelData.name.replace(/&/g, "&&")

@@ -1,9 +1,10 @@
 import QtQuick
 import QtQuick.Controls
+import Tovrani.Core
 import Lumaveil.App
 
 // A tile's menu, built from the page's entries when it opens.
-Menu {
+ThemedMenu {
     id: root
     objectName: "libraryContextMenu"
 
@@ -50,7 +51,7 @@ Menu {
 
     Component {
         id: itemComponent
-        MenuItem {
+        ThemedMenuItem {
             property string action_
             property string playlistId
             objectName: "libraryMenu_" + action_
@@ -59,10 +60,10 @@ Menu {
     }
     Component {
         id: separatorComponent
-        MenuSeparator {}
+        ThemedMenuSeparator {}
     }
     Component {
         id: submenuComponent
-        Menu {}
+        ThemedMenu {}
     }
 }

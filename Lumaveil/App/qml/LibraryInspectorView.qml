@@ -100,12 +100,12 @@ ScrollView {
                 else
                     root.model.play()
             }
-            Menu {
+            ThemedMenu {
                 id: displayMenu
                 objectName: "libraryInspectorDisplayMenu"
                 Repeater {
                     model: root.model.displays
-                    MenuItem {
+                    ThemedMenuItem {
                         required property var modelData
                         text: modelData.name.replace(/&/g, "&&")
                         onTriggered: root.model.play(modelData.id)

@@ -52,11 +52,11 @@ Item {
                 focusPolicy: Qt.NoFocus
                 contentItem: Icon { name: "arrow.up.arrow.down"; size: 16 }
                 onClicked: sortMenu.popup()
-                Menu {
+                ThemedMenu {
                     id: sortMenu
                     Repeater {
                         model: pageModel.sortTitles
-                        MenuItem {
+                        ThemedMenuItem {
                             required property string modelData
                             text: modelData
                             checkable: true

@@ -2,6 +2,7 @@
 // the keyboard focus.
 import QtQuick
 import QtQuick.Controls
+import Tovrani.Core
 import Lumaveil.App
 
 MenuBar {
@@ -11,8 +12,35 @@ MenuBar {
     required property ApplicationWindow window
     readonly property string appName: AppShell.menus.applicationName
 
+    // The bar and its titles in the Theme's colours, as its menus are.
+    background: Rectangle {
+        implicitHeight: 20
+        color: Theme.windowBackgroundColor
+        Rectangle {
+            y: parent.height - height
+            width: parent.width
+            height: 1
+            color: Theme.separatorColor
+        }
+    }
+    delegate: MenuBarItem {
+        id: title
+        contentItem: Text {
+            text: title.text
+            font: title.font
+            color: Theme.labelColor
+            verticalAlignment: Text.AlignVCenter
+        }
+        background: Rectangle {
+            implicitWidth: 20
+            implicitHeight: 20
+            radius: 4
+            color: title.down || title.highlighted ? Theme.quaternaryLabelColor : "transparent"
+        }
+    }
+
     // A menu as wide as its widest item, so that no item's text is cut short.
-    component FittingMenu: Menu {
+    component FittingMenu: ThemedMenu {
         width: {
             let widest = implicitWidth - leftPadding - rightPadding
             for (let i = 0; i < count; ++i) {
@@ -66,14 +94,14 @@ MenuBar {
             enabled: AppShell.menus.canShowAbout
             onTriggered: AppShell.menus.showAbout()
         }
-        MenuSeparator {}
+        ThemedMenuSeparator {}
         MainMenuItem {
             objectName: "checkForUpdatesItem"
             text: AppShell.menus.checkForUpdatesTitle
             enabled: AppShell.menus.canCheckForUpdates
             onTriggered: AppShell.menus.checkForUpdates()
         }
-        MenuSeparator {}
+        ThemedMenuSeparator {}
         MainMenuItem {
             objectName: "hideItem"
             action: Action {
@@ -82,7 +110,7 @@ MenuBar {
                 onTriggered: bar.window.showMinimized()
             }
         }
-        MenuSeparator {}
+        ThemedMenuSeparator {}
         MainMenuItem {
             objectName: "quitItem"
             action: Action {
@@ -121,7 +149,7 @@ MenuBar {
             objectName: "redoItem"
             action: Action { text: "Redo"; shortcut: "Ctrl+Shift+Z"; onTriggered: bar.focusItemCall("redo") }
         }
-        MenuSeparator {}
+        ThemedMenuSeparator {}
         MainMenuItem {
             objectName: "cutItem"
             action: Action { text: "Cut"; shortcut: "Ctrl+X"; onTriggered: bar.focusItemCall("cut") }
@@ -165,7 +193,7 @@ MenuBar {
             text: "Zoom"
             onTriggered: bar.window.visibility === Window.Maximized ? bar.window.showNormal() : bar.window.showMaximized()
         }
-        MenuSeparator {}
+        ThemedMenuSeparator {}
         MainMenuItem {
             objectName: "enterFullScreenItem"
             action: Action {
@@ -191,7 +219,7 @@ MenuBar {
             text: "Report a Problem"
             onTriggered: AppShell.help.reportProblem()
         }
-        MenuSeparator {}
+        ThemedMenuSeparator {}
         MainMenuItem {
             objectName: "extraDebugLoggingItem"
             text: "Extra Debug Logging"

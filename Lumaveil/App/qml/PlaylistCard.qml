@@ -167,12 +167,12 @@ Item {
                     }
                 }
 
-                Menu {
+                ThemedMenu {
                     id: displayMenu
                     objectName: "playlistCardDisplayMenu"
                     Repeater {
                         model: cardModel.displays
-                        MenuItem {
+                        ThemedMenuItem {
                             required property var modelData
                             objectName: "playlistCardDisplay_" + modelData.id
                             text: modelData.name.replace(/&/g, "&&")

@@ -300,12 +300,12 @@ Item {
         onChosen: (action, playlistId) => viewModel.performItem(row, action, playlistId)
     }
 
-    Menu {
+    ThemedMenu {
         id: displayMenu
         objectName: "playlistDisplayMenu"
         Repeater {
             model: viewModel.displays
-            MenuItem {
+            ThemedMenuItem {
                 required property var modelData
                 objectName: "playlistDisplay_" + modelData.id
                 text: modelData.name.replace(/&/g, "&&")

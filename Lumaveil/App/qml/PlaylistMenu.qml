@@ -4,7 +4,7 @@ import QtQuick
 import QtQuick.Controls
 import Tovrani.Core
 
-Menu {
+ThemedMenu {
     id: menu
     objectName: "playlistMenu"
 
@@ -44,21 +44,19 @@ Menu {
 
     Component {
         id: itemComponent
-        MenuItem {
+        ThemedMenuItem {
             property string entryAction
             property string entryPlaylistId
-            property bool destructive: false
             objectName: "playlistMenuItem"
-            palette.windowText: destructive ? Theme.redColor : Theme.labelColor
             onTriggered: menu.chosen(entryAction, entryPlaylistId)
         }
     }
     Component {
         id: separatorComponent
-        MenuSeparator { objectName: "playlistMenuSeparator" }
+        ThemedMenuSeparator { objectName: "playlistMenuSeparator" }
     }
     Component {
         id: submenuComponent
-        Menu { objectName: "playlistSubmenu" }
+        ThemedMenu { objectName: "playlistSubmenu" }
     }
 }
