@@ -9,9 +9,22 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 namespace lumaveil::contrast {
+
+// The scheme a surface is opened in, and the one the desktop changes to while it is open.
+struct SchemeCase {
+    const char* name;
+    bool darkWhenOpened;
+    std::optional<bool> darkAfterwards;
+
+    bool darkShown() const { return darkAfterwards.value_or(darkWhenOpened); }
+};
+
+inline const SchemeCase schemeCases[] = {
+    {"light", false, std::nullopt}, {"dark", true, std::nullopt}, {"light-then-dark", false, true}, {"dark-then-light", true, false}};
 
 inline double relativeLuminance(QColor color)
 {

@@ -133,14 +133,7 @@ TEST_F(FileDialogFlow, TheOpenPanelReadsWellInLightAndDarkAndAcrossASchemeChange
     ASSERT_NE(browse, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !QuickHarness::isShown(item(QStringLiteral("discoverView"))); }, 10000));
 
-    struct Case {
-        const char* name;
-        bool darkWhenOpened;
-        // The desktop's scheme changes while the panel is open.
-        std::optional<bool> darkAfterwards;
-    };
-    for (const Case c : {Case{"light", false, std::nullopt}, Case{"dark", true, std::nullopt}, Case{"light-then-dark", false, true},
-             Case{"dark-then-light", true, false}}) {
+    for (const contrast::SchemeCase& c : contrast::schemeCases) {
         SCOPED_TRACE(c.name);
         tovrani::Theme::shared()->setForcedDark(c.darkWhenOpened);
         window->resize(1280, 800);

@@ -21,6 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -87,7 +90,10 @@ struct MenuSchemes : appflow::AppFlow {
     }
 };
 
-TEST_F(MenuSchemes, EveryMenuIsInTheWindowsSchemeAndEveryRowReadsWell)
+// One menu a test (each opens its page and tries every scheme at two widths).
+struct MenuSchemesOf : MenuSchemes, ::testing::WithParamInterface<const char*> {};
+
+TEST_P(MenuSchemesOf, TheMenuIsInTheWindowsSchemeAndEveryRowReadsWell)
 {
     constexpr double minimumTextContrast = 4.5;
     const QString grabFolder = QStringLiteral(LUMAVEIL_BUILD_DIR "/tests/grabs/menus");
@@ -166,22 +172,18 @@ TEST_F(MenuSchemes, EveryMenuIsInTheWindowsSchemeAndEveryRowReadsWell)
             }},
     };
 
-    struct Case {
-        const char* name;
-        bool darkWhenOpened;
-        // The desktop's scheme changes while the menu is open.
-        std::optional<bool> darkAfterwards;
-    };
+    ASSERT_TRUE(std::any_of(menus.begin(), menus.end(), [](const Menu& menu) { return std::strcmp(menu.name, GetParam()) == 0; }))
+        << "no menu named " << GetParam();
     for (const Menu& menu : menus) {
-        SCOPED_TRACE(menu.name);
+        if (std::strcmp(menu.name, GetParam()) != 0)
+            continue;
         if (!menu.page.isEmpty()) {
             QQuickItem* entry = waitForShown(menu.sidebarEntry);
             ASSERT_NE(entry, nullptr) << menu.sidebarEntry.toStdString();
             click(entry);
             ASSERT_NE(waitForShown(menu.page), nullptr) << menu.page.toStdString();
         }
-        for (const Case c : {Case{"light", false, std::nullopt}, Case{"dark", true, std::nullopt}, Case{"light-then-dark", false, true},
-                 Case{"dark-then-light", true, false}}) {
+        for (const contrast::SchemeCase& c : contrast::schemeCases) {
             SCOPED_TRACE(c.name);
             for (const QSize size : {QSize(1280, 800), QSize(980, 800)}) {
                 SCOPED_TRACE(size.width());
@@ -259,5 +261,20 @@ TEST_F(MenuSchemes, EveryMenuIsInTheWindowsSchemeAndEveryRowReadsWell)
     }
     tovrani::Theme::shared()->setForcedDark(std::nullopt);
 }
+
+INSTANTIATE_TEST_SUITE_P(, MenuSchemesOf, ::testing::Values("edit", "application", "discover-card", "browse-card", "playlist-card", "library-sort"),
+    [](const ::testing::TestParamInfo<const char*>& info) {
+        std::string name;
+        bool upper = true;
+        for (const char* c = info.param; *c; ++c) {
+            if (*c == '-') {
+                upper = true;
+                continue;
+            }
+            name += upper ? char(std::toupper(*c)) : *c;
+            upper = false;
+        }
+        return name;
+    });
 
 } // namespace

@@ -54,14 +54,7 @@ TEST_F(PublishFormWindow, TheCategoryListIsInTheWindowsSchemeAndEveryTitleReadsW
     const QStringList rowNames = {QStringLiteral("communityCategoryNone"), QStringLiteral("communityCategory_abstract"),
         QStringLiteral("communityCategory_movies-tv"), QStringLiteral("communityCategory_sci-fi"), QStringLiteral("communityCategory_other")};
 
-    struct Case {
-        const char* name;
-        bool darkWhenOpened;
-        // The desktop's scheme changes while the list is open.
-        std::optional<bool> darkAfterwards;
-    };
-    for (const Case c : {Case{"light", false, std::nullopt}, Case{"dark", true, std::nullopt}, Case{"light-then-dark", false, true},
-             Case{"dark-then-light", true, false}}) {
+    for (const contrast::SchemeCase& c : contrast::schemeCases) {
         SCOPED_TRACE(c.name);
         for (const QSize size : {QSize(1280, 800), QSize(980, 612)}) {
             SCOPED_TRACE(size.width());
