@@ -234,15 +234,31 @@ void handPaletteDown(QQuickItem& item, const QObject& palette)
     }
 }
 
-QQuickItem* firstItemInheriting(QQuickItem& root, const char* className)
+// The first item below `root`, depth first, that `matches`.
+QQuickItem* findDescendant(QQuickItem& root, const std::function<bool(QQuickItem&)>& matches)
 {
     for (QQuickItem* child : root.childItems()) {
-        if (child->inherits(className))
+        if (matches(*child))
             return child;
-        if (QQuickItem* found = firstItemInheriting(*child, className))
+        if (QQuickItem* found = findDescendant(*child, matches))
             return found;
     }
     return nullptr;
+}
+
+QQuickItem* firstItemInheriting(QQuickItem& root, const char* className)
+{
+    return findDescendant(root, [className](QQuickItem& item) { return item.inherits(className); });
+}
+
+// A single-shot zero-length timer: signals of Qt's private dialog classes are relayed through it, after
+// the dialog has finished its own handling of the change.
+QTimer* relayTimer(QObject* parent)
+{
+    auto* relay = new QTimer(parent);
+    relay->setSingleShot(true);
+    relay->setInterval(0);
+    return relay;
 }
 
 // Fusion's path bar leaves its up button's arrow untinted: dark grey, which vanishes on a dark button.
@@ -264,10 +280,8 @@ void followPaletteChanges(QObject& popup)
     static const QString relayName = QStringLiteral("paletteRelay");
     if (popup.findChild<QTimer*>(relayName, Qt::FindDirectChildrenOnly))
         return;
-    auto* relay = new QTimer(&popup);
+    auto* relay = relayTimer(&popup);
     relay->setObjectName(relayName);
-    relay->setSingleShot(true);
-    relay->setInterval(0);
     QObject::connect(&popup, SIGNAL(paletteChanged()), relay, SLOT(start()));
     QObject::connect(relay, &QTimer::timeout, &popup, [&popup] {
         const auto* palette = popup.property("palette").value<QObject*>();
@@ -283,13 +297,7 @@ void followPaletteChanges(QObject& popup)
 
 QQuickItem* descendantNamed(QQuickItem& root, const QString& name)
 {
-    for (QQuickItem* child : root.childItems()) {
-        if (child->objectName() == name)
-            return child;
-        if (QQuickItem* found = descendantNamed(*child, name))
-            return found;
-    }
-    return nullptr;
+    return findDescendant(root, [&name](QQuickItem& item) { return item.objectName() == name; });
 }
 
 // Qt Quick's own file dialog shows the list's current row highlighted (the first one when it opens or
@@ -309,9 +317,7 @@ void selectCurrentRow(QObject& popup)
             popup.setProperty("selectedFile", file);
     };
     // A zero-length timer relays the signal of the list (a private Qt class) to the selection.
-    auto* relay = new QTimer(list);
-    relay->setSingleShot(true);
-    relay->setInterval(0);
+    auto* relay = relayTimer(list);
     QObject::connect(list, SIGNAL(currentItemChanged()), relay, SLOT(start()));
     QObject::connect(relay, &QTimer::timeout, &popup, select);
     select();
@@ -321,16 +327,9 @@ void selectCurrentRow(QObject& popup)
 QQuickItem* buttonTitled(QQuickItem& popupItem, const QString& title)
 {
     QQuickItem* box = firstItemInheriting(popupItem, "QQuickDialogButtonBox");
-    const std::function<QQuickItem*(QQuickItem&)> find = [&](QQuickItem& root) -> QQuickItem* {
-        for (QQuickItem* child : root.childItems()) {
-            if (child->inherits("QQuickAbstractButton") && child->property("text").toString() == title)
-                return child;
-            if (QQuickItem* found = find(*child))
-                return found;
-        }
-        return nullptr;
-    };
-    return box ? find(*box) : nullptr;
+    return box ? findDescendant(
+               *box, [&title](QQuickItem& item) { return item.inherits("QQuickAbstractButton") && item.property("text").toString() == title; })
+               : nullptr;
 }
 
 // Starts `action` on Enter or Return pressed on the enabled item it filters.
@@ -381,9 +380,7 @@ void proposeFileName(QObject& popup, const QString& name)
         if (field->property("text").toString() != *kept)
             field->setProperty("text", *kept);
     };
-    auto* relay = new QTimer(field);
-    relay->setSingleShot(true);
-    relay->setInterval(0);
+    auto* relay = relayTimer(field);
     QObject::connect(&popup, SIGNAL(currentFolderChanged(QUrl)), relay, SLOT(start()));
     QObject::connect(field, SIGNAL(textChanged()), relay, SLOT(start()));
     QObject::connect(relay, &QTimer::timeout, &popup, put);
@@ -391,9 +388,7 @@ void proposeFileName(QObject& popup, const QString& name)
 
     // Return in the name field leaves it open in save mode as well: the named file is taken, unless the
     // dialog has closed itself meanwhile.
-    auto* accept = new QTimer(field);
-    accept->setSingleShot(true);
-    accept->setInterval(0);
+    auto* accept = relayTimer(field);
     QObject::connect(field, SIGNAL(accepted()), accept, SLOT(start()));
     QObject::connect(accept, &QTimer::timeout, &popup, [&popup, field] {
         if (popup.property("visible").toBool() && !field->property("text").toString().trimmed().isEmpty())
@@ -406,9 +401,7 @@ void proposeFileName(QObject& popup, const QString& name)
     QQuickItem* button = buttonTitled(*popupItem, saveLabel);
     if (!button)
         return;
-    auto* enable = new QTimer(button);
-    enable->setSingleShot(true);
-    enable->setInterval(0);
+    auto* enable = relayTimer(button);
     QObject::connect(button, &QQuickItem::enabledChanged, enable, qOverload<>(&QTimer::start));
     QObject::connect(field, SIGNAL(textChanged()), enable, SLOT(start()));
     QObject::connect(enable, &QTimer::timeout, button, [field, button] {
