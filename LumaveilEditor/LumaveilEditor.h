@@ -113,6 +113,8 @@ public:
     // Thumbnails and preview clips.
     tovrani::Task<> generateThumbnailAtTime(double seconds) { return generateThumbnails(seconds); }
     tovrani::Task<> generateThumbnails(double seconds);
+    // What Create and the preview clips encode: the file as opened, or the trimmed composition of it. Never
+    // an intermediate copy (the key-frame copy of the load or of a trim), which only the player shows.
     platform::MediaAssetRef currentExportAsset() const;
     tovrani::Task<QString> generateThumbnailPreview(bool isLarge, QSize size);
 
@@ -164,7 +166,16 @@ public:
     QString temporaryMoviePath(const QString& prefix = {});
 
 private:
-    tovrani::Task<> loadSource(platform::MediaAssetRef asset, QUuid revision);
+    // The loaded clip in all its forms, kept while another file is analysed to return to when it is refused.
+    struct LoadedClip {
+        platform::MediaAssetRef source;
+        platform::MediaAssetRef optimized;
+        platform::MediaAssetRef trimmed;
+        platform::MediaAssetRef trimmedSource;
+        std::optional<platform::MediaTimeRange> trimRange;
+    };
+    tovrani::Task<> loadSource(platform::MediaAssetRef asset, QUuid revision, LoadedClip previous);
+    void forgetTrim();
     // The player is ready and shows the loaded clip (as opened, optimised or trimmed).
     bool readyToTrim() const;
     tovrani::Task<> showWarning(QString message, QString informativeText);
@@ -173,6 +184,11 @@ private:
     tovrani::Task<> runThumbnailsExport(platform::MediaAssetRef asset, LumaveilDraft::Thumbnail thumbnail, QString folder);
 
     tovrani::Clock& m_clock;
+    // The kept range in the timeline of the file as opened, and the composition of that range of the file:
+    // every trim is cut from the file itself (a second trim's range is offset by the first's start), so
+    // what Create encodes is one generation from the user's file.
+    std::optional<platform::MediaTimeRange> m_trimRange;
+    platform::MediaAssetRef m_trimmedSource;
     std::vector<tovrani::Cancellable> m_cancellables;
     QString m_temporaryFolder;
     std::optional<tovrani::FileLock> m_temporaryFolderLock;

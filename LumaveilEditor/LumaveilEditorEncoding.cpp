@@ -72,7 +72,7 @@ tovrani::Task<> LumaveilEditor::encodeVideo(QString outputPath)
 {
     const QPointer<LumaveilEditor> alive(this);
     trace(QStringLiteral("🔍 encodeVideo called - outputURL: ") + outputPath);
-    auto asset = currentTrimmedAsset ? currentTrimmedAsset : sourceAsset;
+    auto asset = currentExportAsset();
     if (!asset)
         throw CreateAndPublishError::noVideoLoaded();
     trace(QStringLiteral("🔍 Asset available: ") + asset->path());

@@ -8,6 +8,7 @@
 
 #include "Platform/Media/PacketReader.h"
 
+#include <algorithm>
 #include <cmath>
 
 using tovrani::logDebug;
@@ -35,6 +36,7 @@ void LumaveilEditor::loadVideo(const QString& path)
         return;
     // Trimming controls open on the clip shown now close unanswered: it is no longer the one loaded.
     editorPlayer.cancelTrimming();
+    LoadedClip previous{sourceAsset, optimizedOriginalAsset, currentTrimmedAsset, m_trimmedSource, m_trimRange};
     assetRevision = QUuid::createUuid();
     isTrimming = false;
     optimizedOriginalAsset = nullptr;
@@ -42,17 +44,22 @@ void LumaveilEditor::loadVideo(const QString& path)
     sourceAsset = asset;
     hasBeenTrimmed = false;
     currentTrimmedAsset = nullptr;
+    forgetTrim();
     // Until the new file is shown (or refused) there is nothing to trim.
     updateCanBeginTrimming();
     videoEncoder.parameters.includeAudio = true;
-    tovrani::spawn(loadSource(asset, assetRevision), QStringLiteral("loadVideo(from:)"));
+    tovrani::spawn(loadSource(asset, assetRevision, std::move(previous)), QStringLiteral("loadVideo(from:)"));
 }
 
-tovrani::Task<> LumaveilEditor::loadSource(platform::MediaAssetRef asset, QUuid revision)
+void LumaveilEditor::forgetTrim()
+{
+    m_trimRange = std::nullopt;
+    m_trimmedSource = nullptr;
+}
+
+tovrani::Task<> LumaveilEditor::loadSource(platform::MediaAssetRef asset, QUuid revision, LoadedClip previous)
 {
     const QPointer<LumaveilEditor> alive(this);
-    // What the user sees now, to return to when the new file is refused.
-    const platform::MediaAssetRef shown = currentAsset.value();
     auto awaited3 = videoEncoder.analyzeSourceAsset(asset);
     co_await std::move(awaited3);
     if (!alive || sourceAsset != asset)
@@ -62,15 +69,15 @@ tovrani::Task<> LumaveilEditor::loadSource(platform::MediaAssetRef asset, QUuid 
         co_await std::move(awaited4);
         if (!alive || sourceAsset != asset)
             co_return;
-        // Create must encode the video on screen: return to it and to its facts.
+        // Create must encode the video on screen: return to the clip loaded before, as the user opened it
+        // (never its key-frame copy, which only the player shows), with its copy and its trim.
         assetRevision = QUuid::createUuid();
-        sourceAsset = shown ? platform::MediaAsset::fromFile(shown->path()) : nullptr;
-        if (shown && shown->isComposition()) {
-            currentTrimmedAsset = shown;
-            hasBeenTrimmed = true;
-        } else if (shown) {
-            sourceAsset = shown;
-        }
+        sourceAsset = previous.source;
+        optimizedOriginalAsset = previous.optimized;
+        currentTrimmedAsset = previous.trimmed;
+        m_trimmedSource = previous.trimmedSource;
+        m_trimRange = previous.trimRange;
+        hasBeenTrimmed = previous.source && previous.trimmed;
         updateCanBeginTrimming();
         if (!sourceAsset) {
             videoEncoder.sourceAsset.reset();
@@ -82,8 +89,8 @@ tovrani::Task<> LumaveilEditor::loadSource(platform::MediaAssetRef asset, QUuid 
         co_await std::move(awaited5);
         if (!alive || !isCurrentRevision(restored))
             co_return;
-        if (currentTrimmedAsset) {
-            auto awaited6 = videoEncoder.updateForTrimmedAsset(currentTrimmedAsset, [this, restored] { return isCurrentRevision(restored); });
+        if (hasBeenTrimmed && m_trimmedSource) {
+            auto awaited6 = videoEncoder.updateForTrimmedAsset(m_trimmedSource, [this, restored] { return isCurrentRevision(restored); });
             co_await std::move(awaited6);
         }
         co_return;
@@ -170,6 +177,7 @@ void LumaveilEditor::clearCurrentAsset()
     sourceAsset = nullptr;
     optimizedOriginalAsset = nullptr;
     currentTrimmedAsset = nullptr;
+    forgetTrim();
     isTrimming = false;
     editorPlayer.setAsset(nullptr);
     currentAsset = nullptr;
@@ -192,6 +200,7 @@ void LumaveilEditor::resetToOriginal()
         return;
     showAsset(asset);
     currentTrimmedAsset = nullptr;
+    forgetTrim();
     hasBeenTrimmed = false;
     tovrani::spawn(videoEncoder.updateForTrimmedAsset(
                        asset, [this, revision, alive = QPointer<LumaveilEditor>(this)] { return alive && isCurrentRevision(revision); }),
@@ -258,12 +267,20 @@ void LumaveilEditor::ensureKeyframesAfterTrimming(platform::MediaTimeRange range
 tovrani::Task<> LumaveilEditor::performTrim(platform::MediaTimeRange range, QUuid revision)
 {
     const QPointer<LumaveilEditor> alive(this);
-    // The player's range is in the timeline of the clip it shows, so a second trim cuts the first one.
-    auto shown = currentAsset.value() ? currentAsset.value() : sourceAsset;
-    if (!isCurrentRevision(revision) || !sourceAsset || !shown)
+    const auto source = sourceAsset;
+    if (!isCurrentRevision(revision) || !source)
         co_return;
+    // The player's range is in the timeline of the clip it shows, so a second trim cuts the first one: after
+    // a trim that clip starts at the first trim's start in the file.
+    platform::MediaTimeRange inSource = range;
+    if (hasBeenTrimmed && m_trimRange) {
+        inSource.start += m_trimRange->start;
+        inSource.duration = std::max(0.0, std::min(inSource.end(), m_trimRange->end()) - inSource.start);
+    }
     isTrimming = true;
-    auto awaited21 = createTrimmedComposition(shown, range);
+    // Cut from the file as opened, never from a copy the player shows: a copy of a copy would lose
+    // quality and carry the copy's higher bit rate into Create.
+    auto awaited21 = createTrimmedComposition(source, inSource);
     auto trimmed = co_await std::move(awaited21);
     auto awaited22 = checkKeyframeAtTime(0, trimmed);
     const bool startNeeds = co_await std::move(awaited22);
@@ -291,10 +308,13 @@ tovrani::Task<> LumaveilEditor::performTrim(platform::MediaTimeRange range, QUui
         co_return;
     if (isCurrentRevision(revision)) {
         currentTrimmedAsset = finalAsset;
+        m_trimmedSource = trimmed;
+        m_trimRange = trimmed == source ? std::nullopt : trimmed->sourceRange();
         hasBeenTrimmed = true;
         showAsset(finalAsset);
     }
-    auto awaited26 = videoEncoder.updateForTrimmedAsset(finalAsset, [this, revision, alive] { return alive && isCurrentRevision(revision); });
+    // The encoder's facts are those of what Create encodes: the cut of the file, not its re-encode.
+    auto awaited26 = videoEncoder.updateForTrimmedAsset(trimmed, [this, revision, alive] { return alive && isCurrentRevision(revision); });
     co_await std::move(awaited26);
     if (alive && isCurrentRevision(revision))
         isTrimming = false;

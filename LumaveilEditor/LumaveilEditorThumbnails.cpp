@@ -44,6 +44,8 @@ tovrani::Task<> LumaveilEditor::generateThumbnails(double seconds)
 
 platform::MediaAssetRef LumaveilEditor::currentExportAsset() const
 {
+    if (hasBeenTrimmed && m_trimmedSource)
+        return m_trimmedSource;
     return currentTrimmedAsset ? currentTrimmedAsset : sourceAsset;
 }
 

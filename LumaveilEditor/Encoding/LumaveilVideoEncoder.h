@@ -58,8 +58,9 @@ public:
     const QString& encoderPreset() const { return m_preset; }
     void setAudioIdleTimeout(std::chrono::milliseconds timeout) { m_audioIdleTimeout = timeout; }
 
-    // The size estimate's formula, shared with the input analysis.
-    static qint64 estimateBytes(qint64 targetBitrate, double duration, bool withAudio, const QString& codec);
+    // The size estimate's formula, shared with the input analysis: what a re-encode writes, the video at the
+    // target rate and the movie's PCM audio.
+    static qint64 estimateBytes(qint64 targetBitrate, double duration, bool withAudio);
     // The target bit rate for a source rate and quality, clamped to 1 to 200 Mbit/s.
     static qint64 clampedTarget(double percentage, double sourceBitrate);
 

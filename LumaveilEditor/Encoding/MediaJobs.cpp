@@ -73,7 +73,7 @@ private:
                 return;
             }
             logInfo("Copying audio track...");
-            reader = std::make_unique<platform::AudioPcmReader>(path, range, 48000, 2);
+            reader = std::make_unique<platform::AudioPcmReader>(path, range, outputAudioSampleRate, outputAudioChannels);
         } catch (const std::exception& error) {
             logError(QStringLiteral("Audio copying error: ") + QString::fromUtf8(error.what()));
             writer.finishStream(stream);
@@ -217,7 +217,7 @@ ReencodeResult runReencode(const ReencodeJob& job, const std::function<void(doub
     if (job.withAudio) {
         logInfo("Adding audio track to output...");
         try {
-            audioStream = writer.addPcmAudioStream(48000, 2);
+            audioStream = writer.addPcmAudioStream(outputAudioSampleRate, outputAudioChannels);
         } catch (const std::exception&) {
             throw writerError(QStringLiteral("Unable to add the audio output track"));
         }
@@ -335,7 +335,7 @@ void runPassthrough(const PassthroughJob& job, const std::function<void(double)>
         video = writer->addStream(
             reader->stream()->codecpar, reader->stream()->time_base, matrix.isEmpty() ? std::nullopt : std::optional<QByteArray>(matrix));
         if (job.withAudio)
-            audio = writer->addPcmAudioStream(48000, 2);
+            audio = writer->addPcmAudioStream(outputAudioSampleRate, outputAudioChannels);
         writer->start();
     } catch (const std::exception& error) {
         throw passthroughError(11, QStringLiteral("Passthrough: AVAssetWriter failed to start — ") + QString::fromUtf8(error.what()));

@@ -8,6 +8,11 @@
 
 namespace lumaveil {
 
+// The audio of every movie the encoder writes: 48 kHz stereo 16-bit PCM, whatever the source carries.
+inline constexpr int outputAudioSampleRate = 48000;
+inline constexpr int outputAudioChannels = 2;
+inline constexpr double outputAudioBitRate = double(outputAudioSampleRate) * outputAudioChannels * 16;
+
 // Blocking media work of one encoding job, run on a worker thread. Failures are thrown as DomainError
 // of the "LumaveilEncoder" domain.
 

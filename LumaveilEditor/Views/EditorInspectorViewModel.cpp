@@ -74,10 +74,13 @@ void EditorInspectorViewModel::setEditor(LumaveilEditor* editor)
     m_editor = editor;
     m_fields = std::make_unique<CommunityDetailsFields>(draftBindings(QPointer<LumaveilEditor>(editor)));
     m_shownAsset = nullptr;
+    m_shownSource.reset();
     if (m_editor) {
         installEditorDialogs(*m_editor);
         tovrani::logDebug("🔍 EditorInspectorView appeared");
         m_shownAsset = m_editor->currentAsset.value().get();
+        if (m_shownAsset)
+            m_shownSource = m_editor->sourceAsset;
         observe();
     }
     Q_EMIT editorChanged();
@@ -89,11 +92,16 @@ void EditorInspectorViewModel::observe()
     LumaveilEditor& e = *m_editor;
     auto& bag = m_subscriptions->bag;
     const auto redraw = [this](const auto&) { Q_EMIT changed(); };
-    // The first delivery is the current value: only later changes of the video start a thumbnail.
+    // The first delivery is the current value: only later changes of the video start a thumbnail. Another
+    // form of the clip shown (its key-frame copy, a trim, an undo) is no new video: the thumbnail stays.
     bag.push_back(e.currentAsset.sink([this](const platform::MediaAssetRef& asset) {
         if (asset.get() != m_shownAsset) {
             m_shownAsset = asset.get();
-            assetDidChange();
+            const auto source = m_editor ? m_editor->sourceAsset : nullptr;
+            const bool sameClip = asset && source && m_shownSource.lock() == source;
+            m_shownSource = asset ? source : nullptr;
+            if (!sameClip)
+                assetDidChange();
         }
         Q_EMIT changed();
     }));

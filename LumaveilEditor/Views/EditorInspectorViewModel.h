@@ -9,6 +9,10 @@
 #include <memory>
 #include <optional>
 
+namespace platform {
+class MediaAsset;
+}
+
 namespace lumaveil {
 
 class CommunityDetailsFields;
@@ -106,6 +110,8 @@ private:
     QImage m_thumbnailImage;
     bool m_isHoveringThumbnail = false;
     const void* m_shownAsset = nullptr;
+    // The file as opened of the clip shown: its key-frame copy, a trim or an undo show the same clip.
+    std::weak_ptr<const platform::MediaAsset> m_shownSource;
     int m_thumbnailRevision = 0;
 };
 

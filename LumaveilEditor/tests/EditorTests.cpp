@@ -159,6 +159,156 @@ TEST(EditorTests, aPictureOrAVideoOfASizeTheEncoderRefusesIsRefusedBeforeItIsSho
     }
 }
 
+namespace {
+
+bool loadWithKeyFrameCopy(EditorFixture& f, const QString& path)
+{
+    f.editor.loadVideo(path);
+    return QTest::qWaitFor(
+        [&] {
+            return f.editor.optimizedOriginalAsset && f.editor.currentAsset.value() == f.editor.optimizedOriginalAsset && f.editor.canBeginTrimming;
+        },
+        60000);
+}
+
+// Trims through the player's range (in the timeline of the clip shown) and waits until Create's clip is
+// `kept` of the file as opened.
+bool trimTo(EditorFixture& f, platform::MediaTimeRange range, platform::MediaTimeRange kept)
+{
+    f.editor.ensureKeyframesAfterTrimming(range);
+    return QTest::qWaitFor(
+        [&] {
+            const auto exported = f.editor.currentExportAsset();
+            return !f.editor.isTrimming && f.editor.hasBeenTrimmed && f.editor.canBeginTrimming && exported && exported->sourceRange() == kept;
+        },
+        60000);
+}
+
+} // namespace
+
+// After the key-frame copy replaced the file on screen, Create encodes the file as opened (trimmed or
+// whole), at the size the editor estimated: within ±25 % of the bytes written. The panel keeps the
+// source's figures while Create runs.
+TEST(EditorTests, createEncodesTheFileAsOpenedAtTheEstimatedSizeAfterTheKeyFrameCopyIsShown)
+{
+    const QString source = fixtures::keyFramesEveryTwoSeconds();
+    const double sourceRate = fixtures::stream(source, QStringLiteral("video"))[QStringLiteral("bit_rate")].toString().toDouble();
+    ASSERT_GT(sourceRate, 2'000'000);
+    const struct {
+        const char* name;
+        std::vector<std::pair<platform::MediaTimeRange, platform::MediaTimeRange>> trims; // player's range, kept range of the file
+        double quality;
+        double keptSeconds;
+    } cases[] = {
+        {"whole", {}, 100, 6.0},
+        // The second range is in the first trim's timeline, which starts 1.0 s into the file.
+        {"trimmed twice", {{{1.0, 3.0}, {1.0, 3.0}}, {{0.5, 2.0}, {1.5, 2.0}}}, 95, 2.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorFixture f;
+        ASSERT_TRUE(loadWithKeyFrameCopy(f, source));
+        for (const auto& [range, kept] : c.trims)
+            ASSERT_TRUE(trimTo(f, range, kept));
+        if (!c.trims.empty()) {
+            EXPECT_EQ(f.editor.currentExportAsset()->path(), source);
+            EXPECT_NEAR(f.editor.videoEncoder.sourceAsset.duration.value(), c.keptSeconds, 0.05);
+        }
+        f.editor.videoEncoder.setQualityPercentage(c.quality);
+        const qint64 target = f.editor.videoEncoder.outputInfo.targetBitrate;
+        EXPECT_EQ(target, LumaveilVideoEncoder::clampedTarget(c.quality, sourceRate));
+        const qint64 estimate = f.editor.videoEncoder.outputInfo.estimatedFileSize;
+        ASSERT_GT(estimate, 0);
+
+        std::vector<QString> codecs;
+        std::vector<double> rates;
+        std::vector<qint64> estimates;
+        auto& encoder = f.editor.videoEncoder;
+        // What the panel shows while Create runs (the editor is cleared once it has handed the draft off).
+        std::vector<tovrani::Cancellable> watching;
+        const auto creating = [&] { return f.editor.isCreating.value(); };
+        watching.push_back(encoder.sourceAsset.codecType.sink([&](const QString& v) {
+            if (creating())
+                codecs.push_back(v);
+        }));
+        watching.push_back(encoder.sourceAsset.bitrate.sink([&](const double& v) {
+            if (creating())
+                rates.push_back(v);
+        }));
+        watching.push_back(encoder.outputInfo.estimatedFileSize.sink([&](const qint64& v) {
+            if (creating())
+                estimates.push_back(v);
+        }));
+        LumaveilDraft draft;
+        draft.title = QStringLiteral("Harbour");
+        f.editor.draft = draft;
+        EXPECT_FALSE(f.create());
+        ASSERT_EQ(f.created.size(), 1u);
+        auto video = f.created[0].first.asset->getAsset<VideoAsset>();
+        ASSERT_TRUE(video);
+        const QString written = video->url().toLocalFile();
+        EXPECT_EQ(video->sourceChecksum(), LumaveilEditor::sha256Hex(source));
+        EXPECT_NEAR(video->info().duration, c.keptSeconds, 0.1);
+        const qint64 bytes = QFileInfo(written).size();
+        EXPECT_NEAR(double(bytes), double(estimate), 0.25 * double(estimate)) << "estimated " << estimate << " bytes, Create wrote " << bytes;
+        const double videoRate = fixtures::stream(written, QStringLiteral("video"))[QStringLiteral("bit_rate")].toString().toDouble();
+        EXPECT_LT(videoRate, 1.25 * double(target)) << "Create encoded a copy at its higher rate";
+        for (const QString& codec : codecs)
+            EXPECT_EQ(codec, QStringLiteral("avc1")) << "the panel showed an intermediate's codec";
+        for (double rate : rates)
+            EXPECT_NEAR(rate, sourceRate, 1.0);
+        for (qint64 shown : estimates)
+            EXPECT_NEAR(double(shown), double(estimate), 0.01 * double(estimate));
+        EXPECT_FALSE(codecs.empty()) << "Create's analysis wrote no facts";
+    }
+}
+
+// A file refused after the key-frame copy and a trim returns to the clip as it was: the file as opened
+// stays the source (the encoder reads it, the draft carries its checksum), with its copy and its trim.
+TEST(EditorTests, aFileRefusedAfterTheKeyFrameCopyKeepsTheFileAsOpenedAsTheSource)
+{
+    EditorFixture f;
+    const QString source = fixtures::keyFramesEveryTwoSeconds();
+    const double sourceRate = fixtures::stream(source, QStringLiteral("video"))[QStringLiteral("bit_rate")].toString().toDouble();
+    ASSERT_TRUE(loadWithKeyFrameCopy(f, source));
+    const auto copy = f.editor.optimizedOriginalAsset;
+    // 1.0 s is no key frame: the trim is re-encoded for the player.
+    ASSERT_TRUE(trimTo(f, {1.0, 3.0}, {1.0, 3.0}));
+    const auto shown = f.editor.currentAsset.value();
+    ASSERT_FALSE(shown->isComposition());
+
+    const QString audioOnly = fixtures::clip(
+        QStringLiteral("sine_only.m4a"), {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                             QStringLiteral("sine=frequency=440:duration=2"), QStringLiteral("-c:a"), QStringLiteral("aac")});
+    f.editor.loadVideo(audioOnly);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.alerts.empty(); }, 30000));
+    EXPECT_EQ(f.alerts[0].message, QStringLiteral("Video format not supported"));
+    auto& facts = f.editor.videoEncoder.sourceAsset;
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return facts.isAnalyzed && !facts.analysisError.value() && std::abs(facts.duration.value() - 3.0) < 0.05; }, 30000));
+    ASSERT_TRUE(f.editor.sourceAsset);
+    EXPECT_EQ(f.editor.sourceAsset->path(), source);
+    EXPECT_EQ(f.editor.optimizedOriginalAsset, copy);
+    EXPECT_EQ(f.editor.currentAsset.value(), shown);
+    EXPECT_TRUE(f.editor.hasBeenTrimmed);
+    EXPECT_EQ(f.editor.currentExportAsset()->path(), source);
+    EXPECT_EQ(f.editor.currentExportAsset()->sourceRange(), (platform::MediaTimeRange{1.0, 3.0}));
+    EXPECT_EQ(facts.fileName.value(), QFileInfo(source).fileName());
+    EXPECT_EQ(facts.codecType.value(), QStringLiteral("avc1"));
+    EXPECT_NEAR(facts.bitrate.value(), sourceRate, 1.0);
+    EXPECT_TRUE(f.editor.canBeginTrimming);
+
+    LumaveilDraft draft;
+    draft.title = QStringLiteral("Harbour");
+    f.editor.draft = draft;
+    EXPECT_FALSE(f.create());
+    ASSERT_EQ(f.created.size(), 1u);
+    auto video = f.created[0].first.asset->getAsset<VideoAsset>();
+    ASSERT_TRUE(video);
+    EXPECT_EQ(video->sourceChecksum(), LumaveilEditor::sha256Hex(source));
+    EXPECT_NEAR(video->info().duration, 3.0, 0.1);
+}
+
 TEST(EditorTests, aSecondTrimCutsTheFirstAndAKeptThumbnailMovesIntoTheTrimmedTimeline)
 {
     EditorFixture f;
@@ -199,7 +349,12 @@ TEST(EditorTests, afterAReencodedTrimAndItsUndoThePlayerShowsWhatCreateEncodes)
     ASSERT_TRUE(f.trim({0.55, 1.0}));
     ASSERT_TRUE(f.editor.currentTrimmedAsset);
     EXPECT_FALSE(f.editor.currentTrimmedAsset->isComposition()) << "the trim was not re-encoded";
-    EXPECT_EQ(f.editor.currentAsset.value(), f.editor.currentExportAsset());
+    EXPECT_EQ(f.editor.currentAsset.value(), f.editor.currentTrimmedAsset);
+    // Create encodes the same range of the file as opened, not the re-encode the player shows.
+    ASSERT_TRUE(f.editor.currentExportAsset());
+    EXPECT_EQ(f.editor.currentExportAsset()->path(), f.editor.sourceAsset->path());
+    EXPECT_EQ(f.editor.currentExportAsset()->sourceRange(), (platform::MediaTimeRange{0.55, 1.0}));
+    EXPECT_NEAR(f.editor.currentExportAsset()->loadDuration(), f.editor.currentAsset.value()->loadDuration(), 0.05);
 
     f.editor.resetToOriginal();
     ASSERT_TRUE(f.editor.currentAsset.value());

@@ -9,6 +9,7 @@
 
 #include "Lumaveil/Playback/VideoView.h"
 #include "Platform/Log/LogSink.h"
+#include "TovraniFoundation/Concurrency/Clock.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -424,6 +425,98 @@ TEST(EditorInspectorViewModel, NewVideoGetsTheFrameAtThreeSecondsAndRemovalClear
     world.editor->clearCurrentAsset();
     EXPECT_FALSE(model.hasThumbnailImage());
     EXPECT_FALSE(model.hasAsset());
+}
+
+// The key-frame copy is the clip already shown, not a new one: the thumbnail the user chose stays when it
+// arrives, also while Create makes its preview clips from that thumbnail.
+TEST(EditorInspectorViewModel, TheKeyFrameCopyKeepsTheThumbnailTheUserChose)
+{
+    editorviews::ViewWorld world;
+    tovrani::FakeClock clock;
+    world.editor = std::make_unique<LumaveilEditor>(clock);
+    LumaveilEditor& e = *world.editor;
+    e.videoEncoder.setEncoderPreset(QStringLiteral("ultrafast"));
+    e.thumbnailPreviewEncoder.setEncoderPreset(QStringLiteral("ultrafast"));
+    EditorInspectorViewModel model;
+    model.setEditor(&e);
+    std::vector<QString> alerts;
+    e.dialogs.showWarning = [&alerts](QString message, QString) -> tovrani::Task<> {
+        alerts.push_back(message);
+        co_return;
+    };
+    std::optional<LumaveilDraft> created;
+    e.onDidCreate = [&created](const LumaveilDraft& draft, bool) { created = draft; };
+    // Time passes only while waiting: each poll moves the fake clock on by 100 ms (the automatic
+    // thumbnail's delay).
+    const auto waitFor = [&clock](const std::function<bool()>& done) {
+        return QTest::qWaitFor(
+            [&] {
+                clock.advance(std::chrono::milliseconds(100));
+                return done();
+            },
+            60000);
+    };
+    const auto copyMade = [&] { return e.optimizedOriginalAsset && e.currentAsset.value() == e.optimizedOriginalAsset; };
+    const auto settle = [&] {
+        // Long past the automatic thumbnail's delay.
+        for (int i = 0; i < 10; ++i) {
+            clock.advance(std::chrono::milliseconds(100));
+            QTest::qWait(1);
+        }
+    };
+
+    // Key frames every 0.1 s: no copy is made at load; the copy job is run here, when the test wants it.
+    const QString source = editorviews::tenSecondClip();
+    e.loadVideo(source);
+    ASSERT_TRUE(waitFor([&] { return e.currentAsset.value() == e.sourceAsset && e.draft->thumbnail && e.draft->thumbnail->timestamp == 3.0; }));
+    auto chosen = e.generateThumbnails(7.0);
+    tovrani::waitFor(std::move(chosen));
+    ASSERT_EQ(e.draft->thumbnail->timestamp, 7.0);
+    const QByteArray chosenImage = e.draft->thumbnail->data;
+    tovrani::spawn([](LumaveilEditor& editor) -> tovrani::Task<> {
+        auto copying = editor.ensureKeyframesAtStartAndEnd(editor.sourceAsset, editor.assetRevision);
+        co_await std::move(copying);
+    }(e));
+    ASSERT_TRUE(waitFor(copyMade));
+    settle();
+    EXPECT_EQ(e.draft->thumbnail->timestamp, 7.0) << "the copy's arrival replaced the chosen thumbnail";
+    EXPECT_EQ(e.draft->thumbnail->data, chosenImage);
+
+    // A copy that arrives while Create makes the preview clips (the draft has just got its asset).
+    const QString secondCopy = fixtures::path(QStringLiteral("editor_views_10s_copy.mp4"));
+    QFile::remove(secondCopy);
+    ASSERT_TRUE(QFile::copy(source, secondCopy));
+    bool installed = false;
+    const tovrani::Cancellable watching = e.draft.sink([&](const LumaveilDraft& draft) {
+        if (installed || !draft.asset)
+            return;
+        installed = true;
+        QMetaObject::invokeMethod(
+            &e, [&e, secondCopy] { e.applyOptimizedAsset(platform::MediaAsset::fromFile(secondCopy), e.assetRevision, true); }, Qt::QueuedConnection);
+    });
+    LumaveilDraft draft = e.draft.value();
+    draft.title = QStringLiteral("Dawn");
+    draft.category = LumaveilCategory::landscape;
+    draft.tags = QStringLiteral("nature,calm");
+    e.draft = draft;
+    e.shouldPublish = true;
+    bool done = false;
+    tovrani::spawn([](LumaveilEditor& editor, bool& done) -> tovrani::Task<> {
+        try {
+            auto run = editor.create();
+            co_await std::move(run);
+        } catch (...) {
+        }
+        done = true;
+    }(e, done));
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    EXPECT_TRUE(installed);
+    ASSERT_TRUE(created);
+    ASSERT_TRUE(created->thumbnail);
+    EXPECT_EQ(created->thumbnail->timestamp, 7.0);
+    EXPECT_EQ(created->thumbnail->data, chosenImage);
+    EXPECT_TRUE(created->thumbnail->previewURL);
+    EXPECT_TRUE(created->thumbnail->largePreviewURL);
 }
 
 TEST(EditorInspectorViewModel, DraftEditsSwitchAndDescriptionCut)

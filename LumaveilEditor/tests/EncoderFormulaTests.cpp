@@ -30,26 +30,22 @@ QByteArray hvcC(int chromaFormat, int lumaBitsMinus8, int chromaBitsMinus8, int 
 
 } // namespace
 
-TEST(EncoderFormulaTests, sizeEstimateUsesTheSourceCodecsFactorAndTheAudioAllowance)
+TEST(EncoderFormulaTests, sizeEstimateIsTheTargetRateAndThePcmAudioWhateverTheSourceCodec)
 {
     const struct {
         qint64 target;
         double duration;
         bool audio;
-        QString codec;
         qint64 bytes;
     } cases[] = {
-        // (10 × 8,000,000 + 10 × 256,000) × 0.7 × 0.125
-        {8'000'000, 10, true, QStringLiteral("avc1"), 7'224'000},
-        {8'000'000, 10, false, QStringLiteral("avc1"), 7'000'000},
-        {8'000'000, 10, false, QStringLiteral("hvc1"), 10'000'000},
-        {8'000'000, 10, false, QString(), 8'000'000},
-        {8'000'000, 0, true, QStringLiteral("avc1"), 0},
-        {0, 10, true, QStringLiteral("avc1"), 0},
+        // (10 × 8,000,000 + 10 × 48,000 × 2 × 16) × 0.125
+        {8'000'000, 10, true, 11'920'000},
+        {8'000'000, 10, false, 10'000'000},
+        {8'000'000, 0, true, 0},
+        {0, 10, true, 0},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(LumaveilVideoEncoder::estimateBytes(c.target, c.duration, c.audio, c.codec), c.bytes)
-            << c.target << " " << c.duration << " " << c.audio << " " << c.codec.toStdString();
+        EXPECT_EQ(LumaveilVideoEncoder::estimateBytes(c.target, c.duration, c.audio), c.bytes) << c.target << " " << c.duration << " " << c.audio;
 
     // A source that is copied is estimated at its own size, whatever the quality.
     LumaveilVideoEncoder encoder;
@@ -59,7 +55,8 @@ TEST(EncoderFormulaTests, sizeEstimateUsesTheSourceCodecsFactorAndTheAudioAllowa
     encoder.isPassthrough = true;
     EXPECT_EQ(encoder.calculateEstimatedFileSize(), 12'345'678);
     encoder.isPassthrough = false;
-    EXPECT_EQ(encoder.calculateEstimatedFileSize(), 8'000'000);
+    encoder.sourceAsset.codecType = QStringLiteral("avc1");
+    EXPECT_EQ(encoder.calculateEstimatedFileSize(), 10'000'000);
 }
 
 TEST(EncoderFormulaTests, targetBitRateIsTheQualityShareClampedTo1To200Mbits)

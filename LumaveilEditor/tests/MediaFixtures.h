@@ -92,6 +92,18 @@ inline QString h264Small(double seconds = 3)
             << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p") << QStringLiteral("-g") << QStringLiteral("3"));
 }
 
+// H.264 640 × 360, 30 fps, with audio, a key frame every 2 s (frames 0, 60, 120...): its last frame is no
+// key frame, so loading it makes the key-frame copy. At about 3.5 Mbit/s (crf 12), above the encoder's
+// 1 Mbit/s floor, so the target is the source's own rate.
+inline QString keyFramesEveryTwoSeconds()
+{
+    return clip(QStringLiteral("h264_640x360_gop60.mp4"),
+        source(QStringLiteral("640x360"), 30, 6, true)
+            << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset") << QStringLiteral("ultrafast")
+            << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p") << QStringLiteral("-g") << QStringLiteral("60") << QStringLiteral("-crf")
+            << QStringLiteral("12") << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-shortest"));
+}
+
 // Small H.264 with audio, 2 s, key frames as h264Small.
 inline QString h264SmallAudio()
 {
