@@ -78,6 +78,24 @@ void refuseUnencodable(QSize upright)
             QStringLiteral("Unsupported video size: ") + platform::VideoSizeLimit::encoderRefusalText(upright) + u'.');
 }
 
+// A rate outside what the editor takes (a broken time scale, a still every few minutes) would be planned as
+// a movie of nonsense timing or fail only at Create: refused when it is loaded.
+void refuseFrameRate(float rate)
+{
+    if (std::isfinite(rate) && rate >= LumaveilVideoEncoder::lowestFrameRate && rate <= LumaveilVideoEncoder::highestFrameRate)
+        return;
+    // Three significant digits below one frame a second, else to the hundredth.
+    const double value = double(rate);
+    const QString shown = !std::isfinite(value) ? QStringLiteral("an unknown number of")
+                          : value < 1           ? QString::number(value, 'g', 3)
+                                                : QString::number(std::round(value * 100) / 100, 'g', 12);
+    throw DomainError(QStringLiteral("LumaveilEncoder"), 6,
+        QStringLiteral("Unsupported frame rate: %1 frames per second is outside the range the editor takes (%2 to %3 frames per second).")
+            .arg(shown)
+            .arg(LumaveilVideoEncoder::lowestFrameRate)
+            .arg(LumaveilVideoEncoder::highestFrameRate));
+}
+
 } // namespace
 
 LumaveilVideoEncoder::LumaveilVideoEncoder()
@@ -222,6 +240,7 @@ tovrani::Task<> LumaveilVideoEncoder::analyzeSourceAsset(platform::MediaAssetRef
                     QStringLiteral("LumaveilEncoder"), 2, QStringLiteral("Unsupported or unreadable video format. Could not read track properties."));
             refuseOversized(QSize(f.video->naturalWidth, f.video->naturalHeight));
             refuseUnencodable(QSize(f.video->displayWidth(), f.video->displayHeight()));
+            refuseFrameRate(f.video->nominalFrameRate);
             if (asset->loadAudioTrack())
                 f.hasAudio = audioHasContent(*asset, f.duration);
             return f;

@@ -61,6 +61,9 @@ public:
     // The size estimate's formula, shared with the input analysis: what a re-encode writes, the video at the
     // target rate and the movie's PCM audio.
     static qint64 estimateBytes(qint64 targetBitrate, double duration, bool withAudio);
+    // The frame rates the editor takes; a file outside them is refused when it is loaded.
+    static constexpr double lowestFrameRate = 1;
+    static constexpr double highestFrameRate = 300;
     // The target bit rate for a source rate and quality, clamped to 1 to 200 Mbit/s.
     static qint64 clampedTarget(double percentage, double sourceBitrate);
 

@@ -118,7 +118,7 @@ TEST(EditorTests, aRefusedFileLeavesTheVideoOnScreenAsTheOneToEncode)
     EXPECT_TRUE(f.editor.canBeginTrimming) << "the video on screen can be trimmed again";
 }
 
-TEST(EditorTests, aPictureOrAVideoOfASizeTheEncoderRefusesIsRefusedBeforeItIsShown)
+TEST(EditorTests, aPictureOrAVideoOfASizeOrFrameRateTheEncoderRefusesIsRefusedBeforeItIsShown)
 {
     const struct {
         const char* name;
@@ -144,6 +144,24 @@ TEST(EditorTests, aPictureOrAVideoOfASizeTheEncoderRefusesIsRefusedBeforeItIsSho
                                                                     << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p")),
             QStringLiteral("Unsupported video size: 16000 × 16 pixels is too narrow for its length (at least 32 pixels a side when a side is "
                            "longer than 4208 pixels).")},
+        // Two frames of 1000 s each.
+        {"one frame every 1000 s",
+            fixtures::clip(QStringLiteral("h264_1_per_1000s.mp4"), fixtures::source(QStringLiteral("320x180"), 30, 3, false)
+                                                                       << QStringLiteral("-c:v") << QStringLiteral("libx264")
+                                                                       << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p")
+                                                                       << QStringLiteral("-r") << QStringLiteral("1/1000")),
+            QStringLiteral("Unsupported frame rate: 0.001 frames per second is outside the range the editor takes (1 to 300 frames per "
+                           "second).")},
+        // A media header with time scale 0, which the demuxer reads as 1 tick a second: 1/512 fps.
+        {"a video track of time scale 0", fixtures::withZeroTimescale(QStringLiteral("h264_timescale0.mp4"), fixtures::h264Small(3)),
+            QStringLiteral("Unsupported frame rate: 0.00195 frames per second is outside the range the editor takes (1 to 300 frames per "
+                           "second).")},
+        {"1000 fps",
+            fixtures::clip(QStringLiteral("h264_1000fps.mp4"), fixtures::source(QStringLiteral("320x180"), 1000, 0.1, false)
+                                                                   << QStringLiteral("-c:v") << QStringLiteral("libx264")
+                                                                   << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p")),
+            QStringLiteral("Unsupported frame rate: 1000 frames per second is outside the range the editor takes (1 to 300 frames per "
+                           "second).")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -199,6 +199,22 @@ inline QString patchedCopy(const QString& name, const QString& source, Patch pat
     return out;
 }
 
+// `source` (an MP4) with its first media header's time scale set to 0.
+inline QString withZeroTimescale(const QString& name, const QString& source)
+{
+    return patchedCopy(name, source, [](QByteArray& bytes) {
+        const qsizetype at = bytes.indexOf("mdhd");
+        if (at < 0)
+            return false;
+        // Version and flags (4), then the creation and modification times (4 each, 8 in version 1).
+        const qsizetype scale = at + 4 + 4 + (bytes[at + 4] == 1 ? 16 : 8);
+        if (scale + 4 > bytes.size())
+            return false;
+        bytes.replace(scale, 4, QByteArray(4, '\0'));
+        return true;
+    });
+}
+
 // h264SmallAudio with its sample entry `from` (a four-character code) renamed to one no decoder knows,
 // and an MPEG-4 audio entry's decoder description ("esds", which names the codec too) with it.
 inline QString withUnknownCodec(const QString& name, const QByteArray& from)
