@@ -202,8 +202,10 @@ void LumaveilEditor::resetToOriginal()
     currentTrimmedAsset = nullptr;
     forgetTrim();
     hasBeenTrimmed = false;
+    // The encoder's facts are those of what Create encodes, the file as opened, even while the player shows
+    // its key-frame copy (which, for one, is never a layered stream that could be copied as it is).
     tovrani::spawn(videoEncoder.updateForTrimmedAsset(
-                       asset, [this, revision, alive = QPointer<LumaveilEditor>(this)] { return alive && isCurrentRevision(revision); }),
+                       sourceAsset, [this, revision, alive = QPointer<LumaveilEditor>(this)] { return alive && isCurrentRevision(revision); }),
         QStringLiteral("resetToOriginal()"));
 }
 

@@ -327,6 +327,32 @@ TEST(EditorTests, aFileRefusedAfterTheKeyFrameCopyKeepsTheFileAsOpenedAsTheSourc
     EXPECT_NEAR(video->info().duration, 3.0, 0.1);
 }
 
+// A layered HEVC source is shown through its key-frame copy (a plain re-encode); after a trim and its undo
+// the encoder's facts are again those of the file as opened, which Create copies unchanged.
+TEST(EditorTests, afterAnUndoALayeredSourceShownThroughItsKeyFrameCopyIsCopiedAsItIs)
+{
+    EditorFixture f;
+    const QString source = fixtures::hevcLayered();
+    ASSERT_TRUE(loadWithKeyFrameCopy(f, source));
+    EXPECT_TRUE(f.editor.videoEncoder.isPassthrough);
+    ASSERT_TRUE(trimTo(f, {0.0, 0.5}, {0.0, 0.5}));
+    EXPECT_FALSE(f.editor.videoEncoder.isPassthrough);
+    f.editor.resetToOriginal();
+    EXPECT_EQ(f.editor.currentAsset.value(), f.editor.optimizedOriginalAsset);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.editor.videoEncoder.isPassthrough.value(); }, 30000))
+        << "the encoder took the copy's facts for the source's";
+    EXPECT_EQ(f.editor.videoEncoder.outputInfo.estimatedFileSize.value(), QFileInfo(source).size());
+
+    LumaveilDraft draft;
+    draft.title = QStringLiteral("Harbour");
+    f.editor.draft = draft;
+    EXPECT_FALSE(f.create());
+    ASSERT_EQ(f.created.size(), 1u);
+    auto video = f.created[0].first.asset->getAsset<VideoAsset>();
+    ASSERT_TRUE(video);
+    EXPECT_EQ(fixtures::videoPacketHashes(video->url().toLocalFile()), fixtures::videoPacketHashes(source));
+}
+
 TEST(EditorTests, aSecondTrimCutsTheFirstAndAKeptThumbnailMovesIntoTheTrimmedTimeline)
 {
     EditorFixture f;
