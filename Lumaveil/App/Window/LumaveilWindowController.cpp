@@ -158,11 +158,13 @@ std::optional<QRectF> bestArea(const QRectF& frame, const QList<QRectF>& areas)
     return best;
 }
 
-QList<QRectF> availableAreas()
+// Each screen's available area less the window manager's frame around the window: the area its
+// content may take so that the whole frame, title bar included, is on that screen.
+QList<QRectF> availableAreas(const QMargins& frameMargins)
 {
     QList<QRectF> areas;
     for (const QScreen* screen : QGuiApplication::screens())
-        areas.append(QRectF(screen->availableGeometry()));
+        areas.append(QRectF(screen->availableGeometry().marginsRemoved(frameMargins)));
     return areas;
 }
 
@@ -186,7 +188,7 @@ void LumaveilWindowController::restoreWindowFrame()
     if (!m_window)
         return;
     const auto saved = m_savesWindowFrame ? m_settings.lastWindowFrame().value() : std::nullopt;
-    if (const auto frame = restorableFrame(saved, availableAreas())) {
+    if (const auto frame = restorableFrame(saved, availableAreas(m_frameMargins))) {
         const QRect rect = frame->toRect();
         if (QScreen* screen = QGuiApplication::screenAt(rect.center()))
             m_window->setScreen(screen);
@@ -199,7 +201,7 @@ void LumaveilWindowController::restoreWindowFrame()
         return;
     }
     if (QScreen* screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen()) {
-        const QRectF area(screen->availableGeometry());
+        const QRectF area(screen->availableGeometry().marginsRemoved(m_frameMargins));
         const QRect frame = clampedFrame(QRectF(QPointF(), QSizeF(minSize)), area).toRect();
         m_window->setMinimumSize(minimumSizeFor(area));
         m_window->resize(frame.size());
@@ -225,18 +227,19 @@ void LumaveilWindowController::keepOnScreen()
     if (!m_window->isVisible() || (m_window->windowStates() & (Qt::WindowMinimized | Qt::WindowFullScreen)))
         return;
     const QRectF frame(m_window->geometry());
-    const QList<QRectF> areas = availableAreas();
+    const QList<QRectF> areas = availableAreas(m_frameMargins);
     std::optional<QRectF> area = bestArea(frame, areas);
     if (!area && m_window->screen())
-        area = QRectF(m_window->screen()->availableGeometry());
+        area = QRectF(m_window->screen()->availableGeometry().marginsRemoved(m_frameMargins));
     if (!area)
         return;
     m_window->setMinimumSize(minimumSizeFor(*area));
     if (m_window->windowStates() & Qt::WindowMaximized)
         return;
-    // A frame that fits and is on a screen stays where the user put it, also across an edge.
+    // A frame that fits and is on a screen stays where the user put it, also across an edge, as long as
+    // its title bar is not above the screen (where it could never be dragged back).
     const bool fits = frame.width() <= area->width() && frame.height() <= area->height();
-    if (fits && area->intersects(frame))
+    if (fits && area->intersects(frame) && frame.top() >= area->top())
         return;
     const QRect fitted = clampedFrame(frame, *area).toRect();
     if (fitted != m_window->geometry())
@@ -322,6 +325,13 @@ bool LumaveilWindowController::eventFilter(QObject* watched, QEvent* event)
     case QEvent::MouseButtonDblClick:
         if (static_cast<QMouseEvent*>(event)->button() == Qt::BackButton)
             return true;
+        break;
+    // The window manager's frame is known once it has framed the window, by its first exposure.
+    case QEvent::Expose:
+        if (m_window->isExposed() && m_window->frameMargins() != m_frameMargins) {
+            m_frameMargins = m_window->frameMargins();
+            QMetaObject::invokeMethod(this, &LumaveilWindowController::keepOnScreen, Qt::QueuedConnection);
+        }
         break;
     case QEvent::KeyPress: {
         const auto* key = static_cast<QKeyEvent*>(event);

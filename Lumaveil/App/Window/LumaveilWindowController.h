@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QQuickWindow>
+#include <QMargins>
 #include <QPointer>
 #include <QRectF>
 #include <QSize>
@@ -61,7 +62,8 @@ public:
     // smaller (a 1080-pixel display at scale 2).
     static QSize minimumSizeFor(const QRectF& area);
     // Keeps the shown window on a screen after the displays, or the screen it is on, changed: its
-    // minimum size follows that screen, and a frame that lies off every screen is moved onto one.
+    // minimum size follows that screen, and a frame that lies off every screen, or whose title bar is
+    // above its screen, is moved onto one (the window manager's frame counted in).
     void keepOnScreen();
     // The window's title for the title of the page on top: that title (cut to `maxTitleLength`), or
     // "Lumaveil" for a page without one.
@@ -85,6 +87,8 @@ private:
     QPointer<QScreen> m_watchedScreen;
     bool m_savesWindowFrame = true;
     QTimer m_frameSave;
+    // The window manager's frame around the window (its _NET_FRAME_EXTENTS), once the window was framed.
+    QMargins m_frameMargins;
 };
 
 } // namespace lumaveil

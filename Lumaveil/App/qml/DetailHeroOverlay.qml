@@ -54,6 +54,9 @@ Item {
                 Layout.fillWidth: true
                 text: overlayModel.title
                 textFormat: Text.PlainText
+                // A title longer than the column wraps (a catalog title may be any length: at most three lines).
+                wrapMode: Text.Wrap
+                maximumLineCount: 3
                 elide: Text.ElideRight
                 font.pixelSize: 40
                 font.weight: Font.Bold

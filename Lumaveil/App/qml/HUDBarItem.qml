@@ -104,6 +104,7 @@ Item {
     }
 
     ToolTip.text: root.help
-    ToolTip.visible: root.help.length > 0 && root.isHovered
+    // A selected item has its panel open over where the tip would stand.
+    ToolTip.visible: root.help.length > 0 && root.isHovered && !root.isSelected
     ToolTip.delay: 800
 }

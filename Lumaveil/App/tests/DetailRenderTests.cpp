@@ -144,6 +144,28 @@ TEST_F(DetailRender, TheDetailPageAt1280x800AndNarrowInLightAndDark)
     }
 }
 
+// In the default window the page is 800 wide: a title longer than the info column wraps whole.
+TEST_F(DetailRender, ATitleLongerThanTheInfoColumnWrapsWhole)
+{
+    BrowserDestination destination(BrowserRoute::lumaveilDetailSequence(
+        LumaveilDetailSequence({makeRecord("A", QString("Rainbow Sweep Night")), makeRecord("B", QString("Second"))}, QStringLiteral("A"))));
+    DiscoverHeroMediaStore media(artworkServices());
+    tovrani::QuickHarness harness;
+    ASSERT_NE(
+        harness.loadModule(QStringLiteral("Lumaveil.App"), QStringLiteral("DetailPage"),
+            {{QStringLiteral("destination"), QVariant::fromValue(&destination)}, {QStringLiteral("heroMediaStore"), QVariant::fromValue(&media)}},
+            QSize(800, 576)),
+        nullptr)
+        << harness.errors().toStdString();
+    ASSERT_TRUE(harness.waitForFrame());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return harness.find<QQuickItem>("detailHeroTitle") != nullptr; }, 5000));
+    const QQuickItem* title = harness.find<QQuickItem>("detailHeroTitle");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return title->property("lineCount").toInt() >= 1; }, 5000));
+    EXPECT_FALSE(title->property("truncated").toBool()) << title->property("lineCount").toInt() << " lines";
+    EXPECT_FALSE(sceneRect(harness, "detailHeroInfo").intersects(sceneRect(harness, "detailHeroActions")));
+    save(harness, QStringLiteral("detail-long-title"));
+}
+
 TEST_F(DetailRender, AnEmptyRouteShowsTheUnavailableState)
 {
     BrowserDestination destination(BrowserRoute::lumaveilDetailSequence(LumaveilDetailSequence({}, QStringLiteral("A"))));

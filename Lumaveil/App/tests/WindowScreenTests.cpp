@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -115,6 +116,45 @@ bool inside(const QRect& frame, const QRect& area)
     return area.contains(frame);
 }
 
+// icewm on the test's display until the object goes; its panel takes a strip off the work area.
+class WindowManager {
+public:
+    static QString program() { return QStandardPaths::findExecutable(QStringLiteral("icewm")); }
+
+    bool start()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), m_home.path());
+        m_manager.setProcessEnvironment(environment);
+        m_manager.start(program(), {});
+        if (!m_manager.waitForStarted(10000))
+            return false;
+        return windowtest::waitUntil(
+            [] {
+                QProcess xprop;
+                xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_WORKAREA")});
+                return xprop.waitForFinished(5000) && QString::fromLatin1(xprop.readAll()).contains(QLatin1Char(','));
+            },
+            20000);
+    }
+    ~WindowManager()
+    {
+        m_manager.terminate();
+        if (!m_manager.waitForFinished(5000))
+            m_manager.kill();
+        m_manager.waitForFinished(5000);
+    }
+
+private:
+    QTemporaryDir m_home;
+    QProcess m_manager;
+};
+
+QString frameText(const QRect& frame)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height());
+}
+
 } // namespace
 
 TEST(WindowScreens, AtScaleTwoTheWindowFitsA1080PixelDisplay)
@@ -135,6 +175,32 @@ TEST(WindowScreens, OnTwoDisplaysOfDifferentScalesTheFrameStaysOnTheDisplayItIsO
     extra.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     extra.insert(QStringLiteral("QT_SCREEN_SCALE_FACTORS"), QStringLiteral("DUMMY0=2;DUMMY1=1"));
     runChild(QStringLiteral("mixed"), extra);
+}
+
+// The window manager's frame belongs to the window: its title bar never starts above the screen, at
+// any scale, for a first launch as for a frame saved flush with the screen's top (where a window
+// without a frame would sit, and where a scale-2 session left it).
+TEST(WindowScreens, UnderAWindowManagerTheTitleBarStaysOnTheScreenAtEveryScale)
+{
+    if (WindowManager::program().isEmpty() || QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs icewm (scripts/install-deps) and an X server";
+    WindowManager manager;
+    ASSERT_TRUE(manager.start()) << "icewm did not start";
+    const struct {
+        const char* name;
+        const char* variable;
+        const char* value;
+    } scales[] = {
+        {"QT_SCALE_FACTOR=2", "QT_SCALE_FACTOR", "2"},
+        {"QT_SCREEN_SCALE_FACTORS=2", "QT_SCREEN_SCALE_FACTORS", "2"},
+        {"scale 1", "QT_SCALE_FACTOR", "1"},
+    };
+    for (const auto& scale : scales) {
+        SCOPED_TRACE(scale.name);
+        QProcessEnvironment extra;
+        extra.insert(QString::fromLatin1(scale.variable), QString::fromLatin1(scale.value));
+        runChild(QStringLiteral("framed"), extra);
+    }
 }
 
 // The cases themselves, run only as the child of the tests above.
@@ -170,6 +236,29 @@ TEST(WindowScreensChild, Case)
             // Nothing may hold the window taller than the display: the player bar stays on it.
             window->resize(area.size());
             EXPECT_TRUE(windowtest::waitUntil([&] { return window->size() == area.size(); }, 5000)) << window->width() << "x" << window->height();
+        }
+        return;
+    }
+
+    if (which == QLatin1String("framed")) {
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        const struct {
+            const char* name;
+            std::optional<QRectF> saved;
+        } cases[] = {
+            {"first launch", std::nullopt},
+            {"saved flush with the top", QRectF(QPointF(area.topLeft()), QSizeF(area.size()))},
+            {"saved at the top, the minimum", QRectF(area.left() + 10, area.top(), 980, 612)},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            AppWorld world;
+            world.settings->lastWindowFrame().set(c.saved);
+            QQuickWindow* window = world.launch();
+            ASSERT_NE(window, nullptr);
+            ASSERT_TRUE(windowtest::waitUntil([&] { return window->frameMargins().top() > 0; }, 10000)) << "the window manager framed nothing";
+            EXPECT_TRUE(windowtest::waitUntil([&] { return inside(window->frameGeometry(), area); }, 10000))
+                << "frame " << frameText(window->frameGeometry()).toStdString() << " on " << frameText(area).toStdString();
         }
         return;
     }
