@@ -18,8 +18,8 @@ QString scriptString(const QString& text)
     QString literal = QStringLiteral("\"");
     for (const QChar c : text) {
         const char16_t u = c.unicode();
-        const bool plain = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'/' || u == u':'
-                           || u == u'.' || u == u'_' || u == u'-';
+        const bool plain = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'/' || u == u':' || u == u'.'
+                           || u == u'_' || u == u'-';
         if (plain)
             literal += c;
         else
@@ -32,8 +32,8 @@ class SessionBusPlasmaShell final : public PlasmaShell {
 public:
     void evaluateScript(const QString& script) override
     {
-        QDBusMessage call = QDBusMessage::createMethodCall(plasmaService, QStringLiteral("/PlasmaShell"), QStringLiteral("org.kde.PlasmaShell"),
-            QStringLiteral("evaluateScript"));
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            plasmaService, QStringLiteral("/PlasmaShell"), QStringLiteral("org.kde.PlasmaShell"), QStringLiteral("evaluateScript"));
         call.setArguments({script});
         const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, callTimeoutMs);
         if (reply.type() == QDBusMessage::ErrorMessage)
@@ -56,18 +56,17 @@ bool PlasmaShell::answers()
 
 QString PlasmaDesktopPicture::script(const QUrl& imageFile, const QRect& geometry)
 {
-    return QStringLiteral(
-        "var image = %1;\n"
-        "var all = desktops();\n"
-        "var matching = all.filter(function (d) {\n"
-        "    var g = screenGeometry(d.screen);\n"
-        "    return g.x == %2 && g.y == %3 && g.width == %4 && g.height == %5;\n"
-        "});\n"
-        "(matching.length > 0 ? matching : all).forEach(function (d) {\n"
-        "    d.wallpaperPlugin = \"org.kde.image\";\n"
-        "    d.currentConfigGroup = [\"Wallpaper\", \"org.kde.image\", \"General\"];\n"
-        "    d.writeConfig(\"Image\", image);\n"
-        "});\n")
+    return QStringLiteral("var image = %1;\n"
+                          "var all = desktops();\n"
+                          "var matching = all.filter(function (d) {\n"
+                          "    var g = screenGeometry(d.screen);\n"
+                          "    return g.x == %2 && g.y == %3 && g.width == %4 && g.height == %5;\n"
+                          "});\n"
+                          "(matching.length > 0 ? matching : all).forEach(function (d) {\n"
+                          "    d.wallpaperPlugin = \"org.kde.image\";\n"
+                          "    d.currentConfigGroup = [\"Wallpaper\", \"org.kde.image\", \"General\"];\n"
+                          "    d.writeConfig(\"Image\", image);\n"
+                          "});\n")
         .arg(scriptString(imageFile.toString(QUrl::FullyEncoded)))
         .arg(geometry.x())
         .arg(geometry.y())

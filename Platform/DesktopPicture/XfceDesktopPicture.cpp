@@ -45,8 +45,8 @@ void XfceDesktopPicture::setDesktopImage(const QUrl& imageFile, const DesktopScr
         create = {QStringLiteral("-n"), QStringLiteral("-t"), QStringLiteral("string")};
     }
     for (const QString& property : properties) {
-        const QStringList arguments = QStringList{QStringLiteral("-c"), channel, QStringLiteral("-p"), property} + create
-                                      + QStringList{QStringLiteral("-s"), path};
+        const QStringList arguments =
+            QStringList{QStringLiteral("-c"), channel, QStringLiteral("-p"), property} + create + QStringList{QStringLiteral("-s"), path};
         const DesktopCommandResult result = m_runner.run(xfconfQuery, arguments);
         if (!result.succeeded)
             throw tovrani::SimpleError::error(QStringLiteral("xfconf-query refused the desktop picture: ") + result.errorText);

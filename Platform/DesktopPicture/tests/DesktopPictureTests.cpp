@@ -109,8 +109,7 @@ TEST(GnomeDesktopPicture, SetsBothPictureKeysWithTheURLAsAQuotedValue)
     gnome.setDesktopImage(QUrl::fromLocalFile(QStringLiteral("/pictures/frame one.png")), screenNamed(QStringLiteral("DP-1")));
     ASSERT_EQ(runner.calls.size(), 2u);
     EXPECT_EQ(runner.calls[0].program, QStringLiteral("gsettings"));
-    EXPECT_EQ(runner.calls[0].arguments,
-        (QStringList{"set", "org.gnome.desktop.background", "picture-uri", "'file:///pictures/frame%20one.png'"}));
+    EXPECT_EQ(runner.calls[0].arguments, (QStringList{"set", "org.gnome.desktop.background", "picture-uri", "'file:///pictures/frame%20one.png'"}));
     EXPECT_EQ(runner.calls[1].arguments[2], QStringLiteral("picture-uri-dark"));
 
     // Quotes and backslashes cannot end the literal early.
@@ -163,7 +162,8 @@ TEST(XfceDesktopPicture, SetsEveryWorkspaceOfThatMonitorOnlyAndCreatesOneWhenItH
     ASSERT_EQ(runner.calls.size(), 3u);
     EXPECT_EQ(runner.calls[0].arguments, (QStringList{"-c", "xfce4-desktop", "-l"}));
     EXPECT_EQ(runner.calls[1].program, QStringLiteral("xfconf-query"));
-    EXPECT_EQ(runner.calls[1].arguments, (QStringList{"-c", "xfce4-desktop", "-p", "/backdrop/screen0/monitorDP-1/workspace0/last-image", "-s", hostilePath}));
+    EXPECT_EQ(runner.calls[1].arguments,
+        (QStringList{"-c", "xfce4-desktop", "-p", "/backdrop/screen0/monitorDP-1/workspace0/last-image", "-s", hostilePath}));
     EXPECT_EQ(runner.calls[2].arguments[3], QStringLiteral("/backdrop/screen0/monitorDP-1/workspace1/last-image"));
 
     runner.calls.clear();
@@ -335,8 +335,8 @@ TEST(RootWindowDesktopPicture, EachScreenShowsItsPictureOnTheRootAndTheOldPixmap
     EXPECT_EQ(x.pixel(*first, 10, 10), 0xff0000u);
     EXPECT_EQ(x.pixel(*first, width - 10, 10), 0x000000u) << "the other screen has no picture yet";
 
-    root.setDesktopImage(
-        writePicture(dir, "blue.png", QColor(0, 0, 255), {100, 400}), screenNamed(QStringLiteral("RIGHT-1"), {width / 2, 0, width - width / 2, height}));
+    root.setDesktopImage(writePicture(dir, "blue.png", QColor(0, 0, 255), {100, 400}),
+        screenNamed(QStringLiteral("RIGHT-1"), {width / 2, 0, width - width / 2, height}));
     const auto second = x.pixmap("_XROOTPMAP_ID");
     ASSERT_TRUE(second);
     EXPECT_NE(second, first);
