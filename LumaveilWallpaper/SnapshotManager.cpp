@@ -115,7 +115,7 @@ void SnapshotManager::applyWallpaper(const QUrl& url, const platform::ScreenRef&
     tovrani::logInfo(QStringLiteral("Setting Desktop Picture to ") + url.toString() + QStringLiteral(" for ") + screen->name());
     try {
         if (m_desktopPicture)
-            m_desktopPicture->setDesktopImage(url, screen->uuid().value_or(QUuid()), screen->name());
+            m_desktopPicture->setDesktopImage(url, platform::DesktopScreen::from(*screen));
         Q_EMIT wallpaperApplied(url, screen->uuid().value_or(QUuid()));
     } catch (const std::exception& error) {
         tovrani::logWarn(QStringLiteral("Error setting desktop picture: ") + AgentText::describe(error));
@@ -126,7 +126,7 @@ void DesktopPicture::setOnAllScreens(const QUrl& url, const QList<platform::Scre
 {
     for (const platform::ScreenRef& screen : screens) {
         tovrani::logInfo(QStringLiteral("Set desktop image for screen ") + screen->name());
-        desktopPicture.setDesktopImage(url, screen->uuid().value_or(QUuid()), screen->name());
+        desktopPicture.setDesktopImage(url, platform::DesktopScreen::from(*screen));
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/Screens/Screen.h"
-#include "Platform/System/DesktopPicture.h"
+#include "Platform/DesktopPicture/DesktopPicture.h"
 
 #include <QImage>
 #include <QObject>

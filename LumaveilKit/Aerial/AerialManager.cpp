@@ -209,6 +209,12 @@ tovrani::Task<bool> AerialManager::stageCustomAerialsUnlocked(Definitions defini
     log::info(QStringLiteral("Staging %1 custom aerial assets for %2 mode: %3")
                   .arg(definitions.size())
                   .arg(aerialModeName(m_mode), describeDefinitions(definitions)));
+    // A store that was never made holds no custom aerial: there is nothing to take out of it.
+    const QString manifestPath = m_mode == AerialSystemMode::legacy ? m_paths.legacyManifestPath : m_paths.modernManifestPath;
+    if (definitions.empty() && !AerialFiles::exists(manifestPath)) {
+        log::info(QStringLiteral("No %1 aerial store at %2; nothing to remove").arg(aerialModeName(m_mode), manifestPath));
+        co_return false;
+    }
     if (m_mode == AerialSystemMode::legacy) {
         auto awaited3 = stageLegacyAerials(std::move(definitions));
         co_return co_await std::move(awaited3);

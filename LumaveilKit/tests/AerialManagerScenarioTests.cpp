@@ -2,6 +2,7 @@
 
 #include "LumaveilKit/Aerial/AerialError.h"
 #include "Platform/Defaults/UserDefaults.h"
+#include "Platform/Log/LogSink.h"
 
 #include <gtest/gtest.h>
 
@@ -165,6 +166,24 @@ TEST(AerialStagingScenario, LegacyModeWithoutTheHelperFailsAndRecordsNothing)
     }
     EXPECT_FALSE(QFile::exists(manager->paths().failureRecordPath));
     EXPECT_FALSE(manager->operationGate().isLocked());
+}
+
+TEST(AerialStagingScenario, RemovingFromAStoreThatWasNeverMadeIsNoErrorAndMakesNoStore)
+{
+    for (const AerialSystemMode mode : {AerialSystemMode::legacy, AerialSystemMode::modern}) {
+        AerialWorld world(QStringLiteral("15.0"));
+        world.daemonPresent = false;
+        auto manager = world.manager(mode);
+        const auto& paths = manager->paths();
+        platform::ScopedLogCapture capture;
+        EXPECT_NO_THROW(drive(manager->setCustomAerials({}), world.clock)) << aerialModeName(mode).toStdString();
+        for (const platform::LogRecord& record : capture.records())
+            EXPECT_FALSE(record.message.contains(QLatin1String("Could not read"))) << record.message.toStdString();
+        const QString manifest = mode == AerialSystemMode::legacy ? paths.legacyManifestPath : paths.modernManifestPath;
+        EXPECT_FALSE(QFile::exists(manifest)) << manifest.toStdString();
+        EXPECT_EQ(world.daemon->permissionRepairs, 0);
+        EXPECT_TRUE(world.store->current.empty());
+    }
 }
 
 TEST(AerialStagingScenario, AHelperThatNeverAnswersHitsItsDeadline)

@@ -2,7 +2,7 @@
 #include "AgentTestSupport.h"
 
 #include "Platform/Screens/Screen.h"
-#include "Platform/System/DesktopPicture.h"
+#include "Platform/DesktopPicture/DesktopPicture.h"
 #include "Platform/System/TerminationRequests.h"
 #include "Testing/FullDisk.h"
 
@@ -19,7 +19,9 @@
 #include <algorithm>
 #include <iostream>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
 #include <unistd.h>
 
@@ -123,7 +125,7 @@ struct AgentEndToEnd : ::testing::Test {
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath("config"));
         env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath("data"));
         env.insert(QStringLiteral("LUMAVEIL_SYSTEM_ROOT"), dir.filePath("system"));
-        // Desktop pictures go to their record under the system root, not to a desktop of the machine.
+        // No desktop of the machine takes the pictures: they go to this display's root window and their record.
         env.remove(QStringLiteral("XDG_CURRENT_DESKTOP"));
         // Its own runtime folder: an agent running elsewhere on the machine holds the single-instance lock
         // of the shared one.
@@ -222,6 +224,35 @@ struct AgentEndToEnd : ::testing::Test {
             XFree(rectangles);
         XCloseDisplay(x);
         return count;
+    }
+
+    // The colour (0xRRGGBB) at a point of the root window's background pixmap (_XROOTPMAP_ID); none
+    // while there is none.
+    std::optional<quint32> rootPixmapPixel(int x, int y) const
+    {
+        Display* connection = XOpenDisplay(display.toLatin1().constData());
+        if (!connection)
+            return std::nullopt;
+        std::optional<quint32> colour;
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long remaining = 0;
+        unsigned char* data = nullptr;
+        const Atom property = XInternAtom(connection, "_XROOTPMAP_ID", False);
+        if (XGetWindowProperty(connection, DefaultRootWindow(connection), property, 0, 1, False, XA_PIXMAP, &type, &format, &count, &remaining, &data)
+                == Success
+            && type == XA_PIXMAP && count == 1) {
+            const Pixmap pixmap = *reinterpret_cast<Pixmap*>(data);
+            if (XImage* image = XGetImage(connection, pixmap, x, y, 1, 1, AllPlanes, ZPixmap)) {
+                colour = quint32(XGetPixel(image, 0, 0)) & 0xffffff;
+                XDestroyImage(image);
+            }
+        }
+        if (data)
+            XFree(data);
+        XCloseDisplay(connection);
+        return colour;
     }
 
     // Starts the agent from a tree whose main application is this test program, so its requests count.
@@ -479,6 +510,14 @@ TEST_F(AgentEndToEnd, TurningLockScreenSupportOffMakesAStillFrameTheDesktopPictu
         ASSERT_FALSE(frame.isNull()) << "the record names a picture";
         EXPECT_GT(frame.width(), 0);
         EXPECT_NE(frame.pixelColor(frame.width() / 2, frame.height() / 2), QColor(Qt::black)) << "a frame of the video";
+    }
+    // No desktop runs on this display: each monitor's frame is on the root window's background.
+    for (const int x : {960, 1920 + 960}) {
+        EXPECT_TRUE(eventually([&] {
+            const auto colour = rootPixmapPixel(x, 540);
+            return colour && *colour != 0;
+        })) << "a frame on the root pixmap at x "
+            << x;
     }
 }
 

@@ -453,11 +453,11 @@ TEST(DesktopPictureTest, OnePictureGoesToEveryScreenInOrderUntilTheFirstRefusal)
     struct ScriptedDesktop : platform::DesktopPictureService {
         QStringList screens;
         QString refused;
-        void setDesktopImage(const QUrl&, const QUuid&, const QString& screenName) override
+        void setDesktopImage(const QUrl&, const platform::DesktopScreen& screen) override
         {
-            if (screenName == refused)
+            if (screen.name == refused)
                 throw tovrani::SimpleError::error(QStringLiteral("refused"));
-            screens.append(screenName);
+            screens.append(screen.name);
         }
     };
     const QList<platform::ScreenRef> screens = {platform::FakeScreenProvider::makeScreen("A", QUuid::createUuid()),

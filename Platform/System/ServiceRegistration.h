@@ -52,6 +52,10 @@ public:
     // The mapping of a unit file state (absent: the unit file does not exist).
     static ServiceStatus statusForUnitFileState(const std::optional<QString>& state);
 
+    // Why the last status() could not ask the service manager ("Service manager unreachable: ...");
+    // none when it answered.
+    const std::optional<QString>& lastProblem() const { return m_reportedProblem; }
+
 private:
     tovrani::Task<QDBusMessage> callManager(const QString& method, const QList<QVariant>& arguments);
     void reportProblem(const QString& text);

@@ -92,6 +92,8 @@ class Theme : public QObject {
 
     // Animation presets: durations in milliseconds, all on the ease-in-out curve (easing.type
     // Easing.BezierSpline with easing.bezierCurve: Theme.easeInOutCurve).
+    Q_PROPERTY(int defaultStandard MEMBER m_defaultStandard CONSTANT)
+    Q_PROPERTY(int defaultModerate MEMBER m_defaultModerate CONSTANT)
     Q_PROPERTY(int defaultQuick MEMBER m_defaultQuick CONSTANT)
     Q_PROPERTY(int defaultQuickest MEMBER m_defaultQuickest CONSTANT)
     Q_PROPERTY(int defaultUltraQuick MEMBER m_defaultUltraQuick CONSTANT)
@@ -218,6 +220,8 @@ private:
     qreal m_toolbarHeight = 52;
     qreal m_iconSize = 16;
     qreal m_borderWidth = 0.5;
+    int m_defaultStandard = 300;
+    int m_defaultModerate = 250;
     int m_defaultQuick = 200;
     int m_defaultQuickest = 150;
     int m_defaultUltraQuick = 100;

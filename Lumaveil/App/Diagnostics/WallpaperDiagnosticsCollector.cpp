@@ -584,11 +584,15 @@ void PrettyJSONWriter::writeAside(const JSON::array_t& array, int indent)
     m_out += ']';
 }
 
+// The report holds the user's settings, paths and processes: its files and folders are the user's alone.
+constexpr unsigned privateFileMode = 0600;
+constexpr mode_t privateFolderMode = 0700;
+
 // Writes beside the target and renames over it.
 void writeAtomically(const QString& path, const std::vector<std::string_view>& pieces)
 {
     try {
-        platform::writeFileAtomically(path, pieces);
+        platform::writeFileAtomically(path, pieces, privateFileMode);
     } catch (const platform::FileWriteError& error) {
         throw WallpaperDiagnosticsError(QStringLiteral("Unable to write %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error.posixCode()))),
             QStringLiteral("NSCocoaErrorDomain"));
@@ -605,9 +609,15 @@ void writeAtomically(const QString& path, const std::vector<std::string>& pieces
     writeAtomically(path, std::vector<std::string_view>(pieces.begin(), pieces.end()));
 }
 
+// Makes the folder and any missing parent, each private.
 void makeFolder(const QString& path)
 {
-    if (!QDir().mkpath(path))
+    if (QFileInfo(path).isDir())
+        return;
+    const QString parent = QFileInfo(path).path();
+    if (parent != path)
+        makeFolder(parent);
+    if (::mkdir(QFile::encodeName(path).constData(), privateFolderMode) != 0 && errno != EEXIST)
         throw WallpaperDiagnosticsError(QStringLiteral("Unable to create the folder %1").arg(path), QStringLiteral("NSCocoaErrorDomain"));
 }
 

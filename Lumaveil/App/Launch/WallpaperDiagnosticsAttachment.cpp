@@ -10,6 +10,11 @@
 #include <QFile>
 #include <QUuid>
 
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
+
 namespace lumaveil::WallpaperDiagnosticsAttachment {
 
 namespace {
@@ -19,10 +24,12 @@ struct Outcome {
     QString warning;
 };
 
+// A new folder that only the user can enter: the report holds their settings, paths and processes.
 void makeFolder(const QString& path)
 {
-    if (!QDir().mkpath(path))
-        throw tovrani::Error(QStringLiteral("The folder \u201C%1\u201D could not be created.").arg(path));
+    if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0)
+        throw tovrani::Error(
+            QStringLiteral("The folder \u201C%1\u201D could not be created: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
 }
 
 Outcome assemble(const Steps& steps)

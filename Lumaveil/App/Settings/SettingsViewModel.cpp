@@ -36,9 +36,10 @@ SettingsViewModel::Services systemServices()
             platform::SystemdServiceRegistration helper(helperServiceName);
             co_await helper.registerService();
         },
-        []() -> tovrani::Task<platform::ServiceStatus> {
+        []() -> tovrani::Task<SettingsViewModel::HelperUnit> {
             platform::SystemdServiceRegistration helper(helperServiceName);
-            co_return co_await helper.status();
+            const platform::ServiceStatus status = co_await helper.status();
+            co_return SettingsViewModel::HelperUnit(status, helper.lastProblem().value_or(QString()));
         },
     };
 }
@@ -63,6 +64,9 @@ SettingsViewModel::SettingsViewModel(platform::UserDefaults& sharedSuite, Servic
             if (before && !after)
                 tovrani::spawn(removeCustomAerials(forceLegacyAerials() || (m_services.isOlderSystem && m_services.isOlderSystem())),
                     QStringLiteral("Custom aerials removal"));
+            // The row and the card say why the helper is missing as it is now.
+            if (!before && after)
+                refreshHelperStatus();
         }
         Q_EMIT changed();
     });
@@ -105,7 +109,40 @@ QString SettingsViewModel::storeFolder() const
 bool SettingsViewModel::helperNeeded() const
 {
     const bool legacyPath = forceLegacyAerials() || (m_services.isOlderSystem && m_services.isOlderSystem());
-    return enableAerialCreation() && legacyPath && !daemonConnected() && m_helperStatus == platform::ServiceStatus::requiresApproval;
+    return enableAerialCreation() && legacyPath && !daemonConnected();
+}
+
+QString SettingsViewModel::wallpaperStatus() const
+{
+    return helperNeeded() ? tr("Helper Not Connected") : tr("Enabled");
+}
+
+QString SettingsViewModel::wallpaperStatusDetail() const
+{
+    if (!helperNeeded())
+        return tr("Lumaveil keeps your wallpapers' videos, in their formats, in its own folder (%1). No Linux lock screen shows them. "
+                  "To remove them, turn off Lock Screen Support above.")
+            .arg(storeFolder());
+    const QString reason = helperReason();
+    return tr("Nothing is kept yet: Lumaveil needs its helper to keep your wallpapers' videos in its own folder (%1), and the helper is "
+              "not connected.")
+               .arg(storeFolder())
+           + (reason.isEmpty() ? QString() : QLatin1Char(' ') + reason);
+}
+
+QString SettingsViewModel::helperReason() const
+{
+    if (!helperNeeded() || !m_hasReadHelperUnit)
+        return {};
+    if (!m_helperUnit.problem.isEmpty())
+        return tr("systemd cannot be asked about the helper: %1.").arg(m_helperUnit.problem);
+    switch (m_helperUnit.status) {
+    case platform::ServiceStatus::notFound: return tr("The helper's systemd service, %1.service, is not installed.").arg(helperServiceName);
+    case platform::ServiceStatus::requiresApproval:
+    case platform::ServiceStatus::notRegistered: return tr("The helper's systemd service is installed but not enabled.");
+    case platform::ServiceStatus::enabled: return tr("The helper's systemd service is enabled, but the wallpaper agent has not reached it yet.");
+    }
+    return {};
 }
 
 void SettingsViewModel::refreshHelperStatus()
@@ -117,10 +154,11 @@ void SettingsViewModel::refreshHelperStatus()
 tovrani::Task<> SettingsViewModel::readHelperStatus(QPointer<SettingsViewModel> self)
 {
     auto read = self->m_services.helperStatus;
-    const platform::ServiceStatus status = co_await read();
-    if (!self || status == self->m_helperStatus)
+    const HelperUnit unit = co_await read();
+    if (!self || (self->m_hasReadHelperUnit && unit == self->m_helperUnit))
         co_return;
-    self->m_helperStatus = status;
+    self->m_helperUnit = unit;
+    self->m_hasReadHelperUnit = true;
     Q_EMIT self->changed();
 }
 

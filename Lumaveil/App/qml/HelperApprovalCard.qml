@@ -3,15 +3,21 @@ import QtQuick.Controls
 import Tovrani.Core
 import Lumaveil.App
 
-// The helper's systemd service waits to be enabled: why it runs as root, and the button that asks
-// systemd to enable it (polkit asks for the permission).
+// The helper is needed and not connected: why it runs as root, why it is missing, and the button that
+// asks systemd to enable it (polkit asks for the permission) or, when enabling cannot help, reads its
+// state again.
 Item {
     id: root
     objectName: "helperApprovalCard"
     property bool isEnabling: false
     // The last attempt's failure, shown in place of the explanation.
     property string errorText
+    // Why the helper is not connected.
+    property string reason
+    // Its unit waits to be enabled.
+    property bool canEnable: true
     signal enableHelper()
+    signal checkAgain()
 
     implicitWidth: 357 + 24
     // At least 272 high; the explanation wraps to whatever height it needs.
@@ -48,6 +54,7 @@ Item {
                     objectName: "helperApprovalMessage"
                     text: root.errorText.length > 0 ? root.errorText
                                                     : qsTr("Lumaveil's helper runs as root to repair file permissions in the system aerial store and to restart the aerial asset service. It is the systemd service com.tovrani.LumaveilDaemon; enabling it asks for permission through polkit.")
+                                                      + (root.reason.length > 0 ? "\n\n" + root.reason : "")
                     font.pixelSize: 13
                     color: root.errorText.length > 0 ? Theme.redColor : Theme.secondaryLabelColor
                 }
@@ -59,8 +66,8 @@ Item {
                 leftPadding: 18
                 rightPadding: 18
                 enabled: !root.isEnabling
-                text: qsTr("Enable Helper")
-                onClicked: root.enableHelper()
+                text: root.canEnable ? qsTr("Enable Helper") : qsTr("Check Again")
+                onClicked: root.canEnable ? root.enableHelper() : root.checkAgain()
             }
         }
     }

@@ -4,8 +4,8 @@ import Tovrani.Core
 import Lumaveil.UI
 import Lumaveil.App
 
-// Settings: lock-screen support, the helper card when the helper's systemd unit waits to be enabled,
-// blocked tags and the style interests, in one column of at most 680 points.
+// Settings: lock-screen support, the helper card while the legacy path needs the helper and it is not
+// connected, blocked tags and the style interests, in one column of at most 680 points.
 NavigationScrollView {
     id: root
     objectName: "settingsPage"
@@ -62,73 +62,86 @@ NavigationScrollView {
                             Accessible.name: qsTr("Enable Lock Screen Support")
                         }
                     }
-                    Rectangle {
-                        visible: settings.enableAerialCreation
+                    SettingsReveal {
+                        objectName: "customWallpapersReveal"
                         width: parent.width
-                        height: 1
-                        color: Theme.separatorColor
-                    }
-                    Item {
-                        objectName: "customWallpapersRow"
-                        visible: settings.enableAerialCreation
-                        width: parent.width
-                        height: 28
-                        Text {
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: qsTr("Custom System Wallpapers")
-                            font.pixelSize: 13
-                            color: Theme.labelColor
-                        }
-                        AbstractButton {
-                            id: infoButton
-                            objectName: "customWallpapersInfo"
-                            anchors.right: parent.right
-                            anchors.verticalCenter: parent.verticalCenter
-                            focusPolicy: Qt.StrongFocus
-                            padding: 2
-                            Accessible.name: qsTr("About Custom System Wallpapers")
-                            contentItem: Row {
-                                spacing: 4
-                                Text { text: qsTr("Enabled"); font.pixelSize: 12; color: Theme.secondaryLabelColor; anchors.verticalCenter: parent.verticalCenter }
-                                Icon { name: "questionmark.circle"; size: 14; color: Theme.secondaryLabelColor; anchors.verticalCenter: parent.verticalCenter }
+                        shown: settings.enableAerialCreation
+                        Column {
+                            width: parent.width
+                            spacing: 8
+                            Rectangle {
+                                width: parent.width
+                                height: 1
+                                color: Theme.separatorColor
                             }
-                            background: FocusRing {
-                                active: infoButton.visualFocus
-                                offset: 1
-                                targetRadius: 4
-                            }
-                            Keys.onReturnPressed: clicked()
-                            Keys.onEnterPressed: clicked()
-                            // A press on the button itself while the popover is open closes it; the popover's
-                            // close on a press outside leaves the button alone, so it does not reopen.
-                            onClicked: info.visible ? info.close() : info.open()
-                        }
-                        Popup {
-                            id: info
-                            objectName: "customWallpapersPopover"
-                            x: infoButton.x - width - 8
-                            y: (parent.height - height) / 2
-                            width: 300
-                            padding: 16
-                            closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
-                            // Takes the focus while open, so that Escape reaches it; the button has it back after.
-                            focus: true
-                            onClosed: if (infoButton.visible) infoButton.forceActiveFocus(Qt.OtherFocusReason)
-                            background: Rectangle {
-                                radius: 8
-                                color: Theme.isDark, Theme.materialColor(6)
-                                border.color: Theme.separatorColor
-                            }
-                            contentItem: Column {
-                                spacing: 8
-                                Text { text: qsTr("Custom System Wallpapers"); font.pixelSize: 13; font.weight: Font.DemiBold; color: Theme.labelColor }
+                            Item {
+                                objectName: "customWallpapersRow"
+                                width: parent.width
+                                height: 28
                                 Text {
-                                    objectName: "customWallpapersPopoverText"
-                                    width: 300 - 32
-                                    wrapMode: Text.Wrap
-                                    text: qsTr("Lumaveil keeps your wallpapers' videos, in their formats, in its own folder (%1). No Linux lock screen shows them. To remove them, turn off Lock Screen Support above.").arg(settings.storeFolder)
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: qsTr("Custom System Wallpapers")
                                     font.pixelSize: 13
                                     color: Theme.labelColor
+                                }
+                                AbstractButton {
+                                    id: infoButton
+                                    objectName: "customWallpapersInfo"
+                                    anchors.right: parent.right
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    focusPolicy: Qt.StrongFocus
+                                    padding: 2
+                                    Accessible.name: qsTr("About Custom System Wallpapers")
+                                    contentItem: Row {
+                                        spacing: 4
+                                        Text {
+                                            objectName: "customWallpapersStatus"
+                                            text: settings.wallpaperStatus
+                                            font.pixelSize: 12
+                                            color: Theme.secondaryLabelColor
+                                            anchors.verticalCenter: parent.verticalCenter
+                                        }
+                                        Icon { name: "questionmark.circle"; size: 14; color: Theme.secondaryLabelColor; anchors.verticalCenter: parent.verticalCenter }
+                                    }
+                                    background: FocusRing {
+                                        active: infoButton.visualFocus
+                                        offset: 1
+                                        targetRadius: 4
+                                    }
+                                    Keys.onReturnPressed: clicked()
+                                    Keys.onEnterPressed: clicked()
+                                    // A press on the button itself while the popover is open closes it; the popover's
+                                    // close on a press outside leaves the button alone, so it does not reopen.
+                                    onClicked: info.visible ? info.close() : info.open()
+                                }
+                                Popup {
+                                    id: info
+                                    objectName: "customWallpapersPopover"
+                                    x: infoButton.x - width - 8
+                                    y: (parent.height - height) / 2
+                                    width: 300
+                                    padding: 16
+                                    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
+                                    // Takes the focus while open, so that Escape reaches it; the button has it back after.
+                                    focus: true
+                                    onClosed: if (infoButton.visible) infoButton.forceActiveFocus(Qt.OtherFocusReason)
+                                    background: Rectangle {
+                                        radius: 8
+                                        color: Theme.isDark, Theme.materialColor(6)
+                                        border.color: Theme.separatorColor
+                                    }
+                                    contentItem: Column {
+                                        spacing: 8
+                                        Text { text: qsTr("Custom System Wallpapers"); font.pixelSize: 13; font.weight: Font.DemiBold; color: Theme.labelColor }
+                                        Text {
+                                            objectName: "customWallpapersPopoverText"
+                                            width: 300 - 32
+                                            wrapMode: Text.Wrap
+                                            text: settings.wallpaperStatusDetail
+                                            font.pixelSize: 13
+                                            color: Theme.labelColor
+                                        }
+                                    }
                                 }
                             }
                         }
@@ -146,26 +159,43 @@ NavigationScrollView {
                 color: Theme.secondaryLabelColor
             }
             Item { width: 1; height: 8 }
-            HelperApprovalCard {
-                visible: settings.helperNeeded
-                anchors.horizontalCenter: parent.horizontalCenter
-                isEnabling: settings.isEnablingHelper
-                errorText: settings.helperError
-                onEnableHelper: settings.enableHelper()
+            // The card and the 8 points after it.
+            SettingsReveal {
+                objectName: "helperApprovalReveal"
+                width: parent.width
+                shown: settings.helperNeeded
+                Column {
+                    width: parent.width
+                    spacing: 4
+                    HelperApprovalCard {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        isEnabling: settings.isEnablingHelper
+                        errorText: settings.helperError
+                        reason: settings.helperReason
+                        canEnable: settings.canEnableHelper
+                        onEnableHelper: settings.enableHelper()
+                        onCheckAgain: settings.refreshHelperStatus()
+                    }
+                    Item { width: 1; height: 8 }
+                }
             }
-            Item { visible: settings.helperNeeded; width: 1; height: 8 }
             BlockedTagsSection {
                 width: parent.width
             }
-            Text {
-                objectName: "blockedTagsExplanation"
-                visible: tagState.enabled
-                x: 4
-                width: parent.width - 8
-                wrapMode: Text.Wrap
-                text: qsTr("Lumaveils containing any of these tags will be hidden across Browse, Search, and Featured.")
-                font.pixelSize: 11
-                color: Theme.secondaryLabelColor
+            SettingsReveal {
+                objectName: "blockedTagsExplanationReveal"
+                width: parent.width
+                shown: tagState.enabled
+                duration: Theme.defaultModerate
+                Text {
+                    objectName: "blockedTagsExplanation"
+                    x: 4
+                    width: parent.width - 8
+                    wrapMode: Text.Wrap
+                    text: qsTr("Lumaveils containing any of these tags will be hidden across Browse, Search, and Featured.")
+                    font.pixelSize: 11
+                    color: Theme.secondaryLabelColor
+                }
             }
             Item { width: 1; height: 8 }
             StylePreferencesSection {

@@ -1,5 +1,7 @@
 #include "Lumaveil/App/Launch/WallpaperDiagnosticsAttachment.h"
 
+#include "Lumaveil/App/Diagnostics/WallpaperDiagnosticsCollector.h"
+
 #include "Platform/Log/LogSink.h"
 #include "TovraniFoundation/Concurrency/Task.h"
 
@@ -13,6 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <sys/stat.h>
 
 using namespace lumaveil;
 namespace Attachment = WallpaperDiagnosticsAttachment;
@@ -114,4 +120,61 @@ TEST(LaunchDiagnosticsAttachment, TheMainLoopKeepsServingWhileItRuns)
     EXPECT_TRUE(attachment.has_value());
     EXPECT_GE(ticks, 3);
     EXPECT_TRUE(gatheredOffMain);
+}
+
+TEST(LaunchDiagnosticsAttachment, TheStagedReportAndItsArchiveEntriesAreTheUsersAlone)
+{
+    QTemporaryDir temporary;
+    const QString root = temporary.filePath(QStringLiteral("system"));
+    const QString store = root + QStringLiteral("/home/ana/Library/Application Support/com.apple.wallpaper/Store/Index.plist");
+    QDir().mkpath(QFileInfo(store).path());
+    QFile index(store);
+    ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+    index.write("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict/></plist>");
+    index.close();
+
+    WallpaperDiagnosticsCollector::Inputs inputs;
+    inputs.systemRoot = platform::SystemRoot(root, QStringLiteral("/home/ana"));
+    inputs.userName = QStringLiteral("ana");
+    inputs.homeDirectory = QStringLiteral("/home/ana");
+    inputs.nsHomeDirectory = QStringLiteral("/home/ana");
+    QStringList looseEntries;
+    Attachment::Steps steps{
+        .gather = [inputs](const QString& folder) { return WallpaperDiagnosticsCollector::collectReport(folder, inputs); },
+        .zip =
+            [&looseEntries](const QString& folder, const QString& zipPath) {
+                // What other users could reach while the report is staged.
+                for (QString path = folder; path.startsWith(QDir::tempPath()) && path != QDir::tempPath(); path = QFileInfo(path).path()) {
+                    struct stat info {};
+                    if (::stat(QFile::encodeName(path).constData(), &info) == 0 && (info.st_mode & 077) != 0)
+                        looseEntries << path;
+                }
+                WallpaperDiagnosticsCollector::zipDirectory(folder, zipPath);
+            },
+        .temporaryDirectory = temporary.path(),
+    };
+    const auto attachment = run(steps);
+    ASSERT_TRUE(attachment.has_value());
+    EXPECT_TRUE(looseEntries.isEmpty()) << looseEntries.join(QStringLiteral(", ")).toStdString();
+
+    archive* reader = archive_read_new();
+    archive_read_support_format_zip(reader);
+    ASSERT_EQ(archive_read_open_memory(reader, attachment->data.constData(), size_t(attachment->data.size())), ARCHIVE_OK);
+    archive_entry* entry = nullptr;
+    int files = 0;
+    int folders = 0;
+    while (archive_read_next_header(reader, &entry) == ARCHIVE_OK) {
+        const mode_t mode = archive_entry_mode(entry);
+        const std::string name = archive_entry_pathname(entry);
+        if (S_ISDIR(mode)) {
+            ++folders;
+            EXPECT_EQ(mode & 07777, 0700u) << name;
+        } else {
+            ++files;
+            EXPECT_EQ(mode & 07777, 0600u) << name;
+        }
+    }
+    archive_read_free(reader);
+    EXPECT_GE(folders, 3) << "the report folder with raw and parsed";
+    EXPECT_GE(files, 2) << "the summary and the copied store";
 }

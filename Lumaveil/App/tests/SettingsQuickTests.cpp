@@ -162,22 +162,26 @@ TEST_F(SettingsQuickTest, TagsAreAddedByReturnAndPlusAndRemovedByTheirChips)
     click(QStringLiteral("tagBlockingSwitch"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !shown(QStringLiteral("blockedTagInput")); }, 5000));
     EXPECT_FALSE(MainSettings::standard().enableTagBlocking().value());
-    EXPECT_FALSE(shown(QStringLiteral("blockedTagsExplanation")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown(QStringLiteral("blockedTagsExplanation")); }, 5000));
     click(QStringLiteral("tagBlockingSwitch"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown(QStringLiteral("blockedTag_dogs")); }, 5000));
-    EXPECT_TRUE(shown(QStringLiteral("blockedTagsExplanation")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(QStringLiteral("blockedTagsExplanation")); }, 5000));
 }
 
 TEST_F(SettingsQuickTest, TheLockScreenSwitchWritesTheSharedSettingAndSaysWhatItDoesHere)
 {
     const platform::DefaultsKey<bool>& enabled = SharedSettings::enableAerialCreation();
     SharedSettings::suite().removeValue(QStringLiteral("enableAerialCreation"));
+    // The agent has reached the helper.
+    SharedSettings::suite().setValue(QStringLiteral("daemonConnected"), true);
     showPage();
     QObject* popover = harness->find<QObject>(QStringLiteral("customWallpapersPopover"));
     ASSERT_NE(popover, nullptr);
     // On by default, with the status row.
     EXPECT_TRUE(item(QStringLiteral("lockScreenSwitch"))->property("checked").toBool());
     EXPECT_TRUE(shown(QStringLiteral("customWallpapersRow")));
+    EXPECT_EQ(item(QStringLiteral("customWallpapersStatus"))->property("text").toString(), QStringLiteral("Enabled"));
+    EXPECT_FALSE(shown(QStringLiteral("helperApprovalCard")));
     const QString explanation = item(QStringLiteral("lockScreenExplanation"))->property("text").toString();
     for (const char* words : {"in their formats, in its own folder", "no Linux lock screen shows them", "still frame", "desktop picture"})
         EXPECT_TRUE(explanation.contains(QString::fromLatin1(words))) << words << ": " << explanation.toStdString();
@@ -220,6 +224,74 @@ TEST_F(SettingsQuickTest, TheLockScreenSwitchWritesTheSharedSettingAndSaysWhatIt
     ASSERT_TRUE(QTest::qWaitFor([&] { return !item(QStringLiteral("lockScreenSwitch"))->property("checked").toBool(); }, 5000));
 }
 
+TEST_F(SettingsQuickTest, WithoutTheHelperTheRowSaysSoAndTheCardSlidesIn)
+{
+    // The legacy path (no system version under the system root) and the agent has not reached the helper.
+    SharedSettings::suite().setValue(QStringLiteral("enableAerialCreation"), true);
+    SharedSettings::suite().setValue(QStringLiteral("daemonConnected"), true);
+    showPage();
+    QQuickItem* cardReveal = item(QStringLiteral("helperApprovalReveal"));
+    ASSERT_NE(cardReveal, nullptr);
+    EXPECT_FALSE(shown(QStringLiteral("helperApprovalCard")));
+    const auto animating = [](QQuickItem* reveal) { return reveal->property("isAnimating").toBool(); };
+    const auto progress = [](QQuickItem* reveal) { return reveal->property("progress").toReal(); };
+
+    SharedSettings::suite().setValue(QStringLiteral("daemonConnected"), false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return animating(cardReveal); }, 5000)) << "the card fades and moves in";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !animating(cardReveal) && progress(cardReveal) == 1; }, 5000));
+    EXPECT_TRUE(shown(QStringLiteral("helperApprovalCard")));
+    EXPECT_EQ(item(QStringLiteral("customWallpapersStatus"))->property("text").toString(), QStringLiteral("Helper Not Connected"));
+    const QString info = item(QStringLiteral("customWallpapersPopoverText"))->property("text").toString();
+    EXPECT_TRUE(info.startsWith(QStringLiteral("Nothing is kept yet"))) << info.toStdString();
+    EXPECT_TRUE(info.contains(platform::SystemRoot::fromEnvironment().rootPath())) << info.toStdString();
+
+    // Switching support off: the status row and the card leave together on the column's animation.
+    QQuickItem* rowReveal = item(QStringLiteral("customWallpapersReveal"));
+    click(QStringLiteral("lockScreenSwitch"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return animating(rowReveal) && animating(cardReveal); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown(QStringLiteral("customWallpapersRow")) && !shown(QStringLiteral("helperApprovalCard")); }, 5000));
+    EXPECT_EQ(progress(rowReveal), 0);
+    click(QStringLiteral("lockScreenSwitch"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(QStringLiteral("helperApprovalCard")) && progress(cardReveal) == 1; }, 5000));
+
+    // Blocked tags: the editor inside the group box and the explanation below it move on the switch's animation.
+    QQuickItem* editor = item(QStringLiteral("blockedTagsEditorReveal"));
+    QQuickItem* explanation = item(QStringLiteral("blockedTagsExplanationReveal"));
+    click(QStringLiteral("tagBlockingSwitch"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return animating(editor); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return progress(editor) == 0 && progress(explanation) == 0; }, 5000));
+    click(QStringLiteral("tagBlockingSwitch"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return animating(explanation); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return progress(editor) == 1 && progress(explanation) == 1; }, 5000));
+
+    // The durations are the theme's presets: 0.3 s for the column, 0.25 s for the blocked tags.
+    tovrani::Theme* theme = tovrani::Theme::shared();
+    EXPECT_EQ(rowReveal->property("duration").toInt(), theme->property("defaultStandard").toInt());
+    EXPECT_EQ(cardReveal->property("duration").toInt(), 300);
+    EXPECT_EQ(editor->property("duration").toInt(), theme->property("defaultModerate").toInt());
+    EXPECT_EQ(explanation->property("duration").toInt(), 250);
+
+    const QString folder = qEnvironmentVariable("LUMAVEIL_RENDER_OUTPUT");
+    if (folder.isEmpty())
+        return;
+    for (const QSize size : {QSize(1280, 800), QSize(600, 800)}) {
+        for (const bool dark : {false, true}) {
+            tovrani::Theme::shared()->setForcedDark(dark);
+            // Over the window's background, filling the window, as in the main window.
+            harness = std::make_unique<tovrani::QuickHarness>();
+            ASSERT_NE(harness->loadData("import QtQuick\nimport Tovrani.Core\nimport Lumaveil.App\n"
+                                        "Rectangle { color: Theme.windowBackgroundColor\n  SettingsPage { anchors.fill: parent } }",
+                          {}, size),
+                nullptr)
+                << harness->errors().toStdString();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return shown(QStringLiteral("helperApprovalCard")); }, 5000));
+            ASSERT_TRUE(harness->waitForFrame());
+            harness->grab().save(QStringLiteral("%1/settings-helper-%2-%3.png").arg(folder).arg(size.width()).arg(dark ? "dark" : "light"));
+        }
+    }
+    tovrani::Theme::shared()->setForcedDark(std::nullopt);
+}
+
 TEST_F(SettingsQuickTest, TheHelperCardSaysWhyItNeedsRootAndEnablesTheHelper)
 {
     // The card on its own: the button asks for the helper once, and a failure replaces the explanation.
@@ -239,6 +311,20 @@ TEST_F(SettingsQuickTest, TheHelperCardSaysWhyItNeedsRootAndEnablesTheHelper)
     card->setProperty("errorText", QStringLiteral("The helper could not be enabled: Access denied"));
     EXPECT_EQ(
         item(QStringLiteral("helperApprovalMessage"))->property("text").toString(), QStringLiteral("The helper could not be enabled: Access denied"));
+
+    // When enabling cannot help, the card says why and its button reads the state again.
+    card->setProperty("errorText", QString());
+    card->setProperty("isEnabling", false);
+    card->setProperty("reason", QStringLiteral("The helper's systemd service is not installed."));
+    card->setProperty("canEnable", false);
+    EXPECT_TRUE(item(QStringLiteral("helperApprovalMessage"))->property("text").toString().endsWith(QStringLiteral("is not installed.")));
+    EXPECT_EQ(item(QStringLiteral("helperEnableButton"))->property("text").toString(), QStringLiteral("Check Again"));
+    QSignalSpy checks(card, SIGNAL(checkAgain()));
+    harness->window()->resize(400, 520);
+    ASSERT_TRUE(harness->waitForFrame());
+    click(QStringLiteral("helperEnableButton"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return checks.count() == 1; }, 5000));
+    EXPECT_EQ(presses.count(), 1);
 
     const QString folder = qEnvironmentVariable("LUMAVEIL_RENDER_OUTPUT");
     if (folder.isEmpty())

@@ -7,6 +7,7 @@
 #include "Lumaveil/App/Settings/SettingsViewModel.h"
 #include "Lumaveil/App/Settings/StylePicker.h"
 #include "Lumaveil/App/Settings/StylePreferencesModel.h"
+#include "Lumaveil/Playback/SharedSettings.h"
 #include "Lumaveil/Store/MainSettings.h"
 #include "Platform/Defaults/UserDefaults.h"
 #include "Platform/Log/LogSink.h"
@@ -164,34 +165,28 @@ TEST(SettingsBlockedTags, ChipRowsChangeOneByOneAndKeepTheirIdentity)
 
 namespace {
 
-std::function<tovrani::Task<platform::ServiceStatus>()> unitStatus(std::shared_ptr<platform::FakeServiceRegistration> unit)
+std::function<tovrani::Task<SettingsViewModel::HelperUnit>()> unitStatus(std::shared_ptr<platform::FakeServiceRegistration> unit)
 {
-    return [unit]() -> tovrani::Task<platform::ServiceStatus> { co_return co_await unit->status(); };
+    return [unit]() -> tovrani::Task<SettingsViewModel::HelperUnit> { co_return co_await unit->status(); };
 }
 
 } // namespace
 
-TEST(SettingsLockScreen, TheHelperCardShowsOnlyOnTheLegacyPathWhileItsUnitWaitsToBeEnabled)
+TEST(SettingsLockScreen, TheHelperCardShowsOnTheLegacyPathWhileTheHelperIsMissing)
 {
-    using S = platform::ServiceStatus;
     struct Case {
         bool enabled;
         bool forced;
         bool older;
         bool connected;
-        S unit;
         bool card;
     };
     const std::vector<Case> cases{
-        {true, false, true, false, S::requiresApproval, true},
-        {true, true, false, false, S::requiresApproval, true},
-        {true, false, false, false, S::requiresApproval, false},
-        {true, false, true, true, S::requiresApproval, false},
-        {false, true, true, false, S::requiresApproval, false},
-        // Nothing for the button to do: already enabled, no unit installed, or no service manager to ask.
-        {true, false, true, false, S::enabled, false},
-        {true, false, true, false, S::notFound, false},
-        {true, false, true, false, S::notRegistered, false},
+        {true, false, true, false, true},
+        {true, true, false, false, true},
+        {true, false, false, false, false},
+        {true, false, true, true, false},
+        {false, true, true, false, false},
     };
     for (const Case& c : cases) {
         QTemporaryDir folder;
@@ -200,10 +195,49 @@ TEST(SettingsLockScreen, TheHelperCardShowsOnlyOnTheLegacyPathWhileItsUnitWaitsT
         suite.setValue(QStringLiteral("forceLegacyAerials"), c.forced);
         suite.setValue(QStringLiteral("daemonConnected"), c.connected);
         auto unit = std::make_shared<platform::FakeServiceRegistration>();
-        unit->currentStatus = c.unit;
+        unit->currentStatus = platform::ServiceStatus::requiresApproval;
         SettingsViewModel model(suite, {[older = c.older] { return older; }, {}, {}, unitStatus(unit)});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return model.helperStatus() == c.unit; }, 5000));
-        EXPECT_EQ(model.helperNeeded(), c.card) << c.enabled << c.forced << c.older << c.connected << int(c.unit);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model.helperStatus() == platform::ServiceStatus::requiresApproval; }, 5000));
+        EXPECT_EQ(model.helperNeeded(), c.card) << c.enabled << c.forced << c.older << c.connected;
+        EXPECT_EQ(model.wallpaperStatus(), c.card ? QStringLiteral("Helper Not Connected") : QStringLiteral("Enabled"));
+        EXPECT_EQ(model.wallpaperStatusDetail().startsWith(QStringLiteral("Nothing is kept yet")), c.card);
+    }
+}
+
+TEST(SettingsLockScreen, TheRowAndTheCardSayWhyTheHelperIsMissing)
+{
+    using S = platform::ServiceStatus;
+    struct Case {
+        SettingsViewModel::HelperUnit unit;
+        QString reason;
+        bool canEnable;
+    };
+    const QString unreachable = QStringLiteral("Service manager unreachable: Could not connect: No such file or directory");
+    const std::vector<Case> cases{
+        {{S::requiresApproval}, QStringLiteral("The helper's systemd service is installed but not enabled."), true},
+        {{S::notFound}, QStringLiteral("The helper's systemd service, com.tovrani.LumaveilDaemon.service, is not installed."), false},
+        {{S::notRegistered, unreachable}, QStringLiteral("systemd cannot be asked about the helper: ") + unreachable + QLatin1Char('.'), false},
+        {{S::enabled}, QStringLiteral("The helper's systemd service is enabled, but the wallpaper agent has not reached it yet."), false},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir folder;
+        platform::UserDefaults suite(QStringLiteral("group"), folder.path());
+        const auto unit = c.unit;
+        SettingsViewModel model(suite, {[] { return true; }, {}, {}, [unit]() -> tovrani::Task<SettingsViewModel::HelperUnit> { co_return unit; }});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model.helperReason().isEmpty(); }, 5000)) << c.reason.toStdString();
+        EXPECT_TRUE(model.helperNeeded()) << "the card shows whatever keeps the helper away";
+        EXPECT_EQ(model.helperReason(), c.reason);
+        EXPECT_EQ(model.canEnableHelper(), c.canEnable) << c.reason.toStdString();
+        EXPECT_EQ(model.wallpaperStatus(), QStringLiteral("Helper Not Connected"));
+        EXPECT_TRUE(model.wallpaperStatusDetail().endsWith(c.reason)) << model.wallpaperStatusDetail().toStdString();
+        EXPECT_TRUE(model.wallpaperStatusDetail().contains(model.storeFolder()));
+
+        // The agent reaches the helper: the row says what it did before.
+        suite.setValue(QStringLiteral("daemonConnected"), true);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model.helperNeeded(); }, 5000));
+        EXPECT_EQ(model.wallpaperStatus(), QStringLiteral("Enabled"));
+        EXPECT_TRUE(model.helperReason().isEmpty());
+        EXPECT_TRUE(model.wallpaperStatusDetail().startsWith(QStringLiteral("Lumaveil keeps your wallpapers' videos")));
     }
 }
 
@@ -234,14 +268,17 @@ TEST(SettingsLockScreen, EnablingTheHelperRegistersItsUnitAndAFailureShowsOnTheC
     EXPECT_FALSE(apptest::messagesContaining(capture, QStringLiteral("Failed to enable the background helper")).isEmpty());
     EXPECT_TRUE(model.helperNeeded());
 
-    // polkit allows it the second time: the unit reads enabled and the card goes.
+    // polkit allows it the second time: the unit reads enabled, and the card stays until the agent reaches it.
     unit->registerFailure.reset();
     model.enableHelper();
     clock.advance(Milliseconds(10));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.helperNeeded(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.helperStatus() == platform::ServiceStatus::enabled; }, 5000));
     EXPECT_EQ(unit->registerCount, 2);
     EXPECT_EQ(model.helperError(), QString());
-    EXPECT_EQ(model.helperStatus(), platform::ServiceStatus::enabled);
+    EXPECT_FALSE(model.canEnableHelper());
+    EXPECT_TRUE(model.helperNeeded());
+    suite.setValue(QStringLiteral("daemonConnected"), true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.helperNeeded(); }, 5000));
 }
 
 TEST(SettingsLockScreen, SwitchingOffRemovesTheAerialsEachTimeAndTheAgentsWriteHidesTheCard)
@@ -250,17 +287,18 @@ TEST(SettingsLockScreen, SwitchingOffRemovesTheAerialsEachTimeAndTheAgentsWriteH
     platform::UserDefaults suite(QStringLiteral("group"), folder.path());
     std::vector<bool> removals;
     int approvals = 0;
-    SettingsViewModel model(suite, {[] { return true; },
-                                       [&](bool legacy) -> tovrani::Task<bool> {
-                                           removals.push_back(legacy);
-                                           co_return removals.size() == 1; // the second removal fails
-                                       },
-                                       [&]() -> tovrani::Task<> {
-                                           ++approvals;
-                                           throw tovrani::Error(QStringLiteral("not authorised"));
-                                           co_return;
-                                       },
-                                       []() -> tovrani::Task<platform::ServiceStatus> { co_return platform::ServiceStatus::requiresApproval; }});
+    SettingsViewModel model(
+        suite, {[] { return true; },
+                   [&](bool legacy) -> tovrani::Task<bool> {
+                       removals.push_back(legacy);
+                       co_return removals.size() == 1; // the second removal fails
+                   },
+                   [&]() -> tovrani::Task<> {
+                       ++approvals;
+                       throw tovrani::Error(QStringLiteral("not authorised"));
+                       co_return;
+                   },
+                   []() -> tovrani::Task<SettingsViewModel::HelperUnit> { co_return platform::ServiceStatus::requiresApproval; }});
     EXPECT_TRUE(model.enableAerialCreation());
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.helperNeeded(); }, 5000));
     platform::ScopedLogCapture capture;
@@ -326,6 +364,8 @@ TEST(SettingsRender, ThePageAt1280x800AndNarrowInLightAndDark)
     QTemporaryDir home;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
     qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
+    // The helper is connected: no card (its own render is the quick test's).
+    SharedSettings::suite().setValue(QStringLiteral("daemonConnected"), true);
     for (const bool dark : {false, true}) {
         for (const QSize size : {QSize(1280, 800), QSize(600, 800)}) {
             tovrani::Theme::shared()->setForcedDark(dark);
@@ -364,4 +404,5 @@ TEST(SettingsRender, ThePageAt1280x800AndNarrowInLightAndDark)
     }
     tovrani::Theme::shared()->setForcedDark(std::nullopt);
     MainSettings::standard().enableTagBlocking().set(false);
+    SharedSettings::suite().removeValue(QStringLiteral("daemonConnected"));
 }
