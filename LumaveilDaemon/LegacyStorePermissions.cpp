@@ -100,9 +100,8 @@ LegacyStorePermissions::LegacyStorePermissions(platform::SystemRoot systemRoot, 
 
 LegacyStorePermissions LegacyStorePermissions::inHomeOf(const QString& homePath, uid_t ownerUid, gid_t ownerGid)
 {
-    const QString home = QDir::cleanPath(homePath);
-    LegacyStorePermissions permissions(platform::SystemRoot(home + QLatin1Char('/') + QLatin1String(systemRootBelowHome), home), ownerUid, ownerGid);
-    permissions.m_homePath = home;
+    LegacyStorePermissions permissions(platform::SystemRoot::forHome(homePath), ownerUid, ownerGid);
+    permissions.m_homePath = QDir::cleanPath(homePath);
     return permissions;
 }
 
@@ -123,7 +122,7 @@ bool LegacyStorePermissions::repair() const
         return fail(trusted, reason(errno));
     Descriptor current = std::move(root);
     if (!m_homePath.isEmpty()) {
-        for (const QByteArray& component : QByteArray(systemRootBelowHome).split('/')) {
+        for (const QByteArray& component : QByteArray(platform::SystemRoot::belowHome).split('/')) {
             Opened next = openEntry(current.get(), component.constData(), Kind::directory);
             if (next.missing) {
                 tovrani::logInfo(QStringLiteral("Successfully fixed all legacy file permissions"));

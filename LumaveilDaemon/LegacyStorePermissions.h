@@ -19,11 +19,10 @@ public:
 
     // A system root that is configuration: it is opened as given.
     LegacyStorePermissions(platform::SystemRoot systemRoot, uid_t ownerUid, gid_t ownerGid);
-    // The user's own system root, the documented default under their home folder
-    // (~/.local/share/lumaveil/system). The user controls that path, so below the home folder every
-    // component is walked without following links and must belong to the user.
+    // The user's own system root, the one the agent uses by default (SystemRoot::forHome). The user
+    // controls that path, so below the home folder every component is walked without following links
+    // and must belong to the user.
     static LegacyStorePermissions inHomeOf(const QString& homePath, uid_t ownerUid, gid_t ownerGid);
-    static constexpr const char* systemRootBelowHome = ".local/share/lumaveil/system";
 
     // True when every existing entry now has the owner and mode; false at the first failure.
     bool repair() const;

@@ -172,8 +172,8 @@ void floodPipeline(const sockaddr_un& address, double endMs, long& made)
         }
         for (Open& connection : open) {
             while (connection.sent < frame.size()) {
-                const ssize_t n = ::send(connection.fd, frame.constData() + connection.sent, size_t(frame.size() - connection.sent),
-                    MSG_NOSIGNAL | MSG_DONTWAIT);
+                const ssize_t n =
+                    ::send(connection.fd, frame.constData() + connection.sent, size_t(frame.size() - connection.sent), MSG_NOSIGNAL | MSG_DONTWAIT);
                 if (n <= 0)
                     break;
                 connection.sent += n;
@@ -373,8 +373,8 @@ int main(int argc, char** argv)
         {"allowed repair", {{QStringLiteral("repair"), allowedFlooder, 4}}},
     };
     std::printf("helper: %s, %.0f s per phase\n", qPrintable(daemonProgram), seconds);
-    std::printf("%-15s %6s %6s %8s %8s %7s %7s %9s %9s %9s %11s\n", "phase", "pings", "failed", "p50 ms", "p99 ms", "p50 x", "p99 x",
-        "helper MB", "log lines", "log KB", "flood conns");
+    std::printf("%-15s %6s %6s %8s %8s %7s %7s %9s %9s %9s %11s\n", "phase", "pings", "failed", "p50 ms", "p99 ms", "p50 x", "p99 x", "helper MB",
+        "log lines", "log KB", "flood conns");
     double baseP50 = NAN;
     double baseP99 = NAN;
     QStringList notes;
@@ -389,8 +389,8 @@ int main(int argc, char** argv)
                         ::_exit(127);
                 });
                 process->setStandardErrorFile(QProcess::nullDevice());
-                process->start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--flood"), spec.kind, socketPath, QString::number(seconds + 1.0)});
+                process->start(
+                    QCoreApplication::applicationFilePath(), {QStringLiteral("--flood"), spec.kind, socketPath, QString::number(seconds + 1.0)});
                 floods.push_back(std::move(process));
             }
         for (auto& process : floods)
@@ -431,8 +431,7 @@ int main(int argc, char** argv)
             baseP99 = p99;
         }
         std::printf("%-15s %6zu %6d %8.2f %8.2f %7.2f %7.2f %9.1f %9lld %9.1f %11ld\n", phase.name, sample.latencies.size() + size_t(sample.failed),
-            sample.failed, p50, p99, p50 / baseP50, p99 / baseP99, resident, qlonglong(written.count('\n')), double(written.size()) / 1024.0,
-            made);
+            sample.failed, p50, p99, p50 / baseP50, p99 / baseP99, resident, qlonglong(written.count('\n')), double(written.size()) / 1024.0, made);
         if (!sample.failures.isEmpty())
             notes << QStringLiteral("%1: %2").arg(QString::fromLatin1(phase.name), sample.failures.join(QStringLiteral("; ")));
         // Let the helper drop what the flood left (its deadlines are 5 s) before the next phase.

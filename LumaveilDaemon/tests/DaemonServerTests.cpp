@@ -322,13 +322,14 @@ std::optional<tovrani::FileLock> idleassetsdTurn()
     return lock;
 }
 
-TEST(DaemonServer, KillIdleassetsdIsTrueOnlyWhenAProcessWasSignalled)
+// Nothing to restart is as good as a restart: a system where idleassetsd never runs gets true too.
+TEST(DaemonServer, KillIdleassetsdIsTrueWhetherOrNotAProcessWasRunning)
 {
     RunningDaemon daemon;
     ASSERT_TRUE(daemon.started);
     platform::IpcClient client(daemon.endpoint());
     const std::optional<tovrani::FileLock> turn = idleassetsdTurn();
-    EXPECT_FALSE(std::get<bool>(result(client.send(Routes::killIdleassetsd()))));
+    EXPECT_TRUE(std::get<bool>(result(client.send(Routes::killIdleassetsd())))) << "no idleassetsd was running";
 
     const QString fake = daemon.dir.filePath(QStringLiteral("idleassetsd"));
     ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), fake));
@@ -337,6 +338,25 @@ TEST(DaemonServer, KillIdleassetsdIsTrueOnlyWhenAProcessWasSignalled)
     ASSERT_TRUE(idleassetsd.waitForStarted());
     EXPECT_TRUE(std::get<bool>(result(client.send(Routes::killIdleassetsd()))));
     EXPECT_TRUE(idleassetsd.state() == QProcess::NotRunning || idleassetsd.waitForFinished(10000));
+}
+
+// Only a killall that cannot be launched fails the route, and the client still gets a Bool.
+TEST(DaemonServer, KillIdleassetsdRepliesFalseWhenKillallCannotBeLaunched)
+{
+    QTemporaryDir dir;
+    platform::FakeProcessControl processes;
+    processes.setLaunchFails(QString::fromLatin1(platform::killallPath));
+    DaemonServerOptions options;
+    options.socketPath = dir.filePath(QStringLiteral("daemon.sock"));
+    options.peerPolicy.allowedUids = {getuid()};
+    options.peerPolicy.allowedExecutables = {QCoreApplication::applicationFilePath()};
+    options.nameOfUser = [](uid_t) { return std::optional<QString>(QStringLiteral("ana")); };
+    DaemonServer server(processes);
+    server.start(options);
+    platform::IpcClient client({options.socketPath, getuid(), getuid(), tovrani::Milliseconds(10000)});
+    EXPECT_FALSE(std::get<bool>(result(client.send(Routes::killIdleassetsd()))));
+    ASSERT_EQ(processes.calls().size(), 1);
+    EXPECT_EQ(processes.calls().front().arguments, (QStringList{QStringLiteral("-u"), QStringLiteral("ana"), QStringLiteral("idleassetsd")}));
 }
 
 TEST(DaemonServer, HungDaemonFailsTheCallAtItsDeadline)
@@ -494,7 +514,7 @@ TEST(DaemonServer, RoutesActOnlyOnTheCallersOwnFilesAndProcesses)
     });
     theirs.start(fake, {QStringLiteral("60")});
     ASSERT_TRUE(theirs.waitForStarted());
-    EXPECT_FALSE(std::get<bool>(result(client.send(Routes::killIdleassetsd()))));
+    EXPECT_TRUE(std::get<bool>(result(client.send(Routes::killIdleassetsd()))));
     EXPECT_EQ(theirs.state(), QProcess::Running);
     theirs.kill();
     theirs.waitForFinished(10000);
