@@ -4,6 +4,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
 #include <QStringList>
 
 #include <cerrno>
@@ -89,6 +92,43 @@ Opened openEntry(int parent, const char* name, Kind kind)
     return opened;
 }
 
+// The largest catalog taken for one: far above any store's, far below what would tire the helper.
+constexpr off_t maxCatalogBytes = 64 << 20;
+
+// Whether the open file is the store's own catalog: a JSON object with the top-level fields every
+// entries.json has. Anything else at that name, whoever put it there, is not the store's to hand over.
+QString catalogFailure(int fd)
+{
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return reason(errno);
+    if (info.st_size > maxCatalogBytes)
+        return QStringLiteral("refusing a file of %1 bytes: not an aerial catalog").arg(info.st_size);
+    QByteArray bytes(qsizetype(info.st_size), Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::pread(fd, bytes.data() + got, size_t(bytes.size() - got), off_t(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return reason(errno);
+        if (n == 0)
+            break;
+        got += n;
+    }
+    bytes.truncate(got);
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    const QJsonObject catalog = document.object();
+    const bool isCatalog = error.error == QJsonParseError::NoError && document.isObject()
+                           && catalog.value(QLatin1String("localizationVersion")).isString()
+                           && catalog.value(QLatin1String("initialAssetCount")).isDouble() && catalog.value(QLatin1String("assets")).isArray()
+                           && catalog.value(QLatin1String("categories")).isArray() && catalog.value(QLatin1String("version")).isDouble();
+    if (!isCatalog)
+        return QStringLiteral("refusing a file that is not an aerial catalog (JSON with assets and categories)");
+    return {};
+}
+
 } // namespace
 
 LegacyStorePermissions::LegacyStorePermissions(platform::SystemRoot systemRoot, uid_t ownerUid, gid_t ownerGid)
@@ -165,6 +205,10 @@ bool LegacyStorePermissions::repair() const
         // The caller's own entry, or one the system made for it; never another user's.
         if (entry.owner != m_ownerUid && entry.owner != 0)
             return fail(path, QStringLiteral("it belongs to uid %1, neither the caller nor root").arg(entry.owner));
+        if (kind == Kind::file) {
+            if (const QString failure = catalogFailure(entry.descriptor.get()); !failure.isEmpty())
+                return fail(path, failure);
+        }
         const mode_t mode = kind == Kind::directory ? 0755 : 0644;
         if (::fchown(entry.descriptor.get(), m_ownerUid, m_ownerGid) != 0)
             return fail(path, reason(errno));

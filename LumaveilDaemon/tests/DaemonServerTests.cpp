@@ -31,7 +31,10 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <fcntl.h>
+#include <grp.h>
 
 using namespace lumaveil;
 using platform::IpcError;
@@ -144,6 +147,18 @@ private:
     QByteArray m_log;
 };
 
+// The smallest catalog of the store's own format.
+const QByteArray minimalCatalog = R"({"localizationVersion": "1", "initialAssetCount": 0, "assets": [], "categories": [], "version": 1})";
+
+void writeFile(const QString& path, const QByteArray& bytes, mode_t mode)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    file.write(bytes);
+    file.close();
+    ::chmod(QFile::encodeName(path).constData(), mode);
+}
+
 void makeStore(const QString& store, bool complete)
 {
     for (const QString& folder : {QString(), QStringLiteral("/Customer"), QStringLiteral("/snapshots"), QStringLiteral("/Customer/4KSDR240FPS")}) {
@@ -152,13 +167,8 @@ void makeStore(const QString& store, bool complete)
         QDir().mkpath(store + folder);
         chmod(QFile::encodeName(store + folder).constData(), 0700);
     }
-    if (complete) {
-        QFile catalog(store + QStringLiteral("/Customer/entries.json"));
-        catalog.open(QIODevice::WriteOnly);
-        catalog.write("{}");
-        catalog.close();
-        chmod(QFile::encodeName(catalog.fileName()).constData(), 0600);
-    }
+    if (complete)
+        writeFile(store + QStringLiteral("/Customer/entries.json"), minimalCatalog, 0600);
 }
 
 } // namespace
@@ -518,4 +528,97 @@ TEST(DaemonServer, RoutesActOnlyOnTheCallersOwnFilesAndProcesses)
     EXPECT_EQ(theirs.state(), QProcess::Running);
     theirs.kill();
     theirs.waitForFinished(10000);
+}
+
+namespace {
+
+// One request sent from a child process running as `uid` (the peer the helper sees), its reply frame read
+// back; empty when none came. The child uses bare system calls only.
+QByteArray callAs(uid_t uid, const QString& socketPath, const QByteArray& frame)
+{
+    const QByteArray path = QFile::encodeName(socketPath);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), size_t(qMin<qsizetype>(path.size(), sizeof(address.sun_path) - 1)));
+    int channel[2];
+    if (::pipe2(channel, O_CLOEXEC) != 0)
+        return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0)
+            ::_exit(2);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0)
+            ::_exit(3);
+        (void)::send(fd, frame.constData(), size_t(frame.size()), MSG_NOSIGNAL);
+        char buffer[4096];
+        for (ssize_t got; (got = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+            if (::write(channel[1], buffer, size_t(got)) != got)
+                ::_exit(4);
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    QByteArray reply;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+        reply.append(buffer, qsizetype(got));
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return reply;
+}
+
+} // namespace
+
+// The repair hands over only the store's own catalog. A file of root's renamed in at the catalog's name
+// stays root's, whatever it holds, unless it is a catalog; the caller is another user, as in use.
+TEST(DaemonServer, RepairHandsOverOnlyACatalogOfTheStoresOwnFormat)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to plant a root-owned file and to call as another user";
+    const uid_t caller = 54322;
+    RunningDaemon daemon(
+        {QStringLiteral("--allow-uid"), QString::number(caller), QStringLiteral("--allow-executable"), QCoreApplication::applicationFilePath()});
+    ASSERT_TRUE(daemon.started);
+    // The caller reaches the socket; the helper itself reaches everything.
+    ::chmod(QFile::encodeName(daemon.dir.path()).constData(), 0755);
+    const QByteArray request = platform::IpcFrame::encodeRequest(
+        QStringLiteral("fixLegacyFilePermissions"), QStringLiteral("none"), QStringLiteral("Bool"), platform::PlistValue());
+    const QString catalog = daemon.storePath() + QStringLiteral("/Customer/entries.json");
+
+    struct Case {
+        const char* name;
+        QByteArray content;
+        bool handedOver;
+    };
+    const Case cases[] = {
+        {"a secret", "ROOT SECRET", false},
+        {"JSON that is no catalog", R"({"token": "ROOT SECRET"})", false},
+        {"a JSON array", "[1, 2, 3]", false},
+        {"a catalog", minimalCatalog, true},
+    };
+    for (const Case& test : cases) {
+        QDir(daemon.storePath()).removeRecursively();
+        makeStore(daemon.storePath(), true);
+        for (const char* entry : {"", "/Customer", "/snapshots", "/Customer/4KSDR240FPS"})
+            ASSERT_EQ(::chown(QFile::encodeName(daemon.storePath() + QString::fromLatin1(entry)).constData(), caller, caller), 0);
+        writeFile(catalog, test.content, 0600);
+        ASSERT_EQ(::chown(QFile::encodeName(catalog).constData(), 0, 0), 0);
+
+        platform::IpcFrame::Reader reader;
+        reader.append(callAs(caller, daemon.socketPath(), request));
+        const std::optional<platform::PlistValue> reply = reader.next();
+        ASSERT_TRUE(reply) << test.name;
+        const plist_t value = plist_dict_get_item(reply->get(), "reply");
+        ASSERT_TRUE(value && plist_get_node_type(value) == PLIST_BOOLEAN) << test.name;
+        uint8_t fixed = 0;
+        plist_get_bool_val(value, &fixed);
+        EXPECT_EQ(bool(fixed), test.handedOver) << test.name;
+        EXPECT_EQ(QFileInfo(catalog).ownerId(), test.handedOver ? caller : uid_t(0)) << test.name;
+        EXPECT_EQ(modeOf(catalog), test.handedOver ? mode_t(0644) : mode_t(0600)) << test.name;
+        QFile file(catalog);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), test.content) << test.name;
+    }
 }
