@@ -1,5 +1,7 @@
 #include "LumaveilDaemon/LegacyStorePermissions.h"
 
+#include "LumaveilDaemon/LogThrottle.h"
+
 #include "TovraniFoundation/AppLogger.h"
 
 #include <QDir>
@@ -148,9 +150,14 @@ LegacyStorePermissions LegacyStorePermissions::inHomeOf(const QString& homePath,
 bool LegacyStorePermissions::repair() const
 {
     const QString store = storePath();
-    auto fail = [](const QString& path, const QString& why) {
-        tovrani::logError(QStringLiteral("Failed to set permissions for ") + path + QStringLiteral(": ") + why);
+    LogThrottle& log = LogThrottle::shared();
+    auto fail = [&](const QString& path, const QString& why) {
+        log.error(m_ownerUid, "repairFailed", QStringLiteral("Failed to set permissions for ") + path + QStringLiteral(": ") + why);
         return false;
+    };
+    auto succeed = [&] {
+        log.info(m_ownerUid, "repaired", QStringLiteral("Successfully fixed all legacy file permissions"));
+        return true;
     };
 
     // A configured system root, or the user's home folder, is trusted as given; nothing below it is
@@ -165,8 +172,7 @@ bool LegacyStorePermissions::repair() const
         for (const QByteArray& component : QByteArray(platform::SystemRoot::belowHome).split('/')) {
             Opened next = openEntry(current.get(), component.constData(), Kind::directory);
             if (next.missing) {
-                tovrani::logInfo(QStringLiteral("Successfully fixed all legacy file permissions"));
-                return true;
+                return succeed();
             }
             if (next.failure.isEmpty()) {
                 struct stat info {};
@@ -183,8 +189,7 @@ bool LegacyStorePermissions::repair() const
     for (const char* component : {"Library", "Application Support"}) {
         Opened next = openEntry(current.get(), component, Kind::directory);
         if (next.missing) {
-            tovrani::logInfo(QStringLiteral("Successfully fixed all legacy file permissions"));
-            return true;
+            return succeed();
         }
         if (!next.failure.isEmpty())
             return fail(store, next.failure);
@@ -214,8 +219,9 @@ bool LegacyStorePermissions::repair() const
             return fail(path, reason(errno));
         if (::fchmod(entry.descriptor.get(), mode) != 0)
             return fail(path, reason(errno));
-        tovrani::logInfo(QStringLiteral("Fixed permissions for ") + (kind == Kind::directory ? QStringLiteral("directory") : QStringLiteral("file"))
-                         + QStringLiteral(": ") + path + QStringLiteral(" (") + QString::number(mode, 8) + QLatin1Char(')'));
+        log.info(m_ownerUid, "fixed",
+            QStringLiteral("Fixed permissions for ") + (kind == Kind::directory ? QStringLiteral("directory") : QStringLiteral("file"))
+                + QStringLiteral(": ") + path + QStringLiteral(" (") + QString::number(mode, 8) + QLatin1Char(')'));
         return true;
     };
 
@@ -233,8 +239,7 @@ bool LegacyStorePermissions::repair() const
     catalog = openEntry(customer.descriptor.get(), "entries.json", Kind::file);
     if (!apply(catalog, store + QStringLiteral("/Customer/entries.json"), Kind::file))
         return false;
-    tovrani::logInfo(QStringLiteral("Successfully fixed all legacy file permissions"));
-    return true;
+    return succeed();
 }
 
 } // namespace lumaveil

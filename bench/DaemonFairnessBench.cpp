@@ -6,8 +6,8 @@
 // on a socket in a private folder, allowing uid 0 (this program, the measured client), uid 61000 (an
 // allowed user who misbehaves) and this program as the executable. Per phase the flood runs in child
 // processes of this program (re-run with --flood) under another uid, on the Unix socket only, each bounded
-// in time and count; the measured client meanwhile pings over a fresh connection each time, as the agent
-// does, for N seconds (4). Phases:
+// in time and count; the measured client, the agent's own IPC client, meanwhile pings over a fresh
+// connection each time, as the agent does, for N seconds (4). Phases:
 //   no flood        the baseline.
 //   stranger idle   uid 61001, not allowed: 4 processes open connections as fast as they can and hold
 //                   the last 1,500 each without sending anything.
@@ -17,7 +17,12 @@
 // Prints per phase the pings, the failed ones, p50 and p99 in ms and their ratio to the baseline, the
 // helper's resident memory after the phase (and its peak overall), the log lines and bytes it wrote during
 // the phase, and the connections the flood made.
+#include "XPCRoutes/Routes.h"
+
+#include "Platform/IPC/IpcClient.h"
 #include "Platform/IPC/IpcFrame.h"
+
+#include "TovraniFoundation/Concurrency/Task.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -227,34 +232,20 @@ struct Sample {
     QStringList failures;
 };
 
-// One ping over a fresh connection, from the first connect attempt to the whole reply, within 10 s.
-std::optional<double> timedPing(const sockaddr_un& address, QString& failure)
+// One ping through the agent's own client (a fresh connection per call, its 10 s deadline), timed from
+// the call to its reply.
+std::optional<double> timedPing(const platform::IpcClient& client, QString& failure)
 {
-    static const QByteArray frame = pingFrame(QStringLiteral("Ping from Lumaveil app"));
     const double start = nowMs();
-    int fd = -1;
-    while (fd < 0 && nowMs() - start < 10000) {
-        fd = connectNonBlocking(address);
-        if (fd < 0 && errno != EAGAIN) {
-            failure = QStringLiteral("connect: ") + QString::fromLocal8Bit(std::strerror(errno));
+    try {
+        auto call = client.send(lumaveil::Routes::ping(), QStringLiteral("Ping from Lumaveil app"));
+        const QString reply = tovrani::waitFor(call);
+        if (reply != QStringLiteral("LumaveilDaemon received: Ping from Lumaveil app")) {
+            failure = QStringLiteral("unexpected reply");
             return std::nullopt;
         }
-        if (fd < 0)
-            ::usleep(200);
-    }
-    if (fd < 0) {
-        failure = QStringLiteral("connect: the queue stayed full for 10 s");
-        return std::nullopt;
-    }
-    const std::optional<platform::PlistValue> reply = exchange(fd, frame, 10000 - (nowMs() - start));
-    ::close(fd);
-    if (!reply) {
-        failure = QStringLiteral("no reply (reset, closed or 10 s)");
-        return std::nullopt;
-    }
-    const QString text = platform::IpcFrame::stringField(reply->get(), "reply");
-    if (text != QStringLiteral("LumaveilDaemon received: Ping from Lumaveil app")) {
-        failure = QStringLiteral("error reply: ") + platform::IpcFrame::stringField(reply->get(), "error");
+    } catch (const platform::IpcError& error) {
+        failure = error.localizedDescription();
         return std::nullopt;
     }
     return nowMs() - start;
@@ -357,9 +348,10 @@ int main(int argc, char** argv)
     }
     const QByteArray pathBytes = QFile::encodeName(socketPath);
     const sockaddr_un address = addressOf(pathBytes);
+    const platform::IpcClient client(platform::IpcEndpoint{socketPath, 0, 0, tovrani::Milliseconds(10000)});
     auto answers = [&] {
         QString failure;
-        return timedPing(address, failure).has_value();
+        return timedPing(client, failure).has_value();
     };
     QElapsedTimer clock;
     clock.start();
@@ -402,7 +394,7 @@ int main(int argc, char** argv)
         const double end = nowMs() + seconds * 1000.0;
         while (nowMs() < end) {
             QString failure;
-            if (const std::optional<double> latency = timedPing(address, failure)) {
+            if (const std::optional<double> latency = timedPing(client, failure)) {
                 sample.latencies.push_back(*latency);
             } else {
                 ++sample.failed;

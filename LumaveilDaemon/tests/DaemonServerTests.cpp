@@ -1,4 +1,5 @@
 #include "LumaveilDaemon/DaemonServer.h"
+#include "LumaveilDaemon/LogThrottle.h"
 
 #include "XPCRoutes/Routes.h"
 
@@ -621,4 +622,40 @@ TEST(DaemonServer, RepairHandsOverOnlyACatalogOfTheStoresOwnFormat)
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll(), test.content) << test.name;
     }
+}
+
+// Callers choose how often the route lines are written: a few per kind and uid each second, then one
+// line with the count of those left out. One uid's flood hides no other uid's lines.
+TEST(LogThrottle, WritesABurstPerKindAndUidThenCountsWhatItLeftOut)
+{
+    tovrani::FakeClock clock;
+    LogThrottle throttle(clock, 3, tovrani::Milliseconds(1000));
+    int written = 0;
+    for (int i = 0; i < 10; ++i)
+        written += throttle.admit(1000, "fixed", QStringLiteral("Fixed")) ? 1 : 0;
+    EXPECT_EQ(written, 3);
+    EXPECT_EQ(throttle.admit(1001, "fixed", QStringLiteral("Fixed")), QStringLiteral("Fixed")) << "another uid";
+    EXPECT_EQ(throttle.admit(1000, "ping", QStringLiteral("Ping")), QStringLiteral("Ping")) << "another kind";
+    clock.advance(tovrani::Milliseconds(999));
+    EXPECT_FALSE(throttle.admit(1000, "fixed", QStringLiteral("Fixed")));
+    clock.advance(tovrani::Milliseconds(1));
+    EXPECT_EQ(throttle.admit(1000, "fixed", QStringLiteral("Fixed")), QStringLiteral("Fixed (and 8 more like it)"));
+    EXPECT_EQ(throttle.admit(1000, "fixed", QStringLiteral("Fixed")), QStringLiteral("Fixed"));
+}
+
+// At the helper's boundary: a burst of calls writes a bounded number of lines.
+TEST(DaemonServer, ABurstOfRepairCallsWritesABoundedLog)
+{
+    RunningDaemon daemon({}, {}, true);
+    ASSERT_TRUE(daemon.started);
+    makeStore(daemon.storePath(), true);
+    platform::IpcClient client(daemon.endpoint());
+    constexpr int calls = 40;
+    for (int i = 0; i < calls; ++i)
+        ASSERT_TRUE(std::get<bool>(result(client.send(Routes::fixLegacyFilePermissions())))) << i;
+    const QByteArray log = daemon.log();
+    // Unthrottled, each call writes seven lines, five of them "Fixed permissions for".
+    const qsizetype fixedLines = log.count("Fixed permissions for");
+    EXPECT_GE(fixedLines, 5);
+    EXPECT_LT(fixedLines, calls) << log.left(3000).toStdString();
 }
