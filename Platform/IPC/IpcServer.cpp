@@ -227,6 +227,10 @@ IpcServer::IpcServer(IpcPeerPolicy policy, QObject* parent) : IpcServer(std::mov
 IpcServer::IpcServer(IpcPeerPolicy policy, IpcServerLimits limits, QObject* parent) : QObject(parent), m_policy(std::move(policy)), m_limits(limits)
 {
     m_limits.maxConnections = qMax(1, m_limits.maxConnections);
+    m_limits.maxConnectionsPerUid = qMax(1, m_limits.maxConnectionsPerUid);
+    m_limits.maxUnreadRepliesPerUid = qMax(1, m_limits.maxUnreadRepliesPerUid);
+    m_limits.acceptsPerWake = qMax(1, m_limits.acceptsPerWake);
+    m_limits.listenBacklog = qMax(1, m_limits.listenBacklog);
     m_spareDescriptor = openSpareDescriptor();
 }
 
