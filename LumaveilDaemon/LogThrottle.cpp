@@ -2,7 +2,9 @@
 
 namespace lumaveil {
 
-LogThrottle::LogThrottle(tovrani::Clock& clock, int burst, tovrani::Milliseconds window) : m_clock(clock), m_burst(qMax(1, burst)), m_window(window) {}
+LogThrottle::LogThrottle(tovrani::Clock& clock, int burst, tovrani::Milliseconds window) : m_clock(clock), m_burst(qMax(1, burst)), m_window(window)
+{
+}
 
 LogThrottle& LogThrottle::shared()
 {
