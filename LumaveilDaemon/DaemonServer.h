@@ -63,8 +63,8 @@ public:
 
     // Gives the legacy aerial store to the verified peer; false on any failure.
     bool fixLegacyFilePermissions(const platform::PeerCredentials& peer) const;
-    // Ends the peer's own idleassetsd processes; true only when killall found and signalled one. Throws
-    // when killall cannot run or the peer's uid has no account.
+    // Ends the peer's own idleassetsd processes once killall has run, whether or not one was running:
+    // true. Throws when killall cannot be launched or the peer's uid has no account.
     bool killIdleassetsd(const platform::PeerCredentials& peer) const;
 
 private:

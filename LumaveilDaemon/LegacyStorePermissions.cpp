@@ -1,9 +1,14 @@
 #include "LumaveilDaemon/LegacyStorePermissions.h"
 
+#include "LumaveilDaemon/LogThrottle.h"
+
 #include "TovraniFoundation/AppLogger.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
 #include <QStringList>
 
 #include <cerrno>
@@ -89,6 +94,43 @@ Opened openEntry(int parent, const char* name, Kind kind)
     return opened;
 }
 
+// The largest catalog taken for one: far above any store's, far below what would tire the helper.
+constexpr off_t maxCatalogBytes = 64 << 20;
+
+// Whether the open file is the store's own catalog: a JSON object with the top-level fields every
+// entries.json has. Anything else at that name, whoever put it there, is not the store's to hand over.
+QString catalogFailure(int fd)
+{
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return reason(errno);
+    if (info.st_size > maxCatalogBytes)
+        return QStringLiteral("refusing a file of %1 bytes: not an aerial catalog").arg(info.st_size);
+    QByteArray bytes(qsizetype(info.st_size), Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::pread(fd, bytes.data() + got, size_t(bytes.size() - got), off_t(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return reason(errno);
+        if (n == 0)
+            break;
+        got += n;
+    }
+    bytes.truncate(got);
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    const QJsonObject catalog = document.object();
+    const bool isCatalog = error.error == QJsonParseError::NoError && document.isObject()
+                           && catalog.value(QLatin1String("localizationVersion")).isString()
+                           && catalog.value(QLatin1String("initialAssetCount")).isDouble() && catalog.value(QLatin1String("assets")).isArray()
+                           && catalog.value(QLatin1String("categories")).isArray() && catalog.value(QLatin1String("version")).isDouble();
+    if (!isCatalog)
+        return QStringLiteral("refusing a file that is not an aerial catalog (JSON with assets and categories)");
+    return {};
+}
+
 } // namespace
 
 LegacyStorePermissions::LegacyStorePermissions(platform::SystemRoot systemRoot, uid_t ownerUid, gid_t ownerGid)
@@ -100,18 +142,22 @@ LegacyStorePermissions::LegacyStorePermissions(platform::SystemRoot systemRoot, 
 
 LegacyStorePermissions LegacyStorePermissions::inHomeOf(const QString& homePath, uid_t ownerUid, gid_t ownerGid)
 {
-    const QString home = QDir::cleanPath(homePath);
-    LegacyStorePermissions permissions(platform::SystemRoot(home + QLatin1Char('/') + QLatin1String(systemRootBelowHome), home), ownerUid, ownerGid);
-    permissions.m_homePath = home;
+    LegacyStorePermissions permissions(platform::SystemRoot::forHome(homePath), ownerUid, ownerGid);
+    permissions.m_homePath = QDir::cleanPath(homePath);
     return permissions;
 }
 
 bool LegacyStorePermissions::repair() const
 {
     const QString store = storePath();
-    auto fail = [](const QString& path, const QString& why) {
-        tovrani::logError(QStringLiteral("Failed to set permissions for ") + path + QStringLiteral(": ") + why);
+    LogThrottle& log = LogThrottle::shared();
+    auto fail = [&](const QString& path, const QString& why) {
+        log.error(m_ownerUid, "repairFailed", QStringLiteral("Failed to set permissions for ") + path + QStringLiteral(": ") + why);
         return false;
+    };
+    auto succeed = [&] {
+        log.info(m_ownerUid, "repaired", QStringLiteral("Successfully fixed all legacy file permissions"));
+        return true;
     };
 
     // A configured system root, or the user's home folder, is trusted as given; nothing below it is
@@ -123,11 +169,10 @@ bool LegacyStorePermissions::repair() const
         return fail(trusted, reason(errno));
     Descriptor current = std::move(root);
     if (!m_homePath.isEmpty()) {
-        for (const QByteArray& component : QByteArray(systemRootBelowHome).split('/')) {
+        for (const QByteArray& component : QByteArray(platform::SystemRoot::belowHome).split('/')) {
             Opened next = openEntry(current.get(), component.constData(), Kind::directory);
             if (next.missing) {
-                tovrani::logInfo(QStringLiteral("Successfully fixed all legacy file permissions"));
-                return true;
+                return succeed();
             }
             if (next.failure.isEmpty()) {
                 struct stat info {};
@@ -144,8 +189,7 @@ bool LegacyStorePermissions::repair() const
     for (const char* component : {"Library", "Application Support"}) {
         Opened next = openEntry(current.get(), component, Kind::directory);
         if (next.missing) {
-            tovrani::logInfo(QStringLiteral("Successfully fixed all legacy file permissions"));
-            return true;
+            return succeed();
         }
         if (!next.failure.isEmpty())
             return fail(store, next.failure);
@@ -166,13 +210,18 @@ bool LegacyStorePermissions::repair() const
         // The caller's own entry, or one the system made for it; never another user's.
         if (entry.owner != m_ownerUid && entry.owner != 0)
             return fail(path, QStringLiteral("it belongs to uid %1, neither the caller nor root").arg(entry.owner));
+        if (kind == Kind::file) {
+            if (const QString failure = catalogFailure(entry.descriptor.get()); !failure.isEmpty())
+                return fail(path, failure);
+        }
         const mode_t mode = kind == Kind::directory ? 0755 : 0644;
         if (::fchown(entry.descriptor.get(), m_ownerUid, m_ownerGid) != 0)
             return fail(path, reason(errno));
         if (::fchmod(entry.descriptor.get(), mode) != 0)
             return fail(path, reason(errno));
-        tovrani::logInfo(QStringLiteral("Fixed permissions for ") + (kind == Kind::directory ? QStringLiteral("directory") : QStringLiteral("file"))
-                         + QStringLiteral(": ") + path + QStringLiteral(" (") + QString::number(mode, 8) + QLatin1Char(')'));
+        log.info(m_ownerUid, "fixed",
+            QStringLiteral("Fixed permissions for ") + (kind == Kind::directory ? QStringLiteral("directory") : QStringLiteral("file"))
+                + QStringLiteral(": ") + path + QStringLiteral(" (") + QString::number(mode, 8) + QLatin1Char(')'));
         return true;
     };
 
@@ -190,8 +239,7 @@ bool LegacyStorePermissions::repair() const
     catalog = openEntry(customer.descriptor.get(), "entries.json", Kind::file);
     if (!apply(catalog, store + QStringLiteral("/Customer/entries.json"), Kind::file))
         return false;
-    tovrani::logInfo(QStringLiteral("Successfully fixed all legacy file permissions"));
-    return true;
+    return succeed();
 }
 
 } // namespace lumaveil

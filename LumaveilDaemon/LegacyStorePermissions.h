@@ -11,19 +11,19 @@ namespace lumaveil {
 // Gives the legacy aerial store under the system root to one user: its folders 0755, its catalog 0644,
 // owner and group of that user. The store is walked from directory descriptors without following
 // symbolic links; a symbolic link, an entry of the wrong kind or a catalog with several hard links is
-// refused and nothing past it is touched, and so is an entry that belongs to neither that user nor root.
-// Entries that do not exist are skipped.
+// refused and nothing past it is touched, and so is an entry that belongs to neither that user nor root,
+// and a catalog that is not one (it must parse as the store's JSON catalog, whoever owns it): only the
+// store's own files are handed over. Entries that do not exist are skipped.
 class LegacyStorePermissions {
 public:
     static constexpr const char* storeSystemPath = "/Library/Application Support/com.apple.idleassetsd";
 
     // A system root that is configuration: it is opened as given.
     LegacyStorePermissions(platform::SystemRoot systemRoot, uid_t ownerUid, gid_t ownerGid);
-    // The user's own system root, the documented default under their home folder
-    // (~/.local/share/lumaveil/system). The user controls that path, so below the home folder every
-    // component is walked without following links and must belong to the user.
+    // The user's own system root, the one the agent uses by default (SystemRoot::forHome). The user
+    // controls that path, so below the home folder every component is walked without following links
+    // and must belong to the user.
     static LegacyStorePermissions inHomeOf(const QString& homePath, uid_t ownerUid, gid_t ownerGid);
-    static constexpr const char* systemRootBelowHome = ".local/share/lumaveil/system";
 
     // True when every existing entry now has the owner and mode; false at the first failure.
     bool repair() const;

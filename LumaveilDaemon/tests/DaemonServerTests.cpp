@@ -1,4 +1,5 @@
 #include "LumaveilDaemon/DaemonServer.h"
+#include "LumaveilDaemon/LogThrottle.h"
 
 #include "XPCRoutes/Routes.h"
 
@@ -31,7 +32,10 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <fcntl.h>
+#include <grp.h>
 
 using namespace lumaveil;
 using platform::IpcError;
@@ -144,6 +148,18 @@ private:
     QByteArray m_log;
 };
 
+// The smallest catalog of the store's own format.
+const QByteArray minimalCatalog = R"({"localizationVersion": "1", "initialAssetCount": 0, "assets": [], "categories": [], "version": 1})";
+
+void writeFile(const QString& path, const QByteArray& bytes, mode_t mode)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    file.write(bytes);
+    file.close();
+    ::chmod(QFile::encodeName(path).constData(), mode);
+}
+
 void makeStore(const QString& store, bool complete)
 {
     for (const QString& folder : {QString(), QStringLiteral("/Customer"), QStringLiteral("/snapshots"), QStringLiteral("/Customer/4KSDR240FPS")}) {
@@ -152,13 +168,8 @@ void makeStore(const QString& store, bool complete)
         QDir().mkpath(store + folder);
         chmod(QFile::encodeName(store + folder).constData(), 0700);
     }
-    if (complete) {
-        QFile catalog(store + QStringLiteral("/Customer/entries.json"));
-        catalog.open(QIODevice::WriteOnly);
-        catalog.write("{}");
-        catalog.close();
-        chmod(QFile::encodeName(catalog.fileName()).constData(), 0600);
-    }
+    if (complete)
+        writeFile(store + QStringLiteral("/Customer/entries.json"), minimalCatalog, 0600);
 }
 
 } // namespace
@@ -322,13 +333,14 @@ std::optional<tovrani::FileLock> idleassetsdTurn()
     return lock;
 }
 
-TEST(DaemonServer, KillIdleassetsdIsTrueOnlyWhenAProcessWasSignalled)
+// Nothing to restart is as good as a restart: a system where idleassetsd never runs gets true too.
+TEST(DaemonServer, KillIdleassetsdIsTrueWhetherOrNotAProcessWasRunning)
 {
     RunningDaemon daemon;
     ASSERT_TRUE(daemon.started);
     platform::IpcClient client(daemon.endpoint());
     const std::optional<tovrani::FileLock> turn = idleassetsdTurn();
-    EXPECT_FALSE(std::get<bool>(result(client.send(Routes::killIdleassetsd()))));
+    EXPECT_TRUE(std::get<bool>(result(client.send(Routes::killIdleassetsd())))) << "no idleassetsd was running";
 
     const QString fake = daemon.dir.filePath(QStringLiteral("idleassetsd"));
     ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), fake));
@@ -337,6 +349,25 @@ TEST(DaemonServer, KillIdleassetsdIsTrueOnlyWhenAProcessWasSignalled)
     ASSERT_TRUE(idleassetsd.waitForStarted());
     EXPECT_TRUE(std::get<bool>(result(client.send(Routes::killIdleassetsd()))));
     EXPECT_TRUE(idleassetsd.state() == QProcess::NotRunning || idleassetsd.waitForFinished(10000));
+}
+
+// Only a killall that cannot be launched fails the route, and the client still gets a Bool.
+TEST(DaemonServer, KillIdleassetsdRepliesFalseWhenKillallCannotBeLaunched)
+{
+    QTemporaryDir dir;
+    platform::FakeProcessControl processes;
+    processes.setLaunchFails(QString::fromLatin1(platform::killallPath));
+    DaemonServerOptions options;
+    options.socketPath = dir.filePath(QStringLiteral("daemon.sock"));
+    options.peerPolicy.allowedUids = {getuid()};
+    options.peerPolicy.allowedExecutables = {QCoreApplication::applicationFilePath()};
+    options.nameOfUser = [](uid_t) { return std::optional<QString>(QStringLiteral("ana")); };
+    DaemonServer server(processes);
+    server.start(options);
+    platform::IpcClient client({options.socketPath, getuid(), getuid(), tovrani::Milliseconds(10000)});
+    EXPECT_FALSE(std::get<bool>(result(client.send(Routes::killIdleassetsd()))));
+    ASSERT_EQ(processes.calls().size(), 1);
+    EXPECT_EQ(processes.calls().front().arguments, (QStringList{QStringLiteral("-u"), QStringLiteral("ana"), QStringLiteral("idleassetsd")}));
 }
 
 TEST(DaemonServer, HungDaemonFailsTheCallAtItsDeadline)
@@ -494,8 +525,137 @@ TEST(DaemonServer, RoutesActOnlyOnTheCallersOwnFilesAndProcesses)
     });
     theirs.start(fake, {QStringLiteral("60")});
     ASSERT_TRUE(theirs.waitForStarted());
-    EXPECT_FALSE(std::get<bool>(result(client.send(Routes::killIdleassetsd()))));
+    EXPECT_TRUE(std::get<bool>(result(client.send(Routes::killIdleassetsd()))));
     EXPECT_EQ(theirs.state(), QProcess::Running);
     theirs.kill();
     theirs.waitForFinished(10000);
+}
+
+namespace {
+
+// One request sent from a child process running as `uid` (the peer the helper sees), its reply frame read
+// back; empty when none came. The child uses bare system calls only.
+QByteArray callAs(uid_t uid, const QString& socketPath, const QByteArray& frame)
+{
+    const QByteArray path = QFile::encodeName(socketPath);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), size_t(qMin<qsizetype>(path.size(), sizeof(address.sun_path) - 1)));
+    int channel[2];
+    if (::pipe2(channel, O_CLOEXEC) != 0)
+        return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0)
+            ::_exit(2);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0)
+            ::_exit(3);
+        (void)::send(fd, frame.constData(), size_t(frame.size()), MSG_NOSIGNAL);
+        char buffer[4096];
+        for (ssize_t got; (got = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+            if (::write(channel[1], buffer, size_t(got)) != got)
+                ::_exit(4);
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    QByteArray reply;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+        reply.append(buffer, qsizetype(got));
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return reply;
+}
+
+} // namespace
+
+// The repair hands over only the store's own catalog. A file of root's renamed in at the catalog's name
+// stays root's, whatever it holds, unless it is a catalog; the caller is another user, as in use.
+TEST(DaemonServer, RepairHandsOverOnlyACatalogOfTheStoresOwnFormat)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to plant a root-owned file and to call as another user";
+    const uid_t caller = 54322;
+    RunningDaemon daemon(
+        {QStringLiteral("--allow-uid"), QString::number(caller), QStringLiteral("--allow-executable"), QCoreApplication::applicationFilePath()});
+    ASSERT_TRUE(daemon.started);
+    // The caller reaches the socket; the helper itself reaches everything.
+    ::chmod(QFile::encodeName(daemon.dir.path()).constData(), 0755);
+    const QByteArray request = platform::IpcFrame::encodeRequest(
+        QStringLiteral("fixLegacyFilePermissions"), QStringLiteral("none"), QStringLiteral("Bool"), platform::PlistValue());
+    const QString catalog = daemon.storePath() + QStringLiteral("/Customer/entries.json");
+
+    struct Case {
+        const char* name;
+        QByteArray content;
+        bool handedOver;
+    };
+    const Case cases[] = {
+        {"a secret", "ROOT SECRET", false},
+        {"JSON that is no catalog", R"({"token": "ROOT SECRET"})", false},
+        {"a JSON array", "[1, 2, 3]", false},
+        {"a catalog", minimalCatalog, true},
+    };
+    for (const Case& test : cases) {
+        QDir(daemon.storePath()).removeRecursively();
+        makeStore(daemon.storePath(), true);
+        for (const char* entry : {"", "/Customer", "/snapshots", "/Customer/4KSDR240FPS"})
+            ASSERT_EQ(::chown(QFile::encodeName(daemon.storePath() + QString::fromLatin1(entry)).constData(), caller, caller), 0);
+        writeFile(catalog, test.content, 0600);
+        ASSERT_EQ(::chown(QFile::encodeName(catalog).constData(), 0, 0), 0);
+
+        platform::IpcFrame::Reader reader;
+        reader.append(callAs(caller, daemon.socketPath(), request));
+        const std::optional<platform::PlistValue> reply = reader.next();
+        ASSERT_TRUE(reply) << test.name;
+        const plist_t value = plist_dict_get_item(reply->get(), "reply");
+        ASSERT_TRUE(value && plist_get_node_type(value) == PLIST_BOOLEAN) << test.name;
+        uint8_t fixed = 0;
+        plist_get_bool_val(value, &fixed);
+        EXPECT_EQ(bool(fixed), test.handedOver) << test.name;
+        EXPECT_EQ(QFileInfo(catalog).ownerId(), test.handedOver ? caller : uid_t(0)) << test.name;
+        EXPECT_EQ(modeOf(catalog), test.handedOver ? mode_t(0644) : mode_t(0600)) << test.name;
+        QFile file(catalog);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), test.content) << test.name;
+    }
+}
+
+// Callers choose how often the route lines are written: a few per kind and uid each second, then one
+// line with the count of those left out. One uid's flood hides no other uid's lines.
+TEST(LogThrottle, WritesABurstPerKindAndUidThenCountsWhatItLeftOut)
+{
+    tovrani::FakeClock clock;
+    LogThrottle throttle(clock, 3, tovrani::Milliseconds(1000));
+    int written = 0;
+    for (int i = 0; i < 10; ++i)
+        written += throttle.admit(1000, "fixed", QStringLiteral("Fixed")) ? 1 : 0;
+    EXPECT_EQ(written, 3);
+    EXPECT_EQ(throttle.admit(1001, "fixed", QStringLiteral("Fixed")), QStringLiteral("Fixed")) << "another uid";
+    EXPECT_EQ(throttle.admit(1000, "ping", QStringLiteral("Ping")), QStringLiteral("Ping")) << "another kind";
+    clock.advance(tovrani::Milliseconds(999));
+    EXPECT_FALSE(throttle.admit(1000, "fixed", QStringLiteral("Fixed")));
+    clock.advance(tovrani::Milliseconds(1));
+    EXPECT_EQ(throttle.admit(1000, "fixed", QStringLiteral("Fixed")), QStringLiteral("Fixed (and 8 more like it)"));
+    EXPECT_EQ(throttle.admit(1000, "fixed", QStringLiteral("Fixed")), QStringLiteral("Fixed"));
+}
+
+// At the helper's boundary: a burst of calls writes a bounded number of lines.
+TEST(DaemonServer, ABurstOfRepairCallsWritesABoundedLog)
+{
+    RunningDaemon daemon({}, {}, true);
+    ASSERT_TRUE(daemon.started);
+    makeStore(daemon.storePath(), true);
+    platform::IpcClient client(daemon.endpoint());
+    constexpr int calls = 40;
+    for (int i = 0; i < calls; ++i)
+        ASSERT_TRUE(std::get<bool>(result(client.send(Routes::fixLegacyFilePermissions())))) << i;
+    const QByteArray log = daemon.log();
+    // Unthrottled, each call writes seven lines, five of them "Fixed permissions for".
+    const qsizetype fixedLines = log.count("Fixed permissions for");
+    EXPECT_GE(fixedLines, 5);
+    EXPECT_LT(fixedLines, calls) << log.left(3000).toStdString();
 }

@@ -15,6 +15,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,10 +87,18 @@ struct CallState : std::enable_shared_from_this<CallState> {
     IpcFrame::Reader reader;
     bool sent = false;
     bool finished = false;
+    // A second descriptor of the connected socket (see drainRefusal); -1 when none.
+    int spareDescriptor = -1;
     PlistValue reply;
     std::exception_ptr failure;
     std::coroutine_handle<> handle;
     tovrani::TimerHandle deadline;
+
+    ~CallState()
+    {
+        if (spareDescriptor >= 0)
+            ::close(spareDescriptor);
+    }
 
     void fail(IpcError::Kind kind, const QString& message) { finish(std::make_exception_ptr(IpcError(kind, message))); }
 
@@ -99,6 +109,8 @@ struct CallState : std::enable_shared_from_this<CallState> {
         finished = true;
         failure = error;
         deadline.cancel();
+        if (spareDescriptor >= 0)
+            ::close(std::exchange(spareDescriptor, -1));
         QLocalSocket* s = std::exchange(socket, nullptr);
         s->disconnect();
         s->abort();
@@ -125,6 +137,7 @@ struct CallState : std::enable_shared_from_this<CallState> {
                 QStringLiteral("The service at %1 runs as uid %2, not uid %3").arg(endpoint.socketPath).arg(peer->uid).arg(endpoint.requiredPeerUid));
             return;
         }
+        spareDescriptor = ::fcntl(int(socket->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
         sent = true;
         socket->write(request);
     }
@@ -132,6 +145,25 @@ struct CallState : std::enable_shared_from_this<CallState> {
     void onReadyRead()
     {
         reader.append(socket->readAll());
+        consume();
+    }
+
+    // A service that refuses a peer does so as it accepts the connection, without reading the request:
+    // writing the request may then fail, and the socket closes with the refusal unread. A second
+    // descriptor of the socket, taken once connected, keeps that refusal readable.
+    void drainRefusal()
+    {
+        if (spareDescriptor < 0)
+            return;
+        char buffer[4096];
+        ssize_t got = 0;
+        while ((got = ::recv(spareDescriptor, buffer, sizeof buffer, MSG_DONTWAIT)) > 0)
+            reader.append(buffer, qsizetype(got));
+        consume();
+    }
+
+    void consume()
+    {
         try {
             std::optional<PlistValue> frame = reader.next();
             if (!frame)
@@ -153,6 +185,8 @@ struct CallState : std::enable_shared_from_this<CallState> {
     {
         if (socket->bytesAvailable() > 0)
             onReadyRead();
+        if (!finished)
+            drainRefusal();
         if (finished)
             return;
         fail(IpcError::Kind::connectionFailed, sent ? QStringLiteral("The connection to %1 closed before the reply").arg(endpoint.socketPath)

@@ -24,7 +24,7 @@ namespace platform {
 
 namespace {
 
-enum Refusal { refusedPeer, refusedBusy, refusedReplaced, refusedNoDescriptors, refusedDeadline };
+enum Refusal { refusedPeer, refusedBusy, refusedReplaced, refusedNoDescriptors, refusedDeadline, refusedUnread };
 
 QString errorKindName(IpcError::Kind kind)
 {
@@ -53,6 +53,14 @@ void sendOnce(int descriptor, const QByteArray& frame)
     (void)::send(descriptor, frame.constData(), size_t(frame.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
+// The refusal a peer that fails the policy is offered; built once, as strangers may connect at will.
+const QByteArray& rejectionFrame()
+{
+    static const QByteArray frame =
+        errorFrame(IpcError::Kind::peerRejected, QStringLiteral("The service refused the connection: the client failed its identity check"));
+    return frame;
+}
+
 int openSpareDescriptor()
 {
     return ::open("/dev/null", O_RDONLY | O_CLOEXEC);
@@ -65,10 +73,14 @@ QString errnoText(int error)
 
 } // namespace
 
+bool IpcPeerPolicy::allowsUid(uid_t uid) const
+{
+    return allowedUids.count(uid) || (allowsRegularUsers && uid >= firstRegularUid && uid <= lastRegularUid);
+}
+
 bool IpcPeerPolicy::allows(const PeerCredentials& peer) const
 {
-    const bool uidAllowed = allowedUids.count(peer.uid) || (allowsRegularUsers && peer.uid >= firstRegularUid && peer.uid <= lastRegularUid);
-    if (!uidAllowed || peer.executablePath.isEmpty())
+    if (!allowsUid(peer.uid) || peer.executablePath.isEmpty())
         return false;
     for (const QString& executable : allowedExecutables) {
         const QString canonical = QFileInfo(executable).canonicalFilePath();
@@ -78,18 +90,17 @@ bool IpcPeerPolicy::allows(const PeerCredentials& peer) const
     return false;
 }
 
-// One accepted connection: reads exactly one request frame before its deadline, waits for the handler,
-// writes the reply, and is closed. Reading stops at the end of the request, so whatever a peer sends
-// after it stays in the kernel's buffer and is dropped with the connection.
+// One accepted connection of an allowed peer: reads exactly one request frame before its deadline, waits
+// for the handler, writes the reply, and is closed. Reading stops at the end of the request, so whatever
+// a peer sends after it stays in the kernel's buffer and is dropped with the connection.
 class IpcServer::Connection {
 public:
     enum class Phase { reading, handling, writing };
 
-    Connection(IpcServer& server, int descriptor, PeerCredentials peer, bool rejected, quint64 serial)
+    Connection(IpcServer& server, int descriptor, PeerCredentials peer, quint64 serial)
         : server(server)
         , descriptor(descriptor)
         , peer(std::move(peer))
-        , rejected(rejected)
         , serial(serial)
         , readable(descriptor, QSocketNotifier::Read)
         , writable(descriptor, QSocketNotifier::Write)
@@ -101,11 +112,17 @@ public:
         QObject::connect(&deadline, &QTimer::timeout, &deadline, [this] { expire(); });
         deadline.start(server.m_limits.requestDeadline);
     }
-    ~Connection()
+    ~Connection() { closeDescriptor(); }
+
+    // Gives the descriptor back at once; the object itself may be deleted later.
+    void closeDescriptor()
     {
         readable.setEnabled(false);
         writable.setEnabled(false);
-        ::close(descriptor);
+        deadline.stop();
+        if (descriptor >= 0)
+            ::close(descriptor);
+        descriptor = -1;
     }
 
     void read()
@@ -126,12 +143,6 @@ public:
             reader.append(chunk, qsizetype(got));
             if (reader.missingBytes() > 0)
                 continue;
-            if (rejected) {
-                // Answered after its request, so the peer reads the refusal rather than a broken pipe.
-                reply(errorFrame(
-                    IpcError::Kind::peerRejected, QStringLiteral("The service refused the connection: the client failed its identity check")));
-                return;
-            }
             std::optional<PlistValue> request;
             try {
                 request = reader.next();
@@ -146,6 +157,7 @@ public:
             phase = Phase::handling;
             readable.setEnabled(false);
             deadline.stop();
+            reader = IpcFrame::Reader(); // the request's bytes are not needed any more
             server.dispatch(this, std::move(*request));
             return;
         }
@@ -168,6 +180,10 @@ public:
                 continue;
             if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
                 writable.setEnabled(true);
+                if (!waitsForReader) {
+                    waitsForReader = true;
+                    server.replyWaits(this);
+                }
                 return;
             }
             if (sent < 0)
@@ -183,9 +199,7 @@ public:
             server.logRefusal(refusedDeadline, QStringLiteral("Closed a connection from pid %1: no complete request within %2 ms")
                                                    .arg(peer.pid)
                                                    .arg(server.m_limits.requestDeadline.count()));
-            sendOnce(descriptor, rejected ? errorFrame(IpcError::Kind::peerRejected,
-                                     QStringLiteral("The service refused the connection: the client failed its identity check"))
-                                          : errorFrame(IpcError::Kind::timedOut, QStringLiteral("The request did not arrive in time.")));
+            sendOnce(descriptor, errorFrame(IpcError::Kind::timedOut, QStringLiteral("The request did not arrive in time.")));
         } else {
             server.logRefusal(refusedDeadline, QStringLiteral("Closed a connection from pid %1: the reply was not taken within %2 ms")
                                                    .arg(peer.pid)
@@ -195,12 +209,12 @@ public:
     }
 
     IpcServer& server;
-    const int descriptor;
+    int descriptor;
     const PeerCredentials peer;
-    // The peer failed the policy: its request is read only to be answered with the refusal.
-    const bool rejected;
     const quint64 serial;
     Phase phase = Phase::reading;
+    // Part of the reply is waiting for the peer to read it.
+    bool waitsForReader = false;
     IpcFrame::Reader reader;
     QByteArray pending;
     QSocketNotifier readable;
@@ -213,6 +227,10 @@ IpcServer::IpcServer(IpcPeerPolicy policy, QObject* parent) : IpcServer(std::mov
 IpcServer::IpcServer(IpcPeerPolicy policy, IpcServerLimits limits, QObject* parent) : QObject(parent), m_policy(std::move(policy)), m_limits(limits)
 {
     m_limits.maxConnections = qMax(1, m_limits.maxConnections);
+    m_limits.maxConnectionsPerUid = qMax(1, m_limits.maxConnectionsPerUid);
+    m_limits.maxUnreadRepliesPerUid = qMax(1, m_limits.maxUnreadRepliesPerUid);
+    m_limits.acceptsPerWake = qMax(1, m_limits.acceptsPerWake);
+    m_limits.listenBacklog = qMax(1, m_limits.listenBacklog);
     m_spareDescriptor = openSpareDescriptor();
 }
 
@@ -285,7 +303,7 @@ void IpcServer::listen(const QString& socketPath)
     const bool bound = ::bind(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
     const int bindError = errno;
     ::umask(previous);
-    if (!bound || ::listen(descriptor, SOMAXCONN) != 0) {
+    if (!bound || ::listen(descriptor, m_limits.listenBacklog) != 0) {
         const int error = bound ? errno : bindError;
         ::close(descriptor);
         if (bound)
@@ -347,13 +365,20 @@ void IpcServer::reportError(const IpcError& error)
         m_errorHandler(IpcError(error.kind(), error.localizedDescription() + QStringLiteral(" (and %1 more like it)").arg(leftOut)));
 }
 
-void IpcServer::logRefusal(int kind, const QString& text, tovrani::LogLocation location)
+bool IpcServer::refusalLeftOut(int kind)
 {
     Refusals& refusals = m_refusals[kind];
-    if (refusals.lastLogged.isValid() && refusals.lastLogged.elapsed() < 1000) {
-        ++refusals.leftOut;
+    if (!refusals.lastLogged.isValid() || refusals.lastLogged.elapsed() >= 1000)
+        return false;
+    ++refusals.leftOut;
+    return true;
+}
+
+void IpcServer::logRefusal(int kind, const QString& text, tovrani::LogLocation location)
+{
+    if (refusalLeftOut(kind))
         return;
-    }
+    Refusals& refusals = m_refusals[kind];
     const QString more = refusals.leftOut > 0 ? QStringLiteral(" (and %1 more like it)").arg(refusals.leftOut) : QString();
     tovrani::logWarn(text + more, location);
     refusals.lastLogged.start();
@@ -362,9 +387,12 @@ void IpcServer::logRefusal(int kind, const QString& text, tovrani::LogLocation l
 
 void IpcServer::acceptConnections()
 {
-    for (;;) {
+    // A bounded batch: under a flood of connections the connections already open are served too (the
+    // notifier fires again while the queue holds more).
+    for (int accepted = 0; accepted < m_limits.acceptsPerWake;) {
         const int descriptor = ::accept4(m_listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (descriptor >= 0) {
+            ++accepted;
             admit(descriptor);
             continue;
         }
@@ -385,8 +413,10 @@ void IpcServer::acceptConnections()
                 if (refused >= 0)
                     ::close(refused);
                 m_spareDescriptor = openSpareDescriptor();
-                if (refused >= 0)
+                if (refused >= 0) {
+                    ++accepted;
                     continue;
+                }
                 // The queue was empty (accept reports the missing descriptor first): the next
                 // connection wakes the notifier and is refused the same way.
                 if (m_spareDescriptor >= 0 && (refusedError == EAGAIN || refusedError == EWOULDBLOCK))
@@ -408,42 +438,101 @@ void IpcServer::acceptConnections()
 
 void IpcServer::admit(int descriptor)
 {
-    const std::optional<PeerCredentials> credentials = peerCredentials(descriptor);
-    const bool rejected = !credentials || !m_policy.allows(*credentials);
-    const PeerCredentials peer = credentials.value_or(PeerCredentials{});
-    if (rejected) {
-        const QString who = credentials ? QStringLiteral("pid %1, uid %2, %3").arg(peer.pid).arg(peer.uid).arg(peer.executablePath)
-                                        : QStringLiteral("an unidentified peer");
-        logRefusal(refusedPeer, QStringLiteral("Refused connection from ") + who);
-    }
-    if (int(m_connections.size()) >= m_limits.maxConnections) {
-        const auto oldestReading = std::find_if(m_connections.begin(), m_connections.end(),
-            [](const std::unique_ptr<Connection>& connection) { return connection->phase == Connection::Phase::reading; });
-        if (oldestReading == m_connections.end()) {
-            logRefusal(refusedBusy,
-                QStringLiteral("Refused a connection from pid %1: %2 requests are being answered").arg(peer.pid).arg(m_connections.size()));
-            sendOnce(descriptor, errorFrame(IpcError::Kind::remoteFailure, QStringLiteral("The service is busy; try again.")));
+    // The uid first, from one system call: a stranger costs nothing more and is not kept waiting.
+    std::optional<PeerCredentials> credentials = peerCredentials(descriptor, false);
+    if (credentials && m_policy.allowsUid(credentials->uid))
+        credentials->executablePath = executableOfProcess(credentials->pid);
+    if (!credentials || !m_policy.allows(*credentials)) {
+        // Its text is made only when it is written: strangers come by the hundred thousand.
+        if (refusalLeftOut(refusedPeer)) {
+            sendOnce(descriptor, rejectionFrame());
             ::close(descriptor);
             return;
         }
-        logRefusal(refusedReplaced, QStringLiteral("Closed the connection from pid %1 that waited longest for its request: %2 connections are open")
-                                        .arg((*oldestReading)->peer.pid)
-                                        .arg(m_connections.size()));
-        m_connections.erase(oldestReading);
+        const QString who = credentials
+                                ? QStringLiteral("pid %1, uid %2%3")
+                                      .arg(credentials->pid)
+                                      .arg(credentials->uid)
+                                      .arg(credentials->executablePath.isEmpty() ? QString() : QStringLiteral(", ") + credentials->executablePath)
+                                : QStringLiteral("an unidentified peer");
+        logRefusal(refusedPeer, QStringLiteral("Refused connection from ") + who);
+        sendOnce(descriptor, rejectionFrame());
+        ::close(descriptor);
+        return;
+    }
+    const PeerCredentials& peer = *credentials;
+    if (!makeRoomFor(peer.uid)) {
+        logRefusal(refusedBusy,
+            QStringLiteral("Refused a connection from pid %1, uid %2: its connections are all being answered").arg(peer.pid).arg(peer.uid));
+        sendOnce(descriptor, errorFrame(IpcError::Kind::remoteFailure, QStringLiteral("The service is busy; try again.")));
+        ::close(descriptor);
+        return;
     }
     static quint64 serials = 0;
-    m_connections.push_back(std::make_unique<Connection>(*this, descriptor, peer, rejected, ++serials));
+    m_connections.push_back(std::make_unique<Connection>(*this, descriptor, peer, ++serials));
     // A client writes its request right after connecting: it is often there already.
     m_connections.back()->read();
+}
+
+bool IpcServer::makeRoomFor(uid_t uid)
+{
+    std::map<uid_t, int> held;
+    for (const auto& connection : m_connections)
+        ++held[connection->peer.uid];
+    const int mine = held[uid];
+    const bool overOwnShare = mine >= m_limits.maxConnectionsPerUid;
+    if (!overOwnShare && int(m_connections.size()) < m_limits.maxConnections)
+        return true;
+    // Past its own share a uid replaces one of its own; past the total, the newcomer takes the place of
+    // one of its own or of a uid holding more connections than it does, from the uid holding the most.
+    // Only a connection still sending its request is replaced (the oldest): the others are being answered.
+    auto victim = m_connections.end();
+    int victimHeld = -1;
+    for (auto it = m_connections.begin(); it != m_connections.end(); ++it) {
+        const Connection& connection = **it;
+        if (connection.phase != Connection::Phase::reading)
+            continue;
+        const uid_t owner = connection.peer.uid;
+        const bool candidate = owner == uid || (!overOwnShare && held[owner] > mine);
+        if (candidate && held[owner] > victimHeld) {
+            victim = it;
+            victimHeld = held[owner];
+        }
+    }
+    if (victim == m_connections.end())
+        return false;
+    logRefusal(refusedReplaced,
+        QStringLiteral("Closed the connection from pid %1, uid %2, that waited longest for its request: uid %2 holds %3 of %4 connections")
+            .arg((*victim)->peer.pid)
+            .arg((*victim)->peer.uid)
+            .arg(held[(*victim)->peer.uid])
+            .arg(m_connections.size()));
+    m_connections.erase(victim);
+    return true;
+}
+
+void IpcServer::replyWaits(Connection* connection)
+{
+    std::vector<Connection*> waiting;
+    for (const auto& other : m_connections)
+        if (other->peer.uid == connection->peer.uid && other->waitsForReader)
+            waiting.push_back(other.get());
+    if (int(waiting.size()) <= m_limits.maxUnreadRepliesPerUid)
+        return;
+    // Oldest first: m_connections is in order of arrival.
+    Connection* dropped = waiting.front() == connection ? waiting[1] : waiting.front();
+    logRefusal(refusedUnread, QStringLiteral("Dropped the reply to pid %1, uid %2: %3 of its replies were waiting to be read")
+                                  .arg(dropped->peer.pid)
+                                  .arg(dropped->peer.uid)
+                                  .arg(waiting.size()));
+    close(dropped);
 }
 
 void IpcServer::close(Connection* connection)
 {
     for (auto it = m_connections.begin(); it != m_connections.end(); ++it) {
         if (it->get() == connection) {
-            connection->readable.setEnabled(false);
-            connection->writable.setEnabled(false);
-            connection->deadline.stop();
+            connection->closeDescriptor();
             if (m_closed.empty())
                 QMetaObject::invokeMethod(
                     this, [this] { m_closed.clear(); }, Qt::QueuedConnection);

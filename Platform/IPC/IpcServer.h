@@ -41,14 +41,29 @@ struct IpcPeerPolicy {
     bool allowsRegularUsers = false;
     QStringList allowedExecutables;
 
+    // The uid alone: what a peer must pass before anything more is looked at.
+    bool allowsUid(uid_t uid) const;
     bool allows(const PeerCredentials& peer) const;
 };
 
-// What one server spends on its peers.
+// What one server spends on its peers. Each uid has its own share, so that one user's clients cannot
+// crowd out another's.
 struct IpcServerLimits {
-    // Connections served at once. A new connection past it replaces the oldest one still sending its
-    // request; when every one is being answered, the new one is refused.
+    // Connections served at once. Past it, a new connection takes the place of the oldest one still
+    // sending its request among those of a uid that holds more connections than the newcomer's; when
+    // there is none, the new one is refused as busy.
     int maxConnections = 32;
+    // Connections of one uid at once. Past it, a new one of that uid takes the place of that uid's
+    // oldest one still sending its request, or is refused as busy.
+    int maxConnectionsPerUid = 4;
+    // Replies of one uid waiting for their peer to read them. Past it, the oldest waiting one of that
+    // uid is dropped with its connection.
+    int maxUnreadRepliesPerUid = 2;
+    // Connections taken off the listening queue before other events are served again.
+    int acceptsPerWake = 64;
+    // The listening queue. Short, so that a client that connects waits behind few others: a flood
+    // finds the queue full rather than making everyone wait behind thousands of its connections.
+    int listenBacklog = 16;
     // From accepting a connection until its request has arrived, and again for the reply to be taken.
     std::chrono::milliseconds requestDeadline{5000};
     std::chrono::milliseconds replyDeadline{5000};
@@ -56,8 +71,9 @@ struct IpcServerLimits {
 
 // Serves typed routes on a Unix stream socket, one request and its reply per connection. Each request's
 // handler runs on the server's thread pool; its reply goes back on the connection it came from. A
-// connection whose peer fails the policy gets one error reply and is closed before any handler runs.
-// Running out of file descriptors refuses connections; the server keeps listening.
+// connection whose peer fails the policy is refused as it is accepted: one error reply is offered
+// without waiting and it is closed, before its request is read. Running out of file descriptors refuses
+// connections; the server keeps listening.
 class IpcServer : public QObject {
     Q_OBJECT
 
@@ -113,12 +129,19 @@ private:
     void acceptConnections();
     void admit(int descriptor);
     void dispatch(Connection* connection, PlistValue request);
+    // A reply of `connection` waits for its peer: drops that uid's oldest waiting reply past the limit.
+    void replyWaits(Connection* connection);
+    // Makes room for a new connection of `uid` within the limits, closing the one it replaces; false
+    // when there is none to replace (the newcomer is refused as busy).
+    bool makeRoomFor(uid_t uid);
     // The handler of the request's route; none, with the error reply in `refusal`, for an unknown route.
     std::shared_ptr<RawHandler> routeOf(const PlistValue& request, QByteArray& refusal);
     void close(Connection* connection);
     void reportError(const IpcError& error);
     // Logs at most one line a second per kind of refusal, with the count of those left out.
     void logRefusal(int kind, const QString& text, tovrani::LogLocation location = {});
+    // Counts a refusal inside its kind's quiet second: true when it is left out of the log.
+    bool refusalLeftOut(int kind);
 
     IpcPeerPolicy m_policy;
     IpcServerLimits m_limits;

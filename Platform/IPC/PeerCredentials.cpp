@@ -7,7 +7,7 @@
 
 namespace platform {
 
-std::optional<PeerCredentials> peerCredentials(int socketDescriptor)
+std::optional<PeerCredentials> peerCredentials(int socketDescriptor, bool withExecutable)
 {
     ucred credentials{};
     socklen_t length = sizeof(credentials);
@@ -18,12 +18,17 @@ std::optional<PeerCredentials> peerCredentials(int socketDescriptor)
     peer.pid = credentials.pid;
     peer.uid = credentials.uid;
     peer.gid = credentials.gid;
-    const QByteArray exeLink = "/proc/" + QByteArray::number(credentials.pid) + "/exe";
+    if (withExecutable)
+        peer.executablePath = executableOfProcess(credentials.pid);
+    return peer;
+}
+
+QString executableOfProcess(pid_t pid)
+{
+    const QByteArray exeLink = "/proc/" + QByteArray::number(pid) + "/exe";
     char target[4096];
     const ssize_t size = readlink(exeLink.constData(), target, sizeof(target) - 1);
-    if (size > 0)
-        peer.executablePath = QString::fromLocal8Bit(target, size);
-    return peer;
+    return size > 0 ? QString::fromLocal8Bit(target, size) : QString();
 }
 
 } // namespace platform

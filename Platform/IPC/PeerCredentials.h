@@ -17,7 +17,10 @@ struct PeerCredentials {
     QString executablePath;
 };
 
-// SO_PEERCRED of a connected socket; none when the kernel gives no credentials.
-std::optional<PeerCredentials> peerCredentials(int socketDescriptor);
+// SO_PEERCRED of a connected socket; none when the kernel gives no credentials. Without
+// `withExecutable` the executable path is left empty (one system call: for refusing strangers cheaply).
+std::optional<PeerCredentials> peerCredentials(int socketDescriptor, bool withExecutable = true);
+// The target of /proc/<pid>/exe; empty when it cannot be read.
+QString executableOfProcess(pid_t pid);
 
 } // namespace platform

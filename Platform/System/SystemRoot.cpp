@@ -18,10 +18,13 @@ SystemRoot SystemRoot::fromEnvironment()
     const QString explicitRoot = env.value(QStringLiteral("LUMAVEIL_SYSTEM_ROOT"));
     if (!explicitRoot.isEmpty())
         return SystemRoot(explicitRoot);
-    QString dataHome = env.value(QStringLiteral("XDG_DATA_HOME"));
-    if (dataHome.isEmpty() || !QDir::isAbsolutePath(dataHome))
-        dataHome = QDir::homePath() + QStringLiteral("/.local/share");
-    return SystemRoot(dataHome + QStringLiteral("/lumaveil/system"));
+    return forHome(QDir::homePath());
+}
+
+SystemRoot SystemRoot::forHome(const QString& homePath)
+{
+    const QString home = QDir::cleanPath(homePath);
+    return SystemRoot(home + QLatin1Char('/') + QLatin1String(belowHome), home);
 }
 
 QString SystemRoot::homePath() const

@@ -12,9 +12,13 @@ public:
     // current user's home folder.
     explicit SystemRoot(QString rootPath, QString homePath = {});
 
-    // $LUMAVEIL_SYSTEM_ROOT when set, else $XDG_DATA_HOME/lumaveil/system ($XDG_DATA_HOME defaults to
-    // ~/.local/share).
+    // $LUMAVEIL_SYSTEM_ROOT when set, else the current user's default system root (forHome of the home
+    // folder). XDG_DATA_HOME does not move it: the privileged helper, which repairs stores under it,
+    // cannot see a user's environment and finds the same folder from the home folder alone.
     static SystemRoot fromEnvironment();
+    // A user's default system root: `belowHome` in their home folder.
+    static SystemRoot forHome(const QString& homePath);
+    static constexpr const char* belowHome = ".local/share/lumaveil/system";
 
     const QString& rootPath() const { return m_rootPath; }
     // The user's home folder under the root.

@@ -84,7 +84,8 @@ public:
             m_environment.insert(QString::fromLatin1(variable), folder);
         }
         m_environment.insert(QStringLiteral("LUMAVEIL_LAUNCH_TIMING"), QStringLiteral("1"));
-        m_environment.remove(QStringLiteral("LUMAVEIL_SYSTEM_ROOT"));
+        // The system root follows the home folder, not XDG_DATA_HOME: a fresh one too.
+        m_environment.insert(QStringLiteral("LUMAVEIL_SYSTEM_ROOT"), m_home.filePath(QStringLiteral("system")));
         m_process.setProcessEnvironment(m_environment);
         // A file, not a pipe: the agent inherits it and must outlive the application (a closed pipe
         // would end it on its next line). Appended to, so that a later start keeps what came before.

@@ -97,6 +97,8 @@ struct AppFlow : ::testing::Test {
         // Every test runs in its own process (ctest), so the shared services start on these folders.
         for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
             qputenv(variable, QFile::encodeName(home.filePath(QString::fromLatin1(variable))));
+        // The system root follows the home folder, not XDG_DATA_HOME: a fresh one too.
+        qputenv("LUMAVEIL_SYSTEM_ROOT", QFile::encodeName(home.filePath(QStringLiteral("system"))));
         tovrani::DialogService::setShared(realDialogs ? nullptr : &dialogs);
         // The window and Qt Quick's dialogs draw in the application's style, not Qt's default one.
         useApplicationControlsStyle();

@@ -22,7 +22,11 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -402,4 +406,117 @@ TEST(Ipc, AServerRemovesOnlyTheSocketFileItMade)
     first.reset();
     EXPECT_EQ(tovrani::waitFor(IpcClient(fixture.endpoint()).send(echoRoute, QStringLiteral("second"))),
         QStringLiteral("second from uid %1").arg(getuid()));
+}
+
+namespace {
+
+// A child process running as `uid` that opens `count` connections, sends `frame` on each and never reads
+// a reply, until it is ended. Bare system calls only after fork.
+class FloodAs {
+public:
+    FloodAs(uid_t uid, const QString& socketPath, const QByteArray& frame, int count)
+    {
+        const QByteArray path = QFile::encodeName(socketPath);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.constData(), size_t(qMin<qsizetype>(path.size(), sizeof(address.sun_path) - 1)));
+        int hold[2];
+        if (::pipe(hold) != 0)
+            return;
+        m_child = ::fork();
+        if (m_child == 0) {
+            ::close(hold[1]);
+            if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0)
+                ::_exit(2);
+            for (int i = 0; i < count; ++i) {
+                const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0)
+                    continue;
+                for (qsizetype sent = 0; sent < frame.size();) {
+                    const ssize_t n = ::send(fd, frame.constData() + sent, size_t(frame.size() - sent), MSG_NOSIGNAL);
+                    if (n <= 0)
+                        break;
+                    sent += n;
+                }
+            }
+            char byte = 0;
+            (void)::read(hold[0], &byte, 1); // until the parent closes its end
+            ::_exit(0);
+        }
+        ::close(hold[0]);
+        m_hold = hold[1];
+    }
+    ~FloodAs()
+    {
+        if (m_hold >= 0)
+            ::close(m_hold);
+        if (m_child > 0)
+            ::waitpid(m_child, nullptr, 0);
+    }
+    bool started() const { return m_child > 0; }
+
+private:
+    pid_t m_child = -1;
+    int m_hold = -1;
+};
+
+} // namespace
+
+// Another allowed uid that fills the server with requests whose large replies it never reads takes only
+// its own share: this uid's calls are still answered.
+TEST(Ipc, OneUidsUnreadRepliesDoNotCrowdOutAnotherUid)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to connect as another uid";
+    const uid_t flooder = 54324;
+    IpcPeerPolicy policy = thisProcessPolicy();
+    policy.allowedUids.insert(flooder);
+    ServerFixture fixture;
+    ::chmod(QFile::encodeName(fixture.dir.path()).constData(), 0755);
+    IpcServerLimits limits;
+    limits.maxConnections = 6;
+    limits.maxConnectionsPerUid = 3;
+    limits.requestDeadline = std::chrono::milliseconds(60000);
+    limits.replyDeadline = std::chrono::milliseconds(60000);
+    IpcServer server(policy, limits);
+    fixture.addRoutes(server);
+    server.listen(fixture.socketPath);
+
+    const QByteArray frame = echoFrame(QString(500000, QLatin1Char('f')));
+    FloodAs flood(flooder, fixture.socketPath, frame, 12);
+    ASSERT_TRUE(flood.started());
+    QTRY_VERIFY_WITH_TIMEOUT(fixture.handled.load() >= 3, 10000);
+    IpcClient client(fixture.endpoint());
+    for (int i = 0; i < 5; ++i) {
+        try {
+            EXPECT_EQ(tovrani::waitFor(client.send(echoRoute, QStringLiteral("mine"))), QStringLiteral("mine from uid %1").arg(getuid())) << i;
+        } catch (const IpcError& error) {
+            ADD_FAILURE() << "call " << i << ": " << error.localizedDescription().toStdString();
+        }
+    }
+    EXPECT_LE(server.connectionCount(), 3);
+}
+
+// A stranger costs the server one accept: it is refused before it sends anything, holds no place among
+// the connections served, and reads the refusal.
+TEST(Ipc, AStrangerIsRefusedAsItConnectsWithoutWaitingForItsRequest)
+{
+    IpcPeerPolicy otherUid = thisProcessPolicy();
+    otherUid.allowedUids = {getuid() + 1};
+    ServerFixture fixture;
+    IpcServerLimits limits;
+    limits.requestDeadline = std::chrono::milliseconds(60000);
+    IpcServer server(otherUid, limits);
+    fixture.addRoutes(server);
+    server.listen(fixture.socketPath);
+    std::vector<RawConnection> strangers;
+    for (int i = 0; i < 40; ++i) {
+        strangers.emplace_back(fixture.socketPath);
+        ASSERT_TRUE(strangers.back().waitForEnd(5000)) << "a stranger was kept waiting for its request";
+        EXPECT_EQ(server.connectionCount(), 0);
+    }
+    const std::vector<PlistValue> frames = framesOf(strangers.front().received());
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(IpcFrame::stringField(frames[0].get(), "errorKind"), QStringLiteral("peerRejected"));
+    EXPECT_EQ(fixture.handled.load(), 0);
 }

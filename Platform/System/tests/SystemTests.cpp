@@ -63,11 +63,15 @@ TEST(SystemRoot, ComesFromTheEnvironment)
     qputenv("LUMAVEIL_SYSTEM_ROOT", "/srv/root");
     EXPECT_EQ(SystemRoot::fromEnvironment().rootPath(), QStringLiteral("/srv/root"));
     qunsetenv("LUMAVEIL_SYSTEM_ROOT");
+    // The helper repairs the store under the home folder's default, whatever the user's environment
+    // says: XDG_DATA_HOME does not move the root away from it.
     const QByteArray savedDataHome = qgetenv("XDG_DATA_HOME");
-    qputenv("XDG_DATA_HOME", "/data/home");
-    EXPECT_EQ(SystemRoot::fromEnvironment().rootPath(), QStringLiteral("/data/home/lumaveil/system"));
+    for (const char* dataHome : {"/data/home", ""}) {
+        qputenv("XDG_DATA_HOME", dataHome);
+        EXPECT_EQ(SystemRoot::fromEnvironment().rootPath(), QDir::homePath() + QStringLiteral("/.local/share/lumaveil/system")) << dataHome;
+        EXPECT_EQ(SystemRoot::fromEnvironment().rootPath(), SystemRoot::forHome(QDir::homePath()).rootPath());
+    }
     qunsetenv("XDG_DATA_HOME");
-    EXPECT_EQ(SystemRoot::fromEnvironment().rootPath(), QDir::homePath() + QStringLiteral("/.local/share/lumaveil/system"));
     if (!savedDataHome.isEmpty())
         qputenv("XDG_DATA_HOME", savedDataHome);
 }
