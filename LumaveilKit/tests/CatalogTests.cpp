@@ -677,7 +677,9 @@ TEST(DownloadManagerTest, CancelLeavesNoFilesAndACorruptedAssetFailsTheChecksum)
     EXPECT_FALSE(manager.downloads.value().contains("lv-b"));
 }
 
-TEST(DownloadManagerTest, ALumaveilWithoutAChecksumIsAnInvalidAssetAndLeavesNoFiles)
+// A record without a checksum (a peer's may carry none) downloads as it is; only a checksum that is
+// there is verified.
+TEST(DownloadManagerTest, ALumaveilWithoutAChecksumDownloadsUnverified)
 {
     Store store;
     QTemporaryDir source;
@@ -688,15 +690,11 @@ TEST(DownloadManagerTest, ALumaveilWithoutAChecksumIsAnInvalidAssetAndLeavesNoFi
     bool done = false;
     auto running = collectDownload(manager.download("lv-unverified", {}), &result, &error, &done);
     ASSERT_TRUE(waitUntil([&] { return done; }));
-    ASSERT_TRUE(error);
-    EXPECT_FALSE(result);
-    EXPECT_EQ(caseOf(error), CloudKitError::Case::invalidAsset);
-    QDirIterator left(store.dir.path(), QDir::Files, QDirIterator::Subdirectories);
-    while (left.hasNext()) {
-        const QString path = left.next();
-        EXPECT_TRUE(path.contains("/Assets/") || !(path.endsWith(".mov") || path.endsWith(".jpg"))) << qPrintable(path);
-    }
-    EXPECT_FALSE(manager.downloads.value().contains("lv-unverified"));
+    if (error)
+        FAIL() << qPrintable(describeError(error));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(QFileInfo(result->assetURL).size(), 1000);
+    EXPECT_EQ(result->operation->state.value(), DownloadOperation::State::completed);
 }
 
 // A lumaveil record whose thumbnail or asset reference is missing or mistyped is a damaged record, and
