@@ -56,7 +56,8 @@ const Entry entries[] = {
     {"demo-arcade", "Arcade Grid", LumaveilCategory::gaming, "arcade grid retro", "magenta cyan", "dynamic", "testsrc"},
     {"demo-bars", "Colour Bars", LumaveilCategory::moviesTv, "bars broadcast colour", "red green blue", "static", "smptehdbars"},
     {"demo-rainbow", "Rainbow Sweep", LumaveilCategory::music, "rainbow sweep hue", "red yellow green", "medium", "rgbtestsrc"},
-    {"demo-nebula", "Nebula Drift", LumaveilCategory::scifi, "nebula space drift", "purple black", "slow", "mandelbrot=start_scale=0.5:end_scale=0.2"},
+    {"demo-nebula", "Nebula Drift", LumaveilCategory::scifi, "nebula space drift", "purple black", "slow",
+        "mandelbrot=start_scale=0.5:end_scale=0.2"},
     {"demo-pixels", "Pixel Rain", LumaveilCategory::gaming, "pixel rain noise", "green black", "dynamic", "cellauto=rule=30"},
 };
 
@@ -369,7 +370,8 @@ int seed(platform::EmbeddedCloudDatabase& database, const QString& mediaFolder, 
     ReferenceList discover;
     const std::vector<DemoItem> demo = demoItems();
     for (size_t i = 0; i < demo.size(); ++i) {
-        SeededLumaveil seeded = makeLumaveil(demo[i], files.at(demo[i].entry), i < std::size(entries) ? int(records.size() % 7) : int((i - std::size(entries)) % 7));
+        SeededLumaveil seeded =
+            makeLumaveil(demo[i], files.at(demo[i].entry), i < std::size(entries) ? int(records.size() % 7) : int((i - std::size(entries)) % 7));
         records.insert(records.end(), seeded.records.begin(), seeded.records.end());
         items.emplace(demo[i].name, std::move(seeded.item));
         if (i < std::size(entries))
@@ -414,11 +416,12 @@ int seed(platform::EmbeddedCloudDatabase& database, const QString& mediaFolder, 
     // Discover's own page: three shelves of 42 distinct lumaveils (trending 20, a regular shelf 10, the
     // newest 12).
     const QString regular = QStringLiteral("regular");
-    const auto trending = shelf("discover_trending", "Trending Now", regular, ReferenceList(discover.begin(), discover.begin() + 20),
-        QStringLiteral("/browse?sort=popular"));
+    const auto trending = shelf(
+        "discover_trending", "Trending Now", regular, ReferenceList(discover.begin(), discover.begin() + 20), QStringLiteral("/browse?sort=popular"));
     const auto calm =
         shelf("discover_calm", "Calm Motion", regular, ReferenceList(discover.begin() + 20, discover.begin() + 30), QStringLiteral("/search/calm"));
-    const auto newest = shelf("discover_new", "New Arrivals", regular, ReferenceList(discover.begin() + 30, discover.end()), QStringLiteral("/browse"));
+    const auto newest =
+        shelf("discover_new", "New Arrivals", regular, ReferenceList(discover.begin() + 30, discover.end()), QStringLiteral("/browse"));
     CatalogPageRecord mainPage(platform::makeRecord(CatalogPageRecord::recordType, RecordID("page-discover-main")));
     mainPage.setIdentifier("discover_main");
     mainPage.setTitle("Discover");
