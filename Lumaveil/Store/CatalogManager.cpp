@@ -193,6 +193,19 @@ CatalogManager* CatalogManager::shared()
 tovrani::Task<> CatalogManager::initialLoad()
 {
     QPointer<CatalogManager> self(this);
+    if (m_services.prepareStore) {
+        // Pages that ask for a synchronization meanwhile wait for this load's.
+        isSyncingCatalog = true;
+        try {
+            auto preparing = m_services.prepareStore();
+            co_await std::move(preparing);
+        } catch (...) {
+            tovrani::logError(QStringLiteral("The record store could not be prepared: ") + errorText(std::current_exception()));
+        }
+        if (!self)
+            co_return;
+        isSyncingCatalog = false;
+    }
     catalog = fetchLocalCatalog(false);
     std::exception_ptr failure;
     const bool found = catalog.value().has_value();

@@ -75,6 +75,9 @@ public:
         // Opens an outside https address; the desktop's default browser when empty.
         std::function<void(const QUrl&)> openURL;
         bool startsInitialLoad = true;
+        // Run once at the start of the initial load, while the catalog reads as syncing: fills an empty
+        // record store (the application's demo catalog). A failure is logged and the load goes on.
+        std::function<tovrani::Task<>()> prepareStore;
     };
 
     // The fetched catalog data handed from the cloud fetch to the store update.

@@ -469,7 +469,8 @@ tovrani::Task<> Library::publish(Lumaveil row, LibrarySubmissionService& service
 {
     if (row.appVersion.value_or(QString()) != QLatin1String("3"))
         throw tovrani::SimpleError(QStringLiteral("This Lumaveil is using an old format and can not be published. Recreate it and try again.)"));
-    if (!row.checksum || row.checksum->isEmpty())
+    // An empty checksum passes: only a row that has none at all is refused.
+    if (!row.checksum)
         throw tovrani::SimpleError(QStringLiteral("Lumaveil is missing checksum"));
     auto checking = service.validateChecksumDoesNotExist(*row.checksum, row.sourceChecksum);
     co_await std::move(checking);

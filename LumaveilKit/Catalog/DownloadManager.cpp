@@ -286,18 +286,17 @@ tovrani::Task<DownloadedLumaveilPayload> DownloadManager::fetchPayload(
             payload.previewURL = assetFile(records, AssetRecord::recordType, *previewID, QStringLiteral("resource"));
         if (largePreviewID)
             payload.largePreviewURL = assetFile(records, AssetRecord::recordType, *largePreviewID, QStringLiteral("resource"));
-        // Nothing unverified enters the library: a record without a checksum is an invalid asset.
+        // A record that carries a checksum has its video verified against it; one without (a peer's
+        // record may have none) is taken as it is.
         const QString expected = LumaveilRecord(record).checksum().trimmed().toLower();
-        if (expected.isEmpty()) {
-            tovrani::logError(QStringLiteral("The lumaveil %1 has no checksum to verify its video against").arg(lumaveilID));
-            throw CloudKitError(CloudKitError::Case::invalidAsset);
-        }
-        // About a second per 400 MB: hashed off the main thread.
-        auto hashing = tovrani::offMain([path = payload.assetURL] { return sha256(path); });
-        const std::optional<QString> actual = co_await std::move(hashing);
-        if (actual != expected) {
-            tovrani::logError(QStringLiteral("The downloaded video of %1 does not match its checksum").arg(lumaveilID));
-            throw CloudKitError(CloudKitError::Case::invalidAsset);
+        if (!expected.isEmpty()) {
+            // About a second per 400 MB: hashed off the main thread.
+            auto hashing = tovrani::offMain([path = payload.assetURL] { return sha256(path); });
+            const std::optional<QString> actual = co_await std::move(hashing);
+            if (actual != expected) {
+                tovrani::logError(QStringLiteral("The downloaded video of %1 does not match its checksum").arg(lumaveilID));
+                throw CloudKitError(CloudKitError::Case::invalidAsset);
+            }
         }
         token.throwIfCancelled();
         co_return payload;

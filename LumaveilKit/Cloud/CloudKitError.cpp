@@ -114,6 +114,9 @@ CloudKitError CloudKitError::from(std::exception_ptr error)
         case Code::unknownItem: return CloudKitError(Case::recordNotFound);
         case Code::assetFileNotFound:
         case Code::assetFileModified: return CloudKitError(Case::invalidAsset);
+        // An asset the store cannot hand out says why (a file name too long, for one).
+        case Code::assetNotAvailable:
+            return CloudKitError(Case::invalidAsset, cloud.localizedDescription(), error, std::make_shared<platform::CloudError>(cloud));
         case Code::operationCancelled: return CloudKitError(Case::cancelled);
         case Code::quotaExceeded: return CloudKitError(Case::quotaExceeded);
         default:

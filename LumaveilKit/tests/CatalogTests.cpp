@@ -2,6 +2,7 @@
 #include "LumaveilKit/Catalog/CatalogService.h"
 #include "LumaveilKit/Catalog/CatalogTrendingService.h"
 #include "LumaveilKit/Catalog/CuratedListService.h"
+#include "LumaveilKit/Catalog/DemoCatalog.h"
 #include "LumaveilKit/Catalog/VideoQualityAnalyzer.h"
 #include "LumaveilKit/Catalog/DownloadManager.h"
 #include "LumaveilKit/Cloud/CloudKitError.h"
@@ -677,7 +678,9 @@ TEST(DownloadManagerTest, CancelLeavesNoFilesAndACorruptedAssetFailsTheChecksum)
     EXPECT_FALSE(manager.downloads.value().contains("lv-b"));
 }
 
-TEST(DownloadManagerTest, ALumaveilWithoutAChecksumIsAnInvalidAssetAndLeavesNoFiles)
+// A record without a checksum (a peer's may carry none) downloads as it is; only a checksum that is
+// there is verified.
+TEST(DownloadManagerTest, ALumaveilWithoutAChecksumDownloadsUnverified)
 {
     Store store;
     QTemporaryDir source;
@@ -688,15 +691,11 @@ TEST(DownloadManagerTest, ALumaveilWithoutAChecksumIsAnInvalidAssetAndLeavesNoFi
     bool done = false;
     auto running = collectDownload(manager.download("lv-unverified", {}), &result, &error, &done);
     ASSERT_TRUE(waitUntil([&] { return done; }));
-    ASSERT_TRUE(error);
-    EXPECT_FALSE(result);
-    EXPECT_EQ(caseOf(error), CloudKitError::Case::invalidAsset);
-    QDirIterator left(store.dir.path(), QDir::Files, QDirIterator::Subdirectories);
-    while (left.hasNext()) {
-        const QString path = left.next();
-        EXPECT_TRUE(path.contains("/Assets/") || !(path.endsWith(".mov") || path.endsWith(".jpg"))) << qPrintable(path);
-    }
-    EXPECT_FALSE(manager.downloads.value().contains("lv-unverified"));
+    if (error)
+        FAIL() << qPrintable(describeError(error));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(QFileInfo(result->assetURL).size(), 1000);
+    EXPECT_EQ(result->operation->state.value(), DownloadOperation::State::completed);
 }
 
 // A lumaveil record whose thumbnail or asset reference is missing or mistyped is a damaged record, and
@@ -1072,4 +1071,83 @@ TEST(DemoCatalog, SeededStoreServesTheDiscoverCatalogAndDownloads)
     auto result = await(downloads.download(nameOf(all.records.front()), {}), 60000);
     EXPECT_GT(QFileInfo(result.assetURL).size(), 0);
     EXPECT_TRUE(result.previewURL);
+}
+
+namespace {
+
+// Stand-ins for the demo media: the seed copies the files and reads no picture of a HEIC thumbnail.
+void writeDemoMedia(const QString& folder)
+{
+    for (const DemoCatalog::MediaEntry& entry : DemoCatalog::media()) {
+        for (const char* suffix : {".mp4", "-preview.mp4", "-thumb.heic"})
+            writeFile(folder + "/" + entry.name + QString::fromLatin1(suffix), "demo " + entry.name.toUtf8());
+    }
+}
+
+QStringList suggestionsFor(platform::EmbeddedCloudDatabase& database, const QString& prefix)
+{
+    platform::Query query(
+        SearchIndexRecord::recordType, platform::Predicate::anyBeginsWith("tokens", prefix), {platform::SortDescriptor{"count", false}});
+    const auto result = await(CloudKitRequests::records(database, query, std::nullopt, std::nullopt, 10, CloudKitRequestPolicy::metadata()));
+    QStringList keywords;
+    for (const auto& [id, match] : result.matchResults)
+        if (match.record)
+            keywords << SearchIndexRecord(match.record).keyword();
+    return keywords;
+}
+
+} // namespace
+
+// What Browse's popularity sorts and the search field read: statistics for "this week" and "this
+// month", and a keyword index; a store seeded weeks ago gets this week's statistics at the next start.
+TEST(DemoCatalog, TheSeedRanksBothPopularitySortsAndIndexesItsKeywords)
+{
+    Store store;
+    QTemporaryDir media;
+    writeDemoMedia(media.path());
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    CatalogTrendingService trending(store.container->database);
+    auto ranked = [&](bool month) {
+        std::optional<QString> current, previous;
+        if (month) {
+            current = CatalogTrendingService::weekIdentifier(0);
+            previous = CatalogTrendingService::weekIdentifier(4);
+        }
+        return await(trending.fetchTrending(current, previous)).size();
+    };
+
+    // Seeded three weeks ago: this month's sort finds no statistics of this week.
+    EXPECT_EQ(DemoCatalog::prepare(store.database(), media.path(), now.addDays(-21)), "Demo catalog written: 42 lumaveils");
+    EXPECT_EQ(ranked(true), 0);
+    EXPECT_EQ(DemoCatalog::prepare(store.database(), media.path(), now).left(33), "Demo catalog statistics written f");
+    EXPECT_EQ(DemoCatalog::prepare(store.database(), media.path(), now), QString()) << "nothing more to do";
+    for (bool month : {false, true}) {
+        SCOPED_TRACE(month ? "this month" : "this week");
+        EXPECT_EQ(ranked(month), 42);
+    }
+    // Keywords and titles, most used first, by any word's beginning.
+    const QStringList mand = suggestionsFor(store.database(), "mand");
+    EXPECT_TRUE(mand.contains("Mandelbrot Dive")) << mand.join(", ").toStdString();
+    EXPECT_TRUE(mand.contains("mandelbrot")) << mand.join(", ").toStdString();
+    EXPECT_EQ(suggestionsFor(store.database(), "colour"), QStringList({"colour", "Colour Bars"}));
+}
+
+// A store that needs seeding: empty, or holding a catalog of older record names; one with another
+// catalog is left alone, and a seed without its media names the missing file.
+TEST(DemoCatalog, OnlyAStoreWithoutACatalogIsSeeded)
+{
+    Store store;
+    EXPECT_TRUE(DemoCatalog::needsSeeding(store.database()));
+    QTemporaryDir media;
+    try {
+        DemoCatalog::seed(store.database(), media.path(), QDateTime::currentDateTimeUtc());
+        ADD_FAILURE() << "seeded without media";
+    } catch (const std::runtime_error& error) {
+        EXPECT_TRUE(QString::fromUtf8(error.what()).contains("demo-test-pattern.mp4 is missing")) << error.what();
+    }
+    EXPECT_TRUE(DemoCatalog::needsSeeding(store.database())) << "a failed seed writes nothing";
+    store.save({platform::makeRecord(CatalogRecord::recordType, RecordID("someone-elses"))});
+    EXPECT_FALSE(DemoCatalog::needsSeeding(store.database()));
+    writeDemoMedia(media.path());
+    EXPECT_EQ(DemoCatalog::prepare(store.database(), media.path(), QDateTime::currentDateTimeUtc()), QString());
 }

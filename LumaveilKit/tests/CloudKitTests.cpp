@@ -279,6 +279,7 @@ TEST(CloudKitErrorTest, MappingTable)
         {"unknown item", cloudFailure(Code::unknownItem), C::recordNotFound, false, 1.0},
         {"asset missing", cloudFailure(Code::assetFileNotFound), C::invalidAsset, false, 1.0},
         {"asset modified", cloudFailure(Code::assetFileModified), C::invalidAsset, false, 1.0},
+        {"asset not available", cloudFailure(Code::assetNotAvailable), C::invalidAsset, false, 1.0},
         {"operation cancelled", cloudFailure(Code::operationCancelled), C::cancelled, false, 1.0},
         {"quota", cloudFailure(Code::quotaExceeded), C::quotaExceeded, true, 10.0},
         {"account temporarily unavailable", cloudFailure(Code::accountTemporarilyUnavailable), C::accountNotAvailable, false, 1.0},
@@ -301,6 +302,9 @@ TEST(CloudKitErrorTest, MappingTable)
         "Record store operation failed: The cloud service is unavailable.");
     EXPECT_EQ(CloudKitError(C::timedOut).localizedDescription(), "The request took too long. Check any network or content filter and try again.");
     EXPECT_EQ(CloudKitError(C::duplicateRecord).localizedDescription(), "This lumaveil has already been submitted");
+    // The store's reason for an asset it cannot hand out reaches the user.
+    const QString tooLong = QStringLiteral("The asset’s file name is too long: it has 240 bytes, and a name may have at most 218.");
+    EXPECT_EQ(CloudKitError::from(std::make_exception_ptr(platform::CloudError(Code::assetNotAvailable, tooLong))).localizedDescription(), tooLong);
 }
 
 // Request policy and trending rules ------------------------------------------------------------------

@@ -213,7 +213,7 @@ QString sessionFolder(const QString& downloads)
     return session;
 }
 
-enum class CopyResult { copied, sourceMissing };
+enum class CopyResult { copied, sourceMissing, sourceNotRegular };
 
 // Copies `source` to the new file `target`, every write, the flush to disk and the close checked: a
 // full disk shows at any of them. On failure nothing is left at `target`.
@@ -222,8 +222,10 @@ CopyResult copyFile(const QString& source, const QString& target)
     // Not blocking: a FIFO planted under the name is refused below instead of waiting for a writer.
     Descriptor input(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     struct stat info {};
-    if (input.get() < 0 || ::fstat(input.get(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (input.get() < 0 || ::fstat(input.get(), &info) != 0)
         return CopyResult::sourceMissing;
+    if (!S_ISREG(info.st_mode))
+        return CopyResult::sourceNotRegular;
     const QByteArray targetName = QFile::encodeName(target);
     Descriptor output(::open(targetName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644));
     if (output.get() < 0)
@@ -276,8 +278,25 @@ AssetFiles::AssetFiles(const QString& root) : m_assetsPath(root + QStringLiteral
 
 bool AssetFiles::isStoredName(const QString& name)
 {
-    return !name.isEmpty() && QFile::encodeName(name).size() <= maximumStoredNameBytes && name != QLatin1String(".") && name != QLatin1String("..")
-           && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+    return isStoredNameOfAnyLength(name) && !isTooLong(name);
+}
+
+bool AssetFiles::isStoredNameOfAnyLength(const QString& name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") && !name.contains(QLatin1Char('/'))
+           && !name.contains(QChar(0));
+}
+
+bool AssetFiles::isTooLong(const QString& name)
+{
+    return QFile::encodeName(name).size() > maximumStoredNameBytes;
+}
+
+CloudError AssetFiles::nameTooLongError(const QString& name)
+{
+    return CloudError(Code::assetNotAvailable, QStringLiteral("The asset’s file name is too long: it has %1 bytes, and a name may have at most %2.")
+                                                   .arg(QFile::encodeName(name).size())
+                                                   .arg(maximumStoredNameBytes));
 }
 
 FieldValue AssetFiles::store(const FieldValue& value, std::vector<QString>& newFiles)
@@ -320,15 +339,29 @@ FieldValue AssetFiles::store(const FieldValue& value, std::vector<QString>& newF
 std::optional<FieldValue> AssetFiles::handOut(const FieldValue& value)
 {
     if (auto* asset = value.get<CloudAsset>()) {
-        if (!isStoredName(asset->fileURL)) {
+        if (!isStoredNameOfAnyLength(asset->fileURL)) {
             tovrani::logWarn(QStringLiteral("Cloud asset name \"%1\" is not a stored name; the asset is left out").arg(asset->fileURL));
             return std::nullopt;
+        }
+        // A name this long cannot be handed out; the reader learns why instead of finding no asset.
+        if (isTooLong(asset->fileURL)) {
+            const CloudError error = nameTooLongError(asset->fileURL);
+            tovrani::logWarn(QStringLiteral("Cloud asset name \"%1\" is too long (%2 bytes, at most %3)")
+                                 .arg(asset->fileURL)
+                                 .arg(QFile::encodeName(asset->fileURL).size())
+                                 .arg(maximumStoredNameBytes));
+            throw error;
         }
         const QString source = m_assetsPath + QLatin1Char('/') + asset->fileURL;
         const QString target =
             m_sessionPath + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces) + QLatin1Char('-') + asset->fileURL;
-        if (copyFile(source, target) == CopyResult::sourceMissing) {
+        switch (copyFile(source, target)) {
+        case CopyResult::copied: break;
+        case CopyResult::sourceMissing:
             tovrani::logWarn(QStringLiteral("Cloud asset %1 is missing from the store").arg(asset->fileURL));
+            return std::nullopt;
+        case CopyResult::sourceNotRegular:
+            tovrani::logWarn(QStringLiteral("Cloud asset %1 is not a regular file; the asset is left out").arg(asset->fileURL));
             return std::nullopt;
         }
         return FieldValue(CloudAsset{target});

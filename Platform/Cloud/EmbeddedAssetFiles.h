@@ -5,6 +5,7 @@
 // folder under "Downloads/", locked for as long as the process lives; a folder whose lock can be taken
 // belongs to a process that has ended, and is removed when a store opens.
 
+#include "Platform/Cloud/CloudError.h"
 #include "Platform/Cloud/CloudRecord.h"
 
 #include <QString>
@@ -25,8 +26,10 @@ public:
     // are added to `newFiles`. Throws CloudError (assetFileNotFound, assetFileModified, internalError).
     FieldValue store(const FieldValue& value, std::vector<QString>& newFiles);
     // `value` as a caller sees it: each stored asset as a fresh copy of its own; nothing for an asset
-    // whose file is missing or whose stored name is not one. Throws CloudError (internalError) when a
-    // copy cannot be written, with the shortfall when the disk is full; no copy of `value` is left then.
+    // whose file is missing or not a regular file, or whose stored name is not one. Throws CloudError
+    // (internalError) when a copy cannot be written, with the shortfall when the disk is full, and
+    // (assetNotAvailable, saying so and how long a name may be) for a name too long to hand out; no
+    // copy of `value` is left then.
     std::optional<FieldValue> handOut(const FieldValue& value);
     // Removes the copies in a value handOut() returned.
     static void discard(const FieldValue& handed);
@@ -38,10 +41,15 @@ public:
     // A name store() could have made: one path component, so that it stays inside "Assets/", short
     // enough that the copy handed out (a UUID and "-" before it) still fits in a file name.
     static bool isStoredName(const QString& name);
+    // The error for a name longer than maximumStoredNameBytes.
+    static CloudError nameTooLongError(const QString& name);
     // This process's folder for handed-out copies.
     const QString& downloadsFolder() const { return m_sessionPath; }
 
 private:
+    static bool isStoredNameOfAnyLength(const QString& name);
+    static bool isTooLong(const QString& name);
+
     QString m_assetsPath;
     QString m_downloadsPath;
     QString m_sessionPath;

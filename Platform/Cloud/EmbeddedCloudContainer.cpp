@@ -2,7 +2,17 @@
 
 #include "Platform/Cloud/CloudError.h"
 
+#include "TovraniFoundation/AppLogger.h"
+
+#include <QFile>
 #include <QStandardPaths>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace platform {
 
@@ -20,9 +30,48 @@ EmbeddedCloudContainer::EmbeddedCloudContainer(QString identifier, QString rootP
     });
 }
 
+QString EmbeddedCloudContainer::cloudFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/lumaveil/cloud");
+}
+
+QString EmbeddedCloudContainer::rootFolderName(const QString& identifier)
+{
+    const QString earlierPrefix = QStringLiteral("iCloud.");
+    return identifier.startsWith(earlierPrefix) && identifier.size() > earlierPrefix.size() ? identifier.mid(earlierPrefix.size()) : identifier;
+}
+
 QString EmbeddedCloudContainer::defaultRootPath(const QString& identifier)
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/lumaveil/cloud/") + identifier;
+    return cloudFolder() + QLatin1Char('/') + rootFolderName(identifier);
+}
+
+void EmbeddedCloudContainer::moveEarlierRoot(const QString& cloudFolder, const QString& identifier)
+{
+    const QString name = rootFolderName(identifier);
+    if (name == identifier)
+        return;
+    const QString earlier = cloudFolder + QLatin1Char('/') + identifier;
+    const QString current = cloudFolder + QLatin1Char('/') + name;
+    const QByteArray earlierPath = QFile::encodeName(earlier);
+    struct stat info {};
+    if (::lstat(earlierPath.constData(), &info) != 0)
+        return;
+    if (!S_ISDIR(info.st_mode)) {
+        tovrani::logWarn(QStringLiteral("The earlier record store %1 is no folder; it is left as it is").arg(earlier));
+        return;
+    }
+    // No replacing: a store already under the new name (even an empty folder) is never written over.
+    if (::renameat2(AT_FDCWD, earlierPath.constData(), AT_FDCWD, QFile::encodeName(current).constData(), RENAME_NOREPLACE) == 0) {
+        tovrani::logInfo(QStringLiteral("Moved the record store from %1 to %2").arg(earlier, current));
+        return;
+    }
+    const int error = errno;
+    if (error == EEXIST)
+        tovrani::logWarn(QStringLiteral("Both %1 and %2 hold a record store; %2 is used and %1 is left untouched").arg(earlier, current));
+    else
+        tovrani::logError(QStringLiteral("The record store %1 could not be moved to %2: %3; %2 is used")
+                              .arg(earlier, current, QString::fromLocal8Bit(std::strerror(error))));
 }
 
 tovrani::Task<AccountStatus> EmbeddedCloudContainer::accountStatus(OperationConfiguration)
@@ -46,6 +95,7 @@ void EmbeddedCloudContainer::setSignedOut(bool signedOut)
 
 std::shared_ptr<CloudContainer> CloudContainer::make(const QString& identifier)
 {
+    EmbeddedCloudContainer::moveEarlierRoot(EmbeddedCloudContainer::cloudFolder(), identifier);
     return std::make_shared<EmbeddedCloudContainer>(
         identifier, EmbeddedCloudContainer::defaultRootPath(identifier), DefaultsCloudAccountSettings::standard());
 }

@@ -15,8 +15,17 @@ class EmbeddedCloudContainer : public CloudContainer {
 public:
     EmbeddedCloudContainer(QString identifier, QString rootPath, std::shared_ptr<CloudAccountSettings> settings);
 
-    // $XDG_DATA_HOME/lumaveil/cloud/<identifier>
+    // The folder that holds every container's store: $XDG_DATA_HOME/lumaveil/cloud.
+    static QString cloudFolder();
+    // The name of a container's store folder: its identifier without the leading "iCloud." (which the
+    // identifier keeps, since records carry it).
+    static QString rootFolderName(const QString& identifier);
+    // cloudFolder()/rootFolderName(identifier)
     static QString defaultRootPath(const QString& identifier);
+    // Moves the store that earlier versions kept in `cloudFolder` under the whole identifier to its
+    // folder name, by a rename (never a copy). When both exist the store under the folder name is kept
+    // and the earlier one is left untouched, with a log line; so is an earlier entry that is no folder.
+    static void moveEarlierRoot(const QString& cloudFolder, const QString& identifier);
 
     std::optional<QString> containerIdentifier() const override { return m_identifier; }
     std::shared_ptr<CloudDatabase> publicCloudDatabase() override { return m_database; }

@@ -1,5 +1,7 @@
 #include "Lumaveil/App/Detail/DetailHeroOverlayModel.h"
 
+#include "Lumaveil/Store/StoreEntities.h"
+
 #include "Lumaveil/App/Routing/BrowserRoute.h"
 #include "LumaveilKit/Cloud/CloudKitError.h"
 #include "LumaveilEditor/Community/CommunityDetails.h"
@@ -132,8 +134,11 @@ QStringList DetailHeroOverlayModel::metadataItems(const LumaveilRecord& record)
     }
     if (record.fileSize() >= 1)
         items.append(tovrani::ByteCountFormatter::fileBytes().string(record.fileSize()));
+    // A duration no video has (1e308, infinity) is shown as unknown, as the library's inspector does.
     if (record.duration() > 0)
-        items.append(tovrani::DateComponentsFormatter::positionalMinutesSeconds().string(record.duration()).value_or(QStringLiteral("0:00")));
+        items.append(PlausibleNumbers::isSeconds(record.duration())
+                         ? tovrani::DateComponentsFormatter::positionalMinutesSeconds().string(record.duration()).value_or(QStringLiteral("0:00"))
+                         : QStringLiteral("Unknown duration"));
     return items;
 }
 

@@ -1,5 +1,6 @@
 #include "Lumaveil/App/Discover/DiscoverPageModel.h"
 
+#include "Lumaveil/Store/CatalogManager.h"
 #include "LumaveilKit/Cloud/CloudKitError.h"
 
 #include <QStringList>
@@ -77,6 +78,24 @@ QString DiscoverPageModel::restoredHeroItemID() const
     return {};
 }
 
+namespace {
+
+// The store holds no catalog at all (none was ever written to it): nothing is damaged or unreachable.
+bool isMissingCatalog(std::exception_ptr error)
+{
+    if (!error)
+        return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const CatalogSyncError& sync) {
+        return sync.errorCase() == CatalogSyncError::Case::catalogNotFound || sync.errorCase() == CatalogSyncError::Case::catalogHasNoPages;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
 bool DiscoverPageModel::showsStateOverlay() const
 {
     return m_viewModel && m_viewModel->sections().empty() && m_viewModel->heroItems().empty();
@@ -89,11 +108,15 @@ bool DiscoverPageModel::showsProgress() const
 
 QString DiscoverPageModel::stateTitle() const
 {
+    if (m_viewModel && isMissingCatalog(m_viewModel->loadError()))
+        return QStringLiteral("No Catalog Yet");
     return m_viewModel && m_viewModel->hasLoadError() ? QStringLiteral("Couldn\u2019t Load Discover") : QStringLiteral("No Lumaveils Available");
 }
 
 QString DiscoverPageModel::stateSymbol() const
 {
+    if (m_viewModel && isMissingCatalog(m_viewModel->loadError()))
+        return QStringLiteral("square.stack.3d.up");
     return m_viewModel && m_viewModel->hasLoadError() ? QStringLiteral("wifi.exclamationmark") : QStringLiteral("square.stack.3d.up");
 }
 
@@ -101,6 +124,9 @@ QString DiscoverPageModel::stateDescription() const
 {
     if (!m_viewModel || !m_viewModel->hasLoadError())
         return QStringLiteral("Check back later for new lumaveils.");
+    if (isMissingCatalog(m_viewModel->loadError()))
+        return QStringLiteral("This computer\u2019s record store holds no catalog, so there is nothing to discover. Your own lumaveils are in "
+                              "the Library.");
     return isConnectionFailure(m_viewModel->loadError()) ? QStringLiteral("Check your connection and try again.")
                                                          : QStringLiteral("The catalog couldn\u2019t be read. Try again later.");
 }

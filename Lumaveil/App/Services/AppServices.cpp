@@ -10,6 +10,9 @@
 #include "Lumaveil/Playback/PreviewManager.h"
 #include "Lumaveil/Store/BundledDefaultLumaveilSeeder.h"
 #include "Lumaveil/Store/CatalogManager.h"
+#include "LumaveilKit/Catalog/DemoCatalog.h"
+#include "Platform/Cloud/EmbeddedCloudDatabase.h"
+#include "TovraniFoundation/Concurrency/OffMain.h"
 #include "Lumaveil/Store/DataStore.h"
 #include "Lumaveil/Store/Library.h"
 #include "Lumaveil/Store/MainSettings.h"
@@ -152,7 +155,35 @@ bool AppServices::hasShared()
     return sharedSlot() != nullptr;
 }
 
-AppServices::AppServices() : AppServices(Dependencies{}) {}
+namespace {
+
+// The application's own container: every service live, and the demo catalog for an empty store.
+AppServices::Dependencies applicationDependencies()
+{
+    AppServices::Dependencies dependencies;
+    dependencies.seedsDemoCatalog = true;
+    return dependencies;
+}
+
+} // namespace
+
+AppServices::AppServices() : AppServices(applicationDependencies()) {}
+
+tovrani::Task<> AppServices::seedDemoCatalogIfEmpty(std::shared_ptr<platform::CloudDatabase> database)
+{
+    // Only the embedded store has a catalog of its own to start from.
+    const auto embedded = std::dynamic_pointer_cast<platform::EmbeddedCloudDatabase>(database);
+    if (!embedded)
+        co_return;
+    auto preparing = tovrani::offMain([root = embedded->rootPath(), media = DemoCatalog::defaultMediaFolder()] {
+        // Written as the catalog's own creator, not as the signed-in user.
+        platform::EmbeddedCloudDatabase seeder(root, [] { return std::optional<QString>(DemoCatalog::creatorName); });
+        return DemoCatalog::prepare(seeder, media, QDateTime::currentDateTimeUtc());
+    });
+    const QString done = co_await std::move(preparing);
+    if (!done.isEmpty())
+        tovrani::logInfo(done);
+}
 
 AppServices::AppServices(Dependencies dependencies, QObject* parent) : QObject(parent), m_dependencies(std::move(dependencies))
 {
@@ -216,7 +247,10 @@ AppServices::AppServices(Dependencies dependencies, QObject* parent) : QObject(p
     m_library = std::make_unique<Library>(*m_dataStore, libraryServices);
     m_catalogAdapters = std::make_unique<CatalogAdapters>(*m_profile, *m_outbox);
     if (m_dependencies.makeCatalogManager) {
-        m_catalogManager = std::make_unique<CatalogManager>(*m_library, *m_catalogAdapters, *m_catalogAdapters);
+        CatalogManager::Services catalogServices;
+        if (m_dependencies.seedsDemoCatalog)
+            catalogServices.prepareStore = [] { return seedDemoCatalogIfEmpty(CloudKitManager::shared().databasePointer()); };
+        m_catalogManager = std::make_unique<CatalogManager>(*m_library, *m_catalogAdapters, *m_catalogAdapters, std::move(catalogServices));
         // Catalog preview clips (the cards' hover previews, the inspector's) come from the catalog's media.
         PreviewManager::shared().setMediaService(m_catalogManager.get());
     }

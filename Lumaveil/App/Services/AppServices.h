@@ -24,6 +24,10 @@ namespace tovrani {
 class CancellationToken;
 }
 
+namespace platform {
+class CloudDatabase;
+}
+
 namespace lumaveil {
 
 class CatalogManager;
@@ -58,6 +62,9 @@ public:
         bool superviseAgent = true;
         // False: no catalog manager.
         bool makeCatalogManager = true;
+        // True (the application's own container): an embedded record store without a catalog gets the
+        // demo catalog from the installed media before the catalog's first load.
+        bool seedsDemoCatalog = false;
         // Seeds the bundled default into the library; the seeder over the application's resources when empty.
         std::function<tovrani::Task<>(Library&)> seedBundledDefault;
         // Publishes a saved row for review; the submission service when empty.
@@ -119,6 +126,10 @@ public:
     virtual void savePendingInterests(const std::set<LumaveilInterest>& interests);
     virtual tovrani::Task<> syncPendingInterests(std::set<LumaveilInterest> interests);
     virtual tovrani::Task<> reconcileInterests(UserProfileIdentity identity);
+    // Writes the demo catalog into an embedded store without a catalog (the media of the application's
+    // resources), or this week's demo statistics into a store that holds the demo; other stores are
+    // left alone. Throws the store's or the seed's error.
+    static tovrani::Task<> seedDemoCatalogIfEmpty(std::shared_ptr<platform::CloudDatabase> database);
     // Bundled default lumaveil.
     virtual tovrani::Task<> seedBundledDefaultLumaveilLocally();
     virtual void startBundledDefaultLumaveilIfNeeded();

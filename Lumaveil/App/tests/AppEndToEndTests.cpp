@@ -414,10 +414,12 @@ TEST(AppInstall, TheProductInstalledIntoAnyPrefixRunsFromThere)
     ASSERT_TRUE(install.waitForFinished(120000));
     ASSERT_EQ(install.exitCode(), 0) << install.readAll().toStdString();
 
-    for (const char* relative : {"bin/Lumaveil", "libexec/lumaveil/LumaveilWallpaper", "libexec/lumaveil/LumaveilDaemon",
-             "libexec/lumaveil/LumaveilSeedDemo", "share/lumaveil/bundles/com.tovrani.Lumaveil.json",
-             "share/lumaveil/bundles/com.tovrani.Lumaveil.Wallpaper.json", "share/lumaveil/icons/play.fill.svg", "share/lumaveil/petals",
-             "share/icons/hicolor/scalable/apps/com.tovrani.Lumaveil.svg", "lib/systemd/system/com.tovrani.LumaveilDaemon.socket"})
+    for (const char* relative :
+        {"bin/Lumaveil", "libexec/lumaveil/LumaveilWallpaper", "libexec/lumaveil/LumaveilDaemon", "libexec/lumaveil/LumaveilSeedDemo",
+            "share/lumaveil/bundles/com.tovrani.Lumaveil.json", "share/lumaveil/bundles/com.tovrani.Lumaveil.Wallpaper.json",
+            "share/lumaveil/icons/play.fill.svg", "share/lumaveil/petals", "share/icons/hicolor/scalable/apps/com.tovrani.Lumaveil.svg",
+            "lib/systemd/system/com.tovrani.LumaveilDaemon.socket", "share/lumaveil/demo-catalog/demo-arcade.mp4",
+            "share/lumaveil/demo-catalog/demo-arcade-preview.mp4", "share/lumaveil/demo-catalog/demo-arcade-thumb.heic"})
         EXPECT_TRUE(QFileInfo::exists(prefix + QLatin1Char('/') + QLatin1String(relative))) << relative;
     // Developer tools stay in the build tree.
     EXPECT_FALSE(QFileInfo::exists(prefix + QStringLiteral("/libexec/lumaveil/LumaveilGallery")));
@@ -440,6 +442,14 @@ TEST(AppInstall, TheProductInstalledIntoAnyPrefixRunsFromThere)
     EXPECT_TRUE(app.waitForOutput("Started bundled default Lumaveil", 30000)) << app.output().toStdString();
     EXPECT_TRUE(app.waitForOutput("Successfully set resolved content", 60000)) << app.output().toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !windowsOfProcess(agent).isEmpty(); }, 30000)) << "the agent shows no desktop window";
+    // The fresh home's record store gets the demo catalog from the installed media at this first start,
+    // before the catalog loads, in the folder named for the product.
+    EXPECT_TRUE(app.waitForOutput("Demo catalog written: 42 lumaveils", 60000)) << app.output().toStdString();
+    EXPECT_TRUE(app.waitForOutput("Catalog sync completed successfully. Catalog now has 2 pages.", 60000)) << app.output().toStdString();
+    EXPECT_FALSE(app.output().contains("limited functionality")) << app.output().toStdString();
+    const QString cloud = app.environment().value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/lumaveil/cloud/");
+    EXPECT_TRUE(QFileInfo::exists(cloud + QStringLiteral("com.tovrani.Lumaveil/records.sqlite")));
+    EXPECT_FALSE(QFileInfo::exists(cloud + QStringLiteral("iCloud.com.tovrani.Lumaveil")));
 }
 
 // A packager's staged install (DESTDIR) puts every file under the staging folder while the installed

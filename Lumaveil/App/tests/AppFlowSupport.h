@@ -91,6 +91,8 @@ struct AppFlow : ::testing::Test {
     bool realDialogs = false;
     // Whether launch() answers the window's request for styles; otherwise the card stays for the test.
     bool answersOnboarding = true;
+    // Whether the container writes the demo catalog into an empty record store, as the application's does.
+    bool seedsDemoCatalog = false;
 
     void SetUp() override
     {
@@ -116,6 +118,7 @@ struct AppFlow : ::testing::Test {
     {
         AppServices::Dependencies d;
         d.superviseAgent = false;
+        d.seedsDemoCatalog = seedsDemoCatalog;
         d.seedBundledDefault = [](Library&) -> tovrani::Task<> { co_return; };
         d.track = [](const QString&, const std::optional<QVariantMap>&) {};
         d.setExternalIdentity = [](const std::optional<QString>&) {};

@@ -2,12 +2,17 @@
 #include "Lumaveil/App/Browse/BrowseDataSource.h"
 #include "Lumaveil/App/tests/AppTestSupport.h"
 #include "Lumaveil/App/tests/BrowseTestSupport.h"
+#include "LumaveilKit/Catalog/DemoCatalog.h"
 #include "LumaveilKit/Cloud/CloudKitError.h"
+#include "LumaveilKit/Cloud/CloudKitManager.h"
+#include "Platform/Cloud/EmbeddedCloudContainer.h"
 #include "Platform/Cloud/CloudError.h"
 
 #include "TovraniFoundation/Concurrency/Clock.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -359,4 +364,35 @@ TEST(BrowseDataSourceTest, TheGenerationWrapsAtItsMaximum)
     source->setLoadGenerationForTesting(std::numeric_limits<std::uint64_t>::max());
     source->reload();
     EXPECT_EQ(source->loadGeneration(), 0u);
+}
+
+// Over the demo catalog as the first start writes it, both popularity sorts list its lumaveils with no
+// filter (the statistics of this week and of four weeks earlier are there).
+TEST(BrowseDataSourceTest, TheDemoCatalogFillsBothPopularitySorts)
+{
+    // This test's own user folders: the shared cloud manager opens its store under them.
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath("data")));
+    QTemporaryDir media;
+    for (const DemoCatalog::MediaEntry& entry : DemoCatalog::media())
+        for (const char* suffix : {".mp4", "-preview.mp4", "-thumb.heic"}) {
+            QFile file(media.filePath(entry.name + QString::fromLatin1(suffix)));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("demo") == 4);
+        }
+    {
+        platform::EmbeddedCloudDatabase store(platform::EmbeddedCloudContainer::defaultRootPath(CloudKitManager::containerIdentifier),
+            [] { return std::optional<QString>(DemoCatalog::creatorName); });
+        ASSERT_EQ(DemoCatalog::seed(store, media.path(), QDateTime::currentDateTimeUtc()), 42);
+    }
+    TestSettings settings;
+    for (const BrowseSortOption sort : {BrowseSortOption::popularThisWeek, BrowseSortOption::popularThisMonth}) {
+        SCOPED_TRACE(int(sort));
+        BrowseDataSource::Services services;
+        services.settings = &settings.settings;
+        services.track = [](LumaveilEvent, LumaveilEventProperties) {};
+        BrowseDataSource source(std::nullopt, {}, {}, sort, services);
+        tovrani::waitFor(source.loadInitial());
+        EXPECT_FALSE(source.hasLoadError()) << describeError(source.loadError()).toStdString();
+        EXPECT_EQ(source.count(), 42);
+    }
 }

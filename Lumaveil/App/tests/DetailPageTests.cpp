@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -122,6 +124,9 @@ TEST_F(OverlayTest, TheFactsLineShowsTheKnownFacts)
         {1000, 700, 0, 0, {"1000 × 700"}},
         {0, 2160, 0, 0, {}},
         {2560, 1440, 0, 0.4, {"QHD (2560 × 1440)", "0:00"}},
+        {0, 0, 0, 1e308, {"Unknown duration"}},
+        {0, 0, 0, std::numeric_limits<double>::infinity(), {"Unknown duration"}},
+        {0, 0, 0, std::numeric_limits<double>::quiet_NaN(), {}},
     };
     for (const auto& c : cases) {
         LumaveilRecord record = makeRecord("A");

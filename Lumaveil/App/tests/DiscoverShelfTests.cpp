@@ -245,22 +245,28 @@ TEST(DiscoverPageModelTest, TheEmptyAndErrorStatesBothOfferTryAgainTexts)
     EXPECT_EQ(page.stateDescription(), "Check your connection and try again.");
 }
 
-// Only a failure of the connection asks the user to check it; a damaged catalog says what it is.
+// Only a failure of the connection asks the user to check it; a damaged catalog says what it is, and a
+// store without any catalog says that, promising no recovery.
 TEST(DiscoverPageModelTest, OnlyAConnectionFailureAsksToCheckTheConnection)
 {
     struct Case {
         const char* label;
         std::exception_ptr error;
+        const char* title;
         const char* description;
     };
+    const char* failed = "Couldn\u2019t Load Discover";
     const char* connection = "Check your connection and try again.";
     const char* unreadable = "The catalog couldn\u2019t be read. Try again later.";
+    const char* none = "This computer\u2019s record store holds no catalog, so there is nothing to discover. Your own lumaveils are in the Library.";
     const Case cases[] = {
-        {"no network", std::make_exception_ptr(platform::CloudError(platform::CloudError::Code::networkUnavailable)), connection},
-        {"timed out", std::make_exception_ptr(platform::NetworkError(platform::NetworkError::Code::timedOut)), connection},
+        {"no network", std::make_exception_ptr(platform::CloudError(platform::CloudError::Code::networkUnavailable)), failed, connection},
+        {"timed out", std::make_exception_ptr(platform::NetworkError(platform::NetworkError::Code::timedOut)), failed, connection},
         {"damaged record", std::make_exception_ptr(platform::CloudError(platform::CloudError::Code::internalError, "The record x is damaged")),
-            unreadable},
-        {"catalog without pages", std::make_exception_ptr(CatalogSyncError(CatalogSyncError::Case::catalogHasNoPages)), unreadable},
+            failed, unreadable},
+        {"missing page", std::make_exception_ptr(CatalogSyncError::missingPageRecords({"page-a"})), failed, unreadable},
+        {"no catalog", std::make_exception_ptr(CatalogSyncError(CatalogSyncError::Case::catalogNotFound)), "No Catalog Yet", none},
+        {"catalog without pages", std::make_exception_ptr(CatalogSyncError(CatalogSyncError::Case::catalogHasNoPages)), "No Catalog Yet", none},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -271,7 +277,7 @@ TEST(DiscoverPageModelTest, OnlyAConnectionFailureAsksToCheckTheConnection)
         DiscoverWorld::settle();
         world.syncError = c.error;
         DiscoverWorld::settle();
-        EXPECT_EQ(page.stateTitle(), QStringLiteral("Couldn\u2019t Load Discover"));
+        EXPECT_EQ(page.stateTitle(), QString::fromUtf8(c.title));
         EXPECT_EQ(page.stateDescription(), QString::fromUtf8(c.description));
     }
 }

@@ -4,9 +4,16 @@
 #include "AppFlowSupport.h"
 
 #include "Lumaveil/App/Discover/DiscoverShelfControls.h"
+#include "Lumaveil/App/Discover/DiscoverViewModel.h"
 #include "Lumaveil/App/Hero/DiscoverHeroMediaStore.h"
+#include "LumaveilKit/Catalog/DemoCatalog.h"
+#include "LumaveilKit/Cloud/CloudKitError.h"
 #include "Platform/Cloud/EmbeddedCloudContainer.h"
+#include "TovraniCore/Theme/Theme.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QSignalSpy>
 #include <QPointer>
 #include <QQmlProperty>
 #include <QQuickItem>
@@ -285,3 +292,64 @@ TEST_F(DiscoverWindow, ShelfArrowsSitAtTheRowsEdgesWithAndWithoutTheSidebar)
 }
 
 } // namespace
+
+namespace {
+
+struct DiscoverFirstStart : appflow::AppFlow {
+    void SetUp() override
+    {
+        seedsDemoCatalog = true;
+        AppFlow::SetUp();
+    }
+};
+
+} // namespace
+
+// The first start on an empty record store writes the demo catalog from the application's media before
+// the catalog loads, and Discover shows its shelves, never the error of a store without a catalog.
+TEST_F(DiscoverFirstStart, TheDemoCatalogIsWrittenAndDiscoverShowsItsShelves)
+{
+    if (!QFileInfo::exists(DemoCatalog::defaultMediaFolder()))
+        GTEST_SKIP() << "the demo media are not built";
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NE(waitForShown(QStringLiteral("discoverView"), 30000), nullptr);
+    auto* viewModel =
+        qobject_cast<DiscoverViewModel*>(QQmlProperty::read(item(QStringLiteral("discoverView")), QStringLiteral("viewModel")).value<QObject*>());
+    ASSERT_NE(viewModel, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !viewModel->sections().empty(); }, 60000))
+        << (viewModel->hasLoadError() ? describeError(viewModel->loadError()).toStdString() : std::string("no sections, no error"));
+    EXPECT_FALSE(viewModel->hasLoadError());
+    EXPECT_FALSE(viewModel->heroItems().empty());
+    EXPECT_FALSE(QuickHarness::isShown(item(QStringLiteral("discoverEmptyState"))));
+    EXPECT_TRUE(QFileInfo::exists(platform::EmbeddedCloudContainer::defaultRootPath(CloudKitManager::containerIdentifier) + "/records.sqlite"));
+}
+
+// Without the demo media a store stays without a catalog: Discover says so, in the window's narrowest
+// and its usual width, light and dark (the grabs go to tests/grabs/discover-no-catalog).
+TEST_F(DiscoverFirstStart, AStoreWithoutACatalogSaysSoInTheWindow)
+{
+    seedsDemoCatalog = false;
+    ASSERT_NO_FATAL_FAILURE(launch());
+    QQuickItem* state = waitForShown(QStringLiteral("discoverEmptyState"), 60000);
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(QQmlProperty::read(state, QStringLiteral("title")).toString(), QStringLiteral("No Catalog Yet"));
+    EXPECT_EQ(QQmlProperty::read(state, QStringLiteral("message")).toString(),
+        QStringLiteral(
+            "This computer\u2019s record store holds no catalog, so there is nothing to discover. Your own lumaveils are in the Library."));
+    const QString folder = QStringLiteral(LUMAVEIL_BUILD_DIR "/tests/grabs/discover-no-catalog");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const bool dark : {false, true}) {
+        tovrani::Theme::shared()->setForcedDark(dark);
+        for (const int width : {1280, 0}) {
+            window->resize(std::max(width, window->minimumWidth()), 800);
+            QSignalSpy swapped(window, &QQuickWindow::frameSwapped);
+            window->requestUpdate();
+            swapped.wait(2000);
+            const QString file = QStringLiteral("%1/%2-%3.png")
+                                     .arg(folder, width ? QStringLiteral("1280") : QStringLiteral("narrowest"),
+                                         dark ? QStringLiteral("dark") : QStringLiteral("light"));
+            EXPECT_TRUE(window->grabWindow().save(file)) << file.toStdString();
+        }
+    }
+    tovrani::Theme::shared()->setForcedDark(std::nullopt);
+}

@@ -5,6 +5,7 @@
 
 #include "LumaveilKit/Cloud/CloudKitError.h"
 #include "Platform/Cloud/CloudError.h"
+#include "TovraniFoundation/Concurrency/OffMain.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -204,6 +205,44 @@ TEST(CatalogSyncTest, TheInitialLoadSynchronisesAnEmptyStore)
     EXPECT_EQ(manager.catalog.value()->pages.size(), 2u);
     EXPECT_TRUE(QFileInfo(manager.cacheUrl()).isDir());
     EXPECT_EQ(manager.cacheUrl(), world.root() + "/Catalog");
+}
+
+// A store prepared before the first load (the application writes its demo catalog there) is loaded
+// as prepared; pages asking meanwhile see a synchronization running. A failed preparation is logged
+// and the load goes on.
+TEST(CatalogSyncTest, TheInitialLoadWaitsForTheStoreToBePrepared)
+{
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "failing" : "preparing");
+        CatalogCloud world;
+        platform::ScopedLogCapture capture;
+        bool prepared = false;
+        bool syncingWhilePreparing = false;
+        CatalogManager* created = nullptr;
+        auto prepare = [&]() -> tovrani::Task<> {
+            auto turn = tovrani::offMain([] {});
+            co_await std::move(turn);
+            syncingWhilePreparing = created && created->isSyncingCatalog.value();
+            if (fails)
+                throw std::runtime_error("the demo media are missing");
+            world.seedCatalog();
+            prepared = true;
+        };
+        CatalogManager& manager = world.makeManager(true, prepare);
+        created = &manager;
+        EXPECT_TRUE(manager.isSyncingCatalog.value());
+        ASSERT_TRUE(waitUntil([&] { return manager.catalogSyncError.value() || manager.catalog.value().has_value(); }));
+        ASSERT_TRUE(waitUntil([&] { return !manager.isSyncingCatalog.value(); }));
+        EXPECT_TRUE(syncingWhilePreparing);
+        if (fails) {
+            EXPECT_FALSE(manager.catalog.value().has_value());
+            EXPECT_TRUE(anyContains(messages(capture), QStringLiteral("The record store could not be prepared: the demo media are missing")));
+        } else {
+            EXPECT_TRUE(prepared);
+            ASSERT_TRUE(manager.catalog.value().has_value());
+            EXPECT_EQ(manager.catalog.value()->pages.size(), 2u);
+        }
+    }
 }
 
 // ---- media

@@ -3,6 +3,7 @@
 #include "StoreTestSupport.h"
 
 #include "LumaveilKit/Profile/ProfileSyncOutbox.h"
+#include "Platform/Cloud/RecordCoding.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -147,6 +148,35 @@ TEST(DownloadTest, AFailureAtEachInstallStepRollsTheOutboxBackAndLeavesNoFile)
         const QStringList installed =
             filesUnder(world.root() + "/Library", [](const QString& path) { return QFileInfo(path).fileName().startsWith(QLatin1String("f-1")); });
         EXPECT_TRUE(installed.isEmpty()) << c.name << ": " << qPrintable(installed.join(", "));
+    }
+}
+
+// A store whose video asset has a stored name too long to hand out (written by another program) fails
+// the download with a message that says so and how long a name may be, not "Invalid asset or file".
+TEST(DownloadTest, AnAssetNameTooLongToHandOutSaysSoInTheAlert)
+{
+    for (const int length : {219, 240, 255}) {
+        SCOPED_TRACE(length);
+        CatalogWorld world;
+        CatalogManager& manager = world.makeManager();
+        world.profile.context = {mySession(), me()};
+        world.seedDownloadable("dl-long", QByteArray(500, 'v'));
+        const QString name = QString(length - 4, 'a') + QStringLiteral(".mov");
+        writeFile(world.cloudDir.filePath("Assets/" + name), QByteArray(500, 'v'));
+        {
+            SQLite::Database raw(world.cloudDir.filePath("records.sqlite").toStdString(), SQLite::OPEN_READWRITE);
+            SQLite::Statement update(raw, "UPDATE records SET fields = ? WHERE name = 'dl-long-video'");
+            const QByteArray fields =
+                platform::RecordCoding::encodeFields({{QStringLiteral("resource"), platform::FieldValue(platform::CloudAsset{name})}});
+            update.bind(1, fields.constData(), int(fields.size()));
+            ASSERT_EQ(update.exec(), 1);
+        }
+        await(manager.startDownload("dl-long"));
+        ASSERT_TRUE(waitUntil([&] { return world.alerts.alerts().size() == 1; }));
+        EXPECT_EQ(world.alerts.alerts()[0].messageText,
+            QStringLiteral("The asset’s file name is too long: it has %1 bytes, and a name may have at most 218.").arg(length));
+        world.alerts.answerAlert(0);
+        EXPECT_FALSE(world.store->lumaveil("dl-long"));
     }
 }
 

@@ -283,12 +283,14 @@ TEST(LibraryTest, PublishingRefusesOldFormatsMissingChecksumsAndMissingFiles)
         old.appVersion = version;
         EXPECT_EQ(publish(old), oldFormat);
     }
-    for (const std::optional<QString>& checksum : {std::optional<QString>(""), std::optional<QString>()}) {
-        Lumaveil unsummed = row;
-        unsummed.checksum = checksum;
-        EXPECT_EQ(publish(unsummed), QStringLiteral("Lumaveil is missing checksum"));
-    }
+    Lumaveil unsummed = row;
+    unsummed.checksum = std::nullopt;
+    EXPECT_EQ(publish(unsummed), QStringLiteral("Lumaveil is missing checksum"));
     EXPECT_EQ(service.checks, 0) << "refused before any cloud request";
+    // An empty checksum passes on to the duplicate check.
+    unsummed.checksum = QString();
+    EXPECT_EQ(publish(unsummed), QStringLiteral("Asset file does not exist at ") + world.library->assetURL("pub"));
+    EXPECT_EQ(service.checks, 1);
 
     const QString thumbs = world.library->thumbnailsUrl() + "/pub";
     writeFile(world.library->assetURL("pub"), "v");
@@ -296,7 +298,7 @@ TEST(LibraryTest, PublishingRefusesOldFormatsMissingChecksumsAndMissingFiles)
     writeFile(thumbs + "-large.heic", "l");
     writeFile(thumbs + "-preview.mov", "p");
     EXPECT_EQ(publish(row), QStringLiteral("Large preview file does not exist at ") + thumbs + "-preview-large.mov");
-    EXPECT_EQ(service.checks, 1) << "the duplicate check runs before the files";
+    EXPECT_EQ(service.checks, 2) << "the duplicate check runs before the files";
     writeFile(thumbs + "-preview-large.mov", "lp");
     row.version = 4;
     EXPECT_EQ(publish(row), QString());

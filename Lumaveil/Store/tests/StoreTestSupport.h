@@ -186,9 +186,10 @@ struct CatalogWorld : LibraryWorld {
     std::unique_ptr<CatalogManager> manager;
 
     platform::EmbeddedCloudDatabase& database() { return *container->database; }
-    CatalogManager& makeManager(bool startsInitialLoad = false)
+    CatalogManager& makeManager(bool startsInitialLoad = false, std::function<tovrani::Task<>()> prepareStore = {})
     {
         CatalogManager::Services services;
+        services.prepareStore = std::move(prepareStore);
         services.cloud = &cloud;
         services.clock = &clock;
         services.startsInitialLoad = startsInitialLoad;

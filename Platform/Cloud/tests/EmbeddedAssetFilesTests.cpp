@@ -1,7 +1,9 @@
 // The asset files of the embedded store as they meet a folder someone else changed: links, FIFOs and
 // names at the file system's limits.
 
+#include "Platform/Cloud/CloudError.h"
 #include "Platform/Cloud/EmbeddedAssetFiles.h"
+#include "Platform/Log/LogSink.h"
 
 #include "Testing/TestFiles.h"
 
@@ -21,6 +23,7 @@
 #include <unistd.h>
 
 using platform::CloudAsset;
+using platform::FieldList;
 using platform::FieldValue;
 using platform::embedded::AssetFiles;
 using tovrani::testing::writeFile;
@@ -126,6 +129,7 @@ TEST_F(AssetFilesTest, SweepRemovesOnlyTheStoresOwnLeftoversAndNeverFollowsALink
 
 TEST_F(AssetFilesTest, StoredEntryThatIsAFifoIsLeftOutWithoutWaitingForAWriter)
 {
+    platform::ScopedLogCapture capture;
     AssetFiles files(root());
     const QByteArray fifo = QFile::encodeName(root() + "/Assets/thumb.heic");
     ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
@@ -146,8 +150,14 @@ TEST_F(AssetFilesTest, StoredEntryThatIsAFifoIsLeftOutWithoutWaitingForAWriter)
     reader.join();
     EXPECT_TRUE(returned) << "the copy waited for a writer of the FIFO";
     EXPECT_FALSE(handed);
+    QStringList lines;
+    for (const platform::LogRecord& record : capture.records())
+        lines << record.message;
+    EXPECT_EQ(lines.filter("Cloud asset thumb.heic is not a regular file; the asset is left out").size(), 1) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.filter("missing from the store").isEmpty()) << lines.join('\n').toStdString();
 }
 
+// A name too long to hand out fails the read with a text that says so and how long a name may be.
 TEST_F(AssetFilesTest, StoredNamesAreThoseWhoseHandedOutCopyFitsInAFileName)
 {
     AssetFiles files(root());
@@ -155,16 +165,26 @@ TEST_F(AssetFilesTest, StoredNamesAreThoseWhoseHandedOutCopyFitsInAFileName)
         int length;
         bool handedOut;
     };
-    for (const Case& c : {Case{218, true}, Case{219, false}, Case{255, false}}) {
+    for (const Case& c : {Case{218, true}, Case{219, false}, Case{240, false}, Case{255, false}}) {
         SCOPED_TRACE(c.length);
         const QString name = QString(c.length - 4, 'a') + ".mov";
         writeFile(root() + "/Assets/" + name, "video");
         EXPECT_EQ(AssetFiles::isStoredName(name), c.handedOut);
-        std::optional<FieldValue> handed;
-        ASSERT_NO_THROW(handed = files.handOut(FieldValue(CloudAsset{name})));
-        EXPECT_EQ(handed.has_value(), c.handedOut);
-        if (handed)
+        if (c.handedOut) {
+            std::optional<FieldValue> handed;
+            ASSERT_NO_THROW(handed = files.handOut(FieldValue(CloudAsset{name})));
+            ASSERT_TRUE(handed);
             EXPECT_EQ(tovrani::testing::readFile(handed->get<CloudAsset>()->fileURL), "video");
+            continue;
+        }
+        try {
+            files.handOut(FieldValue(FieldList{FieldValue(CloudAsset{name})}));
+            ADD_FAILURE() << "a name too long was handed out";
+        } catch (const platform::CloudError& error) {
+            EXPECT_EQ(error.code(), platform::CloudError::Code::assetNotAvailable);
+            EXPECT_EQ(error.localizedDescription(),
+                QStringLiteral("The asset’s file name is too long: it has %1 bytes, and a name may have at most 218.").arg(c.length));
+        }
     }
     // Two-byte characters count as the bytes of the file name.
     EXPECT_FALSE(AssetFiles::isStoredName(QString(150, QChar(0x00E9))));
