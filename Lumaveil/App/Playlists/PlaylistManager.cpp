@@ -395,7 +395,7 @@ void PlaylistManager::addItem(const PlaylistItem& givenItem, const Playlist& giv
         tovrani::logWarn(
             QStringLiteral("PlaylistManager: not adding '") + item.lumaveilId + QStringLiteral("' to the full playlist ") + fullForm(playlist.id));
         Q_EMIT itemRefused(tr("\u201C%1\u201D already holds %2 lumaveils. Remove some before adding more.")
-                               .arg(playlist.name, QLocale().toString(qlonglong(PlayerQueue::maxItems))));
+                               .arg(playlist.name, QLocale(QLocale::English).toString(qlonglong(PlayerQueue::maxItems))));
         return;
     }
     const auto properties = LumaveilEvent::rawProperties(LumaveilEventProperties{{LumaveilEventProperty::lumaveilId, item.lumaveilId}});
@@ -464,6 +464,10 @@ void PlaylistManager::updateFavoritesPlaylist(const Favorites& favorites)
     std::vector<PlaylistItem> items;
     if (state != ProfileManager::FavoritesState::invalidated && m_resolver) {
         for (const QString& id : ids) {
+            if (items.size() == PlayerQueue::maxItems) {
+                tovrani::logWarn(QStringLiteral("PlaylistManager: Favorites holds its first %1 favourites of %2").arg(items.size()).arg(ids.size()));
+                break;
+            }
             if (auto item = m_resolver(id))
                 items.push_back(std::move(*item));
         }
