@@ -55,7 +55,8 @@ std::optional<tovrani::FileLock> AppDelegate::claimInstance(const QString& folde
 
 std::vector<qint32> AppDelegate::parseProcessIdentifiers(const QString& text)
 {
-    static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+$"));
+    // The whole piece: "$" alone would also match before a final line feed, which toLongLong skips.
+    static const QRegularExpression decimal(QRegularExpression::anchoredPattern(QStringLiteral("[+-]?[0-9]+")));
     std::vector<qint32> identifiers;
     for (const QString& piece : text.split(QLatin1Char(','))) {
         if (!decimal.match(piece).hasMatch())

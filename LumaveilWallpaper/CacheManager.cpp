@@ -171,6 +171,24 @@ tovrani::Task<QUrl> CacheManager::cachedURL(PlaylistItem item, tovrani::Cancella
     const QString destination = QDir(m_cacheDirectory).filePath(cacheFileName(item));
     if (QFileInfo(destination).absolutePath() != m_cacheDirectory)
         throw CacheError::preparationFailed(QStringLiteral("cache file outside the cache folder"));
+    std::shared_ptr<tovrani::AsyncGate>& slot = m_preparations[destination];
+    if (!slot)
+        slot = std::make_shared<tovrani::AsyncGate>();
+    const std::shared_ptr<tovrani::AsyncGate> gate = slot;
+    // Destroyed after the lease: the last request of a file forgets its gate.
+    struct ForgetGate {
+        std::map<QString, std::shared_ptr<tovrani::AsyncGate>>& gates;
+        QString destination;
+        std::shared_ptr<tovrani::AsyncGate> gate;
+        ~ForgetGate()
+        {
+            const auto it = gates.find(destination);
+            if (it != gates.end() && it->second == gate && !gate->isHeld() && gate->waiterCount() == 0)
+                gates.erase(it);
+        }
+    } forget{m_preparations, destination, gate};
+    auto acquiring = gate->acquire();
+    const tovrani::AsyncGate::Lease lease = co_await acquiring;
     if (QFileInfo::exists(destination)) {
         std::optional<CacheError> damage;
         try {

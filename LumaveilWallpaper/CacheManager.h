@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Lumaveil/Playback/PlaylistItem.h"
+#include "TovraniFoundation/Concurrency/AsyncGate.h"
 #include "TovraniFoundation/Concurrency/CancellationToken.h"
 #include "TovraniFoundation/Concurrency/Task.h"
 #include "TovraniFoundation/Error.h"
@@ -10,6 +11,8 @@
 #include <QUrl>
 
 #include <functional>
+#include <map>
+#include <memory>
 
 namespace lumaveil {
 
@@ -71,7 +74,8 @@ public:
     // The cache file of the item, made from the library file the first time. The library file is the
     // item's `url`, or, when that is not in the library's folders (a moved data folder), "<id>.mov" of
     // the item's id in them. A cache file that is empty or damaged is removed and made again. When the
-    // copy fails (a full disk) the checked library file itself is returned (isCacheFile() tells). Throws
+    // copy fails (a full disk) the checked library file itself is returned (isCacheFile() tells). A
+    // request while another one prepares the same cache file waits for it and uses its copy. Throws
     // CacheError::assetNotFound, CacheError::preparationFailed for a file that is not a library video,
     // CacheError::damaged for one without playable video, or tovrani::CancellationError.
     tovrani::Task<QUrl> cachedURL(PlaylistItem item, tovrani::CancellationToken token = {});
@@ -95,6 +99,8 @@ private:
 
     QString m_cacheDirectory;
     Sources m_sources;
+    // One preparation per cache file at a time: a second request for it waits, then finds the copy.
+    std::map<QString, std::shared_ptr<tovrani::AsyncGate>> m_preparations;
 };
 
 } // namespace lumaveil

@@ -80,6 +80,16 @@ inline QByteArray sharedBinaryPlist(int levels)
     return binaryPlist(objects);
 }
 
+// A dictionary whose `key` holds `levels` arrays, each holding the next one twice (the innermost one
+// empty): a few hundred bytes that expand to 2^levels arrays.
+inline QByteArray sharedBinaryDictionary(const QByteArray& key, int levels)
+{
+    QList<QByteArray> objects{QByteArray(1, char(0xD1)) + QByteArray("\0\0\0\x01\0\0\0\x02", 8), binaryAscii(key)};
+    for (int i = 0; i < levels; ++i)
+        objects << (i + 1 < levels ? binaryArray({quint32(i + 3), quint32(i + 3)}) : binaryArray({}));
+    return binaryPlist(objects);
+}
+
 // `levels` nested arrays in the binary form, the innermost one empty.
 inline QByteArray deepBinaryPlist(int levels)
 {

@@ -58,12 +58,8 @@ QVariant fromJSON(const tovrani::JSON& json)
     case tovrani::JSON::value_t::boolean: return json.get<bool>();
     case tovrani::JSON::value_t::number_integer: return qlonglong(json.get<std::int64_t>());
     case tovrani::JSON::value_t::number_unsigned: return qulonglong(json.get<std::uint64_t>());
-    case tovrani::JSON::value_t::number_float: {
-        const double number = json.get<double>();
-        if (!std::isfinite(number))
-            throw tovrani::EncodingError({}, QStringLiteral("Invalid number value in JSON write."));
-        return number;
-    }
+    // A property list holds any double, a NaN and the infinities too.
+    case tovrani::JSON::value_t::number_float: return json.get<double>();
     case tovrani::JSON::value_t::string: return QString::fromStdString(json.get_ref<const std::string&>());
     case tovrani::JSON::value_t::array: {
         QVariantList list;

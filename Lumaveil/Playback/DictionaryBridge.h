@@ -16,7 +16,7 @@ namespace SuiteValues {
 
 // Throws tovrani::EncodingError for a value without a stored form.
 tovrani::JSON toJSON(const QVariant& value);
-// Throws tovrani::EncodingError for null and non-finite numbers, which a property list cannot hold.
+// Throws tovrani::EncodingError for null, which a property list cannot hold.
 QVariant fromJSON(const tovrani::JSON& json);
 
 } // namespace SuiteValues

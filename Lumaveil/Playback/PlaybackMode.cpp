@@ -103,7 +103,8 @@ bool PlaybackMode::operator==(const PlaybackMode& other) const
 {
     if (m_kind != other.m_kind)
         return false;
-    return isLoops() ? m_count == other.m_count : m_seconds == other.m_seconds;
+    // A NaN duration equals itself, so a stored one does not read as a change every time.
+    return isLoops() ? m_count == other.m_count : m_seconds == other.m_seconds || (std::isnan(m_seconds) && std::isnan(other.m_seconds));
 }
 
 size_t qHash(const PlaybackMode& mode, size_t seed) noexcept
@@ -126,7 +127,9 @@ void from_json(const tovrani::JSON& json, PlaybackMode& mode)
     if (type == QLatin1String("loops"))
         mode = PlaybackMode::loops(c.decode<std::int64_t>("value"));
     else if (type == QLatin1String("duration"))
-        mode = PlaybackMode::duration(decodeFiniteNumber(c, "value"));
+        // Any number, a NaN or an infinity from a property list too: such a duration never advances, and
+        // it is written back as it was read.
+        mode = PlaybackMode::duration(c.decode<double>("value"));
     else
         mode = PlaybackMode::loops(1);
 }

@@ -332,17 +332,10 @@ void PlayerManager::setDisplayMode(DisplayMode mode)
                     else if (!c.individual.empty())
                         target = c.individual.begin()->first;
                 }
+                // Only the target takes the mirrored queue; every other display keeps what it has (none
+                // when it has no queue of its own).
                 if (target)
                     c.individual.insert_or_assign(*target, c.mirrored);
-                // Every other display that has no queue of its own goes on with what it showed while
-                // mirrored; one with its own queue (or switched off) keeps it.
-                for (const QUuid& display : arrangedIdentifiers()) {
-                    const auto own = c.individual.find(display);
-                    if (own == c.individual.end())
-                        c.individual.emplace(display, c.mirrored);
-                    else if (own->second.items.empty() && !own->second.isDisabled)
-                        own->second = c.mirrored;
-                }
             }
         } else {
             const std::optional<QUuid> selected = m_selectedPlayerID.value();

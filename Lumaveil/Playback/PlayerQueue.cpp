@@ -1,5 +1,7 @@
 #include "Lumaveil/Playback/PlayerQueue.h"
 
+#include "TovraniFoundation/AppLogger.h"
+
 namespace lumaveil {
 
 const PlaylistItem* PlayerQueue::currentItemPointer() const
@@ -81,11 +83,23 @@ void to_json(tovrani::JSON& json, const PlayerQueue& queue)
     c.encode("isShuffled", queue.isShuffled);
 }
 
+std::vector<PlaylistItem> decodeBoundedItems(const tovrani::KeyedDecodingContainer& container, const QString& owner)
+{
+    const auto items = container.json().find("items");
+    if (items == container.json().end() || !items->is_array() || items->size() <= PlayerQueue::maxItems)
+        return container.decode<std::vector<PlaylistItem>>("items");
+    const auto kept = std::ptrdiff_t(PlayerQueue::maxItems);
+    tovrani::JSON first = tovrani::JSON::object();
+    first["items"] = tovrani::JSON(items->begin(), items->begin() + kept);
+    tovrani::logWarn(QStringLiteral("[Playback] A stored %1 holds %2 items; keeping the first %3").arg(owner).arg(items->size()).arg(kept));
+    return tovrani::KeyedDecodingContainer(first).decode<std::vector<PlaylistItem>>("items");
+}
+
 void from_json(const tovrani::JSON& json, PlayerQueue& queue)
 {
     tovrani::KeyedDecodingContainer c(json);
     PlayerQueue result;
-    result.items = c.decode<std::vector<PlaylistItem>>("items");
+    result.items = decodeBoundedItems(c, QStringLiteral("queue"));
     result.index = c.decodeLenient<std::int64_t>("index").value_or(0);
     result.sourcePlaylistId = c.decodeLenient<QUuid>("sourcePlaylistId");
     result.playbackMode = c.decodeLenient<PlaybackMode>("playbackMode").value_or(PlaybackMode());

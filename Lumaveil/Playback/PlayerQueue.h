@@ -14,6 +14,10 @@ namespace lumaveil {
 // An ordered list of items with a current position and the rules for moving on. `index` is not kept in
 // range by the record: any integer is stored and read back.
 struct PlayerQueue {
+    // The most items a queue or a playlist holds: adding past it is refused, and a stored list longer
+    // than this reads as its first maxItems items.
+    static constexpr std::size_t maxItems = 10'000;
+
     std::vector<PlaylistItem> items;
     std::int64_t index = 0;
     std::optional<QUuid> sourcePlaylistId;
@@ -39,7 +43,11 @@ struct PlayerQueue {
 
 void to_json(tovrani::JSON& json, const PlayerQueue& queue);
 // Fails only when the value is not an object or "items" is missing or unreadable; every other field
-// falls back to its default.
+// falls back to its default. Items past maxItems are dropped (and logged).
 void from_json(const tovrani::JSON& json, PlayerQueue& queue);
+
+// The "items" of a stored queue or playlist, `owner` naming it in the log line when items past
+// PlayerQueue::maxItems are dropped; throws as decoding the whole list would.
+std::vector<PlaylistItem> decodeBoundedItems(const tovrani::KeyedDecodingContainer& container, const QString& owner);
 
 } // namespace lumaveil

@@ -1,6 +1,7 @@
 #include "Lumaveil/Playback/Playlist.h"
 
 #include "Lumaveil/Playback/JSONNumber.h"
+#include "Lumaveil/Playback/PlayerQueue.h"
 
 namespace lumaveil {
 
@@ -36,7 +37,7 @@ void from_json(const tovrani::JSON& json, Playlist& playlist)
     Playlist result;
     result.id = c.decode<QUuid>("id");
     result.name = c.decode<QString>("name");
-    result.items = c.decode<std::vector<PlaylistItem>>("items");
+    result.items = decodeBoundedItems(c, QStringLiteral("playlist \u201C%1\u201D").arg(result.name));
     result.createdAt = c.decode<QDateTime>("createdAt");
     result.isFavorite = c.decodeIfPresent<bool>("isFavorite").value_or(false);
     result.artworkURL = c.decodeIfPresent<QUrl>("artworkURL");

@@ -2,6 +2,8 @@
 
 #include "Lumaveil/Playback/JSONNumber.h"
 
+#include <cmath>
+
 namespace lumaveil {
 
 namespace LumaveilTypes {
@@ -42,8 +44,13 @@ void to_json(tovrani::JSON& json, const PlaylistItem& item)
     c.encode("type", item.type);
     c.encode("appVersion", item.appVersion);
     c.encodeIfPresent("checksum", item.checksum);
-    if (item.duration)
+    if (item.duration) {
+        // The suite could hold a non-finite length, but no reader takes one: refused here, as JSON would.
+        if (!std::isfinite(*item.duration))
+            throw tovrani::EncodingError(
+                {tovrani::CodingKey::member("duration")}, QStringLiteral("Unable to encode %1 directly in JSON.").arg(*item.duration));
         c.encode("duration", jsonNumber(*item.duration));
+    }
 }
 
 void from_json(const tovrani::JSON& json, PlaylistItem& item)

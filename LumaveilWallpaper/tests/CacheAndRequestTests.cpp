@@ -20,10 +20,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <functional>
 
 using namespace lumaveil;
@@ -333,13 +336,20 @@ TEST(CacheManagerTest, LeftoverTemporaryCopiesAreRemovedAtStart)
     EXPECT_EQ(cacheFiles(dir.filePath("cache")), QStringList{QStringLiteral("LUMA-2.mov")});
 }
 
-TEST(CacheManagerTest, TwoConcurrentResolvesEndWithOneFileAndTheSameURL)
+// Two players of one lumaveil ask at once: one copy is made (a 1 GB video is not copied twice side by
+// side), and the second request waits for it and answers with the same file.
+TEST(CacheManagerTest, TwoConcurrentResolvesMakeOneCopyAndShareIt)
 {
-    // Two library files for one lumaveil id, each a pipe, so both copies are under way before either ends.
+    // Two library files for one lumaveil id, each a pipe: a copy of either stays under way until fed.
     QTemporaryDir dir;
     const QString first = makePipe(dir.filePath("first.mov"));
     const QString second = makePipe(dir.filePath("second.mov"));
-    CacheManager cache(dir.filePath("cache"), sourcesIn(dir, &pipedCopy));
+    std::atomic<int> copies = 0;
+    CacheManager cache(
+        dir.filePath("cache"), sourcesIn(dir, [&copies](const QUrl& source, const QUrl& destination, const tovrani::CancellationToken& token) {
+            ++copies;
+            pipedCopy(source, destination, token);
+        }));
     std::optional<QUrl> a;
     std::optional<QUrl> b;
     auto resolve = [&cache](
@@ -348,18 +358,21 @@ TEST(CacheManagerTest, TwoConcurrentResolvesEndWithOneFileAndTheSameURL)
     tovrani::spawn(resolve(first, &a));
     tovrani::spawn(resolve(second, &b));
     ASSERT_TRUE(feed(first, "first copy"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return a.has_value(); }, 10000));
-    ASSERT_TRUE(feed(second, "second copy"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return b.has_value(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return a.has_value() && b.has_value(); }, 10000));
     EXPECT_EQ(*a, *b);
+    EXPECT_EQ(copies.load(), 1);
     EXPECT_EQ(cacheFiles(dir.filePath("cache")).size(), 1) << "no temporary copy is left";
     QFile copy(a->toLocalFile());
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
-    EXPECT_EQ(copy.readAll(), QByteArray("first copy")) << "the first finished copy decides";
-    int skippedMoves = 0;
-    for (const platform::LogRecord& record : capture.records())
-        skippedMoves += record.message.contains(QLatin1String("[CacheManager]: Cache file already exists, skipping move")) ? 1 : 0;
-    EXPECT_EQ(skippedMoves, 1);
+    EXPECT_EQ(copy.readAll(), QByteArray("first copy"));
+    int preparing = 0;
+    int reused = 0;
+    for (const platform::LogRecord& record : capture.records()) {
+        preparing += record.message.contains(QLatin1String("[CacheManager]: Preparing ")) ? 1 : 0;
+        reused += record.message.contains(QLatin1String("[CacheManager]: Using existing cached file")) ? 1 : 0;
+    }
+    EXPECT_EQ(preparing, 1);
+    EXPECT_EQ(reused, 1);
 }
 
 TEST(CacheManagerTest, ACancelledResolveThrowsTheCancellationAndLeavesNoFile)
@@ -491,6 +504,13 @@ TEST(TerminationRequestTest, IdentifiersAreStrictDecimalPieces)
         {"2147483648,2147483647", {2147483647}},
         {"456,456", {456, 456}},
         {"", {}},
+        // A line feed, a tab or a space after the digits is not a decimal piece either.
+        {"1,456\n", {1}},
+        {"456\n,7", {7}},
+        {"456\t", {}},
+        {"456 ", {}},
+        {"+", {}},
+        {"0456", {456}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(AppDelegate::parseProcessIdentifiers(QString::fromLatin1(c.text)), c.expected) << c.text;
@@ -498,6 +518,7 @@ TEST(TerminationRequestTest, IdentifiersAreStrictDecimalPieces)
     AppDelegate delegate;
     EXPECT_TRUE(delegate.handleTerminationRequest(QStringLiteral("123,abc,,456"), 456));
     EXPECT_FALSE(delegate.handleTerminationRequest(QStringLiteral("123,abc,,456"), 789));
+    EXPECT_FALSE(delegate.handleTerminationRequest(QStringLiteral("1,456\n"), 456));
     EXPECT_FALSE(delegate.handleTerminationRequest(QVariant(456), 456)) << "a number is not a request";
     EXPECT_FALSE(delegate.handleTerminationRequest(QVariant(), 456));
 }

@@ -130,6 +130,34 @@ TEST_F(PlayerFixture, LoopsModeAdvancesAfterTheConfiguredNumberOfLoops)
     }
 }
 
+// A property list can hold a NaN duration, which no timer can count: the queue stays where it is, also
+// when a loop of the video ends, and the stored mode is the one read.
+TEST_F(PlayerFixture, AStoredNaNDurationNeverAdvancesAndIsKept)
+{
+    start(mirrored(PlaybackMode::loops(5)));
+    QVariantMap stored = suite.value(QStringLiteral("playerConfiguration")).toMap();
+    QVariantMap queue = stored.value(QStringLiteral("mirrored")).toMap();
+    queue[QStringLiteral("playbackMode")] =
+        QVariantMap{{QStringLiteral("type"), QStringLiteral("duration")}, {QStringLiteral("value"), std::nan("")}};
+    stored[QStringLiteral("mirrored")] = queue;
+    suite.setValue(QStringLiteral("playerConfiguration"), stored);
+    pump();
+    EXPECT_FALSE(player->hasAdvanceTimer());
+    completeLoops(3);
+    advance(clock, 3600 * 1000);
+    EXPECT_EQ(storedIndex(), 0);
+    const PlaybackMode mode = configurationKey.value().mirrored.playbackMode;
+    EXPECT_TRUE(mode.isDuration() && std::isnan(mode.seconds()));
+    const QVariant value = suite.value(QStringLiteral("playerConfiguration"))
+                               .toMap()
+                               .value(QStringLiteral("mirrored"))
+                               .toMap()
+                               .value(QStringLiteral("playbackMode"))
+                               .toMap()
+                               .value(QStringLiteral("value"));
+    EXPECT_TRUE(std::isnan(value.toDouble()));
+}
+
 TEST_F(PlayerFixture, ANonPrimaryPlayerNeverAdvances)
 {
     start(mirrored(PlaybackMode::loops(1)), false);

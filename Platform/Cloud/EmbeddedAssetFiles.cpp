@@ -155,13 +155,26 @@ void removeStaleCopies(int downloads, const QString& path)
     }
 }
 
-// A private folder for this process's copies when "Downloads/" is not the store's own folder.
+// A private folder for this process's copies when "Downloads/" is not the store's own folder: one for
+// every refused location, made when first needed (again should it be removed) and removed with what
+// it holds when the process exits. The caller holds the sessions' lock.
 QString fallbackSessionFolder()
 {
+    static struct Fallback {
+        QString path;
+        ~Fallback()
+        {
+            if (!path.isEmpty())
+                QDir(path).removeRecursively(); // links inside are removed, never followed
+        }
+    } fallback;
+    if (!fallback.path.isEmpty() && QFileInfo(fallback.path).isDir())
+        return fallback.path;
     QByteArray pattern = QFile::encodeName(QDir::tempPath() + QStringLiteral("/lumaveil-downloads-XXXXXX"));
-    if (::mkdtemp(pattern.data()))
-        return QFile::decodeName(pattern);
-    return QDir::tempPath();
+    if (!::mkdtemp(pattern.data()))
+        return QDir::tempPath();
+    fallback.path = QFile::decodeName(pattern);
+    return fallback.path;
 }
 
 // Sweeps `downloads`, then gives this process's folder there, made and locked once and kept while it

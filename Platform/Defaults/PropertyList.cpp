@@ -104,8 +104,8 @@ QVariant toVariant(plist_t node, int depth)
 namespace {
 
 // Reader of the binary format into Qt values in one pass (libplist serves XML). Every offset, length
-// and reference is checked against the data; objects are decoded once, so shared references cannot
-// blow up, and a reference cycle is an error.
+// and reference is checked against the data; objects are decoded once and a reference cycle is an error.
+// parse() has bounded the expanded tree before.
 class BinaryReader {
 public:
     explicit BinaryReader(const QByteArray& data) : m_data(reinterpret_cast<const unsigned char*>(data.constData())), m_size(quint64(data.size())) {}
@@ -496,17 +496,61 @@ QVariant parse(const QByteArray& data)
 {
     if (data.isEmpty())
         throw PropertyListError(QStringLiteral("The property list is empty."));
+    // The binary reader shares what a shared reference names, but whoever walks the result does not;
+    // libplist builds the whole XML tree before its depth can be seen, recursing once per level.
+    if (const std::optional<QString> problem = plistNestingProblem(data, PlistNestingLimits{maxDepth, maxValues}))
+        throw PropertyListError(*problem);
     if (data.startsWith("bplist0"))
         return BinaryReader(data).read();
-    // libplist builds the whole tree before its depth can be seen, recursing once per level.
-    if (const std::optional<QString> problem = plistNestingProblem(data, PlistNestingLimits{maxDepth}))
-        throw PropertyListError(*problem);
     plist_t root = nullptr;
     plist_from_memory(data.constData(), uint32_t(data.size()), &root);
     if (!root)
         throw PropertyListError(QStringLiteral("The data is not a property list."));
     PlistPtr owner(root);
     return toVariant(root, 0);
+}
+
+namespace {
+
+void countValues(const QVariant& value, qint64 stopAbove, qint64& count, int depth)
+{
+    ++count;
+    // Deeper than a list may nest, the writer refuses the value anyway.
+    if (count > stopAbove || depth > maxDepth)
+        return;
+    switch (value.typeId()) {
+    case QMetaType::QStringList:
+    case QMetaType::QVariantList: {
+        const QVariantList list = value.toList();
+        for (const QVariant& item : list) {
+            countValues(item, stopAbove, count, depth + 1);
+            if (count > stopAbove)
+                return;
+        }
+        return;
+    }
+    case QMetaType::QVariantMap:
+    case QMetaType::QVariantHash: {
+        const QVariantMap map = value.toMap();
+        for (auto it = map.begin(); it != map.end(); ++it) {
+            ++count; // the key
+            countValues(it.value(), stopAbove, count, depth + 1);
+            if (count > stopAbove)
+                return;
+        }
+        return;
+    }
+    default: return;
+    }
+}
+
+} // namespace
+
+qint64 valueCount(const QVariant& value, qint64 stopAbove)
+{
+    qint64 count = 0;
+    countValues(value, stopAbove, count, 0);
+    return count;
 }
 
 QByteArray toBinary(const QVariant& value)

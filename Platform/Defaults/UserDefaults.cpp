@@ -174,11 +174,12 @@ QVariant UserDefaults::value(const QString& key) const
 bool UserDefaults::setValue(const QString& key, const QVariant& value)
 {
     std::lock_guard guard(m_mutex);
+    m_refusedWrite = false;
     update(key, [&value](QVariant& current) {
         current = value;
         return true;
     });
-    return !m_hasUnsavedChanges && !m_isUnreadable;
+    return !m_refusedWrite && !m_hasUnsavedChanges && !m_isUnreadable;
 }
 
 bool UserDefaults::removeValue(const QString& key)
@@ -368,9 +369,14 @@ bool UserDefaults::writeLocked(const QVariantMap& values)
     }
     QByteArray bytes;
     try {
+        // Never a file the reader would refuse as damaged: every later start would keep defaults. Counted
+        // before writing, since a value sharing one list many times expands while it is written.
+        if (PropertyList::valueCount(QVariant(values)) > PropertyList::maxValues)
+            throw PropertyListError(QStringLiteral("the settings would hold more than %1 values").arg(PropertyList::maxValues));
         bytes = PropertyList::toBinary(QVariant(values));
     } catch (const PropertyListError& error) {
         tovrani::logError(QStringLiteral("[Defaults] Not storing a change to %1: %2").arg(m_suiteName, error.localizedDescription()));
+        m_refusedWrite = true;
         return false;
     }
     try {

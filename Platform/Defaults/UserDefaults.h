@@ -58,7 +58,9 @@ public:
     QVariant value(const QString& key) const;
     // Stores `value`; an invalid QVariant removes the entry. False when the file could not be written (a
     // full disk, an unreadable file): the value is then in effect in memory only, the file keeps its
-    // old content, and the next write that succeeds stores it too.
+    // old content, and the next write that succeeds stores it too. False as well when the suite would
+    // have no stored form with it (a value of another type, or more than PropertyList::maxValues
+    // values in all): the change is refused and logged, and nothing changes.
     bool setValue(const QString& key, const QVariant& value);
     bool removeValue(const QString& key);
     // True while a change is in memory only because the file could not be written.
@@ -134,6 +136,8 @@ private:
     mutable QByteArray m_bytes;
     mutable bool m_isUnreadable = false;
     mutable bool m_hasUnsavedChanges = false;
+    // The last write was refused for want of a stored form.
+    bool m_refusedWrite = false;
     mutable FileIdentity m_reportedUnreadable;
     mutable QString m_unsavedReason;
     mutable bool m_reportedUnsaved = false;

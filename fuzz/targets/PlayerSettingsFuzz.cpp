@@ -81,10 +81,25 @@ QList<QByteArray> seeds()
         {QStringLiteral("playlists"), *DictionaryBridge<PlaylistsStore>::serialize(playlists)},
         {QStringLiteral("autoSetWallpaper"), true},
     };
+    // A queue and a playlist longer than a queue may be, which read as their first items.
+    PlayerConfiguration longQueue;
+    PlaylistsStore longPlaylist({Playlist(QUuid::fromString(QStringLiteral("{01234567-89AB-CDEF-0123-456789ABCDEF}")), QStringLiteral("All"), {},
+        QDateTime::fromMSecsSinceEpoch(1700000000000, Qt::UTC))});
+    for (std::size_t i = 0; i < PlayerQueue::maxItems + 500; ++i) {
+        longQueue.mirrored.items.push_back(item(QStringLiteral("L%1").arg(i)));
+        longPlaylist.playlists[0].items.push_back(longQueue.mirrored.items.back());
+    }
+    const QVariantMap longSuite{
+        {QStringLiteral("playerConfiguration"), *DictionaryBridge<PlayerConfiguration>::serialize(longQueue)},
+        {QStringLiteral("playlists"), *DictionaryBridge<PlaylistsStore>::serialize(longPlaylist)},
+    };
     return {
+        toBinary(longSuite),
         // A configuration nested up to the reader's limit and past it.
         tovrani::testing::deepXmlDictionary("playerConfiguration", 500),
         tovrani::testing::deepXmlDictionary("playerConfiguration", 600),
+        // A configuration of shared references that expands to 2^32 values.
+        tovrani::testing::sharedBinaryDictionary("playerConfiguration", 32),
         toBinary(suite),
         toBinary(QVariantMap{{QStringLiteral("playerConfiguration"), *DictionaryBridge<PlayerConfiguration>::serialize(PlayerConfiguration{})}}),
     };

@@ -58,6 +58,8 @@ QList<QByteArray> seeds()
         tovrani::testing::deepXmlPlist(500),
         tovrani::testing::deepXmlPlist(600),
         tovrani::testing::deepBinaryPlist(600),
+        // A few hundred bytes of shared references that expand to 2^32 values.
+        tovrani::testing::sharedBinaryDictionary("bomb", 32),
         toBinary(everything),
         toBinary(QVariantMap{}),
         toBinary(QVariantList{everything, everything}),

@@ -24,12 +24,14 @@ PlayerTabModel::PlayerTabModel(NowPlayingContext context, PlayerItem playerItem,
 {
     m_playlistItem = m_playerItem.state.currentItem;
     using Model = PlayerTabModel;
-    const QUuid playerId = m_playerItem.id();
-    mirrorPublished(this, m_context.player->current().publisher().map([playerId](const PlayerArrangement& a) { return currentItem(a, playerId); }),
+    QPointer<PlayerTabModel> self(this);
+    // The display the tab stands for when the arrangement comes: the bar may have handed it another one.
+    mirrorPublished(this, m_context.player->current().publisher().map([self](const PlayerArrangement& a) {
+        return self ? currentItem(a, self->m_playerItem.id()) : std::optional<PlaylistItem>();
+    }),
         &Model::m_playlistItem, &Model::playlistItemChanged, m_subscriptions, &Model::refresh);
     mirrorPublished(
         this, m_context.player->configuration().publisher(), &Model::m_configuration, &Model::configurationChanged, m_subscriptions, &Model::refresh);
-    QPointer<PlayerTabModel> self(this);
     m_context.player->speedPreferences()
         .values()
         .publisher()

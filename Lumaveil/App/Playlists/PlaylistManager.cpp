@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 
@@ -380,10 +381,23 @@ void PlaylistManager::addItem(const PlaylistItem& givenItem, const Playlist& giv
         return;
     // The playlist and the queues that play it change in one write: the agent, stepping a queue,
     // never sees the longer playlist beside the shorter queue (and heals it, before the append lands).
+    bool isFull = false;
     m_storeKey.suite().transaction([&] {
-        editPlaylist(playlist.id, [&](Playlist& found) { found.items.push_back(item); });
-        syncActiveQueue(playlist.id, [item](PlayerQueue& queue) { appendUpdate(queue, item); });
+        editPlaylist(playlist.id, [&](Playlist& found) {
+            isFull = found.items.size() >= PlayerQueue::maxItems;
+            if (!isFull)
+                found.items.push_back(item);
+        });
+        if (!isFull)
+            syncActiveQueue(playlist.id, [item](PlayerQueue& queue) { appendUpdate(queue, item); });
     });
+    if (isFull) {
+        tovrani::logWarn(
+            QStringLiteral("PlaylistManager: not adding '") + item.lumaveilId + QStringLiteral("' to the full playlist ") + fullForm(playlist.id));
+        Q_EMIT itemRefused(tr("\u201C%1\u201D already holds %2 lumaveils. Remove some before adding more.")
+                               .arg(playlist.name, QLocale(QLocale::English).toString(qlonglong(PlayerQueue::maxItems))));
+        return;
+    }
     const auto properties = LumaveilEvent::rawProperties(LumaveilEventProperties{{LumaveilEventProperty::lumaveilId, item.lumaveilId}});
     track(LumaveilEvent(LumaveilEvent::playlistLumaveilAdded).name(), properties);
     logInfo(QStringLiteral("PlaylistManager: added item '") + item.lumaveilId + QStringLiteral("' to playlist ") + fullForm(playlist.id));
@@ -450,6 +464,10 @@ void PlaylistManager::updateFavoritesPlaylist(const Favorites& favorites)
     std::vector<PlaylistItem> items;
     if (state != ProfileManager::FavoritesState::invalidated && m_resolver) {
         for (const QString& id : ids) {
+            if (items.size() == PlayerQueue::maxItems) {
+                tovrani::logWarn(QStringLiteral("PlaylistManager: Favorites holds its first %1 favourites of %2").arg(items.size()).arg(ids.size()));
+                break;
+            }
             if (auto item = m_resolver(id))
                 items.push_back(std::move(*item));
         }
@@ -464,6 +482,8 @@ void PlaylistManager::updateFavoritesPlaylist(const Favorites& favorites)
 
 void PlaylistManager::appendUpdate(PlayerQueue& queue, const PlaylistItem& item)
 {
+    if (queue.items.size() >= PlayerQueue::maxItems)
+        return;
     queue.items.push_back(item);
 }
 

@@ -115,6 +115,8 @@ public:
 Q_SIGNALS:
     // After `playlists`, `favoritesPlaylist` or `allPlaylists` changed.
     void playlistsChanged();
+    // An item was not added: the playlist holds PlayerQueue::maxItems items. `message` tells the user.
+    void itemRefused(const QString& message);
 
 protected:
     virtual void setupObservers();

@@ -268,6 +268,10 @@ AppServices::AppServices(Dependencies dependencies, QObject* parent) : QObject(p
     m_onboardingManager = std::make_unique<OnboardingManager>(*m_settings);
     m_playlistManager = &PlaylistManager::shared();
     m_playlistManager->profileManager = m_profileManager.get();
+    QObject::connect(
+        m_playlistManager, &PlaylistManager::itemRefused, m_statusOverlay.get(), [overlay = m_statusOverlay.get()](const QString& message) {
+            overlay->show(QStringLiteral("exclamationmark.triangle"), std::nullopt, message, StatusStyle::warning, true);
+        });
 
     // 15: Favorites follows the profile's favourites.
     if (m_profileManager) {

@@ -125,15 +125,21 @@ bool AppServices::hasPlayableConfiguredItem()
 
 bool AppServices::isPlayableLibraryItem(const PlaylistItem& item)
 {
-    const QString path = item.url.isLocalFile() ? item.url.toLocalFile() : item.url.path();
-    if (path.isEmpty() || !QFileInfo::exists(path))
-        return false;
+    // What the agent plays: the item's file when it lies in the library's videos folder, else the
+    // library's video of its id (a moved data folder leaves every stored url behind).
+    QString libraryFile;
     try {
         if (!m_library->lumaveil(item.lumaveilId))
             return false;
+        libraryFile = m_library->assetURL(item.lumaveilId);
     } catch (const std::exception&) {
         return false;
     }
+    const QString path = item.url.isLocalFile() ? item.url.toLocalFile() : QString();
+    const QString folder = QFileInfo(libraryFile).absolutePath();
+    const bool storedFileInLibrary = !path.isEmpty() && QFileInfo(path).absolutePath() == folder && QFileInfo(path).isFile();
+    if (!storedFileInLibrary && !QFileInfo(libraryFile).isFile())
+        return false;
     return majorAppVersion(item.appVersion) < 3 || (item.checksum && !item.checksum->isEmpty());
 }
 

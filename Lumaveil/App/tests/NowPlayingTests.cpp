@@ -201,6 +201,50 @@ TEST(NowPlayingTabs, MirroredWithTheSecondScreenSelectedShowsItsTabAloneAsShared
     EXPECT_EQ(bar.tab(0)->playerItem().id(), u1);
 }
 
+// The bar hands a kept tab another display when the screens change; the tab must then follow that
+// display's player, not the one it was made for.
+TEST(NowPlayingTabs, ATabHandedAnotherDisplayShowsThatDisplaysItem)
+{
+    const auto expectEveryTabShowsItsDisplay = [](NowPlayingWorld& world, PlayerBarModel& bar, const QString& why) {
+        ASSERT_GT(bar.count(), 0) << why.toStdString();
+        const PlayerConfiguration c = world.stored();
+        for (int row = 0; row < bar.count(); ++row) {
+            PlayerTabModel* tab = bar.tab(row);
+            const PlayerQueue& queue = c.mode == DisplayMode::mirrored ? c.mirrored : c.individual.at(tab->playerItem().id());
+            ASSERT_TRUE(queue.currentItem());
+            EXPECT_EQ(tab->subtitle(), queue.currentItem()->title) << why.toStdString() << ", row " << row;
+            EXPECT_EQ(tab->playlistItem(), queue.currentItem()) << why.toStdString() << ", row " << row;
+        }
+    };
+    const auto step = [](NowPlayingWorld& world, std::optional<QUuid> display) {
+        PlayerConfiguration c = world.stored();
+        (display ? c.individual.at(*display) : c.mirrored).index = 1;
+        world.player->save(c);
+    };
+    {
+        NowPlayingWorld world(individualWith({{u1, queueOf({"a1", "a2", "a3"})}, {u2, queueOf({"b1", "b2", "b3"})}}));
+        PlayerBarModel bar(world.context());
+        world.screens.setScreens({world.s2, world.s1});
+        world.player->update();
+        step(world, u2);
+        expectEveryTabShowsItsDisplay(world, bar, "per display, screens reordered");
+    }
+    {
+        PlayerConfiguration mirrored;
+        mirrored.mirrored = queueOf({"a1", "a2", "a3"});
+        NowPlayingWorld world(mirrored);
+        PlayerBarModel bar(world.context());
+        world.screens.setScreens({world.s2, world.s1});
+        world.player->update();
+        world.screens.setScreens({world.s2});
+        world.player->update();
+        step(world, std::nullopt);
+        ASSERT_EQ(bar.count(), 1);
+        EXPECT_EQ(bar.tab(0)->title(), "All Displays");
+        expectEveryTabShowsItsDisplay(world, bar, "mirrored, first screen unplugged");
+    }
+}
+
 TEST(NowPlayingTabs, PerDisplayShowsEnabledDisplaysSortedByName)
 {
     PlayerQueue off = queueOf({"b"});

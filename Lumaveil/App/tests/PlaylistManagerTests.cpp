@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -156,6 +157,28 @@ TEST(PlaylistStore, EditsStoreTheContractFormAndFollowTheStoredList)
     EXPECT_FALSE(w.events[0].second.has_value());
     EXPECT_EQ(w.events[1].first, "playlist_lumaveil_added");
     EXPECT_EQ(w.events[1].second->value("lumaveil_id").toString(), "A");
+}
+
+// A playlist holds at most as many items as a queue may: one more is refused with a message for the
+// user, and neither the playlist nor the queue that plays it grows.
+TEST(PlaylistStore, AFullPlaylistRefusesMoreItemsWithAMessage)
+{
+    QStringList ids;
+    for (std::size_t i = 0; i < PlayerQueue::maxItems; ++i)
+        ids << QStringLiteral("i%1").arg(i);
+    const Playlist full = playlist(QStringLiteral("Everything"), ids);
+    PlayerConfiguration playing;
+    playing.mirrored.items = full.items;
+    playing.mirrored.sourcePlaylistId = full.id;
+    World w({full}, playing);
+    QSignalSpy refused(w.manager.get(), &PlaylistManager::itemRefused);
+    w.manager->addItem(item("more"), full);
+    ASSERT_EQ(refused.count(), 1);
+    EXPECT_EQ(
+        refused.at(0).at(0).toString(), QStringLiteral("\u201CEverything\u201D already holds 10,000 lumaveils. Remove some before adding more."));
+    EXPECT_EQ(w.storedPlaylist(0).items.size(), PlayerQueue::maxItems);
+    EXPECT_EQ(w.config.value().mirrored.items.size(), PlayerQueue::maxItems);
+    EXPECT_TRUE(w.events.isEmpty());
 }
 
 TEST(PlaylistStore, EditsOfFavoritesLeaveTheFileAloneAndLogNothing)

@@ -515,6 +515,43 @@ TEST_F(ServicesFixture, AnUnplayableCurrentItemGivesWayWithoutLosingTheQueue)
     }
 }
 
+// After the data folder moved, every stored url names the old place, but the agent plays the items by
+// their ids inside the current library: launch leaves such a queue exactly as it is.
+TEST_F(ServicesFixture, AQueueTheAgentPlaysByIdAfterTheDataFolderMovedIsLeftAlone)
+{
+    realSeeder = true;
+    startServices();
+    PlaylistItem moved = *services->library().playlistItem(defaultID);
+    moved.url = QUrl::fromLocalFile(QStringLiteral("/old/home/.local/share/Lumaveil/Library/Assets/") + defaultID + QStringLiteral(".mov"));
+    moved.thumbnailUrl =
+        QUrl::fromLocalFile(QStringLiteral("/old/home/.local/share/Lumaveil/Library/Thumbnails/") + defaultID + QStringLiteral(".heic"));
+    EXPECT_TRUE(services->isPlayableLibraryItem(moved));
+
+    PlayerQueue queue;
+    for (int i = 0; i < 11; ++i)
+        queue.items.push_back(moved);
+    queue.index = 3;
+    PlayerConfiguration stored;
+    stored.playbackState = PlaybackState::playing;
+    stored.mirrored = queue;
+    players.save(stored);
+    platform::ScopedLogCapture capture;
+    services->startBundledDefaultLumaveilIfNeeded();
+    const PlayerConfiguration after = PlayerManager(sharedSuite, false, screens).configuration().value();
+    EXPECT_EQ(after.mirrored, queue);
+    EXPECT_TRUE(apptest::messagesContaining(capture, "Started bundled default").isEmpty());
+
+    // A file outside the library is not what the agent plays: with the library's own video gone, the
+    // item cannot play wherever its url points.
+    QTemporaryDir elsewhere;
+    const QString outside = elsewhere.filePath(defaultID + QStringLiteral(".mov"));
+    ASSERT_TRUE(QFile::copy(services->library().assetURL(defaultID), outside));
+    ASSERT_TRUE(QFile::remove(services->library().assetURL(defaultID)));
+    PlaylistItem copied = moved;
+    copied.url = QUrl::fromLocalFile(outside);
+    EXPECT_FALSE(services->isPlayableLibraryItem(copied));
+}
+
 TEST_F(ServicesFixture, ProfileSeedNeedsTheCloudRecord)
 {
     startServices();

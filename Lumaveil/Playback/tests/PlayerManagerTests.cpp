@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -253,7 +254,7 @@ TEST(PlayerManager, Commands)
                 EXPECT_EQ(w.stored().individual.at(u1), c.mirrored);
                 EXPECT_EQ(w.stored().mirrored, c.mirrored);
             }},
-        {"mirrored to individual goes on with the mirrored queue on displays without one; their own queues stay",
+        {"mirrored to individual gives the mirrored queue to the target display only",
             [] {
                 const QUuid u4("{40000000-0000-4000-8000-000000000004}");
                 PlayerConfiguration c;
@@ -267,10 +268,11 @@ TEST(PlayerManager, Commands)
                     c);
                 w.manager->setDisplayMode(DisplayMode::individual);
                 const DisplayQueues& stored = w.stored().individual;
-                EXPECT_EQ(stored.at(u1), c.mirrored) << "the first display had no queue";
+                EXPECT_EQ(stored.at(u1), c.mirrored) << "the first arranged display is the target";
                 EXPECT_EQ(idsOf(stored.at(u2)), QStringList{"own"});
-                EXPECT_EQ(stored.at(u3), c.mirrored) << "an empty queue";
+                EXPECT_EQ(stored.at(u3), PlayerQueue{}) << "an empty queue stays empty";
                 EXPECT_EQ(stored.at(u4), switchedOff) << "a display switched off stays off";
+                EXPECT_EQ(stored.size(), 3u + 1u);
                 EXPECT_EQ(w.stored().mirrored, c.mirrored);
             }},
         {"mirrored to individual without screens or queues copies nothing",
@@ -497,9 +499,10 @@ TEST(PlayerManager, Commands)
     });
 }
 
-// A property list can hold a NaN where the stored form has a number; JSON cannot. Such a number reads
-// as unreadable (field leniency), so the next command still stores the rest instead of dropping the
-// whole configuration as unencodable.
+// A property list can hold a NaN where the stored form has a number; JSON cannot. A NaN duration is
+// kept as it is (it never advances); an item's length that is not finite makes the item unreadable
+// (field leniency), so the next command still stores the rest instead of dropping the whole
+// configuration as unencodable.
 TEST(PlayerManager, NonFiniteStoredNumbersDoNotCostTheConfigurationOnTheNextCommand)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -522,7 +525,7 @@ TEST(PlayerManager, NonFiniteStoredNumbersDoNotCostTheConfigurationOnTheNextComm
 
     const PlayerConfiguration read = w.key.value();
     ASSERT_EQ(read.mirrored.items.size(), 1u);
-    EXPECT_EQ(read.mirrored.playbackMode, PlaybackMode::loops(1));
+    EXPECT_TRUE(read.mirrored.playbackMode.isDuration() && std::isnan(read.mirrored.playbackMode.seconds()));
     EXPECT_TRUE(read.individual.empty()); // its only item is unreadable, so the queue is
 
     w.manager->setPlaybackState(PlaybackState::playing);
@@ -530,4 +533,5 @@ TEST(PlayerManager, NonFiniteStoredNumbersDoNotCostTheConfigurationOnTheNextComm
     ASSERT_FALSE(after.isEmpty());
     EXPECT_EQ(after.value("playbackState").toString(), "playing");
     EXPECT_EQ(w.stored().mirrored.items.size(), 1u);
+    EXPECT_TRUE(std::isnan(after.value("mirrored").toMap().value("playbackMode").toMap().value("value").toDouble()));
 }

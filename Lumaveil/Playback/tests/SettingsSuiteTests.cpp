@@ -2,7 +2,10 @@
 #include "Lumaveil/Playback/PlayerArrangement.h"
 #include "Lumaveil/Playback/SharedSettings.h"
 #include "Platform/Defaults/PropertyList.h"
+#include "Platform/Log/LogSink.h"
 #include "Platform/Screens/FakeScreenProvider.h"
+#include "Testing/HostilePlists.h"
+#include "Testing/TestFiles.h"
 
 #include <QFile>
 #include <QLocale>
@@ -12,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -89,6 +93,103 @@ TEST(SettingsSuite, UnreadableSuiteFileSurvivesAPlayerCommand)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("<plist><dict><key>playerConfiguration</key>"));
+}
+
+// The settings file a key of the size the reader bounds: its items are distinct, as a writer makes them.
+QVariantMap storedItem(int i)
+{
+    const QString id = QStringLiteral("item-%1").arg(i);
+    return QVariantMap{{"lumaveilId", id}, {"title", id}, {"url", "file:///library/" + id + ".mov"},
+        {"thumbnailUrl", "file:///library/" + id + ".png"}, {"type", "video"}, {"appVersion", "1.0"}};
+}
+
+// A suite whose playerConfiguration holds 32 levels of [A, A]: a few hundred bytes for 2^32 values.
+TEST(SettingsSuite, AnExpandingConfigurationRefusesTheSuiteAndReadsDefaults)
+{
+    QTemporaryDir dir;
+    const QByteArray bomb = tovrani::testing::sharedBinaryDictionary("playerConfiguration", 32);
+    tovrani::testing::writeFile(dir.filePath("suite.plist"), bomb);
+    platform::UserDefaults suite("suite", dir.path());
+    EXPECT_FALSE(suite.isPersistent());
+    EXPECT_EQ(SharedSettings::makePlayerConfigurationKey(suite).value(), PlayerConfiguration());
+    EXPECT_EQ(SharedSettings::makePlaylistsKey(suite).value(), PlaylistsStore());
+    EXPECT_EQ(tovrani::testing::readFile(dir.filePath("suite.plist")), bomb);
+}
+
+// A stored queue or playlist longer than a queue may be reads as its first items (logged), and what is
+// written back is that bounded queue.
+TEST(SettingsSuite, AStoredQueueOrPlaylistPastTheBoundKeepsItsFirstItems)
+{
+    QTemporaryDir dir;
+    QVariantList items;
+    for (int i = 0; i < 12'000; ++i)
+        items.append(storedItem(i));
+    const QVariantMap configuration{
+        {"mode", QVariantMap{{"mirrored", QVariantMap{}}}}, {"mirrored", QVariantMap{{"items", items}, {"index", 11'000}}}};
+    const QVariantMap playlists{{"playlists",
+        QVariantList{QVariantMap{{"id", "11111111-2222-4333-8444-555555555555"}, {"name", "All"}, {"items", items}, {"createdAt", 1}}}}};
+    tovrani::testing::writeFile(
+        dir.filePath("suite.plist"), platform::PropertyList::toBinary(QVariantMap{{"playerConfiguration", configuration}, {"playlists", playlists}}));
+
+    platform::ScopedLogCapture logs;
+    platform::UserDefaults suite("suite", dir.path());
+    ASSERT_TRUE(suite.isPersistent());
+    const auto config = SharedSettings::makePlayerConfigurationKey(suite);
+    const PlayerConfiguration read = config.value();
+    ASSERT_EQ(read.mirrored.items.size(), PlayerQueue::maxItems);
+    EXPECT_EQ(read.mirrored.items.back().lumaveilId, "item-9999");
+    EXPECT_EQ(read.mirrored.index, 11'000); // past the kept items: no current item, as for any index out of range
+    const PlaylistsStore store = SharedSettings::makePlaylistsKey(suite).value();
+    ASSERT_EQ(store.playlists.size(), 1u);
+    EXPECT_EQ(store.playlists[0].items.size(), PlayerQueue::maxItems);
+    const auto records = logs.records();
+    EXPECT_TRUE(
+        std::any_of(records.begin(), records.end(), [](const auto& r) { return r.message.contains("holds 12000 items; keeping the first 10000"); }));
+
+    config.set(read);
+    const QVariantMap stored = platform::PropertyList::parse(tovrani::testing::readFile(dir.filePath("suite.plist"))).toMap();
+    EXPECT_EQ(stored.value("playerConfiguration").toMap().value("mirrored").toMap().value("items").toList().size(), 10'000);
+}
+
+// The suite that grew into a crash loop: 300,000 references to one item (a 1.2 MB file) expand past
+// what a suite may hold, so both programs refuse it as damaged instead of building 300,000 items, and
+// never write it back expanded.
+TEST(SettingsSuite, AQueueOfHundredsOfThousandsOfSharedItemsIsRefusedNotExpanded)
+{
+    using tovrani::testing::binaryAscii;
+    const auto refs = [](const QList<quint32>& references) {
+        QByteArray bytes;
+        for (quint32 reference : references)
+            for (int shift = 24; shift >= 0; shift -= 8)
+                bytes.append(char((reference >> shift) & 0xFF));
+        return bytes;
+    };
+    const auto dictionary = [&](const QList<quint32>& keys, const QList<quint32>& values) {
+        return QByteArray(1, char(0xD0 | keys.size())) + refs(keys) + refs(values);
+    };
+    QList<QByteArray> objects{dictionary({1}, {2}), binaryAscii("playerConfiguration"), // 0, 1
+        dictionary({3}, {4}), binaryAscii("mirrored"),                                  // 2, 3
+        dictionary({5}, {6}), binaryAscii("items"),                                     // 4, 5
+        QByteArray(),                                                                   // 6: the items
+        dictionary({8, 9, 10, 11, 12, 13}, {14, 14, 15, 15, 16, 17}), binaryAscii("lumaveilId"), binaryAscii("title"), binaryAscii("url"),
+        binaryAscii("thumbnailUrl"), binaryAscii("type"), binaryAscii("appVersion"), binaryAscii("a"), binaryAscii("file:///a.mov"),
+        binaryAscii("video"), binaryAscii("1.0")};
+    objects[6] = tovrani::testing::binaryArray(QList<quint32>(300'000, 7));
+    const QByteArray file = tovrani::testing::binaryPlist(objects);
+
+    QTemporaryDir dir;
+    tovrani::testing::writeFile(dir.filePath("suite.plist"), file);
+    platform::UserDefaults suite("suite", dir.path());
+    EXPECT_FALSE(suite.isPersistent());
+    const auto config = SharedSettings::makePlayerConfigurationKey(suite);
+    EXPECT_EQ(config.value(), PlayerConfiguration());
+    // The agent's launch writes and a first advance change memory only.
+    suite.setValue("clientInfo", QStringLiteral("{}"));
+    config.update([](PlayerConfiguration& c) {
+        c.playbackState = PlaybackState::playing;
+        return true;
+    });
+    EXPECT_EQ(tovrani::testing::readFile(dir.filePath("suite.plist")), file);
 }
 
 // A property list can hold a NaN or an infinity where JSON cannot. In a playlist kept because it does not

@@ -106,9 +106,18 @@ TEST(StoredForms, DictionaryFormHoldsPlainValuesWithUpperCaseKeys)
     // Neither an array nor a non-dictionary reads as a configuration.
     EXPECT_FALSE(DictionaryBridge<PlayerConfiguration>::deserialize(QVariantList{1, 2}));
     EXPECT_FALSE(DictionaryBridge<PlayerConfiguration>::deserialize(QStringLiteral("x")));
-    // A non-finite number has no stored form.
+    // A property list holds a duration that is not a number, or endless, and it reads back as it was;
+    // an item's length that is not finite has no stored form.
+    for (const double seconds : {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
+        PlayerConfiguration endless;
+        endless.mirrored.playbackMode = PlaybackMode::duration(seconds);
+        const auto kept = DictionaryBridge<PlayerConfiguration>::serialize(endless);
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(DictionaryBridge<PlayerConfiguration>::deserialize(*kept), endless);
+    }
     PlayerConfiguration bad;
-    bad.mirrored.playbackMode = PlaybackMode::duration(std::numeric_limits<double>::infinity());
+    bad.mirrored.items = {item("a")};
+    bad.mirrored.items[0].duration = std::numeric_limits<double>::infinity();
     EXPECT_FALSE(DictionaryBridge<PlayerConfiguration>::serialize(bad));
 }
 

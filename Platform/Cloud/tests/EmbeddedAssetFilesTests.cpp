@@ -93,6 +93,22 @@ TEST_F(AssetFilesTest, DownloadsFolderThatIsALinkIsNeverSweptAndCopiesGoElsewher
     QDir(files.downloadsFolder()).removeRecursively();
 }
 
+// Every refused "Downloads/" sends its copies to one private folder of the process (removed when it
+// exits), not to a new one each time.
+TEST_F(AssetFilesTest, RefusedDownloadsFoldersShareOnePrivateFolder)
+{
+    QDir().mkpath(outside());
+    QStringList folders;
+    for (const QString& store : {root(), dir.path() + "/second", dir.path() + "/third"}) {
+        QDir().mkpath(store);
+        ASSERT_TRUE(QFile::link(outside(), store + "/Downloads"));
+        folders.append(AssetFiles(store).downloadsFolder());
+    }
+    EXPECT_EQ(folders.count(folders.first()), 3) << folders.join(", ").toStdString();
+    EXPECT_TRUE(folders.first().startsWith(QDir::tempPath() + "/lumaveil-downloads-"));
+    EXPECT_TRUE(QFileInfo(folders.first()).isDir());
+}
+
 TEST_F(AssetFilesTest, SweepRemovesOnlyTheStoresOwnLeftoversAndNeverFollowsALink)
 {
     makeUserFolder();

@@ -2,7 +2,9 @@
 #include "Platform/Defaults/PropertyList.h"
 #include "Platform/Defaults/UserDefaults.h"
 
+#include "Platform/Log/LogSink.h"
 #include "Testing/FullDisk.h"
+#include "Testing/HostilePlists.h"
 #include "Testing/ReadOnlyFolder.h"
 #include "Testing/TestFiles.h"
 
@@ -111,12 +113,17 @@ TEST(PropertyList, ReadsLibplistOutputAndRefusesHostileBinaryLists)
     plist_free(dict);
     EXPECT_EQ(platform::PropertyList::parse(fromLibplist), QVariant(QVariantMap{{"name", QStringLiteral("Grüße")}, {"count", qlonglong(-7)}}));
 
-    // Shared references decode once: forty levels of [x, x] stay small.
-    QList<QByteArray> levels;
-    for (int i = 0; i < 40; ++i)
-        levels.append(QByteArray("\xA2", 1) + char(i + 1) + char(i + 1));
-    levels.append(QByteArray("\x10\x05", 2));
-    EXPECT_EQ(platform::PropertyList::parse(bplist(levels)).toList().size(), 2);
+    // Shared references are fine while the tree they stand for stays within bounds: twelve levels of
+    // [x, x] are 8,191 values; forty would be a trillion, and whoever walked the result would never end.
+    const auto sharedLevels = [](int count) {
+        QList<QByteArray> levels;
+        for (int i = 0; i < count; ++i)
+            levels.append(QByteArray("\xA2", 1) + char(i + 1) + char(i + 1));
+        levels.append(QByteArray("\x10\x05", 2));
+        return bplist(levels);
+    };
+    EXPECT_EQ(platform::PropertyList::parse(sharedLevels(12)).toList().size(), 2);
+    EXPECT_THROW(platform::PropertyList::parse(sharedLevels(40)), platform::PropertyListError);
 
     const QList<QByteArray> hostile = {
         bplist({QByteArray("\xA1\x00", 2)}),                                // an array holding itself
@@ -186,6 +193,62 @@ TEST_F(UserDefaultsTest, UnreadableFileIsLoggedKeptInMemoryAndNeverOverwritten)
     suite.synchronize();
     EXPECT_TRUE(suite.isPersistent());
     EXPECT_EQ(suite.value("a").toInt(), 9);
+}
+
+// A few hundred bytes whose references expand to billions of values: refused like any damaged suite (no
+// value read from it, the file never overwritten) instead of ending every program that walks a value.
+TEST_F(UserDefaultsTest, ASuiteExpandingPastTheBoundIsRefusedAndKept)
+{
+    const QByteArray bomb = tovrani::testing::sharedBinaryDictionary("bomb", 32);
+    ASSERT_LT(bomb.size(), 600);
+    try {
+        platform::PropertyList::parse(bomb);
+        ADD_FAILURE() << "the expanding list was read";
+    } catch (const platform::PropertyListError& error) {
+        EXPECT_TRUE(error.localizedDescription().contains("more than 2097152 values")) << error.localizedDescription().toStdString();
+    }
+
+    writeFile(path(), bomb);
+    platform::ScopedLogCapture logs;
+    UserDefaults suite("suite", dir.path());
+    EXPECT_FALSE(suite.isPersistent());
+    EXPECT_FALSE(suite.value("bomb").isValid());
+    suite.setValue("a", 2);
+    EXPECT_EQ(suite.value("a").toInt(), 2);
+    EXPECT_EQ(readFile(path()), bomb);
+    const auto records = logs.records();
+    EXPECT_TRUE(std::any_of(records.begin(), records.end(),
+        [](const auto& record) { return record.message.contains("Cannot read the settings file") && record.message.contains("more than"); }));
+
+    // Just within the bound reads; one more reference to the shared list does not.
+    using tovrani::testing::binaryArray;
+    const auto sharing = [](int outer) {
+        return tovrani::testing::binaryPlist(
+            {binaryArray(QList<quint32>(outer, 1)), binaryArray(QList<quint32>(1447, 2)), QByteArray("\x10\x05", 2)});
+    };
+    EXPECT_EQ(platform::PropertyList::parse(sharing(1448)).toList().size(), 1448); // 1 + 1448 * 1448 = 2,096,705 values
+    EXPECT_THROW(platform::PropertyList::parse(sharing(1449)), platform::PropertyListError);
+}
+
+// What the reader would refuse is never written: the file keeps what it held and the change is refused.
+TEST_F(UserDefaultsTest, AChangeThatWouldExpandPastTheBoundIsNotStored)
+{
+    UserDefaults suite("suite", dir.path());
+    ASSERT_TRUE(suite.setValue("a", 1));
+    const QByteArray before = readFile(path());
+    QVariantList inner;
+    for (int i = 0; i < 1500; ++i)
+        inner.append(i);
+    const QVariantList shared(1500, QVariant(inner)); // 2,251,501 values written out
+    platform::ScopedLogCapture logs;
+    EXPECT_FALSE(suite.setValue("b", shared));
+    EXPECT_FALSE(suite.value("b").isValid());
+    EXPECT_EQ(readFile(path()), before);
+    const auto records = logs.records();
+    EXPECT_TRUE(std::any_of(records.begin(), records.end(),
+        [](const auto& record) { return record.message.contains("Not storing a change") && record.message.contains("2097152"); }));
+    EXPECT_TRUE(suite.setValue("b", QVariantList(10, QVariant(inner))));
+    EXPECT_EQ(suite.value("b").toList().size(), 10);
 }
 
 // A full disk must not cost the stored suite: the file keeps its bytes, the change lives in memory (and
