@@ -60,11 +60,16 @@ struct PlaylistCardFixture : ::testing::Test {
 
     void publish(const Playlist& p) { playlists = std::vector<Playlist>{p}; }
 
-    static PlayerArrangement individual(const QStringList& names)
+    // Monitors of these models from the maker "Acme", on the connectors DP-1, DP-2, … in the given order
+    // (so the connectors sort the other way round from the names the user sees).
+    static PlayerArrangement individual(const QStringList& models)
     {
         QList<PlayerItem> items;
-        for (const QString& name : names)
-            items.append(PlayerItem(platform::FakeScreenProvider::makeScreen(name, QUuid::createUuid()), {}));
+        for (int i = 0; i < models.size(); ++i) {
+            auto screen = std::make_shared<const platform::Screen>(
+                QStringLiteral("DP-%1").arg(i + 1), QRect(0, 0, 1920, 1080), QUuid::createUuid(), nullptr, QStringLiteral("Acme"), models[i]);
+            items.append(PlayerItem(screen, {}));
+        }
         return PlayerArrangement::individual(items);
     }
 };
@@ -198,8 +203,8 @@ TEST_F(PlaylistCardFixture, PlayControlIsAMenuOnlyForSeveralIndividualDisplays)
     ASSERT_TRUE(model.showsDisplayMenu());
     const QVariantList displays = model.displays();
     ASSERT_EQ(displays.size(), 2);
-    EXPECT_EQ(displays[0].toMap()["name"], "Alpha");
-    EXPECT_EQ(displays[1].toMap()["name"], "Zeta");
+    EXPECT_EQ(displays[0].toMap()["name"], "Acme Alpha");
+    EXPECT_EQ(displays[1].toMap()["name"], "Acme Zeta");
     const QString alpha = displays[0].toMap()["id"].toString();
     model.playOn(alpha);
     ASSERT_EQ(activations.size(), 2u);
