@@ -2,6 +2,7 @@
 // the cards' context menu; the create and edit sheets.
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Window
 import Tovrani.Core
 import Lumaveil.UI
 import Lumaveil.App
@@ -61,6 +62,51 @@ Item {
         model: viewModel.cards
         ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
 
+        // The keyboard: Tab reaches the grid, the arrows move between the cards, Return opens the current
+        // one, the menu key (or Shift+F10) opens its menu; the next Tab reaches its Play control.
+        activeFocusOnTab: count > 0
+        keyNavigationEnabled: true
+        currentIndex: 0
+        highlightFollowsCurrentItem: true
+        highlightMoveDuration: 0
+        Accessible.role: Accessible.List
+        Accessible.name: qsTr("Playlists")
+        function openCurrent() {
+            if (currentItem)
+                viewModel.open(currentItem.playlistId)
+        }
+        function openCurrentMenu() {
+            if (!currentItem)
+                return
+            cardMenu.playlistId = currentItem.playlistId
+            cardMenu.openWith(viewModel.contextMenu(currentItem.playlistId), currentItem.card)
+        }
+        Keys.onReturnPressed: openCurrent()
+        Keys.onEnterPressed: openCurrent()
+        Keys.onMenuPressed: openCurrentMenu()
+        Keys.onPressed: (event) => {
+            if (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier)) {
+                openCurrentMenu()
+                event.accepted = true
+            }
+        }
+        // The focus ring around the current card's artwork while the grid has the keyboard focus.
+        highlight: Item {
+            z: 10
+            Item {
+                id: currentArtwork
+                width: grid.cellWidth - page.gridSpacing
+                height: width
+            }
+            FocusRing {
+                objectName: "playlistCardFocusRing"
+                target: currentArtwork
+                targetRadius: 10
+                // The grid itself, not a card's Play (the grid is a focus scope).
+                active: grid.activeFocus && grid.Window.activeFocusItem === grid
+            }
+        }
+
         add: Transition { NumberAnimation { properties: "opacity"; from: 0; to: 1; duration: 200; easing.type: Easing.InOutQuad } }
         remove: Transition { NumberAnimation { properties: "opacity"; to: 0; duration: 200; easing.type: Easing.InOutQuad } }
         displaced: Transition { NumberAnimation { properties: "x,y"; duration: 200; easing.type: Easing.InOutQuad } }
@@ -70,14 +116,23 @@ Item {
             id: cell
             objectName: "playlistCell"
             required property string playlistId
+            required property int index
+            readonly property alias card: card
             width: grid.cellWidth
             height: grid.cellHeight
 
             PlaylistCard {
+                id: card
                 objectName: "playlistCard"
                 width: cell.width - page.gridSpacing
                 playlistId: cell.playlistId
-                onTapped: viewModel.open(cell.playlistId)
+                // The keyboard's current card shows its Play control, which the next Tab reaches.
+                isKeyboardCurrent: cell.GridView.isCurrentItem && grid.activeFocus
+                playTakesTab: cell.GridView.isCurrentItem
+                onTapped: {
+                    grid.currentIndex = cell.index
+                    viewModel.open(cell.playlistId)
+                }
 
                 TapHandler {
                     acceptedButtons: Qt.RightButton
