@@ -210,7 +210,8 @@ Item {
                 target: artwork
                 targetRadius: 6
                 // The grid itself, not a control in its header (the grid is a focus scope).
-                active: grid.activeFocus && grid.Window.activeFocusItem === grid && !root.pointerFocus && grid.currentIndex >= 0
+                active: grid.activeFocus && (grid.Window.activeFocusItem === grid || grid.Window.activeFocusItem === grid.currentItem)
+                        && !root.pointerFocus && grid.currentIndex >= 0
             }
         }
 

@@ -30,7 +30,8 @@ QVariantList displayMenuEntries(const QList<PlayerItem>& items)
 {
     QVariantList entries;
     for (const PlayerItem& item : items)
-        entries.append(QVariantMap{{QStringLiteral("id"), item.id().toString(QUuid::WithoutBraces).toUpper()}, {QStringLiteral("name"), displayName(item)}});
+        entries.append(
+            QVariantMap{{QStringLiteral("id"), item.id().toString(QUuid::WithoutBraces).toUpper()}, {QStringLiteral("name"), displayName(item)}});
     return entries;
 }
 

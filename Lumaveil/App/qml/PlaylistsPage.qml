@@ -16,8 +16,11 @@ Item {
 
     // Adaptive columns: as many cells of at least 178 points as fit, sharing the rest of the width.
     readonly property real gridSpacing: 16
-    readonly property int columns: Math.max(1, Math.floor((grid.width + gridSpacing) / (178 + gridSpacing)))
-    readonly property real cellWidth: (grid.width + gridSpacing) / columns
+    // Room inside the clipped grid for the focus ring of a card at its top or leading edge.
+    readonly property real ringRoom: 4
+    readonly property real gridWidth: grid.width - ringRoom
+    readonly property int columns: Math.max(1, Math.floor((gridWidth + gridSpacing) / (178 + gridSpacing)))
+    readonly property real cellWidth: (gridWidth + gridSpacing) / columns
 
     Text {
         id: title
@@ -51,9 +54,11 @@ Item {
         id: grid
         objectName: "playlistsGrid"
         anchors.fill: parent
-        anchors.topMargin: title.y + title.height + 16
-        anchors.leftMargin: 16
+        anchors.topMargin: title.y + title.height + 16 - page.ringRoom
+        anchors.leftMargin: 16 - page.ringRoom
         anchors.rightMargin: 16 - page.gridSpacing
+        topMargin: page.ringRoom
+        leftMargin: page.ringRoom
         bottomMargin: 80
         clip: true
         cellWidth: page.cellWidth
@@ -103,7 +108,7 @@ Item {
                 target: currentArtwork
                 targetRadius: 10
                 // The grid itself, not a card's Play (the grid is a focus scope).
-                active: grid.activeFocus && grid.Window.activeFocusItem === grid
+                active: grid.activeFocus && (grid.Window.activeFocusItem === grid || grid.Window.activeFocusItem === grid.currentItem)
             }
         }
 

@@ -22,6 +22,8 @@
 #include "TovraniFoundation/Codable.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -139,6 +141,11 @@ struct WindowKeyboard : appflow::AppFlow {
             row.fileSize = 1000 + i;
             row.insertedAt = QDateTime::fromMSecsSinceEpoch(1700000000000LL + i * 1000LL, Qt::UTC);
             services->library().dataStore().saveLumaveil(row);
+            // A video file of its own (its content is not read before the wallpaper plays it).
+            const QString video = services->library().assetURL(*row.identifier);
+            QDir().mkpath(QFileInfo(video).absolutePath());
+            QFile file(video);
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(QByteArray(4096, '\0')) == 4096) << video.toStdString();
             rows.push_back(row);
         }
         return rows;
@@ -206,6 +213,8 @@ TEST_F(WindowKeyboard, TabReachesTheSidebarWhoseArrowsMoveAndEnterOpensAPageWith
 // Play, which plays the selected item.
 TEST_F(WindowKeyboard, TheLibraryGridAndTheInspectorsPlayTakeTabAndTheArrows)
 {
+    // The items have no thumbnail files.
+    qmlWarnings.expect(QRegularExpression(QStringLiteral("Cannot read image .*/Thumbnails/KEYS-")));
     ASSERT_NO_FATAL_FAILURE(launch());
     window->resize(1280, 800);
     addLibraryItems(6);
@@ -221,7 +230,8 @@ TEST_F(WindowKeyboard, TheLibraryGridAndTheInspectorsPlayTakeTabAndTheArrows)
     ASSERT_TRUE(tabUntil([](QQuickItem* item) { return named(item, QStringLiteral("sidebarEntry_")); }));
     ASSERT_EQ(focusedName(), QStringLiteral("sidebarEntry_library"));
     key(Qt::Key_Down);
-    EXPECT_TRUE(named(focused(), QStringLiteral("sidebarEntry_")) && focusedName() != QLatin1String("sidebarEntry_library"))
+    EXPECT_TRUE((named(focused(), QStringLiteral("sidebarEntry_")) || focusedName() == QLatin1String("sidebarProfile"))
+                && focusedName() != QLatin1String("sidebarEntry_library"))
         << focusedName().toStdString();
     key(Qt::Key_Up);
     EXPECT_EQ(focusedName(), QStringLiteral("sidebarEntry_library"));
@@ -239,7 +249,8 @@ TEST_F(WindowKeyboard, TheLibraryGridAndTheInspectorsPlayTakeTabAndTheArrows)
         ASSERT_TRUE(QTest::qWaitFor([&] { return selectedId() == shownId(press + 1); }, 5000))
             << "press " << press << ": " << selectedId().toStdString();
         EXPECT_EQ(QQmlProperty::read(grid, QStringLiteral("currentIndex")).toInt(), press + 1);
-        EXPECT_EQ(focused(), grid);
+        // The grid's current tile holds the focus inside the grid.
+        EXPECT_TRUE(focused() == grid || focusedName() == QStringLiteral("libraryTile_") + shownId(press + 1)) << focusedName().toStdString();
     }
     key(Qt::Key_Left);
     ASSERT_TRUE(QTest::qWaitFor([&] { return selectedId() == shownId(2); }, 5000)) << selectedId().toStdString();
@@ -265,6 +276,8 @@ TEST_F(WindowKeyboard, TheLibraryGridAndTheInspectorsPlayTakeTabAndTheArrows)
 // between them, Return opens one, and the next Tab reaches its Play.
 TEST_F(WindowKeyboard, ThePlaylistCardsTakeTabTheArrowsAndReturnAndTheirPlayIsReachable)
 {
+    // The item has no thumbnail file.
+    qmlWarnings.expect(QRegularExpression(QStringLiteral("Cannot read image .*/Thumbnails/KEYS-")));
     ASSERT_NO_FATAL_FAILURE(launch());
     window->resize(1280, 800);
     std::vector<Lumaveil> rows = addLibraryItems(1);
@@ -276,8 +289,11 @@ TEST_F(WindowKeyboard, ThePlaylistCardsTakeTabTheArrowsAndReturnAndTheirPlayIsRe
     ASSERT_NO_FATAL_FAILURE(openFromSidebar(QStringLiteral("playlists")));
     ASSERT_NE(waitForShown(QStringLiteral("playlistsPage")), nullptr);
 
-    ASSERT_TRUE(tabTo(QStringLiteral("playlistsGrid"))) << focusedName().toStdString();
-    QQuickItem* grid = focused();
+    // The grid's current card holds the focus inside the grid.
+    const auto inGrid = [](QQuickItem* item) { return item->objectName() == "playlistsGrid" || item->objectName() == "playlistCell"; };
+    ASSERT_TRUE(tabUntil(inGrid)) << focusedName().toStdString();
+    QQuickItem* grid = item(QStringLiteral("playlistsGrid"));
+    ASSERT_NE(grid, nullptr);
     EXPECT_TRUE(ringShown(grid));
     EXPECT_EQ(QQmlProperty::read(grid, QStringLiteral("currentIndex")).toInt(), 0) << "Favorites first";
     key(Qt::Key_Right);
@@ -292,10 +308,11 @@ TEST_F(WindowKeyboard, ThePlaylistCardsTakeTabTheArrowsAndReturnAndTheirPlayIsRe
     key(Qt::Key_Left, Qt::AltModifier);
     ASSERT_TRUE(QTest::qWaitFor([&] { return router().browserRoute().isEmpty(); }, 10000));
     ASSERT_NE(waitForShown(QStringLiteral("playlistsPage")), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !QuickHarness::isShown(item(QStringLiteral("playlistDetailPage"))); }, 10000)) << "the pop did not end";
 
     // The next Tab after the grid is the current card's Play; Space plays the playlist.
-    ASSERT_TRUE(tabTo(QStringLiteral("playlistsGrid"))) << focusedName().toStdString();
-    grid = focused();
+    ASSERT_TRUE(tabUntil(inGrid)) << focusedName().toStdString();
+    grid = item(QStringLiteral("playlistsGrid"));
     if (QQmlProperty::read(grid, QStringLiteral("currentIndex")).toInt() == 0)
         key(Qt::Key_Right);
     key(Qt::Key_Tab);
