@@ -295,10 +295,24 @@ struct PlaylistItemRowFixture : PlaylistCardViewFixture {};
 
 TEST_F(PlaylistItemRowFixture, RowShowsStatesByPrecedence)
 {
+    // The row lies in a window taller than itself, so "not hovered" is a move inside the window (a move
+    // outside it, or the pointer's place before the test, would decide nothing).
     tovrani::QuickHarness harness;
-    QObject* root = harness.loadModule("Lumaveil.App", "PlaylistItemRow",
-        {{"title", "Dunes"}, {"thumbnailUrl", image("t.png")}, {"duration", 3725.0}, {"width", 700}, {"removable", true}}, {700, 70});
-    ASSERT_TRUE(root) << harness.errors().toStdString();
+    QObject* frame = harness.loadData(R"(
+        import QtQuick
+        import Lumaveil.App
+        Item {
+            id: frame
+            required property url picture
+            property alias row: row
+            PlaylistItemRow { id: row; width: 700; height: 70; title: "Dunes"; thumbnailUrl: frame.picture; duration: 3725; removable: true }
+        })",
+        {{"picture", image("t.png")}}, {700, 160});
+    ASSERT_TRUE(frame) << harness.errors().toStdString();
+    QObject* root = frame->property("row").value<QObject*>();
+    ASSERT_TRUE(root);
+    const QPoint outside(350, 140);
+    QTest::mouseMove(harness.window(), outside);
     auto* background = harness.find<QQuickItem>("playlistItemRowBackground");
     auto* title = harness.find<QQuickItem>("playlistItemRowTitle");
     EXPECT_EQ(harness.find<QQuickItem>("playlistItemRowDuration")->property("text"), "62:05");
@@ -320,7 +334,7 @@ TEST_F(PlaylistItemRowFixture, RowShowsStatesByPrecedence)
         root->setProperty("isSelected", c.selected);
         root->setProperty("isDropTarget", c.dropTarget);
         // Inside the 50-point margin counts as the row.
-        QTest::mouseMove(harness.window(), c.hovered ? QPoint(20, 35) : QPoint(-10, -10));
+        QTest::mouseMove(harness.window(), c.hovered ? QPoint(20, 35) : outside);
         ASSERT_TRUE(QTest::qWaitFor([&] { return root->property("isHovered").toBool() == c.hovered; }, 2000));
         EXPECT_EQ(background->property("highlight"), c.highlight);
         EXPECT_EQ(title->property("font").value<QFont>().weight(), c.selected ? QFont::DemiBold : QFont::Normal);
