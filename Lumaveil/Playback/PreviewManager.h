@@ -56,7 +56,27 @@ public:
 
     // The catalog media service (set by the app's services) and the engine factory (tests swap it).
     void setMediaService(PreviewMediaService* service) { m_mediaService = service; }
+    PreviewMediaService* mediaService() const { return m_mediaService; }
     void setPlayerFactory(PlayerFactory factory) { m_playerFactory = std::move(factory); }
+    const PlayerFactory& playerFactory() const { return m_playerFactory; }
+
+    // Puts back the media service and the engine factory that were set when it was made (a test that
+    // swaps them keeps one, so no later test calls into a fake that has gone).
+    class Restorer {
+    public:
+        Restorer() : m_service(shared().mediaService()), m_factory(shared().playerFactory()) {}
+        ~Restorer()
+        {
+            shared().setMediaService(m_service);
+            shared().setPlayerFactory(m_factory);
+        }
+        Restorer(const Restorer&) = delete;
+        Restorer& operator=(const Restorer&) = delete;
+
+    private:
+        PreviewMediaService* m_service;
+        PlayerFactory m_factory;
+    };
 
     // A player looping the record's preview clip silently, loaded but not playing. Throws the media
     // service's errors, CancellationError when `cancellation` was set meanwhile, and "Failed to fetch

@@ -50,6 +50,7 @@ LUMAVEIL_SETTER(setWidth, m_width, double)
 LUMAVEIL_SETTER(setMinItemWidth, m_minItemWidth, double)
 LUMAVEIL_SETTER(setSpacing, m_spacing, double)
 LUMAVEIL_SETTER(setBaseChunkSize, m_baseChunkSize, int)
+LUMAVEIL_SETTER(setSingleChunk, m_singleChunk, bool)
 LUMAVEIL_SETTER(setLayout, m_layout, CollectionGridLayout)
 #undef LUMAVEIL_SETTER
 
@@ -73,7 +74,7 @@ void UnifiedCollectionModel::setViewportHeight(double height)
 
 void UnifiedCollectionModel::relayout()
 {
-    m_chunkSize = unifiedChunkSize(m_width, m_minItemWidth, m_spacing, std::max(1, m_baseChunkSize));
+    m_chunkSize = m_singleChunk ? std::max(1, m_count) : unifiedChunkSize(m_width, m_minItemWidth, m_spacing, std::max(1, m_baseChunkSize));
     const int chunks = m_count > 0 ? (m_count + m_chunkSize - 1) / m_chunkSize : 0;
     m_fullChunkFrames = unifiedItemFrames(std::min(m_chunkSize, m_count), m_layout, m_width, m_minItemWidth, m_spacing);
     const int lastCount = chunks > 0 ? m_count - (chunks - 1) * m_chunkSize : 0;

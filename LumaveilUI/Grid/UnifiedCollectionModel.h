@@ -17,6 +17,8 @@ class UnifiedCollectionModel : public QAbstractListModel {
     Q_PROPERTY(double minItemWidth READ minItemWidth WRITE setMinItemWidth NOTIFY geometryChanged)
     Q_PROPERTY(double spacing READ spacing WRITE setSpacing NOTIFY geometryChanged)
     Q_PROPERTY(int baseChunkSize READ baseChunkSize WRITE setBaseChunkSize NOTIFY geometryChanged)
+    // All items form one chunk, laid out together, whatever their number (a fixed list's one layout).
+    Q_PROPERTY(bool singleChunk READ singleChunk WRITE setSingleChunk NOTIFY geometryChanged)
     Q_PROPERTY(lumaveil::CollectionGridLayout layout READ layout WRITE setLayout NOTIFY geometryChanged)
     Q_PROPERTY(double viewportY READ viewportY WRITE setViewportY NOTIFY viewportChanged)
     Q_PROPERTY(double viewportHeight READ viewportHeight WRITE setViewportHeight NOTIFY viewportChanged)
@@ -43,6 +45,8 @@ public:
     void setSpacing(double spacing);
     int baseChunkSize() const { return m_baseChunkSize; }
     void setBaseChunkSize(int size);
+    bool singleChunk() const { return m_singleChunk; }
+    void setSingleChunk(bool single);
     CollectionGridLayout layout() const { return m_layout; }
     void setLayout(CollectionGridLayout layout);
     double viewportY() const { return m_viewportY; }
@@ -68,6 +72,7 @@ private:
     double m_minItemWidth = 180;
     double m_spacing = 10;
     int m_baseChunkSize = 20;
+    bool m_singleChunk = false;
     CollectionGridLayout m_layout = CollectionGridLayout::grid;
     double m_viewportY = 0;
     double m_viewportHeight = 0;

@@ -39,6 +39,8 @@ public:
     void setItemCount(int count);
     bool showsEmptyState() const { return m_count == 0 && !m_loading && !m_refreshing && m_appeared; }
 
+    // The column count of a grid this wide (unifiedGridColumnCount).
+    Q_INVOKABLE int columnsFor(double width) const { return unifiedGridColumnCount(width); }
     // Measures the grid's width; a changed count reaches columnCountChanged on a later turn.
     Q_INVOKABLE void measureWidth(double width);
     // The first appearance starts the initial load (emits refreshRequested) when a refresh exists.

@@ -26,8 +26,9 @@ CardPromotionUnifiedHost {
         width: root.width
         minItemWidth: root.minItemWidth
         spacing: root.spacing
-        // All items form one chunk.
-        baseChunkSize: Math.max(20, root.items.length)
+        // All items form one chunk, laid out as one.
+        singleChunk: true
+        baseChunkSize: 20
         layout: root.layout
         viewportY: 0
         viewportHeight: Math.max(1, contentHeight)

@@ -1,19 +1,31 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Window
 import Lumaveil.UI
 import Tovrani.Core
 
-// A complete page for a list of items: large title, adaptive grid (columns of at least 140 points), a sort
-// menu, refresh (the standard key) and the empty state once the first load has finished.
-NavigationScrollView {
+// A complete scrolling page for a list of items: the large title, an adaptive grid (columns of at least
+// 140 points, 10-point gaps, 20-point insets), the sort menu, refresh (the standard key), the empty state
+// once the first load has finished, the column count told to the owner and a centred, animated scroll to
+// an item by its id. The grid is lazy: only the cells near the viewport exist.
+//
+// The items are either `items`, a list sorted here by the selected option's comparator, or `model`, an
+// item model the owner keeps in display order (`indexOfId` then finds a row by id). `itemView` is the
+// cell delegate itself: it fills `cellWidth` × `cellHeight` and draws inset by `inset` on every side;
+// for `items` it reads its item as `modelData`. The grid is one Tab stop; `currentIndex` marks the cell
+// that carries the focus ring while the grid has the keyboard focus.
+Item {
     id: root
 
+    property string title
     property var items: []
+    property var model: null
     // [{ title, comparator(a, b) → bool }]
     property var sortOptions: []
     property string selectedSort
     property Component itemView
-    property var onRefresh: null // returns a Promise-like or nothing; call refreshFinished() when done
+    // Called for the initial load and every refresh; call refreshFinished() once it is done.
+    property var onRefresh: null
     property bool isLoading: false
     property string emptyStateIcon
     property string emptyStateTitle
@@ -21,114 +33,269 @@ NavigationScrollView {
     property string emptyStateActionTitle
     property var emptyStateAction: null
     property real bottomPadding: 0
-    readonly property alias model: gridModel
+    // An item id to scroll to; set it to scroll, and the grid writes "" back once it has.
+    property string scrollTarget
+    // The row of the item with this id (-1 when none).
+    property var indexOfId: function(id) {
+        return root.filteredItems.findIndex(item => item !== null && typeof item === "object" && String(item.id) === id)
+    }
+    // The height of a cell's content below its 1.6 : 1 artwork.
+    property real captionHeight: 0
+    property alias currentIndex: grid.currentIndex
+    // The built-in arrows and Enter (off for an owner that moves the selection itself).
+    property bool keyNavigation: true
+
+    readonly property alias grid: grid
+    readonly property alias gridModel: gridModel
+    property alias gridObjectName: grid.objectName
+    property string sortButtonName: "sortMenuButton"
+    // Set before a click hands the grid the focus: the ring shows only for focus from the keyboard.
+    property bool pointerFocus: false
+    readonly property alias navigationTitle: scrollState.navigationTitle
+    readonly property real spacing: 10
+    readonly property real sectionInset: 20
+    readonly property real inset: spacing / 2
+    // The grid's own width (without the insets) and the cells' geometry.
+    readonly property real gridWidth: Math.max(0, width - 2 * sectionInset)
+    readonly property int columns: gridModel.columnsFor(gridWidth)
+    readonly property real cellWidth: (gridWidth + spacing) / columns
+    readonly property real cellHeight: (cellWidth - spacing) / 1.6 + captionHeight + spacing
     readonly property var filteredItems: {
         const option = sortOptions.find(o => o.title === selectedSort)
-        const copy = items.slice()
-        if (option)
+        const copy = (items || []).slice()
+        if (option && option.comparator)
             copy.sort((a, b) => option.comparator(a, b) ? -1 : (option.comparator(b, a) ? 1 : 0))
         return copy
     }
-    signal itemTapped(var item)
+    readonly property int count: grid.count
+
+    signal itemTapped(var item, int modifiers)
     signal columnCountChange(int count)
     signal sortChosen(string title)
+    signal contextMenuRequested(int index)
 
-    function scrollTo(index) {
-        if (index < 0 || index >= filteredItems.length)
-            return
-        const columns = Math.max(1, Math.floor((grid.width + 10) / 150))
-        const rowHeight = grid.cellHeight
-        const target = gridArea.y + 20 + Math.floor(index / columns) * rowHeight - (height - rowHeight) / 2
-        scrollAnimation.to = Math.max(0, Math.min(target, contentHeight - height))
-        scrollAnimation.restart()
-    }
     function refreshFinished() { gridModel.refreshFinished() }
-
-    NumberAnimation { id: scrollAnimation; target: root; property: "contentY"; duration: 350; easing.type: Easing.InOutQuad }
+    function refresh() { gridModel.refresh() }
+    // The content offset that centres row `index` in the viewport, clamped to the content.
+    function centredContentY(index) {
+        const row = Math.floor(index / columns)
+        const target = row * cellHeight + cellHeight / 2 - grid.height / 2
+        const top = grid.originY
+        const bottom = grid.originY + grid.contentHeight - grid.height
+        return Math.max(top, Math.min(target, Math.max(top, bottom)))
+    }
+    function scrollTo(id) {
+        const index = id.length > 0 ? root.indexOfId(id) : -1
+        if (index >= 0 && index < grid.count) {
+            scrollAnimation.stop()
+            scrollAnimation.to = centredContentY(index)
+            scrollAnimation.start()
+        }
+    }
+    onScrollTargetChanged: {
+        if (scrollTarget.length === 0)
+            return
+        scrollTo(scrollTarget)
+        scrollTarget = ""
+    }
 
     UnifiedGridModel {
         id: gridModel
         hasRefresh: typeof root.onRefresh === "function"
         isLoading: root.isLoading
-        itemCount: root.filteredItems.length
+        itemCount: grid.count
         onRefreshRequested: root.onRefresh()
         onColumnCountChanged: (count) => root.columnCountChange(count)
     }
-    Component.onCompleted: gridModel.appear()
+    onGridWidthChanged: gridModel.measureWidth(gridWidth)
+    Component.onCompleted: {
+        gridModel.measureWidth(gridWidth)
+        gridModel.appear()
+    }
 
-    Shortcut { sequences: [StandardKey.Refresh]; onActivated: gridModel.refresh() }
+    NavigationScrollState {
+        id: scrollState
+        title: root.title
+        titleThreshold: 46
+    }
 
-    Item {
-        width: root.width
-        height: 46
-        NavigationTitleView { x: 20; width: parent.width - 80; text: root.title }
-        ToolButton {
-            objectName: "sortMenuButton"
-            visible: root.sortOptions.length > 0
-            anchors.right: parent.right
-            anchors.rightMargin: 20
-            anchors.verticalCenter: parent.verticalCenter
-            contentItem: Icon { name: "arrow.up.arrow.down"; size: 16 }
-            onClicked: sortMenu.open()
-            ThemedMenu {
-                id: sortMenu
-                Repeater {
-                    model: root.sortOptions
-                    ThemedMenuItem {
-                        required property var modelData
-                        text: String(modelData.title).replace(/&/g, "&&")
-                        checkable: true
-                        checked: modelData.title === root.selectedSort
-                        onTriggered: root.sortChosen(modelData.title)
+    Shortcut {
+        sequences: [StandardKey.Refresh]
+        enabled: root.visible && gridModel.hasRefresh
+        onActivated: gridModel.refresh()
+    }
+
+    GridView {
+        id: grid
+        objectName: "unifiedGrid"
+        anchors.fill: parent
+        anchors.leftMargin: root.sectionInset - root.inset
+        anchors.rightMargin: root.sectionInset - root.inset
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        // Card hover effects pause while it scrolls.
+        CardScroll.hoverPause: true
+        cellWidth: root.cellWidth
+        cellHeight: root.cellHeight
+        cacheBuffer: 0
+        reuseItems: true
+        currentIndex: -1
+        highlightFollowsCurrentItem: true
+        highlightMoveDuration: 0
+        keyNavigationEnabled: root.keyNavigation
+        activeFocusOnTab: count > 0
+        Accessible.role: Accessible.List
+        Accessible.name: root.title
+        model: root.model !== null && root.model !== undefined ? root.model : root.filteredItems
+        delegate: root.itemView
+        // The scroll bar runs along the page's edge, not the inset grid's.
+        ScrollBar.vertical: ScrollBar {
+            parent: root
+            x: root.width - width
+            y: grid.y
+            height: grid.height
+            policy: ScrollBar.AsNeeded
+        }
+
+        // Content that shrinks under the view (fewer items, another section) takes the view back within it.
+        function clampToContent() {
+            if (moving || scrollAnimation.running)
+                return
+            const bottom = Math.max(originY, originY + contentHeight - height)
+            if (contentY > bottom)
+                contentY = bottom
+            else if (contentY < originY)
+                contentY = originY
+        }
+        onContentHeightChanged: clampToContent()
+        onCountChanged: {
+            if (count === 0) {
+                scrollAnimation.stop()
+                positionViewAtBeginning()
+            }
+            clampToContent()
+        }
+        onOriginYChanged: clampToContent()
+        onHeightChanged: clampToContent()
+
+        onContentYChanged: {
+            const correction = scrollState.observeOffset(contentY - originY)
+            if (correction !== undefined)
+                contentY = correction + originY
+        }
+
+        Keys.onReturnPressed: (event) => root.activateCurrent(event)
+        Keys.onEnterPressed: (event) => root.activateCurrent(event)
+        Keys.onMenuPressed: if (currentIndex >= 0) root.contextMenuRequested(currentIndex)
+        Keys.onPressed: (event) => {
+            if (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier) && currentIndex >= 0) {
+                root.contextMenuRequested(currentIndex)
+                event.accepted = true
+            }
+        }
+
+        // The focus ring on the current cell while the grid has the keyboard focus.
+        onActiveFocusChanged: if (!activeFocus) root.pointerFocus = false
+        highlight: Item {
+            z: 10
+            Item {
+                id: artwork
+                x: root.inset
+                y: root.inset
+                width: grid.cellWidth - 2 * root.inset
+                height: width / 1.6
+            }
+            FocusRing {
+                objectName: "unifiedGridFocusRing"
+                target: artwork
+                targetRadius: 6
+                // The grid itself, not a control in its header (the grid is a focus scope).
+                active: grid.activeFocus && (grid.Window.activeFocusItem === grid || grid.Window.activeFocusItem === grid.currentItem)
+                        && !root.pointerFocus && grid.currentIndex >= 0
+            }
+        }
+
+        header: Column {
+            width: grid.width
+            Item {
+                width: parent.width
+                height: 46
+                NavigationTitleView {
+                    objectName: "pageTitle"
+                    x: root.inset
+                    width: parent.width - 2 * root.inset - (sortButton.visible ? sortButton.width + 8 : 0)
+                    text: root.title
+                }
+                ToolButton {
+                    id: sortButton
+                    objectName: root.sortButtonName
+                    visible: root.sortOptions.length > 0
+                    anchors.right: parent.right
+                    anchors.rightMargin: root.inset
+                    anchors.verticalCenter: parent.verticalCenter
+                    focusPolicy: Qt.StrongFocus
+                    contentItem: Icon { name: "arrow.up.arrow.down"; size: 16 }
+                    Accessible.name: "Sort"
+                    onClicked: sortMenu.popup(sortButton, 0, sortButton.height)
+                    // Leaving, it gives up the grid's focus scope, so Tab into the grid lands on the grid.
+                    onActiveFocusChanged: if (!activeFocus) focus = false
+                    FocusRing { targetRadius: 6 }
+                    ThemedMenu {
+                        id: sortMenu
+                        objectName: "sortMenu"
+                        Repeater {
+                            model: root.sortOptions
+                            ThemedMenuItem {
+                                required property var modelData
+                                objectName: "sortOption_" + modelData.title
+                                text: String(modelData.title).replace(/&/g, "&&")
+                                checkable: true
+                                checked: modelData.title === root.selectedSort
+                                onTriggered: root.sortChosen(modelData.title)
+                            }
+                        }
                     }
                 }
             }
-        }
-    }
-
-    Item {
-        id: gridArea
-        width: root.width
-        height: gridModel.showsEmptyState ? empty.implicitHeight + 40 : grid.contentHeight + 32
-
-        EmptyStateView {
-            id: empty
-            objectName: "unifiedGridEmptyState"
-            visible: gridModel.showsEmptyState
-            y: 40
-            width: parent.width
-            icon: root.emptyStateIcon
-            title: root.emptyStateTitle
-            message: root.emptyStateMessage
-            actionTitle: root.emptyStateActionTitle
-            action: root.emptyStateAction
-        }
-
-        GridView {
-            id: grid
-            objectName: "unifiedGrid"
-            visible: !gridModel.showsEmptyState
-            x: 20
-            y: 20
-            width: parent.width - 40
-            height: contentHeight
-            interactive: false
-            readonly property int columns: Math.max(1, Math.floor((width + 10) / 150))
-            cellWidth: width / columns
-            cellHeight: cellWidth
-            model: root.filteredItems
-            onWidthChanged: gridModel.measureWidth(width)
-            Component.onCompleted: gridModel.measureWidth(width)
-            delegate: Loader {
-                required property var modelData
-                required property int index
-                readonly property var modelItem: modelData
-                width: grid.cellWidth - 10
-                height: grid.cellHeight - 10
-                sourceComponent: root.itemView
-                TapHandler { onSingleTapped: root.itemTapped(parent.modelItem) }
+            Item {
+                visible: gridModel.showsEmptyState
+                width: parent.width
+                height: visible ? emptyState.implicitHeight + 40 : 0
+                EmptyStateView {
+                    id: emptyState
+                    objectName: "unifiedGridEmptyState"
+                    y: 40
+                    width: parent.width
+                    icon: root.emptyStateIcon
+                    title: root.emptyStateTitle
+                    message: root.emptyStateMessage
+                    actionTitle: root.emptyStateActionTitle
+                    action: root.emptyStateAction
+                }
             }
+            // The grid's top padding, less the cells' own inset.
+            Item { width: 1; height: gridModel.showsEmptyState ? 0 : 20 - root.inset }
+        }
+        footer: Item {
+            width: grid.width
+            height: (gridModel.showsEmptyState ? 0 : 12 - root.inset) + root.bottomPadding
         }
     }
-    Item { width: 1; height: root.bottomPadding }
+
+    function activateCurrent(event) {
+        if (!keyNavigation || grid.currentIndex < 0 || grid.currentIndex >= grid.count) {
+            event.accepted = false
+            return
+        }
+        const item = root.model !== null && root.model !== undefined ? grid.currentIndex : root.filteredItems[grid.currentIndex]
+        root.itemTapped(item, 0)
+    }
+
+    NumberAnimation {
+        id: scrollAnimation
+        target: grid
+        property: "contentY"
+        duration: 350
+        easing.type: Easing.InOutQuad
+    }
 }

@@ -76,6 +76,39 @@ TEST(CollectionModel, KeepsOnlyTheChunksNearTheViewportLive)
     EXPECT_NEAR(b.top(), a.bottom() + 10, 1e-9);
 }
 
+// A fixed list is one layout: with 20 items at 800 points (three columns from the inset width, four
+// from the whole width) a chunked layout cut at 18 would start the last two items a new masonry block.
+TEST(PromotableCollectionLayoutView, LaysEveryItemOutAsOneChunk)
+{
+    QuickHarness harness;
+    QObject* root = harness.loadData(R"(
+import QtQuick
+import Lumaveil.UI
+PromotableCollectionLayout {
+    width: 800
+    minItemWidth: 240
+    spacing: 10
+    layout: 0
+    items: Array.from({length: 20}, (_, i) => ({ id: "item" + i }))
+    sourceContent: Component { Rectangle { color: "gray" } }
+}
+)",
+        {}, {800, 1400});
+    ASSERT_TRUE(root) << harness.errors().toStdString();
+    const auto tile = [&](int i) { return harness.find<QQuickItem>(QStringLiteral("promotableSource-item%1").arg(i)); };
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(tile(i)) << i;
+    const double base = (800.0 - 28 - 20) / 3 / 1.6;
+    const QList<QRectF> frames = unifiedItemFrames(20, CollectionGridLayout::masonry, 800, 240, 10);
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_NEAR(tile(i)->y(), frames[i].y(), 1e-6) << i;
+        EXPECT_NEAR(tile(i)->height(), frames[i].height(), 1e-6) << i;
+    }
+    EXPECT_NEAR(tile(16)->height(), base, 1e-6);
+    EXPECT_NEAR(tile(19)->y(), 1000, 1e-6);
+    EXPECT_NEAR(root->property("implicitHeight").toDouble(), unifiedContentHeight(frames), 1e-6);
+}
+
 namespace {
 // Pages that arrive at once; counts the fetches.
 class CountingSource : public PaginatedDataSource {
@@ -133,6 +166,47 @@ TEST(CollectionGridView, RendersMasonryWithHeaderLightAndDark)
         saveRender(harness, "collection-grid");
     }
     tovrani::Theme::shared()->setForcedDark(std::nullopt);
+}
+
+// The status card grows in from 0.8 while it fades in and shrinks only to 0.9 while it fades out; it
+// casts a black shadow of 0.33 with a 20-point blur and no offset.
+TEST(StatusOverlayViewTest, TheCardGrowsInFromPointEightLeavesAtPointNineAndCastsItsShadow)
+{
+    tovrani::FakeClock clock;
+    StatusOverlay overlay(clock);
+    QuickHarness harness;
+    harness.engine().rootContext()->setContextProperty("statusModel", &overlay);
+    QObject* root = harness.loadData(R"(
+import QtQuick
+import Lumaveil.UI
+Item { StatusOverlayView { viewModel: statusModel } }
+)",
+        {}, {600, 400});
+    ASSERT_TRUE(root) << harness.errors().toStdString();
+    auto* layer = harness.find<QQuickItem>("statusCardLayer");
+    auto* shadow = harness.find<QQuickItem>("statusCardShadow");
+    ASSERT_TRUE(layer && shadow);
+    const QColor shadowColor = shadow->property("color").value<QColor>();
+    EXPECT_EQ(shadowColor.rgb() & 0xffffff, 0u);
+    EXPECT_NEAR(shadowColor.alphaF(), 0.33, 0.005);
+    EXPECT_DOUBLE_EQ(shadow->property("glowRadius").toDouble(), 20);
+    EXPECT_EQ(shadow->x(), harness.find<QQuickItem>("statusCard")->x()) << "no offset";
+    EXPECT_EQ(shadow->y(), harness.find<QQuickItem>("statusCard")->y()) << "no offset";
+
+    // In: the scale runs from 0.8 up to 1.
+    double smallest = 2;
+    const auto sample = [&] { smallest = std::min(smallest, layer->scale()); };
+    QObject::connect(layer, &QQuickItem::scaleChanged, layer, sample);
+    overlay.show("checkmark.circle.fill", std::nullopt, "Saved", StatusStyle::success, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return layer->scale() == 1.0 && layer->opacity() == 1.0; }, 3000));
+    EXPECT_NEAR(smallest, 0.8, 0.02) << "it grew in from " << smallest;
+
+    // Out: down to 0.9, never below.
+    smallest = 2;
+    overlay.dismiss();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return layer->opacity() == 0.0; }, 3000));
+    EXPECT_NEAR(layer->scale(), 0.9, 1e-6);
+    EXPECT_GE(smallest, 0.9 - 1e-6);
 }
 
 TEST(FurnitureViews, EmptyStateStatusOverlayAndPopoverRender)
@@ -217,10 +291,15 @@ Rectangle {
             items: [{name: "Cove", date: 2}, {name: "Aurora", date: 3}, {name: "Basalt", date: 1}]
             sortOptions: [{title: "Name", comparator: (a, b) => a.name < b.name}, {title: "Date", comparator: (a, b) => a.date > b.date}]
             selectedSort: "Name"
+            onSortChosen: (title) => selectedSort = title
             onRefresh: () => refreshFinished()
             itemView: Component {
-                Rectangle { radius: 8; color: Theme.controlBackgroundColor; border.color: Theme.separatorColor
-                    Text { anchors.centerIn: parent; color: Theme.labelColor; text: parent.parent.modelItem.name } }
+                Item {
+                    required property var modelData
+                    width: page.cellWidth; height: page.cellHeight
+                    Rectangle { anchors.fill: parent; anchors.margins: page.inset; radius: 8; color: Theme.controlBackgroundColor; border.color: Theme.separatorColor
+                        Text { anchors.centerIn: parent; color: Theme.labelColor; text: modelData.name } }
+                }
             }
         }
         UnifiedGridView {
@@ -237,16 +316,25 @@ Rectangle {
             {}, {1280, 800});
         ASSERT_TRUE(root) << harness.errors().toStdString();
         QObject* page = root->property("page").value<QObject*>();
-        const QVariantList sorted = page->property("filteredItems").toList();
-        ASSERT_EQ(sorted.size(), 3);
-        EXPECT_EQ(sorted[0].toMap()["name"].toString(), "Aurora");
-        EXPECT_EQ(sorted[2].toMap()["name"].toString(), "Cove");
+        const auto names = [&] {
+            QStringList list;
+            for (const QVariant& item : page->property("filteredItems").toList())
+                list.append(item.toMap()["name"].toString());
+            return list;
+        };
+        EXPECT_EQ(names(), QStringList({"Aurora", "Basalt", "Cove"}));
+        // 820 points of grid: (820 + 10) / 150 columns.
+        EXPECT_EQ(page->property("columns").toInt(), 5);
         QObject* emptyPage = root->property("emptyPage").value<QObject*>();
-        auto* model = emptyPage->property("model").value<QObject*>();
+        auto* model = emptyPage->property("gridModel").value<QObject*>();
         EXPECT_TRUE(model->property("showsEmptyState").toBool());
-        EXPECT_FALSE(page->property("model").value<QObject*>()->property("showsEmptyState").toBool());
+        EXPECT_FALSE(page->property("gridModel").value<QObject*>()->property("showsEmptyState").toBool());
         ASSERT_TRUE(harness.waitForFrame());
         saveRender(harness, "unified-grid");
+
+        // The sort menu checks the selected option; choosing another re-sorts the grid.
+        QMetaObject::invokeMethod(page, "sortChosen", Q_ARG(QString, "Date"));
+        EXPECT_EQ(names(), QStringList({"Aurora", "Cove", "Basalt"}));
     }
     tovrani::Theme::shared()->setForcedDark(std::nullopt);
 }

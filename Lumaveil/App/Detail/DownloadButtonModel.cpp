@@ -1,5 +1,6 @@
 #include "Lumaveil/App/Detail/DownloadButtonModel.h"
 
+#include "Lumaveil/App/NowPlaying/DisplayMenu.h"
 #include "Lumaveil/Store/Library.h"
 
 #include <QGuiApplication>
@@ -185,26 +186,13 @@ std::optional<QList<PlayerItem>> DownloadLumaveilButtonModel::displayMenuItems()
 {
     if (state() != State::play)
         return std::nullopt;
-    const QList<PlayerItem>* items = m_arrangement.individualItems();
-    if (!items || items->size() < 2)
-        return std::nullopt;
-    QList<PlayerItem> sorted = *items;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const PlayerItem& a, const PlayerItem& b) {
-        return (a.screen() ? a.screen()->localizedName() : QString()) < (b.screen() ? b.screen()->localizedName() : QString());
-    });
-    return sorted;
+    return lumaveil::displayMenuItems(m_arrangement);
 }
 
 QVariantList DownloadLumaveilButtonModel::displayMenuItemsList() const
 {
-    QVariantList list;
-    if (const auto items = displayMenuItems()) {
-        for (const PlayerItem& item : *items) {
-            list.append(QVariantMap{{QStringLiteral("id"), item.id().toString(QUuid::WithoutBraces).toUpper()},
-                {QStringLiteral("name"), item.screen() ? item.screen()->localizedName() : QString()}});
-        }
-    }
-    return list;
+    const auto items = displayMenuItems();
+    return items ? displayMenuEntries(*items) : QVariantList();
 }
 
 void DownloadLumaveilButtonModel::handleAppear()

@@ -1,5 +1,6 @@
 #include "Lumaveil/App/Library/LibraryInspectorModel.h"
 
+#include "Lumaveil/App/NowPlaying/DisplayMenu.h"
 #include "Lumaveil/App/Library/LibraryFormatter.h"
 #include "Lumaveil/Playback/PlaybackSpeedPreferences.h"
 #include "Lumaveil/Playback/PreparedWallpaperPreview.h"
@@ -371,19 +372,7 @@ QString LibraryInspectorModel::action() const
 
 QVariantList LibraryInspectorModel::displays() const
 {
-    QVariantList list;
-    const auto* items = m_arrangement.individualItems();
-    if (!items || items->size() < 2)
-        return list;
-    QList<PlayerItem> sorted = *items;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const PlayerItem& a, const PlayerItem& b) {
-        return (a.screen() ? a.screen()->name() : QString()) < (b.screen() ? b.screen()->name() : QString());
-    });
-    for (const PlayerItem& item : sorted) {
-        list.append(QVariantMap{{QStringLiteral("id"), item.id().toString(QUuid::WithoutBraces).toUpper()},
-            {QStringLiteral("name"), item.screen() ? item.screen()->name() : QString()}});
-    }
-    return list;
+    return displayMenuEntries(displayMenuItems(m_arrangement).value_or(QList<PlayerItem>()));
 }
 
 bool LibraryInspectorModel::isFavorite() const

@@ -103,7 +103,13 @@ LibraryPageModel::LibraryPageModel(LibraryServices services, QObject* parent)
         rebuildShownItems();
         Q_EMIT selectedSortChanged();
     });
-    connect(m_viewModel.get(), &LibraryViewModel::isLoadingChanged, this, &LibraryPageModel::isLoadingChanged);
+    connect(m_viewModel.get(), &LibraryViewModel::isLoadingChanged, this, [this] {
+        Q_EMIT isLoadingChanged();
+        if (m_refreshing && !m_viewModel->isLoading()) {
+            m_refreshing = false;
+            Q_EMIT refreshFinished();
+        }
+    });
     connect(m_selectionState, &LibrarySelectionState::selectionChanged, this, [this] {
         m_grid->setSelection(m_selectionState->selectedIds());
         Q_EMIT selectionChanged();
@@ -115,7 +121,11 @@ LibraryPageModel::LibraryPageModel(LibraryServices services, QObject* parent)
         m_quickLook->setItem(item);
         Q_EMIT quickLookChanged();
     });
-    connect(m_quickLookState, &LibraryQuickLookState::scrollTargetIdChanged, this, &LibraryPageModel::scrollTargetChanged);
+    connect(m_quickLookState, &LibraryQuickLookState::scrollTargetIdChanged, this, [this] {
+        if (const auto& id = m_quickLookState->scrollTargetId())
+            Q_EMIT scrollRequested(*id);
+    });
+    connect(m_inspectorState, &LibraryInspectorState::selectedItemIdsChanged, this, &LibraryPageModel::updateCurrentIndex);
     connect(m_inspector, &LibraryInspectorModel::speedFocusedChanged, this, [this] { setSpeedFocused(m_inspector->speedFocused()); });
 }
 
@@ -182,10 +192,30 @@ void LibraryPageModel::setColumnCount(int count)
     installNavigation();
 }
 
-int LibraryPageModel::scrollTargetIndex() const
+int LibraryPageModel::currentIndex() const
 {
-    const auto& target = m_quickLookState->scrollTargetId();
-    return target ? m_grid->indexOf(*target) : -1;
+    return m_currentIndex;
+}
+
+void LibraryPageModel::updateCurrentIndex()
+{
+    int index = -1;
+    if (!shownItems().empty()) {
+        const auto remembered = m_inspectorState->selectedItemId(m_viewModel->selectedSection());
+        index = std::max(0, remembered ? m_grid->indexOf(*remembered) : 0);
+    }
+    if (index == m_currentIndex)
+        return;
+    m_currentIndex = index;
+    Q_EMIT currentIndexChanged();
+}
+
+void LibraryPageModel::setKeyScope(QQuickItem* scope)
+{
+    if (scope == m_quickLookState->keyScope())
+        return;
+    m_quickLookState->setKeyScope(scope);
+    Q_EMIT keyScopeChanged();
 }
 
 void LibraryPageModel::setSpeedFocused(bool focused)
@@ -225,7 +255,7 @@ void LibraryPageModel::rebuildShownItems()
         after.append(item.id());
     if (after != before)
         installNavigation();
-    Q_EMIT scrollTargetChanged();
+    updateCurrentIndex();
 }
 
 void LibraryPageModel::onItemsPublished()
@@ -265,6 +295,7 @@ void LibraryPageModel::onSectionChanged()
     m_inspectorState->switchSection();
     m_selectionState->clear();
     installNavigation();
+    updateCurrentIndex();
     Q_EMIT sectionChanged();
 }
 
@@ -297,7 +328,6 @@ void LibraryPageModel::appear()
 {
     installNavigation();
     m_quickLookState->startMonitoring();
-    refresh();
 }
 
 void LibraryPageModel::disappear()
@@ -311,6 +341,7 @@ void LibraryPageModel::disappear()
 
 void LibraryPageModel::refresh()
 {
+    m_refreshing = true;
     m_viewModel->refresh();
 }
 

@@ -43,7 +43,9 @@ class LibraryPageModel : public QObject {
     Q_PROPERTY(bool isQuickLookOpen READ isQuickLookOpen NOTIFY quickLookChanged)
     Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectionChanged)
     Q_PROPERTY(int columnCount READ columnCount WRITE setColumnCount NOTIFY columnCountChanged)
-    Q_PROPERTY(int scrollTargetIndex READ scrollTargetIndex NOTIFY scrollTargetChanged)
+    // The row keyboard navigation goes on from (the section's remembered item, else the first).
+    Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentIndexChanged)
+    Q_PROPERTY(QQuickItem* keyScope READ keyScope WRITE setKeyScope NOTIFY keyScopeChanged)
     Q_PROPERTY(bool speedFocused READ speedFocused WRITE setSpeedFocused NOTIFY speedFocusedChanged)
 
 public:
@@ -77,7 +79,9 @@ public:
     int selectedCount() const { return int(m_selectionState->selectedIds().size()); }
     int columnCount() const { return m_columnCount; }
     void setColumnCount(int count);
-    int scrollTargetIndex() const;
+    int currentIndex() const;
+    QQuickItem* keyScope() const { return m_quickLookState->keyScope(); }
+    void setKeyScope(QQuickItem* scope);
     bool speedFocused() const { return m_speedFocused; }
     void setSpeedFocused(bool focused);
 
@@ -85,9 +89,10 @@ public:
     const LibraryItems& shownItems() const { return m_grid->items(); }
     std::optional<LibraryItem> item(const QString& id) const;
 
-    // Page shown / gone.
+    // Page shown (keyboard navigation and the key monitor; the grid's first load calls refresh()) / gone.
     Q_INVOKABLE void appear();
     Q_INVOKABLE void disappear();
+    // Reloads the items; refreshFinished() follows once the load has ended.
     Q_INVOKABLE void refresh();
     // A click on a tile with the event's modifiers (Shift extends, Ctrl toggles).
     Q_INVOKABLE void tapItem(const QString& id, int modifiers = 0);
@@ -112,7 +117,11 @@ Q_SIGNALS:
     void quickLookChanged();
     void selectionChanged();
     void columnCountChanged();
-    void scrollTargetChanged();
+    // The grid should scroll the item with this id into the middle of the view.
+    void scrollRequested(const QString& id);
+    void currentIndexChanged();
+    void keyScopeChanged();
+    void refreshFinished();
     void speedFocusedChanged();
     // Every multi-delete task finished (tests).
     void deletionsFinished();
@@ -123,6 +132,7 @@ private:
     void onSectionChanged();
     void onInspectorItemChanged();
     void installNavigation();
+    void updateCurrentIndex();
     void addToPlaylist(const std::vector<Lumaveil>& rows, const Playlist& playlist);
     void newPlaylist(const std::vector<Lumaveil>& rows);
     std::vector<Lumaveil> menuRows(const QString& id) const;
@@ -139,7 +149,9 @@ private:
     LibraryInspectorModel* m_inspector;
     LibraryQuickLookModel* m_quickLook;
     int m_columnCount = 1;
+    int m_currentIndex = -1;
     bool m_speedFocused = false;
+    bool m_refreshing = false;
     QStringList m_itemIds;
     std::optional<QString> m_inspectorItemId;
 };

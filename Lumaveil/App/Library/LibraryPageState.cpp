@@ -148,12 +148,16 @@ void LibraryQuickLookState::later(std::function<void()> work)
     QTimer::singleShot(0, this, std::move(work));
 }
 
-bool LibraryQuickLookState::focusTakesKeys()
+bool LibraryQuickLookState::focusTakesKeys(const QQuickItem* scope)
 {
+    if (scope && !scope->isVisible())
+        return true;
     auto* window = qobject_cast<QQuickWindow*>(QGuiApplication::focusWindow());
     QQuickItem* focus = window ? window->activeFocusItem() : nullptr;
     if (!focus || focus == window->contentItem())
         return false;
+    if (scope && focus != scope && !scope->isAncestorOf(focus))
+        return true;
     if (focus->flags().testFlag(QQuickItem::ItemAcceptsInputMethod))
         return true;
     for (const QMetaObject* meta = focus->metaObject(); meta; meta = meta->superClass()) {
@@ -206,7 +210,7 @@ bool LibraryQuickLookState::eventFilter(QObject* watched, QEvent* event)
     if (event->type() != QEvent::KeyPress || !watched->isWindowType())
         return false;
     auto* key = static_cast<QKeyEvent*>(event);
-    return handleKey(key->key(), key->modifiers(), focusTakesKeys());
+    return handleKey(key->key(), key->modifiers(), focusTakesKeys(m_keyScope));
 }
 
 } // namespace lumaveil

@@ -5,6 +5,8 @@
 #include "Lumaveil/App/Library/LibraryItem.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QQuickItem>
 #include <QSet>
 
 #include <functional>
@@ -101,12 +103,17 @@ public:
     void stopMonitoring();
     bool isMonitoring() const { return m_monitoring; }
 
+    // The page's own item: Space and the arrows are the page's only while it shows and the keyboard
+    // focus is on nothing in particular or inside it (the sidebar's arrows stay the sidebar's).
+    void setKeyScope(QQuickItem* scope) { m_keyScope = scope; }
+    QQuickItem* keyScope() const { return m_keyScope; }
+
     // Whether the key event is consumed (the command then runs on a later turn). `focusTakesKeys`: the
-    // focused item edits text or is a control.
+    // focused item edits text, is a control or lies outside the page.
     bool handleKey(int key, Qt::KeyboardModifiers modifiers, bool focusTakesKeys);
-    // The focused item of the active window takes keys itself: it answers input-method queries or is a
-    // Qt Quick Controls control.
-    static bool focusTakesKeys();
+    // The focused item of the active window takes keys itself: it answers input-method queries, is a
+    // Qt Quick Controls control, or lies outside `scope` (when given), or `scope` is hidden.
+    static bool focusTakesKeys(const QQuickItem* scope = nullptr);
 
 Q_SIGNALS:
     void itemChanged();
@@ -120,6 +127,7 @@ private:
 
     std::optional<LibraryItem> m_item;
     std::optional<QString> m_scrollTargetId;
+    QPointer<QQuickItem> m_keyScope;
     bool m_monitoring = false;
 };
 

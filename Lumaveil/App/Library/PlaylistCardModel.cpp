@@ -1,5 +1,6 @@
 #include "Lumaveil/App/Library/PlaylistCardModel.h"
 
+#include "Lumaveil/App/NowPlaying/DisplayMenu.h"
 #include "Lumaveil/App/Playlists/PlaylistManager.h"
 #include "Lumaveil/App/Playlists/PlaylistPageServices.h"
 
@@ -207,36 +208,17 @@ QUrl PlaylistCardModel::resolvedArtworkURL() const
 
 bool PlaylistCardModel::showsDisplayMenu() const
 {
-    const auto* items = m_arrangement.individualItems();
-    return items && items->size() >= 2;
+    return displayMenuItems(m_arrangement).has_value();
 }
 
 QList<PlayerItem> PlaylistCardModel::sortedDisplays() const
 {
-    const auto* items = m_arrangement.individualItems();
-    if (!items)
-        return {};
-    QList<PlayerItem> sorted = *items;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const PlayerItem& a, const PlayerItem& b) {
-        const QString left = a.screen() ? a.screen()->name() : QString();
-        const QString right = b.screen() ? b.screen()->name() : QString();
-        return left < right;
-    });
-    return sorted;
+    return displayMenuItems(m_arrangement).value_or(QList<PlayerItem>());
 }
 
 QVariantList PlaylistCardModel::displays() const
 {
-    QVariantList list;
-    if (!showsDisplayMenu())
-        return list;
-    for (const PlayerItem& item : sortedDisplays()) {
-        list.append(QVariantMap{
-            {QStringLiteral("id"), item.id().toString(QUuid::WithoutBraces).toUpper()},
-            {QStringLiteral("name"), item.screen() ? item.screen()->name() : QString()},
-        });
-    }
-    return list;
+    return displayMenuEntries(sortedDisplays());
 }
 
 void PlaylistCardModel::play()

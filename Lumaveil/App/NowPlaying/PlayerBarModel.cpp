@@ -10,16 +10,6 @@
 
 namespace lumaveil {
 
-QList<PlayerItem> sortedByScreenName(QList<PlayerItem> items)
-{
-    std::stable_sort(items.begin(), items.end(), [](const PlayerItem& a, const PlayerItem& b) {
-        const QString left = a.screen() ? a.screen()->localizedName() : QString();
-        const QString right = b.screen() ? b.screen()->localizedName() : QString();
-        return left < right;
-    });
-    return items;
-}
-
 PlayerBarModel::PlayerBarModel(QObject* parent) : PlayerBarModel(NowPlayingContext::shared(), parent) {}
 
 PlayerBarModel::PlayerBarModel(NowPlayingContext context, QObject* parent)

@@ -5,6 +5,7 @@
 // their geometry identifier, so the selected display's tab ("shared") stays one delegate whose geometry
 // animates while the selection or the mode moves it.
 
+#include "Lumaveil/App/NowPlaying/DisplayMenu.h"
 #include "Lumaveil/App/NowPlaying/NowPlayingContext.h"
 #include "Lumaveil/App/NowPlaying/PlayerTabModel.h"
 #include "Lumaveil/Playback/PlayerArrangement.h"
@@ -19,10 +20,6 @@
 #include <vector>
 
 namespace lumaveil {
-
-// Player items sorted ascending by their screens' localized names in plain string order; equal names keep
-// their order.
-QList<PlayerItem> sortedByScreenName(QList<PlayerItem> items);
 
 class PlayerBarModel : public QAbstractListModel {
     Q_OBJECT

@@ -253,6 +253,7 @@ int main(int argc, char** argv)
     // thumbnail file (decoded asynchronously at the tile's size, through Qt's image cache) and its title.
     LibraryPageModel peerPage(services);
     peerPage.appear();
+    peerPage.refresh();
     waitUntil([&] { return peerPage.shownItems().size() >= size_t(rows); });
     const QByteArray peerQml = R"(
         import QtQuick
@@ -261,9 +262,9 @@ int main(int argc, char** argv)
             required property var gridModel
             required property url thumbnails
             model: gridModel
-            readonly property int columns: Math.max(1, Math.floor((width - 270 - 40 + 20) / 160))
-            cellWidth: (width - 270 - 40) / columns
-            cellHeight: (cellWidth - 20) / 1.6 + 24 + 20
+            readonly property int columns: Math.max(1, Math.floor((width - 270 - 40 + 10) / 150))
+            cellWidth: (width - 270 - 40 + 10) / columns
+            cellHeight: (cellWidth - 10) / 1.6 + 24 + 10
             cacheBuffer: 0
             delegate: Item {
                 required property string itemId
@@ -272,9 +273,9 @@ int main(int argc, char** argv)
                 height: GridView.view.cellHeight
                 Image {
                     id: thumbnail
-                    x: 10
-                    y: 10
-                    width: parent.width - 20
+                    x: 5
+                    y: 5
+                    width: parent.width - 10
                     height: width / 1.6
                     asynchronous: true
                     cache: true

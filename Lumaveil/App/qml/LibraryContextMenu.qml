@@ -11,11 +11,15 @@ ThemedMenu {
     property LibraryPageModel page
     property string itemId
 
-    function openFor(id) {
+    // At the pointer, or over `anchor` (a tile the keyboard chose).
+    function openFor(id, anchor) {
         itemId = id
         clearEntries()
         build(root, page.contextMenu(id))
-        popup()
+        if (anchor)
+            popup(anchor, anchor.width / 2, anchor.height / 2)
+        else
+            popup()
     }
 
     // Takes away the last build. A submenu's entry is made by the menu itself (it cannot be destroyed

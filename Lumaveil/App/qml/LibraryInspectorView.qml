@@ -83,7 +83,7 @@ ScrollView {
             Layout.rightMargin: 16
             Layout.topMargin: 10
             Layout.preferredHeight: 36
-            focusPolicy: Qt.NoFocus
+            focusPolicy: Qt.StrongFocus
             text: "Play Lumaveil"
             icon.source: IconRegistry.url("play.fill")
             font.pixelSize: 14
@@ -100,6 +100,7 @@ ScrollView {
                 else
                     root.model.play()
             }
+            FocusRing { objectName: "libraryInspectorActionFocusRing"; targetRadius: actionButton.height / 2 }
             ThemedMenu {
                 id: displayMenu
                 objectName: "libraryInspectorDisplayMenu"

@@ -14,7 +14,8 @@ Item {
     readonly property var spring: Theme.spring(0.4, 0.85)
     readonly property real inspectorWidth: 270
 
-    LibraryPageModel { id: pageModel }
+    readonly property string navigationTitle: grid.navigationTitle
+    LibraryPageModel { id: pageModel; keyScope: root }
     Component.onCompleted: pageModel.appear()
     Component.onDestruction: pageModel.disappear()
 
@@ -34,93 +35,63 @@ Item {
             onActivated: index => pageModel.section = index
         }
 
-        Item {
-            id: titleRow
-            anchors { top: picker.bottom; left: parent.left; right: parent.right; leftMargin: 20; rightMargin: 20 }
-            height: 46
-            Text {
-                objectName: "pageTitle"
-                anchors.verticalCenter: parent.verticalCenter
-                text: pageModel.title
-                textFormat: Text.PlainText
-                font: Theme.largeTitleFont
-                color: Theme.labelColor
-            }
-            ToolButton {
-                objectName: "librarySortButton"
-                anchors { right: parent.right; verticalCenter: parent.verticalCenter }
-                focusPolicy: Qt.NoFocus
-                contentItem: Icon { name: "arrow.up.arrow.down"; size: 16 }
-                onClicked: sortMenu.popup()
-                ThemedMenu {
-                    id: sortMenu
-                    Repeater {
-                        model: pageModel.sortTitles
-                        ThemedMenuItem {
-                            required property string modelData
-                            text: modelData
-                            checkable: true
-                            checked: modelData === pageModel.selectedSort
-                            onTriggered: pageModel.selectedSort = modelData
-                        }
-                    }
-                }
-            }
-        }
-
-        GridView {
+        // The grid page: title, sort menu, the tiles, the empty state and refresh (F5).
+        UnifiedGridView {
             id: grid
-            objectName: "libraryGrid"
-            anchors { top: titleRow.bottom; bottom: parent.bottom; left: parent.left; right: parent.right; leftMargin: 20; rightMargin: 20 }
-            clip: true
-            boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+            objectName: "libraryGridPage"
+            gridObjectName: "libraryGrid"
+            sortButtonName: "librarySortButton"
+            anchors { top: picker.bottom; topMargin: 4; bottom: parent.bottom; left: parent.left; right: parent.right }
+            title: pageModel.title
             model: pageModel.grid
-            // Tiles at least 140 points wide with 20-point gaps.
-            readonly property int columns: Math.max(1, Math.floor((width + 20) / 160))
-            onColumnsChanged: pageModel.columnCount = columns
-            Component.onCompleted: pageModel.columnCount = columns
-            cellWidth: width / columns
-            cellHeight: (cellWidth - 20) / 1.6 + 24 + 20
-            cacheBuffer: 0
-            reuseItems: true
-            visible: count > 0
+            indexOfId: function(id) { return pageModel.grid.indexOf(id) }
+            sortOptions: pageModel.sortTitles.map(title => ({ title: title }))
+            selectedSort: pageModel.selectedSort
+            onSortChosen: (title) => pageModel.selectedSort = title
+            isLoading: pageModel.isLoading
+            onRefresh: function() { pageModel.refresh() }
+            emptyStateIcon: pageModel.emptyStateIcon
+            emptyStateTitle: pageModel.emptyStateTitle
+            emptyStateMessage: pageModel.emptyStateMessage
+            emptyStateActionTitle: "Browse Lumaveils"
+            emptyStateAction: function() { pageModel.navigateToBrowse() }
+            onColumnCountChange: (count) => pageModel.columnCount = count
+            // The arrows, Space and Escape are the page's key monitor's.
+            keyNavigation: false
+            currentIndex: pageModel.currentIndex
+            captionHeight: 24
+            onContextMenuRequested: (index) => {
+                const tile = grid.grid.itemAtIndex(index)
+                if (tile)
+                    contextMenu.openFor(tile.itemId, tile)
+            }
 
             // The tile is the delegate itself (no wrapper per cell): it fills its cell and draws inset by
             // half the gap.
-            delegate: LibraryItemTile {
+            itemView: LibraryItemTile {
                 width: grid.cellWidth
                 height: grid.cellHeight
-                inset: 10
+                inset: grid.inset
                 page: pageModel
-                onClicked: (modifiers) => pageModel.tapItem(itemId, modifiers)
+                onClicked: (modifiers) => {
+                    // A click hands the grid the keyboard, so the arrows go on from the clicked tile.
+                    grid.pointerFocus = true
+                    grid.grid.forceActiveFocus(Qt.MouseFocusReason)
+                    pageModel.tapItem(itemId, modifiers)
+                }
                 onContextMenuRequested: contextMenu.openFor(itemId)
             }
         }
-
-        EmptyStateView {
-            objectName: "libraryEmptyState"
-            anchors { top: titleRow.bottom; left: parent.left; right: parent.right; topMargin: 40 }
-            visible: grid.count === 0 && !pageModel.isLoading
-            icon: pageModel.emptyStateIcon
-            title: pageModel.emptyStateTitle
-            message: pageModel.emptyStateMessage
-            actionTitle: "Browse Lumaveils"
-            action: function() { pageModel.navigateToBrowse() }
+        Connections {
+            target: pageModel
+            function onRefreshFinished() { grid.refreshFinished() }
+            function onScrollRequested(id) { grid.scrollTarget = id }
         }
 
         BusyIndicator {
             anchors.centerIn: parent
             running: pageModel.isLoading && grid.count === 0
             visible: running
-        }
-
-        Connections {
-            target: pageModel
-            function onScrollTargetChanged() {
-                if (pageModel.scrollTargetIndex >= 0)
-                    grid.positionViewAtIndex(pageModel.scrollTargetIndex, GridView.Contain)
-            }
         }
 
         LibraryContextMenu {

@@ -16,6 +16,13 @@ Item {
     property alias playlistId: cardModel.playlistId
     readonly property alias model: cardModel
     readonly property bool isHovered: tileHover.hovered
+    // The card the keyboard is on (its grid, or its Play control, has the focus): Play shows as on hover.
+    property bool isKeyboardCurrent: false
+    // Whether Tab stops at the Play control (the grid's current card only).
+    property bool playTakesTab: false
+    readonly property bool playHasFocus: playOverlay.activeFocus
+    readonly property alias artwork: artwork
+    readonly property bool showsPlay: isHovered || isKeyboardCurrent || playHasFocus
     signal tapped()
 
     implicitWidth: 160
@@ -117,8 +124,22 @@ Item {
                 width: 32
                 height: 32
                 anchors { right: parent.right; bottom: parent.bottom; margins: 10 }
-                opacity: root.isHovered ? 1 : 0
-                scale: root.isHovered ? 1 : 0.8
+                opacity: root.showsPlay ? 1 : 0
+                scale: root.showsPlay ? 1 : 0.8
+                activeFocusOnTab: root.playTakesTab
+                Accessible.role: cardModel.showsDisplayMenu ? Accessible.ButtonMenu : Accessible.Button
+                Accessible.name: qsTr("Play")
+                function activate() {
+                    if (cardModel.showsDisplayMenu)
+                        displayMenu.popup(playOverlay, 0, playOverlay.height)
+                    else
+                        cardModel.play()
+                }
+                // Leaving, it gives up the grid's focus scope, so Tab into the grid lands on the grid.
+                onActiveFocusChanged: if (!activeFocus) focus = false
+                Keys.onSpacePressed: activate()
+                Keys.onReturnPressed: activate()
+                Keys.onEnterPressed: activate()
                 visible: opacity > 0
                 Behavior on opacity {
                     NumberAnimation { duration: Theme.defaultQuick; easing.type: Easing.BezierSpline; easing.bezierCurve: Theme.easeInOutCurve }
@@ -159,12 +180,11 @@ Item {
                     objectName: "playlistCardPlay"
                     anchors.fill: parent
                     enabled: playOverlay.visible
-                    onClicked: {
-                        if (cardModel.showsDisplayMenu)
-                            displayMenu.popup(playOverlay, 0, playOverlay.height)
-                        else
-                            cardModel.play()
-                    }
+                    onClicked: playOverlay.activate()
+                }
+                FocusRing {
+                    objectName: "playlistCardPlayFocusRing"
+                    targetRadius: 16
                 }
 
                 ThemedMenu {

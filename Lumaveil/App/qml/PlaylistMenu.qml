@@ -35,10 +35,15 @@ ThemedMenu {
         }
     }
 
-    function openWith(list) {
+    // At the pointer, or over `anchor` (an item the keyboard chose).
+    function openWith(list, anchor) {
         entries = list
         rebuild()
-        if (menu.count > 0)
+        if (menu.count === 0)
+            return
+        if (anchor)
+            menu.popup(anchor, anchor.width / 2, anchor.height / 2)
+        else
             menu.popup()
     }
 

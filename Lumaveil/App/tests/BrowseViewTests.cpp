@@ -126,6 +126,7 @@ struct BrowsePageWorld {
 
 // Preview clips of every record, played by fake engines.
 struct FakePreviews : PreviewMediaService {
+    PreviewManager::Restorer restorer;
     FakePreviews()
     {
         PreviewManager::shared().setMediaService(this);
@@ -136,7 +137,6 @@ struct FakePreviews : PreviewMediaService {
             return backend;
         });
     }
-    ~FakePreviews() override { PreviewManager::shared().setMediaService(nullptr); }
     tovrani::Task<std::optional<QUrl>> mediaFile(PreviewRecordID recordID, QString suffix, QString, QString) override
     {
         requests << recordID.recordName + suffix;

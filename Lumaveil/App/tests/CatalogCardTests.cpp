@@ -445,8 +445,14 @@ TEST(CatalogCardSwitchesTest, TheFullCardTiltsUnlessNoCardParallaxAndTracesItsCh
 
 TEST(CatalogCardPictureTest, ThePlaceholderPulsesOnlyWhileItShows)
 {
+    // A real picture in a folder of the test's own: the card reads it once the load ends.
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("slow.png"));
+    QImage picture(64, 40, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    ASSERT_TRUE(picture.save(path));
     ScriptedThumbnails thumbnails;
-    thumbnails.onDisk[QStringLiteral("slow")] = {QStringLiteral("/tmp/slow.heic"), {}};
+    thumbnails.onDisk[QStringLiteral("slow")] = {path, {}};
     LumaveilCardSurface surface;
     surface.setSource(thumbnails.source());
     tovrani::QuickHarness harness;

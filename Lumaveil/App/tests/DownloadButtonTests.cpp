@@ -116,13 +116,17 @@ TEST_F(DownloadButtonTest, TwoIndividualDisplaysGiveAMenuSortedByName)
 
     const QUuid zeta = QUuid::createUuid();
     const QUuid alpha = QUuid::createUuid();
-    world.arrangement = PlayerArrangement::individual({PlayerItem(zeta, platform::FakeScreenProvider::makeScreen("Zeta", zeta), {}),
-        PlayerItem(alpha, platform::FakeScreenProvider::makeScreen("Alpha", alpha), {})});
+    // Named and sorted by the monitor, not the connector.
+    const auto monitor = [](const QString& connector, const QString& model, const QUuid& id) {
+        return std::make_shared<const platform::Screen>(connector, QRect(0, 0, 1920, 1080), id, nullptr, "Acme", model);
+    };
+    world.arrangement =
+        PlayerArrangement::individual({PlayerItem(zeta, monitor("DP-1", "Zeta", zeta), {}), PlayerItem(alpha, monitor("DP-2", "Alpha", alpha), {})});
     ASSERT_TRUE(button->showsDisplayMenu());
     const QVariantList items = button->displayMenuItemsList();
     ASSERT_EQ(items.size(), 2);
-    EXPECT_EQ(items[0].toMap()["name"].toString(), "Alpha");
-    EXPECT_EQ(items[1].toMap()["name"].toString(), "Zeta");
+    EXPECT_EQ(items[0].toMap()["name"].toString(), "Acme Alpha");
+    EXPECT_EQ(items[1].toMap()["name"].toString(), "Acme Zeta");
 
     button->play(items[1].toMap()["id"].toString());
     ASSERT_EQ(world.plays.size(), 1u);

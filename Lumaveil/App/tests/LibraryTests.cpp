@@ -38,6 +38,7 @@ struct LibraryFixture_ : ::testing::Test {
     {
         auto page = std::make_unique<LibraryPageModel>(world.services());
         page->appear();
+        page->refresh();
         return page;
     }
     static bool loaded(LibraryPageModel& page, size_t count)
@@ -191,7 +192,8 @@ TEST_F(LibraryPageSelection, ArrowKeysMoveByCellsAndRowsAndBeepAtEdges)
             EXPECT_EQ(world.beeps, beeps);
             EXPECT_EQ(position(), c.to) << c.from << " " << c.offset;
             EXPECT_EQ(page->selectionState().selectedIds(), QSet<QString>({shownIds(*page)[c.to]}));
-            EXPECT_EQ(page->scrollTargetIndex(), c.to);
+            EXPECT_EQ(page->quickLookState().scrollTargetId(), shownIds(*page)[c.to]);
+            EXPECT_EQ(page->currentIndex(), c.to);
         }
     }
     // Shift-arrow extends from the anchor.
@@ -447,6 +449,7 @@ TEST_F(LibraryActions, DeletedItemsLeaveTheStoreAndThePlayerConfiguration)
     services.removeFromPlayers = [&players](const QString& id) { players.removeItem(id); };
     LibraryPageModel page(services);
     page.appear();
+    page.refresh();
     ASSERT_TRUE(loaded(page, 3));
     page.tapItem("a");
     page.tapItem("b", Qt::ShiftModifier);
@@ -599,11 +602,16 @@ TEST_F(LibraryInspector, FactsTitleAuthorAndActions)
     ASSERT_EQ(world.plays.size(), 1u);
     EXPECT_EQ(world.plays[0].first, Library::defaultLumaveilIdentifier);
     EXPECT_FALSE(world.plays[0].second.has_value());
-    QList<PlayerItem> players{PlayerItem(platform::FakeScreenProvider::makeScreen("B", QUuid::createUuid()), {}),
-        PlayerItem(platform::FakeScreenProvider::makeScreen("A", QUuid::createUuid()), {})};
+    // Named and sorted by the monitor, not the connector.
+    const auto monitor = [](const QString& connector, const QString& model) {
+        return std::make_shared<const platform::Screen>(connector, QRect(0, 0, 1920, 1080), QUuid::createUuid(), nullptr, "Acme", model);
+    };
+    QList<PlayerItem> players{PlayerItem(monitor("DP-1", "Zenith"), {}), PlayerItem(monitor("DP-2", "Aurora"), {})};
     world.arrangement = PlayerArrangement::individual(players);
     EXPECT_EQ(inspector.action(), "playMenu");
-    EXPECT_EQ(inspector.displays()[0].toMap()["name"], "A");
+    ASSERT_EQ(inspector.displays().size(), 2);
+    EXPECT_EQ(inspector.displays()[0].toMap()["name"], "Acme Aurora");
+    EXPECT_EQ(inspector.displays()[1].toMap()["name"], "Acme Zenith");
     inspector.play(inspector.displays()[0].toMap()["id"].toString());
     EXPECT_EQ(world.plays[1].second, players[1].id());
 }
@@ -710,6 +718,7 @@ struct StandardOutputCapture {
 
 TEST(LibraryQuickLook, TeardownDuringACloudFetchFreesThePlayerAndPrintsNothing)
 {
+    PreviewManager::Restorer restorer;
     PreviewManager& manager = PreviewManager::shared();
     HeldPreviewService service;
     std::vector<QPointer<platform::PlayerBackendFake>> made;

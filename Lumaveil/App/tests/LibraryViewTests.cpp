@@ -149,6 +149,56 @@ TEST_F(LibraryViewFixture, ClicksModifierClicksArrowsSpaceAndEscape)
     EXPECT_EQ(model->selectionState().selectedIds(), QSet<QString>({"t4"}));
 }
 
+// The page's grid is the unified grid: at a 290-point grid (a 600-point page) it has two columns, a
+// scroll request centres the item with animation and clears itself, the standard refresh key reloads,
+// and an empty section shows its empty state only once the first load has ended.
+TEST_F(LibraryViewFixture, TheGridIsTheUnifiedGridWithItsColumnsCentredScrollRefreshAndEmptyState)
+{
+    for (int i = 0; i < 30; ++i)
+        world.addRow(QStringLiteral("t%1").arg(i), QStringLiteral("Tile %1").arg(i), 10000 - i);
+    ASSERT_TRUE(load({600, 800}));
+    LibraryPageModel* model = page();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->shownItems().size() == 30; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->columnCount() == 2; }, 2000)) << model->columnCount();
+    auto* gridPage = harness.find<QQuickItem>("libraryGridPage");
+    auto* grid = harness.find<QQuickItem>("libraryGrid");
+    ASSERT_TRUE(gridPage && grid);
+    EXPECT_DOUBLE_EQ(gridPage->property("cellWidth").toDouble(), 150) << "(290 + 10) / 2";
+
+    // Scroll requests (the arrows make them) centre the tile, animated; the request is cleared at once.
+    const double before = grid->property("contentY").toDouble();
+    model->quickLookState().setScrollTargetId(QStringLiteral("t15"));
+    EXPECT_EQ(gridPage->property("scrollTarget").toString(), QString());
+    EXPECT_DOUBLE_EQ(grid->property("contentY").toDouble(), before) << "the scroll jumped";
+    const auto offCentre = [&] {
+        QQuickItem* tile = this->tile(QStringLiteral("t15"));
+        if (!tile)
+            return 1e9;
+        const QPointF middle = tile->mapToItem(grid, QPointF(tile->width() / 2, tile->height() / 2));
+        return std::abs(middle.y() - grid->height() / 2);
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return offCentre() < 1; }, 3000)) << offCentre();
+
+    // F5 reloads the section.
+    {
+        platform::ScopedLogCapture capture;
+        harness.window()->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(harness.window()));
+        QTest::keyClick(harness.window(), Qt::Key_F5);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return anyContains(messages(capture), "[LibraryData] refresh section=All"); }, 3000));
+    }
+
+    // An empty section: its empty state once its load has ended.
+    model->setSection(int(LibrarySection::favorites));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !model->isLoading() && tovrani::QuickHarness::isShown(harness.find<QQuickItem>("unifiedGridEmptyState")); }, 5000))
+        << "loading " << model->isLoading() << " empty state "
+        << gridPage->property("gridModel").value<QObject*>()->property("showsEmptyState").toBool() << " refreshing "
+        << gridPage->property("gridModel").value<QObject*>()->property("isRefreshing").toBool() << " contentY "
+        << grid->property("contentY").toDouble() << " originY " << grid->property("originY").toDouble();
+    EXPECT_EQ(harness.find<QQuickItem>("emptyStateTitle")->property("text"), "No Favorites Yet");
+}
+
 // The inspector's speed row: its tooltip and accessible name, and the arrow keys stepping the stored
 // speed by a quarter without snapping, clamped, and kept from the grid's own arrow keys.
 TEST_F(LibraryViewFixture, TheSpeedRowExplainsItselfAndItsArrowsStepTheStoredSpeed)
@@ -476,7 +526,7 @@ TEST_F(LibraryViewFixture, RendersLightAndDarkWideAndNarrowWithSelectionEmptyFav
             ASSERT_TRUE(QTest::qWaitFor(
                 [&] {
                     auto* scrim = local.find<QQuickItem>("libraryQuickLookScrim");
-                    return tovrani::QuickHarness::isShown(local.find<QQuickItem>("libraryEmptyState")) && !scrim->isVisible();
+                    return tovrani::QuickHarness::isShown(local.find<QQuickItem>("unifiedGridEmptyState")) && !scrim->isVisible();
                 },
                 5000));
             EXPECT_TRUE(tovrani::QuickHarness::isShown(local.find<QQuickItem>("libraryNoSelection")));

@@ -60,11 +60,16 @@ struct PlaylistCardFixture : ::testing::Test {
 
     void publish(const Playlist& p) { playlists = std::vector<Playlist>{p}; }
 
-    static PlayerArrangement individual(const QStringList& names)
+    // Monitors of these models from the maker "Acme", on the connectors DP-1, DP-2, … in the given order
+    // (so the connectors sort the other way round from the names the user sees).
+    static PlayerArrangement individual(const QStringList& models)
     {
         QList<PlayerItem> items;
-        for (const QString& name : names)
-            items.append(PlayerItem(platform::FakeScreenProvider::makeScreen(name, QUuid::createUuid()), {}));
+        for (int i = 0; i < models.size(); ++i) {
+            auto screen = std::make_shared<const platform::Screen>(
+                QStringLiteral("DP-%1").arg(i + 1), QRect(0, 0, 1920, 1080), QUuid::createUuid(), nullptr, QStringLiteral("Acme"), models[i]);
+            items.append(PlayerItem(screen, {}));
+        }
         return PlayerArrangement::individual(items);
     }
 };
@@ -198,8 +203,8 @@ TEST_F(PlaylistCardFixture, PlayControlIsAMenuOnlyForSeveralIndividualDisplays)
     ASSERT_TRUE(model.showsDisplayMenu());
     const QVariantList displays = model.displays();
     ASSERT_EQ(displays.size(), 2);
-    EXPECT_EQ(displays[0].toMap()["name"], "Alpha");
-    EXPECT_EQ(displays[1].toMap()["name"], "Zeta");
+    EXPECT_EQ(displays[0].toMap()["name"], "Acme Alpha");
+    EXPECT_EQ(displays[1].toMap()["name"], "Acme Zeta");
     const QString alpha = displays[0].toMap()["id"].toString();
     model.playOn(alpha);
     ASSERT_EQ(activations.size(), 2u);
@@ -290,10 +295,24 @@ struct PlaylistItemRowFixture : PlaylistCardViewFixture {};
 
 TEST_F(PlaylistItemRowFixture, RowShowsStatesByPrecedence)
 {
+    // The row lies in a window taller than itself, so "not hovered" is a move inside the window (a move
+    // outside it, or the pointer's place before the test, would decide nothing).
     tovrani::QuickHarness harness;
-    QObject* root = harness.loadModule("Lumaveil.App", "PlaylistItemRow",
-        {{"title", "Dunes"}, {"thumbnailUrl", image("t.png")}, {"duration", 3725.0}, {"width", 700}, {"removable", true}}, {700, 70});
-    ASSERT_TRUE(root) << harness.errors().toStdString();
+    QObject* frame = harness.loadData(R"(
+        import QtQuick
+        import Lumaveil.App
+        Item {
+            id: frame
+            required property url picture
+            property alias row: row
+            PlaylistItemRow { id: row; width: 700; height: 70; title: "Dunes"; thumbnailUrl: frame.picture; duration: 3725; removable: true }
+        })",
+        {{"picture", image("t.png")}}, {700, 160});
+    ASSERT_TRUE(frame) << harness.errors().toStdString();
+    QObject* root = frame->property("row").value<QObject*>();
+    ASSERT_TRUE(root);
+    const QPoint outside(350, 140);
+    QTest::mouseMove(harness.window(), outside);
     auto* background = harness.find<QQuickItem>("playlistItemRowBackground");
     auto* title = harness.find<QQuickItem>("playlistItemRowTitle");
     EXPECT_EQ(harness.find<QQuickItem>("playlistItemRowDuration")->property("text"), "62:05");
@@ -315,7 +334,7 @@ TEST_F(PlaylistItemRowFixture, RowShowsStatesByPrecedence)
         root->setProperty("isSelected", c.selected);
         root->setProperty("isDropTarget", c.dropTarget);
         // Inside the 50-point margin counts as the row.
-        QTest::mouseMove(harness.window(), c.hovered ? QPoint(20, 35) : QPoint(-10, -10));
+        QTest::mouseMove(harness.window(), c.hovered ? QPoint(20, 35) : outside);
         ASSERT_TRUE(QTest::qWaitFor([&] { return root->property("isHovered").toBool() == c.hovered; }, 2000));
         EXPECT_EQ(background->property("highlight"), c.highlight);
         EXPECT_EQ(title->property("font").value<QFont>().weight(), c.selected ? QFont::DemiBold : QFont::Normal);

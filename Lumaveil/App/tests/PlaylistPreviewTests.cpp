@@ -131,6 +131,7 @@ TEST(PlaylistSpeedPreview, ALibraryVideoIsPlayedInPlaceAndOthersAreRefused)
 
 TEST(PlaylistPreviewPlayers, FetchesMakeOwnPlayersAndReleasingThemEmptiesTheLoopers)
 {
+    PreviewManager::Restorer restorer;
     PreviewManager& manager = PreviewManager::shared();
     ClipService service;
     int shutDownCount = 0;

@@ -6,17 +6,24 @@
 #include "AppFlowSupport.h"
 
 #include "Lumaveil/App/Launch/AppAlerts.h"
+#include "Lumaveil/App/Library/LibraryPageModel.h"
+#include "Lumaveil/App/Playlists/PlaylistManager.h"
 #include "Lumaveil/App/Routing/BrowserRoute.h"
 #include "Lumaveil/App/Services/AppServices.h"
 #include "Lumaveil/Playback/PlayerManager.h"
+#include "Lumaveil/Store/DataStore.h"
+#include "Lumaveil/Store/Library.h"
 #include "LumaveilKit/Cloud/CloudKitManager.h"
 #include "LumaveilKit/Records/LumaveilRecord.h"
 #include "Platform/Cloud/EmbeddedCloudContainer.h"
 #include "Testing/QuickTest.h"
 #include "TovraniCore/Navigation/DialogService.h"
 #include "TovraniCore/Theme/Theme.h"
+#include "TovraniFoundation/Codable.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -34,6 +41,12 @@ using tovrani::QuickHarness;
 namespace {
 
 const QString grabFolder = QStringLiteral(LUMAVEIL_BUILD_DIR "/tests/grabs/window-keyboard");
+
+QString configurationText(const PlayerConfiguration& configuration)
+{
+    tovrani::JSON json = configuration;
+    return QString::fromStdString(json.dump());
+}
 
 struct WindowKeyboard : appflow::AppFlow {
     QQuickItem* focused() const { return window->activeFocusItem(); }
@@ -99,6 +112,45 @@ struct WindowKeyboard : appflow::AppFlow {
 
     Router& router() const { return services->router(); }
 
+    // Opens a base page from the sidebar with the keys: Tab to the sidebar, the arrows to its row, Enter.
+    void openFromSidebar(const QString& id)
+    {
+        ASSERT_TRUE(tabUntil([](QQuickItem* item) { return named(item, QStringLiteral("sidebarEntry_")); })) << focusedName().toStdString();
+        const QString row = QStringLiteral("sidebarEntry_") + id;
+        for (int i = 0; i < 12 && focusedName() != row; ++i)
+            key(Qt::Key_Down);
+        for (int i = 0; i < 12 && focusedName() != row; ++i)
+            key(Qt::Key_Up);
+        ASSERT_EQ(focusedName(), row);
+        key(Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return router().currentBaseRoute().id() == id; }, 10000)) << router().currentBaseRoute().id().toStdString();
+    }
+
+    // Stored lumaveils made here (no catalog record), newest last.
+    std::vector<Lumaveil> addLibraryItems(int count) const
+    {
+        std::vector<Lumaveil> rows;
+        for (int i = 0; i < count; ++i) {
+            Lumaveil row;
+            row.identifier = QStringLiteral("KEYS-%1").arg(i);
+            row.title = QStringLiteral("Keyboard %1").arg(i);
+            row.type = QStringLiteral("video");
+            row.width = 1920;
+            row.height = 1080;
+            row.duration = 12;
+            row.fileSize = 1000 + i;
+            row.insertedAt = QDateTime::fromMSecsSinceEpoch(1700000000000LL + i * 1000LL, Qt::UTC);
+            services->library().dataStore().saveLumaveil(row);
+            // A video file of its own (its content is not read before the wallpaper plays it).
+            const QString video = services->library().assetURL(*row.identifier);
+            QDir().mkpath(QFileInfo(video).absolutePath());
+            QFile file(video);
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(QByteArray(4096, '\0')) == 4096) << video.toStdString();
+            rows.push_back(row);
+        }
+        return rows;
+    }
+
     // Grabs the window light and dark, at 1280 × 800 and at the narrowest width, for a look.
     void grabInBothLooks(const QString& name) const
     {
@@ -154,6 +206,128 @@ TEST_F(WindowKeyboard, TabReachesTheSidebarWhoseArrowsMoveAndEnterOpensAPageWith
 
     // The ring in both looks, at the widest and the narrowest window.
     ASSERT_NO_FATAL_FAILURE(grabInBothLooks(QStringLiteral("sidebar")));
+}
+
+// The Library page by keys alone: the sidebar's arrows still move while Library is selected, Tab reaches
+// the grid (its ring on the current tile), the arrows select tiles, and Tab goes on to the inspector's
+// Play, which plays the selected item.
+TEST_F(WindowKeyboard, TheLibraryGridAndTheInspectorsPlayTakeTabAndTheArrows)
+{
+    // The items have no thumbnail files.
+    qmlWarnings.expect(QRegularExpression(QStringLiteral("Cannot read image .*/Thumbnails/KEYS-")));
+    ASSERT_NO_FATAL_FAILURE(launch());
+    window->resize(1280, 800);
+    addLibraryItems(6);
+    ASSERT_NE(waitForShown(QStringLiteral("sidebarEntry_library")), nullptr);
+    ASSERT_NO_FATAL_FAILURE(openFromSidebar(QStringLiteral("library")));
+    QQuickItem* page = waitForShown(QStringLiteral("libraryPage"));
+    ASSERT_NE(page, nullptr);
+    auto* model = page->property("model").value<LibraryPageModel*>();
+    ASSERT_NE(model, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->shownItems().size() == 6; }, 10000));
+
+    // The sidebar keeps its arrows while the Library page is shown (its one Tab stop is the selected row).
+    ASSERT_TRUE(tabUntil([](QQuickItem* item) { return named(item, QStringLiteral("sidebarEntry_")); }));
+    ASSERT_EQ(focusedName(), QStringLiteral("sidebarEntry_library"));
+    key(Qt::Key_Down);
+    EXPECT_TRUE((named(focused(), QStringLiteral("sidebarEntry_")) || focusedName() == QLatin1String("sidebarProfile"))
+                && focusedName() != QLatin1String("sidebarEntry_library"))
+        << focusedName().toStdString();
+    key(Qt::Key_Up);
+    EXPECT_EQ(focusedName(), QStringLiteral("sidebarEntry_library"));
+    EXPECT_FALSE(model->hasInspectorItem()) << "the sidebar's arrows chose a tile";
+
+    // Tab reaches the grid; its ring is on the first tile until the arrows move.
+    ASSERT_TRUE(tabTo(QStringLiteral("libraryGrid"))) << focusedName().toStdString();
+    QQuickItem* grid = focused();
+    EXPECT_TRUE(ringShown(grid));
+    EXPECT_EQ(QQmlProperty::read(grid, QStringLiteral("currentIndex")).toInt(), 0);
+    const auto selectedId = [&] { return model->inspectorState().item() ? model->inspectorState().item()->id() : QString(); };
+    const auto shownId = [&](int i) { return model->shownItems()[size_t(i)].id(); };
+    for (int press = 0; press < 3; ++press) {
+        key(Qt::Key_Right);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return selectedId() == shownId(press + 1); }, 5000))
+            << "press " << press << ": " << selectedId().toStdString();
+        EXPECT_EQ(QQmlProperty::read(grid, QStringLiteral("currentIndex")).toInt(), press + 1);
+        // The grid's current tile holds the focus inside the grid.
+        EXPECT_TRUE(focused() == grid || focusedName() == QStringLiteral("libraryTile_") + shownId(press + 1)) << focusedName().toStdString();
+    }
+    key(Qt::Key_Left);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return selectedId() == shownId(2); }, 5000)) << selectedId().toStdString();
+    EXPECT_TRUE(ringShown(grid));
+    ASSERT_NO_FATAL_FAILURE(grabInBothLooks(QStringLiteral("library-grid")));
+
+    // Tab goes on to the inspector's Play, which plays the selected item.
+    ASSERT_TRUE(tabTo(QStringLiteral("libraryInspectorAction"), 20)) << focusedName().toStdString();
+    EXPECT_TRUE(ringShown(focused()));
+    const QString chosen = selectedId();
+    key(Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const PlayerConfiguration configuration = services->playerManager().configuration().value();
+            return configuration.playbackState == PlaybackState::playing && configurationText(configuration).contains(chosen);
+        },
+        10000))
+        << configurationText(services->playerManager().configuration().value()).toStdString();
+    ASSERT_NO_FATAL_FAILURE(grabInBothLooks(QStringLiteral("library-inspector-play")));
+}
+
+// The Playlists page by keys alone: Tab reaches the cards (a ring on the current one), the arrows move
+// between them, Return opens one, and the next Tab reaches its Play.
+TEST_F(WindowKeyboard, ThePlaylistCardsTakeTabTheArrowsAndReturnAndTheirPlayIsReachable)
+{
+    // The item has no thumbnail file.
+    qmlWarnings.expect(QRegularExpression(QStringLiteral("Cannot read image .*/Thumbnails/KEYS-")));
+    ASSERT_NO_FATAL_FAILURE(launch());
+    window->resize(1280, 800);
+    std::vector<Lumaveil> rows = addLibraryItems(1);
+    PlaylistManager& playlists = services->playlistManager();
+    playlists.create(QStringLiteral("Evenings"));
+    ASSERT_EQ(playlists.playlists().value().size(), 1u);
+    playlists.addItem(services->library().makePlaylistItem(rows[0]), playlists.playlists().value()[0]);
+    ASSERT_NE(waitForShown(QStringLiteral("sidebarEntry_playlists")), nullptr);
+    ASSERT_NO_FATAL_FAILURE(openFromSidebar(QStringLiteral("playlists")));
+    ASSERT_NE(waitForShown(QStringLiteral("playlistsPage")), nullptr);
+
+    // The grid's current card holds the focus inside the grid.
+    const auto inGrid = [](QQuickItem* item) { return item->objectName() == "playlistsGrid" || item->objectName() == "playlistCell"; };
+    ASSERT_TRUE(tabUntil(inGrid)) << focusedName().toStdString();
+    QQuickItem* grid = item(QStringLiteral("playlistsGrid"));
+    ASSERT_NE(grid, nullptr);
+    EXPECT_TRUE(ringShown(grid));
+    EXPECT_EQ(QQmlProperty::read(grid, QStringLiteral("currentIndex")).toInt(), 0) << "Favorites first";
+    key(Qt::Key_Right);
+    EXPECT_EQ(QQmlProperty::read(grid, QStringLiteral("currentIndex")).toInt(), 1);
+    EXPECT_TRUE(ringShown(grid));
+    ASSERT_NO_FATAL_FAILURE(grabInBothLooks(QStringLiteral("playlists-grid")));
+
+    // Return opens the current card's playlist; Alt+Left comes back.
+    key(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return router().browserRoute().size() == 1; }, 10000));
+    ASSERT_NE(waitForShown(QStringLiteral("playlistDetailPage")), nullptr);
+    key(Qt::Key_Left, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return router().browserRoute().isEmpty(); }, 10000));
+    ASSERT_NE(waitForShown(QStringLiteral("playlistsPage")), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !QuickHarness::isShown(item(QStringLiteral("playlistDetailPage"))); }, 10000)) << "the pop did not end";
+
+    // The next Tab after the grid is the current card's Play; Space plays the playlist.
+    ASSERT_TRUE(tabUntil(inGrid)) << focusedName().toStdString();
+    grid = item(QStringLiteral("playlistsGrid"));
+    if (QQmlProperty::read(grid, QStringLiteral("currentIndex")).toInt() == 0)
+        key(Qt::Key_Right);
+    key(Qt::Key_Tab);
+    ASSERT_EQ(focusedName(), QStringLiteral("playlistCardPlayOverlay"));
+    EXPECT_TRUE(ringShown(focused()));
+    EXPECT_TRUE(QuickHarness::isShown(focused()));
+    ASSERT_NO_FATAL_FAILURE(grabInBothLooks(QStringLiteral("playlists-play")));
+    key(Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const PlayerConfiguration configuration = services->playerManager().configuration().value();
+            return configuration.playbackState == PlaybackState::playing && configurationText(configuration).contains(*rows[0].identifier);
+        },
+        10000))
+        << configurationText(services->playerManager().configuration().value()).toStdString();
 }
 
 // The card that asks a new profile for styles, answered with the keys or the pointer: once it has gone the

@@ -43,6 +43,7 @@ public:
 };
 
 struct PreviewFixture {
+    PreviewManager::Restorer restorer;
     PreviewFixture()
     {
         auto& manager = PreviewManager::shared();
