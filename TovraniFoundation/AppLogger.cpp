@@ -364,12 +364,14 @@ QCoro::Task<QStringList> fetchLogs(QString predicate, int lastHours, std::option
 
 QCoro::Task<QStringList> fetchLogs(QString predicate, int lastHours, int lineLimit, bool fullOutput)
 {
-    co_return co_await fetchLogs(std::move(predicate), lastHours, fullOutput ? std::nullopt : std::optional<int>(lineLimit));
+    const std::optional<int> maxEntries = fullOutput ? std::nullopt : std::optional<int>(lineLimit);
+    co_return co_await fetchLogs(std::move(predicate), lastHours, maxEntries);
 }
 
 QCoro::Task<QStringList> fetchMergedLogs(QList<LogSource> sources, int lastHours, std::optional<int> maxEntries)
 {
-    co_return co_await fetchLogs(predicate(sources), lastHours, maxEntries);
+    QString merged = predicate(sources);
+    co_return co_await fetchLogs(std::move(merged), lastHours, maxEntries);
 }
 
 } // namespace AppLogger
