@@ -493,8 +493,9 @@ tovrani::Task<> PlayerCoordinator::updateSystemWallpaper(std::vector<std::shared
             co_return;
         }
     }
-    co_await runWallpaperReconciliation(state.stagedAerials, state.screenWallpapers, AerialReconcileReason::playerStateChanged,
-        state.recoveryRequestID, QStringLiteral("Wallpaper reconcile"), token);
+    const QString label = QStringLiteral("Wallpaper reconcile");
+    co_await runWallpaperReconciliation(
+        state.stagedAerials, state.screenWallpapers, AerialReconcileReason::playerStateChanged, state.recoveryRequestID, label, token);
 }
 
 tovrani::Task<DesiredWallpaperState> PlayerCoordinator::buildDesiredWallpaperState(
@@ -581,8 +582,8 @@ tovrani::Task<> PlayerCoordinator::validateSystemWallpaper(AerialReconcileReason
         || m_desiredWallpaperState.isEmpty())
         co_return;
     const DesiredWallpaperState state = m_desiredWallpaperState;
-    co_await runWallpaperReconciliation(
-        state.stagedAerials, state.screenWallpapers, reason, state.recoveryRequestID, QStringLiteral("Wallpaper validation"), token);
+    const QString label = QStringLiteral("Wallpaper validation");
+    co_await runWallpaperReconciliation(state.stagedAerials, state.screenWallpapers, reason, state.recoveryRequestID, label, token);
 }
 
 tovrani::Task<> PlayerCoordinator::runWallpaperReconciliation(std::vector<CustomAerialDefinition> stagedAerials, AerialSelection screenWallpapers,

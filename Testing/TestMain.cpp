@@ -124,6 +124,10 @@ bool listsTests(int argc, char** argv)
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleMock(&argc, argv);
+    // Every log line on standard error, for this program and the programs it starts (tests read their
+    // lines), unless the run asks for another level.
+    if (qEnvironmentVariableIsEmpty("LUMAVEIL_LOG_LEVEL"))
+        qputenv("LUMAVEIL_LOG_LEVEL", "debug");
 #ifdef LUMAVEIL_GUI_TEST_MAIN
     // Listing tests, or running them where there is no display, must not need an X server.
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

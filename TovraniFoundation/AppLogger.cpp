@@ -9,6 +9,7 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <memory>
@@ -72,17 +73,6 @@ QString identifierFor(std::string_view path)
     return QString::fromUtf8(head.data(), qsizetype(head.size())) + QLatin1Char('/') + QString::fromUtf8(tail.data(), qsizetype(tail.size()));
 }
 
-// GCC names a coroutine body after its frame: "R f(f(args)::_ZN…Frame*)"; the caller wants "f(args)".
-QString functionNameFor(const char* name)
-{
-    const QString text = QString::fromUtf8(name);
-    const qsizetype open = text.indexOf(QLatin1Char('('));
-    const qsizetype frame = text.indexOf(QLatin1String("::_Z"));
-    if (open < 0 || frame <= open || !text.endsWith(QLatin1String(".Frame*)")))
-        return text;
-    return text.mid(open + 1, frame - open - 1);
-}
-
 void emitLine(LogLevel level, const std::optional<QString>& explicitCategory, const std::optional<QString>& flowID, const QString& message,
     const LogLocation& location)
 {
@@ -138,7 +128,7 @@ QString escaped(QString text)
 
 LogLocation::LogLocation(SourceLocation loc)
     : file(identifierFor(loc.file_name()))
-    , function(functionNameFor(loc.function_name()))
+    , function(AppLogger::shortFunctionName(loc.function_name()))
     , line(int(loc.line()))
 {
 }
@@ -237,6 +227,82 @@ void configure(const std::optional<QString>& subsystem, const std::optional<QStr
         configuration.role = *role;
     if (category)
         configuration.category = *category;
+}
+
+namespace {
+
+bool isIdentifierChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
+
+// `text` without its template argument lists.
+QString withoutTemplateArguments(const QString& text)
+{
+    QString result;
+    int depth = 0;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('<'))
+            ++depth;
+        else if (c == QLatin1Char('>'))
+            depth = std::max(0, depth - 1);
+        else if (depth == 0)
+            result += c;
+    }
+    return result;
+}
+
+} // namespace
+
+QString shortFunctionName(const char* signature)
+{
+    QString text = QString::fromUtf8(signature);
+    // GCC names a coroutine body after its frame: "R f(f(args)::_ZN…Frame*)".
+    const qsizetype open = text.indexOf(QLatin1Char('('));
+    const qsizetype frame = text.indexOf(QLatin1String("::_Z"));
+    if (open >= 0 && frame > open && text.endsWith(QLatin1String(".Frame*)")))
+        text = text.mid(open + 1, frame - open - 1);
+    text.replace(QLatin1String("(anonymous namespace)"), QLatin1String("{anonymous}"));
+
+    // The name ends at the parameter list, the first parenthesis outside template arguments, and starts
+    // after the return type's last space.
+    qsizetype start = 0;
+    qsizetype end = -1;
+    qsizetype symbol = -1; // where an operator's name begins, kept as it is
+    int depth = 0;
+    for (qsizetype i = 0; i < text.size() && end < 0; ++i) {
+        const QChar c = text[i];
+        if (depth == 0 && text.mid(i, 8) == QLatin1String("operator") && (i == 0 || !isIdentifierChar(text[i - 1]))
+            && (i + 8 >= text.size() || !isIdentifierChar(text[i + 8]))) {
+            qsizetype j = i + 8;
+            if (text.mid(j, 2) == QLatin1String("()"))
+                j += 2;
+            while (j < text.size() && text[j] != QLatin1Char('('))
+                ++j;
+            symbol = i;
+            end = j;
+        } else if (c == QLatin1Char('<')) {
+            ++depth;
+        } else if (c == QLatin1Char('>')) {
+            depth = std::max(0, depth - 1);
+        } else if (depth == 0 && c == QLatin1Char('(')) {
+            end = i;
+        } else if (depth == 0 && c == QLatin1Char(' ')) {
+            start = i + 1;
+        }
+    }
+    if (end < 0)
+        return text.trimmed();
+    const qsizetype plainEnd = symbol >= 0 ? symbol : end;
+    QStringList parts;
+    for (const QString& part : withoutTemplateArguments(text.mid(start, plainEnd - start)).split(QLatin1String("::")))
+        if (!part.isEmpty() && part != QLatin1String("{anonymous}"))
+            parts << part;
+    if (symbol >= 0)
+        parts << text.mid(symbol, end - symbol).trimmed();
+    if (parts.isEmpty())
+        return text.trimmed();
+    return parts.mid(std::max<qsizetype>(0, parts.size() - 2)).join(QLatin1String("::"));
 }
 
 Configuration configuration()
@@ -364,12 +430,14 @@ QCoro::Task<QStringList> fetchLogs(QString predicate, int lastHours, std::option
 
 QCoro::Task<QStringList> fetchLogs(QString predicate, int lastHours, int lineLimit, bool fullOutput)
 {
-    co_return co_await fetchLogs(std::move(predicate), lastHours, fullOutput ? std::nullopt : std::optional<int>(lineLimit));
+    const std::optional<int> maxEntries = fullOutput ? std::nullopt : std::optional<int>(lineLimit);
+    co_return co_await fetchLogs(std::move(predicate), lastHours, maxEntries);
 }
 
 QCoro::Task<QStringList> fetchMergedLogs(QList<LogSource> sources, int lastHours, std::optional<int> maxEntries)
 {
-    co_return co_await fetchLogs(predicate(sources), lastHours, maxEntries);
+    QString merged = predicate(sources);
+    co_return co_await fetchLogs(std::move(merged), lastHours, maxEntries);
 }
 
 } // namespace AppLogger

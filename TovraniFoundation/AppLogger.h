@@ -109,6 +109,11 @@ std::optional<QString> levelEmoji(LogLevel level);
 // The message the error form of logError writes.
 QString errorText(const std::exception& error);
 
+// The short name of a function from its full signature, as lines and the journal's CODE_FUNC carry it:
+// "tovrani::Task<void> lumaveil::AerialManager::reconcile(QString)" is "AerialManager::reconcile", a
+// free function is its bare name; a coroutine body and a lambda are named after their function.
+QString shortFunctionName(const char* signature);
+
 // The export predicate for a list of sources.
 QString predicate(const QList<LogSource>& sources);
 

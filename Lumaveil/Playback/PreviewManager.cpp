@@ -38,8 +38,12 @@ PreviewManager::PreviewManager()
 tovrani::Task<PreviewPlayer> PreviewManager::previewPlayer(PreviewRecordID recordID, tovrani::CancellationToken cancellation)
 {
     std::optional<QUrl> file;
-    if (m_mediaService)
-        file = co_await m_mediaService->mediaFile(recordID, QStringLiteral("-preview"), QStringLiteral("resource"), QStringLiteral("mov"));
+    if (m_mediaService) {
+        const QString suffix = QStringLiteral("-preview");
+        const QString field = QStringLiteral("resource");
+        const QString extension = QStringLiteral("mov");
+        file = co_await m_mediaService->mediaFile(recordID, suffix, field, extension);
+    }
     cancellation.throwIfCancelled();
     if (!file)
         throw tovrani::SimpleError::error(QStringLiteral("Failed to fetch preview video"));
@@ -57,7 +61,8 @@ tovrani::Task<PreviewPlayer> PreviewManager::previewPlayer(PreviewRecordID recor
     tovrani::spawn(
         [](QPointer<platform::PlayerBackend> player, QUrl file) -> tovrani::Task<> {
             try {
-                co_await player->load(file.toLocalFile());
+                const QString path = file.toLocalFile();
+                co_await player->load(path);
                 if (player)
                     player->setVideoOnly(true);
             } catch (const tovrani::CancellationError&) {

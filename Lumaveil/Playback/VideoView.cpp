@@ -101,7 +101,8 @@ tovrani::Task<> VideoView::runPreparation(QPointer<VideoView> view, tovrani::Can
     std::optional<float> rate;
     bool videoOnly = false;
     try {
-        const platform::MediaTrackInfo info = co_await backend->load(url.toLocalFile());
+        const QString path = url.toLocalFile();
+        const platform::MediaTrackInfo info = co_await backend->load(path);
         if (info.videoTrackCount == 0)
             throw tovrani::SimpleError::error(QStringLiteral("No video track found"));
         rate = effectiveFrameRate(info.nominalFrameRate, info.minFrameDurationSeconds);

@@ -299,7 +299,8 @@ tovrani::Task<> AerialManager::writeSelectionAndRefresh(AerialSelection selectio
     log::info(QStringLiteral("Wallpaper state after selection write: ") + m_wallpaperStore->configurationSummary(selection));
     auto awaited14 = refreshServicesAfterSelectionChange();
     co_await std::move(awaited14);
-    co_await sleep(tovrani::Milliseconds(750));
+    const tovrani::Milliseconds settle(750);
+    co_await sleep(settle);
 }
 
 tovrani::Task<> AerialManager::refreshServicesAfterSelectionChange()

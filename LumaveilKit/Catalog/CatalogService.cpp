@@ -108,7 +108,8 @@ tovrani::Task<std::optional<CatalogRecord>> CatalogService::fetchCatalog(QString
     LoadingScope loading(isLoading, m_callsInFlight);
     auto database = m_manager.databasePointer();
     try {
-        auto record = co_await CloudKitRequests::record(*database, platform::RecordID(identifier), CloudKitRequestPolicy::standard);
+        const platform::RecordID id(identifier);
+        auto record = co_await CloudKitRequests::record(*database, id, CloudKitRequestPolicy::standard);
         co_return CatalogRecord(record);
     } catch (const platform::CloudError& error) {
         if (error.code() == platform::CloudError::Code::unknownItem)
@@ -122,7 +123,8 @@ tovrani::Task<std::optional<CatalogRecord>> CatalogService::fetchCatalog(QString
 tovrani::Task<std::vector<CatalogPageRecord>> CatalogService::fetchCatalogPages()
 {
     LoadingScope loading(isLoading, m_callsInFlight);
-    co_return wrapped<CatalogPageRecord>(co_await queryAll(Query(CatalogPageRecord::recordType)));
+    Query query(CatalogPageRecord::recordType);
+    co_return wrapped<CatalogPageRecord>(co_await queryAll(std::move(query)));
 }
 
 tovrani::Task<std::vector<LumaveilRecord>> CatalogService::fetchShelfSectionLumaveils(QString identifier)
@@ -130,7 +132,8 @@ tovrani::Task<std::vector<LumaveilRecord>> CatalogService::fetchShelfSectionLuma
     LoadingScope loading(isLoading, m_callsInFlight);
     auto database = m_manager.databasePointer();
     try {
-        ShelfSectionRecord section(co_await CloudKitRequests::record(*database, platform::RecordID(identifier), CloudKitRequestPolicy::standard));
+        const platform::RecordID id(identifier);
+        ShelfSectionRecord section(co_await CloudKitRequests::record(*database, id, CloudKitRequestPolicy::standard));
         std::vector<platform::RecordID> ids;
         for (const auto& reference : section.lumaveils())
             ids.push_back(reference.recordID);
@@ -162,7 +165,8 @@ tovrani::Task<QByteArray> CatalogService::fetchData(QUrl url)
     QNetworkRequest request(url);
     request.setTransferTimeout(int(CloudKitRequestPolicy::standard.resourceTimeout() * 1000));
     std::unique_ptr<QNetworkReply> reply(network.get(request));
-    co_await qCoro(reply.get()).waitForFinished();
+    QNetworkReply* const sent = reply.get();
+    co_await qCoro(sent).waitForFinished();
     if (reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError)
         throw mapped(std::make_exception_ptr(platform::NetworkError(platform::NetworkError::Code::timedOut)));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -179,7 +183,8 @@ tovrani::Task<QByteArray> CatalogService::fetchData(QUrl url)
 tovrani::Task<std::vector<CategoryRecord>> CatalogService::fetchCategories()
 {
     LoadingScope loading(isLoading, m_callsInFlight);
-    co_return wrapped<CategoryRecord>(co_await queryAll(Query(CategoryRecord::recordType)));
+    Query query(CategoryRecord::recordType);
+    co_return wrapped<CategoryRecord>(co_await queryAll(std::move(query)));
 }
 
 tovrani::Task<std::vector<ResolutionRecord>> CatalogService::fetchResolutions()
@@ -208,7 +213,8 @@ tovrani::Task<LumaveilPage> CatalogService::fetchLumaveilsPage(std::optional<Lum
                 if (auto* payload = std::get_if<QueryCursor>(&cursor->storage))
                     queryCursor = *payload;
             }
-            auto page = co_await fetchLumaveilsPage(queryCursor, combinedPredicate(std::move(filters)), limit, sortDescriptor, token);
+            platform::Predicate predicate = combinedPredicate(std::move(filters));
+            auto page = co_await fetchLumaveilsPage(queryCursor, std::move(predicate), limit, sortDescriptor, token);
             LumaveilPage out{std::move(page.records), std::nullopt};
             if (page.cursor)
                 out.cursor = LumaveilPaginationCursor{*page.cursor};

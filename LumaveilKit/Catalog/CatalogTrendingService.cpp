@@ -137,7 +137,8 @@ tovrani::Task<QStringList> CatalogTrendingService::fetchTrending(std::optional<Q
     std::optional<Stats> older;
     if (periods->older)
         older = co_await fetchPeriodStats(*periods->older);
-    const auto recent = co_await fetchTrendingHistory(QDateTime::currentDateTimeUtc());
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const auto recent = co_await fetchTrendingHistory(now);
     for (const auto& candidate : rankCandidates(current, previous, older, recent))
         out.append(candidate.lumaveilID);
     co_return out;
@@ -298,7 +299,8 @@ tovrani::Task<std::optional<CatalogTrendingService::ResolvedPeriods>> CatalogTre
 tovrani::Task<CatalogTrendingService::Stats> CatalogTrendingService::fetchPeriodStats(QString periodID)
 {
     try {
-        auto record = co_await CloudKitRequests::record(*m_database, platform::RecordID(periodPrefix + periodID), CloudKitRequestPolicy::standard);
+        const platform::RecordID id(periodPrefix + periodID);
+        auto record = co_await CloudKitRequests::record(*m_database, id, CloudKitRequestPolicy::standard);
         co_return PeriodStatsRecord(record).decodeStats();
     } catch (...) {
         if (isUnknownItem(std::current_exception()))

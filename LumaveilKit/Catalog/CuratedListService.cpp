@@ -19,7 +19,8 @@ const QString identifierKey = QStringLiteral("identifier");
 // the same list object is not refused as a conflict.
 tovrani::Task<> saveList(platform::CloudDatabase& database, CuratedListRecord list)
 {
-    auto saved = co_await database.save(list.record());
+    auto record = list.record();
+    auto saved = co_await database.save(std::move(record));
     if (saved)
         list.record()->setSystemFields(saved->systemFields());
 }
@@ -78,7 +79,8 @@ tovrani::Task<CuratedListRecord> CuratedListService::createCuratedList(QString i
 tovrani::Task<> CuratedListService::updateTitle(CuratedListRecord list, QString title)
 {
     list.setTitle(title);
-    co_await saveList(*m_manager.databasePointer(), list);
+    const auto database = m_manager.databasePointer();
+    co_await saveList(*database, list);
 }
 
 tovrani::Task<> CuratedListService::addLumaveil(QString recordName, CuratedListRecord list)
@@ -88,7 +90,8 @@ tovrani::Task<> CuratedListService::addLumaveil(QString recordName, CuratedListR
     auto references = list.lumaveils();
     references.push_back(platform::Reference{platform::RecordID(recordName)});
     list.setLumaveils(references);
-    co_await saveList(*m_manager.databasePointer(), list);
+    const auto database = m_manager.databasePointer();
+    co_await saveList(*database, list);
 }
 
 tovrani::Task<> CuratedListService::removeLumaveil(QString recordName, CuratedListRecord list)
@@ -96,7 +99,8 @@ tovrani::Task<> CuratedListService::removeLumaveil(QString recordName, CuratedLi
     auto references = list.lumaveils();
     std::erase_if(references, [&](const platform::Reference& r) { return r.recordID.recordName == recordName; });
     list.setLumaveils(references);
-    co_await saveList(*m_manager.databasePointer(), list);
+    const auto database = m_manager.databasePointer();
+    co_await saveList(*database, list);
 }
 
 bool CuratedListService::contains(const QString& recordName, const CuratedListRecord& list)
@@ -110,7 +114,9 @@ bool CuratedListService::contains(const QString& recordName, const CuratedListRe
 
 tovrani::Task<> CuratedListService::deleteCuratedList(CuratedListRecord list)
 {
-    co_await m_manager.databasePointer()->deleteRecord(list.recordID());
+    const auto database = m_manager.databasePointer();
+    auto id = list.recordID();
+    co_await database->deleteRecord(std::move(id));
 }
 
 } // namespace lumaveil

@@ -221,7 +221,8 @@ tovrani::Task<DownloadedLumaveilPayload> DownloadManager::fetchPayload(
     QString lumaveilID, std::function<void(double)> onProgress, tovrani::CancellationToken token)
 {
     auto database = m_manager.databasePointer();
-    auto record = co_await CloudKitRequests::record(*database, platform::RecordID(lumaveilID), CloudKitRequestPolicy::standard);
+    const platform::RecordID id(lumaveilID);
+    auto record = co_await CloudKitRequests::record(*database, id, CloudKitRequestPolicy::standard);
     token.throwIfCancelled();
     const auto thumbnailID = referenceID(record, QStringLiteral("thumbnail"));
     const auto assetID = referenceID(record, QStringLiteral("asset"));

@@ -148,7 +148,8 @@ tovrani::Task<> CloudKitManager::checkAvailability(int maxRetries)
                 QStringLiteral("CloudKit temporarily unavailable, retrying in ") + secondsText(delay) + QStringLiteral("s... ") + attemptText);
         }
         try {
-            co_await tovrani::sleep(m_clock, tovrani::Milliseconds(qint64(delay * 1000)));
+            const tovrani::Milliseconds pause(qint64(delay * 1000));
+            co_await tovrani::sleep(m_clock, pause);
         } catch (const tovrani::CancellationError&) {
             // An interrupted sleep still retries.
         }

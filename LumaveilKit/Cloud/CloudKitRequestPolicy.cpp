@@ -36,40 +36,47 @@ using namespace platform;
 
 tovrani::Task<RecordPtr> record(CloudDatabase& database, RecordID id, CloudKitRequestPolicy policy)
 {
-    co_return co_await database.record(std::move(id), policy.makeConfiguration());
+    auto configuration = policy.makeConfiguration();
+    co_return co_await database.record(std::move(id), std::move(configuration));
 }
 
 tovrani::Task<std::map<RecordID, RecordResult>> records(
     CloudDatabase& database, std::vector<RecordID> ids, std::optional<QStringList> desiredKeys, CloudKitRequestPolicy policy)
 {
-    co_return co_await database.records(std::move(ids), std::move(desiredKeys), policy.makeConfiguration());
+    auto configuration = policy.makeConfiguration();
+    co_return co_await database.records(std::move(ids), std::move(desiredKeys), std::move(configuration));
 }
 
 tovrani::Task<QueryResult> records(CloudDatabase& database, Query query, std::optional<RecordZoneID> zoneID, std::optional<QStringList> desiredKeys,
     int resultsLimit, CloudKitRequestPolicy policy)
 {
-    co_return co_await database.records(std::move(query), std::move(zoneID), std::move(desiredKeys), resultsLimit, policy.makeConfiguration());
+    auto configuration = policy.makeConfiguration();
+    co_return co_await database.records(std::move(query), std::move(zoneID), std::move(desiredKeys), resultsLimit, std::move(configuration));
 }
 
 tovrani::Task<QueryResult> records(
     CloudDatabase& database, QueryCursor cursor, std::optional<QStringList> desiredKeys, int resultsLimit, CloudKitRequestPolicy policy)
 {
-    co_return co_await database.records(std::move(cursor), std::move(desiredKeys), resultsLimit, policy.makeConfiguration());
+    auto configuration = policy.makeConfiguration();
+    co_return co_await database.records(std::move(cursor), std::move(desiredKeys), resultsLimit, std::move(configuration));
 }
 
 tovrani::Task<RecordPtr> save(CloudDatabase& database, RecordPtr record, CloudKitRequestPolicy policy)
 {
-    co_return co_await database.save(std::move(record), policy.makeConfiguration());
+    auto configuration = policy.makeConfiguration();
+    co_return co_await database.save(std::move(record), std::move(configuration));
 }
 
 tovrani::Task<AccountStatus> accountStatus(CloudContainer& container, CloudKitRequestPolicy policy)
 {
-    co_return co_await container.accountStatus(policy.makeConfiguration());
+    auto configuration = policy.makeConfiguration();
+    co_return co_await container.accountStatus(std::move(configuration));
 }
 
 tovrani::Task<RecordID> userRecordID(CloudContainer& container, CloudKitRequestPolicy policy)
 {
-    co_return co_await container.userRecordID(policy.makeConfiguration());
+    auto configuration = policy.makeConfiguration();
+    co_return co_await container.userRecordID(std::move(configuration));
 }
 
 } // namespace CloudKitRequests

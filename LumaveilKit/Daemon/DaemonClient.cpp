@@ -25,19 +25,23 @@ DaemonClient::DaemonClient(QString identifier, platform::IpcEndpoint endpoint, t
 tovrani::Task<QString> DaemonClient::ping()
 {
     auto self = shared_from_this();
-    co_return co_await self->m_client.send(Routes::ping(), QString::fromLatin1(pingMessage));
+    const auto route = Routes::ping();
+    const QString message = QString::fromLatin1(pingMessage);
+    co_return co_await self->m_client.send(route, message);
 }
 
 tovrani::Task<bool> DaemonClient::fixLegacyFilePermissions()
 {
     auto self = shared_from_this();
-    co_return co_await self->m_client.send(Routes::fixLegacyFilePermissions());
+    const auto route = Routes::fixLegacyFilePermissions();
+    co_return co_await self->m_client.send(route);
 }
 
 tovrani::Task<bool> DaemonClient::killIdleassetsd()
 {
     auto self = shared_from_this();
-    co_return co_await self->m_client.send(Routes::killIdleassetsd());
+    const auto route = Routes::killIdleassetsd();
+    co_return co_await self->m_client.send(route);
 }
 
 std::shared_ptr<DaemonClient> DaemonClient::shared()

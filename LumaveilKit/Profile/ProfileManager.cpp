@@ -10,6 +10,7 @@
 #include "TovraniFoundation/AppLogger.h"
 #include "TovraniFoundation/Bundle.h"
 
+#include <QPointer>
 #include <QUuid>
 
 #include <algorithm>
@@ -22,6 +23,17 @@ using platform::RecordPtr;
 using profiledetail::Done;
 using profiledetail::SharedOutcome;
 namespace Rules = UserProfileRecordRules;
+
+namespace {
+
+// A coroutine of the manager reads nothing of it after an await once it is gone.
+void throwIfGone(const QPointer<ProfileManager>& self)
+{
+    if (!self)
+        throw tovrani::CancellationError();
+}
+
+} // namespace
 
 struct ProfileManager::IdentityLookup {
     QUuid token = QUuid::createUuid();
@@ -122,6 +134,7 @@ tovrani::Task<UserProfileIdentity> ProfileManager::refreshIdentity()
 {
     if (!m_store->canWriteUserProfile())
         throw CloudKitError(CloudKitError::Case::accountNotAvailable);
+    const QPointer<ProfileManager> self(this);
     const std::uint64_t generation = m_identityGeneration;
     std::shared_ptr<IdentityLookup> lookup = m_identityLookup;
     const bool started = !lookup;
@@ -138,6 +151,7 @@ tovrani::Task<UserProfileIdentity> ProfileManager::refreshIdentity()
     } catch (...) {
         failure = std::current_exception();
     }
+    throwIfGone(self);
     if (started && m_identityLookup && m_identityLookup->token == lookup->token)
         m_identityLookup.reset();
     if (m_identityGeneration != generation)
@@ -159,8 +173,10 @@ tovrani::Task<UserProfileIdentity> ProfileManager::currentIdentity(UserProfileAc
     if (session.containerIdentifier != containerIdentifier || session.environmentIdentifier != environmentIdentifier()
         || session.generation != m_identityGeneration)
         throw UserProfileStoreError::identityChanged();
+    const QPointer<ProfileManager> self(this);
     auto refresh = refreshIdentity();
     const UserProfileIdentity identity = co_await std::move(refresh);
+    throwIfGone(self);
     if (session.generation != m_identityGeneration)
         throw UserProfileStoreError::identityChanged();
     if (session.previouslyConfirmedUserRecordName && *session.previouslyConfirmedUserRecordName != identity.userRecordName)
@@ -190,8 +206,10 @@ tovrani::Task<> ProfileManager::ensureIdentityCurrent(QString userRecordName, st
 {
     if (generation != m_identityGeneration)
         throw UserProfileStoreError::identityChanged();
+    const QPointer<ProfileManager> self(this);
     auto request = m_store->currentUserRecordID();
     const RecordID id = co_await std::move(request);
+    throwIfGone(self);
     if (generation != m_identityGeneration)
         throw UserProfileStoreError::identityChanged();
     if (id.recordName == userRecordName)
@@ -248,11 +266,14 @@ tovrani::Task<bool> ProfileManager::enqueueWrite(tovrani::Milliseconds deadline,
     const std::shared_ptr<WriteTail> previous = m_writeTail;
     const auto mine = std::make_shared<WriteTail>();
     m_writeTail = mine;
+    const QPointer<ProfileManager> self(this);
     if (previous)
         co_await *previous->finished;
     std::exception_ptr failure;
     bool result = false;
-    if (m_clock.now() >= deadline) {
+    if (!self) {
+        failure = std::make_exception_ptr(tovrani::CancellationError());
+    } else if (m_clock.now() >= deadline) {
         failure = std::make_exception_ptr(CloudKitError(CloudKitError::Case::timedOut));
     } else {
         try {
@@ -288,15 +309,18 @@ tovrani::Task<RecordPtr> ProfileManager::fetchOrCreate(QString userRecordName, s
 tovrani::Task<bool> ProfileManager::performMutation(std::optional<UserProfileIdentity> expectedIdentity,
     std::optional<UserProfileAccountSession> session, ProfileMutation mutation, tovrani::Milliseconds deadline)
 {
+    const QPointer<ProfileManager> self(this);
     UserProfileIdentity identity;
     if (expectedIdentity) {
         auto refresh = refreshIdentity();
         identity = co_await std::move(refresh);
+        throwIfGone(self);
         if (identity != *expectedIdentity)
             throw UserProfileStoreError::identityChanged();
     } else {
         auto confirm = currentIdentity(*session);
         identity = co_await std::move(confirm);
+        throwIfGone(self);
     }
     const std::uint64_t generation = m_identityGeneration;
     const QString user = identity.userRecordName;
@@ -307,6 +331,7 @@ tovrani::Task<bool> ProfileManager::performMutation(std::optional<UserProfileIde
     } else {
         auto start = fetchOrCreate(user, generation, nullptr);
         RecordPtr record = co_await std::move(start);
+        throwIfGone(self);
         auto check = ensureIdentityCurrent(user, generation);
         co_await std::move(check);
         m_cachedProfile = CachedProfile{identity, generation, record};
@@ -335,12 +360,14 @@ tovrani::Task<bool> ProfileManager::performMutation(std::optional<UserProfileIde
         try {
             auto save = m_store->saveRecord(copy);
             saved = co_await std::move(save);
+            throwIfGone(self);
             Rules::validateProfileRecord(*saved, user);
             auto check = ensureIdentityCurrent(user, generation);
             co_await std::move(check);
         } catch (...) {
             failure = std::current_exception();
         }
+        throwIfGone(self);
         if (!failure) {
             publishProfile(saved, identity, generation);
             co_return true;
@@ -356,6 +383,7 @@ tovrani::Task<bool> ProfileManager::performMutation(std::optional<UserProfileIde
             if (!server) {
                 auto fetch = m_store->fetchRecord(Rules::profileRecordID(user));
                 server = co_await std::move(fetch);
+                throwIfGone(self);
             }
             Rules::validateProfileRecord(*server, user);
             auto check = ensureIdentityCurrent(user, generation);
@@ -374,6 +402,7 @@ tovrani::Task<bool> ProfileManager::performMutation(std::optional<UserProfileIde
             m_cachedProfile.reset();
             auto again = fetchOrCreate(user, generation, working);
             RecordPtr record = co_await std::move(again);
+            throwIfGone(self);
             auto check = ensureIdentityCurrent(user, generation);
             co_await std::move(check);
             m_cachedProfile = CachedProfile{identity, generation, record};
@@ -405,6 +434,7 @@ tovrani::Task<bool> ProfileManager::performMutation(std::optional<UserProfileIde
                 std::rethrow_exception(failure);
             auto sleeping = tovrani::sleep(m_clock, pause);
             co_await std::move(sleeping);
+            throwIfGone(self);
         }
 
         std::exception_ptr fetchFailure;
@@ -415,6 +445,7 @@ tovrani::Task<bool> ProfileManager::performMutation(std::optional<UserProfileIde
         } catch (...) {
             fetchFailure = std::current_exception();
         }
+        throwIfGone(self);
         if (!fetchFailure) {
             Rules::validateProfileRecord(*fetched, user);
             auto check = ensureIdentityCurrent(user, generation);
@@ -429,6 +460,7 @@ tovrani::Task<bool> ProfileManager::performMutation(std::optional<UserProfileIde
         // Treated as deleted: look once more, then create it again from the working record.
         auto again = fetchOrCreate(user, generation, working);
         RecordPtr record = co_await std::move(again);
+        throwIfGone(self);
         auto check = ensureIdentityCurrent(user, generation);
         co_await std::move(check);
         m_cachedProfile = CachedProfile{identity, generation, record};
@@ -478,14 +510,20 @@ std::set<LumaveilInterest> ProfileManager::shownInterests(const UserProfileRecor
 
 tovrani::Task<> ProfileManager::loadProfile(std::optional<UserProfileIdentity> expectedIdentity)
 {
+    const QPointer<ProfileManager> self(this);
     struct LoadingFlag {
-        tovrani::Published<bool>& flag;
-        explicit LoadingFlag(tovrani::Published<bool>& f) : flag(f) { flag = true; }
-        ~LoadingFlag() { flag = false; }
-    } loading(isLoading);
+        QPointer<ProfileManager> manager;
+        explicit LoadingFlag(QPointer<ProfileManager> m) : manager(std::move(m)) { manager->isLoading = true; }
+        ~LoadingFlag()
+        {
+            if (manager)
+                manager->isLoading = false;
+        }
+    } loading(self);
 
     auto refresh = refreshIdentity();
     const UserProfileIdentity identity = co_await std::move(refresh);
+    throwIfGone(self);
     if (expectedIdentity && *expectedIdentity != identity)
         throw UserProfileStoreError::identityChanged();
     const std::uint64_t generation = m_identityGeneration;
@@ -495,6 +533,7 @@ tovrani::Task<> ProfileManager::loadProfile(std::optional<UserProfileIdentity> e
         templateRecord = m_cachedProfile->record;
     auto fetch = fetchOrCreate(identity.userRecordName, generation, templateRecord);
     RecordPtr record = co_await std::move(fetch);
+    throwIfGone(self);
     auto check = ensureIdentityCurrent(identity.userRecordName, generation);
     co_await std::move(check);
     if (m_profileRevision != revision) {

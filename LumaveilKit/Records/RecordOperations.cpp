@@ -34,7 +34,9 @@ tovrani::Task<> walkPages(CloudDatabase& database, Query query, std::optional<QS
     std::function<void(const RecordPtr&)> deliver)
 {
     co_await tovrani::resumeOnMain();
-    auto page = co_await database.records(std::move(query), std::nullopt, desiredKeys, pageLimit(), pageConfiguration());
+    const int limit = pageLimit();
+    auto configuration = pageConfiguration();
+    auto page = co_await database.records(std::move(query), std::nullopt, desiredKeys, limit, configuration);
     while (true) {
         for (const auto& [id, result] : page.matchResults) {
             if (result.error)
@@ -45,7 +47,9 @@ tovrani::Task<> walkPages(CloudDatabase& database, Query query, std::optional<QS
         if (!allPages || !page.cursor)
             break;
         auto cursor = *page.cursor;
-        page = co_await database.records(std::move(cursor), desiredKeys, pageLimit(), pageConfiguration());
+        const int nextLimit = pageLimit();
+        auto nextConfiguration = pageConfiguration();
+        page = co_await database.records(std::move(cursor), desiredKeys, nextLimit, nextConfiguration);
     }
 }
 

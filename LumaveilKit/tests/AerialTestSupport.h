@@ -145,8 +145,10 @@ public:
         ++kills;
         if (onKill)
             onKill();
-        if (hangClock)
-            co_await tovrani::sleep(*hangClock, std::chrono::hours(1));
+        if (hangClock) {
+            const std::chrono::hours hang(1);
+            co_await tovrani::sleep(*hangClock, hang);
+        }
         co_return killReply;
     }
     tovrani::Task<bool> fixLegacyFilePermissions() override

@@ -149,6 +149,43 @@ TEST(ProfileIdentityTest, TheRecheckActivatesAnotherUserAndFails)
     EXPECT_EQ(f.manager.favoritesState.value(), ProfileManager::FavoritesState::invalidated);
 }
 
+// A manager destroyed while one of its coroutines waits is not read again: the coroutine ends with a
+// cancellation when the wait is over.
+TEST(ProfileIdentityTest, AManagerGoneDuringAnAwaitEndsTheRecheckAndTheWriteWithACancellation)
+{
+    for (const bool heldAtSave : {false, true}) {
+        SCOPED_TRACE(heldAtSave ? "a write held at its save" : "the recheck held at its lookup");
+        ManagerFixture f;
+        f.store->seedProfile("_alice");
+        auto manager = std::make_unique<ProfileManager>(f.store, f.outbox, true, f.clock);
+        auto gate = makeGate();
+        std::unique_ptr<Started<void>> running;
+        if (heldAtSave) {
+            f.store->saveGates.push_back(gate);
+            running = start(manager->setDisplayName(QStringLiteral("Ann")));
+            ASSERT_TRUE(waitUntil([&] { return f.store->saveCalls == 1; }));
+        } else {
+            f.store->userGates.push_back(gate);
+            running = start(manager->ensureIdentityCurrent(QStringLiteral("_alice"), 0));
+            ASSERT_EQ(f.store->userCalls, 1);
+        }
+        ASSERT_FALSE(running->done);
+        manager.reset();
+        open(gate);
+        ASSERT_TRUE(waitUntil([&] { return running->done; }));
+        EXPECT_FALSE(running->value);
+        bool cancelled = false;
+        try {
+            if (running->error)
+                std::rethrow_exception(running->error);
+        } catch (const tovrani::CancellationError&) {
+            cancelled = true;
+        } catch (...) {
+        }
+        EXPECT_TRUE(cancelled) << qPrintable(running->errorText());
+    }
+}
+
 TEST(ProfileIdentityTest, InterestsMatchRawValuesExactly)
 {
     const auto interests = ProfileManager::interestsFromRawValues({"sci-fi", "Anime", "nature", "nature", "x"});

@@ -352,8 +352,10 @@ TEST(CacheManagerTest, TwoConcurrentResolvesMakeOneCopyAndShareIt)
         }));
     std::optional<QUrl> a;
     std::optional<QUrl> b;
-    auto resolve = [&cache](
-                       QString library, std::optional<QUrl>* out) -> tovrani::Task<> { *out = co_await cache.cachedURL(item("LUMA-1", library)); };
+    auto resolve = [&cache](QString library, std::optional<QUrl>* out) -> tovrani::Task<> {
+        const auto wanted = item("LUMA-1", library);
+        *out = co_await cache.cachedURL(wanted);
+    };
     platform::ScopedLogCapture capture;
     tovrani::spawn(resolve(first, &a));
     tovrani::spawn(resolve(second, &b));

@@ -1,6 +1,7 @@
 #include "Platform/Log/LogSink.h"
 
 #include <systemd/sd-journal.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <syslog.h>
 #include <unistd.h>
@@ -29,11 +30,23 @@ std::shared_ptr<LogSink>& installedSink()
     return *sink;
 }
 
+// Whether standard error is itself a journal stream (a systemd service's): JOURNAL_STREAM names its
+// device and inode. Echoing there would store each line twice.
+bool stderrIsJournal()
+{
+    const QByteArray stream = qgetenv("JOURNAL_STREAM");
+    struct stat status {};
+    if (stream.isEmpty() || ::fstat(STDERR_FILENO, &status) != 0)
+        return false;
+    return stream == QByteArray::number(qulonglong(status.st_dev)) + ':' + QByteArray::number(qulonglong(status.st_ino));
+}
+
 std::shared_ptr<LogSink> makeDefaultSink()
 {
+    const LogPriority threshold = terminalLogThreshold();
     if (hasJournal())
-        return std::make_shared<JournalSink>();
-    return std::make_shared<StderrSink>();
+        return std::make_shared<JournalSink>(stderrIsJournal() ? std::nullopt : std::optional<LogPriority>(threshold));
+    return std::make_shared<StderrSink>(threshold);
 }
 
 } // namespace
@@ -49,6 +62,22 @@ int syslogPriority(LogPriority priority)
     case LogPriority::critical: return LOG_CRIT;
     }
     return LOG_INFO;
+}
+
+std::optional<LogPriority> logPriorityNamed(QStringView name)
+{
+    static const std::pair<const char*, LogPriority> names[] = {{"debug", LogPriority::debug}, {"info", LogPriority::info},
+        {"notice", LogPriority::notice}, {"warning", LogPriority::warning}, {"error", LogPriority::error}, {"critical", LogPriority::critical}};
+    const QString trimmed = name.trimmed().toString();
+    for (const auto& [text, priority] : names)
+        if (trimmed.compare(QLatin1String(text), Qt::CaseInsensitive) == 0)
+            return priority;
+    return std::nullopt;
+}
+
+LogPriority terminalLogThreshold()
+{
+    return logPriorityNamed(qEnvironmentVariable("LUMAVEIL_LOG_LEVEL")).value_or(LogPriority::warning);
 }
 
 void JournalSink::write(const LogRecord& record)
@@ -68,7 +97,7 @@ void JournalSink::write(const LogRecord& record)
     iov.reserve(fields.size());
     for (auto& field : fields)
         iov.push_back(iovec{field.data(), field.size()});
-    if (sd_journal_sendv(iov.data(), int(iov.size())) < 0)
+    if (sd_journal_sendv(iov.data(), int(iov.size())) < 0 || (m_echo && record.priority >= *m_echo))
         StderrSink().write(record);
 }
 

@@ -2,9 +2,11 @@
 
 #include <QList>
 #include <QString>
+#include <QStringView>
 
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace platform {
 
@@ -13,6 +15,14 @@ enum class LogPriority { debug, info, notice, warning, error, critical };
 
 // The journal priority (syslog level) of a record of the given priority.
 int syslogPriority(LogPriority priority);
+
+// The priority a level name gives ("debug", "info", "notice", "warning", "error", "critical", in any
+// case); nothing for any other text.
+std::optional<LogPriority> logPriorityNamed(QStringView name);
+
+// The lowest priority that standard error shows: the level LUMAVEIL_LOG_LEVEL names, else warnings and
+// worse (an unknown level counts as unset).
+LogPriority terminalLogThreshold();
 
 // One composed log line with the fields the journal stores beside it.
 struct LogRecord {
@@ -34,18 +44,27 @@ public:
 };
 
 // The systemd journal: the line as MESSAGE, with SUBSYSTEM, CATEGORY, CODE_FILE, CODE_LINE, CODE_FUNC,
-// PRIORITY and SYSLOG_IDENTIFIER (the process name) beside it.
+// PRIORITY and SYSLOG_IDENTIFIER (the process name) beside it. Records at or above `echo` also go to
+// standard error; a record the journal refuses goes there whatever its priority.
 class JournalSink : public LogSink {
 public:
+    explicit JournalSink(std::optional<LogPriority> echo = std::nullopt) : m_echo(echo) {}
     bool isEnabled(LogPriority) const override { return true; }
     void write(const LogRecord& record) override;
+
+private:
+    std::optional<LogPriority> m_echo;
 };
 
-// Standard error, one line per record; used when the machine has no journal.
+// Standard error, one line per record at or above `threshold`; used when the machine has no journal.
 class StderrSink : public LogSink {
 public:
-    bool isEnabled(LogPriority) const override { return true; }
+    explicit StderrSink(LogPriority threshold = LogPriority::debug) : m_threshold(threshold) {}
+    bool isEnabled(LogPriority priority) const override { return priority >= m_threshold; }
     void write(const LogRecord& record) override;
+
+private:
+    LogPriority m_threshold;
 };
 
 // Keeps every record in memory; for tests.
@@ -64,7 +83,8 @@ private:
 // Whether the systemd journal's socket exists.
 bool hasJournal();
 
-// The process-wide sink: the journal when it exists, else standard error.
+// The process-wide sink: every record to the journal when it exists, and those at or above
+// terminalLogThreshold() to standard error.
 std::shared_ptr<LogSink> logSink();
 
 // Replaces the process-wide sink (null restores the default) and returns the one it replaced.

@@ -25,7 +25,8 @@ tovrani::Task<> PlayerBackendFake::waitForRelease()
         void await_resume() const noexcept {}
     };
     if (finishesAtOnce) {
-        co_await NextTurn{};
+        NextTurn nextTurn;
+        co_await nextTurn;
         co_return;
     }
     PlayerBackendCompletion<bool> waiter;

@@ -74,7 +74,8 @@ tovrani::Task<ServiceStatus> SystemdServiceRegistration::status()
         co_return ServiceStatus::notRegistered;
     }
     const QList<QVariant> arguments{serviceUnit()};
-    const QDBusMessage reply = co_await callManager(QStringLiteral("GetUnitFileState"), arguments);
+    const QString method = QStringLiteral("GetUnitFileState");
+    const QDBusMessage reply = co_await callManager(method, arguments);
     if (reply.type() == QDBusMessage::ErrorMessage && !isMissingUnitError(reply)) {
         reportProblem(QStringLiteral("Service state of ") + serviceUnit() + QStringLiteral(" unavailable: ") + reply.errorMessage());
         co_return ServiceStatus::notRegistered;
@@ -95,14 +96,18 @@ tovrani::Task<> SystemdServiceRegistration::registerService()
         throw ServiceRegistrationError(QStringLiteral("The service manager is unreachable: ") + m_connection.lastError().message());
     const QStringList units{serviceUnit(), socketUnit()};
     const QList<QVariant> enableArguments{units, false, false};
-    QDBusMessage reply = co_await callManager(QStringLiteral("EnableUnitFiles"), enableArguments);
+    const QString enable = QStringLiteral("EnableUnitFiles");
+    QDBusMessage reply = co_await callManager(enable, enableArguments);
     if (reply.type() == QDBusMessage::ErrorMessage)
         throw ServiceRegistrationError(reply.errorMessage());
-    reply = co_await callManager(QStringLiteral("Reload"), QList<QVariant>());
+    const QString reload = QStringLiteral("Reload");
+    const QList<QVariant> noArguments;
+    reply = co_await callManager(reload, noArguments);
     if (reply.type() == QDBusMessage::ErrorMessage)
         throw ServiceRegistrationError(reply.errorMessage());
     const QList<QVariant> startArguments{socketUnit(), QStringLiteral("replace")};
-    reply = co_await callManager(QStringLiteral("StartUnit"), startArguments);
+    const QString start = QStringLiteral("StartUnit");
+    reply = co_await callManager(start, startArguments);
     if (reply.type() == QDBusMessage::ErrorMessage)
         throw ServiceRegistrationError(reply.errorMessage());
 }
@@ -114,13 +119,15 @@ tovrani::Task<> SystemdServiceRegistration::unregisterService()
     const QStringList stopped{socketUnit(), serviceUnit()};
     for (const QString& unit : stopped) {
         const QList<QVariant> stopArguments{unit, QStringLiteral("replace")};
-        const QDBusMessage reply = co_await callManager(QStringLiteral("StopUnit"), stopArguments);
+        const QString stop = QStringLiteral("StopUnit");
+        const QDBusMessage reply = co_await callManager(stop, stopArguments);
         if (reply.type() == QDBusMessage::ErrorMessage && !isMissingUnitError(reply))
             throw ServiceRegistrationError(reply.errorMessage());
     }
     const QStringList units{serviceUnit(), socketUnit()};
     const QList<QVariant> disableArguments{units, false};
-    const QDBusMessage reply = co_await callManager(QStringLiteral("DisableUnitFiles"), disableArguments);
+    const QString disable = QStringLiteral("DisableUnitFiles");
+    const QDBusMessage reply = co_await callManager(disable, disableArguments);
     if (reply.type() == QDBusMessage::ErrorMessage)
         throw ServiceRegistrationError(reply.errorMessage());
 }

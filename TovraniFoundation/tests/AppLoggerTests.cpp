@@ -157,9 +157,48 @@ TEST_F(LoggerTest, CoroutineLinesNameTheFunctionNotItsFrame)
 {
     EXPECT_EQ(QCoro::waitFor(loggingCoroutine(7)), 7);
     ASSERT_EQ(capture.records().size(), 1);
-    const QString function = capture.records()[0].function;
-    EXPECT_TRUE(function.contains(QStringLiteral("loggingCoroutine(int)"))) << function.toStdString();
-    EXPECT_FALSE(function.contains(QStringLiteral("Frame"))) << function.toStdString();
+    EXPECT_EQ(capture.records()[0].function, QStringLiteral("loggingCoroutine"));
+}
+
+namespace lumaveiltest {
+struct Namer {
+    int line = 0;
+    void warn()
+    {
+        line = __LINE__ + 1;
+        logWarn("named");
+    }
+};
+} // namespace lumaveiltest
+
+TEST_F(LoggerTest, LinesNameTheirFunctionShortlyNotByItsSignature)
+{
+    const struct {
+        const char* signature;
+        const char* name;
+    } rows[] = {
+        {"tovrani::Task<void> tovrani::FeedbackManager::sendVote(VoteTarget, QString, bool, qint64)", "FeedbackManager::sendVote"},
+        {"void tovrani::FeedbackTopicDetailModel::send(QString, std::shared_ptr<bool>)", "FeedbackTopicDetailModel::send"},
+        {"QCoro::Task<std::vector<int, std::allocator<int> > > ns::Box<T>::items() const [with T = int]", "Box::items"},
+        {"const QString& lumaveil::Outer::Inner::name() const", "Inner::name"},
+        {"void {anonymous}::helper(int)", "helper"},
+        {"void {anonymous}::Local::run()", "Local::run"},
+        {"void (anonymous namespace)::helper(int)", "helper"},
+        {"lumaveil::Player::advance()::<lambda()>", "Player::advance"},
+        {"bool lumaveil::Version::operator<(const lumaveil::Version&) const", "Version::operator<"},
+        {"lumaveil::Worker::operator()(int) const", "Worker::operator()"},
+        {"tovrani::Task<int> lumaveil::A::load(lumaveil::A::load(QString)::_ZN8lumaveil1A4loadE7QString.Frame*)", "A::load"},
+        {"int main(int, char**)", "main"},
+        {"main", "main"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(AppLogger::shortFunctionName(row.signature), QString::fromUtf8(row.name)) << row.signature;
+
+    lumaveiltest::Namer namer;
+    namer.warn();
+    ASSERT_EQ(capture.records().size(), 1);
+    EXPECT_EQ(capture.records()[0].function, QStringLiteral("Namer::warn"));
+    EXPECT_EQ(capture.records()[0].message, QStringLiteral("[main] ⚠️ [AppLoggerTests.cpp:%1] Namer::warn named").arg(namer.line));
 }
 
 TEST_F(LoggerTest, ConfigureReplacesOnlyTheGivenFields)

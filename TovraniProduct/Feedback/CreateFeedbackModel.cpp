@@ -147,7 +147,8 @@ Task<> CreateFeedbackModel::pick()
 {
     const std::shared_ptr<bool> alive = m_alive;
     DialogService& dialogs = m_dialogs;
-    const QList<QUrl> urls = co_await dialogs.runOpenPanel(OpenPanelRequest{QString(), {}, false, true, {}});
+    const OpenPanelRequest request{QString(), {}, false, true, {}};
+    const QList<QUrl> urls = co_await dialogs.runOpenPanel(request);
     if (!*alive || urls.isEmpty())
         co_return;
     co_await addPickedFiles(urls);
@@ -227,8 +228,10 @@ void CreateFeedbackModel::submit()
 
 Task<> CreateFeedbackModel::submission()
 {
+    // Nothing of the form is read after the first await unless `alive` says it is still there.
     const std::shared_ptr<bool> alive = m_alive;
     FeedbackManager& manager = m_manager;
+    const std::function<std::optional<FeedbackCrashReports>()> crashReports = m_crashReports;
     m_isSubmitting = true;
     m_isCollectingLogs = false;
     m_error.clear();
@@ -241,7 +244,7 @@ Task<> CreateFeedbackModel::submission()
         std::vector<FeedbackUploadAttachment> attachments;
         if (type == FeedbackCategory::bug) {
             const std::vector<SelectedFeedbackAttachment> selected = m_selected;
-            auto files = co_await offMain([selected] {
+            auto readFiles = [selected] {
                 std::vector<FeedbackUploadAttachment> read;
                 for (const auto& a : selected) {
                     QFile file(a.url.toLocalFile());
@@ -250,12 +253,13 @@ Task<> CreateFeedbackModel::submission()
                     read.push_back({a.filename, a.contentType, file.readAll()});
                 }
                 return read;
-            });
+            };
+            auto files = co_await offMain(std::move(readFiles));
             if (*alive) {
                 m_isCollectingLogs = true;
                 Q_EMIT changed();
             }
-            auto reports = m_crashReports ? m_crashReports() : std::nullopt;
+            auto reports = crashReports ? crashReports() : std::nullopt;
             attachments = co_await manager.collectDiagnosticAttachments(std::move(files), std::move(reports));
             if (*alive) {
                 m_isCollectingLogs = false;

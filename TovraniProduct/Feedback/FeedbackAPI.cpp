@@ -39,7 +39,8 @@ Task<Reply> post(QUrl url, QByteArray contentType, QByteArray body)
     request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
     request.setTransferTimeout(timeoutMs);
     QPointer<QNetworkReply> reply = network().post(request, body);
-    co_await qCoro(reply.data()).waitForFinished();
+    QNetworkReply* const sent = reply.data();
+    co_await qCoro(sent).waitForFinished();
     if (!reply)
         throw URLError(URLError::Code::cancelled, QStringLiteral("The request was cancelled."));
     reply->deleteLater();
@@ -74,7 +75,9 @@ template <typename Response, typename Request>
 Task<Response> exchange(ProductAPIHosts api, QString function, Request request)
 {
     const QByteArray body = jsonBody(request);
-    const Reply reply = co_await post(API::feedbackFunctionURL(api, function), QByteArrayLiteral("application/json"), body);
+    const QUrl url = API::feedbackFunctionURL(api, function);
+    const QByteArray contentType = QByteArrayLiteral("application/json");
+    const Reply reply = co_await post(url, contentType, body);
     if (!isSuccess(reply.status))
         throw APIError(FeedbackAPI::serverErrorMessage(reply.status, reply.body));
     co_return FeedbackAPI::decoder().decode<Response>(reply.body);
@@ -312,26 +315,30 @@ Task<ListFeedbackTopicsResponse> listFeedbackTopics(
     ProductAPIHosts api, std::optional<QString> productId, std::optional<FeedbackStatus> status, std::optional<QString> userId)
 {
     ListFeedbackTopicsRequest request{std::move(productId), status, 200, QStringLiteral("voteCount"), std::move(userId)};
-    co_return co_await exchange<ListFeedbackTopicsResponse>(std::move(api), QStringLiteral("listFeedbackTopics"), std::move(request));
+    const QString function = QStringLiteral("listFeedbackTopics");
+    co_return co_await exchange<ListFeedbackTopicsResponse>(std::move(api), function, std::move(request));
 }
 
 Task<ListFeedbackItemsResponse> listFeedbackItems(
     ProductAPIHosts api, QString productId, std::optional<QString> topicId, std::optional<QString> userId)
 {
     ListFeedbackItemsRequest request{std::move(productId), std::move(topicId), 200, QStringLiteral("votes"), std::move(userId)};
-    co_return co_await exchange<ListFeedbackItemsResponse>(std::move(api), QStringLiteral("listFeedbackItems"), std::move(request));
+    const QString function = QStringLiteral("listFeedbackItems");
+    co_return co_await exchange<ListFeedbackItemsResponse>(std::move(api), function, std::move(request));
 }
 
 Task<VoteFeedbackTopicResponse> voteFeedbackTopic(ProductAPIHosts api, QString topicId, QString userId)
 {
     VoteFeedbackTopicRequest request{std::move(topicId), std::move(userId)};
-    co_return co_await exchange<VoteFeedbackTopicResponse>(std::move(api), QStringLiteral("voteFeedbackTopic"), std::move(request));
+    const QString function = QStringLiteral("voteFeedbackTopic");
+    co_return co_await exchange<VoteFeedbackTopicResponse>(std::move(api), function, std::move(request));
 }
 
 Task<VoteFeedbackItemResponse> voteFeedbackItem(ProductAPIHosts api, QString itemId, QString userId)
 {
     VoteFeedbackItemRequest request{std::move(itemId), std::move(userId)};
-    co_return co_await exchange<VoteFeedbackItemResponse>(std::move(api), QStringLiteral("voteFeedbackItem"), std::move(request));
+    const QString function = QStringLiteral("voteFeedbackItem");
+    co_return co_await exchange<VoteFeedbackItemResponse>(std::move(api), function, std::move(request));
 }
 
 Task<CreateFeedbackResponse> createFeedback(ProductAPIHosts api, CreateFeedbackRequest request)
@@ -345,7 +352,8 @@ Task<CreateFeedbackResponse> createFeedback(ProductAPIHosts api, CreateFeedbackR
     } else {
         body = jsonBody(request);
     }
-    const Reply reply = co_await post(API::feedbackFunctionURL(api, QStringLiteral("createFeedback")), contentType, body);
+    const QUrl url = API::feedbackFunctionURL(api, QStringLiteral("createFeedback"));
+    const Reply reply = co_await post(url, contentType, body);
     if (!isSuccess(reply.status)) {
         if (const auto text = errorText(reply.body))
             throw APIError(*text);

@@ -60,7 +60,8 @@ public:
     ~FeedbackBoardModel() override;
 
     QString title() const { return m_title; }
-    QStringList description() const { return m_description; }
+    // Empty without a feedback service: the page then invites nothing it cannot take.
+    QStringList description() const { return isAvailable() ? m_description : QStringList(); }
     int selectedFilter() const { return m_filter; }
     void setSelectedFilter(int filter);
     QStringList filterLabels() const { return {QStringLiteral("Active"), QStringLiteral("Completed")}; }

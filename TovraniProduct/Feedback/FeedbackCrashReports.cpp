@@ -127,7 +127,8 @@ std::optional<FeedbackCrashReports> FeedbackCrashReports::forCurrentApp()
 Task<std::vector<FeedbackUploadAttachment>> FeedbackCrashReports::attachments(QDateTime now) const
 {
     const FeedbackCrashReports collector = *this;
-    co_return co_await offMain([collector, now] { return collector.collectAttachments(now); });
+    auto collect = [collector, now] { return collector.collectAttachments(now); };
+    co_return co_await offMain(std::move(collect));
 }
 
 std::vector<FeedbackUploadAttachment> FeedbackCrashReports::collectAttachments(const QDateTime& now, const std::atomic<bool>* cancelled) const

@@ -180,9 +180,10 @@ std::vector<FeedbackUploadAttachment> prepareUploadAttachmentsNow(const std::vec
 Task<std::vector<FeedbackUploadAttachment>> prepareUploadAttachments(std::vector<FeedbackUploadAttachment> selected,
     std::vector<FeedbackUploadAttachment> diagnostics, int maxFiles, qint64 maxFileBytes, qint64 maxTotalBytes)
 {
-    co_return co_await offMain([selected = std::move(selected), diagnostics = std::move(diagnostics), maxFiles, maxFileBytes, maxTotalBytes] {
+    auto prepare = [selected = std::move(selected), diagnostics = std::move(diagnostics), maxFiles, maxFileBytes, maxTotalBytes] {
         return prepareUploadAttachmentsNow(selected, diagnostics, maxFiles, maxFileBytes, maxTotalBytes);
-    });
+    };
+    co_return co_await offMain(std::move(prepare));
 }
 
 void setTemporaryDirectoryForTesting(const QString& directory)

@@ -530,7 +530,8 @@ Task<std::vector<FeedbackUploadAttachment>> FeedbackManager::collectDiagnosticAt
     auto automatic = co_await collectAutomaticAttachments();
     diagnostics.insert(diagnostics.end(), automatic.begin(), automatic.end());
     if (crashReports) {
-        auto reports = co_await crashReports->attachments(m_clock.currentDateTime());
+        const QDateTime now = m_clock.currentDateTime();
+        auto reports = co_await crashReports->attachments(now);
         diagnostics.insert(diagnostics.end(), reports.begin(), reports.end());
     }
     co_return co_await FeedbackDiagnosticArchive::prepareUploadAttachments(std::move(selected), std::move(diagnostics), 4, 10000000, 22000000);

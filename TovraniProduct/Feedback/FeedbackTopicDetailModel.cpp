@@ -125,7 +125,9 @@ Task<> FeedbackTopicDetailModel::send(QString text, std::shared_ptr<bool> alive)
     FeedbackManager& manager = m_manager;
     const QString topicId = m_topic.id;
     try {
-        co_await manager.createFeedback(QString(), text, std::nullopt, topicId, std::nullopt, {});
+        const QString noTitle;
+        const std::vector<FeedbackUploadAttachment> noAttachments;
+        co_await manager.createFeedback(noTitle, text, std::nullopt, topicId, std::nullopt, noAttachments);
         if (!*alive)
             co_return;
         m_isSubmitting = false;

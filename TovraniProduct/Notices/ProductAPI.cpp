@@ -137,7 +137,8 @@ ProductAPITransport::Loader ProductAPITransport::networkLoader(QNetworkAccessMan
             overall = true;
             reply->abort();
         });
-        co_await qCoro(reply.data()).waitForFinished();
+        QNetworkReply* const sent = reply.data();
+        co_await qCoro(sent).waitForFinished();
         const auto status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         const QNetworkReply::NetworkError error = reply->error();
         const QString description = reply->errorString();

@@ -85,7 +85,8 @@ Item {
             objectName: "feedbackChatButton"
             text: qsTr("Discord")
             icon.source: IconRegistry.url("bubble.left.and.bubble.right")
-            enabled: board.canOpenChat
+            // Shown only with a community-chat link to open.
+            visible: board.canOpenChat
             onClicked: board.openChat()
         }
         // A disabled button takes no hover: the tip that explains it hangs on the slot around it.
@@ -166,6 +167,7 @@ Item {
                 model: board.description
                 Text {
                     required property string modelData
+                    objectName: "feedbackDescription"
                     width: column.width
                     text: modelData
                     textFormat: Text.PlainText

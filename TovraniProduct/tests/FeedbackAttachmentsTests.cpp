@@ -1,5 +1,9 @@
 // What a bug report carries: the bounded log, the application's crash reports and the diagnostics zip.
+#include "LoopbackHTTPServer.h"
+
 #include "Platform/Defaults/UserDefaults.h"
+#include "TovraniCore/Navigation/DialogService.h"
+#include "TovraniProduct/Feedback/CreateFeedbackModel.h"
 #include "TovraniProduct/Feedback/FeedbackDiagnosticArchive.h"
 #include "TovraniProduct/Feedback/FeedbackManager.h"
 
@@ -9,7 +13,9 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -50,7 +56,144 @@ QByteArray ipsReport(const QString& date, const QString& incident)
            + date.toUtf8() + R"(","incident":")" + incident.toUtf8() + R"("})";
 }
 
+// The file names of a multipart body's attachments, in order, and the bytes of the one named `wanted`.
+QStringList attachmentNames(const QByteArray& body, const QByteArray& wanted = {}, QByteArray* data = nullptr)
+{
+    QStringList names;
+    const QByteArray marker = "name=\"attachments\"; filename=\"";
+    for (qsizetype at = body.indexOf(marker); at >= 0; at = body.indexOf(marker, at + 1)) {
+        const qsizetype start = at + marker.size();
+        const QByteArray name = body.mid(start, body.indexOf('"', start) - start);
+        names << QString::fromUtf8(name);
+        if (data && name == wanted) {
+            const qsizetype begin = body.indexOf("\r\n\r\n", start) + 4;
+            *data = body.mid(begin, body.indexOf("\r\n--TovraniFeedback-", begin) - begin);
+        }
+    }
+    return names;
+}
+
+QStringList zipEntries(const QByteArray& zip, const QString& folder)
+{
+    const QString path = folder + QStringLiteral("/received.zip");
+    writeFile(path, zip);
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-Z1"), path});
+    if (!unzip.waitForFinished(30000))
+        return {};
+    return QString::fromUtf8(unzip.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// A configured manager over a local feedback host, with a log, one automatic attachment and a folder
+// holding one crash report of this program.
+struct BugReportWorld {
+    QTemporaryDir folder;
+    platform::UserDefaults defaults{QStringLiteral("com.tovrani.Lumaveil"), folder.path()};
+    FakeClock clock;
+    LoopbackHTTPServer server;
+    FeedbackManager manager{defaults, clock, [] { return QStringLiteral("DEVICE"); }};
+    FakeDialogService dialogs;
+    QString crashFolder = folder.filePath(QStringLiteral("CrashReports"));
+
+    BugReportWorld()
+    {
+        manager.setLogFetcherForTesting([](QString, int, int) -> Task<QStringList> { co_return QStringList{QStringLiteral("a log line")}; });
+        FeedbackManager::Config config;
+        config.api.feedbackBase = server.base();
+        config.productId = QStringLiteral("lumaveil");
+        config.logPredicate = QStringLiteral(R"(process BEGINSWITH "Lumaveil")");
+        config.automaticAttachmentProviders = {[]() -> Task<std::optional<FeedbackUploadAttachment>> {
+            co_return FeedbackUploadAttachment{QStringLiteral("state.json"), QStringLiteral("application/json"), "{}"};
+        }};
+        manager.configure(config);
+        QDir().mkpath(crashFolder);
+        const QString stamp = clock.currentDateTime().toUTC().addSecs(-60).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz000 +0000"));
+        writeFile(crashFolder + QStringLiteral("/Lumaveil.crash"), textReport(stamp));
+        server.reply({200, R"({"item":{"id":"b1","productId":"lumaveil","title":"Crash","description":"","status":"pending","votes":0,)"
+                           R"("createdAt":"2024-05-01T12:00:00Z","updatedAt":"2024-05-01T12:00:00Z"}})"});
+    }
+
+    std::unique_ptr<CreateFeedbackModel> form()
+    {
+        const QString reports = crashFolder;
+        return std::make_unique<CreateFeedbackModel>(manager, dialogs, [reports] {
+            return std::optional<FeedbackCrashReports>(FeedbackCrashReports({reports}, {ownId, ownPath}, {}));
+        });
+    }
+
+    QByteArray waitForReport()
+    {
+        if (!QTest::qWaitFor([&] { return !server.requests().isEmpty(); }, 20000))
+            return {};
+        return server.requests().last().body;
+    }
+};
+
 } // namespace
+
+TEST(FeedbackBugReportTest, ABugReportReachesTheHostWithTheUsersFileAndTheDiagnostics)
+{
+    for (const bool withFile : {true, false}) {
+        SCOPED_TRACE(withFile ? "with a file" : "without a file");
+        BugReportWorld world;
+        auto form = world.form();
+        QSignalSpy created(form.get(), &CreateFeedbackModel::created);
+        form->setFeedbackType(QStringLiteral("bug"));
+        form->setTitle(QStringLiteral("It crashes"));
+        if (withFile) {
+            const QString notes = world.folder.filePath(QStringLiteral("notes.txt"));
+            writeFile(notes, "what I did");
+            world.dialogs.scriptOpenAnswer({QUrl::fromLocalFile(notes)});
+            form->pickFiles();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return form->selectedAttachments().size() == 1; }, 10000));
+        }
+        ASSERT_TRUE(form->canSubmit());
+        form->submit();
+        ASSERT_TRUE(created.wait(20000)) << form->errorMessage().toStdString();
+
+        ASSERT_EQ(world.server.requests().size(), 1);
+        const RecordedRequest& request = world.server.requests().last();
+        EXPECT_TRUE(request.path.endsWith("createFeedback")) << request.path.toStdString();
+        EXPECT_TRUE(request.headers.value("content-type").startsWith("multipart/form-data; boundary=TovraniFeedback-"));
+        EXPECT_TRUE(request.body.contains("name=\"category\"\r\n\r\nbug\r\n"));
+        QByteArray zip;
+        const QStringList names = attachmentNames(request.body, "feedback-diagnostics.zip", &zip);
+        EXPECT_EQ(names, withFile ? QStringList({"notes.txt", "feedback-diagnostics.zip"}) : QStringList({"feedback-diagnostics.zip"}));
+        if (withFile)
+            EXPECT_TRUE(request.body.contains("filename=\"notes.txt\"\r\nContent-Type: text/plain\r\n\r\nwhat I did\r\n"));
+        const QStringList entries = zipEntries(zip, world.folder.path());
+        ASSERT_EQ(entries.size(), 4) << entries.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(entries[1].contains(QRegularExpression(QStringLiteral(R"(^feedback-diagnostics/01-logs-\d{8}-\d{6}\.log$)"))));
+        EXPECT_EQ(entries[2], QStringLiteral("feedback-diagnostics/02-state.json"));
+        EXPECT_TRUE(entries[3].contains(QRegularExpression(QStringLiteral(R"(^feedback-diagnostics/03-crash-[0-9a-f]{12}\.crash$)"))));
+    }
+}
+
+TEST(FeedbackBugReportTest, AFormClosedWhileItsFilesAreReadStillSendsTheWholeReport)
+{
+    BugReportWorld world;
+    auto form = world.form();
+    form->setFeedbackType(QStringLiteral("bug"));
+    form->setTitle(QStringLiteral("It crashes"));
+    form->submit();
+    // The submission now waits for the files to be read off the main thread.
+    form.reset();
+    const QByteArray body = world.waitForReport();
+    ASSERT_FALSE(body.isEmpty());
+    QByteArray zip;
+    EXPECT_EQ(attachmentNames(body, "feedback-diagnostics.zip", &zip), QStringList({"feedback-diagnostics.zip"}));
+    EXPECT_EQ(zipEntries(zip, world.folder.path()).size(), 4);
+}
+
+TEST(FeedbackBugReportTest, TheCrashReportsOfAnEmptyOrMissingFolderAreNone)
+{
+    QTemporaryDir folder;
+    for (const QString& directory : {folder.path(), folder.filePath(QStringLiteral("missing"))}) {
+        const FeedbackCrashReports collector({directory}, {ownId, ownPath}, {});
+        auto reports = collector.attachments(QDateTime::currentDateTimeUtc());
+        EXPECT_TRUE(tovrani::waitFor(reports).empty());
+    }
+}
 
 TEST(FeedbackAttachmentsTest, TheLogIsCutToItsNewestLinesBehindTheNote)
 {

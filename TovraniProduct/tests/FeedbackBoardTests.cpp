@@ -82,6 +82,7 @@ TEST(FeedbackBoardTest, TheFilterListsPendingWithActiveAndRejectedNowhere)
     Board world;
     auto board = world.board();
     EXPECT_EQ(board->title(), QStringLiteral("Be part of shaping your App experience."));
+    EXPECT_EQ(board->description(), QStringList{QStringLiteral("Submit your own ideas, and vote for the features that matter most to you.")});
     EXPECT_FALSE(board->canOpenChat());
     world.server.reply({200, topics({topic("a", "open"), topic("p", "pending"), topic("c", "completed"), topic("r", "rejected")})});
     board->appear();
@@ -170,6 +171,8 @@ TEST(FeedbackBoardTest, WithoutAFeedbackAddressTheBoardSaysSoAndSendsNothing)
     platform::ScopedLogCapture log;
     FeedbackBoardModel board(manager, clock, std::nullopt, {}, {});
     EXPECT_FALSE(board.isAvailable());
+    // Nothing invites ideas or votes the page cannot take.
+    EXPECT_TRUE(board.description().isEmpty());
     board.appear();
     board.refresh();
     EXPECT_EQ(board.listState(), QStringLiteral("unavailable"));

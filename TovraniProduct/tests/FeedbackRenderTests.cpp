@@ -157,7 +157,9 @@ TEST_F(FeedbackRenderTest, WithoutABackendTheBoardSaysItIsNotAvailableAndCannotS
                 EXPECT_TRUE(QuickHarness::hoverUntil(
                     harness->window(), centre, [&] { return tipShown.read().toBool(); }, 10000));
             }
-            EXPECT_FALSE(harness->find<QQuickItem>(QStringLiteral("feedbackChatButton"))->isEnabled());
+            // No description invites ideas, and without a chat link there is no chat button.
+            EXPECT_FALSE(harness->find<QQuickItem>(QStringLiteral("feedbackDescription")));
+            EXPECT_FALSE(harness->find<QQuickItem>(QStringLiteral("feedbackChatButton"))->isVisible());
             save(*harness, QStringLiteral("feedback-unavailable-%1-%2").arg(dark ? "dark" : "light").arg(size.width()));
         }
     }

@@ -25,6 +25,8 @@ protected:
     QTemporaryDir resources;
     std::unique_ptr<QuickHarness> harness;
     std::vector<platform::PlayerBackendFake*> players;
+    // Players the page deletes later than this fixture lives must not reach it.
+    std::vector<QMetaObject::Connection> playerEnds;
 
     void SetUp() override
     {
@@ -34,13 +36,15 @@ protected:
         OnboardingVideoView::setBackendFactory([this] {
             auto player = std::make_unique<platform::PlayerBackendFake>();
             players.push_back(player.get());
-            QObject::connect(player.get(), &QObject::destroyed, [this, raw = player.get()] { std::erase(players, raw); });
+            playerEnds.push_back(QObject::connect(player.get(), &QObject::destroyed, [this, raw = player.get()] { std::erase(players, raw); }));
             return player;
         });
     }
     void TearDown() override
     {
         harness.reset();
+        for (const auto& connection : playerEnds)
+            QObject::disconnect(connection);
         OnboardingVideoView::setBackendFactory({});
         Bundle::setMainForTesting(std::nullopt);
         Theme::shared()->setForcedDark(std::nullopt);

@@ -167,13 +167,17 @@ DetailServices DetailServices::live()
     };
     s.makePreviewClip = [](QString video, QString output, bool isLarge, double startTime, QSize size) -> tovrani::Task<> {
         ThumbnailPreviewEncoder encoder;
-        co_await encoder.exportThumbnailPreview(platform::MediaAsset::fromFile(video), startTime, output, size, isLarge, {});
+        const platform::MediaAssetRef source = platform::MediaAsset::fromFile(video);
+        const ThumbnailPreviewEncoder::EventHandler noEvents;
+        co_await encoder.exportThumbnailPreview(source, startTime, output, size, isLarge, noEvents);
     };
     s.publish = [](Lumaveil row, std::function<void(double)> progress) -> tovrani::Task<> {
         AppServices& app = AppServices::shared();
         if (!app.submissionService())
             throw tovrani::Error(QStringLiteral("No submission service"));
-        co_await app.library().publish(std::move(row), *app.submissionService(), std::move(progress));
+        auto& library = app.library();
+        auto& submissions = *app.submissionService();
+        co_await library.publish(std::move(row), submissions, std::move(progress));
     };
     return s;
 }

@@ -323,7 +323,8 @@ tovrani::Task<> RelatedLumaveilsViewModel::openFetched(DetailServices services, 
         co_return;
     platform::RecordPtr record;
     try {
-        record = co_await CloudKitRequests::record(*database, platform::RecordID(lumaveilId), CloudKitRequestPolicy::standard);
+        const platform::RecordID id(lumaveilId);
+        record = co_await CloudKitRequests::record(*database, id, CloudKitRequestPolicy::standard);
     } catch (...) {
         co_return;
     }

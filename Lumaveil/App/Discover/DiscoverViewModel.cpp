@@ -87,7 +87,8 @@ DiscoverViewModelServices DiscoverViewModelServices::live()
     services.router = &app.router();
     services.fetchLumaveilRecord = [](QString recordName) -> tovrani::Task<LumaveilRecord> {
         platform::CloudDatabase& database = CloudKitManager::shared().database();
-        platform::RecordPtr record = co_await CloudKitRequests::record(database, platform::RecordID(recordName), CloudKitRequestPolicy::standard);
+        const platform::RecordID id(recordName);
+        platform::RecordPtr record = co_await CloudKitRequests::record(database, id, CloudKitRequestPolicy::standard);
         co_return LumaveilRecord(record);
     };
     return services;

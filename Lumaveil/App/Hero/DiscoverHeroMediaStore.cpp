@@ -284,7 +284,11 @@ tovrani::Task<> DiscoverHeroMediaStore::runPreviewFetch(
         co_return;
     const QString key = asset.assetID();
     auto fetch = self->m_services.fetchCatalogMedia;
-    const std::optional<QString> file = co_await fetch(asset.name(), QStringLiteral("-preview"), QStringLiteral("resource"), QStringLiteral("mov"));
+    const QString name = asset.name();
+    const QString suffix = QStringLiteral("-preview");
+    const QString field = QStringLiteral("resource");
+    const QString extension = QStringLiteral("mov");
+    const std::optional<QString> file = co_await fetch(name, suffix, field, extension);
     if (!self)
         co_return;
     if (file && !token.isCancelled()) {

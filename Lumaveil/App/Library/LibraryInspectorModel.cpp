@@ -245,7 +245,8 @@ tovrani::Task<> LibraryInspectorModel::loadPreview(QPointer<LibraryInspectorMode
                              .arg(bytes));
         auditionRow = *item.lumaveil();
     }
-    co_await loadAudition(self, *auditionRow, item.id(), token);
+    const QString itemId = item.id();
+    co_await loadAudition(self, *auditionRow, itemId, token);
 }
 
 tovrani::Task<> LibraryInspectorModel::loadAudition(
@@ -260,7 +261,8 @@ tovrani::Task<> LibraryInspectorModel::loadAudition(
     std::shared_ptr<PreparedWallpaperPreview> prepared;
     std::exception_ptr failure;
     try {
-        prepared = co_await services.preparePreview(QUrl::fromLocalFile(video));
+        const QUrl videoURL = QUrl::fromLocalFile(video);
+        prepared = co_await services.preparePreview(videoURL);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -285,7 +287,8 @@ tovrani::Task<> LibraryInspectorModel::loadAuthor(QPointer<LibraryInspectorModel
             co_return;
         platform::RecordPtr record;
         try {
-            record = co_await services.fetchRecord(platform::RecordID(*recordID));
+            const platform::RecordID id(*recordID);
+            record = co_await services.fetchRecord(id);
         } catch (...) {
             co_return;
         }

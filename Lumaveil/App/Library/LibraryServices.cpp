@@ -108,7 +108,10 @@ LibraryServices LibraryServices::live()
         CatalogManager* catalog = CatalogManager::shared();
         if (!catalog)
             co_return std::nullopt;
-        co_return co_await catalog->fetchCatalogMedia(std::move(id), QString(), QStringLiteral("image"), QStringLiteral("heic"));
+        const QString suffix;
+        const QString field = QStringLiteral("image");
+        const QString extension = QStringLiteral("heic");
+        co_return co_await catalog->fetchCatalogMedia(std::move(id), suffix, field, extension);
     };
     s.downloadWatch = [](const QString& recordId) -> tovrani::Publisher<bool> {
         CatalogManager* catalog = CatalogManager::shared();

@@ -4,7 +4,6 @@
 #include "Lumaveil/App/Routing/Router.h"
 #include "Lumaveil/App/Services/AppServices.h"
 #include "Lumaveil/Store/DataStore.h"
-#include "Lumaveil/Store/Library.h"
 #include "Lumaveil/Store/MainSettings.h"
 #include "LumaveilKit/Cloud/CloudKitError.h"
 #include "LumaveilKit/Cloud/CloudKitManager.h"
@@ -98,14 +97,6 @@ std::shared_ptr<ProfileServices> ProfileServices::live()
     auto s = std::make_shared<ProfileServices>();
     s->profileForUserId = [manager](QString userId) { return profileFor(manager, std::move(userId)); };
     s->fetchProfile = [manager](QString userId) { return fetchProfileOf(manager, std::move(userId)); };
-    Library* library = &app.library();
-    s->localLibraryCount = [library]() -> std::optional<qint64> {
-        try {
-            return library->dataStore().lumaveilCount();
-        } catch (const std::exception&) {
-            return std::nullopt;
-        }
-    };
     s->loadCurrentUserProfile = [manager] { return currentProfile(manager); };
     s->loadProfileImage = [](const UserProfileRecord& record) { return ProfileManager::loadProfileImage(record); };
     s->heldProfile = [manager]() -> std::optional<UserProfileRecord> { return manager ? manager->profile.value() : std::nullopt; };

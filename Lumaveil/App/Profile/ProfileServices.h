@@ -46,9 +46,6 @@ struct ProfileServices {
     std::function<tovrani::Task<std::vector<SubmissionRecord>>()> fetchUserSubmissions;
     // The public database.
     std::function<std::shared_ptr<platform::CloudDatabase>()> database;
-    // How many lumaveils the local Library holds (the signed-in user's "Library" counter shows it, as the
-    // Library page does: the bundled one and the user's own too); none when it cannot be read.
-    std::function<std::optional<qint64>()> localLibraryCount;
 
     // Pushes a page on the main window's stack (the router reports the page view).
     std::function<void(const BrowserRoute&)> pushRoute;

@@ -300,10 +300,6 @@ tovrani::Task<bool> UserProfileViewModel::calculateStats(UserProfileRecord profi
     }
     if (!self || generation != m_loadGeneration)
         co_return false;
-    // The own page counts what the Library page shows; the points keep the profile's count.
-    if (isOwnProfile() && services->localLibraryCount)
-        if (const auto local = services->localLibraryCount())
-            totals->libraryCount = *local;
     m_totals = *totals;
     m_display = m_totals;
     m_countsUp = true;

@@ -16,7 +16,7 @@ Item {
         OnboardingPageTexts {
             width: parent.width
             spacing: 12
-            title: qsTr("Lock Screen support")
+            title: qsTr("Lock Screen Support")
             subtitle: qsTr("Lumaveil keeps your wallpapers' videos, in their formats, in its own folder; no Linux lock screen shows them. Turn Lock Screen Support off in Settings and a still frame becomes your desktop picture.")
         }
     }

@@ -274,7 +274,7 @@ TEST(OnboardingWindow, AFreshUserGoesThroughFourPagesWithThreeStylesAndNeverSees
     QQuickItem* lockScreen = w.item(QStringLiteral("onboardingLockScreenPage"));
     ASSERT_NE(lockScreen, nullptr);
     EXPECT_TRUE(isShown(findItem(lockScreen, QStringLiteral("onboardingLockScreenMock"))));
-    EXPECT_EQ(findItem(lockScreen, QStringLiteral("onboardingPageTitle"))->property("text").toString(), QStringLiteral("Lock Screen support"));
+    EXPECT_EQ(findItem(lockScreen, QStringLiteral("onboardingPageTitle"))->property("text").toString(), QStringLiteral("Lock Screen Support"));
     const QString lockText = findItem(lockScreen, QStringLiteral("onboardingPageSubtitle"))->property("text").toString();
     for (const char* words : {"no Linux lock screen shows them", "its own folder", "still frame", "desktop picture"})
         EXPECT_TRUE(lockText.contains(QString::fromLatin1(words))) << words << ": " << lockText.toStdString();

@@ -439,8 +439,6 @@ TEST(ProfilePage, WithoutAStatisticsPeriodTheCountersComeFromTheStoresProfiles)
     stored(QStringLiteral("bob"), {QStringLiteral("lv000"), QStringLiteral("other")}, {QStringLiteral("lv000"), QStringLiteral("lv001")});
     stored(QStringLiteral("carol"), {QStringLiteral("lv000"), QStringLiteral("lv000")}, {QStringLiteral("lv001")});
     stored(QStringLiteral("dave"), {QStringLiteral("other")}, {});
-    // The own page's "Library" is what the Library page holds (the bundled lumaveil too).
-    world.services->localLibraryCount = [] { return std::optional<qint64>(2); };
 
     platform::ScopedLogCapture capture;
     UserProfileViewModel model(QStringLiteral("alice"), world.services);
@@ -448,7 +446,8 @@ TEST(ProfilePage, WithoutAStatisticsPeriodTheCountersComeFromTheStoresProfiles)
     ASSERT_TRUE(settle(model));
     EXPECT_FALSE(logged(capture, QStringLiteral("Failed to calculate stats")));
     // Downloads: lv000 by bob and carol, lv001 by alice; likes: lv000 by bob, lv001 by bob and carol.
-    EXPECT_EQ(model.statValues(), (QStringList{"2", "3", "3", "2", "0"}));
+    // "Library" is the profile's own count, the one the points add, however many the Library page holds.
+    EXPECT_EQ(model.statValues(), (QStringList{"2", "3", "3", "1", "0"}));
     // 50 × 2 + 5 × 3 + 10 × 3 + the profile's library 1.
     EXPECT_EQ(model.points(), 146);
     EXPECT_EQ(world.storedPoints, 146);

@@ -251,7 +251,8 @@ TEST(SettingsLockScreen, EnablingTheHelperRegistersItsUnitAndAFailureShowsOnTheC
     // polkit takes its time to answer.
     tovrani::FakeClock clock;
     const auto approve = [unit, &clock]() -> tovrani::Task<> {
-        co_await tovrani::sleep(clock, Milliseconds(10));
+        const Milliseconds delay(10);
+        co_await tovrani::sleep(clock, delay);
         co_await unit->registerService();
     };
     SettingsViewModel model(suite, {[] { return true; }, {}, approve, unitStatus(unit)});

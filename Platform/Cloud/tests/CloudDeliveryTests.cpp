@@ -37,7 +37,9 @@ TEST(CloudDelivery, AnAnswerGivenAtOnceStillResumesTheCallerOnALaterTurn)
         // Named: the coroutine reads its captures from the closure after it suspends.
         const auto body = [&]() -> tovrani::Task<> {
             try {
-                found = bool(co_await database.record(RecordID(name), {}));
+                const RecordID id(name);
+                const OperationConfiguration configuration;
+                found = bool(co_await database.record(id, configuration));
             } catch (const CloudError&) {
             }
             ended = true;
