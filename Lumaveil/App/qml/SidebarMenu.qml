@@ -23,10 +23,14 @@ Item {
     Component.onCompleted: if (!model) model = defaultModel.createObject(root)
 
     // The keyboard: Tab reaches one row (the one the arrows last moved to, else the selected page's,
-    // else the first); Up and Down move among the shown rows.
+    // else the first); Up and Down move among the shown rows. The focused row keeps its Tab stop until
+    // the focus leaves it (Qt cannot take the stop from the focused item, which then stayed a second
+    // stop for good), so the next Tab goes on into the page instead of to a sidebar row.
     property Item keyboardRow: null
     readonly property bool hasSelection: model !== null && (model.selectedRouteID.length > 0 || model.profileSelected)
     function takesTab(row, selected, isFirst) {
+        if (row.activeFocus)
+            return true
         if (keyboardRow !== null && keyboardRow.visible)
             return keyboardRow === row
         return hasSelection ? selected : isFirst
@@ -54,8 +58,8 @@ Item {
         const next = list[list.indexOf(from) + step]
         if (!next)
             return
-        keyboardRow = next
         next.forceActiveFocus(Qt.TabFocusReason)
+        keyboardRow = next
     }
 
     Column {

@@ -9,6 +9,7 @@
 #include "Lumaveil/App/Routing/BrowserRoute.h"
 #include "Lumaveil/App/Services/AppServices.h"
 #include "Lumaveil/Playback/PlayerManager.h"
+#include "LumaveilEditor/LumaveilEditor.h"
 #include "LumaveilKit/Cloud/CloudKitManager.h"
 #include "LumaveilKit/Records/LumaveilRecord.h"
 #include "Platform/Cloud/EmbeddedCloudContainer.h"
@@ -99,6 +100,16 @@ struct WindowKeyboard : appflow::AppFlow {
 
     Router& router() const { return services->router(); }
 
+    // Whether `item` lies in the page area (the page on top of the stack, or its navigation bar).
+    bool inPage(QQuickItem* item) const
+    {
+        QQuickItem* content = this->item(QStringLiteral("contentView"));
+        for (QQuickItem* it = item; it; it = it->parentItem())
+            if (it == content)
+                return true;
+        return false;
+    }
+
     // Grabs the window light and dark, at 1280 × 800 and at the narrowest width, for a look.
     void grabInBothLooks(const QString& name) const
     {
@@ -144,13 +155,21 @@ TEST_F(WindowKeyboard, TabReachesTheSidebarWhoseArrowsMoveAndEnterOpensAPageWith
     ASSERT_TRUE(QTest::qWaitFor([&] { return router().currentBaseRoute().id() == target; }, 10000)) << router().currentBaseRoute().id().toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !QuickHarness::isShown(item(base)); }, 10000)) << "the stack's change did not end";
 
-    // Tab leaves the sidebar for the page and the rest of the window, and comes back to the row the
-    // arrows were on.
+    // Tab goes on into the chosen page, and comes back to the row the arrows were on.
     const QString row = focusedName();
     key(Qt::Key_Tab);
-    EXPECT_FALSE(named(focused(), QStringLiteral("sidebarEntry_"))) << focusedName().toStdString();
+    EXPECT_TRUE(inPage(focused())) << focusedName().toStdString();
     ASSERT_TRUE(tabUntil([](QQuickItem* item) { return named(item, QStringLiteral("sidebarEntry_")); }));
     EXPECT_EQ(focusedName(), row);
+
+    // Back up to the first page: the row left behind is no Tab stop, so Tab goes into the page again.
+    key(Qt::Key_Up);
+    ASSERT_EQ(focusedName(), first);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return router().currentBaseRoute().id() == base; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !QuickHarness::isShown(item(target)); }, 10000)) << "the stack's change did not end";
+    key(Qt::Key_Tab);
+    EXPECT_TRUE(inPage(focused())) << focusedName().toStdString();
 
     // The ring in both looks, at the widest and the narrowest window.
     ASSERT_NO_FATAL_FAILURE(grabInBothLooks(QStringLiteral("sidebar")));
@@ -454,6 +473,154 @@ TEST_F(WindowKeyboard, AMegabyteCatalogTitleReachesTheWindowTitleCut)
         << window->title().left(80).toStdString();
     EXPECT_LE(window->title().size(), LumaveilWindowController::maxTitleLength);
     EXPECT_TRUE(window->title().endsWith(QChar(0x2026)));
+}
+
+} // namespace
+
+namespace {
+
+// The editor page from the keyboard: every stop of its panes draws the focus ring, the quality slider
+// takes the arrows only while it has the focus, the trim handles step with the arrows, Return trims and
+// the focus goes back to the toolbar.
+struct WindowKeyboardEditor : WindowKeyboard {
+    QTemporaryDir media;
+    QString clip = media.filePath(QStringLiteral("Harbour Lights.mp4"));
+
+    void SetUp() override
+    {
+        WindowKeyboard::SetUp();
+        ASSERT_TRUE(appflow::runProgram(QStringLiteral("ffmpeg"), appflow::ffmpegArguments({"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=30",
+                                                                      "-t", "2", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", clip})));
+    }
+
+    bool inEditor(QQuickItem* candidate) const
+    {
+        QQuickItem* editor = item(QStringLiteral("editorView"));
+        for (QQuickItem* it = candidate; it; it = it->parentItem())
+            if (it == editor)
+                return true;
+        return false;
+    }
+
+    // Tabs once around the window and gives the editor's stops in order; those that showed no ring
+    // (text fields, which draw their own frame and caret, aside) go to `ringless`.
+    QStringList editorStops(QStringList& ringless) const
+    {
+        QStringList stops;
+        QQuickItem* start = nullptr;
+        for (int i = 0; i < 60; ++i) {
+            key(Qt::Key_Tab);
+            QQuickItem* at = focused();
+            if (!at || at == start)
+                break;
+            if (!start)
+                start = at;
+            if (!inEditor(at))
+                continue;
+            stops << at->objectName();
+            // Some of them fade in.
+            if (!at->inherits("QQuickTextField") && !QTest::qWaitFor([&] { return ringShown(at); }, 2000))
+                ringless << at->objectName();
+        }
+        return stops;
+    }
+};
+
+TEST_F(WindowKeyboardEditor, EveryStopShowsItsRingTheSliderMovesOnlyWithTheFocusAndTheTrimHandlesStep)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    window->resize(1280, 800);
+    delegate->createNewLumaveil();
+    ASSERT_NE(waitForShown(QStringLiteral("editorBrowseForVideoButton")), nullptr);
+
+    // Without a video: the drop zone's button and the thumbnail tile, which browses as a click does.
+    QStringList ringless;
+    QStringList stops = editorStops(ringless);
+    EXPECT_TRUE(ringless.isEmpty()) << ringless.join(", ").toStdString();
+    for (const char* name : {"editorBrowseButton", "editorBrowseForVideoButton", "editorThumbnailArea", "communityTitleField"})
+        EXPECT_TRUE(stops.contains(QLatin1String(name))) << name << " in " << stops.join(", ").toStdString();
+    ASSERT_TRUE(tabTo(QStringLiteral("editorThumbnailArea")));
+    key(Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.openPanels().size() == 1; }, 5000)) << "Space on the tile browsed nothing";
+    dialogs.answerOpenPanel({QUrl::fromLocalFile(clip)});
+    QQuickItem* trim = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (trim = item(QStringLiteral("trim"))) && trim->isEnabled(); }, 30000)) << "the clip was not loaded";
+    ASSERT_NE(waitForShown(QStringLiteral("editorQualitySlider")), nullptr);
+
+    // With a video and a title: the toolbar, the slider, "Set Thumbnail" and Create join.
+    ASSERT_TRUE(tabTo(QStringLiteral("communityTitleField")));
+    for (const char c : QByteArray("Harbour"))
+        QTest::keyClick(window, c);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item(QStringLiteral("create"))->isEnabled(); }, 5000));
+    ringless.clear();
+    stops = editorStops(ringless);
+    EXPECT_TRUE(ringless.isEmpty()) << ringless.join(", ").toStdString();
+    for (const char* name : {"editorRemoveButton", "editorBrowseButton", "trim", "editorQualitySlider", "editorSetThumbnailButton", "create",
+             "communityTitleField", "editorPublishSwitch"})
+        EXPECT_TRUE(stops.contains(QLatin1String(name))) << name << " in " << stops.join(", ").toStdString();
+
+    // A click on the slider's handle leaves the arrows to the focused item; Tab gives them to the slider.
+    QQuickItem* slider = item(QStringLiteral("editorQualitySlider"));
+    const double quality = slider->property("value").toDouble();
+    ASSERT_TRUE(tabTo(QStringLiteral("editorRemoveButton")));
+    click(slider->property("handle").value<QQuickItem*>());
+    key(Qt::Key_Left);
+    key(Qt::Key_Down);
+    EXPECT_EQ(slider->property("value").toDouble(), quality) << "arrows meant for another item moved the slider";
+    ASSERT_TRUE(tabTo(QStringLiteral("editorQualitySlider")));
+    EXPECT_TRUE(ringShown(slider));
+    key(Qt::Key_Left);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return slider->property("value").toDouble() == quality - 5; }, 5000)) << slider->property("value").toDouble();
+    EXPECT_EQ(text(QStringLiteral("editorQualityText")), QStringLiteral("%1%").arg(quality - 5));
+    ASSERT_NO_FATAL_FAILURE(grabInBothLooks(QStringLiteral("editor-quality")));
+
+    // Trim from the keyboard: the start handle takes the focus; the arrows step it by a tenth of a second,
+    // with Shift by a second; Tab reaches the end handle; Return trims.
+    window->resize(1280, 800);
+    ASSERT_TRUE(tabTo(QStringLiteral("trim")));
+    key(Qt::Key_Space);
+    QQuickItem* bar = waitForShown(QStringLiteral("editorTrimBar"), 10000);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focusedName() == QLatin1String("editorTrimStartHandle"); }, 5000)) << focusedName().toStdString();
+    EXPECT_TRUE(ringShown(focused()));
+    const double duration = bar->property("end").toDouble();
+    ASSERT_GT(duration, 1.5);
+    const auto near = [](double a, double b) { return std::abs(a - b) < 1e-6; };
+    key(Qt::Key_Right);
+    EXPECT_TRUE(near(bar->property("start").toDouble(), 0.1)) << bar->property("start").toDouble();
+    key(Qt::Key_Right, Qt::ShiftModifier);
+    key(Qt::Key_Left);
+    EXPECT_TRUE(near(bar->property("start").toDouble(), 1.0)) << bar->property("start").toDouble();
+    key(Qt::Key_Left, Qt::ShiftModifier);
+    key(Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_TRUE(near(bar->property("start").toDouble(), 0.0)) << "the start goes no further than the video's";
+    key(Qt::Key_Right);
+    ASSERT_TRUE(tabTo(QStringLiteral("editorTrimEndHandle"), 3));
+    EXPECT_TRUE(ringShown(focused()));
+    key(Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_TRUE(near(bar->property("end").toDouble(), duration - 1.0)) << bar->property("end").toDouble();
+    ASSERT_NO_FATAL_FAILURE(grabInBothLooks(QStringLiteral("editor-trim")));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return services->lumaveilEditor().hasBeenTrimmed.value(); }, 60000)) << "Return did not trim";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item(QStringLiteral("editorTrimBar")) == nullptr; }, 10000));
+    // The focus is back on the toolbar.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QString name = focusedName();
+            return name == QLatin1String("trim") || name == QLatin1String("undo") || name == QLatin1String("editorBrowseButton");
+        },
+        10000))
+        << focusedName().toStdString();
+    EXPECT_TRUE(ringShown(focused()));
+
+    // Escape closes the trimming controls without trimming.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item(QStringLiteral("trim"))->isEnabled(); }, 30000));
+    ASSERT_TRUE(tabTo(QStringLiteral("trim")));
+    key(Qt::Key_Space);
+    ASSERT_NE(waitForShown(QStringLiteral("editorTrimBar"), 10000), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focusedName() == QLatin1String("editorTrimStartHandle"); }, 5000)) << focusedName().toStdString();
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return item(QStringLiteral("editorTrimBar")) == nullptr; }, 10000)) << "Escape left the trimming open";
 }
 
 } // namespace
