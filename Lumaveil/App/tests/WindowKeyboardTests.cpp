@@ -171,6 +171,15 @@ TEST_F(WindowKeyboard, TabReachesTheSidebarWhoseArrowsMoveAndEnterOpensAPageWith
     key(Qt::Key_Tab);
     EXPECT_TRUE(inPage(focused())) << focusedName().toStdString();
 
+    // A page opened from a key while a row has the focus (Ctrl+N: the editor): the row it leaves is no
+    // second stop, so Tab goes on into the new page, not to the sidebar row below.
+    ASSERT_TRUE(tabUntil([](QQuickItem* item) { return named(item, QStringLiteral("sidebarEntry_")); }));
+    key(Qt::Key_N, Qt::ControlModifier);
+    ASSERT_NE(waitForShown(QStringLiteral("editorBrowseForVideoButton")), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !QuickHarness::isShown(item(base)); }, 10000)) << "the stack's change did not end";
+    key(Qt::Key_Tab);
+    EXPECT_TRUE(inPage(focused())) << focusedName().toStdString();
+
     // The ring in both looks, at the widest and the narrowest window.
     ASSERT_NO_FATAL_FAILURE(grabInBothLooks(QStringLiteral("sidebar")));
 }
@@ -459,6 +468,72 @@ TEST_F(WindowKeyboardWalk, FromAFreshWindowToAPlayingWallpaperAndTheEditorWithKe
     key(Qt::Key_Return);
     ASSERT_NE(waitForShown(QStringLiteral("editorBrowseForVideoButton")), nullptr);
     EXPECT_TRUE(tabTo(QStringLiteral("editorBrowseForVideoButton"))) << focusedName().toStdString();
+}
+
+// The menu bar from the keyboard: Alt with a title's letter opens that menu and F10 the first, each with
+// its first item highlighted; Left and Right go to the neighbouring menus, Up and Down walk the items,
+// Return chooses one and Escape closes.
+TEST_F(WindowKeyboard, AltAndATitlesLetterOrF10OpenTheMenusWhoseItemsTheArrowsReturnAndEscapeReach)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NE(waitForShown(QStringLiteral("sidebarEntry_library")), nullptr);
+    QObject* bar = QQmlProperty::read(window, QStringLiteral("menuBar")).value<QObject*>();
+    ASSERT_NE(bar, nullptr);
+    const auto menu = [&](const char* name) { return bar->findChild<QObject*>(QLatin1String(name)); };
+    const auto isOpen = [&](const char* name) { return QTest::qWaitFor([&] { return menu(name)->property("opened").toBool(); }, 5000); };
+    const auto current = [&](const char* name) {
+        QQuickItem* row = nullptr;
+        QMetaObject::invokeMethod(
+            menu(name), "itemAt", Q_RETURN_ARG(QQuickItem*, row), Q_ARG(int, menu(name)->property("currentIndex").toInt()));
+        return row ? row->objectName() : QString();
+    };
+    const auto noneOpen = [&] {
+        return QTest::qWaitFor(
+            [&] {
+                for (const char* name : {"applicationMenu", "fileMenu", "editMenu", "viewMenu", "windowMenu", "helpMenu"})
+                    if (menu(name)->property("visible").toBool())
+                        return false;
+                return true;
+            },
+            5000);
+    };
+
+    key(Qt::Key_F10);
+    ASSERT_TRUE(isOpen("applicationMenu")) << "F10 opened nothing";
+    // (Neither About nor the updates item is enabled here.)
+    EXPECT_TRUE(QTest::qWaitFor([&] { return current("applicationMenu") == QLatin1String("hideItem"); }, 5000)) << current("applicationMenu").toStdString();
+    key(Qt::Key_Right);
+    ASSERT_TRUE(isOpen("fileMenu"));
+    EXPECT_FALSE(menu("applicationMenu")->property("visible").toBool());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return current("fileMenu") == QLatin1String("createNewLumaveilItem"); }, 5000)) << current("fileMenu").toStdString();
+    key(Qt::Key_Left);
+    ASSERT_TRUE(isOpen("applicationMenu"));
+    key(Qt::Key_Left);
+    EXPECT_TRUE(isOpen("helpMenu")) << "Left from the first menu goes round to the last";
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(noneOpen()) << "Escape left a menu open";
+
+    // Alt+H: Help; Down to "Report a Problem", Return opens the Feedback page.
+    key(Qt::Key_H, Qt::AltModifier);
+    ASSERT_TRUE(isOpen("helpMenu")) << "Alt+H opened nothing";
+    for (int i = 0; i < 4 && current("helpMenu") != QLatin1String("reportProblemItem"); ++i)
+        key(Qt::Key_Down);
+    ASSERT_EQ(current("helpMenu"), QStringLiteral("reportProblemItem"));
+    key(Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return router().currentBaseRoute().id() == QLatin1String("feedback"); }, 10000))
+        << router().currentBaseRoute().id().toStdString();
+    EXPECT_TRUE(noneOpen());
+
+    // Alt+E, then Alt+F over it; Return: a new lumaveil in the editor.
+    key(Qt::Key_E, Qt::AltModifier);
+    ASSERT_TRUE(isOpen("editMenu")) << "Alt+E opened nothing";
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(noneOpen());
+    key(Qt::Key_F, Qt::AltModifier);
+    ASSERT_TRUE(isOpen("fileMenu")) << "Alt+F opened nothing";
+    key(Qt::Key_Return);
+    EXPECT_NE(waitForShown(QStringLiteral("editorView")), nullptr);
+    EXPECT_TRUE(noneOpen());
 }
 
 TEST_F(WindowKeyboard, AMegabyteCatalogTitleReachesTheWindowTitleCut)
