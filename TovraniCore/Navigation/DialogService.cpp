@@ -374,9 +374,7 @@ private:
 // dialog; Qt's own handling showed the field again for a file. Anything else is left to Qt.
 class PathFieldReturnOpens : public QObject {
 public:
-    PathFieldReturnOpens(QObject& popup, QQuickItem& field, QQuickItem& list) : QObject(&field), m_popup(&popup), m_field(&field), m_list(&list)
-    {
-    }
+    PathFieldReturnOpens(QObject& popup, QQuickItem& field, QQuickItem& list) : QObject(&field), m_popup(&popup), m_field(&field), m_list(&list) {}
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
@@ -401,6 +399,53 @@ private:
     QPointer<QQuickItem> m_list;
 };
 
+bool isInside(const QQuickItem* item, const QQuickItem* ancestor)
+{
+    for (const QQuickItem* it = item; it; it = it->parentItem())
+        if (it == ancestor)
+            return true;
+    return false;
+}
+
+// Qt's Tab chain in the dialog goes round the path bar, the filter and the buttons without the list,
+// even where the list takes Tab: Tab leaving the path bar, and Shift+Tab leaving the filter backwards,
+// go to the list.
+class ListInTabChain : public QObject {
+public:
+    ListInTabChain(QQuickItem& popupItem, QQuickItem& pathBar, QQuickItem& filter, QQuickItem& list)
+        : QObject(&popupItem)
+        , m_pathBar(&pathBar)
+        , m_filter(&filter)
+        , m_list(&list)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress || !m_pathBar || !m_filter || !m_list || !m_list->window())
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool forward = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
+        const bool backward = key->key() == Qt::Key_Backtab || (key->key() == Qt::Key_Tab && key->modifiers() & Qt::ShiftModifier);
+        QQuickItem* focused = m_list->window()->activeFocusItem();
+        if (!focused || !(forward || backward) || isInside(focused, m_list) || !m_list->isVisible())
+            return false;
+        QQuickItem* next = focused->nextItemInFocusChain(forward);
+        const bool leavesPathBar = forward && isInside(focused, m_pathBar) && !isInside(next, m_pathBar);
+        const bool leavesFilterBack = backward && isInside(focused, m_filter) && !isInside(next, m_filter);
+        if (!leavesPathBar && !leavesFilterBack)
+            return false;
+        m_list->forceActiveFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+
+private:
+    QPointer<QQuickItem> m_pathBar;
+    QPointer<QQuickItem> m_filter;
+    QPointer<QQuickItem> m_list;
+};
+
 // The open dialog from the keyboard: the file list is a Tab stop (its arrows move the current row) and
 // Return in it, or in the path field, opens the folder or chooses the file.
 void openFromKeys(QObject& popup)
@@ -415,6 +460,10 @@ void openFromKeys(QObject& popup)
     QQuickItem* pathBar = firstItemInheriting(*popupItem, "QQuickFolderBreadcrumbBar");
     if (auto* field = pathBar ? pathBar->property("textField").value<QQuickItem*>() : nullptr)
         field->installEventFilter(new PathFieldReturnOpens(popup, *field, *list));
+    if (QQuickItem* filter = firstItemInheriting(*popupItem, "QQuickComboBox"); filter && pathBar)
+        if (QQuickWindow* window = popupItem->window())
+            // (The focused item takes Tab itself, so the window sees it first.)
+            window->installEventFilter(new ListInTabChain(*popupItem, *pathBar, *filter, *list));
 }
 
 // The button of the dialog's button box with this title.

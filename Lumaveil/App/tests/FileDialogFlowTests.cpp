@@ -308,7 +308,9 @@ TEST_F(FileDialogFlow, TheListTakesTabAndReturnAndThePathFieldOpensTheTypedPath)
         QTest::keyClick(window, Qt::Key(key), modifiers);
     };
     const auto focused = [&] { return window->activeFocusItem(); };
-    const auto focusName = [&] { return focused() ? QString::fromLatin1(focused()->metaObject()->className()) + ":" + focused()->objectName() : QString(); };
+    const auto focusName = [&] {
+        return focused() ? QString::fromLatin1(focused()->metaObject()->className()) + ":" + focused()->objectName() : QString();
+    };
     const auto folderOf = [](QObject* dialog) { return dialog->property("currentFolder").toUrl().toLocalFile(); };
     const auto typePath = [&](const QString& path) {
         press(Qt::Key_L, Qt::ControlModifier);
@@ -346,6 +348,13 @@ TEST_F(FileDialogFlow, TheListTakesTabAndReturnAndThePathFieldOpensTheTypedPath)
     for (int i = 0; i < 12 && !inList(); ++i)
         press(Qt::Key_Tab);
     ASSERT_TRUE(inList()) << "Tab never reached the file list: " << focusName().toStdString();
+    // Round the dialog's other stops and back.
+    QStringList round;
+    for (int i = 0; i < 12 && (round.isEmpty() || !inList()); ++i) {
+        press(Qt::Key_Tab);
+        round << focusName();
+    }
+    ASSERT_TRUE(inList()) << "Tab went round without the list: " << round.join(", ").toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return listRow() && list->property("count").toInt() == 3; }, 10000));
     for (int i = 0; i < 3 && listRow()->property("fileName").toString() != QLatin1String("Harbour"); ++i)
         press(Qt::Key_Down);
@@ -357,11 +366,13 @@ TEST_F(FileDialogFlow, TheListTakesTabAndReturnAndThePathFieldOpensTheTypedPath)
     EXPECT_TRUE(dialog->property("visible").toBool());
 
     // Return on a file chooses it.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return listRow() && listRow()->property("fileName").toString() == QLatin1String("Harbour Lights.mp4"); }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return listRow() && listRow()->property("fileName").toString() == QLatin1String("Harbour Lights.mp4"); }, 10000));
     ASSERT_TRUE(inList()) << focusName().toStdString();
     const QPointer<QObject> chosen = dialog;
     press(Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !chosen || !chosen->property("visible").toBool(); }, 10000)) << "Return on the file left the dialog open";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !chosen || !chosen->property("visible").toBool(); }, 10000))
+        << "Return on the file left the dialog open";
     ASSERT_TRUE(QTest::qWaitFor([&] { return text(QStringLiteral("editorSubtitle")) == QLatin1String("Harbour Lights.mp4"); }, 30000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->findChild<QObject*>(QStringLiteral("fileDialog")) == nullptr; }, 10000));
 
@@ -373,7 +384,8 @@ TEST_F(FileDialogFlow, TheListTakesTabAndReturnAndThePathFieldOpensTheTypedPath)
     const QPointer<QObject> panel = openDialog();
     ASSERT_NE(panel, nullptr);
     ASSERT_NO_FATAL_FAILURE(typePath(second));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !panel || !panel->property("visible").toBool(); }, 10000)) << "Return on a file's path left the dialog open";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !panel || !panel->property("visible").toBool(); }, 10000))
+        << "Return on a file's path left the dialog open";
     EXPECT_TRUE(QTest::qWaitFor([&] { return text(QStringLiteral("editorSubtitle")) == QLatin1String("Second Clip.mp4"); }, 30000))
         << text(QStringLiteral("editorSubtitle")).toStdString();
     EXPECT_TRUE(alerts.empty());

@@ -483,8 +483,7 @@ TEST_F(WindowKeyboard, AltAndATitlesLetterOrF10OpenTheMenusWhoseItemsTheArrowsRe
     const auto isOpen = [&](const char* name) { return QTest::qWaitFor([&] { return menu(name)->property("opened").toBool(); }, 5000); };
     const auto current = [&](const char* name) {
         QQuickItem* row = nullptr;
-        QMetaObject::invokeMethod(
-            menu(name), "itemAt", Q_RETURN_ARG(QQuickItem*, row), Q_ARG(int, menu(name)->property("currentIndex").toInt()));
+        QMetaObject::invokeMethod(menu(name), "itemAt", Q_RETURN_ARG(QQuickItem*, row), Q_ARG(int, menu(name)->property("currentIndex").toInt()));
         return row ? row->objectName() : QString();
     };
     const auto noneOpen = [&] {
@@ -501,11 +500,13 @@ TEST_F(WindowKeyboard, AltAndATitlesLetterOrF10OpenTheMenusWhoseItemsTheArrowsRe
     key(Qt::Key_F10);
     ASSERT_TRUE(isOpen("applicationMenu")) << "F10 opened nothing";
     // (Neither About nor the updates item is enabled here.)
-    EXPECT_TRUE(QTest::qWaitFor([&] { return current("applicationMenu") == QLatin1String("hideItem"); }, 5000)) << current("applicationMenu").toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return current("applicationMenu") == QLatin1String("hideItem"); }, 5000))
+        << current("applicationMenu").toStdString();
     key(Qt::Key_Right);
     ASSERT_TRUE(isOpen("fileMenu"));
     EXPECT_FALSE(menu("applicationMenu")->property("visible").toBool());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return current("fileMenu") == QLatin1String("createNewLumaveilItem"); }, 5000)) << current("fileMenu").toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return current("fileMenu") == QLatin1String("createNewLumaveilItem"); }, 5000))
+        << current("fileMenu").toStdString();
     key(Qt::Key_Left);
     ASSERT_TRUE(isOpen("applicationMenu"));
     key(Qt::Key_Left);
@@ -564,8 +565,9 @@ struct WindowKeyboardEditor : WindowKeyboard {
     void SetUp() override
     {
         WindowKeyboard::SetUp();
-        ASSERT_TRUE(appflow::runProgram(QStringLiteral("ffmpeg"), appflow::ffmpegArguments({"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=30",
-                                                                      "-t", "2", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", clip})));
+        ASSERT_TRUE(
+            appflow::runProgram(QStringLiteral("ffmpeg"), appflow::ffmpegArguments({"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=30", "-t", "2",
+                                                              "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", clip})));
     }
 
     bool inEditor(QQuickItem* candidate) const
