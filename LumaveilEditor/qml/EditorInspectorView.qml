@@ -84,7 +84,8 @@ Item {
                         objectName: "editorThumbnailArea"
                         Layout.fillWidth: true
                         Layout.preferredHeight: width * 9 / 16
-                        activeFocusOnTab: !inspectorModel.hasAsset
+                        // (Kept while focused: Qt cannot take the stop from the focused item.)
+                        activeFocusOnTab: !inspectorModel.hasAsset || activeFocus
                         Accessible.role: Accessible.Button
                         Accessible.name: qsTr("Browse Video")
                         Keys.onReturnPressed: inspectorModel.thumbnailClicked()

@@ -629,6 +629,9 @@ TEST_F(WindowKeyboardEditor, EveryStopShowsItsRingTheSliderMovesOnlyWithTheFocus
     for (const char c : QByteArray("Harbour"))
         QTest::keyClick(window, c);
     ASSERT_TRUE(QTest::qWaitFor([&] { return item(QStringLiteral("create"))->isEnabled(); }, 5000));
+    // Once the analysis is done and the player ready: Trim is enabled for good.
+    ASSERT_NE(waitForShown(QStringLiteral("editorSizeRows"), 30000), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return trim->isEnabled() && services->lumaveilEditor().editorPlayer.playerView.player; }, 30000));
     ringless.clear();
     stops = editorStops(ringless);
     EXPECT_TRUE(ringless.isEmpty()) << ringless.join(", ").toStdString();
