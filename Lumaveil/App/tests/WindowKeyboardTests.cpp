@@ -171,17 +171,46 @@ TEST_F(WindowKeyboard, TabReachesTheSidebarWhoseArrowsMoveAndEnterOpensAPageWith
     key(Qt::Key_Tab);
     EXPECT_TRUE(inPage(focused())) << focusedName().toStdString();
 
-    // A page opened from a key while a row has the focus (Ctrl+N: the editor): the row it leaves is no
-    // second stop, so Tab goes on into the new page, not to the sidebar row below.
-    ASSERT_TRUE(tabUntil([](QQuickItem* item) { return named(item, QStringLiteral("sidebarEntry_")); }));
-    key(Qt::Key_N, Qt::ControlModifier);
-    ASSERT_NE(waitForShown(QStringLiteral("editorBrowseForVideoButton")), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !QuickHarness::isShown(item(base)); }, 10000)) << "the stack's change did not end";
-    key(Qt::Key_Tab);
-    EXPECT_TRUE(inPage(focused())) << focusedName().toStdString();
-
     // The ring in both looks, at the widest and the narrowest window.
     ASSERT_NO_FATAL_FAILURE(grabInBothLooks(QStringLiteral("sidebar")));
+}
+
+// The rows the arrows pass over, or the row a key's page (Ctrl+N) takes the selection from, keep no Tab
+// stop: after Return the next Tab goes on into the chosen page, never to the sidebar row below.
+TEST_F(WindowKeyboard, AfterArrowsAndReturnInTheSidebarTabGoesOnIntoTheChosenPage)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NE(waitForShown(QStringLiteral("sidebarEntry_library")), nullptr);
+    const auto isRow = [](QQuickItem* item) { return named(item, QStringLiteral("sidebarEntry_")); };
+    const auto settled = [&](const QString& page) {
+        return QTest::qWaitFor([&] { return router().currentBaseRoute().id() == page; }, 10000)
+               && QTest::qWaitFor([&] { return QuickHarness::isShown(item(QStringLiteral("contentView"))); }, 10000);
+    };
+
+    // The selected page's row has the focus when Ctrl+N opens the editor.
+    ASSERT_TRUE(tabUntil(isRow));
+    const QString before = focusedName();
+    key(Qt::Key_N, Qt::ControlModifier);
+    ASSERT_NE(waitForShown(QStringLiteral("editorBrowseForVideoButton")), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !QuickHarness::isShown(item(before.mid(QStringLiteral("sidebarEntry_").size()))); }, 10000));
+    key(Qt::Key_Tab);
+    EXPECT_TRUE(inPage(focused())) << "after Ctrl+N: " << focusedName().toStdString();
+
+    // Down, Down, Up and Return: the row below the chosen one was passed over.
+    ASSERT_TRUE(tabUntil(isRow));
+    key(Qt::Key_Down);
+    key(Qt::Key_Down);
+    key(Qt::Key_Up);
+    ASSERT_TRUE(isRow(focused()));
+    const QString chosen = focusedName().mid(QStringLiteral("sidebarEntry_").size());
+    key(Qt::Key_Return);
+    ASSERT_TRUE(settled(chosen)) << router().currentBaseRoute().id().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !QuickHarness::isShown(item(QStringLiteral("editorView"))); }, 10000));
+    key(Qt::Key_Tab);
+    EXPECT_TRUE(inPage(focused())) << "after the arrows: " << focusedName().toStdString();
+    // And Shift+Tab from the page comes back to the chosen row alone.
+    ASSERT_TRUE(tabUntil(isRow, 80, true));
+    EXPECT_EQ(focusedName(), QStringLiteral("sidebarEntry_") + chosen);
 }
 
 // The card that asks a new profile for styles, answered with the keys or the pointer: once it has gone the
