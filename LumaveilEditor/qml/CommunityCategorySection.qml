@@ -21,6 +21,7 @@ ColumnLayout {
         Accessible.role: Accessible.ComboBox
         Accessible.name: section.fields.hasCategory ? section.fields.categoryTitle : qsTr("Select category")
         onClicked: menu.open()
+        FocusRing { targetRadius: 6 }
 
         background: Rectangle {
             radius: 6

@@ -20,6 +20,18 @@ Item {
 
     EditorAssetViewModel { id: assetModel }
 
+    // Trimming was last asked for from the keyboard (the focused Trim button).
+    property bool trimsFromKeys: false
+    // When the trimming controls close with the keyboard focus, it goes back to the toolbar.
+    function takeFocusAfterTrimming() {
+        for (const button of [trimButton, undoButton, browseButton]) {
+            if (button.enabled && button.visible) {
+                button.forceActiveFocus(Qt.TabFocusReason)
+                return
+            }
+        }
+    }
+
     enabled: !assetModel.isCreating
 
     // The pane-wide drop target: no hover feedback of its own.
@@ -80,19 +92,25 @@ Item {
                     onClicked: assetModel.removeVideo()
                 }
                 EditorToolbarButton {
+                    id: browseButton
                     objectName: "editorBrowseButton"
                     title: qsTr("Browse")
                     symbol: "folder"
                     onClicked: assetModel.browse()
                 }
                 EditorToolbarButton {
+                    id: trimButton
                     objectName: "trim"
                     title: qsTr("Trim")
                     symbol: "scissors"
                     enabled: assetModel.canBeginTrimming
-                    onClicked: assetModel.beginTrimming()
+                    onClicked: {
+                        pane.trimsFromKeys = trimButton.showsFocus
+                        assetModel.beginTrimming()
+                    }
                 }
                 EditorToolbarButton {
+                    id: undoButton
                     objectName: "undo"
                     title: qsTr("Undo Changes")
                     symbol: "arrow.counterclockwise"
@@ -136,6 +154,8 @@ Item {
 
             EditorPlayerCard {
                 model: assetModel
+                trimsFromKeys: pane.trimsFromKeys
+                onTrimmingClosedWithFocus: Qt.callLater(pane.takeFocusAfterTrimming)
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 Layout.leftMargin: 20
@@ -231,15 +251,19 @@ Item {
                                 color: Theme.labelColor
                             }
                         }
+                        // Only Tab gives it the keyboard focus (with its ring): a click or a drag leaves
+                        // the arrow keys to whatever had them.
                         Slider {
                             objectName: "editorQualitySlider"
                             Layout.fillWidth: true
+                            focusPolicy: Qt.TabFocus
                             from: 50
                             to: 100
                             stepSize: 5
                             snapMode: Slider.SnapAlways
                             value: assetModel.compressionPercentage
                             onMoved: assetModel.setQuality(value)
+                            FocusRing { targetRadius: 6 }
                         }
                         ColumnLayout {
                             objectName: "editorSizeRows"

@@ -140,6 +140,7 @@ Item {
                 icon.source: IconRegistry.url("folder")
                 highlighted: true
                 onClicked: zone.model.browse()
+                FocusRing {}
             }
             Item { Layout.fillHeight: true }
         }

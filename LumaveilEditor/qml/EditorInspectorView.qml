@@ -43,6 +43,7 @@ Item {
                 ToolTip.text: inspectorModel.fileSizeWarning
                 onClicked: inspectorModel.create()
                 Behavior on opacity { EditorEase {} }
+                FocusRing {}
             }
         }
 
@@ -76,12 +77,21 @@ Item {
                         message: inspectorModel.fileSizeWarning
                     }
 
-                    // Thumbnail area.
+                    // Thumbnail area. Without a video the tile itself takes Tab, and Return or Space
+                    // browses as a click does; with one, "Set Thumbnail" takes Tab and shows while focused.
                     Item {
                         id: thumbnailArea
                         objectName: "editorThumbnailArea"
                         Layout.fillWidth: true
                         Layout.preferredHeight: width * 9 / 16
+                        // (Kept while focused: Qt cannot take the stop from the focused item.)
+                        activeFocusOnTab: !inspectorModel.hasAsset || activeFocus
+                        Accessible.role: Accessible.Button
+                        Accessible.name: qsTr("Browse Video")
+                        Keys.onReturnPressed: inspectorModel.thumbnailClicked()
+                        Keys.onEnterPressed: inspectorModel.thumbnailClicked()
+                        Keys.onSpacePressed: inspectorModel.thumbnailClicked()
+                        readonly property bool showsSetThumbnail: inspectorModel.isHoveringThumbnail || setThumbnailButton.visualFocus
 
                         // Black behind a video's frame; without one, a tile of the page's own tone.
                         Rectangle {
@@ -107,15 +117,17 @@ Item {
                                 anchors.fill: parent
                                 radius: 8
                                 color: "black"
-                                opacity: inspectorModel.isHoveringThumbnail ? 0.4 : 0
+                                opacity: thumbnailArea.showsSetThumbnail ? 0.4 : 0
                                 Behavior on opacity { EditorEase {} }
                             }
                             Button {
+                                id: setThumbnailButton
                                 objectName: "editorSetThumbnailButton"
                                 anchors.horizontalCenter: parent.horizontalCenter
                                 anchors.bottom: parent.bottom
                                 anchors.bottomMargin: 12
-                                opacity: inspectorModel.isHoveringThumbnail ? 1 : 0
+                                focusPolicy: Qt.TabFocus
+                                opacity: thumbnailArea.showsSetThumbnail ? 1 : 0
                                 enabled: inspectorModel.hasAsset
                                 Behavior on opacity { EditorEase {} }
                                 leftPadding: 12
@@ -129,6 +141,7 @@ Item {
                                 }
                                 background: Rectangle { radius: 8; color: Qt.rgba(0.2, 0.2, 0.2, 0.6) }
                                 onClicked: inspectorModel.setThumbnailFromCurrentTime()
+                                FocusRing { targetRadius: 8 }
                             }
                         }
                         ColumnLayout {
@@ -151,6 +164,7 @@ Item {
                         TapHandler {
                             onTapped: inspectorModel.thumbnailClicked()
                         }
+                        FocusRing { targetRadius: 8 }
                     }
                 }
 
@@ -187,6 +201,7 @@ Item {
                                 checked = Qt.binding(() => inspectorModel.shouldPublish)
                             }
                             LayoutMirroring.enabled: true
+                            FocusRing { targetRadius: 6 }
                         }
                         CommunityHint {
                             text: qsTr("Make your Lumaveil public for everyone to use. You can also publish it later from your Library.")

@@ -11,6 +11,10 @@ Item {
     objectName: "editorPlayerCard"
     // The pointer is over the picture or its inline controls.
     readonly property bool isPointerOver: pictureHover.hovered || controlsBar.hovered
+    // Trimming was asked for from the keyboard: its controls take the focus.
+    property bool trimsFromKeys: false
+    // The trimming controls closed while they held the keyboard focus.
+    signal trimmingClosedWithFocus()
 
     RingShadow {
         anchors.fill: parent
@@ -117,13 +121,21 @@ Item {
             }
 
             Loader {
+                id: trimLoader
                 objectName: "editorTrimBarLoader"
                 active: preview.isTrimming
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom
                 anchors.margins: 10
-                sourceComponent: EditorTrimBar { video: preview }
+                sourceComponent: EditorTrimBar { video: preview; takesFocus: card.trimsFromKeys }
+                property bool heldFocus: false
+                onLoaded: heldFocus = false
+                onActiveChanged: if (!active && heldFocus) card.trimmingClosedWithFocus()
+                Connections {
+                    target: trimLoader.item
+                    function onFinishing(withFocus) { trimLoader.heldFocus = withFocus }
+                }
             }
         }
     }

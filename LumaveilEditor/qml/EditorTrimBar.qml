@@ -5,10 +5,16 @@ import Tovrani.Core
 import Lumaveil.Editor
 
 // The trimming controls on the player card: a filmstrip with two handles that seek the picture while
-// dragged, and Cancel / Trim. The range is in the shown video's own timeline.
+// dragged or stepped with the arrow keys, and Cancel / Trim. The range is in the shown video's own
+// timeline. Escape cancels.
 Rectangle {
     id: bar
     required property EditorVideoItem video
+    // Opened from the keyboard: the start handle takes the focus.
+    property bool takesFocus: false
+    // One of its controls has the keyboard focus.
+    readonly property bool holdsFocus: playButton.activeFocus || startHandle.activeFocus || endHandle.activeFocus || cancelButton.activeFocus
+        || okButton.activeFocus
     property real start: 0
     property real end: video.duration
     readonly property real minimumLength: Math.min(0.1, video.duration)
@@ -20,7 +26,29 @@ Rectangle {
     function timeAt(x) { return Math.max(0, Math.min(video.duration, x / strip.width * video.duration)) }
     function xAt(t) { return video.duration > 0 ? t / video.duration * strip.width : 0 }
 
-    Component.onCompleted: { start = 0; end = video.duration }
+    function setStart(t) {
+        bar.start = Math.max(0, Math.min(t, bar.end - bar.minimumLength))
+        bar.video.seek(bar.start)
+    }
+    function setEnd(t) {
+        bar.end = Math.min(bar.video.duration, Math.max(t, bar.start + bar.minimumLength))
+        bar.video.seek(bar.end)
+    }
+    // Cancel or Trim; `finishing` tells whether the keyboard was in the bar.
+    signal finishing(bool withFocus)
+    function finish(confirmed) {
+        bar.finishing(bar.holdsFocus)
+        bar.video.finishTrimming(confirmed, bar.start, bar.end)
+    }
+
+    Keys.onEscapePressed: bar.finish(false)
+
+    Component.onCompleted: {
+        start = 0
+        end = video.duration
+        if (takesFocus)
+            startHandle.forceActiveFocus(Qt.TabFocusReason)
+    }
 
     RowLayout {
         anchors.fill: parent
@@ -28,13 +56,16 @@ Rectangle {
         spacing: 8
 
         ToolButton {
+            id: playButton
             objectName: "editorTrimPlayButton"
             Layout.preferredWidth: 28
             Layout.fillHeight: true
+            focusPolicy: Qt.TabFocus
             Accessible.name: bar.video.isPlaying ? qsTr("Pause") : qsTr("Play")
             contentItem: SymbolImage { name: bar.video.isPlaying ? "pause.fill" : "play.fill"; color: "white"; size: 14 }
             background: null
             onClicked: bar.video.togglePlayback()
+            FocusRing { targetRadius: 6 }
         }
 
         Item {
@@ -72,33 +103,39 @@ Rectangle {
             }
 
             EditorTrimHandle {
+                id: startHandle
                 objectName: "editorTrimStartHandle"
                 x: bar.xAt(bar.start) - width / 2
-                onMoved: px => {
-                    bar.start = Math.min(bar.timeAt(px), bar.end - bar.minimumLength)
-                    bar.video.seek(bar.start)
-                }
+                Accessible.name: qsTr("Start")
+                onMoved: px => bar.setStart(bar.timeAt(px))
+                onStepped: seconds => bar.setStart(bar.start + seconds)
+                onConfirmed: bar.finish(true)
             }
             EditorTrimHandle {
+                id: endHandle
                 objectName: "editorTrimEndHandle"
                 x: bar.xAt(bar.end) - width / 2
-                onMoved: px => {
-                    bar.end = Math.max(bar.timeAt(px), bar.start + bar.minimumLength)
-                    bar.video.seek(bar.end)
-                }
+                Accessible.name: qsTr("End")
+                onMoved: px => bar.setEnd(bar.timeAt(px))
+                onStepped: seconds => bar.setEnd(bar.end + seconds)
+                onConfirmed: bar.finish(true)
             }
         }
 
         Button {
+            id: cancelButton
             objectName: "editorTrimCancelButton"
             text: qsTr("Cancel")
-            onClicked: bar.video.finishTrimming(false, bar.start, bar.end)
+            onClicked: bar.finish(false)
+            FocusRing {}
         }
         Button {
+            id: okButton
             objectName: "editorTrimOKButton"
             text: qsTr("Trim")
             highlighted: true
-            onClicked: bar.video.finishTrimming(true, bar.start, bar.end)
+            onClicked: bar.finish(true)
+            FocusRing {}
         }
     }
 }

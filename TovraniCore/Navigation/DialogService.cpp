@@ -323,6 +323,149 @@ void selectCurrentRow(QObject& popup)
     select();
 }
 
+bool isPlainReturn(const QEvent& event)
+{
+    if (event.type() != QEvent::KeyPress)
+        return false;
+    const auto& key = static_cast<const QKeyEvent&>(event);
+    return (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) && !(key.modifiers() & ~Qt::KeypadModifier);
+}
+
+// Opens a folder, or chooses a file and closes the dialog, as a double click on its row does.
+void openOrChoose(QObject& popup, const QUrl& file, bool isFolder)
+{
+    if (isFolder) {
+        popup.setProperty("currentFolder", file);
+        return;
+    }
+    popup.setProperty("selectedFile", file);
+    QMetaObject::invokeMethod(&popup, "accept");
+}
+
+// Return on the file list's current row opens it (Qt's rows leave Return to the list, which ignores it).
+class ListReturnOpens : public QObject {
+public:
+    ListReturnOpens(QObject& popup, QQuickItem& list) : QObject(&list), m_popup(&popup), m_list(&list) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (!isPlainReturn(*event) || !m_popup || !m_list)
+            return false;
+        auto* row = m_list->property("currentItem").value<QQuickItem*>();
+        const QUrl file = row ? row->property("fileUrl").toUrl() : QUrl();
+        if (!file.isValid())
+            return false;
+        const bool isFolder = row->property("fileIsDir").toBool();
+        // After the key's own handling has ended: the folder's change rebuilds the rows.
+        QTimer::singleShot(0, m_popup, [popup = m_popup, file, isFolder] {
+            if (popup && popup->property("visible").toBool())
+                openOrChoose(*popup, file, isFolder);
+        });
+        return true;
+    }
+
+private:
+    QPointer<QObject> m_popup;
+    QPointer<QQuickItem> m_list;
+};
+
+// Return in the path field (Ctrl+L) goes to the folder typed, or chooses the file typed and closes the
+// dialog; Qt's own handling showed the field again for a file. Anything else is left to Qt.
+class PathFieldReturnOpens : public QObject {
+public:
+    PathFieldReturnOpens(QObject& popup, QQuickItem& field, QQuickItem& list) : QObject(&field), m_popup(&popup), m_field(&field), m_list(&list) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (!isPlainReturn(*event) || !m_popup || !m_field)
+            return false;
+        const QFileInfo typed(QDir::cleanPath(m_field->property("text").toString().trimmed()));
+        if (!typed.isAbsolute() || !typed.exists())
+            return false;
+        const QUrl file = QUrl::fromLocalFile(typed.absoluteFilePath());
+        const bool isFolder = typed.isDir();
+        // The field hides itself once it loses the focus, and the list shows again.
+        if (m_list)
+            m_list->forceActiveFocus(Qt::OtherFocusReason);
+        openOrChoose(*m_popup, file, isFolder);
+        return true;
+    }
+
+private:
+    QPointer<QObject> m_popup;
+    QPointer<QQuickItem> m_field;
+    QPointer<QQuickItem> m_list;
+};
+
+bool isInside(const QQuickItem* item, const QQuickItem* ancestor)
+{
+    for (const QQuickItem* it = item; it; it = it->parentItem())
+        if (it == ancestor)
+            return true;
+    return false;
+}
+
+// Qt's Tab chain in the dialog goes round the path bar, the filter and the buttons without the list,
+// even where the list takes Tab: Tab leaving the path bar, and Shift+Tab leaving the filter backwards,
+// go to the list.
+class ListInTabChain : public QObject {
+public:
+    ListInTabChain(QQuickItem& popupItem, QQuickItem& pathBar, QQuickItem& filter, QQuickItem& list)
+        : QObject(&popupItem)
+        , m_pathBar(&pathBar)
+        , m_filter(&filter)
+        , m_list(&list)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress || !m_pathBar || !m_filter || !m_list || !m_list->window())
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool forward = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
+        const bool backward = key->key() == Qt::Key_Backtab || (key->key() == Qt::Key_Tab && key->modifiers() & Qt::ShiftModifier);
+        QQuickItem* focused = m_list->window()->activeFocusItem();
+        if (!focused || !(forward || backward) || isInside(focused, m_list) || !m_list->isVisible())
+            return false;
+        QQuickItem* next = focused->nextItemInFocusChain(forward);
+        const bool leavesPathBar = forward && isInside(focused, m_pathBar) && !isInside(next, m_pathBar);
+        const bool leavesFilterBack = backward && isInside(focused, m_filter) && !isInside(next, m_filter);
+        if (!leavesPathBar && !leavesFilterBack)
+            return false;
+        m_list->forceActiveFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+
+private:
+    QPointer<QQuickItem> m_pathBar;
+    QPointer<QQuickItem> m_filter;
+    QPointer<QQuickItem> m_list;
+};
+
+// The open dialog from the keyboard: the file list is a Tab stop (its arrows move the current row) and
+// Return in it, or in the path field, opens the folder or chooses the file.
+void openFromKeys(QObject& popup)
+{
+    auto* content = popup.property("contentItem").value<QQuickItem*>();
+    QQuickItem* popupItem = content ? content->parentItem() : nullptr;
+    QQuickItem* list = popupItem ? descendantNamed(*popupItem, QStringLiteral("fileDialogListView")) : nullptr;
+    if (!list)
+        return;
+    list->setActiveFocusOnTab(true);
+    list->installEventFilter(new ListReturnOpens(popup, *list));
+    QQuickItem* pathBar = firstItemInheriting(*popupItem, "QQuickFolderBreadcrumbBar");
+    if (auto* field = pathBar ? pathBar->property("textField").value<QQuickItem*>() : nullptr)
+        field->installEventFilter(new PathFieldReturnOpens(popup, *field, *list));
+    if (QQuickItem* filter = firstItemInheriting(*popupItem, "QQuickComboBox"); filter && pathBar)
+        if (QQuickWindow* window = popupItem->window())
+            // (The focused item takes Tab itself, so the window sees it first.)
+            window->installEventFilter(new ListInTabChain(*popupItem, *pathBar, *filter, *list));
+}
+
 // The button of the dialog's button box with this title.
 QQuickItem* buttonTitled(QQuickItem& popupItem, const QString& title)
 {
@@ -516,8 +659,10 @@ Task<QList<QUrl>> QuickDialogService::runFileDialog(QByteArray qml, QVariantMap 
                     if (popup->inherits("QQuickFileDialogImpl")) {
                         if (properties.value(QStringLiteral("fileMode")).toInt() == 2)
                             proposeFileName(*popup, properties.value(QStringLiteral("selectedFile")).toUrl().fileName());
-                        else
+                        else {
                             selectCurrentRow(*popup);
+                            openFromKeys(*popup);
+                        }
                     }
                 }
             auto finished = qCoro(answer.get(), &DialogAnswer::finished);

@@ -55,6 +55,13 @@ MenuBar {
     // to where it was before the bar took it.
     property Item focusBeforeMenu: null
     function menuClosed() {
+        // Left and Right close one menu and open the next in the same turn.
+        Qt.callLater(() => {
+            for (let i = 0; i < bar.count; ++i)
+                if (bar.menuAt(i) && bar.menuAt(i).visible)
+                    return
+            bar.keysOpened = false
+        })
         for (let i = 0; i < bar.count; ++i) {
             const title = bar.itemAt(i)
             if (title && !(title.menu && title.menu.visible))
@@ -75,6 +82,60 @@ MenuBar {
                 inBar = true
         if (item !== null && !inBar)
             bar.focusBeforeMenu = item
+    }
+
+    // The keyboard, as desktop menu bars have it: Alt with a title's first letter opens that menu, F10
+    // the first one, each with its first item highlighted (so is the neighbouring menu that Left or
+    // Right opens then); Up and Down walk the items, Return chooses and Escape closes.
+    property bool keysOpened: false
+    function openFromKeys(index) {
+        const title = bar.itemAt(index)
+        if (!title || !title.menu)
+            return
+        bar.keysOpened = true
+        for (let i = 0; i < bar.count; ++i) {
+            const other = bar.itemAt(i)
+            if (i !== index && other && other.menu && other.menu.visible)
+                other.menu.dismiss()
+        }
+        if (title.menu.opened)
+            bar.highlightFirstItem(title.menu)
+        else if (!title.menu.visible)
+            title.triggered()
+    }
+    function highlightFirstItem(menu) {
+        for (let i = 0; i < menu.count; ++i) {
+            const item = menu.itemAt(i)
+            if (item && item.enabled && item.highlighted !== undefined) {
+                menu.currentIndex = i
+                return
+            }
+        }
+    }
+    function mnemonicOf(index) {
+        const title = bar.itemAt(index)
+        return title && title.text.length > 0 ? title.text.charAt(0).toUpperCase() : ""
+    }
+    Component.onCompleted: {
+        for (let i = 0; i < bar.count; ++i) {
+            const menu = bar.menuAt(i)
+            if (menu)
+                menu.openedChanged.connect(() => { if (menu.opened && bar.keysOpened) bar.highlightFirstItem(menu) })
+        }
+    }
+
+    Shortcut {
+        sequence: "F10"
+        onActivated: bar.openFromKeys(0)
+    }
+    Instantiator {
+        model: bar.count
+        delegate: Shortcut {
+            required property int index
+            sequence: "Alt+" + bar.mnemonicOf(index)
+            enabled: bar.mnemonicOf(index).length > 0
+            onActivated: bar.openFromKeys(index)
+        }
     }
 
     function focusItemCall(method) {

@@ -36,6 +36,13 @@ Item {
         border.color: input.activeFocus ? Theme.accentColor : (Theme.isDark ? Qt.rgba(1, 1, 1, 0.05) : Theme.separatorColor)
     }
 
+    // A click anywhere on an idle field (the magnifier, an edge, off the text line) focuses its text.
+    TapHandler {
+        objectName: "searchFieldTap"
+        enabled: !control.model.isActive
+        onTapped: input.forceActiveFocus(Qt.MouseFocusReason)
+    }
+
     Icon {
         x: 8
         anchors.verticalCenter: parent.verticalCenter

@@ -22,11 +22,15 @@ Item {
     }
     Component.onCompleted: if (!model) model = defaultModel.createObject(root)
 
-    // The keyboard: Tab reaches one row (the one the arrows last moved to, else the selected page's,
-    // else the first); Up and Down move among the shown rows.
+    // The keyboard: Tab reaches one row (the one the keyboard was last on, else the selected page's,
+    // else the first); Up and Down move among the shown rows. The focused row keeps its Tab stop until
+    // the focus leaves it (Qt cannot take the stop from the focused item, which then stayed a second
+    // stop for good), so the next Tab goes on into the page instead of to a sidebar row.
     property Item keyboardRow: null
     readonly property bool hasSelection: model !== null && (model.selectedRouteID.length > 0 || model.profileSelected)
     function takesTab(row, selected, isFirst) {
+        if (row.activeFocus)
+            return true
         if (keyboardRow !== null && keyboardRow.visible)
             return keyboardRow === row
         return hasSelection ? selected : isFirst
@@ -54,8 +58,8 @@ Item {
         const next = list[list.indexOf(from) + step]
         if (!next)
             return
-        keyboardRow = next
         next.forceActiveFocus(Qt.TabFocusReason)
+        keyboardRow = next
     }
 
     Column {
@@ -75,6 +79,7 @@ Item {
                 selected: root.model.selectedRouteID === modelData
                 windowActive: root.windowActive
                 activeFocusOnTab: root.takesTab(topRow, selected, index === 0)
+                onActiveFocusChanged: if (activeFocus) root.keyboardRow = topRow
                 Keys.onUpPressed: root.moveFocus(topRow, -1)
                 Keys.onDownPressed: root.moveFocus(topRow, 1)
                 onTapped: root.model.activate(modelData)
@@ -91,6 +96,7 @@ Item {
             readonly property bool sidebarRow: true
             objectName: "sidebarUpdate"
             activeFocusOnTab: root.takesTab(updateRow, false, false)
+            onActiveFocusChanged: if (activeFocus) root.keyboardRow = updateRow
             Keys.onUpPressed: root.moveFocus(updateRow, -1)
             Keys.onDownPressed: root.moveFocus(updateRow, 1)
             width: root.width - 20
@@ -106,6 +112,7 @@ Item {
             readonly property bool sidebarRow: true
             objectName: "sidebarProfile"
             activeFocusOnTab: root.takesTab(profileRow, selected, false)
+            onActiveFocusChanged: if (activeFocus) root.keyboardRow = profileRow
             Keys.onUpPressed: root.moveFocus(profileRow, -1)
             Keys.onDownPressed: root.moveFocus(profileRow, 1)
             width: root.width - 20
@@ -131,6 +138,7 @@ Item {
                 selected: root.model.selectedRouteID === modelData
                 windowActive: root.windowActive
                 activeFocusOnTab: root.takesTab(bottomRow, selected, false)
+                onActiveFocusChanged: if (activeFocus) root.keyboardRow = bottomRow
                 Keys.onUpPressed: root.moveFocus(bottomRow, -1)
                 Keys.onDownPressed: root.moveFocus(bottomRow, 1)
                 onTapped: root.model.activate(modelData)

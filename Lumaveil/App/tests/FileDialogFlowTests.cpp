@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QPointer>
 #include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -280,6 +281,114 @@ TEST_F(FileDialogFlow, PanelsStartInTheUsersFoldersThenTheLastOneAndOpenTakesThe
     dialog = openDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(folderOf(dialog), pictures);
+}
+
+// The open panel from the keyboard: Ctrl+L and a folder's path with Return goes there; Tab reaches the
+// file list, whose arrows move and whose Return opens a folder or chooses a file; a file's path typed
+// with Return chooses it.
+TEST_F(FileDialogFlow, TheListTakesTabAndReturnAndThePathFieldOpensTheTypedPath)
+{
+    QTemporaryDir media;
+    const QString harbour = media.filePath(QStringLiteral("Harbour"));
+    ASSERT_TRUE(QDir().mkpath(harbour) && QDir().mkpath(media.filePath(QStringLiteral("Notes"))));
+    const QString clip = harbour + QStringLiteral("/Harbour Lights.mp4");
+    ASSERT_TRUE(appflow::runProgram(QStringLiteral("ffmpeg"), appflow::ffmpegArguments({"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=30", "-t",
+                                                                  "2", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", clip})));
+    const QString second = media.filePath(QStringLiteral("Second Clip.mp4"));
+    ASSERT_TRUE(QFile::copy(clip, second));
+    ASSERT_NO_FATAL_FAILURE(launch());
+    delegate->createNewLumaveil();
+    ASSERT_NE(waitForShown(QStringLiteral("editorBrowseForVideoButton")), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !QuickHarness::isShown(item(QStringLiteral("discoverView"))); }, 10000));
+    const auto press = [&](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        if (!window->isActive()) {
+            window->requestActivate();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return window->isActive(); }, 10000));
+        }
+        QTest::keyClick(window, Qt::Key(key), modifiers);
+    };
+    const auto focused = [&] { return window->activeFocusItem(); };
+    const auto focusName = [&] {
+        return focused() ? QString::fromLatin1(focused()->metaObject()->className()) + ":" + focused()->objectName() : QString();
+    };
+    const auto folderOf = [](QObject* dialog) { return dialog->property("currentFolder").toUrl().toLocalFile(); };
+    const auto typePath = [&](const QString& path) {
+        press(Qt::Key_L, Qt::ControlModifier);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return focused() && focused()->inherits("QQuickTextField") && focused()->isVisible(); }, 5000))
+            << focusName().toStdString();
+        press(Qt::Key_A, Qt::ControlModifier);
+        for (const QChar character : path)
+            QTest::keyClick(window, character.toLatin1());
+        press(Qt::Key_Return);
+    };
+    const auto listRow = [&]() -> QQuickItem* {
+        QQuickItem* list = item(QStringLiteral("fileDialogListView"));
+        return list ? list->property("currentItem").value<QQuickItem*>() : nullptr;
+    };
+
+    // Browse with the keys; a folder's path typed in the path field goes there.
+    for (int i = 0; i < 40 && !(focused() && focused()->objectName() == QLatin1String("editorBrowseForVideoButton")); ++i)
+        press(Qt::Key_Tab);
+    press(Qt::Key_Space);
+    QObject* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_NO_FATAL_FAILURE(typePath(media.path()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return folderOf(dialog) == media.path(); }, 5000)) << folderOf(dialog).toStdString();
+    EXPECT_TRUE(dialog->property("visible").toBool());
+
+    // Tab reaches the list; Down and Up move its current row; Return on a folder goes into it.
+    QQuickItem* list = item(QStringLiteral("fileDialogListView"));
+    ASSERT_NE(list, nullptr);
+    const auto inList = [&] {
+        for (QQuickItem* it = focused(); it; it = it->parentItem())
+            if (it == list)
+                return true;
+        return false;
+    };
+    for (int i = 0; i < 12 && !inList(); ++i)
+        press(Qt::Key_Tab);
+    ASSERT_TRUE(inList()) << "Tab never reached the file list: " << focusName().toStdString();
+    // Round the dialog's other stops and back.
+    QStringList round;
+    for (int i = 0; i < 12 && (round.isEmpty() || !inList()); ++i) {
+        press(Qt::Key_Tab);
+        round << focusName();
+    }
+    ASSERT_TRUE(inList()) << "Tab went round without the list: " << round.join(", ").toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listRow() && list->property("count").toInt() == 3; }, 10000));
+    for (int i = 0; i < 3 && listRow()->property("fileName").toString() != QLatin1String("Harbour"); ++i)
+        press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    press(Qt::Key_Up);
+    ASSERT_EQ(listRow()->property("fileName").toString(), QStringLiteral("Harbour"));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return folderOf(dialog) == harbour; }, 5000)) << folderOf(dialog).toStdString();
+    EXPECT_TRUE(dialog->property("visible").toBool());
+
+    // Return on a file chooses it.
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return listRow() && listRow()->property("fileName").toString() == QLatin1String("Harbour Lights.mp4"); }, 10000));
+    ASSERT_TRUE(inList()) << focusName().toStdString();
+    const QPointer<QObject> chosen = dialog;
+    press(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !chosen || !chosen->property("visible").toBool(); }, 10000))
+        << "Return on the file left the dialog open";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text(QStringLiteral("editorSubtitle")) == QLatin1String("Harbour Lights.mp4"); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->findChild<QObject*>(QStringLiteral("fileDialog")) == nullptr; }, 10000));
+
+    // A file's path typed in the path field, with Return, chooses it.
+    for (int i = 0; i < 40 && !(focused() && focused()->objectName() == QLatin1String("editorBrowseButton")); ++i)
+        press(Qt::Key_Tab);
+    ASSERT_EQ(focused()->objectName(), QStringLiteral("editorBrowseButton"));
+    press(Qt::Key_Space);
+    const QPointer<QObject> panel = openDialog();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NO_FATAL_FAILURE(typePath(second));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !panel || !panel->property("visible").toBool(); }, 10000))
+        << "Return on a file's path left the dialog open";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return text(QStringLiteral("editorSubtitle")) == QLatin1String("Second Clip.mp4"); }, 30000))
+        << text(QStringLiteral("editorSubtitle")).toStdString();
+    EXPECT_TRUE(alerts.empty());
 }
 
 // The save panel with its proposed name, or a name typed in the field, saves with a click on its accept

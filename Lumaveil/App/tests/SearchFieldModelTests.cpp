@@ -160,3 +160,32 @@ TEST(SearchFieldModelTest, ClearFocusesAnIdleFieldButLeavesItInactiveAndLeavingT
     model->applicationStateChanged(Qt::ApplicationInactive);
     EXPECT_EQ(submitted.size(), 1) << "an idle field ignores it";
 }
+
+// A click off the text line of an idle field (on the magnifier, near its top or bottom edge, in the gap
+// before the clear button) focuses the text all the same.
+TEST(SearchFieldModelTest, AClickAnywhereOnAnIdleFieldFocusesIt)
+{
+    tovrani::QuickHarness harness;
+    QObject* root = harness.loadModule("Lumaveil.App", "SearchField", {{"width", 240}}, {320, 240});
+    ASSERT_TRUE(root) << harness.errors().toStdString();
+    auto* field = qobject_cast<QQuickItem*>(root);
+    auto* input = harness.find<QQuickItem>(QStringLiteral("searchFieldInput"));
+    ASSERT_TRUE(field && input);
+    ASSERT_TRUE(harness.waitForFrame());
+    const struct {
+        const char* where;
+        QPointF at;
+    } cases[] = {
+        {"the magnifier", {14, 14}},
+        {"near the top edge", {120, 1.5}},
+        {"near the bottom edge", {60, field->height() - 1.5}},
+        {"left of the magnifier", {3, 14}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        input->setFocus(false);
+        ASSERT_FALSE(input->hasActiveFocus());
+        QTest::mouseClick(harness.window(), Qt::LeftButton, {}, field->mapToScene(c.at).toPoint());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return input->hasActiveFocus(); }, 2000));
+    }
+}

@@ -13,6 +13,7 @@
 #include "Lumaveil/Playback/PlayerManager.h"
 #include "Lumaveil/Store/DataStore.h"
 #include "Lumaveil/Store/Library.h"
+#include "LumaveilEditor/LumaveilEditor.h"
 #include "LumaveilKit/Cloud/CloudKitManager.h"
 #include "LumaveilKit/Records/LumaveilRecord.h"
 #include "Platform/Cloud/EmbeddedCloudContainer.h"
@@ -151,6 +152,16 @@ struct WindowKeyboard : appflow::AppFlow {
         return rows;
     }
 
+    // Whether `item` lies in the page area (the page on top of the stack, or its navigation bar).
+    bool inPage(QQuickItem* item) const
+    {
+        QQuickItem* content = this->item(QStringLiteral("contentView"));
+        for (QQuickItem* it = item; it; it = it->parentItem())
+            if (it == content)
+                return true;
+        return false;
+    }
+
     // Grabs the window light and dark, at 1280 × 800 and at the narrowest width, for a look.
     void grabInBothLooks(const QString& name) const
     {
@@ -196,13 +207,21 @@ TEST_F(WindowKeyboard, TabReachesTheSidebarWhoseArrowsMoveAndEnterOpensAPageWith
     ASSERT_TRUE(QTest::qWaitFor([&] { return router().currentBaseRoute().id() == target; }, 10000)) << router().currentBaseRoute().id().toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !QuickHarness::isShown(item(base)); }, 10000)) << "the stack's change did not end";
 
-    // Tab leaves the sidebar for the page and the rest of the window, and comes back to the row the
-    // arrows were on.
+    // Tab goes on into the chosen page, and comes back to the row the arrows were on.
     const QString row = focusedName();
     key(Qt::Key_Tab);
-    EXPECT_FALSE(named(focused(), QStringLiteral("sidebarEntry_"))) << focusedName().toStdString();
+    EXPECT_TRUE(inPage(focused())) << focusedName().toStdString();
     ASSERT_TRUE(tabUntil([](QQuickItem* item) { return named(item, QStringLiteral("sidebarEntry_")); }));
     EXPECT_EQ(focusedName(), row);
+
+    // Back up to the first page: the row left behind is no Tab stop, so Tab goes into the page again.
+    key(Qt::Key_Up);
+    ASSERT_EQ(focusedName(), first);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return router().currentBaseRoute().id() == base; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !QuickHarness::isShown(item(target)); }, 10000)) << "the stack's change did not end";
+    key(Qt::Key_Tab);
+    EXPECT_TRUE(inPage(focused())) << focusedName().toStdString();
 
     // The ring in both looks, at the widest and the narrowest window.
     ASSERT_NO_FATAL_FAILURE(grabInBothLooks(QStringLiteral("sidebar")));
@@ -328,6 +347,44 @@ TEST_F(WindowKeyboard, ThePlaylistCardsTakeTabTheArrowsAndReturnAndTheirPlayIsRe
         },
         10000))
         << configurationText(services->playerManager().configuration().value()).toStdString();
+}
+
+// The rows the arrows pass over, or the row a key's page (Ctrl+N) takes the selection from, keep no Tab
+// stop: after Return the next Tab goes on into the chosen page, never to the sidebar row below.
+TEST_F(WindowKeyboard, AfterArrowsAndReturnInTheSidebarTabGoesOnIntoTheChosenPage)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NE(waitForShown(QStringLiteral("sidebarEntry_library")), nullptr);
+    const auto isRow = [](QQuickItem* item) { return named(item, QStringLiteral("sidebarEntry_")); };
+    const auto settled = [&](const QString& page) {
+        return QTest::qWaitFor([&] { return router().currentBaseRoute().id() == page; }, 10000)
+               && QTest::qWaitFor([&] { return QuickHarness::isShown(item(QStringLiteral("contentView"))); }, 10000);
+    };
+
+    // The selected page's row has the focus when Ctrl+N opens the editor.
+    ASSERT_TRUE(tabUntil(isRow));
+    const QString before = focusedName();
+    key(Qt::Key_N, Qt::ControlModifier);
+    ASSERT_NE(waitForShown(QStringLiteral("editorBrowseForVideoButton")), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !QuickHarness::isShown(item(before.mid(QStringLiteral("sidebarEntry_").size()))); }, 10000));
+    key(Qt::Key_Tab);
+    EXPECT_TRUE(inPage(focused())) << "after Ctrl+N: " << focusedName().toStdString();
+
+    // Down, Down, Up and Return: the row below the chosen one was passed over.
+    ASSERT_TRUE(tabUntil(isRow));
+    key(Qt::Key_Down);
+    key(Qt::Key_Down);
+    key(Qt::Key_Up);
+    ASSERT_TRUE(isRow(focused()));
+    const QString chosen = focusedName().mid(QStringLiteral("sidebarEntry_").size());
+    key(Qt::Key_Return);
+    ASSERT_TRUE(settled(chosen)) << router().currentBaseRoute().id().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !QuickHarness::isShown(item(QStringLiteral("editorView"))); }, 10000));
+    key(Qt::Key_Tab);
+    EXPECT_TRUE(inPage(focused())) << "after the arrows: " << focusedName().toStdString();
+    // And Shift+Tab from the page comes back to the chosen row alone.
+    ASSERT_TRUE(tabUntil(isRow, 80, true));
+    EXPECT_EQ(focusedName(), QStringLiteral("sidebarEntry_") + chosen);
 }
 
 // The card that asks a new profile for styles, answered with the keys or the pointer: once it has gone the
@@ -616,6 +673,73 @@ TEST_F(WindowKeyboardWalk, FromAFreshWindowToAPlayingWallpaperAndTheEditorWithKe
     EXPECT_TRUE(tabTo(QStringLiteral("editorBrowseForVideoButton"))) << focusedName().toStdString();
 }
 
+// The menu bar from the keyboard: Alt with a title's letter opens that menu and F10 the first, each with
+// its first item highlighted; Left and Right go to the neighbouring menus, Up and Down walk the items,
+// Return chooses one and Escape closes.
+TEST_F(WindowKeyboard, AltAndATitlesLetterOrF10OpenTheMenusWhoseItemsTheArrowsReturnAndEscapeReach)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NE(waitForShown(QStringLiteral("sidebarEntry_library")), nullptr);
+    QObject* bar = QQmlProperty::read(window, QStringLiteral("menuBar")).value<QObject*>();
+    ASSERT_NE(bar, nullptr);
+    const auto menu = [&](const char* name) { return bar->findChild<QObject*>(QLatin1String(name)); };
+    const auto isOpen = [&](const char* name) { return QTest::qWaitFor([&] { return menu(name)->property("opened").toBool(); }, 5000); };
+    const auto current = [&](const char* name) {
+        QQuickItem* row = nullptr;
+        QMetaObject::invokeMethod(menu(name), "itemAt", Q_RETURN_ARG(QQuickItem*, row), Q_ARG(int, menu(name)->property("currentIndex").toInt()));
+        return row ? row->objectName() : QString();
+    };
+    const auto noneOpen = [&] {
+        return QTest::qWaitFor(
+            [&] {
+                for (const char* name : {"applicationMenu", "fileMenu", "editMenu", "viewMenu", "windowMenu", "helpMenu"})
+                    if (menu(name)->property("visible").toBool())
+                        return false;
+                return true;
+            },
+            5000);
+    };
+
+    key(Qt::Key_F10);
+    ASSERT_TRUE(isOpen("applicationMenu")) << "F10 opened nothing";
+    // (Neither About nor the updates item is enabled here.)
+    EXPECT_TRUE(QTest::qWaitFor([&] { return current("applicationMenu") == QLatin1String("hideItem"); }, 5000))
+        << current("applicationMenu").toStdString();
+    key(Qt::Key_Right);
+    ASSERT_TRUE(isOpen("fileMenu"));
+    EXPECT_FALSE(menu("applicationMenu")->property("visible").toBool());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return current("fileMenu") == QLatin1String("createNewLumaveilItem"); }, 5000))
+        << current("fileMenu").toStdString();
+    key(Qt::Key_Left);
+    ASSERT_TRUE(isOpen("applicationMenu"));
+    key(Qt::Key_Left);
+    EXPECT_TRUE(isOpen("helpMenu")) << "Left from the first menu goes round to the last";
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(noneOpen()) << "Escape left a menu open";
+
+    // Alt+H: Help; Down to "Report a Problem", Return opens the Feedback page.
+    key(Qt::Key_H, Qt::AltModifier);
+    ASSERT_TRUE(isOpen("helpMenu")) << "Alt+H opened nothing";
+    for (int i = 0; i < 4 && current("helpMenu") != QLatin1String("reportProblemItem"); ++i)
+        key(Qt::Key_Down);
+    ASSERT_EQ(current("helpMenu"), QStringLiteral("reportProblemItem"));
+    key(Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return router().currentBaseRoute().id() == QLatin1String("feedback"); }, 10000))
+        << router().currentBaseRoute().id().toStdString();
+    EXPECT_TRUE(noneOpen());
+
+    // Alt+E, then Alt+F over it; Return: a new lumaveil in the editor.
+    key(Qt::Key_E, Qt::AltModifier);
+    ASSERT_TRUE(isOpen("editMenu")) << "Alt+E opened nothing";
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(noneOpen());
+    key(Qt::Key_F, Qt::AltModifier);
+    ASSERT_TRUE(isOpen("fileMenu")) << "Alt+F opened nothing";
+    key(Qt::Key_Return);
+    EXPECT_NE(waitForShown(QStringLiteral("editorView")), nullptr);
+    EXPECT_TRUE(noneOpen());
+}
+
 TEST_F(WindowKeyboard, AMegabyteCatalogTitleReachesTheWindowTitleCut)
 {
     ASSERT_NO_FATAL_FAILURE(launch());
@@ -628,6 +752,158 @@ TEST_F(WindowKeyboard, AMegabyteCatalogTitleReachesTheWindowTitleCut)
         << window->title().left(80).toStdString();
     EXPECT_LE(window->title().size(), LumaveilWindowController::maxTitleLength);
     EXPECT_TRUE(window->title().endsWith(QChar(0x2026)));
+}
+
+} // namespace
+
+namespace {
+
+// The editor page from the keyboard: every stop of its panes draws the focus ring, the quality slider
+// takes the arrows only while it has the focus, the trim handles step with the arrows, Return trims and
+// the focus goes back to the toolbar.
+struct WindowKeyboardEditor : WindowKeyboard {
+    QTemporaryDir media;
+    QString clip = media.filePath(QStringLiteral("Harbour Lights.mp4"));
+
+    void SetUp() override
+    {
+        WindowKeyboard::SetUp();
+        ASSERT_TRUE(
+            appflow::runProgram(QStringLiteral("ffmpeg"), appflow::ffmpegArguments({"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=30", "-t", "2",
+                                                              "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", clip})));
+    }
+
+    bool inEditor(QQuickItem* candidate) const
+    {
+        QQuickItem* editor = item(QStringLiteral("editorView"));
+        for (QQuickItem* it = candidate; it; it = it->parentItem())
+            if (it == editor)
+                return true;
+        return false;
+    }
+
+    // Tabs once around the window and gives the editor's stops in order; those that showed no ring
+    // (text fields, which draw their own frame and caret, aside) go to `ringless`.
+    QStringList editorStops(QStringList& ringless) const
+    {
+        QStringList stops;
+        QQuickItem* start = nullptr;
+        for (int i = 0; i < 60; ++i) {
+            key(Qt::Key_Tab);
+            QQuickItem* at = focused();
+            if (!at || at == start)
+                break;
+            if (!start)
+                start = at;
+            if (!inEditor(at))
+                continue;
+            stops << at->objectName();
+            // Some of them fade in.
+            if (!at->inherits("QQuickTextField") && !QTest::qWaitFor([&] { return ringShown(at); }, 2000))
+                ringless << at->objectName();
+        }
+        return stops;
+    }
+};
+
+TEST_F(WindowKeyboardEditor, EveryStopShowsItsRingTheSliderMovesOnlyWithTheFocusAndTheTrimHandlesStep)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    window->resize(1280, 800);
+    delegate->createNewLumaveil();
+    ASSERT_NE(waitForShown(QStringLiteral("editorBrowseForVideoButton")), nullptr);
+
+    // Without a video: the drop zone's button and the thumbnail tile, which browses as a click does.
+    QStringList ringless;
+    QStringList stops = editorStops(ringless);
+    EXPECT_TRUE(ringless.isEmpty()) << ringless.join(", ").toStdString();
+    for (const char* name : {"editorBrowseButton", "editorBrowseForVideoButton", "editorThumbnailArea", "communityTitleField"})
+        EXPECT_TRUE(stops.contains(QLatin1String(name))) << name << " in " << stops.join(", ").toStdString();
+    ASSERT_TRUE(tabTo(QStringLiteral("editorThumbnailArea")));
+    key(Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.openPanels().size() == 1; }, 5000)) << "Space on the tile browsed nothing";
+    dialogs.answerOpenPanel({QUrl::fromLocalFile(clip)});
+    QQuickItem* trim = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (trim = item(QStringLiteral("trim"))) && trim->isEnabled(); }, 30000)) << "the clip was not loaded";
+    ASSERT_NE(waitForShown(QStringLiteral("editorQualitySlider")), nullptr);
+
+    // With a video and a title: the toolbar, the slider, "Set Thumbnail" and Create join.
+    ASSERT_TRUE(tabTo(QStringLiteral("communityTitleField")));
+    for (const char c : QByteArray("Harbour"))
+        QTest::keyClick(window, c);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item(QStringLiteral("create"))->isEnabled(); }, 5000));
+    // Once the analysis is done and the player ready: Trim is enabled for good.
+    ASSERT_NE(waitForShown(QStringLiteral("editorSizeRows"), 30000), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return trim->isEnabled() && services->lumaveilEditor().editorPlayer.playerView.player; }, 30000));
+    ringless.clear();
+    stops = editorStops(ringless);
+    EXPECT_TRUE(ringless.isEmpty()) << ringless.join(", ").toStdString();
+    for (const char* name : {"editorRemoveButton", "editorBrowseButton", "trim", "editorQualitySlider", "editorSetThumbnailButton", "create",
+             "communityTitleField", "editorPublishSwitch"})
+        EXPECT_TRUE(stops.contains(QLatin1String(name))) << name << " in " << stops.join(", ").toStdString();
+
+    // A click on the slider's handle leaves the arrows to the focused item; Tab gives them to the slider.
+    QQuickItem* slider = item(QStringLiteral("editorQualitySlider"));
+    const double quality = slider->property("value").toDouble();
+    ASSERT_TRUE(tabTo(QStringLiteral("editorRemoveButton")));
+    click(slider->property("handle").value<QQuickItem*>());
+    key(Qt::Key_Left);
+    key(Qt::Key_Down);
+    EXPECT_EQ(slider->property("value").toDouble(), quality) << "arrows meant for another item moved the slider";
+    ASSERT_TRUE(tabTo(QStringLiteral("editorQualitySlider")));
+    EXPECT_TRUE(ringShown(slider));
+    key(Qt::Key_Left);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return slider->property("value").toDouble() == quality - 5; }, 5000)) << slider->property("value").toDouble();
+    EXPECT_EQ(text(QStringLiteral("editorQualityText")), QStringLiteral("%1%").arg(quality - 5));
+    ASSERT_NO_FATAL_FAILURE(grabInBothLooks(QStringLiteral("editor-quality")));
+
+    // Trim from the keyboard: the start handle takes the focus; the arrows step it by a tenth of a second,
+    // with Shift by a second; Tab reaches the end handle; Return trims.
+    window->resize(1280, 800);
+    ASSERT_TRUE(tabTo(QStringLiteral("trim")));
+    key(Qt::Key_Space);
+    QQuickItem* bar = waitForShown(QStringLiteral("editorTrimBar"), 10000);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focusedName() == QLatin1String("editorTrimStartHandle"); }, 5000)) << focusedName().toStdString();
+    EXPECT_TRUE(ringShown(focused()));
+    const double duration = bar->property("end").toDouble();
+    ASSERT_GT(duration, 1.5);
+    const auto near = [](double a, double b) { return std::abs(a - b) < 1e-6; };
+    key(Qt::Key_Right);
+    EXPECT_TRUE(near(bar->property("start").toDouble(), 0.1)) << bar->property("start").toDouble();
+    key(Qt::Key_Right, Qt::ShiftModifier);
+    key(Qt::Key_Left);
+    EXPECT_TRUE(near(bar->property("start").toDouble(), 1.0)) << bar->property("start").toDouble();
+    key(Qt::Key_Left, Qt::ShiftModifier);
+    key(Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_TRUE(near(bar->property("start").toDouble(), 0.0)) << "the start goes no further than the video's";
+    key(Qt::Key_Right);
+    ASSERT_TRUE(tabTo(QStringLiteral("editorTrimEndHandle"), 3));
+    EXPECT_TRUE(ringShown(focused()));
+    key(Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_TRUE(near(bar->property("end").toDouble(), duration - 1.0)) << bar->property("end").toDouble();
+    ASSERT_NO_FATAL_FAILURE(grabInBothLooks(QStringLiteral("editor-trim")));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return services->lumaveilEditor().hasBeenTrimmed.value(); }, 60000)) << "Return did not trim";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item(QStringLiteral("editorTrimBar")) == nullptr; }, 10000));
+    // The focus is back on the toolbar.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QString name = focusedName();
+            return name == QLatin1String("trim") || name == QLatin1String("undo") || name == QLatin1String("editorBrowseButton");
+        },
+        10000))
+        << focusedName().toStdString();
+    EXPECT_TRUE(ringShown(focused()));
+
+    // Escape closes the trimming controls without trimming.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item(QStringLiteral("trim"))->isEnabled(); }, 30000));
+    ASSERT_TRUE(tabTo(QStringLiteral("trim")));
+    key(Qt::Key_Space);
+    ASSERT_NE(waitForShown(QStringLiteral("editorTrimBar"), 10000), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focusedName() == QLatin1String("editorTrimStartHandle"); }, 5000)) << focusedName().toStdString();
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return item(QStringLiteral("editorTrimBar")) == nullptr; }, 10000)) << "Escape left the trimming open";
 }
 
 } // namespace
