@@ -1,16 +1,21 @@
 // The now-playing bar over the card grids of the real window: the cards scrolled under it neither lift
-// nor open while the pointer is on the bar, and each bar control does its own action.
+// nor open while the pointer is on the bar, and each bar control does its own action; in mirrored
+// playback the display-mode panel opens the "All Displays" options by pointer and keyboard.
 #include "AppFlowSupport.h"
 
 #include "Lumaveil/Playback/PlayerManager.h"
 #include "Platform/Cloud/EmbeddedCloudContainer.h"
+#include "TovraniCore/Theme/Theme.h"
 
+#include <QDir>
 #include <QQmlProperty>
+#include <QQuickWindow>
 #include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 #include <malloc.h>
 
@@ -234,6 +239,26 @@ TEST_F(MirroredPanel, AClickOnAllDisplaysOpensTheMirroredOptionsInTheGrownPanel)
     click(part("displayRowTitle"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return optionsShownInsideThePanel(&why); }, 5000)) << "the title: " << why;
     EXPECT_GT(sceneRect(item(QStringLiteral("displayModePopover"))).height(), closedHeight + 200);
+
+    // Open, the panel stays in the window at its narrowest, in both looks (grabbed for a look).
+    const QString grabs = QStringLiteral(LUMAVEIL_BUILD_DIR "/tests/grabs/display-panel");
+    ASSERT_TRUE(QDir().mkpath(grabs));
+    for (const bool dark : {false, true}) {
+        tovrani::Theme::shared()->setForcedDark(dark);
+        for (const QSize size : {QSize(980, 612), QSize(1280, 800)}) {
+            window->resize(size);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return window->size() == size && optionsShownInsideThePanel(&why); }, 5000))
+                << size.width() << "×" << size.height() << ": " << why;
+            QSignalSpy swapped(window, &QQuickWindow::frameSwapped);
+            window->requestUpdate();
+            swapped.wait(2000);
+            EXPECT_TRUE(window->grabWindow().save(QStringLiteral("%1/all-displays-open-%2-%3.png")
+                                                      .arg(grabs)
+                                                      .arg(size.width())
+                                                      .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))));
+        }
+    }
+    tovrani::Theme::shared()->setForcedDark(std::nullopt);
 
     click(item(QStringLiteral("modeOption_4")));
     EXPECT_TRUE(
