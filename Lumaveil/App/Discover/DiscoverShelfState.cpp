@@ -172,7 +172,12 @@ void DiscoverShelfState::applyNavigationCommand(const std::optional<DiscoverShel
         return;
     bool moved = false;
     if (!m_itemIDs.isEmpty()) {
-        const int target = std::clamp(m_targetIndex + command->delta, 0, int(m_itemIDs.size()) - 1);
+        // At the row's end the cards past the one at the leading edge never reach it: the step starts
+        // from that card, so that Back moves a card and not just the little the row overhangs.
+        int from = m_targetIndex;
+        if (m_scrollNavigationState && !m_scrollNavigationState->canNavigateRight)
+            from = std::min(from, m_scrollNavigationState->visibleIndex);
+        const int target = std::clamp(from + command->delta, 0, int(m_itemIDs.size()) - 1);
         if (target != m_targetIndex) {
             m_targetIndex = target;
             moved = true;

@@ -14,9 +14,9 @@ Item {
     required property var section
     property bool isLargeStyle: false
     property bool hasTintedBackground: false
-    property string commandSectionID
-    property int commandDelta: 0
-    property int commandSequence: 0
+    // The page's latest command, {sectionID, delta, sequence}, as one value: a shelf that saw its parts
+    // change one by one would act on a mix of the old command and the new.
+    property var navigationCommand: null
     property string restoredItemID
     property real spacing: 12
     property real horizontalContentPadding: 30
@@ -62,9 +62,9 @@ Item {
         onScrollRequested: (index, animated) => row.scrollToCard(index, animated)
     }
 
-    // The page's latest command; the shelf acts on its own.
-    readonly property var command: ({ sectionID: commandSectionID, delta: commandDelta, sequence: commandSequence })
-    onCommandChanged: if (commandSequence > 0) shelfState.applyNavigationCommand(commandSectionID, commandDelta, commandSequence)
+    // The shelf acts on its own commands; one already acted on is ignored.
+    onNavigationCommandChanged: if (navigationCommand && navigationCommand.sequence > 0)
+        shelfState.applyNavigationCommand(navigationCommand.sectionID, navigationCommand.delta, navigationCommand.sequence)
 
     // The faint tint behind every other group of shelves: the control background at 0.3, added to what
     // lies behind (plus-lighter).
@@ -207,6 +207,7 @@ Item {
 
             NumberAnimation {
                 id: scrollAnimation
+                objectName: "discoverSectionScrollAnimation"
                 target: row
                 property: "contentX"
                 duration: 400

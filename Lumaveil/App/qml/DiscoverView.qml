@@ -147,9 +147,8 @@ Item {
                             section: modelData
                             isLargeStyle: discoverPage.model.isLargeShelf(index)
                             hasTintedBackground: discoverPage.model.hasTintedShelf(index)
-                            commandSectionID: discoverPage.model.commandSectionID
-                            commandDelta: discoverPage.model.commandDelta
-                            commandSequence: discoverPage.model.commandSequence
+                            navigationCommand: ({ sectionID: discoverPage.model.commandSectionID, delta: discoverPage.model.commandDelta,
+                                                  sequence: discoverPage.model.commandSequence })
                             restoredItemID: discoverPage.model.restoredShelfItem(modelData.id)
                             controlsState: controls
                             frameRequest: discoverPage.shelfFrameRequest

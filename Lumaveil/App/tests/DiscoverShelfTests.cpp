@@ -153,6 +153,40 @@ TEST(DiscoverShelfStateTest, VisibleCardsAndMovesFollowTheShelfSize)
     EXPECT_EQ(shelf.targetIndex(), 18) << "a repeated command (same sequence) moves once";
 }
 
+// At the row's end the last cards cannot come to the leading edge: a step Forward there stops at the
+// end, and Back goes from the card shown at the leading edge, not from the unreachable one.
+TEST(DiscoverShelfStateTest, BackFromTheRowsEndMovesACardNotTheOverhang)
+{
+    DiscoverShelfState shelf;
+    shelf.setPerfModeContains([](const QString&) { return false; });
+    shelf.setSectionID("s");
+    QStringList ids;
+    for (int i = 0; i < 10; ++i)
+        ids << QStringLiteral("lv%1").arg(i);
+    shelf.setItemIDs(ids);
+    shelf.setLargeStyle(true);
+    // Ten 320-point cards 12 apart (3308 wide) in a 1338-point row: it ends 38 points past card 6.
+    const double width = 1338, content = 3308, stride = 332, end = 6 * stride + 38;
+    const auto scrollTo = [&](double x) { shelf.reportScroll(x, std::min(x - 30 + width, content + 30), content); };
+    shelf.setContainerWidth(width);
+    shelf.appear();
+    scrollTo(0);
+    QSignalSpy scrolled(&shelf, &DiscoverShelfState::scrollRequested);
+    for (int sequence = 1; sequence <= 7; ++sequence) {
+        shelf.applyNavigationCommand("s", 1, sequence);
+        scrollTo(std::min(sequence * stride, end));
+    }
+    ASSERT_EQ(scrolled.count(), 7);
+    EXPECT_FALSE(shelf.canNavigateRight());
+
+    shelf.applyNavigationCommand("s", -1, 8);
+    ASSERT_EQ(scrolled.count(), 8);
+    EXPECT_EQ(scrolled.last().at(0).toInt(), 5) << "Back from the end went to card 6, 38 points away";
+    scrollTo(5 * stride);
+    shelf.applyNavigationCommand("s", -1, 9);
+    EXPECT_EQ(scrolled.last().at(0).toInt(), 4);
+}
+
 TEST(DiscoverShelfStateTest, ARestoredCardIsScrolledBackOnlyWhileTheShelfHoldsIt)
 {
     for (const auto& [restored, index] : {std::pair{QStringLiteral("lv3"), 3}, {QStringLiteral("gone"), 0}}) {

@@ -198,32 +198,52 @@ TEST_F(DiscoverWindow, PagingBackAndForthStartsEachPagesPreviewAtTheFirstAttempt
     EXPECT_EQ(failures.count(), 0) << "a preview needed another attempt";
 }
 
-TEST_F(DiscoverWindow, ShelfArrowsSitAtTheRowsEdgesWithAndWithoutTheSidebar)
-{
-    QQuickItem* host = item(QStringLiteral("discoverPromotionHost"));
-    ASSERT_NE(host, nullptr);
-    auto* page = QQmlProperty::read(item(QStringLiteral("discoverView")), QStringLiteral("heroScrollView")).value<QObject*>();
-    auto* scroll = page ? QQmlProperty::read(page, QStringLiteral("scrollView")).value<QObject*>() : nullptr;
-    ASSERT_NE(scroll, nullptr);
-    auto* state = qobject_cast<DiscoverShelfControlsState*>(
-        QQmlProperty::read(item(QStringLiteral("discoverView")), QStringLiteral("controlsState")).value<QObject*>());
-    ASSERT_NE(state, nullptr);
-    const auto shown = [&](const QString& name) {
+// The shelves' rows and arrows in the real window, each looked up afresh: they are rebuilt as the
+// catalog and the hover change.
+struct DiscoverShelves : DiscoverWindow {
+    QQuickItem* host = nullptr;
+    QObject* scroll = nullptr;
+    DiscoverShelfControlsState* state = nullptr;
+
+    void SetUp() override
+    {
+        DiscoverWindow::SetUp();
+        if (HasFatalFailure())
+            return;
+        host = item(QStringLiteral("discoverPromotionHost"));
+        ASSERT_NE(host, nullptr);
+        auto* page = QQmlProperty::read(item(QStringLiteral("discoverView")), QStringLiteral("heroScrollView")).value<QObject*>();
+        scroll = page ? QQmlProperty::read(page, QStringLiteral("scrollView")).value<QObject*>() : nullptr;
+        ASSERT_NE(scroll, nullptr);
+        state = qobject_cast<DiscoverShelfControlsState*>(
+            QQmlProperty::read(item(QStringLiteral("discoverView")), QStringLiteral("controlsState")).value<QObject*>());
+        ASSERT_NE(state, nullptr);
+    }
+
+    std::vector<QQuickItem*> shown(const QString& name) const
+    {
         return all(window->contentItem(), [&](QQuickItem* n) { return n->objectName() == name && QuickHarness::isShown(n); });
-    };
-    const auto arrow = [&](const QString& name) -> QQuickItem* {
+    }
+    QQuickItem* arrow(const QString& name) const
+    {
         const auto found = shown(name);
         return found.empty() ? nullptr : found.front();
-    };
-    // Rows and arrows are rebuilt as the catalog and the hover change: they are looked up again each
-    // time, and a click goes to where the arrow was found.
-    const auto clickAt = [&](QPoint point) {
+    }
+    // A click goes to where the arrow was found.
+    void clickAt(QPoint point) const
+    {
         QTest::mouseMove(window, point);
         QTest::mouseClick(window, Qt::LeftButton, {}, point);
-    };
+    }
+    void hideSidebar() const
+    {
+        click(item(QStringLiteral("toggleSidebarButton")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !QuickHarness::isShown(item(QStringLiteral("sidebarColumn"))); }, 10000));
+    }
     // The first row once the page has laid itself out across the host, scrolled wholly above the
     // now-playing bar (which keeps the pointer from the cards under it).
-    const auto rowInView = [&]() -> QPointer<QQuickItem> {
+    QPointer<QQuickItem> rowInView() const
+    {
         QPointer<QQuickItem> row;
         const bool found = QTest::qWaitFor(
             [&] {
@@ -248,13 +268,15 @@ TEST_F(DiscoverWindow, ShelfArrowsSitAtTheRowsEdgesWithAndWithoutTheSidebar)
             },
             30000);
         return found ? row : nullptr;
-    };
+    }
+};
+
+TEST_F(DiscoverShelves, ShelfArrowsSitAtTheRowsEdgesWithAndWithoutTheSidebar)
+{
     for (const bool sidebar : {true, false}) {
         SCOPED_TRACE(sidebar ? "sidebar shown" : "sidebar hidden");
-        if (!sidebar) {
-            click(item(QStringLiteral("toggleSidebarButton")));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !QuickHarness::isShown(item(QStringLiteral("sidebarColumn"))); }, 10000));
-        }
+        if (!sidebar)
+            ASSERT_NO_FATAL_FAILURE(hideSidebar());
         const QPointer<QQuickItem> row = rowInView();
         ASSERT_FALSE(row.isNull()) << "no row in view across the page";
         // The page moved in the window (the sidebar went, a bar came above it) while the pointer was away
@@ -288,6 +310,72 @@ TEST_F(DiscoverWindow, ShelfArrowsSitAtTheRowsEdgesWithAndWithoutTheSidebar)
         // Back to the row's start for the next pass.
         clickAt(left.center().toPoint());
         ASSERT_TRUE(QTest::qWaitFor([&] { return arrow(QStringLiteral("discoverShelfLeftArrow")) == nullptr; }, 10000));
+    }
+}
+
+// Each click on a shelf's arrow moves the row by one card, forwards and back, whether the sidebar shows
+// or not; at the row's end, where the last cards cannot reach the leading edge, Back still moves a card.
+TEST_F(DiscoverShelves, EachArrowClickMovesTheShelfByOneCardWithAndWithoutTheSidebar)
+{
+    for (const bool sidebar : {true, false}) {
+        SCOPED_TRACE(sidebar ? "sidebar shown" : "sidebar hidden");
+        if (!sidebar)
+            ASSERT_NO_FATAL_FAILURE(hideSidebar());
+        const QPointer<QQuickItem> row = rowInView();
+        ASSERT_FALSE(row.isNull()) << "no row in view across the page";
+        QObject* animation = row->findChild<QObject*>(QStringLiteral("discoverSectionScrollAnimation"));
+        ASSERT_NE(animation, nullptr);
+        QQuickItem* card = nullptr;
+        for (QQuickItem* child : row->property("contentItem").value<QQuickItem*>()->childItems())
+            if (child->objectName().startsWith(QLatin1String("discoverCard_")))
+                card = child;
+        ASSERT_NE(card, nullptr);
+        const double stride = card->width() + row->property("spacing").toDouble();
+        // The row's scroll position from its first card's leading edge.
+        const auto position = [&] { return row->property("contentX").toDouble() + row->property("leftMargin").toDouble(); };
+        ASSERT_NEAR(position(), 0, 0.5);
+        QTest::mouseMove(window, QPoint(window->width() / 2, 10));
+        QTest::mouseMove(window, sceneRect(row).center().toPoint());
+
+        // One click on the arrow; the distance the row moved once its scroll has ended (NaN without the arrow).
+        const auto step = [&](const char* arrowName) {
+            QQuickItem* found = nullptr;
+            if (!QTest::qWaitFor([&] { return (found = arrow(QLatin1String(arrowName))) != nullptr; }, 10000))
+                return std::nan("");
+            const double before = position();
+            clickAt(sceneRect(found).center().toPoint());
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !animation->property("running").toBool() && position() != before; }, 5000))
+                << arrowName << " did not move the row";
+            return position() - before;
+        };
+        EXPECT_NEAR(step("discoverShelfRightArrow"), stride, 0.5);
+        EXPECT_NEAR(step("discoverShelfRightArrow"), stride, 0.5);
+        EXPECT_NEAR(step("discoverShelfLeftArrow"), -stride, 0.5) << "the first Back after Forward";
+        EXPECT_NEAR(step("discoverShelfRightArrow"), stride, 0.5) << "the first Forward after Back";
+        EXPECT_NEAR(step("discoverShelfLeftArrow"), -stride, 0.5);
+        EXPECT_NEAR(step("discoverShelfLeftArrow"), -stride, 0.5);
+
+        // Forward to the row's end: every step but the last (which stops at the end) moves a card.
+        for (int i = 0; i < 40 && arrow(QStringLiteral("discoverShelfRightArrow")); ++i) {
+            const double moved = step("discoverShelfRightArrow");
+            if (arrow(QStringLiteral("discoverShelfRightArrow")))
+                EXPECT_NEAR(moved, stride, 0.5) << "step " << i;
+            else
+                EXPECT_LE(moved, stride + 0.5) << "the last step";
+            ASSERT_FALSE(HasFailure());
+        }
+        ASSERT_EQ(arrow(QStringLiteral("discoverShelfRightArrow")), nullptr) << "the row has no end";
+        // Back from the end brings the card before the one at the leading edge there to that edge.
+        const double end = position();
+        const double back = step("discoverShelfLeftArrow");
+        EXPECT_NEAR(end + back, stride * (std::lround(end / stride) - 1), 0.5) << "from " << end;
+        EXPECT_GT(-back, stride / 2) << "from " << end;
+        // And back to the start, a card at a time, for the next pass.
+        while (arrow(QStringLiteral("discoverShelfLeftArrow"))) {
+            EXPECT_NEAR(step("discoverShelfLeftArrow"), -stride, 0.5) << "at " << position();
+            ASSERT_FALSE(HasFailure());
+        }
+        ASSERT_NEAR(position(), 0, 0.5);
     }
 }
 

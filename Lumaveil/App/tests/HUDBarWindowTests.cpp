@@ -1,16 +1,21 @@
 // The now-playing bar over the card grids of the real window: the cards scrolled under it neither lift
-// nor open while the pointer is on the bar, and each bar control does its own action.
+// nor open while the pointer is on the bar, and each bar control does its own action; in mirrored
+// playback the display-mode panel opens the "All Displays" options by pointer and keyboard.
 #include "AppFlowSupport.h"
 
 #include "Lumaveil/Playback/PlayerManager.h"
 #include "Platform/Cloud/EmbeddedCloudContainer.h"
+#include "TovraniCore/Theme/Theme.h"
 
+#include <QDir>
 #include <QQmlProperty>
+#include <QQuickWindow>
 #include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 #include <malloc.h>
 
@@ -159,4 +164,132 @@ TEST_F(BarOverGrid, AfterDiscoverTheBarsControlsOnBrowseTakeThePointerAndTheirCl
     ASSERT_NO_FATAL_FAILURE(checkBarOver(
         BrowserRoute::discover(), QStringLiteral("discoverView"), QStringLiteral("discoverPromotionHost"), QStringLiteral("discoverCard_")));
     checkBarOver(BrowserRoute::browse(), QStringLiteral("browseView"), QStringLiteral("browsePromotionHost"), QStringLiteral("browseCard_"));
+}
+
+namespace {
+
+// The display-mode panel over the real window, in mirrored playback.
+struct MirroredPanel : AppFlow {
+    QObject* panel = nullptr;
+
+    void SetUp() override
+    {
+        AppFlow::SetUp();
+        ASSERT_NO_FATAL_FAILURE(launch());
+        window->resize(1280, 800);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->size() == QSize(1280, 800); }, 5000));
+        services->playerManager().setDisplayMode(DisplayMode::mirrored);
+        QQuickItem* button = waitForShown(QStringLiteral("displayModeButton"));
+        ASSERT_NE(button, nullptr);
+        click(button);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return (panel = window->findChild<QObject*>(QStringLiteral("displayModePanel"))) && panel->property("opened").toBool(); }, 5000))
+            << "the display-mode panel did not open";
+        ASSERT_NE(waitForShown(QStringLiteral("allDisplaysRow")), nullptr);
+    }
+
+    void key(int key) const
+    {
+        if (!window->isActive())
+            window->requestActivate();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window->isActive(); }, 10000));
+        QTest::keyClick(window, Qt::Key(key));
+    }
+
+    // The eight options of the mirrored queue are shown, each wholly inside the panel, which lies in the
+    // window above the button.
+    bool optionsShownInsideThePanel(std::string* why) const
+    {
+        QQuickItem* popover = item(QStringLiteral("displayModePopover"));
+        if (!QuickHarness::isShown(item(QStringLiteral("allDisplaysOptions"))) || !popover) {
+            *why = "no options under All Displays";
+            return false;
+        }
+        const QRectF frame = sceneRect(popover);
+        for (int i = 0; i < 8; ++i) {
+            QQuickItem* option = item(QStringLiteral("modeOption_%1").arg(i));
+            if (!QuickHarness::isShown(option) || !frame.adjusted(-0.5, -0.5, 0.5, 0.5).contains(sceneRect(option))) {
+                *why = "option " + std::to_string(i) + " is not shown inside the panel";
+                return false;
+            }
+        }
+        const QRectF button = sceneRect(item(QStringLiteral("displayModeButton")));
+        if (frame.top() < 0 || frame.bottom() > button.top()) {
+            *why = "the panel is not in the window above its button";
+            return false;
+        }
+        return true;
+    }
+    bool optionsHidden() const { return !QuickHarness::isShown(item(QStringLiteral("allDisplaysOptions"))); }
+};
+
+} // namespace
+
+// A click on "All Displays" or on its chevron opens the mirrored queue's options in the panel, which
+// grows to show them; its options reach the player; a second click closes them.
+TEST_F(MirroredPanel, AClickOnAllDisplaysOpensTheMirroredOptionsInTheGrownPanel)
+{
+    const auto part = [&](const char* name) { return QuickHarness::findItem(item(QStringLiteral("allDisplaysRow")), QLatin1String(name)); };
+    ASSERT_NE(part("displayRowTitle"), nullptr);
+    ASSERT_NE(part("displayRowChevron"), nullptr);
+    ASSERT_TRUE(optionsHidden());
+    const double closedHeight = sceneRect(item(QStringLiteral("displayModePopover"))).height();
+    std::string why;
+
+    click(part("displayRowTitle"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return optionsShownInsideThePanel(&why); }, 5000)) << "the title: " << why;
+    EXPECT_GT(sceneRect(item(QStringLiteral("displayModePopover"))).height(), closedHeight + 200);
+
+    // Open, the panel stays in the window at its narrowest, in both looks (grabbed for a look).
+    const QString grabs = QStringLiteral(LUMAVEIL_BUILD_DIR "/tests/grabs/display-panel");
+    ASSERT_TRUE(QDir().mkpath(grabs));
+    for (const bool dark : {false, true}) {
+        tovrani::Theme::shared()->setForcedDark(dark);
+        for (const QSize size : {QSize(980, 612), QSize(1280, 800)}) {
+            window->resize(size);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return window->size() == size && optionsShownInsideThePanel(&why); }, 5000))
+                << size.width() << "×" << size.height() << ": " << why;
+            QSignalSpy swapped(window, &QQuickWindow::frameSwapped);
+            window->requestUpdate();
+            swapped.wait(2000);
+            EXPECT_TRUE(window->grabWindow().save(QStringLiteral("%1/all-displays-open-%2-%3.png")
+                                                      .arg(grabs)
+                                                      .arg(size.width())
+                                                      .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))));
+        }
+    }
+    tovrani::Theme::shared()->setForcedDark(std::nullopt);
+
+    click(item(QStringLiteral("modeOption_4")));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return services->playerManager().configuration().value().mirrored.playbackMode == PlaybackMode::duration(300); }, 5000))
+        << "\"5 minutes\" did not reach the mirrored queue";
+    ASSERT_TRUE(panel->property("opened").toBool());
+
+    click(part("displayRowTitle"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return optionsHidden(); }, 5000)) << "a second click on the title left the options open";
+    click(part("displayRowChevron"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return optionsShownInsideThePanel(&why); }, 5000)) << "the chevron: " << why;
+    click(part("displayRowChevron"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return optionsHidden(); }, 5000)) << "a second click on the chevron left the options open";
+    EXPECT_TRUE(panel->property("opened").toBool());
+}
+
+// The row takes Tab; Right opens its options and Left closes them; Enter and Space open and close them.
+TEST_F(MirroredPanel, TheAllDisplaysRowOpensAndClosesItsOptionsFromTheKeyboard)
+{
+    std::string why;
+    for (int i = 0; i < 10 && window->activeFocusItem() != item(QStringLiteral("allDisplaysRow")); ++i)
+        key(Qt::Key_Tab);
+    ASSERT_EQ(window->activeFocusItem(), item(QStringLiteral("allDisplaysRow")));
+
+    key(Qt::Key_Right);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return optionsShownInsideThePanel(&why); }, 5000)) << "Right: " << why;
+    key(Qt::Key_Left);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return optionsHidden(); }, 5000)) << "Left left the options open";
+    key(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return optionsShownInsideThePanel(&why); }, 5000)) << "Enter: " << why;
+    key(Qt::Key_Space);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return optionsHidden(); }, 5000)) << "Space left the options open";
+    EXPECT_TRUE(panel->property("opened").toBool());
 }
