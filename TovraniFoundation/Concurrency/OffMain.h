@@ -48,15 +48,18 @@ struct WorkAwaiter {
         };
         if (timeout)
             QTimer::singleShot(*timeout, QCoreApplication::instance(), [resume] { resume(true); });
-        QThreadPool::globalInstance()->start([box = box, work = std::move(work), resume]() mutable {
+        QThreadPool::globalInstance()->start([box = box, work = std::optional<F>(std::move(work)), resume]() mutable {
             try {
                 if constexpr (std::is_void_v<R>)
-                    work();
+                    (*work)();
                 else
-                    box->value = work();
+                    box->value = (*work)();
             } catch (...) {
                 box->failure = std::current_exception();
             }
+            // What the work captured goes before the awaiting coroutine resumes, not at some later
+            // moment on this thread.
+            work.reset();
             // Work that outlives the application has no one left to resume.
             if (auto* app = QCoreApplication::instance(); app && !QCoreApplication::closingDown())
                 QMetaObject::invokeMethod(
