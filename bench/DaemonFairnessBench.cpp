@@ -21,6 +21,7 @@
 
 #include "Platform/IPC/IpcClient.h"
 #include "Platform/IPC/IpcFrame.h"
+#include "bench/ProcessMemory.h"
 
 #include "TovraniFoundation/Concurrency/Task.h"
 
@@ -258,22 +259,6 @@ double percentile(std::vector<double> values, double fraction)
     std::sort(values.begin(), values.end());
     const size_t index = std::min(values.size() - 1, size_t(std::ceil(fraction * double(values.size()))) - (fraction > 0 ? 1 : 0));
     return values[index];
-}
-
-std::pair<double, double> residentMegabytes(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    double peak = 0;
-    double now = 0;
-    if (status.open(QIODevice::ReadOnly))
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            const QList<QByteArray> fields = line.simplified().split(' ');
-            if (fields.size() >= 2 && fields[0] == "VmHWM:")
-                peak = fields[1].toDouble() / 1024;
-            if (fields.size() >= 2 && fields[0] == "VmRSS:")
-                now = fields[1].toDouble() / 1024;
-        }
-    return {peak, now};
 }
 
 struct FloodSpec {

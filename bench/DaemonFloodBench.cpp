@@ -6,6 +6,7 @@
 //   Idle1100:    1,100 connections that send nothing.
 // The target: under 64 MB at the peak of every case, and the ping answered.
 #include "Platform/IPC/IpcFrame.h"
+#include "bench/ProcessMemory.h"
 
 #include <benchmark/benchmark.h>
 
@@ -81,23 +82,6 @@ bool pingAnswered(const QString& socketPath)
     } catch (const platform::IpcError&) {
         return false;
     }
-}
-
-// VmHWM and VmRSS of a process, in MB.
-std::pair<double, double> residentMegabytes(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    double peak = 0;
-    double now = 0;
-    if (status.open(QIODevice::ReadOnly))
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            const QList<QByteArray> fields = line.simplified().split(' ');
-            if (fields.size() >= 2 && fields[0] == "VmHWM:")
-                peak = fields[1].toDouble() / 1024;
-            if (fields.size() >= 2 && fields[0] == "VmRSS:")
-                now = fields[1].toDouble() / 1024;
-        }
-    return {peak, now};
 }
 
 class Daemon {
