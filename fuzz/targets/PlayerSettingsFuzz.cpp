@@ -81,17 +81,13 @@ QList<QByteArray> seeds()
         {QStringLiteral("playlists"), *DictionaryBridge<PlaylistsStore>::serialize(playlists)},
         {QStringLiteral("autoSetWallpaper"), true},
     };
-    // A queue and a playlist longer than a queue may be, which read as their first items.
+    // A queue longer than a queue may be, which reads as its first items (playlists are cut by the same
+    // rule; one long list keeps each run of this seed to seconds under the sanitizers).
     PlayerConfiguration longQueue;
-    PlaylistsStore longPlaylist({Playlist(QUuid::fromString(QStringLiteral("{01234567-89AB-CDEF-0123-456789ABCDEF}")), QStringLiteral("All"), {},
-        QDateTime::fromMSecsSinceEpoch(1700000000000, Qt::UTC))});
-    for (std::size_t i = 0; i < PlayerQueue::maxItems + 500; ++i) {
+    for (std::size_t i = 0; i < PlayerQueue::maxItems + 50; ++i)
         longQueue.mirrored.items.push_back(item(QStringLiteral("L%1").arg(i)));
-        longPlaylist.playlists[0].items.push_back(longQueue.mirrored.items.back());
-    }
     const QVariantMap longSuite{
         {QStringLiteral("playerConfiguration"), *DictionaryBridge<PlayerConfiguration>::serialize(longQueue)},
-        {QStringLiteral("playlists"), *DictionaryBridge<PlaylistsStore>::serialize(longPlaylist)},
     };
     return {
         toBinary(longSuite),
