@@ -150,6 +150,8 @@ public:
     // Shows a re-encoded asset; `isWholeSource` says it is a copy of the whole source (kept for undo), not
     // of a trim.
     void applyOptimizedAsset(platform::MediaAssetRef asset, QUuid revision, bool isWholeSource);
+    // Shows a key-frame copy that arrived while the trimming controls were open, once they have closed.
+    void showPendingCopy();
     bool isCurrentRevision(const QUuid& revision) const { return revision == assetRevision; }
 
     // Composition and probe; never fail.
@@ -190,6 +192,9 @@ private:
     std::optional<platform::MediaTimeRange> m_trimRange;
     platform::MediaAssetRef m_trimmedSource;
     std::vector<tovrani::Cancellable> m_cancellables;
+    // A key-frame copy waiting for the trimming controls to close, and the revision it was made for.
+    platform::MediaAssetRef m_pendingCopy;
+    QUuid m_pendingCopyRevision;
     QString m_temporaryFolder;
     std::optional<tovrani::FileLock> m_temporaryFolderLock;
 };

@@ -103,8 +103,26 @@ void LumaveilEditor::applyOptimizedAsset(platform::MediaAssetRef asset, QUuid re
     // an undo that showed it would show another clip than the source that Create then encodes.
     if (isWholeSource)
         optimizedOriginalAsset = asset;
+    // The copy is the clip on screen: it waits for open trimming controls instead of closing them.
+    if (editorPlayer.playerView.isTrimming()) {
+        m_pendingCopy = asset;
+        m_pendingCopyRevision = revision;
+        logInfo("Keyframe optimization completed; shown once trimming ends");
+        return;
+    }
+    m_pendingCopy = nullptr;
     showAsset(asset);
     logInfo("Keyframe optimization completed");
+}
+
+void LumaveilEditor::showPendingCopy()
+{
+    if (!m_pendingCopy || editorPlayer.playerView.isTrimming())
+        return;
+    auto copy = std::exchange(m_pendingCopy, nullptr);
+    // A trim made meanwhile is a new revision: the copy of the clip before it is shown no more.
+    if (isCurrentRevision(m_pendingCopyRevision))
+        showAsset(copy);
 }
 
 } // namespace lumaveil

@@ -129,6 +129,8 @@ void LumaveilEditor::beginTrimming()
             case EditorPlayerView::TrimResult::cancelButton: break;
             default: break;
             }
+            // A key-frame copy that arrived meanwhile: after an OK the trim (a new revision) replaces it.
+            showPendingCopy();
         });
     });
 }

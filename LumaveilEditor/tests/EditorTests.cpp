@@ -477,6 +477,38 @@ TEST(EditorTests, cancelledTrimAndTrimsDuringCreateChangeNothing)
 
 // Trimming follows the loaded clip: trimming controls open on a clip close unanswered when another clip
 // is opened or the clip is removed, and without a clip (after Remove Video or Create) nothing can be trimmed.
+// The key-frame copy is the clip on screen: when it arrives while the trimming controls are open they stay
+// open, and the copy is shown once they close without a trim (after an OK the trim is shown instead).
+TEST(EditorTests, aKeyFrameCopyArrivingWhileTrimmingLeavesTheControlsOpen)
+{
+    const QString source = fixtures::keyFramesEveryTwoSeconds();
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        EditorFixture f;
+        auto& view = f.editor.editorPlayer.playerView;
+        f.editor.loadVideo(source);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.editor.canBeginTrimming.value() || f.editor.optimizedOriginalAsset; }, 60000));
+        if (f.editor.optimizedOriginalAsset)
+            GTEST_SKIP() << "the copy was made before the clip could be trimmed";
+        f.editor.beginTrimming();
+        ASSERT_TRUE(view.isTrimming());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return static_cast<bool>(f.editor.optimizedOriginalAsset); }, 60000));
+        QTest::qWait(0);
+        EXPECT_TRUE(view.isTrimming()) << "the copy closed the trimming controls";
+        EXPECT_EQ(f.editor.currentAsset.value()->path(), source);
+        if (ok) {
+            view.finishTrimming(EditorPlayerView::TrimResult::okButton, std::pair{0.0, 2.0});
+            ASSERT_TRUE(QTest::qWaitFor([&] { return f.editor.hasBeenTrimmed.value() && !f.editor.isTrimming.value(); }, 60000));
+            EXPECT_NE(f.editor.currentAsset.value(), f.editor.optimizedOriginalAsset);
+            EXPECT_EQ(f.editor.currentExportAsset()->sourceRange(), (platform::MediaTimeRange{0.0, 2.0}));
+        } else {
+            view.finishTrimming(EditorPlayerView::TrimResult::cancelButton);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return f.editor.currentAsset.value() == f.editor.optimizedOriginalAsset; }, 10000));
+            EXPECT_FALSE(f.editor.hasBeenTrimmed);
+        }
+    }
+}
+
 TEST(EditorTests, trimmingFollowsTheLoadedClip)
 {
     const QString first = fixtures::h264Small(3);
