@@ -21,7 +21,7 @@
 
 #include "Platform/IPC/IpcClient.h"
 #include "Platform/IPC/IpcFrame.h"
-#include "bench/ProcessMemory.h"
+#include "bench/HelperBenchSupport.h"
 
 #include "TovraniFoundation/Concurrency/Task.h"
 
@@ -82,12 +82,6 @@ int connectNonBlocking(const sockaddr_un& address)
         return -1;
     }
     return fd;
-}
-
-QByteArray pingFrame(const QString& text)
-{
-    return platform::IpcFrame::encodeRequest(QStringLiteral("ping"), QStringLiteral("String"), QStringLiteral("String"),
-        platform::PlistValue(plist_new_string(text.toUtf8().constData())));
 }
 
 QByteArray repairFrame()

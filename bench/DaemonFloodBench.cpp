@@ -6,7 +6,7 @@
 //   Idle1100:    1,100 connections that send nothing.
 // The target: under 64 MB at the peak of every case, and the ping answered.
 #include "Platform/IPC/IpcFrame.h"
-#include "bench/ProcessMemory.h"
+#include "bench/HelperBenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -44,12 +44,6 @@ int connectTo(const QString& socketPath)
         return -1;
     }
     return fd;
-}
-
-QByteArray pingFrame(const QString& text)
-{
-    return platform::IpcFrame::encodeRequest(QStringLiteral("ping"), QStringLiteral("String"), QStringLiteral("String"),
-        platform::PlistValue(plist_new_string(text.toUtf8().constData())));
 }
 
 // One ping over a fresh connection; whether the expected reply came within 10 s.

@@ -1,6 +1,9 @@
 #pragma once
 
-// Another process's memory as /proc reports it, for the benchmarks that start programs of their own.
+// What the benchmarks that start the helper share: its ping request and another process's memory as
+// /proc reports it.
+
+#include "Platform/IPC/IpcFrame.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -8,6 +11,13 @@
 #include <QString>
 
 #include <utility>
+
+// The helper's ping request carrying `text`.
+inline QByteArray pingFrame(const QString& text)
+{
+    return platform::IpcFrame::encodeRequest(QStringLiteral("ping"), QStringLiteral("String"), QStringLiteral("String"),
+        platform::PlistValue(plist_new_string(text.toUtf8().constData())));
+}
 
 // VmHWM and VmRSS of a process, in MB (0 where it is gone).
 inline std::pair<double, double> residentMegabytes(qint64 pid)
