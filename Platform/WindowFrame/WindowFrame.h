@@ -17,12 +17,15 @@ class QWindow;
 
 namespace platform {
 
+class DesktopCommandRunner;
+
 struct WindowManagerSupport {
     // `_NET_SUPPORTING_WM_CHECK` on the root window names a window that names itself.
     bool running = false;
     // That window's `_NET_WM_NAME` ("" without one).
     QString name;
-    // `_NET_WM_MOVERESIZE` is listed in the root window's `_NET_SUPPORTED`.
+    // `_NET_WM_MOVERESIZE` is listed in the root window's `_NET_SUPPORTED` (false when none runs: a
+    // list left behind by a window manager that quit is nobody's promise).
     bool movesAndResizesForClients = false;
 };
 
@@ -70,6 +73,8 @@ struct ButtonLayout {
 // Minimise, maximise and close at the right.
 ButtonLayout defaultButtonLayout();
 // GNOME's `button-layout` ("appmenu:minimize,maximize,close"; also as gsettings prints it, quoted).
+// Without ':' every button is leading, as GNOME places them. Names other than minimize, maximize and
+// close are skipped, and a button named twice counts once.
 std::optional<ButtonLayout> parseGnomeButtonLayout(const QString& text);
 // xfwm4's `/general/button_layout` ("O|HMC": H minimise, M maximise, C close, | the title).
 std::optional<ButtonLayout> parseXfwmButtonLayout(const QString& text);
@@ -78,5 +83,7 @@ std::optional<ButtonLayout> parseKwinButtonLayout(const QString& left, const QSt
 // The running desktop's layout by `XDG_CURRENT_DESKTOP` (GNOME and its kin through gsettings, XFCE
 // through xfconf-query, KDE through kreadconfig), else the default. Unreadable or unparsable: the default.
 ButtonLayout readDesktopButtonLayout();
+// The same with the given runner and `XDG_CURRENT_DESKTOP` value.
+ButtonLayout readDesktopButtonLayout(DesktopCommandRunner& runner, const QString& currentDesktop);
 
 } // namespace platform

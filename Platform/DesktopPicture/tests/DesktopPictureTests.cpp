@@ -3,6 +3,7 @@
 #include "Platform/DesktopPicture/PlasmaDesktopPicture.h"
 #include "Platform/DesktopPicture/RootWindowDesktopPicture.h"
 #include "Platform/DesktopPicture/XfceDesktopPicture.h"
+#include "Platform/DesktopPicture/tests/FakeDesktopCommandRunner.h"
 #include "TovraniFoundation/Error.h"
 #include "TovraniFoundation/SimpleError.h"
 
@@ -23,22 +24,8 @@ using namespace platform;
 
 namespace {
 
-struct Call {
-    QString program;
-    QStringList arguments;
-};
-
-class FakeRunner : public DesktopCommandRunner {
-public:
-    std::vector<Call> calls;
-    std::function<DesktopCommandResult(const Call&)> answer;
-
-    DesktopCommandResult run(const QString& program, const QStringList& arguments) override
-    {
-        calls.push_back({program, arguments});
-        return answer ? answer(calls.back()) : DesktopCommandResult{true, {}, {}};
-    }
-};
+using Call = DesktopCommandCall;
+using FakeRunner = FakeDesktopCommandRunner;
 
 const QUuid display("{D0000000-0000-4000-8000-0000000000A1}");
 
