@@ -62,8 +62,8 @@ std::optional<ButtonLayout> gsettingsLayout(DesktopCommandRunner& runner, const 
 
 std::optional<ButtonLayout> xfwmLayout(DesktopCommandRunner& runner)
 {
-    const auto text = answer(
-        runner, QStringLiteral("xfconf-query"), {QStringLiteral("-c"), QStringLiteral("xfwm4"), QStringLiteral("-p"), QStringLiteral("/general/button_layout")});
+    const auto text = answer(runner, QStringLiteral("xfconf-query"),
+        {QStringLiteral("-c"), QStringLiteral("xfwm4"), QStringLiteral("-p"), QStringLiteral("/general/button_layout")});
     return text ? parseXfwmButtonLayout(*text) : std::nullopt;
 }
 
@@ -72,8 +72,8 @@ std::optional<ButtonLayout> kwinLayout(DesktopCommandRunner& runner)
     // kreadconfig answers a key that kwinrc leaves out with KWin's own default.
     const auto read = [&runner](const QString& program, const QString& key, const QString& fallback) {
         return answer(runner, program,
-            {QStringLiteral("--file"), QStringLiteral("kwinrc"), QStringLiteral("--group"), QStringLiteral("org.kde.kdecoration2"), QStringLiteral("--key"),
-                key, QStringLiteral("--default"), fallback});
+            {QStringLiteral("--file"), QStringLiteral("kwinrc"), QStringLiteral("--group"), QStringLiteral("org.kde.kdecoration2"),
+                QStringLiteral("--key"), key, QStringLiteral("--default"), fallback});
     };
     for (const QString& program : {QStringLiteral("kreadconfig6"), QStringLiteral("kreadconfig5")}) {
         const auto left = read(program, QStringLiteral("ButtonsOnLeft"), QStringLiteral("MS"));

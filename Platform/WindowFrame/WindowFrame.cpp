@@ -136,7 +136,9 @@ bool compositorRunning(int screenNumber)
 }
 
 CompositorWatch::CompositorWatch(int screenNumber, int intervalMs, QObject* parent)
-    : QObject(parent), m_screenNumber(screenNumber), m_running(compositorRunning(screenNumber))
+    : QObject(parent)
+    , m_screenNumber(screenNumber)
+    , m_running(compositorRunning(screenNumber))
 {
     connect(&m_timer, &QTimer::timeout, this, &CompositorWatch::refresh);
     m_timer.setInterval(intervalMs);

@@ -35,6 +35,10 @@ WindowManagerSupport readWindowManagerSupport();
 // Whether a compositing manager owns the `_NET_WM_CM_S<screen>` selection.
 bool compositorRunning(int screenNumber = 0);
 
+// Whether the running compositor offers blur behind windows: it announces `_KDE_NET_WM_BLUR_BEHIND_REGION`
+// among the root window's properties (KWin's blur effect does). Other compositors ignore the request.
+bool compositorOffersBlurBehind(int screenNumber = 0);
+
 // Follows the selection's owner (checked every `intervalMs`): a compositor that starts or quits is seen.
 class CompositorWatch : public QObject {
     Q_OBJECT

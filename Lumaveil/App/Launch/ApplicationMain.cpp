@@ -17,6 +17,7 @@
 #include "Platform/MediaLoader/MediaLibraries.h"
 
 #include "TovraniCore/Links/LinkOpener.h"
+#include "TovraniCore/Windows/WindowChrome.h"
 #include "TovraniFoundation/Bundle.h"
 #include "TovraniFoundation/CommandLine.h"
 #include "Lumaveil/App/Launch/WallpaperDiagnosticsAttachment.h"
@@ -27,6 +28,7 @@
 
 #include <malloc.h>
 #include <QGuiApplication>
+#include <QQuickWindow>
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -124,6 +126,10 @@ int applicationMain(int argc, char* argv[], const ApplicationMainOptions& givenO
     }
 
     useApplicationControlsStyle();
+    // Windows show the desktop behind their panels only where a compositor blurs it; they are made
+    // with an alpha channel then (a window cannot gain one later).
+    if (tovrani::WindowChrome::translucencyAvailable())
+        QQuickWindow::setDefaultAlphaBuffer(true);
     QQmlEngine engine;
 
     auto& cloud = CloudKitManager::shared();

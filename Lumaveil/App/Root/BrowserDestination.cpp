@@ -20,6 +20,22 @@ void BrowserDestination::setNavigationTitle(const QString& title)
     Q_EMIT navigationTitleChanged();
 }
 
+void BrowserDestination::setTitlebarTransparent(bool transparent)
+{
+    if (m_titlebarTransparent == transparent)
+        return;
+    m_titlebarTransparent = transparent;
+    Q_EMIT titlebarTransparentChanged();
+}
+
+void BrowserDestination::setToolbarTrailingContent(QQmlComponent* content)
+{
+    if (m_toolbarTrailingContent == content)
+        return;
+    m_toolbarTrailingContent = content;
+    Q_EMIT toolbarTrailingContentChanged();
+}
+
 QString BrowserDestination::pageKind(const BrowserRoute& route)
 {
     using Kind = BrowserRoute::Kind;

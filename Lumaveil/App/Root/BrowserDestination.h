@@ -6,6 +6,8 @@
 #include "Lumaveil/Store/MainSettings.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QQmlComponent>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
@@ -24,6 +26,8 @@ class BrowserDestination : public QObject {
     Q_PROPERTY(QString identity READ identity CONSTANT)
     Q_PROPERTY(bool isVisible READ isVisible WRITE setVisible NOTIFY isVisibleChanged)
     Q_PROPERTY(QString navigationTitle READ navigationTitle WRITE setNavigationTitle NOTIFY navigationTitleChanged)
+    Q_PROPERTY(bool titlebarTransparent READ titlebarTransparent WRITE setTitlebarTransparent NOTIFY titlebarTransparentChanged)
+    Q_PROPERTY(QQmlComponent* toolbarTrailingContent READ toolbarTrailingContent WRITE setToolbarTrailingContent NOTIFY toolbarTrailingContentChanged)
 
 public:
     explicit BrowserDestination(BrowserRoute route, QObject* parent = nullptr);
@@ -39,6 +43,12 @@ public:
     // The page's own title, which the window shows while the page is on top ("" for none).
     const QString& navigationTitle() const { return m_navigationTitle; }
     void setNavigationTitle(const QString& title);
+    // The page asks for a transparent title bar (it rests at its top under the bar).
+    bool titlebarTransparent() const { return m_titlebarTransparent; }
+    void setTitlebarTransparent(bool transparent);
+    // What the page puts in the title bar's right-hand group; null for nothing.
+    QQmlComponent* toolbarTrailingContent() const { return m_toolbarTrailingContent; }
+    void setToolbarTrailingContent(QQmlComponent* content);
 
     // "discover", "browse", "editor", "library", "feedback", "settings", "lumaveilDetail", "userProfile",
     // "playlists" or "playlistDetail".
@@ -54,11 +64,15 @@ public:
 Q_SIGNALS:
     void isVisibleChanged();
     void navigationTitleChanged();
+    void titlebarTransparentChanged();
+    void toolbarTrailingContentChanged();
 
 private:
     BrowserRoute m_route;
     bool m_isVisible = false;
     QString m_navigationTitle;
+    bool m_titlebarTransparent = false;
+    QPointer<QQmlComponent> m_toolbarTrailingContent;
 };
 
 } // namespace lumaveil

@@ -78,21 +78,38 @@ void ContentViewModel::followTopPage()
             top = wrappers.back()->viewController()->findChild<BrowserDestination*>(QString(), Qt::FindDirectChildrenOnly);
     }
     if (top != m_topDestination) {
-        disconnect(m_topTitleConnection);
+        for (const QMetaObject::Connection& connection : std::as_const(m_topConnections))
+            disconnect(connection);
+        m_topConnections.clear();
         m_topDestination = top;
-        if (top)
-            m_topTitleConnection = connect(top, &BrowserDestination::navigationTitleChanged, this, &ContentViewModel::publishTitle);
+        if (top) {
+            m_topConnections = {
+                connect(top, &BrowserDestination::navigationTitleChanged, this, &ContentViewModel::publishTopPage),
+                connect(top, &BrowserDestination::titlebarTransparentChanged, this, &ContentViewModel::publishTopPage),
+                connect(top, &BrowserDestination::toolbarTrailingContentChanged, this, &ContentViewModel::publishTopPage),
+            };
+        }
     }
-    publishTitle();
+    publishTopPage();
 }
 
-void ContentViewModel::publishTitle()
+void ContentViewModel::publishTopPage()
 {
     const QString title = m_topDestination ? m_topDestination->navigationTitle() : QString();
-    if (title == m_navigationTitle)
-        return;
-    m_navigationTitle = title;
-    Q_EMIT navigationTitleChanged();
+    if (title != m_navigationTitle) {
+        m_navigationTitle = title;
+        Q_EMIT navigationTitleChanged();
+    }
+    // Only a page on top changes the bar; one that has gone leaves it as it last was.
+    if (m_topDestination && m_topDestination->titlebarTransparent() != m_titlebarTransparent) {
+        m_titlebarTransparent = m_topDestination->titlebarTransparent();
+        Q_EMIT titlebarTransparentChanged();
+    }
+    QQmlComponent* trailing = m_topDestination ? m_topDestination->toolbarTrailingContent() : nullptr;
+    if (trailing != m_toolbarTrailingContent) {
+        m_toolbarTrailingContent = trailing;
+        Q_EMIT toolbarTrailingContentChanged();
+    }
 }
 
 void ContentViewModel::scheduleSync()

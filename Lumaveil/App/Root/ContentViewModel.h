@@ -2,10 +2,13 @@
 
 // The detail column's navigation stack: the router's base route at the root and its navigation path
 // above it, kept in step both ways (the stack's back action removes the router's last route). Its
-// `navigationTitle` is the title of the page on top, for the window's title.
+// `navigationTitle` is the title of the page on top, for the window's title; the
+// page on top also says how the title bar looks and what its right-hand group holds.
 
 #include <QObject>
+#include <QList>
 #include <QPointer>
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
@@ -25,6 +28,8 @@ class ContentViewModel : public QObject {
     Q_PROPERTY(QQuickItem* stackItem READ stackItem CONSTANT)
     Q_PROPERTY(QObject* navigationItem READ navigationItem CONSTANT)
     Q_PROPERTY(QString navigationTitle READ navigationTitle NOTIFY navigationTitleChanged)
+    Q_PROPERTY(bool titlebarTransparent READ titlebarTransparent NOTIFY titlebarTransparentChanged)
+    Q_PROPERTY(QQmlComponent* toolbarTrailingContent READ toolbarTrailingContent NOTIFY toolbarTrailingContentChanged)
 
 public:
     ContentViewModel(Router& router, QQmlEngine& engine, QObject* parent = nullptr);
@@ -36,9 +41,14 @@ public:
     tovrani::StackNavigationCoordinator& coordinator() const { return *m_coordinator; }
     // The top page's own title; "" when it has none.
     const QString& navigationTitle() const { return m_navigationTitle; }
+    // The top page's title-bar wishes: a transparent bar while it rests at its top, and its toolbar items.
+    bool titlebarTransparent() const { return m_titlebarTransparent; }
+    QQmlComponent* toolbarTrailingContent() const { return m_toolbarTrailingContent; }
 
 Q_SIGNALS:
     void navigationTitleChanged();
+    void titlebarTransparentChanged();
+    void toolbarTrailingContentChanged();
 
 private:
     void scheduleSync();
@@ -46,7 +56,7 @@ private:
     void syncToRouter();
     QQuickItem* makePage(const class BrowserRoute& route);
     void followTopPage();
-    void publishTitle();
+    void publishTopPage();
 
     Router& m_router;
     QQmlEngine& m_engine;
@@ -54,8 +64,10 @@ private:
     bool m_syncScheduled = false;
     bool m_applying = false;
     QPointer<class BrowserDestination> m_topDestination;
-    QMetaObject::Connection m_topTitleConnection;
+    QList<QMetaObject::Connection> m_topConnections;
     QString m_navigationTitle;
+    bool m_titlebarTransparent = false;
+    QPointer<QQmlComponent> m_toolbarTrailingContent;
 };
 
 } // namespace lumaveil

@@ -17,6 +17,11 @@ Item {
     readonly property QtObject router: AppShell.router
     // The title of the page on top of the stack ("" for none).
     readonly property string navigationTitle: contentView.model ? contentView.model.navigationTitle : ""
+    // The window's frame (MainWindow's); a view made without one draws no window buttons.
+    property WindowChrome chrome: WindowChrome {}
+    // The title bar's height, which the pages scroll under.
+    property real topSafeArea: Theme.toolbarHeight
+    readonly property Item titleBarMenuSlot: menuSlot
 
     // Behind everything: the accent glow on the page colour, centred right of the sidebar. It is painted
     // once per size, colour or inset change, so playing video in front of it costs no repaint.
@@ -66,63 +71,72 @@ Item {
             color: Theme.separatorColor
         }
 
-        ColumnLayout {
+        ContentView {
+            id: contentView
+            objectName: "contentView"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            spacing: 0
-
-            // Over a pushed page, or with the sidebar hidden: the bar with the way back (and room for the
-            // sidebar button), so that neither sits on the page's own title.
-            Item {
-                id: navigationBar
-                objectName: "navigationBar"
-                readonly property bool needed: !root.navigation.showSidebar || (navigationItem !== null && navigationItem.hasBackAction)
-                readonly property NavigationItem navigationItem: contentView.model ? contentView.model.navigationItem : null
-                Layout.fillWidth: true
-                Layout.preferredHeight: needed ? 36 : 0
-                visible: needed
-
-                NavigationItemView {
-                    objectName: "navigationItemView"
-                    anchors.verticalCenter: parent.verticalCenter
-                    x: root.navigation.showSidebar ? 4 : sidebarToggle.x + sidebarToggle.width + 4
-                    item: navigationBar.navigationItem
-                }
-                Rectangle {
-                    anchors.left: parent.left
-                    anchors.right: parent.right
-                    anchors.bottom: parent.bottom
-                    height: 1
-                    color: Theme.separatorColor
-                }
-            }
-
-            ContentView {
-                id: contentView
-                objectName: "contentView"
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-            }
         }
     }
 
-    ToolButton {
-        id: sidebarToggle
-        objectName: "toggleSidebarButton"
+    // The title bar over the top of both columns: the pages scroll under it. Where the window draws its
+    // own frame it holds the window buttons, the menus and the page's title too.
+    WindowTitleBar {
+        id: titleBar
+        // Above the overlays: the window's buttons and its drag stay with the user while a card or a form
+        // covers the page (the page's own items in it wait meanwhile).
+        z: 2
+        readonly property bool pageItemsEnabled: !root.navigation.showOnboarding && !root.navigation.isPresentingModalOverlay && !root.navigation.isPublishing
         anchors.top: parent.top
         anchors.left: parent.left
-        anchors.leftMargin: root.navigation.showSidebar ? root.navigation.sidebarWidth - width - 4 : 4
-        anchors.topMargin: 4
-        height: 28
-        // Tab reaches it; a click leaves the keyboard focus where it was.
-        focusPolicy: Qt.TabFocus
-        text: "\u25EB"
-        font.pixelSize: 16
-        Accessible.name: root.navigation.showSidebar ? "Hide Sidebar" : "Show Sidebar"
-        ToolTip.visible: hovered
-        ToolTip.text: Accessible.name
-        onClicked: root.navigation.showSidebar = !root.navigation.showSidebar
-        FocusRing { targetRadius: 6 }
+        anchors.right: parent.right
+        height: root.topSafeArea
+        chrome: root.chrome
+        title: root.navigationTitle
+        transparent: contentView.model ? contentView.model.titlebarTransparent : false
+        materialLeadingInset: root.navigation.showSidebar ? root.navigation.sidebarWidth + 1 : 0
+        titleLeadingInset: materialLeadingInset + 8
+
+        // The main menu, where the window draws its own title bar (MainWindow places it here).
+        Item {
+            id: menuSlot
+            objectName: "titleBarMenuSlot"
+            width: children.length > 0 ? children[0].implicitWidth : 0
+            height: 28
+            visible: width > 0
+        }
+
+        ToolbarButton {
+            id: sidebarToggle
+            objectName: "toggleSidebarButton"
+            enabled: titleBar.pageItemsEnabled
+            contentItem: Icon { name: "sidebar.left" }
+            Accessible.name: root.navigation.showSidebar ? qsTr("Hide Sidebar") : qsTr("Show Sidebar")
+            ToolTip.visible: hovered
+            ToolTip.delay: 600
+            ToolTip.text: Accessible.name
+            onClicked: root.navigation.showSidebar = !root.navigation.showSidebar
+        }
+
+        navigationItems: ToolbarButton {
+            readonly property NavigationItem navigationItem: contentView.model ? contentView.model.navigationItem : null
+            objectName: "navigationBackButton"
+            enabled: titleBar.pageItemsEnabled
+            visible: navigationItem !== null && navigationItem.hasBackAction
+            contentItem: Icon { name: "chevron.left" }
+            Accessible.name: qsTr("Back")
+            ToolTip.visible: hovered
+            ToolTip.delay: 600
+            ToolTip.text: Accessible.name
+            onClicked: navigationItem.goBack()
+        }
+
+        trailingItems: Loader {
+            objectName: "titleBarPageItems"
+            enabled: titleBar.pageItemsEnabled
+            sourceComponent: contentView.model ? contentView.model.toolbarTrailingContent : null
+            visible: status === Loader.Ready
+        }
     }
 
     NowPlayingRow {

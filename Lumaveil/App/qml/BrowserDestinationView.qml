@@ -36,6 +36,17 @@ Item {
         property: "navigationTitle"
         value: pageLoader.item && pageLoader.item.navigationTitle !== undefined ? String(pageLoader.item.navigationTitle) : ""
     }
+    // Likewise what it asks of the title bar: transparent while it rests at its top, and its toolbar items.
+    Binding {
+        target: page.destination
+        property: "titlebarTransparent"
+        value: pageLoader.item && pageLoader.item.titlebarTransparent !== undefined ? Boolean(pageLoader.item.titlebarTransparent) : false
+    }
+    Binding {
+        target: page.destination
+        property: "toolbarTrailingContent"
+        value: pageLoader.item && pageLoader.item.toolbarTrailingContent !== undefined ? pageLoader.item.toolbarTrailingContent : null
+    }
 
     Loader {
         id: pageLoader

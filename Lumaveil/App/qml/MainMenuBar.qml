@@ -10,13 +10,16 @@ MenuBar {
     objectName: "mainMenu"
 
     required property ApplicationWindow window
+    // In the window's own title bar: no bar of its own behind the titles.
+    property bool inTitleBar: false
     readonly property string appName: AppShell.menus.applicationName
 
     // The bar and its titles in the Theme's colours, as its menus are.
     background: Rectangle {
-        implicitHeight: 20
-        color: Theme.windowBackgroundColor
+        implicitHeight: bar.inTitleBar ? 28 : 20
+        color: bar.inTitleBar ? "transparent" : Theme.windowBackgroundColor
         Rectangle {
+            visible: !bar.inTitleBar
             y: parent.height - height
             width: parent.width
             height: 1

@@ -1,4 +1,5 @@
-// The main window: the menu bar over the navigation view.
+// The main window: the navigation view under its title bar, and the main menu. Where the window draws
+// its own frame the menu sits in the title bar; else in a bar of its own under the desktop's frame.
 import QtQuick
 import QtQuick.Controls
 import Tovrani.Core
@@ -11,7 +12,7 @@ ApplicationWindow {
     width: 980
     height: 612
     // The minimum size is the controller's: 980 × 612, or less on a screen smaller than that.
-    color: Theme.windowBackgroundColor
+    color: chrome.translucent ? "transparent" : Theme.windowBackgroundColor
     palette.window: Theme.windowBackgroundColor
     palette.windowText: Theme.labelColor
     palette.text: Theme.labelColor
@@ -21,9 +22,16 @@ ApplicationWindow {
     palette.buttonText: Theme.labelColor
     palette.highlight: Theme.controlAccentColor
 
-    menuBar: MainMenuBar {
+    readonly property WindowChrome chrome: WindowChrome {
         window: window
     }
+    // The height at the top that the title bar covers (SafeArea.top of every item in the window).
+    readonly property real topSafeArea: rootView.topSafeArea
+    readonly property MainMenuBar mainMenu: MainMenuBar {
+        window: window
+        inTitleBar: window.chrome.clientDrawn
+    }
+    menuBar: chrome.clientDrawn ? null : mainMenu
 
     // The title of the page on top; the window's title follows it ("Lumaveil" without one).
     readonly property string pageTitle: rootView.navigationTitle
@@ -31,5 +39,17 @@ ApplicationWindow {
     AppRootView {
         id: rootView
         anchors.fill: parent
+        chrome: window.chrome
+    }
+
+    WindowResizeEdges {
+        anchors.fill: parent
+        z: 10000
+        chrome: window.chrome
+    }
+
+    Component.onCompleted: {
+        if (chrome.clientDrawn)
+            mainMenu.parent = rootView.titleBarMenuSlot
     }
 }

@@ -116,40 +116,6 @@ bool inside(const QRect& frame, const QRect& area)
     return area.contains(frame);
 }
 
-// icewm on the test's display until the object goes; its panel takes a strip off the work area.
-class WindowManager {
-public:
-    static QString program() { return QStandardPaths::findExecutable(QStringLiteral("icewm")); }
-
-    bool start()
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), m_home.path());
-        m_manager.setProcessEnvironment(environment);
-        m_manager.start(program(), {});
-        if (!m_manager.waitForStarted(10000))
-            return false;
-        return windowtest::waitUntil(
-            [] {
-                QProcess xprop;
-                xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_WORKAREA")});
-                return xprop.waitForFinished(5000) && QString::fromLatin1(xprop.readAll()).contains(QLatin1Char(','));
-            },
-            20000);
-    }
-    ~WindowManager()
-    {
-        m_manager.terminate();
-        if (!m_manager.waitForFinished(5000))
-            m_manager.kill();
-        m_manager.waitForFinished(5000);
-    }
-
-private:
-    QTemporaryDir m_home;
-    QProcess m_manager;
-};
-
 QString frameText(const QRect& frame)
 {
     return QStringLiteral("%1,%2 %3x%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height());
@@ -177,14 +143,14 @@ TEST(WindowScreens, OnTwoDisplaysOfDifferentScalesTheFrameStaysOnTheDisplayItIsO
     runChild(QStringLiteral("mixed"), extra);
 }
 
-// The window manager's frame belongs to the window: its title bar never starts above the screen, at
+// The title bar, the window's own or the window manager's frame, never starts above the screen, at
 // any scale, for a first launch as for a frame saved flush with the screen's top (where a window
 // without a frame would sit, and where a scale-2 session left it).
 TEST(WindowScreens, UnderAWindowManagerTheTitleBarStaysOnTheScreenAtEveryScale)
 {
-    if (WindowManager::program().isEmpty() || QGuiApplication::platformName() != QLatin1String("xcb"))
+    if (windowtest::WindowManager::program().isEmpty() || QGuiApplication::platformName() != QLatin1String("xcb"))
         GTEST_SKIP() << "needs icewm (scripts/install-deps) and an X server";
-    WindowManager manager;
+    windowtest::WindowManager manager;
     ASSERT_TRUE(manager.start()) << "icewm did not start";
     const struct {
         const char* name;
@@ -197,8 +163,11 @@ TEST(WindowScreens, UnderAWindowManagerTheTitleBarStaysOnTheScreenAtEveryScale)
     };
     for (const auto& scale : scales) {
         SCOPED_TRACE(scale.name);
+        // The window's own title bar, and the manager's frame where the window keeps it.
         QProcessEnvironment extra;
         extra.insert(QString::fromLatin1(scale.variable), QString::fromLatin1(scale.value));
+        runChild(QStringLiteral("clientFramed"), extra);
+        extra.insert(QStringLiteral("LUMAVEIL_WINDOW_FRAME"), QStringLiteral("manager"));
         runChild(QStringLiteral("framed"), extra);
     }
 }
@@ -240,7 +209,7 @@ TEST(WindowScreensChild, Case)
         return;
     }
 
-    if (which == QLatin1String("framed")) {
+    if (which == QLatin1String("framed") || which == QLatin1String("clientFramed")) {
         const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
         const struct {
             const char* name;
@@ -256,7 +225,13 @@ TEST(WindowScreensChild, Case)
             world.settings->lastWindowFrame().set(c.saved);
             QQuickWindow* window = world.launch();
             ASSERT_NE(window, nullptr);
-            ASSERT_TRUE(windowtest::waitUntil([&] { return window->frameMargins().top() > 0; }, 10000)) << "the window manager framed nothing";
+            if (which == QLatin1String("clientFramed")) {
+                // Drawn by the window itself: the manager adds no frame.
+                ASSERT_TRUE(window->flags() & Qt::FramelessWindowHint);
+                EXPECT_EQ(window->frameMargins(), QMargins());
+            } else {
+                ASSERT_TRUE(windowtest::waitUntil([&] { return window->frameMargins().top() > 0; }, 10000)) << "the window manager framed nothing";
+            }
             EXPECT_TRUE(windowtest::waitUntil([&] { return inside(window->frameGeometry(), area); }, 10000))
                 << "frame " << frameText(window->frameGeometry()).toStdString() << " on " << frameText(area).toStdString();
         }

@@ -1,0 +1,248 @@
+// The main window's own title bar on the application's services: under a window manager that moves and
+// resizes windows for their clients (icewm) the window is frameless and its title bar moves, maximises,
+// minimises and closes it, and its edges resize it, with the real pointer (XTest) so that the window
+// manager takes part; without a window manager, or under one that lacks `_NET_WM_MOVERESIZE`, the
+// manager's frame stays. Over Discover's hero the bar is transparent until the page has scrolled.
+#include "AppFlowSupport.h"
+#include "WindowTestSupport.h"
+
+#include "Lumaveil/App/Routing/BrowserRoute.h"
+#include "Lumaveil/App/Services/AppServices.h"
+#include "Testing/QuickTest.h"
+#include "TovraniCore/Theme/Theme.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QQmlProperty>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+using namespace lumaveil;
+using tovrani::QuickHarness;
+
+namespace {
+
+const QString grabFolder = QStringLiteral(LUMAVEIL_BUILD_DIR "/tests/grabs/window-title-bar");
+
+xcb_connection_t* connection()
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_window_t rootWindow()
+{
+    return xcb_setup_roots_iterator(xcb_get_setup(connection())).data->root;
+}
+
+xcb_atom_t atom(const char* name)
+{
+    xcb_connection_t* c = connection();
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return value;
+}
+
+// The real pointer, moved and pressed through the X server as a hand would.
+struct Pointer {
+    void fake(uint8_t type, uint8_t detail, QPoint at = {}) const
+    {
+        xcb_test_fake_input(connection(), type, detail, XCB_CURRENT_TIME, type == XCB_MOTION_NOTIFY ? rootWindow() : XCB_NONE,
+            int16_t(at.x()), int16_t(at.y()), 0);
+        xcb_flush(connection());
+        // The server and the window manager take each step before the next.
+        QTest::qWait(30);
+    }
+    void move(QPoint at) const { fake(XCB_MOTION_NOTIFY, 0, at); }
+    void press() const { fake(XCB_BUTTON_PRESS, 1); }
+    void release() const { fake(XCB_BUTTON_RELEASE, 1); }
+    // From `from` by `by` in small steps with the button held.
+    void drag(QPoint from, QPoint by) const
+    {
+        move(from);
+        press();
+        for (int step = 1; step <= 10; ++step)
+            move(from + by * step / 10);
+        release();
+    }
+    void doubleClick(QPoint at) const
+    {
+        move(at);
+        for (int i = 0; i < 2; ++i) {
+            press();
+            release();
+        }
+    }
+};
+
+struct WindowTitleBar : appflow::AppFlow {
+    QObject* chrome() const { return window->property("chrome").value<QObject*>(); }
+    bool maximized() const { return window->windowStates() & Qt::WindowMaximized; }
+    // A spot of the title bar's free area, on the screen.
+    QPoint freeTitleArea() const { return window->mapToGlobal(QPoint(window->width() * 2 / 3, 26)); }
+    QQuickItem* shownItem(const QString& name) const
+    {
+        QQuickItem* found = item(name);
+        return QuickHarness::isShown(found) ? found : nullptr;
+    }
+    void grab(const QString& name) const
+    {
+        ASSERT_TRUE(QDir().mkpath(grabFolder));
+        QSignalSpy swapped(window, &QQuickWindow::frameSwapped);
+        window->requestUpdate();
+        swapped.wait(2000);
+        const QString file = QStringLiteral("%1/%2.png").arg(grabFolder, name);
+        EXPECT_TRUE(window->grabWindow().save(file)) << file.toStdString();
+    }
+    // Light and dark, at 1280 × 800 and at the narrowest width.
+    void grabInBothLooks(const QString& name) const
+    {
+        for (const bool dark : {false, true}) {
+            tovrani::Theme::shared()->setForcedDark(dark);
+            for (const QSize size : {QSize(1280, 800), QSize(980, 612)}) {
+                window->resize(size);
+                ASSERT_TRUE(windowtest::waitUntil([&] { return window->contentItem()->size() == QSizeF(size); }, 5000));
+                grab(QStringLiteral("%1-%2-%3").arg(name).arg(size.width()).arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
+            }
+        }
+        tovrani::Theme::shared()->setForcedDark(std::nullopt);
+    }
+};
+
+bool canRunWindowManager()
+{
+    return !windowtest::WindowManager::program().isEmpty() && QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+} // namespace
+
+TEST_F(WindowTitleBar, UnderAWindowManagerTheWindowDrawsItsOwnFrameThatMovesMaximisesResizesAndCloses)
+{
+    if (!canRunWindowManager())
+        GTEST_SKIP() << "needs icewm (scripts/install-deps) and an X server";
+    windowtest::WindowManager manager;
+    ASSERT_TRUE(manager.start()) << "icewm did not start";
+    ASSERT_NO_FATAL_FAILURE(launch());
+    window->resize(1100, 700);
+    ASSERT_TRUE(windowtest::waitUntil([&] { return window->contentItem()->size() == QSizeF(1100, 700); }, 5000));
+
+    // No frame of the manager's: the window's own bar, with the menus and the buttons at the right.
+    ASSERT_TRUE(window->flags() & Qt::FramelessWindowHint);
+    ASSERT_TRUE(chrome()->property("clientDrawn").toBool());
+    EXPECT_EQ(window->frameMargins(), QMargins());
+    EXPECT_EQ(window->property("menuBar").value<QObject*>(), nullptr);
+    auto* menu = window->property("mainMenu").value<QQuickItem*>();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(menu->parentItem(), nullptr);
+    EXPECT_EQ(menu->parentItem()->objectName(), QStringLiteral("titleBarMenuSlot"));
+    QQuickItem* close = shownItem(QStringLiteral("windowButton_close"));
+    QQuickItem* minimize = shownItem(QStringLiteral("windowButton_minimize"));
+    QQuickItem* maximize = shownItem(QStringLiteral("windowButton_maximize"));
+    ASSERT_TRUE(close && minimize && maximize);
+    EXPECT_LT(centre(minimize).x(), centre(maximize).x());
+    EXPECT_LT(centre(maximize).x(), centre(close).x());
+    EXPECT_GT(centre(close).x(), window->width() - 60);
+    // Taskbars and switchers still read the window's title.
+    EXPECT_EQ(window->title(), QStringLiteral("Lumaveil"));
+
+    // A drag of the free area moves the window with the pointer (the manager moves it).
+    const QPoint before = window->position();
+    Pointer pointer;
+    pointer.drag(freeTitleArea(), QPoint(80, 50));
+    ASSERT_TRUE(windowtest::waitUntil([&] { return window->position().x() > before.x() + 40; }, 10000))
+        << window->position().x() << "," << window->position().y();
+    EXPECT_NEAR(window->position().x() - before.x(), 80, 20);
+    EXPECT_NEAR(window->position().y() - before.y(), 50, 20);
+
+    // A double-click maximises it and another one restores it.
+    pointer.doubleClick(freeTitleArea());
+    ASSERT_TRUE(windowtest::waitUntil([&] { return maximized(); }, 10000));
+    pointer.doubleClick(freeTitleArea());
+    ASSERT_TRUE(windowtest::waitUntil([&] { return !maximized(); }, 10000));
+
+    // The bottom right corner resizes it.
+    const QSize size = window->size();
+    const QPoint corner = window->mapToGlobal(QPoint(window->width() - 3, window->height() - 3));
+    pointer.drag(corner, QPoint(60, 40));
+    ASSERT_TRUE(windowtest::waitUntil([&] { return window->width() > size.width() + 30; }, 10000)) << window->width() << "x" << window->height();
+    EXPECT_NEAR(window->height() - size.height(), 40, 15);
+
+    // The buttons: maximise and restore, minimise, close.
+    click(maximize);
+    ASSERT_TRUE(windowtest::waitUntil([&] { return maximized(); }, 10000));
+    click(maximize);
+    ASSERT_TRUE(windowtest::waitUntil([&] { return !maximized(); }, 10000));
+    click(minimize);
+    ASSERT_TRUE(windowtest::waitUntil([&] { return window->windowStates() & Qt::WindowMinimized; }, 10000));
+    window->showNormal();
+    window->requestActivate();
+    ASSERT_TRUE(windowtest::waitUntil([&] { return window->isExposed() && window->isActive(); }, 10000));
+    ASSERT_NO_FATAL_FAILURE(grabInBothLooks(QStringLiteral("discover")));
+
+    // Tab reaches the close button, with its ring; Space closes the window.
+    bool reached = false;
+    for (int i = 0; i < 120 && !reached; ++i) {
+        QTest::keyClick(window, Qt::Key_Tab);
+        reached = window->activeFocusItem() == close;
+    }
+    ASSERT_TRUE(reached) << "Tab never reached the close button";
+    QQuickItem* ring = QuickHarness::findItem(close, QStringLiteral("focusRing"));
+    EXPECT_TRUE(QuickHarness::isShown(ring));
+    QSignalSpy closed(delegate->windowController(), &LumaveilWindowController::windowClosed);
+    QTest::keyClick(window, Qt::Key_Space);
+    ASSERT_TRUE(closed.count() > 0 || closed.wait(10000));
+    EXPECT_FALSE(window->isVisible());
+}
+
+// Without a window manager, or under one that does not move windows for their clients, the menu has a
+// bar of its own, the window no buttons and no title in its bar: the manager's frame holds the title.
+void expectManagersFrame(const WindowTitleBar& test)
+{
+    EXPECT_FALSE(test.window->flags() & Qt::FramelessWindowHint);
+    EXPECT_FALSE(test.chrome()->property("clientDrawn").toBool());
+    EXPECT_EQ(test.window->property("menuBar").value<QObject*>(), test.window->property("mainMenu").value<QObject*>());
+    EXPECT_EQ(test.shownItem(QStringLiteral("windowButton_close")), nullptr);
+    EXPECT_EQ(test.shownItem(QStringLiteral("titleBarTitle")), nullptr);
+    EXPECT_NE(test.shownItem(QStringLiteral("toggleSidebarButton")), nullptr);
+}
+
+TEST_F(WindowTitleBar, WithoutAWindowManagerTheWindowKeepsAFrameOfTheManagers)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server";
+    ASSERT_NO_FATAL_FAILURE(launch());
+    expectManagersFrame(*this);
+}
+
+TEST_F(WindowTitleBar, UnderAWindowManagerWithoutMoveResizeTheWindowKeepsItsFrame)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server";
+    // A window manager's check window and its list of what it supports, without `_NET_WM_MOVERESIZE`.
+    QWindow check;
+    check.create();
+    xcb_connection_t* c = connection();
+    const auto checkId = xcb_window_t(check.winId());
+    const xcb_atom_t supportingCheck = atom("_NET_SUPPORTING_WM_CHECK");
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, checkId, supportingCheck, XCB_ATOM_WINDOW, 32, 1, &checkId);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, rootWindow(), supportingCheck, XCB_ATOM_WINDOW, 32, 1, &checkId);
+    const xcb_atom_t supported[] = {atom("_NET_WM_STATE"), atom("_NET_ACTIVE_WINDOW"), atom("_NET_WM_NAME")};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, rootWindow(), atom("_NET_SUPPORTED"), XCB_ATOM_ATOM, 32, 3, supported);
+    xcb_flush(c);
+    ASSERT_NO_FATAL_FAILURE(launch());
+    expectManagersFrame(*this);
+    xcb_delete_property(c, rootWindow(), supportingCheck);
+    xcb_delete_property(c, rootWindow(), atom("_NET_SUPPORTED"));
+    xcb_flush(c);
+}

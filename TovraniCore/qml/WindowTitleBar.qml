@@ -1,0 +1,118 @@
+import QtQuick
+import Tovrani.Core
+
+// A window's title bar, drawn by the window itself where its frame is client-drawn (`chrome.clientDrawn`):
+// the desktop's window buttons at either end, the leading and trailing items, and the title; dragging the
+// free area moves the window, a double-click maximises or restores it. Where the window manager draws the
+// frame, the bar is a toolbar inside the window: items only, no buttons, no title.
+// Behind it, the titlebar material from `materialLeadingInset` on, unless `transparent`.
+Item {
+    id: bar
+    objectName: "windowTitleBar"
+
+    required property WindowChrome chrome
+    property string title
+    property bool transparent: false
+    // What lies left of it keeps its own background (a sidebar reaching up under the bar).
+    property real materialLeadingInset: 0
+    // The navigation items (a back button) and the title start no further left than this.
+    property real titleLeadingInset: 0
+    default property alias leadingItems: leadingRow.data
+    property alias navigationItems: navigationRow.data
+    property alias trailingItems: trailingRow.data
+    readonly property alias leadingItemsRow: leadingRow
+    readonly property bool showsTitle: chrome.clientDrawn && title.length > 0
+
+    implicitHeight: Theme.toolbarHeight
+
+    ToolbarBackground {
+        objectName: "titleBarMaterial"
+        x: bar.materialLeadingInset
+        width: parent.width - x
+        height: parent.height
+        visible: !bar.transparent
+    }
+
+    // The free area: a drag moves the window (once the pointer has left the press's spot, so that a
+    // double-click still arrives), a double-click maximises or restores it.
+    MouseArea {
+        objectName: "titleBarDragArea"
+        anchors.fill: parent
+        enabled: bar.chrome.clientDrawn
+        acceptedButtons: Qt.LeftButton
+        property point pressPoint
+        property bool handedOver: false
+        onPressed: (mouse) => {
+            pressPoint = Qt.point(mouse.x, mouse.y)
+            handedOver = false
+        }
+        onPositionChanged: (mouse) => {
+            if (!pressed || handedOver)
+                return
+            const distance = Math.max(Math.abs(mouse.x - pressPoint.x), Math.abs(mouse.y - pressPoint.y))
+            if (distance >= Qt.styleHints.startDragDistance)
+                handedOver = bar.chrome.startMove()
+        }
+        onDoubleClicked: bar.chrome.toggleMaximized()
+    }
+
+    WindowButtons {
+        id: leadingButtons
+        objectName: "leadingWindowButtons"
+        chrome: bar.chrome
+        buttons: bar.chrome.clientDrawn ? bar.chrome.leadingButtons : []
+        visible: buttons.length > 0
+        x: 12
+        anchors.verticalCenter: parent.verticalCenter
+    }
+
+    Row {
+        id: leadingRow
+        objectName: "titleBarLeadingItems"
+        x: leadingButtons.visible ? leadingButtons.x + leadingButtons.width + 12 : 8
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 4
+    }
+
+    Row {
+        id: navigationRow
+        objectName: "titleBarNavigationItems"
+        x: Math.max(leadingRow.x + leadingRow.width + 4, bar.titleLeadingInset)
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 4
+    }
+
+    Text {
+        id: titleText
+        objectName: "titleBarTitle"
+        x: navigationRow.x + navigationRow.width + (navigationRow.width > 0 ? 8 : 0)
+        width: Math.max(0, trailingRow.x - 12 - x)
+        anchors.verticalCenter: parent.verticalCenter
+        visible: bar.showsTitle
+        text: bar.title
+        textFormat: Text.PlainText
+        elide: Text.ElideRight
+        maximumLineCount: 1
+        font.pixelSize: 15
+        font.weight: Font.DemiBold
+        color: bar.chrome.window && !bar.chrome.window.active ? Theme.secondaryLabelColor : Theme.labelColor
+    }
+
+    Row {
+        id: trailingRow
+        objectName: "titleBarTrailingItems"
+        x: (trailingButtons.visible ? trailingButtons.x - 12 : bar.width - 12) - width
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 8
+    }
+
+    WindowButtons {
+        id: trailingButtons
+        objectName: "trailingWindowButtons"
+        chrome: bar.chrome
+        buttons: bar.chrome.clientDrawn ? bar.chrome.trailingButtons : []
+        visible: buttons.length > 0
+        x: bar.width - width - 12
+        anchors.verticalCenter: parent.verticalCenter
+    }
+}
