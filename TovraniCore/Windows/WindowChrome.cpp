@@ -16,12 +16,9 @@ namespace {
 QString buttonName(platform::WindowButton button)
 {
     switch (button) {
-    case platform::WindowButton::minimize:
-        return QStringLiteral("minimize");
-    case platform::WindowButton::maximize:
-        return QStringLiteral("maximize");
-    case platform::WindowButton::close:
-        return QStringLiteral("close");
+    case platform::WindowButton::minimize: return QStringLiteral("minimize");
+    case platform::WindowButton::maximize: return QStringLiteral("maximize");
+    case platform::WindowButton::close: return QStringLiteral("close");
     }
     return {};
 }

@@ -58,8 +58,8 @@ xcb_atom_t atom(const char* name)
 struct Pointer {
     void fake(uint8_t type, uint8_t detail, QPoint at = {}) const
     {
-        xcb_test_fake_input(connection(), type, detail, XCB_CURRENT_TIME, type == XCB_MOTION_NOTIFY ? rootWindow() : XCB_NONE,
-            int16_t(at.x()), int16_t(at.y()), 0);
+        xcb_test_fake_input(
+            connection(), type, detail, XCB_CURRENT_TIME, type == XCB_MOTION_NOTIFY ? rootWindow() : XCB_NONE, int16_t(at.x()), int16_t(at.y()), 0);
         xcb_flush(connection());
         // The server and the window manager take each step before the next.
         QTest::qWait(30);
