@@ -58,6 +58,14 @@ void AuroraGlow::setColor(const QColor& color)
     Q_EMIT shapeChanged();
 }
 
+void AuroraGlow::setCutOutBaseColor(const QColor& color)
+{
+    if (color == m_cutOutBaseColor)
+        return;
+    m_cutOutBaseColor = color;
+    Q_EMIT shapeChanged();
+}
+
 QPointF AuroraGlow::center() const
 {
     const double r = width() - m_leadingInset;
@@ -76,15 +84,26 @@ void AuroraGlow::paint(QPainter* painter)
     if (W <= 0 || H <= 0 || R <= 0 || m_intensity <= 0 || !m_color.isValid())
         return;
     const QPointF c = center();
+    const bool cutsOut = m_cutOutBaseColor.isValid() && m_cutOutBaseColor.alpha() > 0;
+    if (cutsOut)
+        painter->fillRect(QRectF(m_leadingInset, 0, W - m_leadingInset, H), m_cutOutBaseColor);
     painter->setOpacity(std::clamp(m_intensity, 0.0, 1.0));
     painter->translate(c);
     painter->scale(m_widthScale, m_heightScale);
     painter->translate(-c);
+    const QRectF area(0, -10, W, H + 20);
+    if (cutsOut) {
+        QRadialGradient hole(c, R);
+        hole.setStops(auroraFalloff(Qt::white, Qt::transparent));
+        painter->setCompositionMode(QPainter::CompositionMode_DestinationOut);
+        painter->fillRect(area, hole);
+        painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
     QRadialGradient gradient(c, R);
     QColor clear = m_color;
     clear.setAlpha(0);
     gradient.setStops(auroraFalloff(saturatedColor(m_color, 5.0), clear));
-    painter->fillRect(QRectF(0, -10, W, H + 20), gradient);
+    painter->fillRect(area, gradient);
 }
 
 } // namespace lumaveil

@@ -27,6 +27,9 @@ class AuroraGlow : public QQuickPaintedItem {
     Q_PROPERTY(double verticalOffset READ verticalOffset WRITE setVerticalOffset NOTIFY shapeChanged)
     Q_PROPERTY(double feather READ feather WRITE setFeather NOTIFY shapeChanged)
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY shapeChanged)
+    // Where the window shows the desktop behind it: the page colour drawn right of the leading inset with
+    // the glow's shape cut out of it, so the glow is the blurred desktop under its tint. Transparent: none.
+    Q_PROPERTY(QColor cutOutBaseColor READ cutOutBaseColor WRITE setCutOutBaseColor NOTIFY shapeChanged)
     Q_PROPERTY(QPointF center READ center NOTIFY shapeChanged)
     Q_PROPERTY(double radius READ radius NOTIFY shapeChanged)
 
@@ -47,6 +50,8 @@ public:
     void setFeather(double v) { set(m_feather, v); }
     QColor color() const { return m_color; }
     void setColor(const QColor& color);
+    QColor cutOutBaseColor() const { return m_cutOutBaseColor; }
+    void setCutOutBaseColor(const QColor& color);
 
     // The fade's centre and radius (before the stretch) in the item.
     QPointF center() const;
@@ -67,6 +72,7 @@ private:
     double m_verticalOffset = -0.44;
     double m_feather = 0.5;
     QColor m_color;
+    QColor m_cutOutBaseColor;
 };
 
 } // namespace lumaveil

@@ -16,12 +16,15 @@ Item {
     property real feather: 0.5
     // Without the base: only the glow, behind whatever lies in front (the tinted form).
     property bool showsBase: true
+    // The window shows the desktop behind it (a compositor blurs it): the base leaves the leading inset
+    // open and the glow is a lighter tint over the desktop, cut out of the base.
+    property bool translucent: false
     readonly property alias glow: glow
 
     Rectangle {
         objectName: "auroraBase"
         anchors.fill: parent
-        visible: root.showsBase
+        visible: root.showsBase && !root.translucent
         color: Atmosphere.baseColor
     }
     AuroraGlow {
@@ -30,8 +33,10 @@ Item {
         anchors.fill: parent
         // The window-background material seen in the window: its colour with a light tint of the
         // accent (the glow saturates it fivefold).
-        color: Qt.tint(Theme.windowBackgroundColor,
-                       Qt.rgba(Theme.controlAccentColor.r, Theme.controlAccentColor.g, Theme.controlAccentColor.b, 0.15))
+        readonly property color tint: Qt.tint(Theme.windowBackgroundColor,
+                                              Qt.rgba(Theme.controlAccentColor.r, Theme.controlAccentColor.g, Theme.controlAccentColor.b, 0.15))
+        color: root.translucent ? Qt.rgba(tint.r, tint.g, tint.b, 0.45) : tint
+        cutOutBaseColor: root.showsBase && root.translucent ? Atmosphere.baseColor : "transparent"
         intensity: root.intensity
         widthScale: root.widthScale
         heightScale: root.heightScale

@@ -117,6 +117,22 @@ void WindowChrome::setBlurRegions(const QList<QRectF>& regions)
     Q_EMIT blurRegionsChanged();
 }
 
+QVariantList WindowChrome::blurRegionValues() const
+{
+    QVariantList values;
+    for (const QRectF& rect : m_blurRegions)
+        values.append(rect);
+    return values;
+}
+
+void WindowChrome::setBlurRegionValues(const QVariantList& values)
+{
+    QList<QRectF> regions;
+    for (const QVariant& value : values)
+        regions.append(value.toRectF());
+    setBlurRegions(regions);
+}
+
 void WindowChrome::applyBlur()
 {
     if (!m_window || !m_window->handle())

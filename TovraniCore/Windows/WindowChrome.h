@@ -13,6 +13,7 @@
 #include <QQuickWindow>
 #include <QRectF>
 #include <QStringList>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 namespace platform {
@@ -34,8 +35,8 @@ class WindowChrome : public QObject {
     // The window shows what lies behind it: it was made with an alpha channel and a compositor that
     // offers blur behind runs now. Without it, panels draw their tint opaque.
     Q_PROPERTY(bool translucent READ translucent NOTIFY translucentChanged)
-    // The window's regions that ask for blur behind, in the window's coordinates.
-    Q_PROPERTY(QList<QRectF> blurRegions READ blurRegions WRITE setBlurRegions NOTIFY blurRegionsChanged)
+    // The window's regions that ask for blur behind, in the window's coordinates (rects from QML).
+    Q_PROPERTY(QVariantList blurRegions READ blurRegionValues WRITE setBlurRegionValues NOTIFY blurRegionsChanged)
 
 public:
     explicit WindowChrome(QObject* parent = nullptr);
@@ -50,6 +51,8 @@ public:
     bool translucent() const { return m_translucent; }
     const QList<QRectF>& blurRegions() const { return m_blurRegions; }
     void setBlurRegions(const QList<QRectF>& regions);
+    QVariantList blurRegionValues() const;
+    void setBlurRegionValues(const QVariantList& values);
 
     // The window manager moves the window with the pointer (false when it cannot).
     Q_INVOKABLE bool startMove();

@@ -29,6 +29,24 @@ Item {
         objectName: "auroraBackground"
         anchors.fill: parent
         leadingInset: root.navigation.auroraLeadingInset
+        translucent: root.chrome.translucent
+    }
+
+    // Where the window shows the desktop behind it, the sidebar's material over it, and the compositor
+    // asked to blur what lies behind the window.
+    VisualEffectView {
+        objectName: "sidebarMaterial"
+        width: root.navigation.sidebarWidth
+        height: parent.height
+        visible: root.chrome.translucent && root.navigation.showSidebar
+        material: VisualEffectView.Material.Sidebar
+        blendingMode: VisualEffectView.BlendingMode.BehindWindow
+    }
+    Binding {
+        target: root.chrome
+        property: "blurRegions"
+        value: [Qt.rect(0, 0, root.Window.width, root.Window.height)]
+        when: root.chrome.translucent
     }
 
     // The opaque panel behind the trailing inspector pane of the Library and Editor pages.

@@ -8,8 +8,11 @@
 
 #include "Lumaveil/App/Routing/BrowserRoute.h"
 #include "Lumaveil/App/Services/AppServices.h"
+#include "Platform/WindowFrame/WindowFrame.h"
 #include "Testing/QuickTest.h"
+#include "Testing/TestDisplay.h"
 #include "TovraniCore/Theme/Theme.h"
+#include "TovraniCore/Windows/WindowChrome.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -23,9 +26,6 @@
 #include <xcb/xtest.h>
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <cstring>
 
 using namespace lumaveil;
 using tovrani::QuickHarness;
@@ -43,15 +43,6 @@ xcb_connection_t* connection()
 xcb_window_t rootWindow()
 {
     return xcb_setup_roots_iterator(xcb_get_setup(connection())).data->root;
-}
-
-xcb_atom_t atom(const char* name)
-{
-    xcb_connection_t* c = connection();
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return value;
 }
 
 // The real pointer, moved and pressed through the X server as a hand would.
@@ -230,19 +221,38 @@ TEST_F(WindowTitleBar, UnderAWindowManagerWithoutMoveResizeTheWindowKeepsItsFram
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         GTEST_SKIP() << "needs an X server";
     // A window manager's check window and its list of what it supports, without `_NET_WM_MOVERESIZE`.
-    QWindow check;
-    check.create();
-    xcb_connection_t* c = connection();
-    const auto checkId = xcb_window_t(check.winId());
-    const xcb_atom_t supportingCheck = atom("_NET_SUPPORTING_WM_CHECK");
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, checkId, supportingCheck, XCB_ATOM_WINDOW, 32, 1, &checkId);
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, rootWindow(), supportingCheck, XCB_ATOM_WINDOW, 32, 1, &checkId);
-    const xcb_atom_t supported[] = {atom("_NET_WM_STATE"), atom("_NET_ACTIVE_WINDOW"), atom("_NET_WM_NAME")};
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, rootWindow(), atom("_NET_SUPPORTED"), XCB_ATOM_ATOM, 32, 3, supported);
-    xcb_flush(c);
+    x11test::TestDisplay display;
+    x11test::startFakeManager(display, "a manager", false);
     ASSERT_NO_FATAL_FAILURE(launch());
     expectManagersFrame(*this);
-    xcb_delete_property(c, rootWindow(), supportingCheck);
-    xcb_delete_property(c, rootWindow(), atom("_NET_SUPPORTED"));
-    xcb_flush(c);
+}
+
+// Under a compositor that blurs what lies behind windows, the window is translucent where its sidebar and
+// the glow show the desktop and asks for blur over itself; once the compositor quits it is opaque again.
+TEST_F(WindowTitleBar, UnderACompositorThatBlursTheWindowShowsTheDesktopBehindItsSidebarAndGlow)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server";
+    x11test::TestDisplay display;
+    display.startFakeCompositor();
+    // As the application does before it makes its first window.
+    ASSERT_TRUE(tovrani::WindowChrome::translucencyAvailable());
+    QQuickWindow::setDefaultAlphaBuffer(true);
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_TRUE(windowtest::waitUntil([&] { return chrome()->property("translucent").toBool(); }, 5000));
+    EXPECT_EQ(window->color().alpha(), 0);
+    EXPECT_NE(shownItem(QStringLiteral("sidebarMaterial")), nullptr);
+    const auto blurred = [&] { return platform::blurBehindRegion(*window); };
+    ASSERT_TRUE(windowtest::waitUntil([&] { return blurred() == QRegion(QRect(QPoint(), window->size())); }, 5000))
+        << (blurred() ? blurred()->boundingRect().width() : -1) << " " << chrome()->property("blurRegions").toList().size();
+    // Only the sidebar and the glow let the desktop through: the page's corners keep the page colour.
+    const QImage frame = window->grabWindow();
+    EXPECT_EQ(frame.pixelColor(frame.width() - 2, frame.height() - 2).alpha(), 255);
+    EXPECT_LT(frame.pixelColor(4, frame.height() / 2).alpha(), 255);
+
+    display.stopFakeCompositor();
+    ASSERT_TRUE(windowtest::waitUntil([&] { return !chrome()->property("translucent").toBool(); }, 5000));
+    EXPECT_EQ(window->color().alpha(), 255);
+    EXPECT_EQ(shownItem(QStringLiteral("sidebarMaterial")), nullptr);
+    EXPECT_FALSE(blurred().has_value());
 }

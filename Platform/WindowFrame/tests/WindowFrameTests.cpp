@@ -1,4 +1,5 @@
 #include "Platform/WindowFrame/WindowFrame.h"
+#include "Testing/TestDisplay.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -17,90 +18,14 @@
 #include <vector>
 
 using namespace platform;
+using lumaveil::x11test::startFakeManager;
+using lumaveil::x11test::TestDisplay;
 
 namespace {
-
-// A connection of the test's own to the test program's display: the window manager or compositor the
-// application reads about.
-struct X {
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    std::vector<xcb_window_t> windows;
-
-    ~X()
-    {
-        for (const char* name : {"_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED"})
-            xcb_delete_property(c, root, atom(name));
-        for (const xcb_window_t window : windows)
-            xcb_destroy_window(c, window);
-        sync();
-        xcb_disconnect(c);
-    }
-
-    xcb_atom_t atom(const char* name)
-    {
-        auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
-        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(reply);
-        return value;
-    }
-    xcb_window_t createWindow()
-    {
-        const xcb_window_t window = xcb_generate_id(c);
-        xcb_create_window(c, XCB_COPY_FROM_PARENT, window, root, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
-        windows.push_back(window);
-        return window;
-    }
-    void destroyWindow(xcb_window_t window)
-    {
-        xcb_destroy_window(c, window);
-        std::erase(windows, window);
-    }
-    void set32(xcb_window_t window, const char* name, xcb_atom_t type, const std::vector<uint32_t>& values)
-    {
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom(name), type, 32, uint32_t(values.size()), values.data());
-    }
-    void setText(xcb_window_t window, const char* name, const QByteArray& text)
-    {
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom(name), atom("UTF8_STRING"), 8, uint32_t(text.size()), text.constData());
-    }
-    void remove(xcb_window_t window, const char* name) { xcb_delete_property(c, window, atom(name)); }
-    // Everything sent has been handled by the server (so the application's connection sees it).
-    void sync() { std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); }
-
-    // A property as stored: its type and 32-bit items; none without it.
-    std::optional<std::pair<xcb_atom_t, std::vector<uint32_t>>> read32(xcb_window_t window, const char* name)
-    {
-        auto* reply = xcb_get_property_reply(c, xcb_get_property(c, 0, window, atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr);
-        std::optional<std::pair<xcb_atom_t, std::vector<uint32_t>>> result;
-        if (reply && reply->type != XCB_ATOM_NONE) {
-            EXPECT_EQ(reply->format, 32);
-            const auto* values = static_cast<const uint32_t*>(xcb_get_property_value(reply));
-            result.emplace(reply->type, std::vector<uint32_t>(values, values + xcb_get_property_value_length(reply) / 4));
-        }
-        std::free(reply);
-        return result;
-    }
-};
 
 bool onX11()
 {
     return QGuiApplication::platformName() == QLatin1String("xcb");
-}
-
-// A fake window manager: its check window names itself and the root names it.
-xcb_window_t startFakeManager(X& x, const QByteArray& name, bool movesAndResizes)
-{
-    const xcb_window_t manager = x.createWindow();
-    x.set32(x.root, "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW, {manager});
-    x.set32(manager, "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW, {manager});
-    x.setText(manager, "_NET_WM_NAME", name);
-    std::vector<uint32_t> supported{x.atom("_NET_SUPPORTING_WM_CHECK"), x.atom("_NET_WM_NAME"), x.atom("_NET_MOVERESIZE_WINDOW")};
-    if (movesAndResizes)
-        supported.push_back(x.atom("_NET_WM_MOVERESIZE"));
-    x.set32(x.root, "_NET_SUPPORTED", XCB_ATOM_ATOM, supported);
-    x.sync();
-    return manager;
 }
 
 // A program the test starts on its display, stopped when the object goes.
@@ -152,7 +77,7 @@ void runChild(const char* name, const QProcessEnvironment& extra)
 TEST(WindowManagerSupport, WithoutAWindowManagerNoneRuns)
 {
     ASSERT_TRUE(onX11());
-    X x;
+    TestDisplay x;
     const WindowManagerSupport support = readWindowManagerSupport();
     EXPECT_FALSE(support.running);
     EXPECT_EQ(support.name, QString());
@@ -162,7 +87,7 @@ TEST(WindowManagerSupport, WithoutAWindowManagerNoneRuns)
 TEST(WindowManagerSupport, AWindowManagerIsKnownByItsCheckWindowThatNamesItself)
 {
     ASSERT_TRUE(onX11());
-    X x;
+    TestDisplay x;
     const xcb_window_t manager = startFakeManager(x, "Fenêtre WM", true);
     WindowManagerSupport support = readWindowManagerSupport();
     EXPECT_TRUE(support.running);
@@ -187,7 +112,7 @@ TEST(WindowManagerSupport, AWindowManagerIsKnownByItsCheckWindowThatNamesItself)
 TEST(WindowManagerSupport, TheCheckLeftByAWindowManagerThatQuitReadsAsNone)
 {
     ASSERT_TRUE(onX11());
-    X x;
+    TestDisplay x;
     const xcb_window_t manager = startFakeManager(x, "Gone WM", true);
     ASSERT_TRUE(readWindowManagerSupport().running);
     x.destroyWindow(manager);
@@ -218,7 +143,7 @@ TEST(WindowManagerSupport, IcewmRunsAndMovesWindowsForItsClients)
 TEST(Compositor, TheSelectionsOwnerIsTheRunningCompositorAndTheWatchFollowsIt)
 {
     ASSERT_TRUE(onX11());
-    X x;
+    TestDisplay x;
     ASSERT_FALSE(compositorRunning(0));
     CompositorWatch watch(0, 20);
     EXPECT_FALSE(watch.running());
@@ -269,7 +194,7 @@ TEST(Compositor, PicomIsSeenRunning)
 TEST(BlurBehind, TheRegionIsStoredInDevicePixelsAndAnEmptyRegionRemovesIt)
 {
     ASSERT_TRUE(onX11());
-    X x;
+    TestDisplay x;
     QWindow window;
     window.resize(300, 200);
     setBlurBehindRegion(window, QRect(0, 0, 10, 10));
@@ -302,7 +227,7 @@ TEST(WindowFrameOffX11, NothingRunsAndNothingIsSet)
 {
     ASSERT_TRUE(onX11());
     // On the display, a window manager and a compositor run: only a read through X would see them.
-    X x;
+    TestDisplay x;
     startFakeManager(x, "Fake WM", true);
     xcb_set_selection_owner(x.c, x.createWindow(), x.atom("_NET_WM_CM_S0"), XCB_CURRENT_TIME);
     x.sync();
@@ -320,7 +245,7 @@ TEST(WindowFrameChild, Case)
         GTEST_SKIP() << "runs as a child of another test";
     if (name == "scaled") {
         ASSERT_TRUE(onX11());
-        X x;
+        TestDisplay x;
         QWindow window;
         window.resize(100, 100);
         window.create();
