@@ -86,7 +86,7 @@ TEST(ToolbarWindowFrame, UnderAWindowManagerTheToolbarIsTheTitleBarThatMovesMaxi
     toolbar->setTrailingContent(View::fromComponent(&trailing));
     ASSERT_TRUE(waitUntil([&] {
         return harness.item(QStringLiteral("libraryButton")) && harness.item(QStringLiteral("trailingLabel"))
-            && harness.item(QStringLiteral("toolbarLeading"))->opacity() == 1 && harness.item(QStringLiteral("toolbarTrailing"))->opacity() == 1;
+               && harness.item(QStringLiteral("toolbarLeading"))->opacity() == 1 && harness.item(QStringLiteral("toolbarTrailing"))->opacity() == 1;
     }));
     ASSERT_TRUE(harness.waitForFrame());
 
