@@ -78,7 +78,6 @@ protected:
     {
         return QuickHarness::isShown(QuickHarness::findItem(window->contentItem(), name));
     }
-    static QPoint onScreen(QQuickWindow* window, QPoint at) { return window->mapToGlobal(at); }
     static QPoint centreOnScreen(const QQuickItem* item)
     {
         return item->window()->mapToGlobal(item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
@@ -243,18 +242,22 @@ TEST_F(AboutWindowTest, UnderAWindowManagerAboutHasItsOwnBarWithOnlyAClose)
     // Frameless, the size of its content, with a close button only and no title over its content.
     ASSERT_TRUE(window->flags() & Qt::FramelessWindowHint);
     EXPECT_EQ(window->frameMargins(), QMargins());
-    EXPECT_EQ(window->size(), QSize(600, 285));
+    QQuickItem* view = find(QStringLiteral("aboutView"));
+    EXPECT_EQ(window->size(), QSize(int(view->implicitWidth()), int(view->implicitHeight())));
     EXPECT_EQ(window->minimumSize(), window->maximumSize());
     EXPECT_TRUE(shown(QStringLiteral("windowButton_close")));
     EXPECT_FALSE(shown(QStringLiteral("windowButton_minimize")));
     EXPECT_FALSE(shown(QStringLiteral("windowButton_maximize")));
     EXPECT_FALSE(shown(QStringLiteral("titleBarTitle")));
     EXPECT_FALSE(shown(QStringLiteral("titleBarMaterial")));
-    EXPECT_EQ(find(QStringLiteral("aboutView"))->mapToScene(QPointF(0, 0)), QPointF(0, 0));
+    EXPECT_EQ(view->mapToScene(QPointF(0, 0)), QPointF(0, 0));
     ASSERT_NO_FATAL_FAILURE(grabInBothLooks(window, QStringLiteral("about")));
 
-    // Its top moves it; the close button closes it.
+    // A double-click on its top leaves it as it is (a dialog does not maximise); a drag there moves it; the
+    // close button closes it.
+    wmtest::Pointer().doubleClick(window->mapToGlobal(QPoint(window->width() / 2, 20)));
     ASSERT_NO_FATAL_FAILURE(expectDragMoves(window, QPoint(window->width() / 2, 20)));
+    EXPECT_FALSE(window->windowStates() & Qt::WindowMaximized);
     wmtest::Pointer().click(centreOnScreen(find(QStringLiteral("windowButton_close"))));
     QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 10000);
 }
