@@ -53,16 +53,28 @@ QPoint centreOnScreen(const QQuickItem* item)
     return item->window()->mapToGlobal(item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
 }
 
+// Light and dark, at 1280 × 800 and narrow; the window keeps its size afterwards.
 void grabInBothLooks(QuickHarness& harness, const QString& name)
 {
     const QString folder = QStringLiteral(LUMAVEIL_BUILD_DIR "/tests/grabs/window-frames");
     ASSERT_TRUE(QDir().mkpath(folder));
-    for (const bool dark : {false, true}) {
-        Theme::shared()->setForcedDark(dark);
-        const QString file = QStringLiteral("%1/%2-%3.png").arg(folder, name, dark ? QStringLiteral("dark") : QStringLiteral("light"));
-        EXPECT_TRUE(harness.grab().save(file)) << file.toStdString();
+    QQuickWindow* window = harness.window();
+    const QSize size = window->size();
+    for (const QSize grabSize : {QSize(1280, 800), QSize(420, 300)}) {
+        window->resize(grabSize);
+        ASSERT_TRUE(waitUntil([&] { return window->contentItem()->size() == QSizeF(grabSize); }, 5000));
+        for (const bool dark : {false, true}) {
+            Theme::shared()->setForcedDark(dark);
+            const QString file = QStringLiteral("%1/%2-%3-%4.png")
+                                     .arg(folder, name)
+                                     .arg(grabSize.width())
+                                     .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"));
+            EXPECT_TRUE(harness.grab().save(file)) << file.toStdString();
+        }
     }
     Theme::shared()->setForcedDark(std::nullopt);
+    window->resize(size);
+    ASSERT_TRUE(waitUntil([&] { return window->contentItem()->size() == QSizeF(size); }, 5000));
 }
 
 } // namespace
