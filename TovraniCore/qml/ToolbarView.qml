@@ -10,6 +10,10 @@ Item {
 
     required property ToolbarModel model
     readonly property real defaultLeadingPadding: Theme.spacingLarge
+    // What the groups keep clear of at the toolbar's left and right edges (the window buttons of a title
+    // bar the toolbar fills); the background still reaches the edges.
+    property real leadingClearance: 0
+    property real trailingClearance: 0
 
     Item {
         id: frame
@@ -33,8 +37,8 @@ Item {
 
         Item {
             anchors.fill: parent
-            anchors.leftMargin: 12
-            anchors.rightMargin: 12
+            anchors.leftMargin: Math.max(12, toolbar.leadingClearance + 12 - frame.x)
+            anchors.rightMargin: toolbar.trailingClearance > 0 ? toolbar.trailingClearance + 12 : 12
             clip: true
 
             RowLayout {

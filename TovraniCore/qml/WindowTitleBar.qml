@@ -6,6 +6,8 @@ import Tovrani.Core
 // free area moves the window, a double-click maximises or restores it. Where the window manager draws the
 // frame, the bar is a toolbar inside the window: items only, no buttons, no title.
 // Behind it, the titlebar material from `materialLeadingInset` on, unless `transparent`.
+// A window that offers only some of its buttons (a dialog: "close") lists them in `offeredButtons`; without
+// "maximize" a double-click leaves the window as it is.
 Item {
     id: bar
     objectName: "windowTitleBar"
@@ -22,6 +24,17 @@ Item {
     property alias trailingItems: trailingRow.data
     readonly property alias leadingItemsRow: leadingRow
     readonly property bool showsTitle: chrome.clientDrawn && title.length > 0
+    property var offeredButtons: ["minimize", "maximize", "close"]
+    // Items that fill the bar behind its buttons, rows and title (a window's own toolbar): where they take
+    // no press, a drag still moves the window.
+    property alias backdropItems: backdrop.data
+    // How far the window buttons reach in from the bar's left and right edges (0 without buttons there).
+    readonly property real leadingButtonsExtent: leadingButtons.visible ? leadingButtons.x + leadingButtons.width : 0
+    readonly property real trailingButtonsExtent: trailingButtons.visible ? bar.width - trailingButtons.x : 0
+
+    function offered(buttons) {
+        return buttons.filter(name => bar.offeredButtons.indexOf(name) >= 0)
+    }
 
     implicitHeight: Theme.toolbarHeight
 
@@ -53,14 +66,23 @@ Item {
             if (distance >= Qt.styleHints.startDragDistance)
                 handedOver = bar.chrome.startMove()
         }
-        onDoubleClicked: bar.chrome.toggleMaximized()
+        onDoubleClicked: {
+            if (bar.offeredButtons.indexOf("maximize") >= 0)
+                bar.chrome.toggleMaximized()
+        }
+    }
+
+    Item {
+        id: backdrop
+        objectName: "titleBarBackdrop"
+        anchors.fill: parent
     }
 
     WindowButtons {
         id: leadingButtons
         objectName: "leadingWindowButtons"
         chrome: bar.chrome
-        buttons: bar.chrome.clientDrawn ? bar.chrome.leadingButtons : []
+        buttons: bar.chrome.clientDrawn ? bar.offered(bar.chrome.leadingButtons) : []
         visible: buttons.length > 0
         x: 12
         anchors.verticalCenter: parent.verticalCenter
@@ -110,7 +132,7 @@ Item {
         id: trailingButtons
         objectName: "trailingWindowButtons"
         chrome: bar.chrome
-        buttons: bar.chrome.clientDrawn ? bar.chrome.trailingButtons : []
+        buttons: bar.chrome.clientDrawn ? bar.offered(bar.chrome.trailingButtons) : []
         visible: buttons.length > 0
         x: bar.width - width - 12
         anchors.verticalCenter: parent.verticalCenter

@@ -4,7 +4,9 @@ import QtQuick.Window
 import Tovrani.Core
 import Tovrani.Product
 
-// The acknowledgements file rendered from Markdown, in a titled window of its own.
+// The acknowledgements file rendered from Markdown, in a titled window of its own. Where the window draws
+// its own frame, its title bar is the window's own: the title, the desktop's buttons, drag to move, and
+// edges that resize.
 Window {
     id: window
     objectName: "acknowledgementsWindow"
@@ -14,8 +16,11 @@ Window {
     // The file's text as HTML; empty until read or when it cannot be read.
     property string acknowledgements: ""
 
+    readonly property WindowChrome chrome: WindowChrome { window: window }
+
     title: qsTr("Acknowledgements")
     flags: Qt.Window | Qt.WindowTitleHint | Qt.WindowCloseButtonHint | Qt.WindowMinimizeButtonHint
+           | (chrome.clientDrawn ? Qt.FramelessWindowHint : 0)
     width: 500 + 2 * 16 + 16
     height: 600
     color: Theme.windowBackgroundColor
@@ -28,8 +33,24 @@ Window {
         blendingMode: VisualEffectView.BlendingMode.BehindWindow
     }
 
+    WindowTitleBar {
+        id: titleBar
+        objectName: "acknowledgementsTitleBar"
+        visible: window.chrome.clientDrawn
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        height: visible ? implicitHeight : 0
+        z: 1
+        chrome: window.chrome
+        title: window.title
+    }
+
     ScrollView {
-        anchors.fill: parent
+        anchors.top: titleBar.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
         ScrollBar.vertical.policy: ScrollBar.AlwaysOn
         contentWidth: availableWidth
 
@@ -61,5 +82,11 @@ Window {
                 }
             }
         }
+    }
+
+    WindowResizeEdges {
+        anchors.fill: parent
+        z: 2
+        chrome: window.chrome
     }
 }

@@ -2,18 +2,23 @@
 
 #include "Platform/Defaults/UserDefaults.h"
 #include "Testing/QuickTest.h"
+#include "Testing/WindowManagerTest.h"
 #include "TovraniCore/Theme/Theme.h"
 #include "TovraniFoundation/Bundle.h"
 #include "TovraniProduct/About/AboutWindowController.h"
 #include "TovraniProduct/About/Markdown.h"
 
+#include <QDir>
 #include <QFile>
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace tovrani;
 
@@ -68,6 +73,37 @@ protected:
     {
         QQuickItem* item = find(name);
         return item && QuickHarness::isShown(item);
+    }
+    static bool shownIn(QQuickWindow* window, const QString& name)
+    {
+        return QuickHarness::isShown(QuickHarness::findItem(window->contentItem(), name));
+    }
+    static QPoint centreOnScreen(const QQuickItem* item)
+    {
+        return item->window()->mapToGlobal(item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    }
+    // A drag at `at` in the window moves it by about as much as the pointer went.
+    static void expectDragMoves(QQuickWindow* window, QPoint at)
+    {
+        const QPoint before = window->position();
+        wmtest::Pointer().drag(window->mapToGlobal(at), QPoint(70, 40));
+        ASSERT_TRUE(wmtest::waitUntil([&] { return window->position().x() > before.x() + 35; }, 10000)) << window->position().x();
+        EXPECT_NEAR(window->position().x() - before.x(), 70, 20);
+        EXPECT_NEAR(window->position().y() - before.y(), 40, 20);
+    }
+    static void grabInBothLooks(QQuickWindow* window, const QString& name)
+    {
+        const QString folder = QStringLiteral(LUMAVEIL_BUILD_DIR "/tests/grabs/window-frames");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        for (const bool dark : {false, true}) {
+            Theme::shared()->setForcedDark(dark);
+            QSignalSpy swapped(window, &QQuickWindow::frameSwapped);
+            window->requestUpdate();
+            swapped.wait(2000);
+            const QString file = QStringLiteral("%1/%2-%3.png").arg(folder, name, dark ? QStringLiteral("dark") : QStringLiteral("light"));
+            EXPECT_TRUE(window->grabWindow().save(file)) << file.toStdString();
+        }
+        Theme::shared()->setForcedDark(std::nullopt);
     }
 };
 
@@ -187,4 +223,106 @@ TEST_F(AboutWindowTest, RendersInLightAndDark)
         EXPECT_TRUE(drawnAlong(image.height() - 25, 20, image.width())) << "bottom bar";
     }
     Theme::shared()->setForcedDark(std::nullopt);
+}
+
+TEST_F(AboutWindowTest, UnderAWindowManagerAboutHasItsOwnBarWithOnlyAClose)
+{
+    if (!wmtest::WindowManager::available())
+        GTEST_SKIP() << "needs icewm (scripts/install-deps) and an X server";
+    wmtest::WindowManager manager;
+    ASSERT_TRUE(manager.start()) << "icewm did not start";
+    writeAcknowledgements("# Thanks\n");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(LUMAVEIL_SOURCE_DIR "/share/lumaveil/AppIcon.svg"), resources.filePath(QStringLiteral("AppIcon.svg"))));
+    controller->showAbout();
+    QQuickWindow* window = controller->window();
+    ASSERT_NE(window, nullptr);
+    QTRY_VERIFY(window->isExposed());
+    QTRY_VERIFY(shown(QStringLiteral("acknowledgementsButton")));
+
+    // Frameless, the size of its content, with a close button only and no title over its content.
+    ASSERT_TRUE(window->flags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(window->frameMargins(), QMargins());
+    QQuickItem* view = find(QStringLiteral("aboutView"));
+    EXPECT_EQ(window->size(), QSize(int(view->implicitWidth()), int(view->implicitHeight())));
+    EXPECT_EQ(window->minimumSize(), window->maximumSize());
+    EXPECT_TRUE(shown(QStringLiteral("windowButton_close")));
+    EXPECT_FALSE(shown(QStringLiteral("windowButton_minimize")));
+    EXPECT_FALSE(shown(QStringLiteral("windowButton_maximize")));
+    EXPECT_FALSE(shown(QStringLiteral("titleBarTitle")));
+    EXPECT_FALSE(shown(QStringLiteral("titleBarMaterial")));
+    EXPECT_EQ(view->mapToScene(QPointF(0, 0)), QPointF(0, 0));
+    ASSERT_NO_FATAL_FAILURE(grabInBothLooks(window, QStringLiteral("about")));
+
+    // A double-click on its top leaves it as it is (a dialog does not maximise); a drag there moves it; the
+    // close button closes it.
+    wmtest::Pointer().doubleClick(window->mapToGlobal(QPoint(window->width() / 2, 20)));
+    ASSERT_NO_FATAL_FAILURE(expectDragMoves(window, QPoint(window->width() / 2, 20)));
+    EXPECT_FALSE(window->windowStates() & Qt::WindowMaximized);
+    wmtest::Pointer().click(centreOnScreen(find(QStringLiteral("windowButton_close"))));
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 10000);
+}
+
+TEST_F(AboutWindowTest, UnderAWindowManagerAcknowledgementsHaveATitledBarThatMovesResizesAndCloses)
+{
+    if (!wmtest::WindowManager::available())
+        GTEST_SKIP() << "needs icewm (scripts/install-deps) and an X server";
+    wmtest::WindowManager manager;
+    ASSERT_TRUE(manager.start()) << "icewm did not start";
+    writeAcknowledgements("# Thanks\n\n| Project | Licence |\n|---|---|\n| Widget | MIT |\n");
+    controller->showAbout();
+    QTRY_VERIFY(shown(QStringLiteral("acknowledgementsButton")));
+    QQuickItem* view = find(QStringLiteral("aboutView"));
+    QMetaObject::invokeMethod(view, "showAcknowledgements");
+    auto* window = view->property("acknowledgementsWindow").value<QQuickWindow*>();
+    ASSERT_NE(window, nullptr);
+    QTRY_VERIFY(window->isExposed());
+    QTRY_VERIFY(window->isActive());
+
+    // Frameless: its title and the desktop's buttons in its own bar, the text below it.
+    ASSERT_TRUE(window->flags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(window->frameMargins(), QMargins());
+    QQuickItem* title = QuickHarness::findItem(window->contentItem(), QStringLiteral("titleBarTitle"));
+    ASSERT_TRUE(QuickHarness::isShown(title));
+    EXPECT_EQ(title->property("text").toString(), QStringLiteral("Acknowledgements"));
+    for (const char* button : {"windowButton_close", "windowButton_minimize", "windowButton_maximize"})
+        EXPECT_TRUE(shownIn(window, QString::fromLatin1(button))) << button;
+    QQuickItem* card = QuickHarness::findItem(window->contentItem(), QStringLiteral("acknowledgementsCard"));
+    ASSERT_TRUE(card);
+    EXPECT_GE(card->mapToScene(QPointF(0, 0)).y(), 52);
+    ASSERT_NO_FATAL_FAILURE(grabInBothLooks(window, QStringLiteral("acknowledgements")));
+
+    // The bar moves it, the bottom right corner resizes it, the close button closes it.
+    ASSERT_NO_FATAL_FAILURE(expectDragMoves(window, QPoint(window->width() / 2, 10)));
+    const QSize size = window->size();
+    wmtest::Pointer().drag(window->mapToGlobal(QPoint(window->width() - 3, window->height() - 3)), QPoint(60, 40));
+    QTRY_VERIFY_WITH_TIMEOUT(window->width() > size.width() + 30, 10000);
+    EXPECT_NEAR(window->height() - size.height(), 40, 15);
+    wmtest::Pointer().click(centreOnScreen(QuickHarness::findItem(window->contentItem(), QStringLiteral("windowButton_close"))));
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 10000);
+}
+
+TEST_F(AboutWindowTest, WithTheManagersFrameAboutAndAcknowledgementsDrawNoBar)
+{
+    qputenv("LUMAVEIL_WINDOW_FRAME", "manager");
+    std::optional<wmtest::WindowManager> manager;
+    if (wmtest::WindowManager::available()) {
+        manager.emplace();
+        ASSERT_TRUE(manager->start()) << "icewm did not start";
+    }
+    writeAcknowledgements("# Thanks\n");
+    controller->showAbout();
+    QTRY_VERIFY(shown(QStringLiteral("acknowledgementsButton")));
+    QQuickItem* view = find(QStringLiteral("aboutView"));
+    QMetaObject::invokeMethod(view, "showAcknowledgements");
+    auto* acknowledgements = view->property("acknowledgementsWindow").value<QQuickWindow*>();
+    ASSERT_NE(acknowledgements, nullptr);
+    QTRY_VERIFY(acknowledgements->isExposed());
+    qunsetenv("LUMAVEIL_WINDOW_FRAME");
+    for (QQuickWindow* window : {controller->window(), acknowledgements}) {
+        EXPECT_FALSE(window->flags() & Qt::FramelessWindowHint) << window->objectName().toStdString();
+        EXPECT_FALSE(shownIn(window, QStringLiteral("windowButton_close"))) << window->objectName().toStdString();
+        EXPECT_FALSE(shownIn(window, QStringLiteral("titleBarTitle"))) << window->objectName().toStdString();
+    }
+    EXPECT_EQ(QuickHarness::findItem(acknowledgements->contentItem(), QStringLiteral("acknowledgementsCard"))->mapToScene(QPointF(0, 0)).y(), 16);
+    acknowledgements->close();
 }
