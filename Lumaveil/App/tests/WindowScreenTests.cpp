@@ -4,6 +4,8 @@
 // runs in a child process of this program with its own environment.
 #include "WindowTestSupport.h"
 
+#include "Testing/WindowManagerTest.h"
+
 #include "Lumaveil/App/Window/LumaveilWindowController.h"
 
 #include <QCoreApplication>
@@ -148,9 +150,9 @@ TEST(WindowScreens, OnTwoDisplaysOfDifferentScalesTheFrameStaysOnTheDisplayItIsO
 // without a frame would sit, and where a scale-2 session left it).
 TEST(WindowScreens, UnderAWindowManagerTheTitleBarStaysOnTheScreenAtEveryScale)
 {
-    if (windowtest::WindowManager::program().isEmpty() || QGuiApplication::platformName() != QLatin1String("xcb"))
+    if (tovrani::wmtest::WindowManager::program().isEmpty() || QGuiApplication::platformName() != QLatin1String("xcb"))
         GTEST_SKIP() << "needs icewm (scripts/install-deps) and an X server";
-    windowtest::WindowManager manager;
+    tovrani::wmtest::WindowManager manager;
     ASSERT_TRUE(manager.start()) << "icewm did not start";
     const struct {
         const char* name;

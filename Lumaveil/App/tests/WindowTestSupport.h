@@ -18,8 +18,6 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -35,40 +33,6 @@ bool waitUntil(F condition, int timeoutMs = 15000)
 {
     return QTest::qWaitFor([&] { return bool(condition()); }, timeoutMs);
 }
-
-// icewm on the test's display until the object goes; its panel takes a strip off the work area.
-class WindowManager {
-public:
-    static QString program() { return QStandardPaths::findExecutable(QStringLiteral("icewm")); }
-
-    bool start()
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), m_home.path());
-        m_manager.setProcessEnvironment(environment);
-        m_manager.start(program(), {});
-        if (!m_manager.waitForStarted(10000))
-            return false;
-        return windowtest::waitUntil(
-            [] {
-                QProcess xprop;
-                xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_WORKAREA")});
-                return xprop.waitForFinished(5000) && QString::fromLatin1(xprop.readAll()).contains(QLatin1Char(','));
-            },
-            20000);
-    }
-    ~WindowManager()
-    {
-        m_manager.terminate();
-        if (!m_manager.waitForFinished(5000))
-            m_manager.kill();
-        m_manager.waitForFinished(5000);
-    }
-
-private:
-    QTemporaryDir m_home;
-    QProcess m_manager;
-};
 
 struct AppWorld {
     QTemporaryDir folder;

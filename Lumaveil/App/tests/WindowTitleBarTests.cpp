@@ -11,6 +11,7 @@
 #include "Platform/WindowFrame/WindowFrame.h"
 #include "Testing/QuickTest.h"
 #include "Testing/TestDisplay.h"
+#include "Testing/WindowManagerTest.h"
 #include "TovraniCore/Theme/Theme.h"
 #include "TovraniCore/Windows/WindowChrome.h"
 
@@ -22,9 +23,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include <xcb/xcb.h>
-#include <xcb/xtest.h>
-
 #include <gtest/gtest.h>
 
 using namespace lumaveil;
@@ -34,48 +32,8 @@ namespace {
 
 const QString grabFolder = QStringLiteral(LUMAVEIL_BUILD_DIR "/tests/grabs/window-title-bar");
 
-xcb_connection_t* connection()
-{
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
-
-xcb_window_t rootWindow()
-{
-    return xcb_setup_roots_iterator(xcb_get_setup(connection())).data->root;
-}
-
-// The real pointer, moved and pressed through the X server as a hand would.
-struct Pointer {
-    void fake(uint8_t type, uint8_t detail, QPoint at = {}) const
-    {
-        xcb_test_fake_input(
-            connection(), type, detail, XCB_CURRENT_TIME, type == XCB_MOTION_NOTIFY ? rootWindow() : XCB_NONE, int16_t(at.x()), int16_t(at.y()), 0);
-        xcb_flush(connection());
-        // The server and the window manager take each step before the next.
-        QTest::qWait(30);
-    }
-    void move(QPoint at) const { fake(XCB_MOTION_NOTIFY, 0, at); }
-    void press() const { fake(XCB_BUTTON_PRESS, 1); }
-    void release() const { fake(XCB_BUTTON_RELEASE, 1); }
-    // From `from` by `by` in small steps with the button held.
-    void drag(QPoint from, QPoint by) const
-    {
-        move(from);
-        press();
-        for (int step = 1; step <= 10; ++step)
-            move(from + by * step / 10);
-        release();
-    }
-    void doubleClick(QPoint at) const
-    {
-        move(at);
-        for (int i = 0; i < 2; ++i) {
-            press();
-            release();
-        }
-    }
-};
+using tovrani::wmtest::Pointer;
+using tovrani::wmtest::WindowManager;
 
 struct WindowTitleBar : appflow::AppFlow {
     QObject* chrome() const { return window->property("chrome").value<QObject*>(); }
@@ -111,18 +69,13 @@ struct WindowTitleBar : appflow::AppFlow {
     }
 };
 
-bool canRunWindowManager()
-{
-    return !windowtest::WindowManager::program().isEmpty() && QGuiApplication::platformName() == QLatin1String("xcb");
-}
-
 } // namespace
 
 TEST_F(WindowTitleBar, UnderAWindowManagerTheWindowDrawsItsOwnFrameThatMovesMaximisesResizesAndCloses)
 {
-    if (!canRunWindowManager())
+    if (!WindowManager::available())
         GTEST_SKIP() << "needs icewm (scripts/install-deps) and an X server";
-    windowtest::WindowManager manager;
+    WindowManager manager;
     ASSERT_TRUE(manager.start()) << "icewm did not start";
     ASSERT_NO_FATAL_FAILURE(launch());
     window->resize(1100, 700);
