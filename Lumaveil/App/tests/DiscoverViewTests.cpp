@@ -138,9 +138,10 @@ TEST_F(DiscoverPageFixture, RendersTheHeroAndShelvesLightAndDark)
 TEST_F(DiscoverPageFixture, TheHeroRunsUnderTheTitleBarWhichIsTransparentAtTheTop)
 {
     world.seed(catalog(standardPages()));
-    for (bool dark : {false, true}) {
+    for (const auto& [dark, size] :
+        {std::pair{false, QSize(1280, 800)}, {true, QSize(1280, 800)}, {false, QSize(760, 700)}, {true, QSize(760, 700)}}) {
         tovrani::Theme::shared()->setForcedDark(dark);
-        QQuickItem* page = showUnderTitleBar();
+        QQuickItem* page = showUnderTitleBar(size);
         ASSERT_TRUE(page);
         ASSERT_TRUE(QTest::qWaitFor([&] { return all("discoverHeroTitle").size() >= 1 && all("discoverSectionTitle").size() >= 3; }, 10000));
         ASSERT_TRUE(harness->waitForFrame());
@@ -160,7 +161,7 @@ TEST_F(DiscoverPageFixture, TheHeroRunsUnderTheTitleBarWhichIsTransparentAtTheTo
             EXPECT_GE(button->mapToScene(QPointF(0, 0)).y(), 52) << name << " sits below the bar";
         }
         EXPECT_TRUE(page->property("titlebarTransparent").toBool());
-        harness->grab().save(renderDirectory() + QStringLiteral("/discover-titlebar-%1.png").arg(dark ? "dark" : "light"));
+        harness->grab().save(renderDirectory() + QStringLiteral("/discover-titlebar-%1-%2.png").arg(size.width()).arg(dark ? "dark" : "light"));
 
         auto* scroll = page->property("heroScrollView").value<QObject*>()->property("scrollView").value<QQuickItem*>();
         ASSERT_TRUE(scroll);

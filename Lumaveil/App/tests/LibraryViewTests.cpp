@@ -631,7 +631,8 @@ TEST(LocalPreviewPlayerTest, KeepsTheEngineForTheSameURLReplacesItForAnotherAndP
 TEST_F(LibraryViewFixture, ThePickerGridAndInspectorStartBelowTheTitleBar)
 {
     addDefaultAndDemo();
-    for (const bool dark : {false, true}) {
+    for (const auto& [dark, size] :
+        {std::pair{false, QSize(1280, 800)}, {true, QSize(1280, 800)}, {false, QSize(640, 800)}, {true, QSize(640, 800)}}) {
         tovrani::Theme::shared()->setForcedDark(dark);
         tovrani::QuickHarness local;
         QObject* window = local.loadData(R"(
@@ -646,7 +647,7 @@ Window {
     Rectangle { width: parent.width; height: 52; z: 10; color: Theme.windowBackgroundColor; opacity: 0.5 }
 }
 )",
-            {}, {1280, 800});
+            {}, size);
         ASSERT_TRUE(window) << local.errors().toStdString();
         auto* model = window->property("page").value<QObject*>()->property("model").value<LibraryPageModel*>();
         ASSERT_TRUE(QTest::qWaitFor([&] { return model->shownItems().size() == 2; }, 5000));
@@ -666,6 +667,7 @@ Window {
         EXPECT_FALSE(image.isNull());
         const QByteArray out = qgetenv("LUMAVEIL_RENDER_OUTPUT");
         if (!out.isEmpty())
-            image.save(QString::fromLocal8Bit(out) + (dark ? "/library-titlebar-dark.png" : "/library-titlebar-light.png"));
+            image.save(
+                QStringLiteral("%1/library-titlebar-%2-%3.png").arg(QString::fromLocal8Bit(out)).arg(size.width()).arg(dark ? "dark" : "light"));
     }
 }

@@ -405,7 +405,8 @@ TEST_F(SettingsQuickTest, TheTitleShowsInTheWindowOncePastFortySixPoints)
 TEST_F(SettingsQuickTest, ThePageRestsBelowTheTitleBarAndScrollsUnderIt)
 {
     const QString folder = qEnvironmentVariable("LUMAVEIL_RENDER_OUTPUT");
-    for (const bool dark : {false, true}) {
+    for (const auto& [dark, size] :
+        {std::pair{false, QSize(1280, 800)}, {true, QSize(1280, 800)}, {false, QSize(600, 800)}, {true, QSize(600, 800)}}) {
         tovrani::Theme::shared()->setForcedDark(dark);
         harness = std::make_unique<tovrani::QuickHarness>();
         QObject* window =
@@ -414,7 +415,7 @@ TEST_F(SettingsQuickTest, ThePageRestsBelowTheTitleBarAndScrollsUnderIt)
                               "  property alias page: page\n"
                               "  SettingsPage { id: page; anchors.fill: parent }\n"
                               "  Rectangle { width: parent.width; height: 52; z: 10; color: Theme.windowBackgroundColor; opacity: 0.7 } }",
-                {}, QSize(1280, 800));
+                {}, size);
         ASSERT_NE(window, nullptr) << harness->errors().toStdString();
         ASSERT_TRUE(harness->waitForFrame());
         auto* page = window->property("page").value<QQuickItem*>();
@@ -423,7 +424,7 @@ TEST_F(SettingsQuickTest, ThePageRestsBelowTheTitleBarAndScrollsUnderIt)
         EXPECT_EQ(page->mapToScene(QPointF(0, 0)).y(), 0) << "the page spans the bar";
         EXPECT_GE(title->mapToScene(QPointF(0, 0)).y(), 52) << "its first row rests below it";
         if (!folder.isEmpty())
-            harness->grab().save(QStringLiteral("%1/settings-titlebar-%2.png").arg(folder, dark ? QStringLiteral("dark") : QStringLiteral("light")));
+            harness->grab().save(QStringLiteral("%1/settings-titlebar-%2-%3.png").arg(folder).arg(size.width()).arg(dark ? "dark" : "light"));
 
         const qreal rest = page->property("contentY").toReal();
         page->setProperty("contentY", rest + 46);
