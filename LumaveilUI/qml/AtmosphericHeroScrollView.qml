@@ -24,6 +24,8 @@ Item {
 
     readonly property alias heroState: heroState
     readonly property alias scrollView: scroll
+    // The hero runs under the window's title bar, which is transparent while the page rests at its top.
+    readonly property bool titlebarTransparent: scroll.titlebarTransparent
     readonly property real heroHeight: heroState.heroHeight
     readonly property real fractionalPage: heroState.fractionalPage
     function updateHeroPageProgress(position) { heroState.updateHeroPageProgress(position) }
@@ -110,6 +112,7 @@ Item {
         anchors.fill: parent
         title: root.title
         titleThreshold: heroState.heroHeight
+        ignoresTopSafeArea: true
         transparentTitlebarAtTop: true
         isScrollLocked: heroState.isHeroScrollEngaged
         onScrollOffsetChange: (offset) => heroState.handleScrollOffsetChange(offset)

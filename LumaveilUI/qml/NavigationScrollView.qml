@@ -1,16 +1,19 @@
 import QtQuick
 import QtQuick.Controls
+import Tovrani.Core
 import Lumaveil.UI
 
 // A page's vertical scroll container: `navigationTitle` is the page title once the page has scrolled past
 // `titleThreshold` (empty before); as a page's root it titles the main window. `isScrollLocked` holds the
-// position where the lock began.
+// position where the lock began. The view spans the window's title bar; unless `ignoresTopSafeArea`, its
+// content rests below the bar (the top margin) and scrolls on under it. Offsets count from that rest.
 Flickable {
     id: root
 
     property string title
     property alias titleThreshold: state.titleThreshold
     property alias isScrollLocked: state.isScrollLocked
+    property bool ignoresTopSafeArea: false
     property bool transparentTitlebarAtTop: false
     readonly property alias navigationTitle: state.navigationTitle
     // Raised while the content rests at its top (the titlebar preference; no decoration changes here).
@@ -23,8 +26,13 @@ Flickable {
     CardScroll.hoverPause: true
     contentWidth: width
     contentHeight: column.implicitHeight
+    topMargin: ignoresTopSafeArea ? 0 : SafeArea.top
     boundsBehavior: Flickable.StopAtBounds
-    ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+    ScrollBar.vertical: ScrollBar {
+        policy: ScrollBar.AsNeeded
+        // The bar's track starts below the title bar.
+        topPadding: root.topMargin
+    }
 
     NavigationScrollState {
         id: state
@@ -33,10 +41,22 @@ Flickable {
     }
 
     onContentYChanged: {
-        const correction = state.observeOffset(contentY)
+        const correction = state.observeOffset(contentY + topMargin)
         if (correction !== undefined)
-            contentY = correction
+            contentY = correction - topMargin
     }
+    // A Flickable keeps its content offset when the margin changes: content resting at its top stays at
+    // its (new) top, anything else keeps its place on screen.
+    property real restingMargin: 0
+    function followTopMargin() {
+        const previous = restingMargin
+        restingMargin = topMargin
+        if (contentY + previous <= 0.5 && !moving)
+            contentY = -topMargin
+    }
+    onTopMarginChanged: followTopMargin()
+    Component.onCompleted: followTopMargin()
+
     Column {
         id: column
         width: root.width

@@ -13,7 +13,8 @@ import Tovrani.Core
 // item model the owner keeps in display order (`indexOfId` then finds a row by id). `itemView` is the
 // cell delegate itself: it fills `cellWidth` × `cellHeight` and draws inset by `inset` on every side;
 // for `items` it reads its item as `modelData`. The grid is one Tab stop; `currentIndex` marks the cell
-// that carries the focus ring while the grid has the keyboard focus.
+// that carries the focus ring while the grid has the keyboard focus. The grid spans the window's title bar:
+// its header starts `topInset` below the page's top (the bar's height) and the cells scroll on under it.
 Item {
     id: root
 
@@ -33,6 +34,7 @@ Item {
     property string emptyStateActionTitle
     property var emptyStateAction: null
     property real bottomPadding: 0
+    property real topInset: SafeArea.top
     // An item id to scroll to; set it to scroll, and the grid writes "" back once it has.
     property string scrollTarget
     // The row of the item with this id (-1 when none).
@@ -76,10 +78,10 @@ Item {
 
     function refreshFinished() { gridModel.refreshFinished() }
     function refresh() { gridModel.refresh() }
-    // The content offset that centres row `index` in the viewport, clamped to the content.
+    // The content offset that centres row `index` in the viewport below the top inset, clamped to the content.
     function centredContentY(index) {
         const row = Math.floor(index / columns)
-        const target = row * cellHeight + cellHeight / 2 - grid.height / 2
+        const target = row * cellHeight + cellHeight / 2 - (topInset + (grid.height - topInset) / 2)
         const top = grid.originY
         const bottom = grid.originY + grid.contentHeight - grid.height
         return Math.max(top, Math.min(target, Math.max(top, bottom)))
@@ -152,8 +154,8 @@ Item {
         ScrollBar.vertical: ScrollBar {
             parent: root
             x: root.width - width
-            y: grid.y
-            height: grid.height
+            y: grid.y + root.topInset
+            height: grid.height - root.topInset
             policy: ScrollBar.AsNeeded
         }
 
@@ -175,7 +177,16 @@ Item {
             }
             clampToContent()
         }
-        onOriginYChanged: clampToContent()
+        // A header that grows or shrinks (the top inset, the empty state) keeps a grid resting at its top there.
+        property real restingOriginY: 0
+        onOriginYChanged: {
+            const wasAtTop = Math.abs(contentY - restingOriginY) <= 0.5
+            restingOriginY = originY
+            if (wasAtTop && !moving && !scrollAnimation.running)
+                contentY = originY
+            clampToContent()
+        }
+        Component.onCompleted: restingOriginY = originY
         onHeightChanged: clampToContent()
 
         onContentYChanged: {
@@ -217,6 +228,11 @@ Item {
 
         header: Column {
             width: grid.width
+            Item {
+                objectName: "unifiedGridTopInset"
+                width: 1
+                height: root.topInset
+            }
             Item {
                 width: parent.width
                 height: 46

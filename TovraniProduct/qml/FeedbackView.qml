@@ -14,6 +14,8 @@ Item {
     property var colors: Theme.isDark ? [Theme.controlAccentColor, Theme.accentColorLighter, Theme.accentColorDarker, Theme.statusAccentColor]
                                       : [Theme.controlAccentColor, Theme.accentColorLighter]
     property real bottomInset: 54
+    // The height at the top that the window's title bar covers: the toolbar and the page start below it.
+    property real topInset: SafeArea.top
     property alias board: board
 
     FeedbackBoardModel {
@@ -70,7 +72,7 @@ Item {
         objectName: "feedbackToolbar"
         anchors.right: parent.right
         anchors.rightMargin: 20
-        y: 12
+        y: root.topInset + 12
         spacing: 8
         z: 2
         SegmentedControl {

@@ -19,6 +19,25 @@ Item {
     readonly property alias searchModel: searchModel
     readonly property alias grid: grid
     readonly property alias cardMenu: cardMenu
+    // The height of the window's title bar over the page.
+    readonly property real topInset: SafeArea.top
+    // The search field and the filter button. A window with a title bar makes them in its toolbar; in a
+    // window without one the page's header shows them, so there is only ever one of each.
+    readonly property Component toolbarTrailingContent: Component {
+        RowLayout {
+            objectName: "browseToolbarControls"
+            spacing: 12
+            BrowseSearchField {
+                Layout.preferredWidth: Math.min(260, Math.max(140, page.width * 0.25))
+                Layout.alignment: Qt.AlignVCenter
+                search: searchModel
+            }
+            BrowseFilterButton {
+                Layout.alignment: Qt.AlignVCenter
+                model: page.model
+            }
+        }
+    }
 
     Component.onCompleted: {
         if (destination)
@@ -49,7 +68,8 @@ Item {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.margins: 16
-        anchors.topMargin: 12
+        // Below the window's title bar.
+        anchors.topMargin: 12 + page.topInset
         spacing: 12
 
         Text {
@@ -62,12 +82,11 @@ Item {
             font.weight: Font.Bold
             color: Theme.labelColor
         }
-        BrowseSearchField {
-            Layout.preferredWidth: Math.min(260, Math.max(140, page.width * 0.25))
-            search: searchModel
-        }
-        BrowseFilterButton {
-            model: page.model
+        Loader {
+            objectName: "browseHeaderControls"
+            active: page.topInset === 0
+            visible: active
+            sourceComponent: page.toolbarTrailingContent
         }
     }
 

@@ -13,6 +13,9 @@ Item {
     readonly property LumaveilDetailModel model: detailModel
     // The window's title while the page is on top: the current lumaveil's, "Lumaveil" without one.
     readonly property string navigationTitle: detailModel.pageTitle
+    // The window's title bar is transparent over the hero while the page rests at its top (never over
+    // "Lumaveil Not Available").
+    readonly property bool titlebarTransparent: !detailModel.isEmpty && heroScroll.titlebarTransparent
 
     LumaveilDetailModel {
         id: detailModel

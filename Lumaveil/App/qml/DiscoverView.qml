@@ -18,6 +18,8 @@ Item {
     readonly property alias heroScrollView: heroPage
     readonly property alias promotionHost: host
     readonly property alias controlsState: controls
+    // The window's title bar is transparent over the hero while the page rests at its top.
+    readonly property bool titlebarTransparent: heroPage.titlebarTransparent
     readonly property real pullRefreshDistance: 72
     // Counts up when the shelves are to report their frames again.
     property int shelfFrameRequest: 0

@@ -7,13 +7,18 @@ import Lumaveil.Editor
 import Lumaveil.App
 
 RowLayout {
+    id: editorPage
     objectName: "editorView"
+    // The height of the window's title bar over the editor page.
+    readonly property real topInset: SafeArea.top
     spacing: 0
 
     EditorAssetView {
         objectName: "editorAssetView"
         Layout.fillWidth: true
         Layout.fillHeight: true
+        // Its toolbar row sits below the window's title bar.
+        Layout.topMargin: editorPage.topInset
         toolbarTrailingInset: 270
     }
 

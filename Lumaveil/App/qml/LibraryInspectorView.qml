@@ -12,6 +12,8 @@ ScrollView {
     objectName: "libraryInspector"
 
     required property LibraryInspectorModel model
+    // The height of the window's title bar over the pane.
+    readonly property real titleBarInset: SafeArea.top
 
     clip: true
     contentWidth: availableWidth
@@ -27,7 +29,8 @@ ScrollView {
             Layout.fillWidth: true
             Layout.leftMargin: 16
             Layout.rightMargin: 16
-            Layout.topMargin: 16
+            // The pane scrolls under the window's title bar; it rests below it.
+            Layout.topMargin: 16 + root.titleBarInset
             Layout.preferredHeight: width / 1.6
 
             CardImageThumbnailView {

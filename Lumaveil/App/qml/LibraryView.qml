@@ -13,6 +13,8 @@ Item {
     readonly property alias model: pageModel
     readonly property var spring: Theme.spring(0.4, 0.85)
     readonly property real inspectorWidth: 270
+    // The height of the window's title bar over the page.
+    readonly property real topInset: SafeArea.top
 
     readonly property string navigationTitle: grid.navigationTitle
     LibraryPageModel { id: pageModel; keyScope: root }
@@ -24,11 +26,11 @@ Item {
         objectName: "libraryMainArea"
         anchors { left: parent.left; top: parent.top; bottom: parent.bottom; right: inspectorColumn.left }
 
-        // The section picker, centred over the grid.
+        // The section picker, centred over the grid below the window's title bar.
         SegmentedControl {
             id: picker
             objectName: "librarySectionPicker"
-            anchors { top: parent.top; topMargin: 10; horizontalCenter: parent.horizontalCenter }
+            anchors { top: parent.top; topMargin: 10 + root.topInset; horizontalCenter: parent.horizontalCenter }
             model: pageModel.sectionLabels
             currentIndex: pageModel.section
             segmentNamePrefix: "librarySection_"
@@ -42,6 +44,8 @@ Item {
             gridObjectName: "libraryGrid"
             sortButtonName: "librarySortButton"
             anchors { top: picker.bottom; topMargin: 4; bottom: parent.bottom; left: parent.left; right: parent.right }
+            // Below the picker, which is below the title bar.
+            topInset: 0
             title: pageModel.title
             model: pageModel.grid
             indexOfId: function(id) { return pageModel.grid.indexOf(id) }

@@ -67,16 +67,17 @@ Item {
         clip: true
         model: viewModel.rows
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded; topPadding: SafeArea.top }
         keyNavigationEnabled: false
 
+        // The list scrolls under the window's title bar; its header rests below it.
         header: Item {
             width: list.width
-            height: headerRow.height + 24 + 16
+            height: headerRow.height + SafeArea.top + 24 + 16
             Row {
                 id: headerRow
                 x: 50
-                y: 24
+                y: SafeArea.top + 24
                 width: parent.width - 100
                 spacing: 16
 

@@ -13,6 +13,8 @@ Item {
 
     readonly property PlaylistsViewModel model: viewModel
     PlaylistsViewModel { id: viewModel }
+    // The height of the window's title bar over the page.
+    readonly property real topInset: SafeArea.top
 
     // Adaptive columns: as many cells of at least 178 points as fit, sharing the rest of the width.
     readonly property real gridSpacing: 16
@@ -28,7 +30,8 @@ Item {
         anchors.left: parent.left
         anchors.top: parent.top
         anchors.leftMargin: 16
-        anchors.topMargin: 16
+        // Below the window's title bar.
+        anchors.topMargin: 16 + page.topInset
         text: qsTr("Playlists")
         font: Theme.largeTitleFont
         color: Theme.labelColor

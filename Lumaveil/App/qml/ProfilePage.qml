@@ -26,6 +26,8 @@ Item {
         id: bar
         objectName: "profileBar"
         z: 2
+        // Below the window's title bar.
+        y: SafeArea.top
         width: parent.width
         height: 52
 

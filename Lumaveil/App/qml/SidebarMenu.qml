@@ -15,6 +15,8 @@ Item {
     readonly property bool windowActive: Window.active
 
     implicitWidth: 180
+    // The height of the window's title bar over the column.
+    readonly property real topInset: SafeArea.top
 
     Component {
         id: defaultModel
@@ -64,7 +66,8 @@ Item {
 
     Column {
         id: top
-        anchors { left: parent.left; right: parent.right; top: parent.top; leftMargin: 10; rightMargin: 10; topMargin: 10 }
+        // The column fills the window's height; its rows start below the title bar.
+        anchors { left: parent.left; right: parent.right; top: parent.top; leftMargin: 10; rightMargin: 10; topMargin: 10 + root.topInset }
         Repeater {
             model: root.model ? root.model.topRouteIDs : []
             delegate: SidebarItem {

@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 
 using namespace lumaveil;
 using namespace lumaveil::browsetest;
@@ -86,21 +87,38 @@ struct BrowsePageWorld {
         pages.push_back([]() -> LumaveilPage { throw platform::CloudError(platform::CloudError::Code::networkUnavailable); });
     }
 
-    QObject* show(BrowsePageConfiguration configuration = {}, QSize size = {1280, 800})
+    // `topSafeArea` > 0: the page in a window with a title bar of that height, whose toolbar (a stand-in
+    // over the page's top right) makes the page's trailing toolbar content.
+    QObject* show(BrowsePageConfiguration configuration = {}, QSize size = {1280, 800}, qreal topSafeArea = 0)
     {
         model = new BrowsePageModel;
         model->setSettings(&settings.settings);
         model->setDataSourceServices(services());
         model->configure(configuration);
         // The window draws the page's background; a modal layer (hidden) can cover it as the window's do.
+        const QByteArray root =
+            topSafeArea > 0 ? "Window { property real topSafeArea: " + QByteArray::number(topSafeArea) : QByteArray("Rectangle {");
+        const QByteArray toolbar = topSafeArea > 0 ? R"(
+                Rectangle {
+                    objectName: "standInTitleBar"
+                    width: parent.width; height: topSafeArea; z: 10
+                    color: Theme.windowBackgroundColor; opacity: 0.9
+                    Loader {
+                        objectName: "standInToolbar"
+                        anchors.right: parent.right; anchors.rightMargin: 12; anchors.verticalCenter: parent.verticalCenter
+                        sourceComponent: page.toolbarTrailingContent
+                    }
+                })"
+                                                   : "";
         QObject* frame = harness.loadData(R"(
             import QtQuick
             import Tovrani.Core
             import Lumaveil.App
-            Rectangle {
+            )" + root + R"(
                 color: Theme.windowBackgroundColor
                 property alias page: page
-                BrowseView { id: page; anchors.fill: parent }
+                BrowseView { id: page; anchors.fill: parent })"
+                                              + toolbar + R"(
                 MouseArea {
                     id: layer
                     objectName: "modalLayer"
@@ -177,6 +195,55 @@ TEST(BrowseViewTest, ThePageShowsItsTitleCardsAndTheFilterButton)
         saveGrab(world.harness, dark ? QStringLiteral("browse-popover-dark.png") : QStringLiteral("browse-popover-light.png"));
     }
     tovrani::Theme::shared()->setForcedDark(std::nullopt);
+}
+
+// Under a title bar the search field and the filter button are made once, in the window's toolbar, from
+// the page's trailing toolbar content; without one the page's header holds them.
+TEST(BrowseViewTest, TheSearchFieldAndFilterButtonLiveInTheToolbarUnderATitleBar)
+{
+    BundledCardThumbnails thumbnails;
+    for (const qreal bar : {52.0, 0.0}) {
+        BrowsePageWorld world;
+        world.addPage(demoRecords(12), false);
+        QObject* page = world.show({}, {1280, 800}, bar);
+        ASSERT_TRUE(page) << world.harness.errors().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return world.harness.find<QQuickItem>(QStringLiteral("browseCard_demo0")) != nullptr; }, 5000));
+        ASSERT_TRUE(world.harness.waitForFrame());
+        QQuickItem* window = world.harness.window()->contentItem();
+        int fields = 0;
+        int buttons = 0;
+        std::function<void(QQuickItem*)> count = [&](QQuickItem* item) {
+            fields += item->objectName() == QStringLiteral("browseSearchField");
+            buttons += item->objectName() == QStringLiteral("browseFilterButton");
+            for (QQuickItem* child : item->childItems())
+                count(child);
+        };
+        count(window);
+        EXPECT_EQ(fields, 1) << bar;
+        EXPECT_EQ(buttons, 1) << bar;
+
+        auto* header = world.harness.find<QQuickItem>(QStringLiteral("browseHeader"));
+        auto* title = world.harness.find<QQuickItem>(QStringLiteral("browseTitle"));
+        ASSERT_TRUE(header && title);
+        EXPECT_GE(title->mapToScene(QPointF(0, 0)).y(), bar + 12) << "the page title stays in the page, below the bar";
+        QQuickItem* inHeader = tovrani::QuickHarness::findItem(header, QStringLiteral("browseSearchField"));
+        if (bar > 0) {
+            EXPECT_FALSE(inHeader);
+            EXPECT_FALSE(tovrani::QuickHarness::findItem(header, QStringLiteral("browseFilterButton")));
+            auto* toolbar = world.harness.find<QQuickItem>(QStringLiteral("standInToolbar"));
+            ASSERT_TRUE(toolbar);
+            QQuickItem* field = tovrani::QuickHarness::findItem(toolbar, QStringLiteral("browseSearchField"));
+            ASSERT_TRUE(field);
+            EXPECT_TRUE(tovrani::QuickHarness::findItem(toolbar, QStringLiteral("browseFilterButton")));
+            EXPECT_LE(field->mapToScene(QPointF(0, field->height())).y(), bar) << "the field sits in the bar";
+            // It is the page's own field: its text is the page's search.
+            EXPECT_EQ(field->property("search").value<QObject*>(), page->property("searchModel").value<QObject*>());
+            saveGrab(world.harness, QStringLiteral("browse-titlebar.png"));
+        } else {
+            ASSERT_TRUE(inHeader);
+            EXPECT_TRUE(tovrani::QuickHarness::findItem(header, QStringLiteral("browseFilterButton")));
+        }
+    }
 }
 
 TEST(BrowseViewTest, ANarrowWindowKeepsTheHeaderAndFitsTwoColumns)

@@ -138,8 +138,21 @@ TEST_F(DetailRender, TheDetailPageAt1280x800AndNarrowInLightAndDark)
             EXPECT_FALSE(metadata->property("truncated").toBool()) << text(harness, "detailHeroMetadata").toStdString();
             EXPECT_EQ(actions.top() >= info.bottom(), size.width() < 1000);
             EXPECT_LE(actions.right(), size.width() - 48 + 0.5);
+            // The hero runs under the window's title bar: none of its texts or buttons sit in the bar's 52 points.
+            for (const char* name : {"detailHeroInfo", "detailHeroActions", "heroPageDots"})
+                EXPECT_GE(sceneRect(harness, name).top(), 52) << name;
             harness.waitForFrame();
             save(harness, QStringLiteral("detail-%1-%2").arg(dark ? "dark" : "light").arg(size.width()));
+
+            // The bar over it is transparent while the page rests at its top.
+            QQuickItem* page = harness.rootItem();
+            auto* scroll = harness.find<QObject>("lumaveilDetailScroll")->property("scrollView").value<QQuickItem*>();
+            ASSERT_TRUE(scroll);
+            EXPECT_TRUE(page->property("titlebarTransparent").toBool());
+            scroll->setProperty("contentY", 47);
+            EXPECT_FALSE(page->property("titlebarTransparent").toBool());
+            scroll->setProperty("contentY", 0);
+            EXPECT_TRUE(page->property("titlebarTransparent").toBool());
         }
     }
 }
@@ -176,6 +189,7 @@ TEST_F(DetailRender, AnEmptyRouteShowsTheUnavailableState)
         << harness.errors().toStdString();
     ASSERT_TRUE(harness.waitForFrame());
     EXPECT_TRUE(tovrani::QuickHarness::isShown(harness.find<QQuickItem>("lumaveilDetailEmptyState")));
+    EXPECT_FALSE(harness.rootItem()->property("titlebarTransparent").toBool()) << "no hero, no transparent bar";
     EXPECT_TRUE(world.events.empty());
     save(harness, QStringLiteral("detail-empty"));
 }

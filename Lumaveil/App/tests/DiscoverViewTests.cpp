@@ -56,6 +56,39 @@ struct DiscoverPageFixture : ::testing::Test {
         EXPECT_TRUE(root) << harness->errors().toStdString();
         return root;
     }
+    // The page in a window with a 52-point title bar (a translucent stand-in over the page).
+    QQuickItem* showUnderTitleBar(QSize size = {1280, 800})
+    {
+        harness.reset();
+        world.makeDiagnostics(QString());
+        model = std::make_unique<DiscoverPageModel>(*world.diagnostics, world.restoration, world.clock);
+        model->setViewModel(new DiscoverViewModel(world.services(), model.get()));
+        mediaStore = std::make_unique<DiscoverHeroMediaStore>(world.heroServices());
+        harness = std::make_unique<QuickHarness>();
+        QObject* window = harness->loadData(R"(
+import QtQuick
+import Tovrani.Core
+import Lumaveil.App
+Window {
+    id: host
+    property real topSafeArea: 52
+    property var pageModel: null
+    property var mediaStore: null
+    readonly property Item page: loader.item
+    color: Theme.windowBackgroundColor
+    Loader {
+        id: loader
+        anchors.fill: parent
+        active: host.pageModel !== null && host.mediaStore !== null
+        sourceComponent: DiscoverView { model: host.pageModel; heroMediaStore: host.mediaStore }
+    }
+    Rectangle { width: parent.width; height: 52; z: 10; color: Theme.windowBackgroundColor; opacity: 0.5 }
+}
+)",
+            {{"pageModel", QVariant::fromValue(model.get())}, {"mediaStore", QVariant::fromValue(mediaStore.get())}}, size);
+        EXPECT_TRUE(window) << harness->errors().toStdString();
+        return window ? window->property("page").value<QQuickItem*>() : nullptr;
+    }
     std::vector<QQuickItem*> all(const QString& objectName) const
     {
         std::vector<QQuickItem*> found;
@@ -97,6 +130,46 @@ TEST_F(DiscoverPageFixture, RendersTheHeroAndShelvesLightAndDark)
         EXPECT_EQ(all("discoverSectionShowAll").size(), 3u) << "Bright Colours has no route";
         ASSERT_TRUE(harness->waitForFrame());
         harness->grab().save(renderDirectory() + QStringLiteral("/discover-%1.png").arg(dark ? "dark" : "light"));
+    }
+}
+
+// Under the window's title bar the hero runs to the window's top, with its texts, buttons and paging
+// controls below the bar; the bar is transparent while the page rests at its top.
+TEST_F(DiscoverPageFixture, TheHeroRunsUnderTheTitleBarWhichIsTransparentAtTheTop)
+{
+    world.seed(catalog(standardPages()));
+    for (const auto& [dark, size] :
+        {std::pair{false, QSize(1280, 800)}, {true, QSize(1280, 800)}, {false, QSize(760, 700)}, {true, QSize(760, 700)}}) {
+        tovrani::Theme::shared()->setForcedDark(dark);
+        QQuickItem* page = showUnderTitleBar(size);
+        ASSERT_TRUE(page);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return all("discoverHeroTitle").size() >= 1 && all("discoverSectionTitle").size() >= 3; }, 10000));
+        ASSERT_TRUE(harness->waitForFrame());
+        const auto heroRow = all("heroRow");
+        ASSERT_EQ(heroRow.size(), 1u);
+        EXPECT_EQ(heroRow.front()->mapToScene(QPointF(0, 0)).y(), 0) << "the hero starts at the window's top";
+        for (const char* name : {"discoverHeroEyebrow", "discoverHeroTitle", "downloadLumaveilButton", "heroPageDots"}) {
+            const auto found = all(name);
+            ASSERT_FALSE(found.empty()) << name;
+            for (QQuickItem* item : found)
+                EXPECT_GE(item->mapToScene(QPointF(0, 0)).y(), 52) << name << " sits below the bar";
+        }
+        // The paging arrows show on hover only.
+        for (const char* name : {"heroLeftButton", "heroRightButton"}) {
+            QQuickItem* button = QuickHarness::findItem(heroRow.front(), name);
+            ASSERT_TRUE(button) << name;
+            EXPECT_GE(button->mapToScene(QPointF(0, 0)).y(), 52) << name << " sits below the bar";
+        }
+        EXPECT_TRUE(page->property("titlebarTransparent").toBool());
+        harness->grab().save(renderDirectory() + QStringLiteral("/discover-titlebar-%1-%2.png").arg(size.width()).arg(dark ? "dark" : "light"));
+
+        auto* scroll = page->property("heroScrollView").value<QObject*>()->property("scrollView").value<QQuickItem*>();
+        ASSERT_TRUE(scroll);
+        EXPECT_EQ(scroll->property("contentY").toReal(), 0) << "nothing insets the hero";
+        scroll->setProperty("contentY", 47);
+        EXPECT_FALSE(page->property("titlebarTransparent").toBool());
+        scroll->setProperty("contentY", 0.5);
+        EXPECT_TRUE(page->property("titlebarTransparent").toBool());
     }
 }
 

@@ -625,3 +625,49 @@ TEST(LocalPreviewPlayerTest, KeepsTheEngineForTheSameURLReplacesItForAnotherAndP
     settle();
     EXPECT_TRUE(!made[3] || made[3]->shutDown) << "the item's end gives its engine back";
 }
+
+// Under a window's 52-point title bar (a translucent stand-in here): the section picker, the grid and the
+// inspector all start below the bar.
+TEST_F(LibraryViewFixture, ThePickerGridAndInspectorStartBelowTheTitleBar)
+{
+    addDefaultAndDemo();
+    for (const auto& [dark, size] :
+        {std::pair{false, QSize(1280, 800)}, {true, QSize(1280, 800)}, {false, QSize(640, 800)}, {true, QSize(640, 800)}}) {
+        tovrani::Theme::shared()->setForcedDark(dark);
+        tovrani::QuickHarness local;
+        QObject* window = local.loadData(R"(
+import QtQuick
+import Tovrani.Core
+import Lumaveil.App
+Window {
+    property real topSafeArea: 52
+    property alias page: page
+    color: Theme.windowBackgroundColor
+    LibraryView { id: page; anchors.fill: parent }
+    Rectangle { width: parent.width; height: 52; z: 10; color: Theme.windowBackgroundColor; opacity: 0.5 }
+}
+)",
+            {}, size);
+        ASSERT_TRUE(window) << local.errors().toStdString();
+        auto* model = window->property("page").value<QObject*>()->property("model").value<LibraryPageModel*>();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model->shownItems().size() == 2; }, 5000));
+        model->tapItem("demo-aurora");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return local.find<QQuickItem>("libraryInspectorPreview") != nullptr; }, 5000));
+        ASSERT_TRUE(tilesSettled(local, {Library::defaultLumaveilIdentifier, "demo-aurora"}));
+        const auto top = [&](const char* name) {
+            QQuickItem* item = local.find<QQuickItem>(name);
+            EXPECT_TRUE(item) << name;
+            return item ? item->mapToScene(QPointF(0, 0)).y() : -1;
+        };
+        EXPECT_GE(top("librarySectionPicker"), 52 + 10);
+        EXPECT_GE(top("pageTitle"), top("librarySectionPicker") + 20) << "the grid's title is under the picker";
+        EXPECT_GE(top("libraryInspectorPreview"), 52 + 16);
+        EXPECT_EQ(top("libraryInspectorColumn"), 0) << "the inspector's column runs the window's height";
+        const QImage image = local.grab();
+        EXPECT_FALSE(image.isNull());
+        const QByteArray out = qgetenv("LUMAVEIL_RENDER_OUTPUT");
+        if (!out.isEmpty())
+            image.save(
+                QStringLiteral("%1/library-titlebar-%2-%3.png").arg(QString::fromLocal8Bit(out)).arg(size.width()).arg(dark ? "dark" : "light"));
+    }
+}

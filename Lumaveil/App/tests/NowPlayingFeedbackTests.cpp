@@ -3,6 +3,7 @@
 #include "TovraniCore/Theme/Theme.h"
 
 #include <QColor>
+#include <QQuickItem>
 #include <QVariantList>
 
 #include <gtest/gtest.h>
@@ -34,4 +35,19 @@ TEST(NowPlayingLooks, FeedbackPageHandsTheBoardItsColoursAndTheBarsInset)
         EXPECT_DOUBLE_EQ(page->property("bottomInset").toDouble(), 54);
     }
     tovrani::Theme::shared()->setForcedDark(std::nullopt);
+}
+
+// Under a window's 52-point title bar the board's toolbar and its topics start below the bar.
+TEST(NowPlayingLooks, FeedbackPageStartsBelowTheTitleBar)
+{
+    for (const qreal bar : {0.0, 52.0}) {
+        tovrani::QuickHarness harness;
+        QObject* window = harness.loadData("import QtQuick\nimport Lumaveil.App\nWindow { property real topSafeArea: " + QByteArray::number(bar)
+                                               + "\n  FeedbackView { anchors.fill: parent } }",
+            {}, {1280, 800});
+        ASSERT_TRUE(window) << harness.errors().toStdString();
+        auto* toolbar = harness.find<QQuickItem>("feedbackToolbar");
+        ASSERT_TRUE(toolbar);
+        EXPECT_EQ(toolbar->mapToScene(QPointF(0, 0)).y(), bar + 12) << bar;
+    }
 }

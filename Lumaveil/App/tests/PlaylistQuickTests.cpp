@@ -158,6 +158,44 @@ struct PlaylistWindow {
 
 } // namespace
 
+// Under a window's 52-point title bar the Playlists title, the playlist header and the placeholder page's
+// title start below the bar; the playlist list scrolls on under it.
+TEST(PlaylistPagesRender, PagesStartBelowTheTitleBar)
+{
+    const auto underBar = [](tovrani::QuickHarness& harness, const QByteArray& page) {
+        return harness.loadData("import QtQuick\nimport Tovrani.Core\nimport Lumaveil.App\n"
+                                "Window { property real topSafeArea: 52; color: Theme.windowBackgroundColor\n  "
+                                    + page + " }",
+            {}, {1280, 800});
+    };
+    const auto top = [](QQuickItem* item) { return item ? item->mapToScene(QPointF(0, 0)).y() : -1; };
+    {
+        PlaylistWindow w;
+        w.make("Evening", {"A", "B"});
+        ASSERT_TRUE(underBar(w.harness, "PlaylistsPage { anchors.fill: parent }")) << w.harness.errors().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.items("playlistCard").size() == 2; }, 5000));
+        EXPECT_EQ(top(w.harness.find<QQuickItem>("pageTitle")), 52 + 16);
+        EXPECT_GT(top(w.items("playlistCard").front()), 52 + 16);
+    }
+    {
+        PlaylistWindow w;
+        const Playlist five = w.make("Road Trip", {"1", "2", "3", "4", "5"});
+        ASSERT_TRUE(
+            underBar(w.harness, "PlaylistDetailPage { anchors.fill: parent; playlistId: \"" + PlaylistManager::fullForm(five.id).toUtf8() + "\" }"))
+            << w.harness.errors().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.items("playlistItemRow").size() == 5; }, 5000));
+        auto* list = w.harness.find<QQuickItem>("playlistItems");
+        ASSERT_TRUE(list);
+        EXPECT_EQ(top(list), 0) << "the list spans the bar";
+        EXPECT_GE(top(w.harness.find<QQuickItem>("playlistHeaderName")), 52 + 24);
+    }
+    {
+        tovrani::QuickHarness harness;
+        ASSERT_TRUE(underBar(harness, "RoutePlaceholderPage { anchors.fill: parent; title: \"Somewhere\" }")) << harness.errors().toStdString();
+        EXPECT_EQ(top(harness.find<QQuickItem>("pageTitle")), 52 + 44);
+    }
+}
+
 TEST(PlaylistPagesRender, PlaylistsPageSheetAndDetailPage)
 {
     for (const bool dark : {false, true}) {

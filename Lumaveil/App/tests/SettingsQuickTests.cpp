@@ -399,3 +399,41 @@ TEST_F(SettingsQuickTest, TheTitleShowsInTheWindowOncePastFortySixPoints)
     QTRY_COMPARE_WITH_TIMEOUT(title(), QStringLiteral("Settings"), 5000);
     EXPECT_GT(page->property("contentY").toReal(), 46);
 }
+
+// Under a window's 52-point title bar (a translucent stand-in here): the column rests below the bar and
+// scrolls on under it; the title still shows past 46 points from that rest.
+TEST_F(SettingsQuickTest, ThePageRestsBelowTheTitleBarAndScrollsUnderIt)
+{
+    const QString folder = qEnvironmentVariable("LUMAVEIL_RENDER_OUTPUT");
+    for (const auto& [dark, size] :
+        {std::pair{false, QSize(1280, 800)}, {true, QSize(1280, 800)}, {false, QSize(600, 800)}, {true, QSize(600, 800)}}) {
+        tovrani::Theme::shared()->setForcedDark(dark);
+        harness = std::make_unique<tovrani::QuickHarness>();
+        QObject* window =
+            harness->loadData("import QtQuick\nimport Tovrani.Core\nimport Lumaveil.App\n"
+                              "Window { property real topSafeArea: 52; color: Theme.windowBackgroundColor\n"
+                              "  property alias page: page\n"
+                              "  SettingsPage { id: page; anchors.fill: parent }\n"
+                              "  Rectangle { width: parent.width; height: 52; z: 10; color: Theme.windowBackgroundColor; opacity: 0.7 } }",
+                {}, size);
+        ASSERT_NE(window, nullptr) << harness->errors().toStdString();
+        ASSERT_TRUE(harness->waitForFrame());
+        auto* page = window->property("page").value<QQuickItem*>();
+        QQuickItem* title = item(QStringLiteral("settingsTitle"));
+        ASSERT_TRUE(page && title);
+        EXPECT_EQ(page->mapToScene(QPointF(0, 0)).y(), 0) << "the page spans the bar";
+        EXPECT_GE(title->mapToScene(QPointF(0, 0)).y(), 52) << "its first row rests below it";
+        if (!folder.isEmpty())
+            harness->grab().save(QStringLiteral("%1/settings-titlebar-%2-%3.png").arg(folder).arg(size.width()).arg(dark ? "dark" : "light"));
+
+        const qreal rest = page->property("contentY").toReal();
+        page->setProperty("contentY", rest + 46);
+        EXPECT_EQ(page->property("navigationTitle").toString(), QString());
+        page->setProperty("contentY", rest + 60);
+        EXPECT_EQ(page->property("navigationTitle").toString(), QStringLiteral("Settings"));
+        EXPECT_LT(title->mapToScene(QPointF(0, 0)).y(), 52) << "scrolled, the column passes under the bar";
+        EXPECT_TRUE(shown(QStringLiteral("settingsTitle")));
+        EXPECT_FALSE(page->property("titlebarTransparent").toBool()) << "the page never asks for a transparent bar";
+    }
+    tovrani::Theme::shared()->setForcedDark(std::nullopt);
+}

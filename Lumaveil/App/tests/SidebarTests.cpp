@@ -361,3 +361,39 @@ TEST_F(SidebarFixture, TheProfileRowShowsTheSmallAvatarOnceItReadsAndKeepsItAfte
     EXPECT_FALSE(model.hasAvatar());
     ASSERT_TRUE(QTest::qWaitFor(placeholderShown, 3000));
 }
+
+// Under a window's 52-point title bar the column still fills the window from its top, and its rows start
+// below the bar (the bottom rows keep their place).
+TEST_F(SidebarFixture, RowsStartBelowTheTitleBar)
+{
+    SidebarViewModel model(services(), std::nullopt);
+    for (const qreal bar : {0.0, 52.0}) {
+        tovrani::QuickHarness harness;
+        QObject* window = harness.loadData(QByteArray(R"(
+import QtQuick
+import Lumaveil.App
+Window {
+    id: host
+    property real topSafeArea: )") + QByteArray::number(bar)
+                                               + R"(
+    property var sidebarModel: null
+    Loader {
+        height: parent.height
+        active: host.sidebarModel !== null
+        sourceComponent: SidebarMenu { objectName: "sidebar"; model: host.sidebarModel }
+    }
+}
+)",
+            {{"sidebarModel", QVariant::fromValue(&model)}}, {1280, 800});
+        ASSERT_TRUE(window) << harness.errors().toStdString();
+        ASSERT_TRUE(harness.waitForFrame());
+        QQuickItem* sidebar = harness.find<QQuickItem>("sidebar");
+        QQuickItem* first = harness.find<QQuickItem>("sidebarEntry_discover");
+        QQuickItem* profile = harness.find<QQuickItem>("sidebarProfile");
+        ASSERT_TRUE(sidebar && first && profile);
+        EXPECT_EQ(sidebar->mapToScene(QPointF()).y(), 0) << bar;
+        EXPECT_EQ(sidebar->height(), 800) << bar;
+        EXPECT_EQ(first->mapToScene(QPointF()).y(), bar + 10) << bar;
+        EXPECT_LE(profile->mapToScene(QPointF(0, profile->height())).y(), 800) << bar;
+    }
+}
