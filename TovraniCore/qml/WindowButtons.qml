@@ -9,6 +9,8 @@ Row {
 
     required property WindowChrome chrome
     property var buttons: []
+    // Drawn light, over a shaded picture.
+    property bool light: false
 
     spacing: 8
 
@@ -41,11 +43,11 @@ Row {
 
             background: Rectangle {
                 radius: width / 2
-                color: Theme.labelColor
+                color: row.light ? "white" : Theme.labelColor
                 opacity: button.pressed ? 0.22 : button.hovered ? 0.15 : 0.08
             }
             contentItem: Item {
-                readonly property color glyph: Theme.labelColor
+                readonly property color glyph: row.light ? "white" : Theme.labelColor
                 // Close: a cross.
                 Repeater {
                     model: button.modelData === "close" ? [45, -45] : []
@@ -89,7 +91,7 @@ Row {
                     width: 8
                     height: 8
                     radius: 1.5
-                    color: Theme.windowBackgroundColor
+                    color: row.light ? "transparent" : Theme.windowBackgroundColor
                     border.width: 1.5
                     border.color: parent.glyph
                 }

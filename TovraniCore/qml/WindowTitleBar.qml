@@ -23,6 +23,10 @@ Item {
     property alias navigationItems: navigationRow.data
     property alias trailingItems: trailingRow.data
     readonly property alias leadingItemsRow: leadingRow
+    // Over a transparent bar a soft shade lies from `materialLeadingInset` on, so that what sits there
+    // reads over any picture: items there draw light (`isLightAt(x)`, x in the bar).
+    readonly property bool shadesContent: transparent
+    function isLightAt(x) { return shadesContent && x >= materialLeadingInset }
     readonly property bool showsTitle: chrome.clientDrawn && title.length > 0
     property var offeredButtons: ["minimize", "maximize", "close"]
     // Items that fill the bar behind its buttons, rows and title (a window's own toolbar): where they take
@@ -37,6 +41,18 @@ Item {
     }
 
     implicitHeight: Theme.toolbarHeight
+
+    Rectangle {
+        objectName: "titleBarShade"
+        x: bar.materialLeadingInset
+        width: parent.width - x
+        height: parent.height + 16
+        visible: bar.shadesContent
+        gradient: Gradient {
+            GradientStop { position: 0; color: Qt.rgba(0, 0, 0, 0.42) }
+            GradientStop { position: 1; color: "transparent" }
+        }
+    }
 
     ToolbarBackground {
         objectName: "titleBarMaterial"
@@ -81,6 +97,7 @@ Item {
     WindowButtons {
         id: leadingButtons
         objectName: "leadingWindowButtons"
+        light: bar.isLightAt(x)
         chrome: bar.chrome
         buttons: bar.chrome.clientDrawn ? bar.offered(bar.chrome.leadingButtons) : []
         visible: buttons.length > 0
@@ -88,13 +105,6 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
     }
 
-    Row {
-        id: leadingRow
-        objectName: "titleBarLeadingItems"
-        x: leadingButtons.visible ? leadingButtons.x + leadingButtons.width + 12 : 8
-        anchors.verticalCenter: parent.verticalCenter
-        spacing: 4
-    }
 
     Row {
         id: navigationRow
@@ -117,7 +127,8 @@ Item {
         maximumLineCount: 1
         font.pixelSize: 15
         font.weight: Font.DemiBold
-        color: bar.chrome.window && !bar.chrome.window.active ? Theme.secondaryLabelColor : Theme.labelColor
+        color: bar.isLightAt(x) ? "white"
+             : bar.chrome.window && !bar.chrome.window.active ? Theme.secondaryLabelColor : Theme.labelColor
     }
 
     Row {
@@ -128,9 +139,19 @@ Item {
         spacing: 8
     }
 
+    // After the page's items in the keyboard's order: Tab goes from a page to its own items first.
+    Row {
+        id: leadingRow
+        objectName: "titleBarLeadingItems"
+        x: leadingButtons.visible ? leadingButtons.x + leadingButtons.width + 12 : 8
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 4
+    }
+
     WindowButtons {
         id: trailingButtons
         objectName: "trailingWindowButtons"
+        light: bar.isLightAt(x)
         chrome: bar.chrome
         buttons: bar.chrome.clientDrawn ? bar.offered(bar.chrome.trailingButtons) : []
         visible: buttons.length > 0

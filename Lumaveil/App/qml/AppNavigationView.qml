@@ -115,9 +115,12 @@ Item {
         materialLeadingInset: root.navigation.showSidebar ? root.navigation.sidebarWidth + 1 : 0
         titleLeadingInset: materialLeadingInset + 8
 
-        // The main menu, where the window draws its own title bar (MainWindow places it here).
+        // The main menu, where the window draws its own title bar (MainWindow places it here); its titles
+        // over the shaded page draw light.
         Item {
             id: menuSlot
+            readonly property real lightTitlesFrom: titleBar.shadesContent
+                ? titleBar.materialLeadingInset - titleBar.leadingItemsRow.x - x : Number.POSITIVE_INFINITY
             objectName: "titleBarMenuSlot"
             width: children.length > 0 ? children[0].implicitWidth : 0
             height: 28
@@ -128,7 +131,10 @@ Item {
             id: sidebarToggle
             objectName: "toggleSidebarButton"
             enabled: titleBar.pageItemsEnabled
-            contentItem: Icon { name: "sidebar.left" }
+            contentItem: Icon {
+                name: "sidebar.left"
+                color: titleBar.isLightAt(titleBar.leadingItemsRow.x + sidebarToggle.x) ? "white" : Theme.labelColor
+            }
             Accessible.name: root.navigation.showSidebar ? qsTr("Hide Sidebar") : qsTr("Show Sidebar")
             ToolTip.visible: hovered
             ToolTip.delay: 600
@@ -141,7 +147,10 @@ Item {
             objectName: "navigationBackButton"
             enabled: titleBar.pageItemsEnabled
             visible: navigationItem !== null && navigationItem.hasBackAction
-            contentItem: Icon { name: "chevron.left" }
+            contentItem: Icon {
+                name: "chevron.left"
+                color: titleBar.shadesContent ? "white" : Theme.labelColor
+            }
             Accessible.name: qsTr("Back")
             ToolTip.visible: hovered
             ToolTip.delay: 600

@@ -12,6 +12,8 @@ MenuBar {
     required property ApplicationWindow window
     // In the window's own title bar: no bar of its own behind the titles.
     property bool inTitleBar: false
+    // Titles from this x on draw light (over a shaded picture in the title bar).
+    readonly property real lightTitlesFrom: inTitleBar && parent && parent.lightTitlesFrom !== undefined ? parent.lightTitlesFrom : Number.POSITIVE_INFINITY
     readonly property string appName: AppShell.menus.applicationName
 
     // The bar and its titles in the Theme's colours, as its menus are.
@@ -31,7 +33,7 @@ MenuBar {
         contentItem: Text {
             text: title.text
             font: title.font
-            color: Theme.labelColor
+            color: title.x + title.width / 2 >= bar.lightTitlesFrom && !(title.down || title.highlighted) ? "white" : Theme.labelColor
             verticalAlignment: Text.AlignVCenter
         }
         background: Rectangle {

@@ -152,12 +152,14 @@ struct WindowKeyboard : appflow::AppFlow {
         return rows;
     }
 
-    // Whether `item` lies in the page area (the page on top of the stack, or its navigation bar).
+    // Whether `item` belongs to the page on top: the page itself, or its back button and items in the
+    // title bar.
     bool inPage(QQuickItem* item) const
     {
-        QQuickItem* content = this->item(QStringLiteral("contentView"));
+        const QList<QQuickItem*> areas{this->item(QStringLiteral("contentView")), this->item(QStringLiteral("titleBarNavigationItems")),
+            this->item(QStringLiteral("titleBarPageItems"))};
         for (QQuickItem* it = item; it; it = it->parentItem())
-            if (it == content)
+            if (areas.contains(it))
                 return true;
         return false;
     }

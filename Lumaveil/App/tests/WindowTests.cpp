@@ -202,6 +202,7 @@ TEST(WindowTitle, FollowsThePageOnTopAndIsLumaveilWithoutOne)
     ASSERT_TRUE(windowtest::waitUntil([&] { return window->title() == QStringLiteral("Lumaveil"); })) << window->title().toStdString();
     world.router->removeLast();
     ASSERT_TRUE(windowtest::waitUntil([&] { return window->title() == QStringLiteral("Settings"); })) << window->title().toStdString();
-    settings->setProperty("contentY", 0);
+    // Back at rest (under the title bar: the top margin above the content).
+    settings->setProperty("contentY", -settings->property("topMargin").toReal());
     ASSERT_TRUE(windowtest::waitUntil([&] { return window->title() == QStringLiteral("Lumaveil"); })) << window->title().toStdString();
 }

@@ -8,6 +8,7 @@
 
 #include "Lumaveil/App/Routing/BrowserRoute.h"
 #include "Lumaveil/App/Services/AppServices.h"
+#include "LumaveilKit/Catalog/DemoCatalog.h"
 #include "Platform/WindowFrame/WindowFrame.h"
 #include "Testing/QuickTest.h"
 #include "Testing/TestDisplay.h"
@@ -16,6 +17,7 @@
 #include "TovraniCore/Windows/WindowChrome.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QQmlProperty>
 #include <QQuickItem>
@@ -208,4 +210,72 @@ TEST_F(WindowTitleBar, UnderACompositorThatBlursTheWindowShowsTheDesktopBehindIt
     EXPECT_EQ(window->color().alpha(), 255);
     EXPECT_EQ(shownItem(QStringLiteral("sidebarMaterial")), nullptr);
     EXPECT_FALSE(blurred().has_value());
+}
+
+namespace {
+
+struct WindowTitleBarOverDiscover : WindowTitleBar {
+    void SetUp() override
+    {
+        seedsDemoCatalog = true;
+        WindowTitleBar::SetUp();
+    }
+};
+
+} // namespace
+
+// Over the top of Discover the bar is transparent (the hero runs under it, shaded), and takes its
+// material once the page has scrolled 47 points; Settings' title comes into the bar past its large title.
+TEST_F(WindowTitleBarOverDiscover, TheBarIsTransparentOverTheHeroAndTakesItsMaterialOnceThePageScrolls)
+{
+    if (!WindowManager::available())
+        GTEST_SKIP() << "needs icewm (scripts/install-deps) and an X server";
+    if (!QFileInfo::exists(DemoCatalog::defaultMediaFolder()))
+        GTEST_SKIP() << "the demo media are not built";
+    WindowManager manager;
+    ASSERT_TRUE(manager.start()) << "icewm did not start";
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_TRUE(chrome()->property("clientDrawn").toBool());
+    QQuickItem* discover = waitForShown(QStringLiteral("discoverView"), 30000);
+    ASSERT_NE(discover, nullptr);
+    auto* scroll = discover->property("heroScrollView").value<QObject*>()->property("scrollView").value<QQuickItem*>();
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_NE(waitForShown(QStringLiteral("heroRow"), 60000), nullptr);
+    const auto materialShown = [&] { return QuickHarness::isShown(item(QStringLiteral("titleBarMaterial"))); };
+    const auto shaded = [&] { return QuickHarness::isShown(item(QStringLiteral("titleBarShade"))); };
+
+    // At rest: no material, the shade, and the bar's items light over it.
+    ASSERT_TRUE(windowtest::waitUntil([&] { return !materialShown(); }, 10000));
+    EXPECT_TRUE(shaded());
+    EXPECT_EQ(QQmlProperty::read(item(QStringLiteral("trailingWindowButtons")), QStringLiteral("light")).toBool(), true);
+    ASSERT_NO_FATAL_FAILURE(grabInBothLooks(QStringLiteral("discover-at-rest")));
+    window->resize(1280, 800);
+
+    scroll->setProperty("contentY", 47);
+    ASSERT_TRUE(windowtest::waitUntil([&] { return materialShown(); }, 5000));
+    EXPECT_FALSE(shaded());
+    EXPECT_EQ(QQmlProperty::read(item(QStringLiteral("trailingWindowButtons")), QStringLiteral("light")).toBool(), false);
+    ASSERT_NO_FATAL_FAILURE(grabInBothLooks(QStringLiteral("discover-scrolled")));
+    scroll->setProperty("contentY", 0);
+    ASSERT_TRUE(windowtest::waitUntil([&] { return !materialShown(); }, 5000));
+
+    // Settings: its title shows in the bar (and the window's) once its large title has scrolled away.
+    window->resize(980, 612);
+    services->router().push(BrowserRoute::settings());
+    QQuickItem* settings = waitForShown(QStringLiteral("settingsPage"));
+    ASSERT_NE(settings, nullptr);
+    ASSERT_TRUE(windowtest::waitUntil([&] { return !QuickHarness::isShown(item(QStringLiteral("discoverView"))); }, 10000));
+    ASSERT_TRUE(windowtest::waitUntil([&] { return materialShown(); }, 5000)) << "a page without a hero has the material";
+    EXPECT_EQ(shownItem(QStringLiteral("titleBarTitle")), nullptr);
+    settings->setProperty("contentY", settings->property("contentY").toReal() + 120);
+    ASSERT_TRUE(windowtest::waitUntil([&] { return shownItem(QStringLiteral("titleBarTitle")) != nullptr; }, 5000));
+    EXPECT_EQ(QQmlProperty::read(item(QStringLiteral("titleBarTitle")), QStringLiteral("text")).toString(), QStringLiteral("Settings"));
+    EXPECT_EQ(window->title(), QStringLiteral("Settings"));
+    EXPECT_NE(shownItem(QStringLiteral("navigationBackButton")), nullptr);
+    // (The page is shorter than a taller window: grabbed at the narrowest size, where it scrolls.)
+    for (const bool dark : {false, true}) {
+        tovrani::Theme::shared()->setForcedDark(dark);
+        grab(dark ? QStringLiteral("settings-scrolled-dark") : QStringLiteral("settings-scrolled-light"));
+    }
+    tovrani::Theme::shared()->setForcedDark(std::nullopt);
 }
