@@ -6,6 +6,8 @@
 #include <QtEndian>
 
 #include <xcb/randr.h>
+#include "Platform/Screens/XcbReply.h"
+
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -16,15 +18,6 @@
 namespace platform {
 
 namespace {
-
-template <typename T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
-
-template <typename T>
-Reply<T> reply(T* value)
-{
-    return Reply<T>(value, &std::free);
-}
 
 [[noreturn]] void fail(const QString& text)
 {
@@ -54,13 +47,13 @@ xcb_screen_t* screenOf(xcb_connection_t* c, int number)
 
 xcb_atom_t atom(xcb_connection_t* c, const char* name)
 {
-    const auto answer = reply(xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr));
+    const auto answer = xcbReply(xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr));
     return answer ? answer->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
 std::optional<xcb_pixmap_t> pixmapProperty(xcb_connection_t* c, xcb_window_t root, xcb_atom_t property)
 {
-    const auto answer = reply(xcb_get_property_reply(c, xcb_get_property(c, 0, root, property, XCB_ATOM_PIXMAP, 0, 1), nullptr));
+    const auto answer = xcbReply(xcb_get_property_reply(c, xcb_get_property(c, 0, root, property, XCB_ATOM_PIXMAP, 0, 1), nullptr));
     if (!answer || answer->type != XCB_ATOM_PIXMAP || answer->format != 32 || xcb_get_property_value_length(answer.get()) != 4)
         return std::nullopt;
     xcb_pixmap_t value = 0;
@@ -74,14 +67,14 @@ std::optional<QRect> monitorArea(xcb_connection_t* c, xcb_window_t root, const Q
     const xcb_query_extension_reply_t* randr = xcb_get_extension_data(c, &xcb_randr_id);
     if (!randr || !randr->present || name.isEmpty())
         return std::nullopt;
-    const auto version = reply(xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr));
+    const auto version = xcbReply(xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr));
     if (!version || version->major_version < 1 || (version->major_version == 1 && version->minor_version < 5))
         return std::nullopt;
-    const auto monitors = reply(xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, root, 1), nullptr));
+    const auto monitors = xcbReply(xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, root, 1), nullptr));
     if (!monitors)
         return std::nullopt;
     for (auto it = xcb_randr_get_monitors_monitors_iterator(monitors.get()); it.rem; xcb_randr_monitor_info_next(&it)) {
-        const auto atomName = reply(xcb_get_atom_name_reply(c, xcb_get_atom_name(c, it.data->name), nullptr));
+        const auto atomName = xcbReply(xcb_get_atom_name_reply(c, xcb_get_atom_name(c, it.data->name), nullptr));
         if (!atomName)
             continue;
         const QString monitorName = QString::fromUtf8(xcb_get_atom_name_name(atomName.get()), xcb_get_atom_name_name_length(atomName.get()));
@@ -205,7 +198,7 @@ void RootWindowDesktopPicture::setDesktopImage(const QUrl& imageFile, const Desk
     // The other screens keep what the current root pixmap shows on them.
     if (previous) {
         xcb_generic_error_t* error = nullptr;
-        const auto geometry = reply(xcb_get_geometry_reply(c, xcb_get_geometry(c, *previous), &error));
+        const auto geometry = xcbReply(xcb_get_geometry_reply(c, xcb_get_geometry(c, *previous), &error));
         std::free(error);
         if (geometry && geometry->depth == screen->root_depth) {
             xcb_copy_area(c, *previous, pixmap, gc, 0, 0, 0, 0, std::min<uint16_t>(geometry->width, uint16_t(whole.width())),

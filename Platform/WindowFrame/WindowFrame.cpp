@@ -5,6 +5,8 @@
 #include <QRectF>
 #include <QWindow>
 
+#include "Platform/Screens/XcbReply.h"
+
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -17,15 +19,6 @@
 namespace platform {
 
 namespace {
-
-template <typename T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
-
-template <typename T>
-Reply<T> reply(T* value)
-{
-    return Reply<T>(value, &std::free);
-}
 
 // The application's own X11 connection; none off X11.
 xcb_connection_t* connection()
@@ -50,7 +43,7 @@ std::vector<xcb_atom_t> atoms(xcb_connection_t* c, std::initializer_list<const c
     std::vector<xcb_atom_t> result;
     for (const xcb_intern_atom_cookie_t cookie : cookies) {
         xcb_generic_error_t* error = nullptr;
-        const auto answer = reply(xcb_intern_atom_reply(c, cookie, &error));
+        const auto answer = xcbReply(xcb_intern_atom_reply(c, cookie, &error));
         std::free(error);
         result.push_back(answer ? answer->atom : xcb_atom_t(XCB_ATOM_NONE));
     }
@@ -62,7 +55,7 @@ std::vector<xcb_atom_t> atoms(xcb_connection_t* c, std::initializer_list<const c
 std::optional<std::vector<uint32_t>> property32(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
 {
     xcb_generic_error_t* error = nullptr;
-    const auto answer = reply(xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, 1u << 20), &error));
+    const auto answer = xcbReply(xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, 1u << 20), &error));
     std::free(error);
     if (!answer || answer->type != type || answer->format != 32)
         return std::nullopt;
@@ -73,7 +66,7 @@ std::optional<std::vector<uint32_t>> property32(xcb_connection_t* c, xcb_window_
 std::optional<QByteArray> property8(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
 {
     xcb_generic_error_t* error = nullptr;
-    const auto answer = reply(xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, 1u << 16), &error));
+    const auto answer = xcbReply(xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, 1u << 16), &error));
     std::free(error);
     if (!answer || answer->type != type || answer->format != 8)
         return std::nullopt;
@@ -130,9 +123,34 @@ bool compositorRunning(int screenNumber)
     if (selection == XCB_ATOM_NONE)
         return false;
     xcb_generic_error_t* error = nullptr;
-    const auto owner = reply(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), &error));
+    const auto owner = xcbReply(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), &error));
     std::free(error);
     return owner && owner->owner != XCB_WINDOW_NONE;
+}
+
+bool compositorOffersBlurBehind(int screenNumber)
+{
+    xcb_connection_t* c = connection();
+    if (!c || !compositorRunning(screenNumber))
+        return false;
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = 0; i < screenNumber && screens.rem; ++i)
+        xcb_screen_next(&screens);
+    if (!screens.rem)
+        return false;
+    const char name[] = "_KDE_NET_WM_BLUR_BEHIND_REGION";
+    const auto atom = xcbReply(xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, uint16_t(std::strlen(name)), name), nullptr));
+    if (!atom || atom->atom == XCB_ATOM_NONE)
+        return false;
+    const auto list = xcbReply(xcb_list_properties_reply(c, xcb_list_properties(c, screens.data->root), nullptr));
+    if (!list)
+        return false;
+    const xcb_atom_t* properties = xcb_list_properties_atoms(list.get());
+    const int count = xcb_list_properties_atoms_length(list.get());
+    for (int i = 0; i < count; ++i)
+        if (properties[i] == atom->atom)
+            return true;
+    return false;
 }
 
 CompositorWatch::CompositorWatch(int screenNumber, int intervalMs, QObject* parent)

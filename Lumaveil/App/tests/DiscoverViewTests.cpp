@@ -43,7 +43,8 @@ struct DiscoverPageFixture : ::testing::Test {
     std::unique_ptr<DiscoverHeroMediaStore> mediaStore;
     std::unique_ptr<QuickHarness> harness;
 
-    QObject* show(QSize size = {1280, 800})
+    // A new page model and harness.
+    void reset()
     {
         harness.reset();
         world.makeDiagnostics(QString());
@@ -51,6 +52,10 @@ struct DiscoverPageFixture : ::testing::Test {
         model->setViewModel(new DiscoverViewModel(world.services(), model.get()));
         mediaStore = std::make_unique<DiscoverHeroMediaStore>(world.heroServices());
         harness = std::make_unique<QuickHarness>();
+    }
+    QObject* show(QSize size = {1280, 800})
+    {
+        reset();
         QObject* root = harness->loadData(
             discoverPage, {{"model", QVariant::fromValue(model.get())}, {"heroMediaStore", QVariant::fromValue(mediaStore.get())}}, size);
         EXPECT_TRUE(root) << harness->errors().toStdString();
@@ -59,12 +64,7 @@ struct DiscoverPageFixture : ::testing::Test {
     // The page in a window with a 52-point title bar (a translucent stand-in over the page).
     QQuickItem* showUnderTitleBar(QSize size = {1280, 800})
     {
-        harness.reset();
-        world.makeDiagnostics(QString());
-        model = std::make_unique<DiscoverPageModel>(*world.diagnostics, world.restoration, world.clock);
-        model->setViewModel(new DiscoverViewModel(world.services(), model.get()));
-        mediaStore = std::make_unique<DiscoverHeroMediaStore>(world.heroServices());
-        harness = std::make_unique<QuickHarness>();
+        reset();
         QObject* window = harness->loadData(R"(
 import QtQuick
 import Tovrani.Core
