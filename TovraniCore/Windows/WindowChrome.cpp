@@ -69,7 +69,7 @@ bool WindowChrome::translucencyAvailable()
 
 void WindowChrome::setWindow(QQuickWindow* window)
 {
-    if (m_window == window)
+    if (m_window.data() == window)
         return;
     if (m_window)
         m_window->removeEventFilter(this);

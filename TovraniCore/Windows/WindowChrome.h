@@ -42,7 +42,7 @@ public:
     explicit WindowChrome(QObject* parent = nullptr);
     ~WindowChrome() override;
 
-    QQuickWindow* window() const { return m_window; }
+    QQuickWindow* window() const { return qobject_cast<QQuickWindow*>(m_window.data()); }
     void setWindow(QQuickWindow* window);
     bool clientDrawn() const { return m_clientDrawn; }
     QStringList leadingButtons() const { return m_leadingButtons; }
@@ -82,7 +82,8 @@ private:
     void updateTranslucent();
     void applyBlur();
 
-    QPointer<QQuickWindow> m_window;
+    // A plain window pointer: the window reports its last events while it is being destroyed.
+    QPointer<QWindow> m_window;
     bool m_clientDrawn = false;
     QStringList m_leadingButtons;
     QStringList m_trailingButtons;
