@@ -31,7 +31,8 @@ QStringList buttonNames(const QList<platform::WindowButton>& buttons)
     return names;
 }
 
-// The desktop's layout is read once: reading it may run its settings tool.
+// The desktop's layout is read once, for the first window that draws its own frame: reading it may run
+// the desktop's settings tool.
 const platform::ButtonLayout& desktopButtonLayout()
 {
     static const platform::ButtonLayout layout = platform::readDesktopButtonLayout();
@@ -45,12 +46,7 @@ bool onX11()
 
 } // namespace
 
-WindowChrome::WindowChrome(QObject* parent) : QObject(parent)
-{
-    const platform::ButtonLayout& layout = desktopButtonLayout();
-    m_leadingButtons = buttonNames(layout.leading);
-    m_trailingButtons = buttonNames(layout.trailing);
-}
+WindowChrome::WindowChrome(QObject* parent) : QObject(parent) {}
 
 WindowChrome::~WindowChrome() = default;
 
@@ -75,11 +71,17 @@ void WindowChrome::setWindow(QQuickWindow* window)
         m_window->removeEventFilter(this);
     m_window = window;
     m_clientDrawn = false;
+    m_leadingButtons.clear();
+    m_trailingButtons.clear();
     m_madeWithAlpha = false;
     if (window) {
         m_clientDrawn = clientFrameAvailable();
-        if (m_clientDrawn)
+        if (m_clientDrawn) {
             window->setFlags(window->flags() | Qt::FramelessWindowHint);
+            const platform::ButtonLayout& layout = desktopButtonLayout();
+            m_leadingButtons = buttonNames(layout.leading);
+            m_trailingButtons = buttonNames(layout.trailing);
+        }
         // A window made with an alpha channel can show the desktop behind it while a compositor runs.
         m_madeWithAlpha = window->requestedFormat().alphaBufferSize() > 0 || window->format().alphaBufferSize() > 0;
         window->installEventFilter(this);

@@ -28,9 +28,10 @@ class WindowChrome : public QObject {
     // Set once, before the window is shown: a client-drawn frame makes it frameless.
     Q_PROPERTY(QQuickWindow* window READ window WRITE setWindow NOTIFY windowChanged)
     Q_PROPERTY(bool clientDrawn READ clientDrawn NOTIFY windowChanged)
-    // "minimize", "maximize" and "close", as the desktop orders them on each side of the title bar.
-    Q_PROPERTY(QStringList leadingButtons READ leadingButtons CONSTANT)
-    Q_PROPERTY(QStringList trailingButtons READ trailingButtons CONSTANT)
+    // "minimize", "maximize" and "close", as the desktop orders them on each side of the title bar; none
+    // where the window manager draws the frame.
+    Q_PROPERTY(QStringList leadingButtons READ leadingButtons NOTIFY windowChanged)
+    Q_PROPERTY(QStringList trailingButtons READ trailingButtons NOTIFY windowChanged)
     Q_PROPERTY(bool maximized READ maximized NOTIFY windowStateChanged)
     // The window shows what lies behind it: it was made with an alpha channel and a compositor that
     // offers blur behind runs now. Without it, panels draw their tint opaque.

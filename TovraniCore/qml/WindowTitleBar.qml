@@ -27,6 +27,8 @@ Item {
     // reads over any picture: items there draw light (`isLightAt(x)`, x in the bar).
     readonly property bool shadesContent: transparent
     function isLightAt(x) { return shadesContent && x >= materialLeadingInset }
+    // The colour of an item's glyphs or text at that x.
+    function itemColorAt(x) { return isLightAt(x) ? "white" : Theme.labelColor }
     readonly property bool showsTitle: chrome.clientDrawn && title.length > 0
     property var offeredButtons: ["minimize", "maximize", "close"]
     // Items that fill the bar behind its buttons, rows and title (a window's own toolbar): where they take
@@ -99,7 +101,7 @@ Item {
         objectName: "leadingWindowButtons"
         light: bar.isLightAt(x)
         chrome: bar.chrome
-        buttons: bar.chrome.clientDrawn ? bar.offered(bar.chrome.leadingButtons) : []
+        buttons: bar.offered(bar.chrome.leadingButtons)
         visible: buttons.length > 0
         x: 12
         anchors.verticalCenter: parent.verticalCenter
@@ -127,8 +129,7 @@ Item {
         maximumLineCount: 1
         font.pixelSize: 15
         font.weight: Font.DemiBold
-        color: bar.isLightAt(x) ? "white"
-             : bar.chrome.window && !bar.chrome.window.active ? Theme.secondaryLabelColor : Theme.labelColor
+        color: bar.chrome.window && !bar.chrome.window.active && !bar.isLightAt(x) ? Theme.secondaryLabelColor : bar.itemColorAt(x)
     }
 
     Row {
@@ -153,7 +154,7 @@ Item {
         objectName: "trailingWindowButtons"
         light: bar.isLightAt(x)
         chrome: bar.chrome
-        buttons: bar.chrome.clientDrawn ? bar.offered(bar.chrome.trailingButtons) : []
+        buttons: bar.offered(bar.chrome.trailingButtons)
         visible: buttons.length > 0
         x: bar.width - width - 12
         anchors.verticalCenter: parent.verticalCenter

@@ -133,7 +133,7 @@ Item {
             enabled: titleBar.pageItemsEnabled
             contentItem: Icon {
                 name: "sidebar.left"
-                color: titleBar.isLightAt(titleBar.leadingItemsRow.x + sidebarToggle.x) ? "white" : Theme.labelColor
+                color: titleBar.itemColorAt(titleBar.leadingItemsRow.x + sidebarToggle.x)
             }
             Accessible.name: root.navigation.showSidebar ? qsTr("Hide Sidebar") : qsTr("Show Sidebar")
             ToolTip.visible: hovered
@@ -143,13 +143,14 @@ Item {
         }
 
         navigationItems: ToolbarButton {
+            id: backButton
             readonly property NavigationItem navigationItem: contentView.model ? contentView.model.navigationItem : null
             objectName: "navigationBackButton"
             enabled: titleBar.pageItemsEnabled
             visible: navigationItem !== null && navigationItem.hasBackAction
             contentItem: Icon {
                 name: "chevron.left"
-                color: titleBar.shadesContent ? "white" : Theme.labelColor
+                color: titleBar.itemColorAt(titleBar.titleLeadingInset + backButton.x)
             }
             Accessible.name: qsTr("Back")
             ToolTip.visible: hovered

@@ -29,24 +29,14 @@ Item {
         "userProfile": ["ProfilePage.qml", true]
     })
 
-    // A page that has a title of its own declares `navigationTitle` on its root item; the window shows it
-    // while the page is on top.
-    Binding {
-        target: page.destination
-        property: "navigationTitle"
-        value: pageLoader.item && pageLoader.item.navigationTitle !== undefined ? String(pageLoader.item.navigationTitle) : ""
+    // What the page on top asks of the window, each declared on the page's root item when it has it: a
+    // title for the window, a transparent title bar while it rests at its top, and its toolbar items.
+    function pageValue(name, fallback) {
+        return pageLoader.item && pageLoader.item[name] !== undefined ? pageLoader.item[name] : fallback
     }
-    // Likewise what it asks of the title bar: transparent while it rests at its top, and its toolbar items.
-    Binding {
-        target: page.destination
-        property: "titlebarTransparent"
-        value: pageLoader.item && pageLoader.item.titlebarTransparent !== undefined ? Boolean(pageLoader.item.titlebarTransparent) : false
-    }
-    Binding {
-        target: page.destination
-        property: "toolbarTrailingContent"
-        value: pageLoader.item && pageLoader.item.toolbarTrailingContent !== undefined ? pageLoader.item.toolbarTrailingContent : null
-    }
+    Binding { target: page.destination; property: "navigationTitle"; value: String(page.pageValue("navigationTitle", "")) }
+    Binding { target: page.destination; property: "titlebarTransparent"; value: Boolean(page.pageValue("titlebarTransparent", false)) }
+    Binding { target: page.destination; property: "toolbarTrailingContent"; value: page.pageValue("toolbarTrailingContent", null) }
 
     Loader {
         id: pageLoader

@@ -14,6 +14,7 @@
 #include "LumaveilKit/Cloud/CloudKitManager.h"
 #include "Testing/QuickTest.h"
 #include "TovraniCore/Navigation/DialogService.h"
+#include "TovraniCore/Theme/Theme.h"
 
 #include <QDir>
 #include <QFile>
@@ -175,6 +176,49 @@ struct AppFlow : ::testing::Test {
             ASSERT_TRUE(QTest::qWaitFor([&] { return item(QStringLiteral("onboardingFlow")) == nullptr; }, 10000));
             Q_UNUSED(flow)
         }
+    }
+
+    // The first shown item below `root` whose objectName starts with `prefix`.
+    QQuickItem* firstShown(QQuickItem* root, const QString& prefix) const
+    {
+        if (root->objectName().startsWith(prefix) && QuickHarness::isShown(root))
+            return root;
+        for (QQuickItem* child : root->childItems())
+            if (QQuickItem* found = firstShown(child, prefix))
+                return found;
+        return nullptr;
+    }
+    // The folder under tests/grabs/ where grab() saves (the fixture names it).
+    QString grabFolderName = QStringLiteral("app-flow");
+    QString grabFolder() const { return QStringLiteral(LUMAVEIL_BUILD_DIR "/tests/grabs/") + grabFolderName; }
+    // The window as it is drawn now, to tests/grabs/<folder>/<name>.png.
+    void grab(const QString& name) const
+    {
+        ASSERT_TRUE(QDir().mkpath(grabFolder()));
+        QSignalSpy swapped(window, &QQuickWindow::frameSwapped);
+        window->requestUpdate();
+        swapped.wait(2000);
+        const QString file = QStringLiteral("%1/%2.png").arg(grabFolder(), name);
+        EXPECT_TRUE(window->grabWindow().save(file)) << file.toStdString();
+    }
+    // Light and dark, at 1280 × 800 and at the narrowest width, for a look: <name>-<width>-<light|dark>.
+    void grabInBothLooks(const QString& name) const
+    {
+        for (const bool dark : {false, true}) {
+            tovrani::Theme::shared()->setForcedDark(dark);
+            for (const QSize size : {QSize(1280, 800), QSize(980, 612)}) {
+                window->resize(size);
+                QQuickItem* content = item(QStringLiteral("contentView"));
+                ASSERT_TRUE(QTest::qWaitFor(
+                    [&] {
+                        return window->contentItem()->size() == QSizeF(size)
+                               && (!content || qRound(content->mapToScene(QPointF(content->width(), 0)).x()) == size.width());
+                    },
+                    5000));
+                grab(QStringLiteral("%1-%2-%3").arg(name).arg(size.width()).arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
+            }
+        }
+        tovrani::Theme::shared()->setForcedDark(std::nullopt);
     }
 
     QQuickItem* item(const QString& name) const { return QuickHarness::findItem(window->contentItem(), name); }

@@ -28,23 +28,15 @@ using tovrani::QuickHarness;
 
 namespace {
 
-const QString grabFolder = QStringLiteral(LUMAVEIL_BUILD_DIR "/tests/grabs/page-walk");
-
 struct PageWalk : appflow::AppFlow {
-    PageWalk() { realDialogs = true; }
+    PageWalk()
+    {
+        realDialogs = true;
+        grabFolderName = QStringLiteral("page-walk");
+    }
 
     // An item of each page opened from the sidebar: it goes with its page.
     mutable std::vector<QPointer<QQuickItem>> visited;
-
-    QQuickItem* firstShown(QQuickItem* root, const QString& prefix) const
-    {
-        if (root->objectName().startsWith(prefix) && QuickHarness::isShown(root))
-            return root;
-        for (QQuickItem* child : root->childItems())
-            if (QQuickItem* found = firstShown(child, prefix))
-                return found;
-        return nullptr;
-    }
 
     // The window once it has drawn what it shows now (animations of the last step run out first).
     void grab(const QString& name, bool dark) const
@@ -52,7 +44,7 @@ struct PageWalk : appflow::AppFlow {
         QSignalSpy swapped(window, &QQuickWindow::frameSwapped);
         window->requestUpdate();
         swapped.wait(2000);
-        const QString file = QStringLiteral("%1/%2-%3.png").arg(grabFolder, name, dark ? QStringLiteral("dark") : QStringLiteral("light"));
+        const QString file = QStringLiteral("%1/%2-%3.png").arg(grabFolder(), name, dark ? QStringLiteral("dark") : QStringLiteral("light"));
         EXPECT_TRUE(window->grabWindow().save(file)) << file.toStdString();
     }
 
@@ -73,7 +65,7 @@ struct PageWalk : appflow::AppFlow {
 
 TEST_F(PageWalk, EveryPageShowsWithoutAQmlWarningInLightAndDark)
 {
-    ASSERT_TRUE(QDir().mkpath(grabFolder));
+    ASSERT_TRUE(QDir().mkpath(grabFolder()));
     QTemporaryDir media;
     ASSERT_TRUE(appflow::seedDemoCatalog(platform::EmbeddedCloudContainer::defaultRootPath(CloudKitManager::containerIdentifier), media.path()));
     QTemporaryDir clips;

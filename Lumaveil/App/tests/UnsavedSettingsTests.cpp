@@ -18,6 +18,7 @@ using namespace lumaveil;
 namespace {
 
 struct UnsavedSettings : appflow::AppFlow {
+    UnsavedSettings() { grabFolderName = QStringLiteral("unsaved-settings"); }
     QString settingsFolder() const { return home.filePath(QStringLiteral("XDG_CONFIG_HOME/lumaveil")); }
     bool hasPlaylist(const QString& name) const
     {
@@ -65,15 +66,6 @@ struct UnsavedSettingsInTheWindow : UnsavedSettings {
             },
             20000);
         return isOpen ? dialog : nullptr;
-    }
-    void grab(const QString& name) const
-    {
-        const QString folder = QStringLiteral(LUMAVEIL_BUILD_DIR "/tests/grabs/unsaved-settings");
-        QDir().mkpath(folder);
-        QSignalSpy swapped(window, &QQuickWindow::frameSwapped);
-        window->requestUpdate();
-        swapped.wait(2000);
-        EXPECT_TRUE(window->grabWindow().save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
     }
     // A key in the window once it has the keyboard.
     bool press(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) const

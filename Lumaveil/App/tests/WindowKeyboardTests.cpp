@@ -41,8 +41,6 @@ using tovrani::QuickHarness;
 
 namespace {
 
-const QString grabFolder = QStringLiteral(LUMAVEIL_BUILD_DIR "/tests/grabs/window-keyboard");
-
 QString configurationText(const PlayerConfiguration& configuration)
 {
     tovrani::JSON json = configuration;
@@ -50,6 +48,7 @@ QString configurationText(const PlayerConfiguration& configuration)
 }
 
 struct WindowKeyboard : appflow::AppFlow {
+    WindowKeyboard() { grabFolderName = QStringLiteral("window-keyboard"); }
     QQuickItem* focused() const { return window->activeFocusItem(); }
     QString focusedName() const { return focused() ? focused()->objectName() : QString(); }
 
@@ -100,15 +99,6 @@ struct WindowKeyboard : appflow::AppFlow {
             if (ringShown(child))
                 return true;
         return false;
-    }
-
-    void grab(const QString& name) const
-    {
-        QSignalSpy swapped(window, &QQuickWindow::frameSwapped);
-        window->requestUpdate();
-        swapped.wait(2000);
-        const QString file = QStringLiteral("%1/%2.png").arg(grabFolder, name);
-        EXPECT_TRUE(window->grabWindow().save(file)) << file.toStdString();
     }
 
     Router& router() const { return services->router(); }
@@ -162,26 +152,6 @@ struct WindowKeyboard : appflow::AppFlow {
             if (areas.contains(it))
                 return true;
         return false;
-    }
-
-    // Grabs the window light and dark, at 1280 × 800 and at the narrowest width, for a look.
-    void grabInBothLooks(const QString& name) const
-    {
-        ASSERT_TRUE(QDir().mkpath(grabFolder));
-        for (const bool dark : {false, true}) {
-            tovrani::Theme::shared()->setForcedDark(dark);
-            for (const QSize size : {QSize(1280, 800), QSize(980, 612)}) {
-                window->resize(size);
-                QQuickItem* content = item(QStringLiteral("contentView"));
-                ASSERT_TRUE(QTest::qWaitFor(
-                    [&] {
-                        return window->size() == size && content && qRound(content->mapToScene(QPointF(content->width(), 0)).x()) == size.width();
-                    },
-                    5000));
-                grab(QStringLiteral("%1-%2-%3").arg(name).arg(size.width()).arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
-            }
-        }
-        tovrani::Theme::shared()->setForcedDark(std::nullopt);
     }
 };
 

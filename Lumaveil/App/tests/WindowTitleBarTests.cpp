@@ -32,12 +32,11 @@ using tovrani::QuickHarness;
 
 namespace {
 
-const QString grabFolder = QStringLiteral(LUMAVEIL_BUILD_DIR "/tests/grabs/window-title-bar");
-
 using tovrani::wmtest::Pointer;
 using tovrani::wmtest::WindowManager;
 
 struct WindowTitleBar : appflow::AppFlow {
+    WindowTitleBar() { grabFolderName = QStringLiteral("window-title-bar"); }
     QObject* chrome() const { return window->property("chrome").value<QObject*>(); }
     bool maximized() const { return window->windowStates() & Qt::WindowMaximized; }
     // A spot of the title bar's free area, on the screen.
@@ -46,28 +45,6 @@ struct WindowTitleBar : appflow::AppFlow {
     {
         QQuickItem* found = item(name);
         return QuickHarness::isShown(found) ? found : nullptr;
-    }
-    void grab(const QString& name) const
-    {
-        ASSERT_TRUE(QDir().mkpath(grabFolder));
-        QSignalSpy swapped(window, &QQuickWindow::frameSwapped);
-        window->requestUpdate();
-        swapped.wait(2000);
-        const QString file = QStringLiteral("%1/%2.png").arg(grabFolder, name);
-        EXPECT_TRUE(window->grabWindow().save(file)) << file.toStdString();
-    }
-    // Light and dark, at 1280 × 800 and at the narrowest width.
-    void grabInBothLooks(const QString& name) const
-    {
-        for (const bool dark : {false, true}) {
-            tovrani::Theme::shared()->setForcedDark(dark);
-            for (const QSize size : {QSize(1280, 800), QSize(980, 612)}) {
-                window->resize(size);
-                ASSERT_TRUE(windowtest::waitUntil([&] { return window->contentItem()->size() == QSizeF(size); }, 5000));
-                grab(QStringLiteral("%1-%2-%3").arg(name).arg(size.width()).arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
-            }
-        }
-        tovrani::Theme::shared()->setForcedDark(std::nullopt);
     }
 };
 
@@ -278,4 +255,47 @@ TEST_F(WindowTitleBarOverDiscover, TheBarIsTransparentOverTheHeroAndTakesItsMate
         grab(dark ? QStringLiteral("settings-scrolled-dark") : QStringLiteral("settings-scrolled-light"));
     }
     tovrani::Theme::shared()->setForcedDark(std::nullopt);
+}
+
+// Browse, a lumaveil's page and the editor under the window's own bar: Browse's search field and filter
+// button are in the bar, the detail page's hero runs under a transparent bar, and each page starts below it.
+TEST_F(WindowTitleBarOverDiscover, BrowseTheDetailPageAndTheEditorSitUnderTheBar)
+{
+    if (!WindowManager::available())
+        GTEST_SKIP() << "needs icewm (scripts/install-deps) and an X server";
+    if (!QFileInfo::exists(DemoCatalog::defaultMediaFolder()))
+        GTEST_SKIP() << "the demo media are not built";
+    WindowManager manager;
+    ASSERT_TRUE(manager.start()) << "icewm did not start";
+    ASSERT_NO_FATAL_FAILURE(launch());
+    const auto top = [](QQuickItem* it) { return it->mapToScene(QPointF(0, 0)).y(); };
+
+    QQuickItem* card = nullptr;
+    ASSERT_TRUE(windowtest::waitUntil([&] { return (card = firstShown(window->contentItem(), QStringLiteral("discoverCard_"))) != nullptr; }, 60000));
+    click(card);
+    ASSERT_NE(waitForShown(QStringLiteral("lumaveilDetailPage")), nullptr);
+    ASSERT_TRUE(windowtest::waitUntil([&] { return !QuickHarness::isShown(item(QStringLiteral("discoverView"))); }, 10000));
+    ASSERT_TRUE(windowtest::waitUntil([&] { return shownItem(QStringLiteral("titleBarShade")) != nullptr; }, 10000))
+        << "the hero's bar is transparent";
+    EXPECT_NE(shownItem(QStringLiteral("navigationBackButton")), nullptr);
+    ASSERT_NO_FATAL_FAILURE(grabInBothLooks(QStringLiteral("detail")));
+
+    click(waitForShown(QStringLiteral("sidebarEntry_browse")));
+    QQuickItem* title = waitForShown(QStringLiteral("browseTitle"));
+    ASSERT_NE(title, nullptr);
+    ASSERT_TRUE(windowtest::waitUntil([&] { return shownItem(QStringLiteral("browseToolbarControls")) != nullptr; }, 10000));
+    QQuickItem* pageItems = item(QStringLiteral("titleBarPageItems"));
+    EXPECT_TRUE(pageItems->isAncestorOf(item(QStringLiteral("browseToolbarControls"))));
+    EXPECT_EQ(item(QStringLiteral("browseHeaderControls"))->isVisible(), false);
+    EXPECT_GE(top(title), 52);
+    ASSERT_TRUE(windowtest::waitUntil([&] { return !QuickHarness::isShown(item(QStringLiteral("lumaveilDetailPage"))); }, 10000));
+    ASSERT_NO_FATAL_FAILURE(grabInBothLooks(QStringLiteral("browse")));
+
+    click(waitForShown(QStringLiteral("sidebarEntry_editor")));
+    QQuickItem* editor = waitForShown(QStringLiteral("editorView"));
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(windowtest::waitUntil([&] { return shownItem(QStringLiteral("browseToolbarControls")) == nullptr; }, 10000))
+        << "Browse's items left with it";
+    ASSERT_TRUE(windowtest::waitUntil([&] { return !QuickHarness::isShown(item(QStringLiteral("browseView"))); }, 10000));
+    ASSERT_NO_FATAL_FAILURE(grabInBothLooks(QStringLiteral("editor")));
 }
