@@ -1,7 +1,7 @@
 #pragma once
 
-// The main window's titlebar upkeep. The desktop draws the titlebar here, so there is nothing to patch:
-// both calls exist for the window's set-up order and do nothing.
+// The main window's titlebar upkeep. The window's own title bar has no scroll-edge effect to refresh, so
+// there is nothing to patch: both calls exist for the window's set-up order and do nothing.
 
 class QQuickWindow;
 
