@@ -352,8 +352,8 @@ void LumaveilEditor::refreshThumbnailForTrim(platform::MediaTimeRange range)
 {
     if (!draft->thumbnail)
         return;
-    // In the file as opened: the thumbnail's moment and the kept range. A thumbnail taken from the trimmed
-    // clip since (the inspector's) is inside it already.
+    // In the file as opened: the thumbnail's moment and the kept range. A thumbnail already taken from the
+    // trimmed clip lies inside it.
     const double moment = m_thumbnailOffset + draft->thumbnail->timestamp;
     const double start = shownClipOffset();
     const double end = m_trimRange ? m_trimRange->end() : start + range.duration;
