@@ -91,6 +91,12 @@ public:
     tovrani::Published<bool> shouldPublish{false};
     tovrani::Published<bool> isCreating{false};
     tovrani::Published<bool> isTrimming{false};
+    // While a trim is applied: how much of it is done (0 to 1; 0 until its key-frame re-encode reports),
+    // and the length of the clip it keeps.
+    tovrani::Published<double> trimProgress{0};
+    std::optional<double> applyingTrimDuration;
+    // The title of the lumaveil the last Create saved, until another video is loaded.
+    tovrani::Published<QString> lastCreatedTitle;
     ExportState exportState;
     std::optional<EncodedInfo> lastEncodedInfo;
     CreateCallback onDidCreate;
@@ -178,6 +184,11 @@ private:
     };
     tovrani::Task<> loadSource(platform::MediaAssetRef asset, QUuid revision, LoadedClip previous);
     void forgetTrim();
+    // Where the clip shown starts in the file as opened: the kept range's start after a trim, else 0.
+    double shownClipOffset() const;
+    // Moves the thumbnail's time into the timeline of the clip shown now (after an undo or a return to
+    // the clip loaded before); the images keep showing the same moment.
+    void rebaseThumbnail();
     // The player is ready and shows the loaded clip (as opened, optimised or trimmed).
     bool readyToTrim() const;
     tovrani::Task<> showWarning(QString message, QString informativeText);
@@ -191,6 +202,10 @@ private:
     // what Create encodes is one generation from the user's file.
     std::optional<platform::MediaTimeRange> m_trimRange;
     platform::MediaAssetRef m_trimmedSource;
+    // Where the timeline that the draft thumbnail's time is counted in starts in the file as opened.
+    double m_thumbnailOffset = 0;
+    // While a newly opened file is analysed: the clip still on screen, to return to when it is refused.
+    std::optional<LoadedClip> m_clipOnScreen;
     std::vector<tovrani::Cancellable> m_cancellables;
     // A key-frame copy waiting for the trimming controls to close, and the revision it was made for.
     platform::MediaAssetRef m_pendingCopy;

@@ -170,8 +170,10 @@ tovrani::Task<> LumaveilEditor::create()
             } catch (...) {
                 throw;
             }
+            const QString title = draft->title;
             isCreating = false;
             clearCurrentAsset();
+            lastCreatedTitle = title;
         }
         isCreating = false;
         exportState.isExporting = false;

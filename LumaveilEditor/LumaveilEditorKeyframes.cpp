@@ -5,6 +5,7 @@
 #include "LumaveilEditor/Encoding/MediaJobs.h"
 
 #include "TovraniFoundation/AppLogger.h"
+#include "TovraniFoundation/Concurrency/MainThread.h"
 #include "TovraniFoundation/Concurrency/OffMain.h"
 
 #include "Platform/Media/MediaError.h"
@@ -53,8 +54,15 @@ tovrani::Task<platform::MediaAssetRef> LumaveilEditor::ensureKeyframesAtStartAnd
     // The encoder's own speed: with twice the source's bit rate a slower preset shows nothing more, and
     // this runs for nearly every load (a clip's last frames are seldom key frames).
     const QString preset = videoEncoder.encoderPreset();
+    // A trim's re-encode is most of its wait: its progress is the trim's.
+    const auto report = [alive, revision](double fraction) {
+        tovrani::runOnMain([alive, revision, fraction] {
+            if (alive && alive->isCurrentRevision(revision) && alive->isTrimming)
+                alive->trimProgress = std::clamp(fraction, 0.0, 1.0);
+        });
+    };
     try {
-        auto awaited34 = tovrani::offMain([asset, output, preset] {
+        auto awaited34 = tovrani::offMain([asset, output, preset, report] {
             auto track = asset->loadVideoTrack();
             if (!track)
                 throw platform::MediaError(QStringLiteral("No video track found"));
@@ -74,8 +82,7 @@ tovrani::Task<platform::MediaAssetRef> LumaveilEditor::ensureKeyframesAtStartAnd
             job.settings.preset = preset;
             job.withAudio = asset->loadAudioTrack().has_value();
             job.expectedFrames = (long long)(duration * fps);
-            runReencode(
-                job, [](double) {}, [] {});
+            runReencode(job, report, [] {});
         });
         co_await std::move(awaited34);
     } catch (const std::exception& error) {

@@ -36,7 +36,13 @@ void LumaveilEditor::loadVideo(const QString& path)
         return;
     // Trimming controls open on the clip shown now close unanswered: it is no longer the one loaded.
     editorPlayer.cancelTrimming();
-    LoadedClip previous{sourceAsset, optimizedOriginalAsset, currentTrimmedAsset, m_trimmedSource, m_trimRange};
+    // A refused file returns to the clip on screen: while an earlier file is still analysed that is the
+    // clip before it, never the file nobody has seen.
+    if (!m_clipOnScreen)
+        m_clipOnScreen = LoadedClip{sourceAsset, optimizedOriginalAsset, currentTrimmedAsset, m_trimmedSource, m_trimRange};
+    LoadedClip previous = *m_clipOnScreen;
+    if (!lastCreatedTitle->isEmpty())
+        lastCreatedTitle = QString();
     assetRevision = QUuid::createUuid();
     isTrimming = false;
     optimizedOriginalAsset = nullptr;
@@ -72,12 +78,14 @@ tovrani::Task<> LumaveilEditor::loadSource(platform::MediaAssetRef asset, QUuid 
         // Create must encode the video on screen: return to the clip loaded before, as the user opened it
         // (never its key-frame copy, which only the player shows), with its copy and its trim.
         assetRevision = QUuid::createUuid();
+        m_clipOnScreen.reset();
         sourceAsset = previous.source;
         optimizedOriginalAsset = previous.optimized;
         currentTrimmedAsset = previous.trimmed;
         m_trimmedSource = previous.trimmedSource;
         m_trimRange = previous.trimRange;
         hasBeenTrimmed = previous.source && previous.trimmed;
+        rebaseThumbnail();
         updateCanBeginTrimming();
         if (!sourceAsset) {
             videoEncoder.sourceAsset.reset();
@@ -97,8 +105,10 @@ tovrani::Task<> LumaveilEditor::loadSource(platform::MediaAssetRef asset, QUuid 
     }
     videoEncoder.setQualityPercentage(100);
     updateAudioMuting();
-    if (sourceAsset == asset)
+    if (sourceAsset == asset) {
+        m_clipOnScreen.reset();
         showAsset(asset);
+    }
     tovrani::spawn(verifyKeyframes(asset, revision), QStringLiteral("verifyKeyframes(of:revision:)"));
     auto awaited7 = waitForPlayerReady();
     co_await std::move(awaited7);
@@ -138,7 +148,10 @@ void LumaveilEditor::beginTrimming()
 bool LumaveilEditor::readyToTrim() const
 {
     // The player must show a form of the loaded clip: while a newly opened file is analysed the previous
-    // clip is still shown, and a trim of it would replace the new one.
+    // clip is still shown, and a trim of it would replace the new one. While a trim is applied the clip
+    // shown is about to be replaced: controls opened on it would close unanswered.
+    if (isTrimming)
+        return false;
     const platform::MediaAssetRef& shown = currentAsset.value();
     const bool showsLoadedClip =
         shown && editorPlayer.asset() == shown && (shown == sourceAsset || shown == optimizedOriginalAsset || shown == currentTrimmedAsset);
@@ -176,10 +189,12 @@ void LumaveilEditor::clearCurrentAsset()
     if (isCreating)
         return;
     assetRevision = QUuid::createUuid();
+    m_clipOnScreen.reset();
     sourceAsset = nullptr;
     optimizedOriginalAsset = nullptr;
     currentTrimmedAsset = nullptr;
     forgetTrim();
+    m_thumbnailOffset = 0;
     isTrimming = false;
     editorPlayer.setAsset(nullptr);
     currentAsset = nullptr;
@@ -200,10 +215,13 @@ void LumaveilEditor::resetToOriginal()
     auto asset = optimizedOriginalAsset ? optimizedOriginalAsset : sourceAsset;
     if (!asset)
         return;
-    showAsset(asset);
     currentTrimmedAsset = nullptr;
     forgetTrim();
     hasBeenTrimmed = false;
+    // The thumbnail's moment is counted in the whole clip again before it is shown, so a thumbnail asked
+    // for on the shown clip is never counted in the trim's timeline.
+    rebaseThumbnail();
+    showAsset(asset);
     // The encoder's facts are those of what Create encodes, the file as opened, even while the player shows
     // its key-frame copy (which, for one, is never a layered stream that could be copied as it is).
     tovrani::spawn(videoEncoder.updateForTrimmedAsset(
@@ -281,7 +299,10 @@ tovrani::Task<> LumaveilEditor::performTrim(platform::MediaTimeRange range, QUui
         inSource.start += m_trimRange->start;
         inSource.duration = std::max(0.0, std::min(inSource.end(), m_trimRange->end()) - inSource.start);
     }
+    applyingTrimDuration = inSource.duration;
+    trimProgress = 0;
     isTrimming = true;
+    updateCanBeginTrimming();
     // Cut from the file as opened, never from a copy the player shows: a copy of a copy would lose
     // quality and carry the copy's higher bit rate into Create.
     auto awaited21 = createTrimmedComposition(source, inSource);
@@ -320,27 +341,48 @@ tovrani::Task<> LumaveilEditor::performTrim(platform::MediaTimeRange range, QUui
     // The encoder's facts are those of what Create encodes: the cut of the file, not its re-encode.
     auto awaited26 = videoEncoder.updateForTrimmedAsset(trimmed, [this, revision, alive] { return alive && isCurrentRevision(revision); });
     co_await std::move(awaited26);
-    if (alive && isCurrentRevision(revision))
+    if (alive && isCurrentRevision(revision)) {
+        trimProgress = 1;
         isTrimming = false;
+        updateCanBeginTrimming();
+    }
 }
 
 void LumaveilEditor::refreshThumbnailForTrim(platform::MediaTimeRange range)
 {
     if (!draft->thumbnail)
         return;
-    const double t = draft->thumbnail->timestamp;
-    const double start = range.start;
-    const double end = range.end();
-    if (t < start || t > end) {
+    // In the file as opened: the thumbnail's moment and the kept range. A thumbnail already taken from the
+    // trimmed clip lies inside it.
+    const double moment = m_thumbnailOffset + draft->thumbnail->timestamp;
+    const double start = shownClipOffset();
+    const double end = m_trimRange ? m_trimRange->end() : start + range.duration;
+    if (moment < start || moment > end) {
         // The trimmed clip, now current, starts at zero: a tenth of its length into it is the range's start
         // plus a tenth in the previous clip.
         tovrani::spawn(generateThumbnails((end - start) * 0.1), QStringLiteral("refreshThumbnailForTrim(_:)"));
         return;
     }
-    // The kept images show the moment t of the previous clip, which the trimmed clip shows at t - start.
-    LumaveilDraft updated = draft.value();
-    updated.thumbnail->timestamp = t - start;
-    draft = updated;
+    // The kept images show that moment, which the trimmed clip shows at moment - start.
+    rebaseThumbnail();
+}
+
+double LumaveilEditor::shownClipOffset() const
+{
+    if (m_clipOnScreen)
+        return m_clipOnScreen->trimmed && m_clipOnScreen->trimRange ? m_clipOnScreen->trimRange->start : 0.0;
+    return hasBeenTrimmed && m_trimRange ? m_trimRange->start : 0.0;
+}
+
+void LumaveilEditor::rebaseThumbnail()
+{
+    const double offset = shownClipOffset();
+    if (draft->thumbnail && offset != m_thumbnailOffset) {
+        LumaveilDraft updated = draft.value();
+        updated.thumbnail->timestamp = std::max(0.0, updated.thumbnail->timestamp + m_thumbnailOffset - offset);
+        draft = updated;
+    }
+    m_thumbnailOffset = offset;
 }
 
 tovrani::Task<platform::MediaAssetRef> LumaveilEditor::createTrimmedComposition(platform::MediaAssetRef from, platform::MediaTimeRange range)

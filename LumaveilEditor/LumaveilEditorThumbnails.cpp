@@ -25,6 +25,7 @@ tovrani::Task<> LumaveilEditor::generateThumbnails(double seconds)
     auto asset = currentAsset.value();
     if (!asset)
         co_return;
+    const double offset = shownClipOffset();
     VideoThumbnailGenerator generator(asset);
     QByteArray small;
     QByteArray large;
@@ -39,6 +40,7 @@ tovrani::Task<> LumaveilEditor::generateThumbnails(double seconds)
         co_return;
     LumaveilDraft updated = draft.value();
     updated.thumbnail = LumaveilDraft::Thumbnail{small, large, seconds, std::nullopt, std::nullopt};
+    m_thumbnailOffset = offset;
     draft = updated;
 }
 

@@ -79,6 +79,9 @@ void EditorAssetViewModel::observe()
     }));
     bag.push_back(e.shouldPublish.sink(redraw));
     bag.push_back(e.isCreating.sink(redraw));
+    bag.push_back(e.isTrimming.sink(redraw));
+    bag.push_back(e.trimProgress.sink(redraw));
+    bag.push_back(e.lastCreatedTitle.sink(redraw));
     bag.push_back(e.videoEncoder.isPassthrough.sink(redraw));
     const SourceAssetInfo& s = e.videoEncoder.sourceAsset;
     bag.push_back(s.fileSize.sink(redraw));
@@ -110,9 +113,12 @@ void EditorAssetViewModel::refreshTrimmedDuration()
     if (!m_editor || !m_editor->hasBeenTrimmed || !m_editor->currentTrimmedAsset)
         return;
     auto asset = m_editor->currentTrimmedAsset;
-    if (const auto& range = asset->sourceRange()) {
-        m_trimmedDuration = range->duration;
-        return;
+    // What Create encodes is the kept range of the file, also when the player shows its re-encode.
+    for (const auto& kept : {asset, m_editor->currentExportAsset()}) {
+        if (const auto& range = kept ? kept->sourceRange() : std::nullopt) {
+            m_trimmedDuration = range->duration;
+            return;
+        }
     }
     // A trimmed copy re-encoded for its key frames has no range: its file says how long it is.
     tovrani::spawn(
@@ -151,6 +157,21 @@ bool EditorAssetViewModel::canBeginTrimming() const
 bool EditorAssetViewModel::hasBeenTrimmed() const
 {
     return m_editor && m_editor->hasBeenTrimmed;
+}
+
+bool EditorAssetViewModel::isTrimming() const
+{
+    return m_editor && m_editor->isTrimming;
+}
+
+double EditorAssetViewModel::trimProgress() const
+{
+    return m_editor ? m_editor->trimProgress.value() : 0.0;
+}
+
+QString EditorAssetViewModel::lastCreatedTitle() const
+{
+    return m_editor ? m_editor->lastCreatedTitle.value() : QString();
 }
 
 bool EditorAssetViewModel::hasAudio() const
@@ -219,6 +240,8 @@ double EditorAssetViewModel::targetDuration() const
 {
     if (!m_editor)
         return 0;
+    if (m_editor->isTrimming && m_editor->applyingTrimDuration)
+        return *m_editor->applyingTrimDuration;
     if (m_editor->hasBeenTrimmed && m_editor->currentTrimmedAsset && m_trimmedDuration >= 0)
         return m_trimmedDuration;
     return m_sourceDuration;

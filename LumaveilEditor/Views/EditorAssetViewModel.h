@@ -26,6 +26,11 @@ class EditorAssetViewModel : public QObject {
     Q_PROPERTY(bool isCreating READ isCreating NOTIFY changed)
     Q_PROPERTY(bool canBeginTrimming READ canBeginTrimming NOTIFY changed)
     Q_PROPERTY(bool hasBeenTrimmed READ hasBeenTrimmed NOTIFY changed)
+    // A confirmed trim is being applied, and how much of it is done (0 to 1; 0 while unknown).
+    Q_PROPERTY(bool isTrimming READ isTrimming NOTIFY changed)
+    Q_PROPERTY(double trimProgress READ trimProgress NOTIFY changed)
+    // The title of the lumaveil the last Create saved, until another video is loaded ("" for none).
+    Q_PROPERTY(QString lastCreatedTitle READ lastCreatedTitle NOTIFY changed)
     Q_PROPERTY(bool hasAudio READ hasAudio NOTIFY changed)
     Q_PROPERTY(bool includeAudio READ includeAudio NOTIFY changed)
     Q_PROPERTY(QString audioTitle READ audioTitle NOTIFY changed)
@@ -54,6 +59,9 @@ public:
     bool isCreating() const;
     bool canBeginTrimming() const;
     bool hasBeenTrimmed() const;
+    bool isTrimming() const;
+    double trimProgress() const;
+    QString lastCreatedTitle() const;
     bool hasAudio() const;
     bool includeAudio() const { return m_includeAudio; }
     QString audioTitle() const;
@@ -69,7 +77,7 @@ public:
     QString estimatedSizeText() const;
     bool showsSizeWarning() const;
     QVariantList infoRows() const;
-    // The target duration: the trimmed video's after a confirmed trim, else the source's.
+    // The target duration: the kept range's while a trim is applied and after it, else the source's.
     double targetDuration() const;
 
     Q_INVOKABLE void removeVideo();

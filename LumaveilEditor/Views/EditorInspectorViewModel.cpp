@@ -66,6 +66,14 @@ EditorInspectorViewModel::EditorInspectorViewModel(QObject* parent)
 
 EditorInspectorViewModel::~EditorInspectorViewModel() = default;
 
+namespace {
+// The clip shown is the file as opened or its key-frame copy, untrimmed.
+bool showsWholeClip(const LumaveilEditor& editor, const platform::MediaAssetRef& asset)
+{
+    return asset && editor.sourceAsset && !editor.hasBeenTrimmed && (asset == editor.sourceAsset || asset == editor.optimizedOriginalAsset);
+}
+} // namespace
+
 void EditorInspectorViewModel::setEditor(LumaveilEditor* editor)
 {
     if (m_editor == editor && m_fields)
@@ -79,7 +87,7 @@ void EditorInspectorViewModel::setEditor(LumaveilEditor* editor)
         installEditorDialogs(*m_editor);
         tovrani::logDebug("🔍 EditorInspectorView appeared");
         m_shownAsset = m_editor->currentAsset.value().get();
-        if (m_shownAsset)
+        if (showsWholeClip(*m_editor, m_editor->currentAsset.value()))
             m_shownSource = m_editor->sourceAsset;
         observe();
     }
@@ -92,15 +100,16 @@ void EditorInspectorViewModel::observe()
     LumaveilEditor& e = *m_editor;
     auto& bag = m_subscriptions->bag;
     const auto redraw = [this](const auto&) { Q_EMIT changed(); };
-    // The first delivery is the current value: only later changes of the video start a thumbnail. Another
-    // form of the clip shown (its key-frame copy, a trim, an undo) is no new video: the thumbnail stays.
+    // The first delivery is the current value: only later changes of the clip shown start a thumbnail, so
+    // a trim and its undo take the frame of what Create then encodes. A key-frame copy that replaces the
+    // whole clip shows the same frames at the same times: the thumbnail the user chose stays.
     bag.push_back(e.currentAsset.sink([this](const platform::MediaAssetRef& asset) {
         if (asset.get() != m_shownAsset) {
             m_shownAsset = asset.get();
             const auto source = m_editor ? m_editor->sourceAsset : nullptr;
-            const bool sameClip = asset && source && m_shownSource.lock() == source;
-            m_shownSource = asset ? source : nullptr;
-            if (!sameClip)
+            const bool keyFrameCopy = asset && source && asset == m_editor->optimizedOriginalAsset && m_shownSource.lock() == source;
+            m_shownSource = showsWholeClip(*m_editor, asset) ? source : nullptr;
+            if (!keyFrameCopy)
                 assetDidChange();
         }
         Q_EMIT changed();

@@ -110,7 +110,7 @@ private:
     QImage m_thumbnailImage;
     bool m_isHoveringThumbnail = false;
     const void* m_shownAsset = nullptr;
-    // The file as opened of the clip shown: its key-frame copy, a trim or an undo show the same clip.
+    // The file as opened while the whole clip (it or its key-frame copy) is shown.
     std::weak_ptr<const platform::MediaAsset> m_shownSource;
     int m_thumbnailRevision = 0;
 };

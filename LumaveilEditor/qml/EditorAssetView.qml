@@ -14,6 +14,8 @@ Item {
     property alias editor: assetModel.editor
     property var cancelCallback: function() {}
     property real toolbarTrailingInset: 0
+    // Opens the Library, where a created lumaveil is kept; without it the pane offers no way there.
+    property var showLibrary: null
     readonly property EditorAssetViewModel model: assetModel
     readonly property string title: qsTr("Editor")
     readonly property string subtitle: assetModel.filename
@@ -80,6 +82,30 @@ Item {
                 }
             }
             Item { Layout.fillWidth: true }
+            // While a confirmed trim is applied (its key-frame re-encode takes a few seconds): how far it is.
+            RowLayout {
+                objectName: "editorTrimProgress"
+                visible: assetModel.isTrimming
+                spacing: 8
+                Accessible.role: Accessible.ProgressBar
+                Accessible.name: trimProgressText.text
+                ProgressBar {
+                    objectName: "editorTrimProgressBar"
+                    Layout.preferredWidth: 100
+                    from: 0; to: 1
+                    value: assetModel.trimProgress
+                    indeterminate: assetModel.trimProgress <= 0
+                }
+                Text {
+                    id: trimProgressText
+                    objectName: "editorTrimProgressText"
+                    text: assetModel.trimProgress > 0
+                        ? qsTr("Trimming… %1%").arg(Math.floor(assetModel.trimProgress * 100))
+                        : qsTr("Trimming…")
+                    font: Theme.captionFont
+                    color: Theme.secondaryLabelColor
+                }
+            }
             Row {
                 objectName: "editorToolbarButtons"
                 spacing: 4
@@ -143,7 +169,7 @@ Item {
 
     Component {
         id: emptyState
-        EditorDropZone { model: assetModel }
+        EditorDropZone { model: assetModel; showLibrary: pane.showLibrary }
     }
 
     Component {

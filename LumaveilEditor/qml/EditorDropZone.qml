@@ -2,14 +2,18 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import QtQuick.Shapes
+import QtQuick.Window
 import Tovrani.Core
 import Lumaveil.Editor
 
 // The asset pane's empty state: a dashed card inviting a drop or a browse; while an acceptable drag
-// hovers it turns blue and shows only the filled symbol and "Drop Video Here".
+// hovers it turns blue and shows only the filled symbol and "Drop Video Here". After a Create, below
+// the card: where the lumaveil was saved, and the way there.
 Item {
     id: zone
     required property EditorAssetViewModel model
+    // Opens the Library; the notice of a saved lumaveil offers it when set.
+    property var showLibrary: null
     property bool isDragOver: false
     objectName: "editorDropZone"
 
@@ -145,4 +149,54 @@ Item {
             Item { Layout.fillHeight: true }
         }
     }
+
+    ColumnLayout {
+        objectName: "editorSavedNotice"
+        anchors.top: card.bottom
+        anchors.topMargin: 16
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: Math.min(card.width, zone.width - 40)
+        visible: zone.model.lastCreatedTitle.length > 0 && !zone.isDragOver
+        spacing: 10
+
+        RowLayout {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.maximumWidth: parent.width
+            spacing: 6
+            SymbolImage {
+                name: "checkmark.circle.fill"
+                size: 14
+                color: "#34c759"
+            }
+            Text {
+                objectName: "editorSavedText"
+                Layout.fillWidth: true
+                text: qsTr("“%1” was saved to your Library.").arg(zone.model.lastCreatedTitle)
+                textFormat: Text.PlainText
+                elide: Text.ElideMiddle
+                font: Theme.subheadlineFont
+                color: Theme.labelColor
+            }
+        }
+        Button {
+            id: showLibraryButton
+            objectName: "editorShowInLibraryButton"
+            Layout.alignment: Qt.AlignHCenter
+            visible: typeof zone.showLibrary === "function"
+            text: qsTr("Show in Library")
+            icon.source: IconRegistry.url("play.rectangle.on.rectangle")
+            onClicked: zone.showLibrary()
+            FocusRing {}
+        }
+    }
+
+    // Create ran from the keyboard on a button that is gone now: the way to the Library takes the focus.
+    function focusShowLibraryIfLost() {
+        if (!showLibraryButton.visible || !showLibraryButton.parent.visible)
+            return
+        const focused = Window.activeFocusItem
+        if (!focused || !focused.visible || !focused.enabled || !focused.activeFocusOnTab)
+            showLibraryButton.forceActiveFocus(Qt.TabFocusReason)
+    }
+    Component.onCompleted: Qt.callLater(focusShowLibraryIfLost)
 }

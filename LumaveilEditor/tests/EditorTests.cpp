@@ -118,6 +118,68 @@ TEST(EditorTests, aRefusedFileLeavesTheVideoOnScreenAsTheOneToEncode)
     EXPECT_TRUE(f.editor.canBeginTrimming) << "the video on screen can be trimmed again";
 }
 
+// A file refused while an earlier one is still analysed returns to the clip on screen, never to the earlier
+// file that was never shown: Create encodes what the player shows, and it can be trimmed again.
+TEST(EditorTests, aFileRefusedWhileAnEarlierOneIsAnalysedReturnsToTheClipOnScreen)
+{
+    EditorFixture f;
+    const QString shown = fixtures::h264Small(3);
+    const QString neverShown = fixtures::h264SmallAudio();
+    ASSERT_TRUE(f.load(shown));
+    ASSERT_TRUE(f.trim({0.5, 2.0}));
+    const auto trimmed = f.editor.currentAsset.value();
+    QFile bogus(fixtures::path(QStringLiteral("refused-after-another.mp4")));
+    ASSERT_TRUE(bogus.open(QIODevice::WriteOnly));
+    bogus.write("hello");
+    bogus.close();
+    f.editor.loadVideo(neverShown);
+    f.editor.loadVideo(bogus.fileName());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.alerts.empty(); }, 30000));
+    auto& facts = f.editor.videoEncoder.sourceAsset;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return facts.isAnalyzed && !facts.analysisError.value(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.editor.canBeginTrimming.value(); }, 30000)) << "the clip on screen cannot be trimmed";
+    ASSERT_TRUE(f.editor.sourceAsset);
+    EXPECT_EQ(f.editor.sourceAsset->path(), shown);
+    EXPECT_EQ(facts.fileName.value(), QFileInfo(shown).fileName());
+    EXPECT_EQ(f.editor.currentAsset.value(), trimmed);
+    EXPECT_TRUE(f.editor.hasBeenTrimmed);
+    EXPECT_EQ(f.editor.currentExportAsset()->path(), shown);
+    EXPECT_EQ(f.editor.currentExportAsset()->sourceRange(), (platform::MediaTimeRange{0.5, 2.0}));
+
+    LumaveilDraft draft;
+    draft.title = QStringLiteral("Harbour");
+    f.editor.draft = draft;
+    EXPECT_FALSE(f.create());
+    ASSERT_EQ(f.created.size(), 1u);
+    auto video = f.created[0].first.asset->getAsset<VideoAsset>();
+    ASSERT_TRUE(video);
+    EXPECT_EQ(video->sourceChecksum(), LumaveilEditor::sha256Hex(shown));
+    EXPECT_NEAR(video->info().duration, 2.0, 0.1);
+}
+
+// While a trim is applied the clip shown is about to be replaced: Trim is disabled and asking for it opens
+// no controls (they would close unanswered when the trim is shown); it is enabled again once the trim is.
+TEST(EditorTests, trimmingWaitsForTheTrimBeingApplied)
+{
+    EditorFixture f;
+    ASSERT_TRUE(f.load(fixtures::h264Small(3)));
+    auto& view = f.editor.editorPlayer.playerView;
+    std::vector<std::pair<bool, bool>> seen; // (isTrimming, canBeginTrimming) at each publication of the latter
+    const tovrani::Cancellable watching =
+        f.editor.canBeginTrimming.sink([&](const bool& canTrim) { seen.emplace_back(f.editor.isTrimming.value(), canTrim); });
+    // Frames 16 and 43 are no key frames: the trim is re-encoded, which takes a while.
+    f.editor.ensureKeyframesAfterTrimming({0.55, 1.0});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.editor.isTrimming.value(); }, 30000));
+    EXPECT_FALSE(f.editor.canBeginTrimming);
+    f.editor.beginTrimming();
+    EXPECT_FALSE(view.isTrimming()) << "trimming controls opened on the clip being replaced";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.editor.isTrimming && f.editor.hasBeenTrimmed && f.editor.canBeginTrimming; }, 60000));
+    for (const auto& [trimming, canTrim] : seen)
+        EXPECT_FALSE(trimming && canTrim) << "Trim was enabled while a trim was applied";
+    f.editor.beginTrimming();
+    EXPECT_TRUE(view.isTrimming());
+}
+
 TEST(EditorTests, aPictureOrAVideoOfASizeOrFrameRateTheEncoderRefusesIsRefusedBeforeItIsShown)
 {
     const struct {
@@ -456,6 +518,48 @@ TEST(EditorTests, aThumbnailOutsideTheTrimIsRetakenATenthIntoTheTrimmedClip)
         EXPECT_NEAR(f.editor.draft->thumbnail->timestamp, c.timestamp, 1e-9);
         EXPECT_LT(f.editor.draft->thumbnail->timestamp, f.editor.currentAsset.value()->loadDuration());
         EXPECT_EQ(f.editor.draft->thumbnail->data == before, kept);
+    }
+}
+
+// An undo puts the thumbnail's time back into the whole clip, so the preview clips that Create makes from
+// it start at the moment the images show.
+TEST(EditorTests, anUndoneTrimKeepsTheThumbnailAtTheMomentItsImagesShow)
+{
+    const struct {
+        const char* name;
+        std::vector<platform::MediaTimeRange> trims; // each in the timeline of the clip shown
+        double trimmedTimestamp;
+    } cases[] = {
+        {"one trim", {{2.0, 4.0}}, 1.0},
+        // The second range starts 2.5 s into the file.
+        {"two trims", {{2.0, 4.0}, {0.5, 2.0}}, 0.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorFixture f;
+        ASSERT_TRUE(f.load(fixtures::h264Small(10)));
+        auto thumbnails = f.editor.generateThumbnails(3.0);
+        tovrani::waitFor(std::move(thumbnails));
+        ASSERT_TRUE(f.editor.draft->thumbnail);
+        const QByteArray image = f.editor.draft->thumbnail->data;
+        for (const auto& range : c.trims) {
+            const auto before = f.editor.currentTrimmedAsset;
+            f.editor.ensureKeyframesAfterTrimming(range);
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return !f.editor.isTrimming && f.editor.canBeginTrimming && f.editor.currentTrimmedAsset
+                           && f.editor.currentTrimmedAsset != before;
+                },
+                30000));
+        }
+        EXPECT_DOUBLE_EQ(f.editor.draft->thumbnail->timestamp, c.trimmedTimestamp);
+        f.editor.resetToOriginal();
+        EXPECT_EQ(f.editor.currentExportAsset(), f.editor.sourceAsset);
+        EXPECT_DOUBLE_EQ(f.editor.draft->thumbnail->timestamp, 3.0);
+        EXPECT_EQ(f.editor.draft->thumbnail->data, image);
+        // A second undo changes nothing more.
+        f.editor.resetToOriginal();
+        EXPECT_DOUBLE_EQ(f.editor.draft->thumbnail->timestamp, 3.0);
     }
 }
 
@@ -826,6 +930,8 @@ TEST(EditorTests, anEditorDestroyedWhileItsWorkRunsIsLeftAlone)
 
 TEST(EditorTests, aNewEditorRemovesTheTemporaryFoldersOfEndedEditorsOfThisUserOnly)
 {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user's folder can be made only as root";
     QTemporaryDir temporary;
     const QByteArray previous = qgetenv("TMPDIR");
     qputenv("TMPDIR", QFile::encodeName(temporary.path()));
@@ -841,7 +947,7 @@ TEST(EditorTests, aNewEditorRemovesTheTemporaryFoldersOfEndedEditorsOfThisUserOn
     // An export interrupted by the end of its process; another user's folder; a link to elsewhere.
     const QString stale = folder("lumaveil-editor-Ab12Cd", "half an export");
     const QString otherUser = folder("lumaveil-editor-Other1", "theirs");
-    ASSERT_EQ(::chown(QFile::encodeName(otherUser).constData(), 65534, 65534), 0) << "the tests run as root";
+    ASSERT_EQ(::chown(QFile::encodeName(otherUser).constData(), 65534, 65534), 0);
     const QString elsewhere = folder("elsewhere", "kept");
     ASSERT_TRUE(QFile::link(elsewhere, temporary.filePath("lumaveil-editor-Link01")));
 

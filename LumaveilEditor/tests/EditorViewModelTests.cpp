@@ -6,6 +6,7 @@
 #include "LumaveilEditor/Views/EditorPlayerControls.h"
 #include "LumaveilEditor/Views/EditorVideoItem.h"
 #include "LumaveilEditor/Views/EditorViewRules.h"
+#include "LumaveilEditor/Thumbnails/VideoThumbnailGenerator.h"
 
 #include "Lumaveil/Playback/VideoView.h"
 #include "Platform/Log/LogSink.h"
@@ -177,6 +178,33 @@ TEST(EditorAssetViewModel, AnalysedVideoFillsTheTableAndAudioAndQualityFollowThe
     model.removeVideo();
     EXPECT_FALSE(model.hasAsset());
     EXPECT_FALSE(model.isAnalyzed());
+}
+
+// While a trim is applied (here with its key-frame re-encode) the pane says so with its progress, and the
+// target already reads the kept length.
+TEST(EditorAssetViewModel, WhileATrimIsAppliedThePaneShowsItsProgressAndTheKeptLength)
+{
+    editorviews::ViewWorld world;
+    EditorAssetViewModel model;
+    model.setEditor(world.editor.get());
+    ASSERT_TRUE(world.load(editorviews::tenSecondClip()));
+    ASSERT_EQ(row(model, 5, "target"), QStringLiteral("0:10"));
+    QStringList targets;
+    double progress = 0;
+    QObject::connect(&model, &EditorAssetViewModel::changed, &model, [&] {
+        if (!model.isTrimming())
+            return;
+        targets << row(model, 5, "target");
+        progress = std::max(progress, model.trimProgress());
+    });
+    // 0.55 s is no key frame: the kept range is re-encoded.
+    world.editor->ensureKeyframesAfterTrimming({0.55, 4.0});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return world.editor->hasBeenTrimmed && !world.editor->isTrimming; }, 60000));
+    ASSERT_FALSE(targets.isEmpty()) << "the pane never showed the trim being applied";
+    EXPECT_EQ(targets.filter(QStringLiteral("0:10")), QStringList()) << "the target read the old length while trimming";
+    EXPECT_GT(progress, 0.0) << "the re-encode reported no progress";
+    EXPECT_FALSE(model.isTrimming());
+    EXPECT_EQ(row(model, 5, "target"), QStringLiteral("0:04"));
 }
 
 TEST(EditorPlayerHost, TrimmingWaitsForTheItemSuspendsLoopingAndTrimsTheTarget)
@@ -517,6 +545,36 @@ TEST(EditorInspectorViewModel, TheKeyFrameCopyKeepsTheThumbnailTheUserChose)
     EXPECT_EQ(created->thumbnail->data, chosenImage);
     EXPECT_TRUE(created->thumbnail->previewURL);
     EXPECT_TRUE(created->thumbnail->largePreviewURL);
+}
+
+// A trim and its undo each change what Create encodes: each takes that clip's frame at 3 s, so the
+// thumbnail and the preview clips made from its time show one moment of it.
+TEST(EditorInspectorViewModel, ATrimAndItsUndoTakeTheFrameOfTheClipCreateEncodes)
+{
+    editorviews::ViewWorld world;
+    EditorInspectorViewModel model;
+    model.setEditor(world.editor.get());
+    LumaveilEditor& e = *world.editor;
+    ASSERT_TRUE(world.load(editorviews::tenSecondClip()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return e.draft->thumbnail && e.draft->thumbnail->timestamp == 3.0; }, 30000));
+    const QByteArray whole = e.draft->thumbnail->data;
+
+    e.ensureKeyframesAfterTrimming({2.0, 4.0});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return e.hasBeenTrimmed && !e.isTrimming && e.draft->thumbnail->data != whole; }, 30000))
+        << "the trim kept the whole clip's thumbnail";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return e.draft->thumbnail->timestamp == 3.0; }, 10000)) << e.draft->thumbnail->timestamp;
+    const QByteArray trimmed = e.draft->thumbnail->data;
+    // The frame at 3 s of the trim is the file's at 5 s.
+    VideoThumbnailGenerator file(e.sourceAsset);
+    EXPECT_EQ(trimmed, file.thumbnail(5.0, QSizeF(LumaveilEditor::smallThumbnailSize), LumaveilEditor::smallThumbnailCompressionQuality));
+    ASSERT_TRUE(e.currentExportAsset());
+    EXPECT_EQ(e.currentExportAsset()->sourceRange(), (platform::MediaTimeRange{2.0, 4.0}));
+
+    e.resetToOriginal();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return e.draft->thumbnail->timestamp == 3.0 && e.draft->thumbnail->data != trimmed; }, 10000))
+        << "after the undo the thumbnail is at " << e.draft->thumbnail->timestamp << " s";
+    EXPECT_EQ(e.currentExportAsset(), e.sourceAsset);
+    EXPECT_EQ(e.draft->thumbnail->data, whole);
 }
 
 TEST(EditorInspectorViewModel, DraftEditsSwitchAndDescriptionCut)

@@ -148,6 +148,21 @@ TEST(EditorViewsRender, LoadedEditorShowsPlayerDetailsSettingsAndThumbnail)
         harness.grab().save(renderDirectory() + QStringLiteral("/editor-publishing-trimming-%1.png").arg(QLatin1String(look.name)));
         world.editor->editorPlayer.playerView.finishTrimming(EditorPlayerView::TrimResult::cancelButton);
         world.editor->shouldPublish = false;
+
+        // A trim being applied: its progress in the toolbar, the kept length as the target's.
+        world.editor->applyingTrimDuration = 4.0;
+        world.editor->trimProgress = 0.42;
+        world.editor->isTrimming = true;
+        auto* progress = harness.find<QQuickItem>(QStringLiteral("editorTrimProgress"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QuickHarness::isShown(progress); }, 5000)) << look.name;
+        EXPECT_EQ(
+            harness.find<QQuickItem>(QStringLiteral("editorTrimProgressText"))->property("text").toString(), QString::fromUtf8("Trimming… 42%"));
+        EXPECT_EQ(harness.find<QQuickItem>(QStringLiteral("editorInfoTarget5"))->property("value").toString(), QStringLiteral("0:04"));
+        ASSERT_TRUE(harness.waitForFrame());
+        harness.grab().save(renderDirectory() + QStringLiteral("/editor-applying-trim-%1.png").arg(QLatin1String(look.name)));
+        world.editor->isTrimming = false;
+        world.editor->trimProgress = 0;
+        world.editor->applyingTrimDuration.reset();
     }
     tovrani::Theme::shared()->setForcedDark(std::nullopt);
 }

@@ -12,6 +12,8 @@
 #include <QQuickItem>
 #include <QTest>
 
+#include <cmath>
+
 using namespace lumaveil;
 using tovrani::QuickHarness;
 
@@ -207,6 +209,86 @@ Item { StatusOverlayView { viewModel: statusModel } }
     ASSERT_TRUE(QTest::qWaitFor([&] { return layer->opacity() == 0.0; }, 3000));
     EXPECT_NEAR(layer->scale(), 0.9, 1e-6);
     EXPECT_GE(smallest, 0.9 - 1e-6);
+}
+
+// The card leaves with what it showed: its symbol and text stay, and so does its size, while it fades.
+// Its material is a blur of what lies behind it: the page's stripes do not show through it.
+TEST(StatusOverlayViewTest, TheCardKeepsItsContentWhileItLeavesAndBlursThePageBehindIt)
+{
+    tovrani::FakeClock clock;
+    StatusOverlay overlay(clock);
+    QuickHarness harness;
+    harness.engine().rootContext()->setContextProperty("statusModel", &overlay);
+    QObject* root = harness.loadData(R"(
+import QtQuick
+import Lumaveil.UI
+Rectangle {
+    color: "white"
+    // Black stripes two points wide, as fine as a page's glyphs.
+    Item {
+        id: page
+        anchors.fill: parent
+        Repeater {
+            model: 150
+            Rectangle { x: index * 4; width: 2; height: page.height; color: "black" }
+        }
+    }
+    StatusOverlayView { viewModel: statusModel; backdrop: page }
+}
+)",
+        {}, {600, 400});
+    ASSERT_TRUE(root) << harness.errors().toStdString();
+    auto* layer = harness.find<QQuickItem>("statusCardLayer");
+    auto* card = harness.find<QQuickItem>("statusCard");
+    auto* message = harness.find<QQuickItem>("statusMessage");
+    auto* symbol = harness.find<QQuickItem>("statusSymbol");
+    ASSERT_TRUE(layer && card && message && symbol);
+
+    overlay.show("checkmark.circle.fill", std::nullopt, "Lumaveil created!", StatusStyle::success, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return layer->opacity() == 1.0; }, 3000));
+    ASSERT_TRUE(harness.waitForFrame());
+    saveRender(harness, "status-card-material");
+    const QSizeF size = card->size();
+
+    // Inside the card, left of its content (in its padding): no fine detail from the stripes under it, and
+    // dark under white text.
+    const QImage image = harness.grab();
+    const qreal dpr = image.devicePixelRatio();
+    const QPointF from = card->mapToScene(QPointF(6, 24));
+    const QPointF to = card->mapToScene(QPointF(28, size.height() - 24));
+    double steps = 0;
+    double tones = 0;
+    int count = 0;
+    for (int y = int(from.y()); y < int(to.y()); ++y) {
+        for (int x = int(from.x()); x < int(to.x()); ++x) {
+            const int tone = qGray(image.pixel(int(x * dpr), int(y * dpr)));
+            steps += std::abs(tone - qGray(image.pixel(int((x + 1) * dpr), int(y * dpr))));
+            tones += tone;
+            ++count;
+        }
+    }
+    ASSERT_GT(count, 0);
+    EXPECT_LT(steps / count, 2.0) << "the page shows through the card";
+    const double mean = tones / count;
+    EXPECT_LT(mean, 110) << "white text needs a dark card";
+
+    clock.advance(StatusOverlay::autoDismissDelay);
+    ASSERT_FALSE(overlay.isShown());
+    // The exit has begun and runs with the last content.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return layer->opacity() < 0.9; }, 3000));
+    EXPECT_GT(layer->opacity(), 0.0);
+    EXPECT_TRUE(symbol->isVisible());
+    EXPECT_EQ(symbol->property("name").toString(), QStringLiteral("checkmark.circle.fill"));
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_EQ(message->property("text").toString(), QStringLiteral("Lumaveil created!"));
+    EXPECT_EQ(card->size(), size) << "the card shrank to its padding";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return layer->opacity() == 0.0; }, 3000));
+
+    // The next show has its own content.
+    overlay.show("xmark.circle.fill", 0.5f, QString(), StatusStyle::error, false);
+    EXPECT_EQ(symbol->property("name").toString(), QStringLiteral("xmark.circle.fill"));
+    EXPECT_FALSE(message->isVisible());
+    EXPECT_EQ(harness.find<QQuickItem>("statusPercent")->property("text").toString(), QStringLiteral("50%"));
 }
 
 TEST(FurnitureViews, EmptyStateStatusOverlayAndPopoverRender)

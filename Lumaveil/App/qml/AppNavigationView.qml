@@ -193,6 +193,7 @@ Item {
         sourceComponent: StatusOverlayView {
             objectName: "statusOverlay"
             viewModel: statusSource.overlay
+            backdrop: split
         }
     }
 
