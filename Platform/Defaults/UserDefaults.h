@@ -29,8 +29,8 @@ namespace platform {
 // `<suite name>.unreadable-<UTC date>-<time>.plist`, and replaced by what memory holds (nothing at start,
 // so defaults apply) plus unreadableCopyKey naming the copy, so that every program sharing the suite goes
 // on with the same file and one of them can tell the user. A file that cannot be read at all (no
-// permission), or set aside, is never overwritten: the suite logs the error and keeps working in memory
-// until the file becomes readable again.
+// permission, not a regular file), or refused but not copied and replaced (a read-only folder), is never
+// overwritten: the suite logs the error and keeps working in memory until the file becomes readable again.
 //
 // A change the file cannot take (a read-only or full folder) stays in memory and says so
 // (`hasUnsavedChanges`, `unsavedChangesChanged`); the suite tries again while the program runs, after a
