@@ -55,6 +55,64 @@ inline QByteArray binaryAscii(const QByteArray& text)
     return char(0x50 | text.size()) + text; // texts shorter than 15 bytes
 }
 
+// The marker of an object of `type` (0x4 data, 0x5 text, 0xA array) and `length`, with a four-byte
+// length past 14.
+inline QByteArray binaryMarker(int type, quint32 length)
+{
+    if (length < 15)
+        return QByteArray(1, char((type << 4) | int(length)));
+    QByteArray marker(1, char((type << 4) | 0x0F));
+    marker.append(char(0x12));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        marker.append(char((length >> shift) & 0xFF));
+    return marker;
+}
+
+// An array object of `references` references to the one object `target`.
+inline QByteArray binaryRepeatedReference(quint32 target, quint32 references)
+{
+    QByteArray object = binaryMarker(0xA, references);
+    QByteArray reference;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        reference.append(char((target >> shift) & 0xFF));
+    return object + reference.repeated(qsizetype(references));
+}
+
+// A dictionary whose `key` holds `references` references to one text (or data) of `bytes` bytes: about
+// `bytes` of input that a parser copying shared objects turns into references × bytes.
+inline QByteArray sharedBinaryText(const QByteArray& key, quint32 bytes, quint32 references, bool asData = false)
+{
+    const QList<QByteArray> objects{QByteArray(1, char(0xD1)) + QByteArray("\0\0\0\x01\0\0\0\x02", 8), binaryAscii(key),
+        binaryRepeatedReference(3, references), binaryMarker(asData ? 0x4 : 0x5, bytes) + QByteArray(qsizetype(bytes), 'x')};
+    return binaryPlist(objects);
+}
+
+// The same one level down: `key` holds {"bomb": the references}, as a record's field would.
+inline QByteArray sharedBinaryTextInside(const QByteArray& key, quint32 bytes, quint32 references, bool asData = false)
+{
+    const QByteArray oneEntry = QByteArray(1, char(0xD1));
+    const QList<QByteArray> objects{oneEntry + QByteArray("\0\0\0\x01\0\0\0\x02", 8), binaryAscii(key),
+        oneEntry + QByteArray("\0\0\0\x03\0\0\0\x04", 8), binaryAscii("bomb"), binaryRepeatedReference(5, references),
+        binaryMarker(asData ? 0x4 : 0x5, bytes) + QByteArray(qsizetype(bytes), 'x')};
+    return binaryPlist(objects);
+}
+
+// A request for `route` (String -> String) whose message is an array of `references` references to one
+// text of `bytes` bytes.
+inline QByteArray sharedTextRequest(const QByteArray& route, quint32 bytes, quint32 references)
+{
+    // 0: the dictionary; 1-4: its keys; 5-6: its texts; 7: the array; 8: the shared text.
+    QList<QByteArray> objects;
+    QByteArray dictionary(1, char(0xD4));
+    for (quint32 reference : {1u, 2u, 3u, 4u, 5u, 6u, 6u, 7u})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            dictionary.append(char((reference >> shift) & 0xFF));
+    objects << dictionary << binaryAscii("route") << binaryAscii("messageType") << binaryAscii("replyType") << binaryAscii("message")
+            << binaryAscii(route) << binaryAscii("String") << binaryRepeatedReference(8, references)
+            << binaryMarker(0x5, bytes) + QByteArray(qsizetype(bytes), 'x');
+    return binaryPlist(objects);
+}
+
 // A request dictionary for `route` (String -> String) whose message is `levels` nested arrays.
 inline QByteArray deepBinaryRequest(const QByteArray& route, int levels)
 {

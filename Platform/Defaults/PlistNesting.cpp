@@ -11,6 +11,16 @@ QString tooDeep(int maxDepth)
     return QStringLiteral("The property list is nested more than %1 levels deep.").arg(maxDepth);
 }
 
+QString tooManyValues(qint64 maxNodes)
+{
+    return QStringLiteral("The property list holds more than %1 values.").arg(maxNodes);
+}
+
+QString tooManyBytes(qint64 maxBytes)
+{
+    return QStringLiteral("The property list expands to more than %1 bytes of text and data.").arg(maxBytes);
+}
+
 quint64 bigEndian(const unsigned char* bytes, unsigned size)
 {
     quint64 value = 0;
@@ -37,10 +47,12 @@ std::optional<QString> binaryProblem(const QByteArray& bytes, const PlistNesting
         || count > (size - 32 - tableOffset) / offsetSize)
         return damaged;
 
-    // The references of an object: where they start and how many; none for a scalar.
+    // The references of an object: where they start and how many, none for a scalar; and the bytes of
+    // a text or data object.
     struct Children {
         quint64 at = 0;
         quint64 count = 0;
+        qint64 bytes = 0;
     };
     auto childrenOf = [&](quint64 index) -> std::optional<Children> {
         const quint64 offset = bigEndian(data + tableOffset + index * offsetSize, offsetSize);
@@ -48,7 +60,9 @@ std::optional<QString> binaryProblem(const QByteArray& bytes, const PlistNesting
             return std::nullopt;
         const unsigned char marker = data[offset];
         const unsigned type = marker >> 4;
-        if (type != 0xA && type != 0xB && type != 0xC && type != 0xD)
+        const bool isContainer = type == 0xA || type == 0xB || type == 0xC || type == 0xD;
+        const bool hasBytes = type == 0x4 || type == 0x5 || type == 0x6 || type == 0x7;
+        if (!isContainer && !hasBytes)
             return Children{};
         quint64 cursor = offset + 1;
         quint64 length = marker & 0x0F;
@@ -64,6 +78,13 @@ std::optional<QString> binaryProblem(const QByteArray& bytes, const PlistNesting
             length = bigEndian(data + cursor + 1, width);
             cursor += 1 + width;
         }
+        if (hasBytes) {
+            // Lengths past the data are left for the parser to refuse; they build nothing.
+            const quint64 unit = type == 0x6 ? 2 : 1;
+            if (length > (tableOffset - cursor) / unit)
+                return Children{};
+            return Children{0, 0, qint64(length * unit)};
+        }
         const quint64 refs = type == 0xD ? 2 : 1;
         if (length > (tableOffset - cursor) / (refs * refSize))
             return std::nullopt;
@@ -74,12 +95,14 @@ std::optional<QString> binaryProblem(const QByteArray& bytes, const PlistNesting
     std::vector<char> state(size_t(count), unseen);
     std::vector<int> height(size_t(count), 0);
     std::vector<qint64> nodes(size_t(count), 0);
+    std::vector<qint64> byteCounts(size_t(count), 0);
     struct Frame {
         quint64 index;
         Children children;
         quint64 next = 0;
         int height = 1;
         qint64 nodes = 1;
+        qint64 bytes = 0;
     };
     std::vector<Frame> stack;
     auto enter = [&](quint64 index) -> std::optional<QString> {
@@ -88,8 +111,10 @@ std::optional<QString> binaryProblem(const QByteArray& bytes, const PlistNesting
         const std::optional<Children> children = childrenOf(index);
         if (!children)
             return damaged;
+        if (children->bytes > limits.maxBytes)
+            return tooManyBytes(limits.maxBytes);
         state[size_t(index)] = open;
-        stack.push_back({index, *children});
+        stack.push_back({index, *children, 0, 1, 1, children->bytes});
         return std::nullopt;
     };
     if (auto problem = enter(top))
@@ -100,15 +125,20 @@ std::optional<QString> binaryProblem(const QByteArray& bytes, const PlistNesting
             state[size_t(frame.index)] = done;
             height[size_t(frame.index)] = frame.height;
             nodes[size_t(frame.index)] = frame.nodes;
+            byteCounts[size_t(frame.index)] = frame.bytes;
             const int finishedHeight = frame.height;
             const qint64 finishedNodes = frame.nodes;
+            const qint64 finishedBytes = frame.bytes;
             stack.pop_back();
             if (!stack.empty()) {
                 Frame& parent = stack.back();
                 parent.height = std::max(parent.height, finishedHeight + 1);
                 parent.nodes += finishedNodes;
+                parent.bytes += finishedBytes;
                 if (parent.nodes > limits.maxNodes)
-                    return QStringLiteral("The property list holds more than %1 values.").arg(limits.maxNodes);
+                    return tooManyValues(limits.maxNodes);
+                if (parent.bytes > limits.maxBytes)
+                    return tooManyBytes(limits.maxBytes);
             }
             continue;
         }
@@ -123,18 +153,22 @@ std::optional<QString> binaryProblem(const QByteArray& bytes, const PlistNesting
             break;
         case open: return damaged; // a cycle
         case done:
-            // A shared object: counted again for every reference, as a parser that copies it builds it.
+            // A shared object: counted again, with its bytes, for every reference, as a parser that copies
+            // it builds it.
             if (int(stack.size()) + height[size_t(child)] > limits.maxDepth)
                 return tooDeep(limits.maxDepth);
             frame.height = std::max(frame.height, height[size_t(child)] + 1);
             frame.nodes += nodes[size_t(child)];
+            frame.bytes += byteCounts[size_t(child)];
             if (frame.nodes > limits.maxNodes)
-                return QStringLiteral("The property list holds more than %1 values.").arg(limits.maxNodes);
+                return tooManyValues(limits.maxNodes);
+            if (frame.bytes > limits.maxBytes)
+                return tooManyBytes(limits.maxBytes);
             break;
         }
     }
     if (nodes[size_t(top)] > limits.maxNodes)
-        return QStringLiteral("The property list holds more than %1 values.").arg(limits.maxNodes);
+        return tooManyValues(limits.maxNodes);
     return std::nullopt;
 }
 
@@ -188,7 +222,7 @@ std::optional<QString> xmlProblem(const QByteArray& data, const PlistNestingLimi
             if (!empty && ++depth > maxElements)
                 return tooDeep(limits.maxDepth);
             if (++elements > limits.maxNodes)
-                return QStringLiteral("The property list holds more than %1 values.").arg(limits.maxNodes);
+                return tooManyValues(limits.maxNodes);
             i = at + 1;
         }
     }
@@ -201,6 +235,9 @@ std::optional<QString> plistNestingProblem(const QByteArray& data, const PlistNe
 {
     if (data.startsWith("bplist"))
         return binaryProblem(data, limits);
+    // XML shares nothing: its texts and data are no larger than the document.
+    if (data.size() > limits.maxBytes)
+        return tooManyBytes(limits.maxBytes);
     if (std::optional<QString> problem = xmlProblem(data, limits, true))
         return problem;
     return xmlProblem(data, limits, false);

@@ -498,7 +498,7 @@ QVariant parse(const QByteArray& data)
         throw PropertyListError(QStringLiteral("The property list is empty."));
     // The binary reader shares what a shared reference names, but whoever walks the result does not;
     // libplist builds the whole XML tree before its depth can be seen, recursing once per level.
-    if (const std::optional<QString> problem = plistNestingProblem(data, PlistNestingLimits{maxDepth, maxValues}))
+    if (const std::optional<QString> problem = plistNestingProblem(data, PlistNestingLimits{maxDepth, maxValues, maxBytes}))
         throw PropertyListError(*problem);
     if (data.startsWith("bplist0"))
         return BinaryReader(data).read();
@@ -512,19 +512,30 @@ QVariant parse(const QByteArray& data)
 
 namespace {
 
-void countValues(const QVariant& value, qint64 stopAbove, qint64& count, int depth)
+// The bytes of a text as the binary writer stores it: one a character when all are ASCII, else two.
+qint64 textBytes(const QString& text)
 {
-    ++count;
+    for (QChar c : text)
+        if (c.unicode() >= 0x80)
+            return qint64(text.size()) * 2;
+    return text.size();
+}
+
+void measure(const QVariant& value, Expansion& size, int depth)
+{
+    ++size.values;
     // Deeper than a list may nest, the writer refuses the value anyway.
-    if (count > stopAbove || depth > maxDepth)
+    if (size.exceedsBounds() || depth > maxDepth)
         return;
     switch (value.typeId()) {
+    case QMetaType::QString: size.bytes += textBytes(value.toString()); return;
+    case QMetaType::QByteArray: size.bytes += value.toByteArray().size(); return;
     case QMetaType::QStringList:
     case QMetaType::QVariantList: {
         const QVariantList list = value.toList();
         for (const QVariant& item : list) {
-            countValues(item, stopAbove, count, depth + 1);
-            if (count > stopAbove)
+            measure(item, size, depth + 1);
+            if (size.exceedsBounds())
                 return;
         }
         return;
@@ -533,9 +544,10 @@ void countValues(const QVariant& value, qint64 stopAbove, qint64& count, int dep
     case QMetaType::QVariantHash: {
         const QVariantMap map = value.toMap();
         for (auto it = map.begin(); it != map.end(); ++it) {
-            ++count; // the key
-            countValues(it.value(), stopAbove, count, depth + 1);
-            if (count > stopAbove)
+            ++size.values; // the key
+            size.bytes += textBytes(it.key());
+            measure(it.value(), size, depth + 1);
+            if (size.exceedsBounds())
                 return;
         }
         return;
@@ -546,11 +558,11 @@ void countValues(const QVariant& value, qint64 stopAbove, qint64& count, int dep
 
 } // namespace
 
-qint64 valueCount(const QVariant& value, qint64 stopAbove)
+Expansion expansion(const QVariant& value)
 {
-    qint64 count = 0;
-    countValues(value, stopAbove, count, 0);
-    return count;
+    Expansion size;
+    measure(value, size, 0);
+    return size;
 }
 
 QByteArray toBinary(const QVariant& value)

@@ -22,13 +22,22 @@ namespace PropertyList {
 // reached (each dictionary key too): a few hundred bytes of references to references would otherwise
 // become billions of values in whoever walks the tree. Far above what the settings suite holds.
 inline constexpr qint64 maxValues = qint64(1) << 21;
+// The most bytes of text and data a list may expand to, counted the same way: one long text shared by
+// thousands of references would otherwise cost gigabytes to whoever copies or converts the tree.
+inline constexpr qint64 maxBytes = qint64(64) << 20;
 
 // Parses a binary or XML property list. A list nested more than 512 levels deep or expanding to more
-// than maxValues values is refused.
+// than maxValues values or maxBytes bytes is refused.
 QVariant parse(const QByteArray& data);
-// How many values `value` holds, each dictionary key and each copy of a shared value counted, as parse()
-// counts them; counting stops once it passes `stopAbove`.
-qint64 valueCount(const QVariant& value, qint64 stopAbove = maxValues);
+
+struct Expansion {
+    qint64 values = 0;
+    qint64 bytes = 0;
+    bool exceedsBounds() const { return values > maxValues || bytes > maxBytes; }
+};
+// What `value` expands to as parse() counts it: each dictionary key and each copy of a shared value
+// counted, texts as the binary form holds them. Counting stops once a bound is passed.
+Expansion expansion(const QVariant& value);
 // Writes `value` as a binary property list; a value of another type, anywhere inside, is an error.
 QByteArray toBinary(const QVariant& value);
 

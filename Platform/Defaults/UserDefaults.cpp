@@ -10,12 +10,14 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QSet>
 #include <QTimer>
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -38,36 +40,55 @@ QString errnoText()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
-// Holds the suite's side lock file open and locked for the scope.
+// Holds the suite's side lock file open and locked for the scope; `held`, when given, says so meanwhile.
 class FileLock {
 public:
-    explicit FileLock(int fd) : m_fd(fd) {}
+    explicit FileLock(int fd, bool* held = nullptr) : m_fd(fd), m_held(held)
+    {
+        if (m_held && m_fd >= 0)
+            *m_held = true;
+    }
     ~FileLock()
     {
-        if (m_fd >= 0)
+        if (m_fd >= 0) {
+            if (m_held)
+                *m_held = false;
             ::close(m_fd); // releases the flock
+        }
     }
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
 
 private:
     int m_fd;
+    bool* m_held;
 };
 
-// Reads the whole file into `bytes`, or says in `failure` why not. Only a regular file is read: a FIFO or
-// a device in its place would block the program or never end.
-void readRegularFile(const QString& path, QByteArray& bytes, QString& failure)
+// Far above any suite the reader accepts (PropertyList::maxBytes of texts and data plus the objects).
+constexpr qint64 maxFileBytes = qint64(128) << 20;
+
+enum class ReadResult { read, tooLarge, failed };
+
+// Reads the file into `bytes`, at most maxFileBytes, or says in `failure` why not. Only a regular file is
+// read: a FIFO or a device in its place would block the program or never end.
+ReadResult readRegularFile(const QString& path, QByteArray& bytes, QString& failure)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         failure = errnoText();
-        return;
+        return ReadResult::failed;
     }
+    ReadResult result = ReadResult::read;
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
         failure = errnoText();
+        result = ReadResult::failed;
     } else if (!S_ISREG(info.st_mode)) {
         failure = QStringLiteral("not a regular file");
+        result = ReadResult::failed;
+    } else if (qint64(info.st_size) > maxFileBytes) {
+        failure = QStringLiteral("the file is larger than %1 bytes").arg(maxFileBytes);
+        result = ReadResult::tooLarge;
     } else {
         char buffer[65536];
         for (;;) {
@@ -76,15 +97,76 @@ void readRegularFile(const QString& path, QByteArray& bytes, QString& failure)
                 continue;
             if (count < 0) {
                 failure = errnoText();
-                bytes.clear();
+                result = ReadResult::failed;
                 break;
             }
             if (count == 0)
                 break;
+            if (bytes.size() + count > maxFileBytes) {
+                failure = QStringLiteral("the file is larger than %1 bytes").arg(maxFileBytes);
+                result = ReadResult::tooLarge;
+                break;
+            }
             bytes.append(buffer, qsizetype(count));
         }
     }
     ::close(fd);
+    if (result != ReadResult::read)
+        bytes.clear();
+    return result;
+}
+
+// Copies the regular file `from` to the new file `to` (never replacing one), byte for byte; the reason
+// when it could not.
+QString copyToNewFile(const QString& from, const QString& to)
+{
+    const int source = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (source < 0)
+        return errnoText();
+    struct stat info {};
+    if (::fstat(source, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(source);
+        return QStringLiteral("not a regular file");
+    }
+    const int target = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (target < 0) {
+        const QString reason = errnoText();
+        ::close(source);
+        return reason;
+    }
+    QString reason;
+    char buffer[65536];
+    for (;;) {
+        ssize_t count = ::read(source, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0) {
+            reason = errnoText();
+            break;
+        }
+        if (count == 0)
+            break;
+        for (ssize_t done = 0; done < count;) {
+            const ssize_t written = ::write(target, buffer + done, size_t(count - done));
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written < 0) {
+                reason = errnoText();
+                break;
+            }
+            done += written;
+        }
+        if (!reason.isEmpty())
+            break;
+    }
+    if (reason.isEmpty() && ::fsync(target) != 0)
+        reason = errnoText();
+    ::close(source);
+    if (::close(target) != 0 && reason.isEmpty())
+        reason = errnoText();
+    if (!reason.isEmpty())
+        ::unlink(QFile::encodeName(to).constData());
+    return reason;
 }
 
 } // namespace
@@ -140,7 +222,7 @@ UserDefaults::~UserDefaults()
     std::lock_guard guard(m_mutex);
     if (!m_hasUnsavedChanges)
         return;
-    FileLock lock(lockFile());
+    FileLock lock(lockFile(), &m_holdsFileLock);
     refreshLocked(true);
     if (m_hasUnsavedChanges)
         writeLocked(m_values);
@@ -204,7 +286,7 @@ bool UserDefaults::saveUnsavedChanges()
     std::lock_guard guard(m_mutex);
     if (!m_hasUnsavedChanges || m_transactionDepth > 0)
         return !m_hasUnsavedChanges;
-    FileLock lock(lockFile());
+    FileLock lock(lockFile(), &m_holdsFileLock);
     refreshLocked(true);
     if (m_hasUnsavedChanges)
         writeLocked(m_values);
@@ -218,7 +300,7 @@ void UserDefaults::transaction(const std::function<void()>& body)
         body();
         return;
     }
-    FileLock lock(lockFile());
+    FileLock lock(lockFile(), &m_holdsFileLock);
     refreshLocked(true);
     m_transactionWrites = false;
     ++m_transactionDepth;
@@ -242,7 +324,7 @@ QVariant UserDefaults::update(const QString& key, const std::function<bool(QVari
     std::lock_guard guard(m_mutex);
     // Inside a transaction the lock is held and the file was read at its start.
     const bool joinsTransaction = m_transactionDepth > 0;
-    FileLock lock(joinsTransaction ? -1 : lockFile());
+    FileLock lock(joinsTransaction ? -1 : lockFile(), &m_holdsFileLock);
     if (!joinsTransaction)
         refreshLocked(true);
     QVariant value = m_values.contains(key) ? m_values.value(key) : m_registered.value(key);
@@ -322,29 +404,24 @@ void UserDefaults::refreshLocked(bool force) const
 
     QByteArray bytes;
     QString failure;
-    readRegularFile(m_filePath, bytes, failure);
-    if (failure.isEmpty() && m_identity.exists && !m_isUnreadable && bytes == m_bytes) {
+    const ReadResult read = readRegularFile(m_filePath, bytes, failure);
+    if (read == ReadResult::read && m_identity.exists && !m_isUnreadable && bytes == m_bytes) {
         m_identity = identity;
         return;
     }
 
-    if (failure.isEmpty()) {
+    bool isDamaged = read == ReadResult::tooLarge;
+    if (read == ReadResult::read) {
         try {
-            const QVariant root = PropertyList::parse(bytes);
-            if (root.typeId() != QMetaType::QVariantMap)
-                throw PropertyListError(QStringLiteral("The top level is not a dictionary."));
-            // Another process replaced the file: its content wins over what this one could not store.
-            m_identity = identity;
-            m_bytes = bytes;
-            m_isUnreadable = false;
-            m_hasUnsavedChanges = false;
-            replaceValuesLocked(root.toMap());
-            noteUnsavedLocked();
+            adoptLocked(identity, bytes);
             return;
         } catch (const PropertyListError& error) {
             failure = error.localizedDescription();
+            isDamaged = true;
         }
     }
+    if (isDamaged && setAsideLocked(identity, failure))
+        return;
 
     m_identity = identity;
     m_bytes = bytes;
@@ -354,6 +431,105 @@ void UserDefaults::refreshLocked(bool force) const
         tovrani::logError(QStringLiteral("[Defaults] Cannot read the settings file %1 (%2); it is left untouched and settings are kept in memory")
                               .arg(m_filePath, failure));
     }
+}
+
+void UserDefaults::adoptLocked(const FileIdentity& identity, const QByteArray& bytes) const
+{
+    const QVariant root = PropertyList::parse(bytes);
+    if (root.typeId() != QMetaType::QVariantMap)
+        throw PropertyListError(QStringLiteral("The top level is not a dictionary."));
+    // Another process replaced the file: its content wins over what this one could not store.
+    m_identity = identity;
+    m_bytes = bytes;
+    m_isUnreadable = false;
+    m_hasUnsavedChanges = false;
+    replaceValuesLocked(root.toMap());
+    noteUnsavedLocked();
+}
+
+QString UserDefaults::unreadableCopyPath() const
+{
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString base = QDir(m_directory).filePath(m_suiteName + QStringLiteral(".unreadable-") + stamp);
+    QString path = base + QStringLiteral(".plist");
+    for (int n = 2; QFileInfo::exists(path) || QFileInfo(path).isSymLink(); ++n)
+        path = base + QStringLiteral("-%1.plist").arg(n);
+    return path;
+}
+
+bool UserDefaults::setAsideLocked(const FileIdentity& seen, const QString& reason) const
+{
+    // One try for each state of the file: a copy that could not be made, or a file that could not be
+    // replaced, leaves it as it is (and settings in memory) until it changes.
+    if (seen == m_setAsideFailed)
+        return false;
+    // Under the suite's lock, so that of two programs finding the same file only the first sets it aside.
+    std::optional<FileLock> lock;
+    if (!m_holdsFileLock)
+        lock.emplace(lockFile(), &m_holdsFileLock);
+    const FileIdentity identity = statFile();
+    QByteArray bytes;
+    QString failure;
+    const ReadResult read = readRegularFile(m_filePath, bytes, failure);
+    if (read == ReadResult::failed)
+        return false;
+    if (read == ReadResult::read) {
+        try {
+            adoptLocked(identity, bytes); // the other program has set it aside meanwhile
+            return true;
+        } catch (const PropertyListError& error) {
+            failure = error.localizedDescription();
+        }
+    }
+    if (failure.isEmpty())
+        failure = reason;
+
+    const QString copy = unreadableCopyPath();
+    if (const QString problem = copyToNewFile(m_filePath, copy); !problem.isEmpty()) {
+        tovrani::logError(
+            QStringLiteral("[Defaults] Cannot keep a copy of the unreadable settings file %1 as %2: %3").arg(m_filePath, copy, problem));
+        m_setAsideFailed = identity;
+        return false;
+    }
+    // What memory holds (nothing at start, so defaults apply), and where the copy is.
+    QVariantMap values = m_values;
+    values.insert(unreadableCopyKey, copy);
+    QByteArray written;
+    try {
+        written = PropertyList::toBinary(QVariant(values));
+        writeFileAtomically(m_filePath, written, std::nullopt, SymbolicLinks::followLink);
+    } catch (const tovrani::Error& error) {
+        tovrani::logError(
+            QStringLiteral("[Defaults] Cannot replace the unreadable settings file %1: %2").arg(m_filePath, error.localizedDescription()));
+        QFile::remove(copy);
+        m_setAsideFailed = identity;
+        return false;
+    }
+    tovrani::logError(QStringLiteral("[Defaults] The settings file %1 could not be read (%2); it is kept as %3 and settings start afresh")
+                          .arg(m_filePath, failure, copy));
+    m_identity = statFile();
+    m_bytes = written;
+    m_isUnreadable = false;
+    m_hasUnsavedChanges = false;
+    replaceValuesLocked(values);
+    noteUnsavedLocked();
+    return true;
+}
+
+QString UserDefaults::unreadableCopy() const
+{
+    const QVariant copy = value(unreadableCopyKey);
+    return copy.typeId() == QMetaType::QString ? copy.toString() : QString();
+}
+
+void UserDefaults::forgetUnreadableCopy(const QString& copy)
+{
+    update(unreadableCopyKey, [&copy](QVariant& value) {
+        if (value.typeId() != QMetaType::QString || value.toString() != copy)
+            return false;
+        value = QVariant();
+        return true;
+    });
 }
 
 bool UserDefaults::writeLocked(const QVariantMap& values)
@@ -371,8 +547,9 @@ bool UserDefaults::writeLocked(const QVariantMap& values)
     try {
         // Never a file the reader would refuse as damaged: every later start would keep defaults. Counted
         // before writing, since a value sharing one list many times expands while it is written.
-        if (PropertyList::valueCount(QVariant(values)) > PropertyList::maxValues)
-            throw PropertyListError(QStringLiteral("the settings would hold more than %1 values").arg(PropertyList::maxValues));
+        if (PropertyList::expansion(QVariant(values)).exceedsBounds())
+            throw PropertyListError(
+                QStringLiteral("the settings would hold more than %1 values or %2 bytes").arg(PropertyList::maxValues).arg(PropertyList::maxBytes));
         bytes = PropertyList::toBinary(QVariant(values));
     } catch (const PropertyListError& error) {
         tovrani::logError(QStringLiteral("[Defaults] Not storing a change to %1: %2").arg(m_suiteName, error.localizedDescription()));

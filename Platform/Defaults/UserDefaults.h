@@ -24,8 +24,13 @@ namespace platform {
 // atomically, so writers of different keys or of the same key never undo each other. Changes, whoever made
 // them, are announced per key on the main thread; the folder is watched for other processes' writes.
 //
-// A file that exists but cannot be read never ends the program and is never overwritten: the suite logs
-// the error and keeps working in memory until the file becomes readable again.
+// A file that exists but cannot be read never ends the program. One whose content is refused (damaged,
+// or expanding past the reader's bounds) is copied beside it, byte for byte, as
+// `<suite name>.unreadable-<UTC date>-<time>.plist`, and replaced by what memory holds (nothing at start,
+// so defaults apply) plus unreadableCopyKey naming the copy, so that every program sharing the suite goes
+// on with the same file and one of them can tell the user. A file that cannot be read at all (no
+// permission, not a regular file), or refused but not copied and replaced (a read-only folder), is never
+// overwritten: the suite logs the error and keeps working in memory until the file becomes readable again.
 //
 // A change the file cannot take (a read-only or full folder) stays in memory and says so
 // (`hasUnsavedChanges`, `unsavedChangesChanged`); the suite tries again while the program runs, after a
@@ -49,6 +54,9 @@ public:
     // $XDG_CONFIG_HOME/lumaveil (~/.config/lumaveil when the variable is unset or not absolute).
     static QString defaultDirectory();
 
+    // The entry naming the copy of a settings file that could not be read, until the user was told.
+    static inline const QString unreadableCopyKey = QStringLiteral("unreadableFileCopy");
+
     const QString& suiteName() const { return m_suiteName; }
     const QString& filePath() const { return m_filePath; }
     // False while the suite's file exists but cannot be read; changes then stay in memory.
@@ -60,7 +68,7 @@ public:
     // full disk, an unreadable file): the value is then in effect in memory only, the file keeps its
     // old content, and the next write that succeeds stores it too. False as well when the suite would
     // have no stored form with it (a value of another type, or more than PropertyList::maxValues
-    // values in all): the change is refused and logged, and nothing changes.
+    // values or PropertyList::maxBytes bytes in all): the change is refused and logged, and nothing changes.
     bool setValue(const QString& key, const QVariant& value);
     bool removeValue(const QString& key);
     // True while a change is in memory only because the file could not be written.
@@ -91,6 +99,12 @@ public:
     // Re-reads the file now when it changed, announcing what changed.
     void synchronize();
 
+    // The path of the copy of a settings file that could not be read, while unreadableCopyKey names
+    // one; else empty.
+    QString unreadableCopy() const;
+    // Removes unreadableCopyKey once the user was told of `copy` (a newer copy's entry stays).
+    void forgetUnreadableCopy(const QString& copy);
+
     // One change per key whose value in effect changed, delivered on the main thread.
     tovrani::Publisher<Change> changes() const { return m_changes.publisher(); }
 
@@ -114,6 +128,11 @@ private:
     FileIdentity statFile() const;
     // Brings the cache up to date with the file. `force` re-reads even when the file looks unchanged.
     void refreshLocked(bool force) const;
+    // Takes the file's values; throws PropertyListError when they cannot be read.
+    void adoptLocked(const FileIdentity& identity, const QByteArray& bytes) const;
+    // Copies the refused file beside it and replaces it; false when that could not be done.
+    bool setAsideLocked(const FileIdentity& seen, const QString& reason) const;
+    QString unreadableCopyPath() const;
     bool writeLocked(const QVariantMap& values);
     void replaceValuesLocked(const QVariantMap& values) const;
     void announce(QList<Change> changes) const;
@@ -139,6 +158,9 @@ private:
     // The last write was refused for want of a stored form.
     bool m_refusedWrite = false;
     mutable FileIdentity m_reportedUnreadable;
+    mutable FileIdentity m_setAsideFailed;
+    // This object holds the side lock file's lock (flock is per open file: taking it twice would wait).
+    mutable bool m_holdsFileLock = false;
     mutable QString m_unsavedReason;
     mutable bool m_reportedUnsaved = false;
     int m_transactionDepth = 0;

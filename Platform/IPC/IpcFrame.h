@@ -16,8 +16,9 @@ namespace platform {
 namespace IpcFrame {
 
 inline constexpr qsizetype maxPayloadBytes = 1 << 20;
-// What a payload may build: far more than any route needs, far less than would tire the reader.
-inline constexpr PlistNestingLimits payloadLimits{64, 1 << 16};
+// What a payload may build, shared references expanded: far more than any route needs, far less than
+// would tire the reader or fill its memory.
+inline constexpr PlistNestingLimits payloadLimits{64, 1 << 16, qint64(4) << 20};
 
 QByteArray encode(const PlistValue& dictionary);
 // The frame of a request (`message` none for a route without one).

@@ -616,15 +616,14 @@ void IpcServer::dispatch(Connection* connection, PlistValue request)
         connection->reply(refusal);
         return;
     }
-    auto message = std::make_shared<PlistValue>();
-    if (plist_t value = plist_dict_get_item(request.get(), "message"))
-        *message = PlistValue(plist_copy(value));
+    // The handler reads the message inside the request it came in: nothing is copied.
+    const auto owned = std::make_shared<PlistValue>(std::move(request));
     const PeerCredentials peer = connection->peer;
     const quint64 serial = connection->serial;
     const QPointer<IpcServer> server(this);
-    m_pool.start([handler, message, peer, serial, server] {
+    m_pool.start([handler, owned, peer, serial, server] {
         std::optional<IpcError> failure;
-        const QByteArray frame = runHandler(*handler, message->get(), peer, failure);
+        const QByteArray frame = runHandler(*handler, plist_dict_get_item(owned->get(), "message"), peer, failure);
         QMetaObject::invokeMethod(
             server,
             [server, serial, frame, failure] {

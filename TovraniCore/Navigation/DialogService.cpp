@@ -132,7 +132,8 @@ Dialog {
             objectName: "alertInformativeText"
             width: parent.width
             text: alert.informativeText
-            wrapMode: Text.WordWrap
+            // A path longer than the column breaks where it must rather than running past the alert.
+            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
             textFormat: Text.PlainText
             visible: text.length > 0
         }

@@ -104,6 +104,8 @@ QList<QByteArray> seeds()
         request(QStringLiteral("elsewhere"), text, flag, {}),
         tovrani::testing::ipcFrame(tovrani::testing::deepBinaryRequest("ping", 4000)),
         tovrani::testing::ipcFrame(tovrani::testing::sharedBinaryPlist(30)),
+        // A ping of 10,000 references to one 200 KiB text: 2 GB once copied per reference.
+        tovrani::testing::ipcFrame(tovrani::testing::sharedTextRequest("ping", 200 << 10, 10000)),
     };
 }
 

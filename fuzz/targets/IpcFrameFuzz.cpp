@@ -83,6 +83,8 @@ QList<QByteArray> seeds()
         // Nested past the frame's limit, and a shared object referenced past its value count.
         QByteArray(1, '\x3f') + tovrani::testing::ipcFrame(tovrani::testing::deepBinaryRequest("ping", 2000)),
         QByteArray(1, '\x3f') + tovrani::testing::ipcFrame(tovrani::testing::sharedBinaryPlist(24)),
+        // 245 KB whose message is 10,000 references to one 200 KiB text: 2 GB once copied per reference.
+        QByteArray(1, '\x3f') + tovrani::testing::ipcFrame(tovrani::testing::sharedTextRequest("ping", 200 << 10, 10000)),
     };
 }
 

@@ -96,6 +96,9 @@ QList<QByteArray> seeds()
         tovrani::testing::deepXmlDictionary("playerConfiguration", 600),
         // A configuration of shared references that expands to 2^32 values.
         tovrani::testing::sharedBinaryDictionary("playerConfiguration", 32),
+        // One 1 MiB text or data object referenced 20,000 times under either key: 20 GB once converted.
+        tovrani::testing::sharedBinaryTextInside("playerConfiguration", 1 << 20, 20000),
+        tovrani::testing::sharedBinaryTextInside("playlists", 1 << 20, 20000, true),
         toBinary(suite),
         toBinary(QVariantMap{{QStringLiteral("playerConfiguration"), *DictionaryBridge<PlayerConfiguration>::serialize(PlayerConfiguration{})}}),
     };

@@ -60,6 +60,9 @@ QList<QByteArray> seeds()
         tovrani::testing::deepBinaryPlist(600),
         // A few hundred bytes of shared references that expand to 2^32 values.
         tovrani::testing::sharedBinaryDictionary("bomb", 32),
+        // One 1 MiB text, and one 1 MiB data object, each referenced 20,000 times: 20 GB once expanded.
+        tovrani::testing::sharedBinaryText("bomb", 1 << 20, 20000),
+        tovrani::testing::sharedBinaryText("bomb", 1 << 20, 20000, true),
         toBinary(everything),
         toBinary(QVariantMap{}),
         toBinary(QVariantList{everything, everything}),

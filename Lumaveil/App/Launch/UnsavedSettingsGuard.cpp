@@ -40,6 +40,10 @@ UnsavedSettingsGuard::UnsavedSettingsGuard(QList<platform::UserDefaults*> suites
             if (unsaved)
                 showUnsaved(*suite);
         });
+        connect(suite, &platform::UserDefaults::valueChanged, this, [this](const QString& key) {
+            if (key == platform::UserDefaults::unreadableCopyKey)
+                tellUnreadable();
+        });
     }
 }
 
@@ -68,6 +72,18 @@ tovrani::Alert UnsavedSettingsGuard::quitAlert(const platform::UserDefaults& sui
     return alert;
 }
 
+tovrani::Alert UnsavedSettingsGuard::unreadableAlert(const QString& copy)
+{
+    tovrani::Alert alert;
+    alert.style = tovrani::Alert::Style::warning;
+    alert.messageText = QStringLiteral("Your Settings Couldn\u2019t Be Read");
+    alert.informativeText = QStringLiteral("Lumaveil couldn\u2019t read its settings file and put a new one in its place, so some settings "
+                                           "may be back to their defaults. The unreadable file is kept as %1.")
+                                .arg(QDir::toNativeSeparators(copy));
+    alert.buttons = {{QStringLiteral("OK"), tovrani::AlertButton::Role::defaultAction}};
+    return alert;
+}
+
 tovrani::DialogService& UnsavedSettingsGuard::dialogs() const
 {
     return m_dialogs ? *m_dialogs : tovrani::DialogService::shared();
@@ -85,6 +101,38 @@ platform::UserDefaults* UnsavedSettingsGuard::unsavedSuite() const
 void UnsavedSettingsGuard::watch(QWindow& window)
 {
     window.installEventFilter(this);
+    m_isWatching = true;
+    tellUnreadable();
+}
+
+void UnsavedSettingsGuard::tellUnreadable()
+{
+    if (!m_isWatching || m_isTellingUnreadable)
+        return;
+    for (const QPointer<platform::UserDefaults>& suite : m_suites) {
+        const QString copy = suite ? suite->unreadableCopy() : QString();
+        if (copy.isEmpty() || m_toldCopies.contains(copy))
+            continue;
+        m_isTellingUnreadable = true;
+        m_toldCopies.append(copy);
+        tovrani::logWarn(
+            QStringLiteral("Telling the user that the settings file %1 could not be read and is kept as %2").arg(suite->filePath(), copy));
+        QPointer<UnsavedSettingsGuard> self(this);
+        tovrani::spawn(
+            [](QPointer<UnsavedSettingsGuard> self, QPointer<platform::UserDefaults> suite, QString copy) -> tovrani::Task<> {
+                auto answer = self->dialogs().runAlert(unreadableAlert(copy));
+                const int index = co_await std::move(answer);
+                if (suite)
+                    suite->forgetUnreadableCopy(copy);
+                if (!self)
+                    co_return;
+                self->m_isTellingUnreadable = false;
+                Q_EMIT self->alertAnswered(index);
+                self->tellUnreadable();
+            }(self, suite, copy),
+            QStringLiteral("Unreadable settings alert"));
+        return;
+    }
 }
 
 bool UnsavedSettingsGuard::eventFilter(QObject* watched, QEvent* event)

@@ -100,6 +100,9 @@ void AppServices::startBundledDefaultLumaveilIfNeeded()
             queue->isShuffled = false;
         }
         queue->items.insert(queue->items.begin(), *item);
+        // A full queue gives up its last item: a longer one would read back without it anyway.
+        if (queue->items.size() > PlayerQueue::maxItems)
+            queue->items.resize(PlayerQueue::maxItems);
         queue->index = 0;
     }
     m_playerManager->setConfiguration(configuration);

@@ -478,13 +478,16 @@ TEST_F(ServicesFixture, AnUnplayableCurrentItemGivesWayWithoutLosingTheQueue)
         const char* name;
         DisplayMode mode;
         bool holdsPlayable;
+        std::size_t count = 1500;
     };
     for (const Row& row :
         {Row{"mirrored, a playable item later", DisplayMode::mirrored, true}, Row{"individual, a playable item later", DisplayMode::individual, true},
-            Row{"mirrored, nothing playable", DisplayMode::mirrored, false}, Row{"individual, nothing playable", DisplayMode::individual, false}}) {
+            Row{"mirrored, nothing playable", DisplayMode::mirrored, false}, Row{"individual, nothing playable", DisplayMode::individual, false},
+            // The default in front of a full queue pushes its last item out, as the next read would.
+            Row{"a full queue, nothing playable", DisplayMode::mirrored, false, PlayerQueue::maxItems}}) {
         PlayerQueue queue;
-        for (int i = 0; i < 1500; ++i)
-            queue.items.push_back(i == 700 && row.holdsPlayable ? playable : gone(i));
+        for (std::size_t i = 0; i < row.count; ++i)
+            queue.items.push_back(i == 700 && row.holdsPlayable ? playable : gone(int(i)));
         queue.index = 3;
         queue.sourcePlaylistId = source;
         queue.playbackMode = PlaybackMode::duration(60);
@@ -499,6 +502,8 @@ TEST_F(ServicesFixture, AnUnplayableCurrentItemGivesWayWithoutLosingTheQueue)
 
         services->startBundledDefaultLumaveilIfNeeded();
         const PlayerConfiguration after = PlayerManager(sharedSuite, false, screens).configuration().value();
+        // What the next start reads is what this one plays.
+        EXPECT_EQ(after, players.configuration().value()) << row.name;
         EXPECT_EQ(after.mode, row.mode) << row.name;
         const PlayerQueue& now = row.mode == DisplayMode::mirrored ? after.mirrored : after.individual.at(display);
         EXPECT_EQ(now.sourcePlaylistId, source) << row.name;
@@ -507,9 +512,12 @@ TEST_F(ServicesFixture, AnUnplayableCurrentItemGivesWayWithoutLosingTheQueue)
             EXPECT_EQ(now.items, queue.items) << row.name;
             EXPECT_EQ(now.index, 700) << row.name;
         } else {
-            ASSERT_EQ(now.items.size(), 1501u) << row.name;
+            const std::size_t kept = std::min(row.count, PlayerQueue::maxItems - 1);
+            ASSERT_EQ(now.items.size(), kept + 1) << row.name;
             EXPECT_EQ(now.items.front().lumaveilId, defaultID) << row.name;
-            EXPECT_EQ(std::vector<PlaylistItem>(now.items.begin() + 1, now.items.end()), queue.items) << row.name;
+            EXPECT_EQ(std::vector<PlaylistItem>(now.items.begin() + 1, now.items.end()),
+                std::vector<PlaylistItem>(queue.items.begin(), queue.items.begin() + std::ptrdiff_t(kept)))
+                << row.name;
             EXPECT_EQ(now.index, 0) << row.name;
         }
     }

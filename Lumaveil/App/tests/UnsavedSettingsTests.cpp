@@ -6,9 +6,11 @@
 #include "Lumaveil/App/Playlists/PlaylistManager.h"
 #include "Lumaveil/Playback/SharedSettings.h"
 #include "Testing/ReadOnlyFolder.h"
+#include "Testing/TestFiles.h"
 #include "TovraniCore/Theme/Theme.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -123,6 +125,39 @@ TEST_F(UnsavedSettingsInTheWindow, TheAlertsShowInTheWindowAndAnswerEnterAndEsca
     ASSERT_TRUE(press(Qt::Key_Return));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 10000));
     tovrani::Theme::shared()->setForcedDark(std::nullopt);
+}
+
+// A settings file the programs cannot read: the window says so once and where the copy is kept, and the
+// product goes on with defaults that are stored again.
+TEST_F(UnsavedSettingsInTheWindow, AnUnreadableSettingsFileIsToldOnceWithWhereItsCopyIs)
+{
+    const QByteArray damaged("bplist00 damaged beyond repair");
+    ASSERT_TRUE(QDir().mkpath(settingsFolder()));
+    tovrani::testing::writeFile(QDir(settingsFolder()).filePath(QString::fromLatin1(SharedSettings::suiteName) + ".plist"), damaged);
+    launch();
+    window->resize(1280, 800);
+    UnsavedSettingsGuard guard({&SharedSettings::suite(), &MainSettings::standard().suite()});
+    QSignalSpy answered(&guard, &UnsavedSettingsGuard::alertAnswered);
+    guard.watch(*window);
+
+    const QString copy = SharedSettings::suite().unreadableCopy();
+    ASSERT_FALSE(copy.isEmpty());
+    EXPECT_EQ(QFileInfo(copy).absolutePath(), QFileInfo(SharedSettings::suite().filePath()).absolutePath());
+    EXPECT_EQ(tovrani::testing::readFile(copy), damaged);
+    QObject* told = openAlert();
+    ASSERT_NE(told, nullptr);
+    EXPECT_EQ(told->property("messageText").toString(), QStringLiteral("Your Settings Couldn\u2019t Be Read"));
+    EXPECT_TRUE(told->property("informativeText").toString().contains(copy));
+    grabInBothLooks(QStringLiteral("unreadable"));
+    ASSERT_TRUE(press(Qt::Key_Return));
+    ASSERT_TRUE(answered.count() > 0 || answered.wait(10000));
+
+    // Told once: the next start finds nothing to tell; the copy stays, and changes are stored again.
+    platform::UserDefaults nextStart(QString::fromLatin1(SharedSettings::suiteName), settingsFolder());
+    EXPECT_TRUE(nextStart.unreadableCopy().isEmpty());
+    EXPECT_EQ(tovrani::testing::readFile(copy), damaged);
+    PlaylistManager::shared().create(QStringLiteral("Harbour"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return storesPlaylist(QStringLiteral("Harbour")); }, 10000));
 }
 
 TEST_F(UnsavedSettings, AChangeTheFolderRefusesIsToldKeptAndStoredOnceItCanBe)

@@ -7,6 +7,7 @@
 #include "Testing/HostilePlists.h"
 #include "Testing/TestFiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QSignalSpy>
@@ -73,47 +74,12 @@ TEST(SettingsSuite, OptionalAndTextKeys)
     EXPECT_EQ(clientInfo.value()->build, QStringLiteral("42"));
 }
 
-TEST(SettingsSuite, UnreadableSuiteFileSurvivesAPlayerCommand)
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath("suite.plist");
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("<plist><dict><key>playerConfiguration</key>"); // cut short
-    }
-    platform::UserDefaults suite("suite", dir.path());
-    const auto config = SharedSettings::makePlayerConfigurationKey(suite);
-    EXPECT_EQ(config.value(), PlayerConfiguration());
-    config.update([](PlayerConfiguration& c) {
-        c.playbackState = PlaybackState::playing;
-        return true;
-    });
-    EXPECT_EQ(config.value().playbackState, PlaybackState::playing); // works in memory
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), QByteArray("<plist><dict><key>playerConfiguration</key>"));
-}
-
 // The settings file a key of the size the reader bounds: its items are distinct, as a writer makes them.
 QVariantMap storedItem(int i)
 {
     const QString id = QStringLiteral("item-%1").arg(i);
     return QVariantMap{{"lumaveilId", id}, {"title", id}, {"url", "file:///library/" + id + ".mov"},
         {"thumbnailUrl", "file:///library/" + id + ".png"}, {"type", "video"}, {"appVersion", "1.0"}};
-}
-
-// A suite whose playerConfiguration holds 32 levels of [A, A]: a few hundred bytes for 2^32 values.
-TEST(SettingsSuite, AnExpandingConfigurationRefusesTheSuiteAndReadsDefaults)
-{
-    QTemporaryDir dir;
-    const QByteArray bomb = tovrani::testing::sharedBinaryDictionary("playerConfiguration", 32);
-    tovrani::testing::writeFile(dir.filePath("suite.plist"), bomb);
-    platform::UserDefaults suite("suite", dir.path());
-    EXPECT_FALSE(suite.isPersistent());
-    EXPECT_EQ(SharedSettings::makePlayerConfigurationKey(suite).value(), PlayerConfiguration());
-    EXPECT_EQ(SharedSettings::makePlaylistsKey(suite).value(), PlaylistsStore());
-    EXPECT_EQ(tovrani::testing::readFile(dir.filePath("suite.plist")), bomb);
 }
 
 // A stored queue or playlist longer than a queue may be reads as its first items (logged), and what is
@@ -152,9 +118,8 @@ TEST(SettingsSuite, AStoredQueueOrPlaylistPastTheBoundKeepsItsFirstItems)
 }
 
 // The suite that grew into a crash loop: 300,000 references to one item (a 1.2 MB file) expand past
-// what a suite may hold, so both programs refuse it as damaged instead of building 300,000 items, and
-// never write it back expanded.
-TEST(SettingsSuite, AQueueOfHundredsOfThousandsOfSharedItemsIsRefusedNotExpanded)
+// what a suite may hold.
+QByteArray sharedItemsSuite()
 {
     using tovrani::testing::binaryAscii;
     const auto refs = [](const QList<quint32>& references) {
@@ -175,21 +140,47 @@ TEST(SettingsSuite, AQueueOfHundredsOfThousandsOfSharedItemsIsRefusedNotExpanded
         binaryAscii("thumbnailUrl"), binaryAscii("type"), binaryAscii("appVersion"), binaryAscii("a"), binaryAscii("file:///a.mov"),
         binaryAscii("video"), binaryAscii("1.0")};
     objects[6] = tovrani::testing::binaryArray(QList<quint32>(300'000, 7));
-    const QByteArray file = tovrani::testing::binaryPlist(objects);
+    return tovrani::testing::binaryPlist(objects);
+}
 
-    QTemporaryDir dir;
-    tovrani::testing::writeFile(dir.filePath("suite.plist"), file);
-    platform::UserDefaults suite("suite", dir.path());
-    EXPECT_FALSE(suite.isPersistent());
-    const auto config = SharedSettings::makePlayerConfigurationKey(suite);
-    EXPECT_EQ(config.value(), PlayerConfiguration());
-    // The agent's launch writes and a first advance change memory only.
-    suite.setValue("clientInfo", QStringLiteral("{}"));
-    config.update([](PlayerConfiguration& c) {
-        c.playbackState = PlaybackState::playing;
-        return true;
-    });
-    EXPECT_EQ(tovrani::testing::readFile(dir.filePath("suite.plist")), file);
+// A suite both programs refuse is kept beside it, byte for byte, and both go on with defaults in the
+// same file: a change is stored for the next start and the other program, and nothing refused is read
+// (no 300,000 items built, no shared text converted to gigabytes of JSON).
+TEST(SettingsSuite, ARefusedSuiteIsKeptAndTheProgramsGoOnWithDefaultsInOneFile)
+{
+    const struct {
+        const char* name;
+        QByteArray file;
+    } cases[] = {
+        {"a file cut short", QByteArray("<plist><dict><key>playerConfiguration</key>")},
+        {"32 levels of [A, A]", tovrani::testing::sharedBinaryDictionary("playerConfiguration", 32)},
+        {"300,000 shared items", sharedItemsSuite()},
+        {"a 1 MiB text referenced 100 times", tovrani::testing::sharedBinaryTextInside("playerConfiguration", 1 << 20, 100)},
+        {"1 MiB of data referenced 100 times", tovrani::testing::sharedBinaryTextInside("playlists", 1 << 20, 100, true)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        tovrani::testing::writeFile(dir.filePath("suite.plist"), c.file);
+        platform::UserDefaults app("suite", dir.path());
+        const auto config = SharedSettings::makePlayerConfigurationKey(app);
+        EXPECT_EQ(config.value(), PlayerConfiguration());
+        EXPECT_EQ(SharedSettings::makePlaylistsKey(app).value(), PlaylistsStore());
+        const QStringList copies = QDir(dir.path()).entryList({"suite.unreadable-*.plist"}, QDir::Files);
+        ASSERT_EQ(copies.size(), 1);
+        EXPECT_EQ(tovrani::testing::readFile(dir.filePath(copies.first())), c.file);
+
+        platform::UserDefaults agent("suite", dir.path());
+        EXPECT_EQ(agent.unreadableCopy(), dir.filePath(copies.first()));
+        config.update([](PlayerConfiguration& configuration) {
+            configuration.playbackState = PlaybackState::playing;
+            return true;
+        });
+        EXPECT_EQ(SharedSettings::makePlayerConfigurationKey(agent).value().playbackState, PlaybackState::playing);
+        platform::UserDefaults nextStart("suite", dir.path());
+        EXPECT_EQ(SharedSettings::makePlayerConfigurationKey(nextStart).value().playbackState, PlaybackState::playing);
+        EXPECT_EQ(QDir(dir.path()).entryList({"suite.unreadable-*.plist"}, QDir::Files).size(), 1);
+    }
 }
 
 // A property list can hold a NaN or an infinity where JSON cannot. In a playlist kept because it does not

@@ -125,7 +125,7 @@ TEST(PropertyListNesting, SharedObjectsCountOncePerReference)
     EXPECT_TRUE(platform::plistNestingProblem(tovrani::testing::binaryPlist({tovrani::testing::binaryArray({0})})));
 }
 
-TEST(PropertyListNesting, ADeeplyNestedSettingsSuiteIsLeftAloneAndDefaultsApply)
+TEST(PropertyListNesting, ADeeplyNestedSettingsSuiteIsSetAsideAndDefaultsApply)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("suite.plist"));
@@ -134,11 +134,10 @@ TEST(PropertyListNesting, ADeeplyNestedSettingsSuiteIsLeftAloneAndDefaultsApply)
 
     platform::UserDefaults suite(QStringLiteral("suite"), dir.path());
     suite.registerDefaults({{QStringLiteral("isLooping"), true}});
-    EXPECT_FALSE(suite.isPersistent());
     EXPECT_EQ(suite.value(QStringLiteral("isLooping")), QVariant(true));
-    suite.setValue(QStringLiteral("speed"), 1.25);
-    EXPECT_EQ(suite.value(QStringLiteral("speed")).toDouble(), 1.25);
-    EXPECT_EQ(tovrani::testing::readFile(path), hostile);
+    EXPECT_TRUE(suite.setValue(QStringLiteral("speed"), 1.25));
+    EXPECT_EQ(platform::UserDefaults(QStringLiteral("suite"), dir.path()).value(QStringLiteral("speed")).toDouble(), 1.25);
+    EXPECT_EQ(tovrani::testing::readFile(suite.unreadableCopy()), hostile);
 }
 
 TEST(PropertyListNesting, StoredFilesAreMeasuredOnTheirBytes)
@@ -161,6 +160,9 @@ TEST(PropertyListNesting, StoredFilesAreMeasuredOnTheirBytes)
         {"binary whose shared children expand", binaryArrays(30, true), false},
         {"binary with few shared children", binaryArrays(10, true), true},
         {"binary with a cycle", binaryArrays(5, false, true), false},
+        {"a text shared within the byte bound", tovrani::testing::sharedBinaryText("t", 1 << 20, 31), true},
+        {"a text shared past the byte bound", tovrani::testing::sharedBinaryText("t", 1 << 20, 33), false},
+        {"xml larger than the byte bound", xmlArrays(1, QByteArray("<string>x</string>").repeated((33 << 20) / 18)), false},
         {"a truncated binary list is left for the parser to refuse", binaryArrays(5, false).left(20), true},
     };
     for (const auto& c : cases)

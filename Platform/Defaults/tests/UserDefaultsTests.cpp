@@ -178,49 +178,102 @@ TEST_F(UserDefaultsTest, ASettingsFileThatIsALinkIsWrittenThroughTheLink)
     EXPECT_EQ(platform::PropertyList::parse(readFile(kept)).toMap().value("a").toInt(), 2);
 }
 
-TEST_F(UserDefaultsTest, UnreadableFileIsLoggedKeptInMemoryAndNeverOverwritten)
+// The copies of refused files beside the suite's own.
+QStringList unreadableCopies(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral("suite.unreadable-*.plist")}, QDir::Files | QDir::Hidden);
+}
+
+// A file whose content is refused is kept for the user, byte for byte, beside the suite; the suite goes
+// on with defaults in the same file, which names the copy, and a second program finds it so too.
+TEST_F(UserDefaultsTest, ARefusedFileIsCopiedBesideItAndTheSuiteStartsAfreshInTheSameFile)
 {
     const QByteArray damaged("bplist00 damaged beyond repair");
     writeFile(path(), damaged);
+    platform::ScopedLogCapture logs;
+    UserDefaults suite("suite", dir.path());
+    suite.registerDefaults({{"a", 1}});
+    EXPECT_TRUE(suite.isPersistent());
+    EXPECT_EQ(suite.value("a").toInt(), 1);
+    const QStringList copies = unreadableCopies(dir.path());
+    ASSERT_EQ(copies.size(), 1);
+    const QString copy = dir.filePath(copies.first());
+    EXPECT_EQ(readFile(copy), damaged);
+    EXPECT_EQ(suite.unreadableCopy(), copy);
+    const auto records = logs.records();
+    EXPECT_TRUE(std::any_of(records.begin(), records.end(), [&](const auto& record) { return record.message.contains("it is kept as " + copy); }));
+
+    ASSERT_TRUE(suite.setValue("a", 2));
+    UserDefaults other("suite", dir.path());
+    EXPECT_EQ(other.value("a").toInt(), 2);
+    EXPECT_EQ(other.unreadableCopy(), copy);
+    EXPECT_EQ(unreadableCopies(dir.path()).size(), 1);
+
+    // Told once: the entry goes, and a newer copy's entry is not taken for it.
+    other.forgetUnreadableCopy(QStringLiteral("/elsewhere/older.plist"));
+    EXPECT_EQ(suite.unreadableCopy(), copy);
+    other.forgetUnreadableCopy(copy);
+    suite.synchronize();
+    EXPECT_TRUE(suite.unreadableCopy().isEmpty());
+    EXPECT_EQ(suite.value("a").toInt(), 2);
+
+    // A file damaged while the suite runs: what memory holds is written back.
+    writeFile(path(), damaged);
+    suite.synchronize();
+    EXPECT_EQ(unreadableCopies(dir.path()).size(), 2);
+    EXPECT_EQ(UserDefaults("suite", dir.path()).value("a").toInt(), 2);
+}
+
+// A file that cannot be copied beside it (a read-only folder) is left as it is; settings stay in memory.
+TEST_F(UserDefaultsTest, ARefusedFileThatCannotBeCopiedIsLeftAsItIs)
+{
+    const QByteArray damaged("bplist00 damaged beyond repair");
+    writeFile(path(), damaged);
+    tovrani::testing::ReadOnlyFolder folder(dir.path());
+    if (const QString reason = folder.makeReadOnly(); !reason.isEmpty())
+        GTEST_SKIP() << reason.toStdString();
     UserDefaults suite("suite", dir.path());
     EXPECT_FALSE(suite.isPersistent());
     suite.setValue("a", 2);
     EXPECT_EQ(suite.value("a").toInt(), 2);
     EXPECT_EQ(readFile(path()), damaged);
-
-    // Once the file is readable again, it is what counts.
-    writeFile(path(), platform::PropertyList::toBinary(QVariantMap{{"a", 9}}));
-    suite.synchronize();
-    EXPECT_TRUE(suite.isPersistent());
-    EXPECT_EQ(suite.value("a").toInt(), 9);
+    EXPECT_TRUE(unreadableCopies(dir.path()).isEmpty());
 }
 
-// A few hundred bytes whose references expand to billions of values: refused like any damaged suite (no
-// value read from it, the file never overwritten) instead of ending every program that walks a value.
+// A few hundred bytes whose references expand to billions of values, or one text shared until it is
+// gigabytes: refused like any damaged suite (no value read from it, the file kept beside it) instead of
+// ending every program that walks or converts a value.
 TEST_F(UserDefaultsTest, ASuiteExpandingPastTheBoundIsRefusedAndKept)
 {
-    const QByteArray bomb = tovrani::testing::sharedBinaryDictionary("bomb", 32);
-    ASSERT_LT(bomb.size(), 600);
-    try {
-        platform::PropertyList::parse(bomb);
-        ADD_FAILURE() << "the expanding list was read";
-    } catch (const platform::PropertyListError& error) {
-        EXPECT_TRUE(error.localizedDescription().contains("more than 2097152 values")) << error.localizedDescription().toStdString();
+    using tovrani::testing::sharedBinaryText;
+    struct Case {
+        const char* name;
+        QByteArray bomb;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"2^32 values", tovrani::testing::sharedBinaryDictionary("bomb", 32), "more than 2097152 values"},
+        {"a 1 MiB text referenced 65 times", sharedBinaryText("bomb", 1 << 20, 65), "more than 67108864 bytes"},
+        {"1 MiB of data referenced 65 times", sharedBinaryText("bomb", 1 << 20, 65, true), "more than 67108864 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            platform::PropertyList::parse(c.bomb);
+            ADD_FAILURE() << "the expanding list was read";
+        } catch (const platform::PropertyListError& error) {
+            EXPECT_TRUE(error.localizedDescription().contains(QLatin1String(c.text))) << error.localizedDescription().toStdString();
+        }
+        QTemporaryDir folder;
+        writeFile(folder.filePath("suite.plist"), c.bomb);
+        UserDefaults suite("suite", folder.path());
+        EXPECT_FALSE(suite.value("bomb").isValid());
+        const QStringList copies = unreadableCopies(folder.path());
+        ASSERT_EQ(copies.size(), 1);
+        EXPECT_EQ(readFile(folder.filePath(copies.first())), c.bomb);
     }
 
-    writeFile(path(), bomb);
-    platform::ScopedLogCapture logs;
-    UserDefaults suite("suite", dir.path());
-    EXPECT_FALSE(suite.isPersistent());
-    EXPECT_FALSE(suite.value("bomb").isValid());
-    suite.setValue("a", 2);
-    EXPECT_EQ(suite.value("a").toInt(), 2);
-    EXPECT_EQ(readFile(path()), bomb);
-    const auto records = logs.records();
-    EXPECT_TRUE(std::any_of(records.begin(), records.end(),
-        [](const auto& record) { return record.message.contains("Cannot read the settings file") && record.message.contains("more than"); }));
-
-    // Just within the bound reads; one more reference to the shared list does not.
+    // Just within the bounds reads; one more reference to the shared list or text does not.
     using tovrani::testing::binaryArray;
     const auto sharing = [](int outer) {
         return tovrani::testing::binaryPlist(
@@ -228,6 +281,8 @@ TEST_F(UserDefaultsTest, ASuiteExpandingPastTheBoundIsRefusedAndKept)
     };
     EXPECT_EQ(platform::PropertyList::parse(sharing(1448)).toList().size(), 1448); // 1 + 1448 * 1448 = 2,096,705 values
     EXPECT_THROW(platform::PropertyList::parse(sharing(1449)), platform::PropertyListError);
+    EXPECT_EQ(platform::PropertyList::parse(sharedBinaryText("b", 1 << 20, 63)).toMap().value("b").toList().size(), 63);
+    EXPECT_THROW(platform::PropertyList::parse(sharedBinaryText("b", 1 << 20, 64)), platform::PropertyListError); // and the key's byte
 }
 
 // What the reader would refuse is never written: the file keeps what it held and the change is refused.
@@ -249,6 +304,11 @@ TEST_F(UserDefaultsTest, AChangeThatWouldExpandPastTheBoundIsNotStored)
         [](const auto& record) { return record.message.contains("Not storing a change") && record.message.contains("2097152"); }));
     EXPECT_TRUE(suite.setValue("b", QVariantList(10, QVariant(inner))));
     EXPECT_EQ(suite.value("b").toList().size(), 10);
+
+    // One text shared past the byte bound, which the writer would store once.
+    const QVariantList texts(65, QVariant(QString(1 << 20, QLatin1Char('x'))));
+    EXPECT_FALSE(suite.setValue("c", texts));
+    EXPECT_FALSE(UserDefaults("suite", dir.path()).value("c").isValid());
 }
 
 // A full disk must not cost the stored suite: the file keeps its bytes, the change lives in memory (and

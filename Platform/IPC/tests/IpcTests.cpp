@@ -230,6 +230,9 @@ TEST(IpcFrame, RefusesFramesOutsideTheContractWithoutBuildingThem)
         {"100,000 nested arrays", ipcFrame(deepBinaryRequest("echo", 100000)), "nested more than 64 levels"},
         {"65 nested arrays", ipcFrame(deepBinaryRequest("echo", 65)), "nested more than 64 levels"},
         {"a shared array copied 2^40 times", ipcFrame(sharedBinaryPlist(40)), "more than 65536 values"},
+        // 245 KB that a copying parser turns into 2 GB.
+        {"10,000 references to one 200 KiB text", ipcFrame(sharedTextRequest("ping", 200 << 10, 10000)), "more than 4194304 bytes"},
+        {"references to one large data object", ipcFrame(sharedBinaryText("message", 200 << 10, 21, true)), "more than 4194304 bytes"},
         {"an array at the top", IpcFrame::encode(array), "is an array, not a dictionary"},
         {"no payload", QByteArray(4, '\0'), "announces 0 bytes"},
         {"more than 1 MiB", QByteArray::fromHex("00100001"), "announces 1048577 bytes"},
@@ -250,9 +253,32 @@ TEST(IpcFrame, RefusesFramesOutsideTheContractWithoutBuildingThem)
 
     // Within the limits the same shapes read.
     IpcFrame::Reader reader;
-    reader.append(ipcFrame(deepBinaryRequest("echo", 60)) + ipcFrame(sharedBinaryPlist(2)).left(2));
+    reader.append(
+        ipcFrame(deepBinaryRequest("echo", 60)) + ipcFrame(sharedTextRequest("echo", 200 << 10, 20)) + ipcFrame(sharedBinaryPlist(2)).left(2));
+    EXPECT_TRUE(reader.next());
     EXPECT_TRUE(reader.next());
     EXPECT_EQ(reader.missingBytes(), 2);
+}
+
+// The frame is refused as it is read, before anything builds or copies its message, with an error reply.
+TEST(Ipc, ARequestExpandingPastTheBoundGetsAnErrorReply)
+{
+    ServerFixture fixture;
+    IpcServer server(thisProcessPolicy());
+    fixture.addRoutes(server);
+    server.listen(fixture.socketPath);
+    RawConnection connection(fixture.socketPath);
+    ASSERT_TRUE(connection.send(tovrani::testing::ipcFrame(tovrani::testing::sharedTextRequest("echo", 200 << 10, 10000))));
+    ASSERT_TRUE(connection.waitForEnd());
+    const std::vector<PlistValue> frames = framesOf(connection.received());
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(IpcFrame::stringField(frames[0].get(), "errorKind"), QStringLiteral("decodingFailed"));
+    EXPECT_TRUE(IpcFrame::stringField(frames[0].get(), "error").contains(QLatin1String("bytes")))
+        << IpcFrame::stringField(frames[0].get(), "error").toStdString();
+    EXPECT_EQ(fixture.handled.load(), 0);
+    // The server goes on serving.
+    IpcClient client(fixture.endpoint());
+    EXPECT_EQ(tovrani::waitFor(client.send(echoRoute, QStringLiteral("after"))), QStringLiteral("after from uid %1").arg(getuid()));
 }
 
 TEST(Ipc, WrongTypesAreNamedForTheMessageAndForTheReply)
