@@ -128,6 +128,22 @@ QString boundingSetOf(const QString& unit)
     return {};
 }
 
+bool acceptsConnections(const QString& socketPath)
+{
+    const QByteArray path = QFile::encodeName(socketPath);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (size_t(path.size()) >= sizeof(address.sun_path))
+        return false;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+    ::close(fd);
+    return connected;
+}
+
 } // namespace
 
 // Every route, called by another user as in use, works with only the capabilities the service keeps: the
@@ -168,7 +184,8 @@ TEST(InstalledTree, EveryHelperRouteWorksWithinTheServicesCapabilities)
             tree.path("libexec/lumaveil/LumaveilDaemon"), QStringLiteral("--socket"), socket, QStringLiteral("--system-root"), root,
             QStringLiteral("--allow-uid"), QString::number(caller), QStringLiteral("--allow-executable"), QCoreApplication::applicationFilePath()});
     ASSERT_TRUE(helper.waitForStarted());
-    ASSERT_TRUE(waitUntil([&] { return QFileInfo(socket).exists(); }, 30000));
+    // The socket file appears as it is bound, a moment before the helper listens: wait for a connection.
+    ASSERT_TRUE(waitUntil([&] { return acceptsConnections(socket); }, 30000));
     ::chmod(QFile::encodeName(socket).constData(), 0666);
 
     // The caller's own idleassetsd, which the route must reach.
