@@ -18,10 +18,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -370,9 +368,6 @@ void IpcServer::stopAccepting()
 
 void IpcServer::acceptLoop()
 {
-    // Raising the priority needs root or RLIMIT_NICE; without either the thread keeps the process's.
-    if (m_limits.acceptNice < 0)
-        (void)::setpriority(PRIO_PROCESS, id_t(::syscall(SYS_gettid)), m_limits.acceptNice);
     pollfd waits[2] = {{m_listener, POLLIN, 0}, {m_stopAccepting, POLLIN, 0}};
     int pause = 0;
     for (;;) {

@@ -64,12 +64,10 @@ struct IpcServerLimits {
     // Connections one accepting thread takes off the listening queue before it looks for the end again.
     int acceptsPerWake = 64;
     // Threads that take connections off the listening queue and refuse strangers there, off the event
-    // loop, at the nice value `acceptNice` where the process may raise its priority (root, or a
-    // RLIMIT_NICE that allows it). Under a flood of connections from many processes they drain the queue
-    // fast enough that a client finds room in it; they sleep while nobody connects. 0: a quarter of the
-    // processors, one to four.
+    // loop: under a flood of connections from many processes they drain the queue fast enough that a
+    // client finds room in it; they sleep while nobody connects. 0: a quarter of the processors, one to
+    // four.
     int acceptThreads = 0;
-    int acceptNice = -10;
     // The listening queue. Short, so that a client that connects waits behind few others: a flood
     // finds the queue full rather than making everyone wait behind thousands of its connections.
     int listenBacklog = 16;
