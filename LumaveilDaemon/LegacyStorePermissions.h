@@ -11,9 +11,9 @@ namespace lumaveil {
 // Gives the legacy aerial store under the system root to one user: its folders 0755, its catalog 0644,
 // owner and group of that user. The store is walked from directory descriptors without following
 // symbolic links; a symbolic link, an entry of the wrong kind or a catalog with several hard links is
-// refused and nothing past it is touched, and so is an entry that belongs to neither that user nor root,
-// and a catalog that is not one (it must parse as the store's JSON catalog, whoever owns it): only the
-// store's own files are handed over. Entries that do not exist are skipped.
+// refused and nothing past it is touched, and so is an entry that is not that user's already (the helper
+// makes nothing in a store, so one of root's was put there) and a catalog that is not one (it must parse
+// as the store's JSON catalog, read as a stream of at most 8 MiB). Entries that do not exist are skipped.
 class LegacyStorePermissions {
 public:
     static constexpr const char* storeSystemPath = "/Library/Application Support/com.apple.idleassetsd";

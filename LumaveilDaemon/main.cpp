@@ -11,9 +11,12 @@
 #include <cstdio>
 #include <exception>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
+
+constexpr int helperNice = -10;
 
 int signalPipe[2] = {-1, -1};
 
@@ -60,7 +63,13 @@ int main(int argc, char** argv)
                            "  -h, --help                 Show this help and exit.\n"
                            "  --version                  Show the version and exit.\n")))
         return *status;
+    // Before any thread starts, as each starts from its creator's nice value: the helper's few threads
+    // answer within milliseconds while other users' processes keep every processor busy. Needs root or
+    // the service's LimitNICE=-10; without either the helper keeps the priority it was given.
+    const bool raised = ::setpriority(PRIO_PROCESS, 0, helperNice) == 0;
     QCoreApplication app(argc, argv);
+    if (!raised)
+        tovrani::logInfo(QStringLiteral("LumaveilDaemon keeps its priority: it may not raise it to nice %1").arg(helperNice));
     quitOnTerminationSignals(app);
     try {
         const auto options = lumaveil::DaemonServerOptions::fromArguments(QCoreApplication::arguments(), QCoreApplication::applicationDirPath());

@@ -11,6 +11,9 @@
 //   no flood        the baseline.
 //   stranger idle   uid 61001, not allowed: 4 processes open connections as fast as they can and hold
 //                   the last 1,500 each without sending anything.
+//   busy x32        uid 61001: 32 processes that only spin, the CPU the next phase takes without its
+//                   connections (what the machine alone costs the client).
+//   stranger x32    uid 61001: the stranger idle flood from 32 processes.
 //   allowed 1 MiB   uid 61000: 2 processes each keep 64 connections that send a 1 MiB ping and never
 //                   read the reply, replacing the oldest one as fast as they can.
 //   allowed repair  uid 61000: 4 processes call fixLegacyFilePermissions back to back.
@@ -152,6 +155,13 @@ void floodIdle(const sockaddr_un& address, double endMs, long& made)
         ::close(fd);
 }
 
+// Makes no connection; only takes its CPU.
+void spin(double endMs)
+{
+    while (nowMs() < endMs) {
+    }
+}
+
 void floodPipeline(const sockaddr_un& address, double endMs, long& made)
 {
     const QByteArray frame = pingFrame(QString(1000000, QLatin1Char('p')));
@@ -213,6 +223,8 @@ int runFlood(const QString& kind, const QString& socketPath, double seconds)
         floodPipeline(address, endMs, made);
     else if (kind == QLatin1String("repair"))
         floodRepair(address, endMs, made);
+    else if (kind == QLatin1String("spin"))
+        spin(endMs);
     else
         return 2;
     std::printf("%ld\n", made);
@@ -340,6 +352,8 @@ int main(int argc, char** argv)
     const Phase phases[] = {
         {"no flood", {}},
         {"stranger idle", {{QStringLiteral("idle"), stranger, 4}}},
+        {"busy x32", {{QStringLiteral("spin"), stranger, 32}}},
+        {"stranger x32", {{QStringLiteral("idle"), stranger, 32}}},
         {"allowed 1 MiB", {{QStringLiteral("pipeline"), allowedFlooder, 2}}},
         {"allowed repair", {{QStringLiteral("repair"), allowedFlooder, 4}}},
     };

@@ -1,5 +1,6 @@
 #include "LumaveilDaemon/DaemonServer.h"
 #include "LumaveilDaemon/LogThrottle.h"
+#include "LumaveilDaemon/tests/HelperCalls.h"
 
 #include "XPCRoutes/Routes.h"
 
@@ -38,7 +39,9 @@
 #include <grp.h>
 
 using namespace lumaveil;
+using lumaveil::testing::repairAs;
 using platform::IpcError;
+using tovrani::testing::readFile;
 using tovrani::testing::waitUntil;
 
 namespace {
@@ -453,6 +456,8 @@ TEST(DaemonServer, WithoutASystemRootEachCallIsServedInTheCallersOwnSystemRoot)
 
 TEST(DaemonServer, AtItsFileLimitItSurvivesIdleConnectionsAndADeepFrameAndAnswersRightAfter)
 {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root: its 1,100 connections take more files than a user's limit allows this test program";
     RunningDaemon daemon({}, rlim_t(1024), true);
     ASSERT_TRUE(daemon.started);
     platform::IpcClient client(daemon.endpoint());
@@ -531,62 +536,119 @@ TEST(DaemonServer, RoutesActOnlyOnTheCallersOwnFilesAndProcesses)
     theirs.waitForFinished(10000);
 }
 
+// The repair hands over only what is the caller's already, and of files only the store's own catalog.
+// Root's entries put in place by the caller (a folder renamed in, a file shaped like a catalog) stay root's
+// and are logged; the caller is another user, as in use.
+TEST(DaemonServer, RepairHandsOverOnlyTheCallersOwnEntriesAndOnlyACatalog)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to plant root-owned entries and to call as another user";
+    const uid_t caller = 54322;
+    RunningDaemon daemon(
+        {QStringLiteral("--allow-uid"), QString::number(caller), QStringLiteral("--allow-executable"), QCoreApplication::applicationFilePath()}, {},
+        true);
+    ASSERT_TRUE(daemon.started);
+    // The caller reaches the socket; the helper itself reaches everything.
+    ::chmod(QFile::encodeName(daemon.dir.path()).constData(), 0755);
+    const QString store = daemon.storePath();
+    const QString catalog = store + QStringLiteral("/Customer/entries.json");
+    const QByteArray rootCatalog =
+        R"({"localizationVersion": "1", "initialAssetCount": 0, "assets": [], "categories": [], "version": 1, "rootPassword": "hunter2"})";
+
+    struct Case {
+        const char* name;
+        const char* rootsEntry; // made root's (0700 for a folder, 0600 for the catalog); none: all the caller's
+        QByteArray catalog;
+        bool handedOver;
+    };
+    const Case cases[] = {
+        {"root's folder renamed in as snapshots", "/snapshots", minimalCatalog, false},
+        {"root's folder as the store", "", minimalCatalog, false},
+        {"root's file shaped like a catalog", "/Customer/entries.json", rootCatalog, false},
+        {"root's secret", "/Customer/entries.json", "ROOT SECRET", false},
+        {"the caller's secret", nullptr, "ROOT SECRET", false},
+        {"the caller's JSON that is no catalog", nullptr, R"({"token": "secret"})", false},
+        {"the caller's JSON array", nullptr, "[1, 2, 3]", false},
+        {"the caller's catalog", nullptr, minimalCatalog, true},
+    };
+    for (const Case& test : cases) {
+        QDir(store).removeRecursively();
+        makeStore(store, true);
+        writeFile(catalog, test.catalog, 0600);
+        const QString rootsFile = store + QStringLiteral("/snapshots/root-only");
+        writeFile(rootsFile, "ROOT'S OWN", 0600);
+        ASSERT_EQ(::chown(QFile::encodeName(rootsFile).constData(), 0, 0), 0);
+        for (const char* entry : {"", "/Customer", "/snapshots", "/Customer/4KSDR240FPS", "/Customer/entries.json"}) {
+            const bool roots = test.rootsEntry && QLatin1String(entry) == QLatin1String(test.rootsEntry);
+            ASSERT_EQ(::chown(QFile::encodeName(store + QString::fromLatin1(entry)).constData(), roots ? 0 : caller, roots ? 0 : caller), 0);
+        }
+
+        EXPECT_EQ(repairAs(caller, daemon.socketPath()), std::optional<bool>(test.handedOver)) << test.name;
+        if (test.rootsEntry) {
+            const QString path = store + QString::fromLatin1(test.rootsEntry);
+            EXPECT_EQ(QFileInfo(path).ownerId(), uid_t(0)) << test.name;
+            EXPECT_EQ(modeOf(path), QFileInfo(path).isDir() ? mode_t(0700) : mode_t(0600)) << test.name;
+        }
+        EXPECT_EQ(QFileInfo(rootsFile).ownerId(), uid_t(0)) << test.name;
+        EXPECT_EQ(modeOf(rootsFile), mode_t(0600)) << test.name;
+        EXPECT_EQ(modeOf(catalog), test.handedOver ? mode_t(0644) : mode_t(0600)) << test.name;
+        EXPECT_EQ(readFile(catalog), test.catalog) << test.name;
+    }
+    // Refused entries are logged (the lines come through the helper's stderr as the event loop runs).
+    for (const char* line : {"/snapshots: it belongs to uid 0, not to the caller", "/entries.json: it belongs to uid 0, not to the caller"})
+        EXPECT_TRUE(waitUntil([&] { return daemon.log().contains(line); })) << line << "\n" << daemon.log().left(4000).toStdString();
+}
+
 namespace {
 
-// One request sent from a child process running as `uid` (the peer the helper sees), its reply frame read
-// back; empty when none came. The child uses bare system calls only.
-QByteArray callAs(uid_t uid, const QString& socketPath, const QByteArray& frame)
+// A process's peak resident memory (VmHWM) in KiB; -1 when unknown.
+qint64 peakResidentKiB(qint64 pid)
 {
-    const QByteArray path = QFile::encodeName(socketPath);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.constData(), size_t(qMin<qsizetype>(path.size(), sizeof(address.sun_path) - 1)));
-    int channel[2];
-    if (::pipe2(channel, O_CLOEXEC) != 0)
-        return {};
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(channel[0]);
-        if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0)
-            ::_exit(2);
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0)
-            ::_exit(3);
-        (void)::send(fd, frame.constData(), size_t(frame.size()), MSG_NOSIGNAL);
-        char buffer[4096];
-        for (ssize_t got; (got = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
-            if (::write(channel[1], buffer, size_t(got)) != got)
-                ::_exit(4);
-        ::_exit(0);
-    }
-    ::close(channel[1]);
-    QByteArray reply;
-    char buffer[4096];
-    for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;)
-        reply.append(buffer, qsizetype(got));
-    ::close(channel[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return reply;
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// `head`, then `fill` repeated, then `tail`: exactly `size` bytes (`fill`'s length divides what is left).
+QByteArray padded(const QByteArray& head, const QByteArray& fill, const QByteArray& tail, qsizetype size)
+{
+    QByteArray bytes = head;
+    bytes.reserve(size);
+    while (bytes.size() + fill.size() + tail.size() <= size)
+        bytes += fill;
+    bytes += QByteArray(size - bytes.size() - tail.size(), ' ');
+    return bytes + tail;
+}
+
+// A catalog's fields and then distinct others up to exactly `size` bytes.
+QByteArray manyFields(qsizetype size)
+{
+    QByteArray bytes = R"({"localizationVersion": "1", "initialAssetCount": 0, "categories": [], "version": 1, "assets": [])";
+    bytes.reserve(size);
+    for (int i = 0; bytes.size() + 40 < size; ++i)
+        bytes += ",\"field" + QByteArray::number(i) + "\":0";
+    bytes += QByteArray(size - bytes.size() - 1, ' ');
+    return bytes + '}';
 }
 
 } // namespace
 
-// The repair hands over only the store's own catalog. A file of root's renamed in at the catalog's name
-// stays root's, whatever it holds, unless it is a catalog; the caller is another user, as in use.
-TEST(DaemonServer, RepairHandsOverOnlyACatalogOfTheStoresOwnFormat)
+// Whatever the catalog holds, checking it costs the helper a few pieces of the file: at the 8 MiB it
+// takes, shaped to cost a parser most (millions of values or fields, long texts, one text or number
+// filling it, deep nesting), and past it.
+TEST(DaemonServer, TheCatalogCheckCostsTheHelperLittleAtItsBound)
 {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "needs root to plant a root-owned file and to call as another user";
-    const uid_t caller = 54322;
-    RunningDaemon daemon(
-        {QStringLiteral("--allow-uid"), QString::number(caller), QStringLiteral("--allow-executable"), QCoreApplication::applicationFilePath()});
+    RunningDaemon daemon;
     ASSERT_TRUE(daemon.started);
-    // The caller reaches the socket; the helper itself reaches everything.
-    ::chmod(QFile::encodeName(daemon.dir.path()).constData(), 0755);
-    const QByteArray request = platform::IpcFrame::encodeRequest(
-        QStringLiteral("fixLegacyFilePermissions"), QStringLiteral("none"), QStringLiteral("Bool"), platform::PlistValue());
-    const QString catalog = daemon.storePath() + QStringLiteral("/Customer/entries.json");
+    platform::IpcClient client(daemon.endpoint());
+    const QString store = daemon.storePath();
+    const QString catalog = store + QStringLiteral("/Customer/entries.json");
+    constexpr qsizetype bound = 8 << 20;
+    const QByteArray catalogHead = R"({"localizationVersion": "1", "initialAssetCount": 0, "categories": [], "version": 1, "assets": [)";
 
     struct Case {
         const char* name;
@@ -594,33 +656,28 @@ TEST(DaemonServer, RepairHandsOverOnlyACatalogOfTheStoresOwnFormat)
         bool handedOver;
     };
     const Case cases[] = {
-        {"a secret", "ROOT SECRET", false},
-        {"JSON that is no catalog", R"({"token": "ROOT SECRET"})", false},
-        {"a JSON array", "[1, 2, 3]", false},
-        {"a catalog", minimalCatalog, true},
+        {"a catalog of millions of values at the bound", padded(catalogHead, "0,", "0]}", bound), true},
+        {"a catalog whose one text fills the bound", padded(catalogHead + '"', "a", "\"]}", bound), false},
+        {"a catalog whose one number fills the bound", padded(catalogHead, "1", "]}", bound), false},
+        {"a catalog with texts of 64 KiB", padded(catalogHead, '"' + QByteArray(65536, 'a') + "\",", "0]}", bound), true},
+        {"an array of zeros at the bound", padded("[", "0,", "0]", bound), false},
+        {"a catalog of hundreds of thousands of fields at the bound", manyFields(bound), true},
+        {"nesting at the bound", padded("", "[", "", bound), false},
+        {"a catalog one byte past the bound", padded(catalogHead, "0,", "0]} ", bound + 1), false},
+        {"an array of zeros of 64 MiB", padded("[", "0,", "0]", 64 << 20), false},
     };
+    makeStore(store, true);
+    // The helper's peak once it has served a first repair.
+    ASSERT_TRUE(std::get<bool>(result(client.send(Routes::fixLegacyFilePermissions()))));
+    const qint64 before = peakResidentKiB(daemon.process.processId());
+    ASSERT_GT(before, 0);
     for (const Case& test : cases) {
-        QDir(daemon.storePath()).removeRecursively();
-        makeStore(daemon.storePath(), true);
-        for (const char* entry : {"", "/Customer", "/snapshots", "/Customer/4KSDR240FPS"})
-            ASSERT_EQ(::chown(QFile::encodeName(daemon.storePath() + QString::fromLatin1(entry)).constData(), caller, caller), 0);
         writeFile(catalog, test.content, 0600);
-        ASSERT_EQ(::chown(QFile::encodeName(catalog).constData(), 0, 0), 0);
-
-        platform::IpcFrame::Reader reader;
-        reader.append(callAs(caller, daemon.socketPath(), request));
-        const std::optional<platform::PlistValue> reply = reader.next();
-        ASSERT_TRUE(reply) << test.name;
-        const plist_t value = plist_dict_get_item(reply->get(), "reply");
-        ASSERT_TRUE(value && plist_get_node_type(value) == PLIST_BOOLEAN) << test.name;
-        uint8_t fixed = 0;
-        plist_get_bool_val(value, &fixed);
-        EXPECT_EQ(bool(fixed), test.handedOver) << test.name;
-        EXPECT_EQ(QFileInfo(catalog).ownerId(), test.handedOver ? caller : uid_t(0)) << test.name;
+        EXPECT_EQ(std::get<bool>(result(client.send(Routes::fixLegacyFilePermissions()))), test.handedOver) << test.name;
         EXPECT_EQ(modeOf(catalog), test.handedOver ? mode_t(0644) : mode_t(0600)) << test.name;
-        QFile file(catalog);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        EXPECT_EQ(file.readAll(), test.content) << test.name;
+        const qint64 growth = peakResidentKiB(daemon.process.processId()) - before;
+        // A parsed tree of the zeros would take hundreds of MiB.
+        EXPECT_LT(growth, qint64(bound / 1024)) << test.name << ": the helper's peak grew by " << growth << " KiB";
     }
 }
 

@@ -9,12 +9,15 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QSocketNotifier>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -236,7 +239,7 @@ IpcServer::IpcServer(IpcPeerPolicy policy, IpcServerLimits limits, QObject* pare
 
 IpcServer::~IpcServer()
 {
-    delete m_acceptNotifier;
+    stopAccepting();
     m_connections.clear();
     m_closed.clear();
     m_pool.waitForDone();
@@ -338,8 +341,147 @@ void IpcServer::listen(int listeningDescriptor)
 void IpcServer::startAccepting(int descriptor)
 {
     m_listener = descriptor;
-    m_acceptNotifier = new QSocketNotifier(descriptor, QSocketNotifier::Read);
-    connect(m_acceptNotifier, &QSocketNotifier::activated, this, &IpcServer::acceptConnections);
+    m_stopAccepting = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (m_stopAccepting < 0)
+        throw IpcError(IpcError::Kind::connectionFailed, QStringLiteral("Cannot serve %1: %2").arg(m_socketPath, errnoText(errno)));
+    const int threads = m_limits.acceptThreads > 0 ? m_limits.acceptThreads : std::clamp(QThread::idealThreadCount() / 4, 1, 4);
+    for (int i = 0; i < threads; ++i)
+        m_acceptors.emplace_back([this] { acceptLoop(); });
+}
+
+void IpcServer::stopAccepting()
+{
+    if (m_stopAccepting >= 0) {
+        const quint64 one = 1;
+        [[maybe_unused]] const auto written = ::write(m_stopAccepting, &one, sizeof one);
+    }
+    for (std::thread& acceptor : m_acceptors)
+        acceptor.join();
+    m_acceptors.clear();
+    if (m_stopAccepting >= 0)
+        ::close(std::exchange(m_stopAccepting, -1));
+    std::lock_guard lock(m_screenedMutex);
+    for (const auto& [descriptor, peer] : m_screened)
+        ::close(descriptor);
+    m_screened.clear();
+}
+
+void IpcServer::acceptLoop()
+{
+    pollfd waits[2] = {{m_listener, POLLIN, 0}, {m_stopAccepting, POLLIN, 0}};
+    int pause = 0;
+    for (;;) {
+        if (pause > 0) {
+            // Nothing to take a connection with: look again shortly instead of spinning on a readable socket.
+            if (::poll(&waits[1], 1, pause) > 0)
+                return;
+            std::lock_guard lock(m_spareMutex);
+            if (m_spareDescriptor < 0)
+                m_spareDescriptor = openSpareDescriptor();
+        }
+        if (::poll(waits, 2, -1) < 0) {
+            pause = errno == EINTR ? 0 : 100;
+            continue;
+        }
+        if (waits[1].revents)
+            return;
+        pause = waits[0].revents & POLLIN ? acceptConnections() : 100;
+    }
+}
+
+int IpcServer::acceptConnections()
+{
+    // A bounded batch, then a look at whether the server is ending.
+    for (int accepted = 0; accepted < m_limits.acceptsPerWake;) {
+        const int descriptor = ::accept4(m_listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (descriptor >= 0) {
+            ++accepted;
+            screen(descriptor);
+            continue;
+        }
+        const int error = errno;
+        if (error == EINTR || error == ECONNABORTED || error == EPROTO)
+            continue;
+        if (error == EAGAIN || error == EWOULDBLOCK)
+            return 0;
+        if (error != EMFILE && error != ENFILE) {
+            tovrani::logError(QStringLiteral("Cannot accept a connection on %1: %2").arg(m_socketPath, errnoText(error)));
+            return 100;
+        }
+        // Out of descriptors: give up the spare one for a moment to take the connection off the queue and
+        // close it, rather than leaving it to make the socket readable forever.
+        logRefusal(refusedNoDescriptors, QStringLiteral("Refused a connection: out of file descriptors"));
+        std::lock_guard lock(m_spareMutex);
+        if (m_spareDescriptor < 0)
+            return 100;
+        ::close(m_spareDescriptor);
+        const int refused = ::accept4(m_listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        const int refusedError = errno;
+        if (refused >= 0)
+            ::close(refused);
+        m_spareDescriptor = openSpareDescriptor();
+        if (refused >= 0) {
+            ++accepted;
+            continue;
+        }
+        // The queue was empty (accept reports the missing descriptor first): the next connection wakes
+        // the thread and is refused the same way.
+        return m_spareDescriptor >= 0 && (refusedError == EAGAIN || refusedError == EWOULDBLOCK) ? 0 : 100;
+    }
+    return 0;
+}
+
+void IpcServer::screen(int descriptor)
+{
+    // The uid first, from one system call: a stranger costs nothing more and is not kept waiting.
+    std::optional<PeerCredentials> credentials = peerCredentials(descriptor, false);
+    if (credentials && m_policy.allowsUid(credentials->uid))
+        credentials->executablePath = executableOfProcess(credentials->pid);
+    if (!credentials || !m_policy.allows(*credentials)) {
+        // Its text is made only when it is written: strangers come by the hundred thousand.
+        if (!refusalLeftOut(refusedPeer)) {
+            const QString who = credentials
+                                    ? QStringLiteral("pid %1, uid %2%3")
+                                          .arg(credentials->pid)
+                                          .arg(credentials->uid)
+                                          .arg(credentials->executablePath.isEmpty() ? QString() : QStringLiteral(", ") + credentials->executablePath)
+                                    : QStringLiteral("an unidentified peer");
+            logRefusal(refusedPeer, QStringLiteral("Refused connection from ") + who);
+        }
+        sendOnce(descriptor, rejectionFrame());
+        ::close(descriptor);
+        return;
+    }
+    std::lock_guard lock(m_screenedMutex);
+    // A uid's connections on their way are bounded as those being served are: past its share the
+    // newcomer takes the place of its oldest one, so one uid's flood cannot pile up for the server's thread.
+    const uid_t uid = credentials->uid;
+    const auto mine = [uid](const std::pair<int, PeerCredentials>& entry) { return entry.second.uid == uid; };
+    if (std::count_if(m_screened.begin(), m_screened.end(), mine) >= m_limits.maxConnectionsPerUid) {
+        const auto oldest = std::find_if(m_screened.begin(), m_screened.end(), mine);
+        logRefusal(refusedReplaced, QStringLiteral("Closed the connection from pid %1, uid %2, that waited longest: uid %2 has %3 more on their way")
+                                        .arg(oldest->second.pid)
+                                        .arg(uid)
+                                        .arg(m_limits.maxConnectionsPerUid));
+        ::close(oldest->first);
+        m_screened.erase(oldest);
+    }
+    m_screened.emplace_back(descriptor, std::move(*credentials));
+    if (!std::exchange(m_takeScheduled, true))
+        QMetaObject::invokeMethod(
+            this, [this] { takeScreened(); }, Qt::QueuedConnection);
+}
+
+void IpcServer::takeScreened()
+{
+    std::vector<std::pair<int, PeerCredentials>> screened;
+    {
+        std::lock_guard lock(m_screenedMutex);
+        screened.swap(m_screened);
+        m_takeScheduled = false;
+    }
+    for (auto& [descriptor, peer] : screened)
+        admit(descriptor, std::move(peer));
 }
 
 void IpcServer::handleRaw(const QString& path, const QString& messageType, const QString& replyType, RawHandler handler)
@@ -367,6 +509,12 @@ void IpcServer::reportError(const IpcError& error)
 
 bool IpcServer::refusalLeftOut(int kind)
 {
+    std::lock_guard lock(m_refusalsMutex);
+    return refusalLeftOutLocked(kind);
+}
+
+bool IpcServer::refusalLeftOutLocked(int kind)
+{
     Refusals& refusals = m_refusals[kind];
     if (!refusals.lastLogged.isValid() || refusals.lastLogged.elapsed() >= 1000)
         return false;
@@ -376,7 +524,8 @@ bool IpcServer::refusalLeftOut(int kind)
 
 void IpcServer::logRefusal(int kind, const QString& text, tovrani::LogLocation location)
 {
-    if (refusalLeftOut(kind))
+    std::lock_guard lock(m_refusalsMutex);
+    if (refusalLeftOutLocked(kind))
         return;
     Refusals& refusals = m_refusals[kind];
     const QString more = refusals.leftOut > 0 ? QStringLiteral(" (and %1 more like it)").arg(refusals.leftOut) : QString();
@@ -385,82 +534,8 @@ void IpcServer::logRefusal(int kind, const QString& text, tovrani::LogLocation l
     refusals.leftOut = 0;
 }
 
-void IpcServer::acceptConnections()
+void IpcServer::admit(int descriptor, PeerCredentials peer)
 {
-    // A bounded batch: under a flood of connections the connections already open are served too (the
-    // notifier fires again while the queue holds more).
-    for (int accepted = 0; accepted < m_limits.acceptsPerWake;) {
-        const int descriptor = ::accept4(m_listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (descriptor >= 0) {
-            ++accepted;
-            admit(descriptor);
-            continue;
-        }
-        const int error = errno;
-        if (error == EINTR || error == ECONNABORTED || error == EPROTO)
-            continue;
-        if (error == EAGAIN || error == EWOULDBLOCK)
-            return;
-        if (error == EMFILE || error == ENFILE) {
-            // Out of descriptors: give up the spare one for a moment to take the connection off the queue
-            // and close it, rather than leaving it to make the socket readable forever.
-            logRefusal(refusedNoDescriptors,
-                QStringLiteral("Refused a connection: out of file descriptors with %1 connections open").arg(m_connections.size()));
-            if (m_spareDescriptor >= 0) {
-                ::close(m_spareDescriptor);
-                const int refused = ::accept4(m_listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-                const int refusedError = errno;
-                if (refused >= 0)
-                    ::close(refused);
-                m_spareDescriptor = openSpareDescriptor();
-                if (refused >= 0) {
-                    ++accepted;
-                    continue;
-                }
-                // The queue was empty (accept reports the missing descriptor first): the next
-                // connection wakes the notifier and is refused the same way.
-                if (m_spareDescriptor >= 0 && (refusedError == EAGAIN || refusedError == EWOULDBLOCK))
-                    return;
-            }
-        } else {
-            tovrani::logError(QStringLiteral("Cannot accept a connection on %1: %2").arg(m_socketPath, errnoText(error)));
-        }
-        // Nothing to take a connection with: look again shortly instead of spinning on a readable socket.
-        m_acceptNotifier->setEnabled(false);
-        QTimer::singleShot(100, this, [this] {
-            if (m_spareDescriptor < 0)
-                m_spareDescriptor = openSpareDescriptor();
-            m_acceptNotifier->setEnabled(true);
-        });
-        return;
-    }
-}
-
-void IpcServer::admit(int descriptor)
-{
-    // The uid first, from one system call: a stranger costs nothing more and is not kept waiting.
-    std::optional<PeerCredentials> credentials = peerCredentials(descriptor, false);
-    if (credentials && m_policy.allowsUid(credentials->uid))
-        credentials->executablePath = executableOfProcess(credentials->pid);
-    if (!credentials || !m_policy.allows(*credentials)) {
-        // Its text is made only when it is written: strangers come by the hundred thousand.
-        if (refusalLeftOut(refusedPeer)) {
-            sendOnce(descriptor, rejectionFrame());
-            ::close(descriptor);
-            return;
-        }
-        const QString who = credentials
-                                ? QStringLiteral("pid %1, uid %2%3")
-                                      .arg(credentials->pid)
-                                      .arg(credentials->uid)
-                                      .arg(credentials->executablePath.isEmpty() ? QString() : QStringLiteral(", ") + credentials->executablePath)
-                                : QStringLiteral("an unidentified peer");
-        logRefusal(refusedPeer, QStringLiteral("Refused connection from ") + who);
-        sendOnce(descriptor, rejectionFrame());
-        ::close(descriptor);
-        return;
-    }
-    const PeerCredentials& peer = *credentials;
     if (!makeRoomFor(peer.uid)) {
         logRefusal(refusedBusy,
             QStringLiteral("Refused a connection from pid %1, uid %2: its connections are all being answered").arg(peer.pid).arg(peer.uid));

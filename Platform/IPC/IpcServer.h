@@ -18,8 +18,10 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -59,8 +61,13 @@ struct IpcServerLimits {
     // Replies of one uid waiting for their peer to read them. Past it, the oldest waiting one of that
     // uid is dropped with its connection.
     int maxUnreadRepliesPerUid = 2;
-    // Connections taken off the listening queue before other events are served again.
+    // Connections one accepting thread takes off the listening queue before it looks for the end again.
     int acceptsPerWake = 64;
+    // Threads that take connections off the listening queue and refuse strangers there, off the event
+    // loop: under a flood of connections from many processes they drain the queue fast enough that a
+    // client finds room in it; they sleep while nobody connects. 0: a quarter of the processors, one to
+    // four.
+    int acceptThreads = 0;
     // The listening queue. Short, so that a client that connects waits behind few others: a flood
     // finds the queue full rather than making everyone wait behind thousands of its connections.
     int listenBacklog = 16;
@@ -126,8 +133,18 @@ private:
     friend class Connection;
 
     void startAccepting(int descriptor);
-    void acceptConnections();
-    void admit(int descriptor);
+    void stopAccepting();
+    // One accepting thread: waits for connections until stopAccepting().
+    void acceptLoop();
+    // Takes connections off the queue until it is empty; a pause in milliseconds when none can be taken
+    // now (out of descriptors), else 0.
+    int acceptConnections();
+    // On an accepting thread: refuses a peer that fails the policy, else hands the connection to the
+    // server's thread.
+    void screen(int descriptor);
+    // On the server's thread: the connections the accepting threads handed over.
+    void takeScreened();
+    void admit(int descriptor, PeerCredentials peer);
     void dispatch(Connection* connection, PlistValue request);
     // A reply of `connection` waits for its peer: drops that uid's oldest waiting reply past the limit.
     void replyWaits(Connection* connection);
@@ -142,6 +159,7 @@ private:
     void logRefusal(int kind, const QString& text, tovrani::LogLocation location = {});
     // Counts a refusal inside its kind's quiet second: true when it is left out of the log.
     bool refusalLeftOut(int kind);
+    bool refusalLeftOutLocked(int kind);
 
     IpcPeerPolicy m_policy;
     IpcServerLimits m_limits;
@@ -149,9 +167,16 @@ private:
     bool m_ownsSocketFile = false;
     std::pair<dev_t, ino_t> m_socketFile{};
     QString m_socketPath;
-    QSocketNotifier* m_acceptNotifier = nullptr;
+    std::vector<std::thread> m_acceptors;
+    // Readable once the accepting threads are to end.
+    int m_stopAccepting = -1;
     // Held open so that a connection can still be accepted and refused when descriptors run out.
     int m_spareDescriptor = -1;
+    std::mutex m_spareMutex;
+    // Connections of peers that passed the policy, on their way to the server's thread.
+    std::mutex m_screenedMutex;
+    std::vector<std::pair<int, PeerCredentials>> m_screened;
+    bool m_takeScheduled = false;
     // Oldest first.
     std::list<std::unique_ptr<Connection>> m_connections;
     // Closed, deleted from the event loop (a connection may be closed inside its own notifier's handler).
@@ -160,6 +185,8 @@ private:
         QElapsedTimer lastLogged;
         int leftOut = 0;
     };
+    // Written by the server's thread and the accepting threads.
+    std::mutex m_refusalsMutex;
     std::map<int, Refusals> m_refusals;
     std::map<int, Refusals> m_reportedErrors;
     QThreadPool m_pool;
