@@ -43,6 +43,8 @@ struct SnapshotManager::DesktopWorker {
     QThreadPool thread;
     std::mutex mutex;
     std::map<QUuid, quint64> newest;
+    // Only on the worker's thread.
+    std::optional<QString> lastFailure;
 
     explicit DesktopWorker(std::unique_ptr<platform::DesktopPictureService> desktopPicture) : service(std::move(desktopPicture))
     {
@@ -184,8 +186,15 @@ void SnapshotManager::setDesktopPicture(const QUrl& url, const platform::ScreenR
         } catch (const std::exception& error) {
             failure = AgentText::describe(error);
         }
+        // The same refusal again is no new state: a warning when it begins, then info lines.
+        const bool repeated = failure && failure == worker->lastFailure;
+        worker->lastFailure = failure;
         if (failure) {
-            tovrani::logWarn(QStringLiteral("Error setting desktop picture: ") + *failure);
+            const QString message = QStringLiteral("Error setting desktop picture: ") + *failure;
+            if (repeated)
+                tovrani::logInfo(message);
+            else
+                tovrani::logWarn(message);
             return;
         }
         tovrani::detail::UnwaitedGate::shared().post([self, url, uuid] {

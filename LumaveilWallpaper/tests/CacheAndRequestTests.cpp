@@ -482,6 +482,39 @@ TEST(SnapshotManagerTest, TheDesktopsToolsRunOffTheMainThreadAndAnOvertakenPictu
     EXPECT_EQ(applied.last().at(0).toUrl().fileName(), desktop.pictures.last());
 }
 
+TEST(SnapshotManagerTest, ADesktopThatKeepsRefusingIsAWarningOnceThenInfoLines)
+{
+    struct RefusingDesktop : platform::DesktopPictureService {
+        std::atomic<int> calls{0};
+        void setDesktopImage(const QUrl&, const platform::DesktopScreen&) override
+        {
+            ++calls;
+            throw tovrani::SimpleError::error(QStringLiteral("xfconf-query refused the desktop picture"));
+        }
+    };
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath("snapshots"));
+    auto owned = std::make_unique<RefusingDesktop>();
+    RefusingDesktop& desktop = *owned;
+    SnapshotManager manager(dir.filePath("snapshots"), std::move(owned));
+    const auto screen = platform::FakeScreenProvider::makeScreen("Display", QUuid("{D0000000-0000-4000-8000-000000000007}"));
+    platform::ScopedLogCapture capture;
+    for (int i = 1; i <= 3; ++i) {
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(QColor(i, 0, 0));
+        manager.applySnapshot(image, screen);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return desktop.calls == i; }, 10000));
+    }
+    const auto said = [&](platform::LogPriority priority) {
+        int n = 0;
+        for (const platform::LogRecord& record : capture.records())
+            n += record.priority == priority && record.message.contains(QLatin1String("Error setting desktop picture: xfconf-query refused"));
+        return n;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return said(platform::LogPriority::warning) + said(platform::LogPriority::info) == 3; }, 10000));
+    EXPECT_EQ(said(platform::LogPriority::warning), 1);
+}
+
 TEST(SnapshotManagerTest, SettingUpTheFolderEmptiesWhatAnEarlierRunLeft)
 {
     QTemporaryDir dir;
