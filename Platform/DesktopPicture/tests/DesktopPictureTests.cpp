@@ -393,10 +393,12 @@ TEST(SystemCommandRunner, KeepsABoundedOutputAndEndsATheToolThatPrintsWithoutEnd
         const DesktopCommandResult result = DesktopCommandRunner::system().run(QStringLiteral("gsettings"), {QStringLiteral("get")});
         EXPECT_LT(peakKilobytes() - peakBefore, 64 * 1024) << "the output was kept whole";
         EXPECT_EQ(result.succeeded, c.succeeded) << result.errorText.toStdString();
-        if (c.succeeded)
+        if (c.succeeded) {
             EXPECT_EQ(result.output, c.output);
-        if (!c.error.isEmpty())
+        }
+        if (!c.error.isEmpty()) {
             EXPECT_EQ(result.errorText, c.error);
+        }
         EXPECT_LE(result.errorText.size(), DesktopCommandRunner::maxErrorBytes + 64);
     }
 }
