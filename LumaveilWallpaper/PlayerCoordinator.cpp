@@ -12,6 +12,7 @@
 #include <QStorageInfo>
 
 #include <algorithm>
+#include <utility>
 
 namespace lumaveil {
 
@@ -489,9 +490,14 @@ tovrani::Task<> PlayerCoordinator::updateSystemWallpaper(std::vector<std::shared
         if (!self)
             co_return;
         if (!daemon || daemon->status() != DaemonStatus::connected) {
-            tovrani::logWarn(QStringLiteral("Legacy Aerial mode but daemon status was not connected, aborting"));
+            const QString message = QStringLiteral("Legacy Aerial mode but daemon status was not connected, aborting");
+            if (std::exchange(m_daemonMissingWarned, true))
+                tovrani::logInfo(message);
+            else
+                tovrani::logWarn(message);
             co_return;
         }
+        m_daemonMissingWarned = false;
     }
     const QString label = QStringLiteral("Wallpaper reconcile");
     co_await runWallpaperReconciliation(

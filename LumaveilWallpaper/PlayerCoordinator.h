@@ -134,6 +134,8 @@ private:
     std::optional<AerialReconcileReason> m_pendingWallpaperValidationReason;
     std::optional<QUuid> m_wallpaperRecoveryRequestID;
     std::optional<QUuid> m_lastWallpaperPlaybackRequestID;
+    // The legacy mode's helper is known to be missing: said as a warning when that begins, then quieter.
+    bool m_daemonMissingWarned = false;
     DesiredWallpaperState m_desiredWallpaperState;
     std::unique_ptr<WallpaperFileMonitor> m_wallpaperMonitor;
     std::vector<tovrani::Cancellable> m_cancellables;

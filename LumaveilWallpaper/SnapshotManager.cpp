@@ -4,6 +4,7 @@
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/Screens/ScreenProvider.h"
 #include "TovraniFoundation/AppLogger.h"
+#include "TovraniFoundation/Concurrency/OffMain.h"
 #include "TovraniFoundation/FileURL.h"
 #include "TovraniFoundation/SimpleError.h"
 
@@ -14,19 +15,70 @@
 #include <QPointer>
 #include <QThreadPool>
 
+#include <mutex>
+
 namespace lumaveil {
+
+namespace {
+
+// Chooses the desktop (which runs its tools) on the first picture, on the thread that sets it.
+class LazyDesktopPicture final : public platform::DesktopPictureService {
+public:
+    void setDesktopImage(const QUrl& imageFile, const platform::DesktopScreen& screen) override
+    {
+        if (!m_service)
+            m_service = makeDefault();
+        m_service->setDesktopImage(imageFile, screen);
+    }
+
+private:
+    std::unique_ptr<platform::DesktopPictureService> m_service;
+};
+
+} // namespace
+
+// The service is used only on the worker's one thread.
+struct SnapshotManager::DesktopWorker {
+    std::unique_ptr<platform::DesktopPictureService> service;
+    QThreadPool thread;
+    std::mutex mutex;
+    std::map<QUuid, quint64> newest;
+    // Only on the worker's thread.
+    std::optional<QString> lastFailure;
+
+    explicit DesktopWorker(std::unique_ptr<platform::DesktopPictureService> desktopPicture) : service(std::move(desktopPicture))
+    {
+        thread.setMaxThreadCount(1);
+    }
+    void noteNewest(const QUuid& uuid, quint64 request)
+    {
+        const std::lock_guard lock(mutex);
+        newest[uuid] = request;
+    }
+    bool overtaken(const QUuid& uuid, quint64 request)
+    {
+        const std::lock_guard lock(mutex);
+        return newest[uuid] > request;
+    }
+};
 
 SnapshotManager::SnapshotManager(
     std::optional<QString> snapshotsDir, std::unique_ptr<platform::DesktopPictureService> desktopPicture, QObject* parent)
     : QObject(parent)
     , m_snapshotsDir(std::move(snapshotsDir))
-    , m_desktopPicture(std::move(desktopPicture))
+    , m_desktop(std::make_shared<DesktopWorker>(std::move(desktopPicture)))
 {
+}
+
+SnapshotManager::~SnapshotManager()
+{
+    m_desktop->thread.waitForDone();
 }
 
 SnapshotManager& SnapshotManager::shared()
 {
-    static SnapshotManager* instance = new SnapshotManager(setupSnapshotsDirectory(), platform::DesktopPictureService::makeDefault());
+    // Never destroyed: quitting does not wait for a desktop tool.
+    static SnapshotManager* instance = new SnapshotManager(setupSnapshotsDirectory(), std::make_unique<LazyDesktopPicture>());
     return *instance;
 }
 
@@ -77,7 +129,8 @@ void SnapshotManager::applySnapshot(const QImage& image, const platform::ScreenR
                     return;
                 }
                 self->m_latestApplied[uuid] = request;
-                self->applyWallpaper(url, screen);
+                self->m_desktop->noteNewest(uuid, request);
+                self->setDesktopPicture(url, screen, request);
                 auto& files = self->m_files[uuid];
                 files.push_back(url.toLocalFile());
                 while (files.size() > keptFilesPerScreen) {
@@ -112,14 +165,43 @@ QUrl SnapshotManager::writeSnapshot(const std::optional<QString>& snapshotsDir, 
 
 void SnapshotManager::applyWallpaper(const QUrl& url, const platform::ScreenRef& screen)
 {
+    setDesktopPicture(url, screen, 0);
+}
+
+void SnapshotManager::setDesktopPicture(const QUrl& url, const platform::ScreenRef& screen, quint64 request)
+{
     tovrani::logInfo(QStringLiteral("Setting Desktop Picture to ") + url.toString() + QStringLiteral(" for ") + screen->name());
-    try {
-        if (m_desktopPicture)
-            m_desktopPicture->setDesktopImage(url, platform::DesktopScreen::from(*screen));
-        Q_EMIT wallpaperApplied(url, screen->uuid().value_or(QUuid()));
-    } catch (const std::exception& error) {
-        tovrani::logWarn(QStringLiteral("Error setting desktop picture: ") + AgentText::describe(error));
-    }
+    const QUuid uuid = screen->uuid().value_or(QUuid());
+    const platform::DesktopScreen target = platform::DesktopScreen::from(*screen);
+    QPointer<SnapshotManager> self(this);
+    tovrani::detail::UnwaitedGate::shared().openFor(QCoreApplication::instance());
+    // The worker holds itself: a manager destroyed meanwhile waits for it, the shared one never goes.
+    m_desktop->thread.start([worker = m_desktop, self, url, uuid, target, request] {
+        if (request != 0 && worker->overtaken(uuid, request))
+            return;
+        std::optional<QString> failure;
+        try {
+            if (worker->service)
+                worker->service->setDesktopImage(url, target);
+        } catch (const std::exception& error) {
+            failure = AgentText::describe(error);
+        }
+        // The same refusal again is no new state: a warning when it begins, then info lines.
+        const bool repeated = failure && failure == worker->lastFailure;
+        worker->lastFailure = failure;
+        if (failure) {
+            const QString message = QStringLiteral("Error setting desktop picture: ") + *failure;
+            if (repeated)
+                tovrani::logInfo(message);
+            else
+                tovrani::logWarn(message);
+            return;
+        }
+        tovrani::detail::UnwaitedGate::shared().post([self, url, uuid] {
+            if (self)
+                Q_EMIT self->wallpaperApplied(url, uuid);
+        });
+    });
 }
 
 void DesktopPicture::setOnAllScreens(const QUrl& url, const QList<platform::ScreenRef>& screens, platform::DesktopPictureService& desktopPicture)

@@ -19,7 +19,8 @@ namespace lumaveil {
 // Turns captured frames into PNG files in the agent's "Snapshots" folder and makes each the desktop
 // picture of its screen. The folder is emptied when the manager is made; afterwards at most the last two
 // files of each screen are kept, and a frame whose save finishes after a newer one of the same screen is
-// dropped. Main thread; encoding runs on a worker thread.
+// dropped. Main thread; encoding runs on a worker thread, and the desktop's own tools run one picture at
+// a time on a thread of their own (a picture overtaken by a newer one of its screen is not set).
 class SnapshotManager : public QObject {
     Q_OBJECT
 
@@ -28,6 +29,8 @@ public:
 
     // `snapshotsDir` none: every save fails with "Snapshot directory not initialized".
     SnapshotManager(std::optional<QString> snapshotsDir, std::unique_ptr<platform::DesktopPictureService> desktopPicture, QObject* parent = nullptr);
+    // Waits for the picture being set, if any.
+    ~SnapshotManager() override;
 
     static SnapshotManager& shared();
     // Makes and empties the folder; none (logged) when it cannot be made.
@@ -46,9 +49,13 @@ Q_SIGNALS:
 
 private:
     static QUrl writeSnapshot(const std::optional<QString>& snapshotsDir, const QImage& image);
+    // On the desktop worker; request 0 is never overtaken.
+    void setDesktopPicture(const QUrl& url, const platform::ScreenRef& screen, quint64 request);
+
+    struct DesktopWorker;
 
     std::optional<QString> m_snapshotsDir;
-    std::unique_ptr<platform::DesktopPictureService> m_desktopPicture;
+    std::shared_ptr<DesktopWorker> m_desktop;
     std::map<QUuid, quint64> m_latestApplied;
     std::map<QUuid, std::deque<QString>> m_files;
     quint64 m_nextRequest = 0;

@@ -185,7 +185,7 @@ tovrani::Task<> DaemonManager::runInstall(std::shared_ptr<InstallRun> run)
             co_await self->unregisterService();
             unregistered = true;
         } catch (const std::exception& error) {
-            tovrani::logError(error);
+            tovrani::logError(QStringLiteral("Unregistering daemon failed: ") + describe(error));
         }
         if (unregistered) {
             try {
@@ -200,8 +200,8 @@ tovrani::Task<> DaemonManager::runInstall(std::shared_ptr<InstallRun> run)
     try {
         co_await self->registerService();
     } catch (const std::exception& error) {
-        tovrani::logError(error);
         registrationError = describe(error);
+        tovrani::logError(QStringLiteral("Registering daemon failed: ") + *registrationError);
     }
     co_await self->updateStatus();
     co_await tovrani::resumeOnMain();

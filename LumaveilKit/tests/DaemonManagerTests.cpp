@@ -176,11 +176,21 @@ TEST(DaemonManager, InstallOutcomeDependsOnlyOnTheFinalStatus)
         fixture.service->currentStatus = ServiceStatus::notFound;
         fixture.service->statusAfterUnregister = c.afterUnregister;
         fixture.service->registerFailure = QStringLiteral("Access denied");
+        platform::ScopedLogCapture capture;
         auto manager = fixture.create();
         ASSERT_TRUE(waitUntil([&] { return manager->hasInstallTask(); }));
         auto install = manager->reinstall();
         fixture.clock.advance(tovrani::Milliseconds(500));
         EXPECT_EQ(waitForFailure(std::move(install)), c.expectedFailure);
+        // The registration error is logged, and said once in its line.
+        int logged = 0;
+        for (const platform::LogRecord& record : capture.records()) {
+            if (!record.message.contains(QStringLiteral("Access denied")))
+                continue;
+            ++logged;
+            EXPECT_EQ(record.message.count(QStringLiteral("Access denied")), 1) << record.message.toStdString();
+        }
+        EXPECT_GE(logged, 1);
     }
 }
 

@@ -27,7 +27,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 
 using namespace lumaveil;
 using namespace agenttest;
@@ -417,6 +420,99 @@ TEST(SnapshotManagerTest, KeepsTheLastTwoFilesOfAScreenAndEndsAtTheNewestFrame)
     } catch (const tovrani::Error& error) {
         EXPECT_EQ(error.localizedDescription(), QStringLiteral("Screen Nameless missing id"));
     }
+}
+
+TEST(SnapshotManagerTest, TheDesktopsToolsRunOffTheMainThreadAndAnOvertakenPictureIsNotSet)
+{
+    // A desktop whose tool takes as long as the test says.
+    struct SlowDesktop : platform::DesktopPictureService {
+        std::mutex mutex;
+        std::condition_variable released;
+        bool release = false;
+        std::vector<QThread*> threads;
+        QStringList pictures;
+        void setDesktopImage(const QUrl& url, const platform::DesktopScreen&) override
+        {
+            std::unique_lock lock(mutex);
+            threads.push_back(QThread::currentThread());
+            pictures << url.fileName();
+            released.wait_for(lock, std::chrono::seconds(10), [this] { return release; });
+        }
+        qsizetype calls()
+        {
+            const std::lock_guard lock(mutex);
+            return pictures.size();
+        }
+    };
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath("snapshots"));
+    auto owned = std::make_unique<SlowDesktop>();
+    SlowDesktop& desktop = *owned;
+    SnapshotManager manager(dir.filePath("snapshots"), std::move(owned));
+    const auto screen = platform::FakeScreenProvider::makeScreen("Display", QUuid("{D0000000-0000-4000-8000-000000000006}"));
+    QSignalSpy applied(&manager, &SnapshotManager::wallpaperApplied);
+    const auto frame = [](int shade) {
+        QImage image(16, 9, QImage::Format_RGB32);
+        image.fill(QColor(shade, 0, 0));
+        return image;
+    };
+    platform::ScopedLogCapture capture;
+    const auto saved = [&capture] {
+        int n = 0;
+        for (const platform::LogRecord& record : capture.records())
+            n += record.message.contains(QLatin1String("Saved snapshot ")) ? 1 : 0;
+        return n;
+    };
+    manager.applySnapshot(frame(1), screen);
+    // The main thread goes on while the tool runs.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return desktop.calls() == 1; }, 10000));
+    for (int shade = 2; shade <= 4; ++shade)
+        manager.applySnapshot(frame(shade), screen);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saved() == 4; }, 10000));
+    pump();
+    {
+        const std::lock_guard lock(desktop.mutex);
+        desktop.release = true;
+    }
+    desktop.released.notify_all();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return applied.size() == 2; }, 10000));
+    EXPECT_EQ(desktop.calls(), 2) << "the frames overtaken while the tool ran are not set";
+    for (QThread* thread : desktop.threads)
+        EXPECT_NE(thread, QCoreApplication::instance()->thread());
+    EXPECT_EQ(applied.last().at(0).toUrl().fileName(), desktop.pictures.last());
+}
+
+TEST(SnapshotManagerTest, ADesktopThatKeepsRefusingIsAWarningOnceThenInfoLines)
+{
+    struct RefusingDesktop : platform::DesktopPictureService {
+        std::atomic<int> calls{0};
+        void setDesktopImage(const QUrl&, const platform::DesktopScreen&) override
+        {
+            ++calls;
+            throw tovrani::SimpleError::error(QStringLiteral("xfconf-query refused the desktop picture"));
+        }
+    };
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath("snapshots"));
+    auto owned = std::make_unique<RefusingDesktop>();
+    RefusingDesktop& desktop = *owned;
+    SnapshotManager manager(dir.filePath("snapshots"), std::move(owned));
+    const auto screen = platform::FakeScreenProvider::makeScreen("Display", QUuid("{D0000000-0000-4000-8000-000000000007}"));
+    platform::ScopedLogCapture capture;
+    for (int i = 1; i <= 3; ++i) {
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(QColor(i, 0, 0));
+        manager.applySnapshot(image, screen);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return desktop.calls == i; }, 10000));
+    }
+    const auto said = [&](platform::LogPriority priority) {
+        int n = 0;
+        for (const platform::LogRecord& record : capture.records())
+            n += record.priority == priority && record.message.contains(QLatin1String("Error setting desktop picture: xfconf-query refused"));
+        return n;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return said(platform::LogPriority::warning) + said(platform::LogPriority::info) == 3; }, 10000));
+    EXPECT_EQ(said(platform::LogPriority::warning), 1);
 }
 
 TEST(SnapshotManagerTest, SettingUpTheFolderEmptiesWhatAnEarlierRunLeft)

@@ -549,3 +549,38 @@ TEST_F(CoordinatorFixture, LegacyModeWithoutAConnectedDaemonStoresTheDesiredStat
     advance(clock, 1500);
     EXPECT_EQ(aerialCalls, 1);
 }
+
+TEST_F(CoordinatorFixture, AMissingDaemonIsAWarningWhenItBeginsAndNotAtEveryItemOfTheQueue)
+{
+    legacy = true;
+    auto fake = std::make_shared<FakeDaemonManager>();
+    daemon = fake;
+    platform::ScopedLogCapture capture;
+    const QString message = QStringLiteral("Legacy Aerial mode but daemon status was not connected, aborting");
+    const auto said = [&](platform::LogPriority priority) {
+        int count = 0;
+        for (const platform::LogRecord& record : capture.records())
+            count += record.message.contains(message) && record.priority == priority;
+        return count;
+    };
+    save(mirrored({item("one")}));
+    start();
+    advance(clock, 1500);
+    // The queue moves on, item after item.
+    for (const char* next : {"two", "three", "four"}) {
+        save(mirrored({item(next)}));
+        advance(clock, 1500);
+    }
+    EXPECT_EQ(said(platform::LogPriority::warning), 1);
+    EXPECT_EQ(said(platform::LogPriority::info), 3) << "each skipped update is still in the journal";
+
+    // Connected for a while, then missing again: a new state, a new warning.
+    fake->reported = DaemonStatus::connected;
+    save(mirrored({item("five")}));
+    advance(clock, 3500);
+    EXPECT_EQ(aerialCalls, 1);
+    fake->reported = DaemonStatus::notRegistered;
+    save(mirrored({item("six")}));
+    advance(clock, 1500);
+    EXPECT_EQ(said(platform::LogPriority::warning), 2);
+}

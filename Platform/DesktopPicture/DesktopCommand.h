@@ -19,7 +19,14 @@ public:
     virtual ~DesktopCommandRunner() = default;
     virtual DesktopCommandResult run(const QString& program, const QStringList& arguments) = 0;
 
-    // QProcess, at most 5 s a command.
+    // A tool that prints more than this on standard output has failed; of standard error the first
+    // maxErrorBytes are kept.
+    static constexpr qint64 maxOutputBytes = 256 * 1024;
+    static constexpr qint64 maxErrorBytes = 4096;
+    static constexpr int commandTimeoutMs = 5000;
+
+    // The program found on PATH, at most commandTimeoutMs a command (then it is killed). Blocks the
+    // calling thread: never call it on a main thread.
     static DesktopCommandRunner& system();
 };
 

@@ -4,12 +4,19 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <vector>
+
 namespace platform {
 
 namespace {
 
 const QString xfconfQuery = QStringLiteral("xfconf-query");
 const QString channel = QStringLiteral("xfce4-desktop");
+// XFCE offers at most 32 workspaces; a channel that names more is not set beyond them, and one picture
+// runs the tool at most maxCalls times.
+constexpr int maxWorkspaces = 32;
+constexpr qsizetype maxCalls = 64;
 
 } // namespace
 
@@ -32,13 +39,18 @@ void XfceDesktopPicture::setDesktopImage(const QUrl& imageFile, const DesktopScr
     if (!listing.succeeded)
         throw tovrani::SimpleError::error(QStringLiteral("xfconf-query could not list the desktop settings: ") + listing.errorText);
     const QRegularExpression imageProperty(
-        QStringLiteral("^/backdrop/screen[0-9]+/monitor%1/workspace[0-9]+/last-image$").arg(QRegularExpression::escape(screen.name)));
-    QStringList properties;
+        QStringLiteral("^/backdrop/screen[0-9]+/monitor%1/workspace([0-9]{1,9})/last-image$").arg(QRegularExpression::escape(screen.name)));
+    std::vector<std::pair<int, QString>> found;
     for (const QByteArray& line : listing.output.split('\n')) {
         const QString property = QString::fromUtf8(line).trimmed();
-        if (imageProperty.match(property).hasMatch())
-            properties << property;
+        if (const QRegularExpressionMatch match = imageProperty.match(property); match.hasMatch())
+            found.emplace_back(match.captured(1).toInt(), property);
     }
+    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    QStringList properties;
+    for (const auto& [workspace, property] : found)
+        if (workspace < maxWorkspaces && properties.size() < maxCalls)
+            properties << property;
     QStringList create;
     if (properties.isEmpty()) {
         properties << QStringLiteral("/backdrop/screen0/monitor%1/workspace0/last-image").arg(screen.name);

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringView>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -21,7 +23,7 @@ int syslogPriority(LogPriority priority);
 std::optional<LogPriority> logPriorityNamed(QStringView name);
 
 // The lowest priority that standard error shows: the level LUMAVEIL_LOG_LEVEL names, else warnings and
-// worse (an unknown level counts as unset).
+// worse. An unknown level counts as unset, and standard error says so once for each such value.
 LogPriority terminalLogThreshold();
 
 // One composed log line with the fields the journal stores beside it.
@@ -46,15 +48,40 @@ public:
 // The systemd journal: the line as MESSAGE, with SUBSYSTEM, CATEGORY, CODE_FILE, CODE_LINE, CODE_FUNC,
 // PRIORITY and SYSLOG_IDENTIFIER (the process name) beside it. Records at or above `echo` also go to
 // standard error; a record the journal refuses goes there whatever its priority.
+// Sending never waits: a record the journal has no room for now is dropped and counted, and the next
+// record that gets through is preceded by a warning with the count.
 class JournalSink : public LogSink {
 public:
-    explicit JournalSink(std::optional<LogPriority> echo = std::nullopt) : m_echo(echo) {}
+    static constexpr const char* defaultSocketPath = "/run/systemd/journal/socket";
+
+    explicit JournalSink(std::optional<LogPriority> echo = std::nullopt, QString socketPath = QString::fromLatin1(defaultSocketPath));
+    ~JournalSink() override;
+    JournalSink(const JournalSink&) = delete;
+    JournalSink& operator=(const JournalSink&) = delete;
     bool isEnabled(LogPriority) const override { return true; }
     void write(const LogRecord& record) override;
+    // Records dropped so far because the journal did not take them at once.
+    quint64 droppedCount() const { return m_dropped.load(); }
 
 private:
+    enum class Sent { sent, busy, refused };
+    Sent send(const LogRecord& record);
+
     std::optional<LogPriority> m_echo;
+    QByteArray m_socketPath;
+    int m_socket = -1;
+    std::atomic<quint64> m_dropped{0};
+    std::atomic<quint64> m_unreported{0};
 };
+
+// A process started by another one that lends it its standard error (LUMAVEIL_STDERR_OWNER names the
+// lender's process id) stops writing there once the lender is gone: standard error then goes to the
+// null device. Called with the lender's id; nothing happens without one. Any thread, once per process.
+void followStandardErrorOwner(std::optional<qint64> owner);
+// Whether the lender of standard error is gone (and standard error is the null device).
+bool standardErrorOwnerGone();
+// The name of the variable that names the lender.
+inline constexpr const char* standardErrorOwnerVariable = "LUMAVEIL_STDERR_OWNER";
 
 // Standard error, one line per record at or above `threshold`; used when the machine has no journal.
 class StderrSink : public LogSink {

@@ -1,6 +1,7 @@
 #include "TovraniCore/Windows/WindowChrome.h"
 
 #include "Platform/WindowFrame/WindowFrame.h"
+#include "TovraniFoundation/Concurrency/OffMain.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -8,6 +9,10 @@
 #include <QWindowStateChangeEvent>
 
 #include <cmath>
+#include <optional>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace tovrani {
 
@@ -31,13 +36,20 @@ QStringList buttonNames(const QList<platform::WindowButton>& buttons)
     return names;
 }
 
-// The desktop's layout is read once, for the first window that draws its own frame: reading it may run
-// the desktop's settings tool.
-const platform::ButtonLayout& desktopButtonLayout()
-{
-    static const platform::ButtonLayout layout = platform::readDesktopButtonLayout();
-    return layout;
-}
+// The desktop's layout, read once for the first window that draws its own frame, on a thread of its own:
+// reading it may run the desktop's settings tool, which may take seconds. Until then frames show the
+// default layout; the chromes waiting for it get it when it comes. Main thread.
+struct DesktopButtonLayout {
+    std::optional<platform::ButtonLayout> layout;
+    bool reading = false;
+    std::vector<QPointer<WindowChrome>> waiting;
+
+    static DesktopButtonLayout& shared()
+    {
+        static auto* state = new DesktopButtonLayout;
+        return *state;
+    }
+};
 
 bool onX11()
 {
@@ -78,9 +90,27 @@ void WindowChrome::setWindow(QQuickWindow* window)
         m_clientDrawn = clientFrameAvailable();
         if (m_clientDrawn) {
             window->setFlags(window->flags() | Qt::FramelessWindowHint);
-            const platform::ButtonLayout& layout = desktopButtonLayout();
-            m_leadingButtons = buttonNames(layout.leading);
-            m_trailingButtons = buttonNames(layout.trailing);
+            DesktopButtonLayout& desktop = DesktopButtonLayout::shared();
+            setButtonLayout(desktop.layout.value_or(platform::defaultButtonLayout()));
+            if (!desktop.layout) {
+                desktop.waiting.emplace_back(this);
+                if (!desktop.reading) {
+                    desktop.reading = true;
+                    detail::UnwaitedGate::shared().openFor(QCoreApplication::instance());
+                    std::thread([] {
+                        const platform::ButtonLayout read = platform::readDesktopButtonLayout();
+                        detail::UnwaitedGate::shared().post([read] {
+                            DesktopButtonLayout& desktop = DesktopButtonLayout::shared();
+                            desktop.layout = read;
+                            for (const QPointer<WindowChrome>& chrome : std::exchange(desktop.waiting, {}))
+                                if (chrome && chrome->m_clientDrawn) {
+                                    chrome->setButtonLayout(read);
+                                    Q_EMIT chrome->windowChanged();
+                                }
+                        });
+                    }).detach();
+                }
+            }
         }
         // A window made with an alpha channel can show the desktop behind it while a compositor runs.
         m_madeWithAlpha = window->requestedFormat().alphaBufferSize() > 0 || window->format().alphaBufferSize() > 0;
@@ -93,6 +123,12 @@ void WindowChrome::setWindow(QQuickWindow* window)
     updateTranslucent();
     Q_EMIT windowChanged();
     Q_EMIT windowStateChanged();
+}
+
+void WindowChrome::setButtonLayout(const platform::ButtonLayout& layout)
+{
+    m_leadingButtons = buttonNames(layout.leading);
+    m_trailingButtons = buttonNames(layout.trailing);
 }
 
 bool WindowChrome::maximized() const

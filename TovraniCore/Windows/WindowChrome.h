@@ -18,7 +18,8 @@
 
 namespace platform {
 class CompositorWatch;
-}
+struct ButtonLayout;
+} // namespace platform
 
 namespace tovrani {
 
@@ -82,6 +83,7 @@ protected:
 private:
     void updateTranslucent();
     void applyBlur();
+    void setButtonLayout(const platform::ButtonLayout& layout);
 
     // A plain window pointer: the window reports its last events while it is being destroyed.
     QPointer<QWindow> m_window;

@@ -5,9 +5,11 @@
 #include "Testing/TestDisplay.h"
 #include "TovraniCore/Windows/WindowChrome.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -90,4 +92,44 @@ TEST(WindowChrome, WhenTheCompositorQuitsTheBlurIsWithdrawnAndComesBackWithIt)
     ASSERT_TRUE(QTest::qWaitFor([&] { return chrome.translucent(); }, 5000));
     EXPECT_EQ(platform::blurBehindRegion(*window), QRegion(0, 0, 320, 200));
     EXPECT_EQ(changed.count(), 2);
+}
+
+TEST(WindowChrome, TheDesktopsButtonLayoutIsReadWithoutHoldingTheMainThread)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server";
+    // A gsettings that answers only once the test lets it.
+    QTemporaryDir tools;
+    const QString answer = tools.filePath(QStringLiteral("answer"));
+    QFile script(tools.filePath(QStringLiteral("gsettings")));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nwhile [ ! -e '" + QFile::encodeName(answer) + "' ]; do sleep 0.02; done\necho \"'close,minimize:'\"\n");
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    const QByteArray desktop = qgetenv("XDG_CURRENT_DESKTOP");
+    qputenv("PATH", QFile::encodeName(tools.path()) + ':' + path);
+    qputenv("XDG_CURRENT_DESKTOP", "GNOME");
+    qunsetenv("LUMAVEIL_WINDOW_FRAME");
+
+    TestDisplay display;
+    lumaveil::x11test::startFakeManager(display, "Test WM", true);
+    const auto window = makeWindow(false);
+    WindowChrome chrome;
+    chrome.setWindow(window.get());
+    ASSERT_TRUE(chrome.clientDrawn());
+    // Back on the main thread while the tool still runs: the default layout meanwhile.
+    EXPECT_FALSE(QFile::exists(answer));
+    EXPECT_EQ(chrome.trailingButtons(), (QStringList{"minimize", "maximize", "close"}));
+    QFile(answer).open(QIODevice::WriteOnly);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return chrome.leadingButtons() == QStringList({"close", "minimize"});
+        },
+        10000))
+        << chrome.leadingButtons().join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(chrome.trailingButtons().isEmpty());
+
+    qputenv("PATH", path);
+    qputenv("XDG_CURRENT_DESKTOP", desktop);
 }

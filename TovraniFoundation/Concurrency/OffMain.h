@@ -11,7 +11,9 @@
 #include <coroutine>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <type_traits>
 
 namespace tovrani {
@@ -24,13 +26,48 @@ struct WorkBox {
     std::exception_ptr failure;
 };
 
-// Runs `work` on the thread pool and resumes the awaiting coroutine on the main thread exactly once: when
+// Whether the application still takes events from threads nobody waits for: closed, under the lock, as
+// the application goes away, so a late thread never posts to a destroyed application.
+struct UnwaitedGate {
+    std::mutex mutex;
+    QCoreApplication* open = nullptr;
+
+    static UnwaitedGate& shared()
+    {
+        static auto* gate = new UnwaitedGate;
+        return *gate;
+    }
+    // On the main thread.
+    void openFor(QCoreApplication* app)
+    {
+        const std::lock_guard lock(mutex);
+        if (open == app)
+            return;
+        open = app;
+        qAddPostRoutine([] {
+            UnwaitedGate& gate = shared();
+            const std::lock_guard lock(gate.mutex);
+            gate.open = nullptr;
+        });
+    }
+    template <typename F>
+    void post(F action)
+    {
+        const std::lock_guard lock(mutex);
+        if (open && !QCoreApplication::closingDown())
+            QMetaObject::invokeMethod(open, std::move(action), Qt::QueuedConnection);
+    }
+};
+
+// Runs `work` on the thread pool (or, `unwaited`, on a thread of its own that the application's exit
+// does not wait for) and resumes the awaiting coroutine on the main thread exactly once: when
 // the work is done or, with a time-out, when that passes first (then the await yields true).
 template <typename F, typename R>
 struct WorkAwaiter {
     std::shared_ptr<WorkBox<R>> box;
     F work;
     std::optional<std::chrono::milliseconds> timeout;
+    bool unwaited = false;
     struct State {
         std::atomic<bool> fired{false};
         bool timedOut = false;
@@ -48,7 +85,7 @@ struct WorkAwaiter {
         };
         if (timeout)
             QTimer::singleShot(*timeout, QCoreApplication::instance(), [resume] { resume(true); });
-        QThreadPool::globalInstance()->start([box = box, work = std::optional<F>(std::move(work)), resume]() mutable {
+        auto job = [box = box, work = std::optional<F>(std::move(work)), resume, unwaited = unwaited]() mutable {
             try {
                 if constexpr (std::is_void_v<R>)
                     (*work)();
@@ -61,10 +98,18 @@ struct WorkAwaiter {
             // moment on this thread.
             work.reset();
             // Work that outlives the application has no one left to resume.
-            if (auto* app = QCoreApplication::instance(); app && !QCoreApplication::closingDown())
+            if (unwaited)
+                UnwaitedGate::shared().post([resume] { resume(false); });
+            else if (auto* app = QCoreApplication::instance(); app && !QCoreApplication::closingDown())
                 QMetaObject::invokeMethod(
                     app, [resume] { resume(false); }, Qt::QueuedConnection);
-        });
+        };
+        if (unwaited) {
+            UnwaitedGate::shared().openFor(QCoreApplication::instance());
+            std::thread(std::move(job)).detach();
+        } else {
+            QThreadPool::globalInstance()->start(std::move(job));
+        }
     }
     bool await_resume() const { return state->timedOut; }
 };
@@ -80,6 +125,20 @@ Task<R> offMain(F work)
     auto box = std::make_shared<detail::WorkBox<R>>();
     // A named awaiter: GCC 12 mishandles the lifetime of temporary aggregates in co_await.
     detail::WorkAwaiter<F, R> awaiter{box, std::move(work), std::nullopt};
+    co_await awaiter;
+    if (box->failure)
+        std::rethrow_exception(box->failure);
+    if constexpr (!std::is_void_v<R>)
+        co_return std::move(*box->value);
+}
+
+// As offMain, on a thread of its own that quitting never waits for: for work that may block on what
+// the user chose (a file that never answers). Awaited only on the main thread.
+template <typename F, typename R = std::invoke_result_t<F>>
+Task<R> offMainUnwaited(F work)
+{
+    auto box = std::make_shared<detail::WorkBox<R>>();
+    detail::WorkAwaiter<F, R> awaiter{box, std::move(work), std::nullopt, true};
     co_await awaiter;
     if (box->failure)
         std::rethrow_exception(box->failure);

@@ -5,12 +5,20 @@
 #include "TovraniFoundation/Concurrency/OffMain.h"
 #include "TovraniFoundation/Formatters.h"
 #include "TovraniFoundation/GraphemeText.h"
+#include "TovraniProduct/Feedback/FeedbackDiagnosticArchive.h"
 #include "TovraniProduct/Feedback/FeedbackManager.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <set>
 
 namespace tovrani {
@@ -40,6 +48,50 @@ QString trimmedSpaces(const QString& text)
 QString cut(const QString& text)
 {
     return graphemeCount(text) > maxTextLength ? graphemePrefix(text, maxTextLength) : text;
+}
+
+// The bytes of one picked file as it is now: only a regular file, opened without waiting for a writer,
+// and never more than `limit` bytes read (one more tells that it grew past it).
+QByteArray readPickedFile(const SelectedFeedbackAttachment& attachment, qint64 limit)
+{
+    const auto refused = [&attachment](const QString& reason) {
+        return Error(QStringLiteral("The file “%1” couldn’t be opened: %2").arg(attachment.filename, reason));
+    };
+    const int fd = ::open(QFile::encodeName(attachment.url.toLocalFile()).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        throw refused(QString::fromLocal8Bit(std::strerror(errno)));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        throw refused(QString::fromLocal8Bit(std::strerror(errno)));
+    if (!S_ISREG(status.st_mode))
+        throw refused(QStringLiteral("it is not a regular file."));
+    if (status.st_size > limit)
+        throw FeedbackDiagnosticArchive::ValidationError::fileTooLarge();
+    QByteArray data(qsizetype(status.st_size + 1), Qt::Uninitialized);
+    qint64 read = 0;
+    for (;;) {
+        if (read == data.size()) {
+            if (read > limit)
+                throw FeedbackDiagnosticArchive::ValidationError::fileTooLarge();
+            data.resize(qsizetype(std::min<qint64>(limit + 1, std::max<qint64>(read * 2, 4096))));
+        }
+        const ssize_t n = ::read(fd, data.data() + read, std::size_t(data.size() - read));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw refused(QString::fromLocal8Bit(std::strerror(errno)));
+        if (n == 0)
+            break;
+        read += n;
+    }
+    if (read > limit)
+        throw FeedbackDiagnosticArchive::ValidationError::fileTooLarge();
+    data.truncate(qsizetype(read));
+    return data;
 }
 
 QString errorText(const std::exception& error)
@@ -246,15 +298,18 @@ Task<> CreateFeedbackModel::submission()
             const std::vector<SelectedFeedbackAttachment> selected = m_selected;
             auto readFiles = [selected] {
                 std::vector<FeedbackUploadAttachment> read;
+                qint64 total = 0;
                 for (const auto& a : selected) {
-                    QFile file(a.url.toLocalFile());
-                    if (!file.open(QIODevice::ReadOnly))
-                        throw Error(QStringLiteral("The file “%1” couldn’t be opened: %2").arg(a.filename, file.errorString()));
-                    read.push_back({a.filename, a.contentType, file.readAll()});
+                    QByteArray data = readPickedFile(a, maxFileBytes);
+                    total += data.size();
+                    if (total > maxTotalBytes)
+                        throw FeedbackDiagnosticArchive::ValidationError::totalTooLarge();
+                    read.push_back({a.filename, a.contentType, std::move(data)});
                 }
                 return read;
             };
-            auto files = co_await offMain(std::move(readFiles));
+            // A file on a mount that stops answering must not hold up quitting.
+            auto files = co_await offMainUnwaited(std::move(readFiles));
             if (*alive) {
                 m_isCollectingLogs = true;
                 Q_EMIT changed();

@@ -9,11 +9,15 @@
 #include <QStringDecoder>
 #include <QUuid>
 
+#include <memory>
+
 namespace tovrani {
 
 namespace {
 
 constexpr int timeoutMs = 60000;
+// The backend answers in kilobytes; anything past this is not one of its replies.
+constexpr qint64 maxReplyBytes = 2000000;
 
 QNetworkAccessManager& network()
 {
@@ -40,10 +44,20 @@ Task<Reply> post(QUrl url, QByteArray contentType, QByteArray body)
     request.setTransferTimeout(timeoutMs);
     QPointer<QNetworkReply> reply = network().post(request, body);
     QNetworkReply* const sent = reply.data();
+    auto oversized = std::make_shared<bool>(false);
+    const auto bound = [sent, oversized](qint64 received, qint64 total) {
+        if (*oversized || (received <= maxReplyBytes && total <= maxReplyBytes))
+            return;
+        *oversized = true;
+        sent->abort();
+    };
+    QObject::connect(sent, &QNetworkReply::downloadProgress, sent, bound);
     co_await qCoro(sent).waitForFinished();
     if (!reply)
         throw URLError(URLError::Code::cancelled, QStringLiteral("The request was cancelled."));
     reply->deleteLater();
+    if (*oversized)
+        throw APIError(QStringLiteral("The feedback service sent a reply larger than %1 bytes.").arg(maxReplyBytes));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();
     if (!status.isValid()) {

@@ -88,7 +88,20 @@ QString FeedbackBoardModel::listState() const
         return QStringLiteral("unavailable");
     if (m_isLoading && m_topics.empty())
         return QStringLiteral("loading");
+    if (m_topics.empty() && m_manager.topicsFetchFailure() != FeedbackManager::FetchFailure::none)
+        return QStringLiteral("failed");
     return filteredTopics().empty() ? QStringLiteral("empty") : QStringLiteral("list");
+}
+
+QString FeedbackBoardModel::failureText() const
+{
+    switch (m_manager.topicsFetchFailure()) {
+    case FeedbackManager::FetchFailure::none: return {};
+    case FeedbackManager::FetchFailure::unreachable:
+        return QStringLiteral("The feedback board could not be reached. Check your connection and try again.");
+    case FeedbackManager::FetchFailure::unreadable: return QStringLiteral("The feedback board could not be read. Try again later.");
+    }
+    return {};
 }
 
 bool FeedbackBoardModel::isAvailable() const
@@ -129,6 +142,7 @@ void FeedbackBoardModel::appear()
                 Q_EMIT topicsChanged();
             }
         });
+        m_failureConnection = connect(&m_manager, &FeedbackManager::topicsFetchFailureChanged, this, &FeedbackBoardModel::topicsChanged);
     }
     m_isLoading = m_manager.isLoading();
     Q_EMIT isLoadingChanged();
@@ -159,8 +173,10 @@ void FeedbackBoardModel::disappear()
 {
     disconnect(m_stateConnection);
     disconnect(m_loadingConnection);
+    disconnect(m_failureConnection);
     m_stateConnection = {};
     m_loadingConnection = {};
+    m_failureConnection = {};
     if (m_pollToken)
         m_pollToken->cancel();
     m_pollToken.reset();

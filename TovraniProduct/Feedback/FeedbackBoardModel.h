@@ -33,8 +33,10 @@ class FeedbackBoardModel : public QObject {
     Q_PROPERTY(QStringList filterLabels READ filterLabels CONSTANT)
     Q_PROPERTY(QVariantList topics READ topics NOTIFY topicsChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
-    // "unavailable" (no feedback base set), "loading", "list" or "empty".
+    // "unavailable" (no feedback base set), "loading", "list", "empty" or "failed" (nothing to show and the
+    // last fetch failed; failureText says how).
     Q_PROPERTY(QString listState READ listState NOTIFY topicsChanged)
+    Q_PROPERTY(QString failureText READ failureText NOTIFY topicsChanged)
     // "none", "create" or "detail".
     Q_PROPERTY(QString overlayMode READ overlayMode NOTIFY overlayChanged)
     Q_PROPERTY(QString detailTopicId READ detailTopicId NOTIFY overlayChanged)
@@ -69,6 +71,7 @@ public:
     std::vector<FeedbackTopic> filteredTopics() const;
     bool isLoading() const { return m_isLoading; }
     QString listState() const;
+    QString failureText() const;
     QString overlayMode() const { return m_overlay; }
     QString detailTopicId() const { return m_detailTopicId; }
     QString hoveredTopicId() const { return m_hoveredTopicId; }
@@ -120,6 +123,7 @@ private:
     QString m_hoveredTopicId;
     QMetaObject::Connection m_stateConnection;
     QMetaObject::Connection m_loadingConnection;
+    QMetaObject::Connection m_failureConnection;
     std::optional<CancellationToken> m_pollToken;
 };
 

@@ -145,6 +145,14 @@ void FeedbackManager::setLoading(bool loading)
         Q_EMIT isLoadingChanged();
 }
 
+void FeedbackManager::setTopicsFailure(FetchFailure failure)
+{
+    if (failure == m_topicsFailure)
+        return;
+    m_topicsFailure = failure;
+    Q_EMIT topicsFetchFailureChanged();
+}
+
 void FeedbackManager::configure(Config config)
 {
     m_config = std::move(config);
@@ -177,9 +185,11 @@ Task<> FeedbackManager::fetchTopics(std::optional<FeedbackStatus> status)
         reply = co_await FeedbackAPI::listFeedbackTopics(m_config->api, m_config->productId, status, userId);
     } catch (const std::exception& error) {
         logError(error);
+        setTopicsFailure(dynamic_cast<const URLError*>(&error) ? FetchFailure::unreachable : FetchFailure::unreadable);
         setLoading(false);
         co_return;
     }
+    setTopicsFailure(FetchFailure::none);
     FeedbackState state = m_state;
     state.topics.clear();
     for (auto& topic : reply.topics)

@@ -76,6 +76,11 @@ public:
     // Logs, the first time only, that the board cannot work without a feedback address.
     void noteUnavailable();
 
+    // How the last topic fetch ended: the host could not be reached (transport, time-out) or its reply
+    // could not be read (bad status, too large, not the expected record).
+    enum class FetchFailure { none, unreachable, unreadable };
+    FetchFailure topicsFetchFailure() const { return m_topicsFailure; }
+
     // Never fail: failures are logged and leave the state as it was.
     Task<> fetchTopics(std::optional<FeedbackStatus> status = std::nullopt);
     Task<> fetchItems(QString topicId);
@@ -122,11 +127,13 @@ public:
 Q_SIGNALS:
     void stateChanged();
     void isLoadingChanged();
+    void topicsFetchFailureChanged();
 
 private:
     void scheduleSave();
     void save();
     void setLoading(bool loading);
+    void setTopicsFailure(FetchFailure failure);
     void removeItem(const QString& topicId, const QString& itemId);
     void setVoteInFlight(const QString& id, bool inFlight);
     enum class VoteTarget { topic, item };
@@ -144,6 +151,7 @@ private:
     int m_loadingCalls = 0;
     std::optional<Config> m_config;
     bool m_notedUnavailable = false;
+    FetchFailure m_topicsFailure = FetchFailure::none;
     TimerHandle m_saveTimer;
     std::set<QString> m_votesInFlight;
 };

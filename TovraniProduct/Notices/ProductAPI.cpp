@@ -10,10 +10,13 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <memory>
+
 namespace tovrani {
 
 namespace {
 
+constexpr qint64 maxReplyBytes = 2000000;
 const QString fallbackUntilKey = QStringLiteral("TovraniKit.productAPIFallbackUntil");
 
 QString textSetting(const platform::UserDefaults& defaults, const QString& key)
@@ -138,7 +141,19 @@ ProductAPITransport::Loader ProductAPITransport::networkLoader(QNetworkAccessMan
             reply->abort();
         });
         QNetworkReply* const sent = reply.data();
+        // The product's hosts answer in kilobytes: a longer reply is cut off and fails.
+        auto oversized = std::make_shared<bool>(false);
+        QObject::connect(sent, &QNetworkReply::downloadProgress, sent, [sent, oversized](qint64 received, qint64 total) {
+            if (*oversized || (received <= maxReplyBytes && total <= maxReplyBytes))
+                return;
+            *oversized = true;
+            sent->abort();
+        });
         co_await qCoro(sent).waitForFinished();
+        if (*oversized) {
+            reply->deleteLater();
+            throw URLError(URLError::Code::other, QStringLiteral("The reply is larger than %1 bytes.").arg(maxReplyBytes));
+        }
         const auto status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         const QNetworkReply::NetworkError error = reply->error();
         const QString description = reply->errorString();

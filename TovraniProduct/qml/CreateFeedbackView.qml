@@ -18,8 +18,34 @@ Item {
 
     CreateFeedbackModel {
         id: form
+        objectName: "createFeedbackForm"
         onCreated: root.created()
         onDismissRequested: root.dismiss()
+    }
+
+    // The refusal is the form's last line: scrolled into view once it is laid out (the form grows with it,
+    // so each change of the layout tries again until it is).
+    readonly property string errorShown: form.errorMessage
+    property bool revealPending: false
+    onErrorShownChanged: {
+        revealPending = errorShown !== ""
+        if (revealPending)
+            Qt.callLater(root.revealError)
+    }
+    Connections {
+        target: scroll.contentItem
+        function onContentHeightChanged() { if (root.revealPending) Qt.callLater(root.revealError) }
+        function onHeightChanged() { if (root.revealPending) Qt.callLater(root.revealError) }
+    }
+
+    function revealError() {
+        if (!revealPending)
+            return
+        const flick = scroll.contentItem
+        const bottom = errorText.mapToItem(flick.contentItem, 0, errorText.height).y + 24
+        flick.contentY = Math.max(flick.contentY, Math.min(bottom - flick.height, flick.contentHeight - flick.height))
+        if (errorText.height > 0 && bottom <= flick.contentY + flick.height + 0.5)
+            revealPending = false
     }
 
     component FieldLabel: Text {
@@ -60,13 +86,17 @@ Item {
     }
     ScrollView {
         id: scroll
+        objectName: "createFeedbackScroll"
         anchors.top: topDivider.bottom
         anchors.bottom: bottomDivider.top
         width: parent.width
         enabled: !form.isSubmitting
         contentWidth: availableWidth
+        // The column's margins are part of what scrolls, so its last line can reach the view.
+        contentHeight: fields.implicitHeight + 48
 
         ColumnLayout {
+            id: fields
             width: scroll.availableWidth - 48
             x: 24
             y: 24
@@ -211,7 +241,10 @@ Item {
                 }
             }
             Text {
+                id: errorText
                 objectName: "createFeedbackError"
+                onHeightChanged: if (root.revealPending) Qt.callLater(root.revealError)
+                onYChanged: if (root.revealPending) Qt.callLater(root.revealError)
                 visible: form.errorMessage !== ""
                 Layout.fillWidth: true
                 wrapMode: Text.Wrap

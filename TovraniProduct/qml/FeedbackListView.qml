@@ -89,11 +89,27 @@ Item {
         }
     }
     Column {
-        visible: list.listState === "empty"
+        objectName: "feedbackListEmpty"
+        visible: list.listState === "empty" || list.listState === "failed"
         anchors.centerIn: content
+        width: Math.min(content.width - 40, 420)
         spacing: 8
-        Icon { anchors.horizontalCenter: parent.horizontalCenter; name: "tray"; size: 32; color: Theme.secondaryLabelColor }
-        Text { text: qsTr("No topics found"); font.pixelSize: 13; font.weight: Font.DemiBold; color: Theme.secondaryLabelColor }
+        Icon {
+            anchors.horizontalCenter: parent.horizontalCenter
+            name: list.listState === "failed" ? "wifi.slash" : "tray"
+            size: 32
+            color: Theme.secondaryLabelColor
+        }
+        Text {
+            objectName: "feedbackListEmptyText"
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: list.listState === "failed" ? list.failureText : qsTr("No topics found")
+            font.pixelSize: 13
+            font.weight: Font.DemiBold
+            color: Theme.secondaryLabelColor
+        }
     }
     ListView {
         id: content

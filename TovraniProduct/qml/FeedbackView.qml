@@ -220,18 +220,23 @@ Item {
             }
             Column {
                 objectName: "feedbackEmpty"
-                visible: board.listState === "empty"
+                visible: board.listState === "empty" || board.listState === "failed"
+                width: Math.min(parent.width, 460)
                 anchors.horizontalCenter: parent.horizontalCenter
                 topPadding: 40
                 spacing: 8
                 Icon {
                     anchors.horizontalCenter: parent.horizontalCenter
-                    name: "tray"
+                    name: board.listState === "failed" ? "wifi.slash" : "tray"
                     size: 32
                     color: Theme.secondaryLabelColor
                 }
                 Text {
-                    text: qsTr("No topics found")
+                    objectName: "feedbackEmptyText"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: board.listState === "failed" ? board.failureText : qsTr("No topics found")
                     font.pixelSize: 13
                     font.weight: Font.DemiBold
                     color: Theme.secondaryLabelColor

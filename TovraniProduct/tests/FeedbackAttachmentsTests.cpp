@@ -19,6 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace tovrani;
 
 namespace {
@@ -183,6 +187,55 @@ TEST(FeedbackBugReportTest, AFormClosedWhileItsFilesAreReadStillSendsTheWholeRep
     QByteArray zip;
     EXPECT_EQ(attachmentNames(body, "feedback-diagnostics.zip", &zip), QStringList({"feedback-diagnostics.zip"}));
     EXPECT_EQ(zipEntries(zip, world.folder.path()).size(), 4);
+}
+
+TEST(FeedbackBugReportTest, APickedPathThatIsNoRegularFileOrGrewPastTheLimitIsRefusedWithoutReadingIt)
+{
+    const auto peakKilobytes = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return qint64(usage.ru_maxrss);
+    };
+    const struct {
+        const char* name;
+        // Turns the small file that was picked into what is there when the report is sent.
+        std::function<void(const QString&)> change;
+        QString error;
+    } cases[] = {
+        {"a FIFO",
+            [](const QString& path) {
+                QFile::remove(path);
+                ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+            },
+            QStringLiteral("The file “picked.txt” couldn’t be opened: it is not a regular file.")},
+        {"a folder",
+            [](const QString& path) {
+                QFile::remove(path);
+                ASSERT_TRUE(QDir().mkdir(path));
+            },
+            QStringLiteral("The file “picked.txt” couldn’t be opened: it is not a regular file.")},
+        {"a file grown to 1 GB", [](const QString& path) { ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), 1000000000), 0); },
+            QStringLiteral("One or more attached files are too large. Please select a smaller file.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BugReportWorld world;
+        auto form = world.form();
+        form->setFeedbackType(QStringLiteral("bug"));
+        form->setTitle(QStringLiteral("It crashes"));
+        const QString path = world.folder.filePath(QStringLiteral("picked.txt"));
+        writeFile(path, "ten bytes!");
+        tovrani::waitFor(form->addPickedFiles({QUrl::fromLocalFile(path)}));
+        ASSERT_EQ(form->selectedAttachments().size(), 1u);
+        c.change(path);
+        const qint64 peakBefore = peakKilobytes();
+        form->submit();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->errorMessage().isEmpty(); }, 10000)) << "the submission is stuck";
+        EXPECT_FALSE(form->isSubmitting());
+        EXPECT_EQ(form->errorMessage(), c.error);
+        EXPECT_TRUE(world.server.requests().isEmpty());
+        EXPECT_LT(peakKilobytes() - peakBefore, 100 * 1024) << "the file was read whole";
+    }
 }
 
 TEST(FeedbackBugReportTest, TheCrashReportsOfAnEmptyOrMissingFolderAreNone)

@@ -190,6 +190,45 @@ TEST(FeedbackBoardTest, WithoutAFeedbackAddressTheBoardSaysSoAndSendsNothing)
     EXPECT_EQ(lines, 1);
 }
 
+TEST(FeedbackBoardTest, ABoardThatCannotBeReadOrReachedSaysSoAndListsAgainOnceItAnswers)
+{
+    const struct {
+        const char* name;
+        bool hostGone;
+        ScriptedReply reply;
+        QString text;
+    } cases[] = {
+        {"an endless reply", false, {200, {}, "application/json", true}, QStringLiteral("The feedback board could not be read. Try again later.")},
+        {"a reply that is no topic list", false, {200, "[1,2]"}, QStringLiteral("The feedback board could not be read. Try again later.")},
+        {"no host", true, {}, QStringLiteral("The feedback board could not be reached. Check your connection and try again.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Board world;
+        if (c.hostGone) {
+            QTcpServer gone;
+            ASSERT_TRUE(gone.listen(QHostAddress::LocalHost));
+            FeedbackManager::Config config = *world.manager.config();
+            config.api.feedbackBase = QStringLiteral("http://127.0.0.1:%1/fn/").arg(gone.serverPort());
+            gone.close();
+            world.manager.configure(config);
+        } else {
+            world.server.reply(c.reply);
+        }
+        auto board = world.board();
+        board->appear();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return board->listState() == QLatin1String("failed"); }, 20000)) << board->listState().toStdString();
+        EXPECT_EQ(board->failureText(), c.text);
+        EXPECT_FALSE(world.manager.isLoading());
+        if (c.hostGone)
+            continue;
+        world.server.reply({200, topics({topic("a", "open")})});
+        board->refresh();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return board->listState() == QLatin1String("list"); }, 10000));
+        EXPECT_TRUE(board->failureText().isEmpty());
+    }
+}
+
 TEST(FeedbackBoardTest, LeavingThePageStopsPolling)
 {
     Board world;

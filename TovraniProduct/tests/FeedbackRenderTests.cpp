@@ -4,10 +4,12 @@
 #include "Platform/Defaults/UserDefaults.h"
 #include "Testing/QuickTest.h"
 #include "TovraniCore/Theme/Theme.h"
+#include "TovraniProduct/Feedback/CreateFeedbackModel.h"
 #include "TovraniProduct/Feedback/FeedbackBoardModel.h"
 #include "TovraniProduct/Feedback/FeedbackManager.h"
 
 #include <QDir>
+#include <QFile>
 #include <QQmlProperty>
 #include <QQuickItem>
 #include <QTemporaryDir>
@@ -127,6 +129,73 @@ TEST_F(FeedbackRenderTest, TheBoardListsTopicsAndOpensTheirDetailAboveADimmedPag
     ASSERT_TRUE(card);
     EXPECT_LE(card->width(), 640 - 40);
     save(*harness, QStringLiteral("feedback-detail-narrow"));
+    Theme::shared()->setForcedDark(std::nullopt);
+}
+
+TEST_F(FeedbackRenderTest, ABoardThatCannotBeReadSaysSoInsteadOfListingNoTopics)
+{
+    configure();
+    for (const bool dark : {false, true}) {
+        for (const QSize size : {QSize(1280, 800), QSize(640, 720)}) {
+            Theme::shared()->setForcedDark(dark);
+            server.reply({200, {}, "application/json", true});
+            show(size);
+            auto* text = harness->find<QQuickItem>(QStringLiteral("feedbackEmptyText"));
+            ASSERT_TRUE(text);
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return shown("feedbackEmpty") && text->property("text").toString().contains(QLatin1String("could not be read")); }, 20000))
+                << text->property("text").toString().toStdString();
+            ASSERT_TRUE(harness->waitForFrame());
+            save(*harness, QStringLiteral("feedback-unreadable-%1-%2").arg(dark ? "dark" : "light").arg(size.width()));
+            harness.reset();
+        }
+    }
+    Theme::shared()->setForcedDark(std::nullopt);
+}
+
+TEST_F(FeedbackRenderTest, AnAttachmentRefusedWhenSentIsShownOnTheFormInView)
+{
+    configure();
+    for (const bool dark : {false, true}) {
+        // The window's smallest size, and a large one.
+        for (const QSize size : {QSize(1280, 800), QSize(980, 612)}) {
+            SCOPED_TRACE(size.width());
+            Theme::shared()->setForcedDark(dark);
+            server.reply({200, R"({"topics":[]})"});
+            show(size);
+            board()->openCreate();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return shown("createFeedback"); }, 5000));
+            auto* form = harness->find<CreateFeedbackModel>(QStringLiteral("createFeedbackForm"));
+            ASSERT_TRUE(form);
+            form->setFeedbackType(QStringLiteral("bug"));
+            form->setTitle(QStringLiteral("It crashes"));
+            form->setDescriptionText(QStringLiteral("It happens each time the playlist moves on."));
+            // Small when picked, 20 MB when sent.
+            const QString path = folder.filePath(QStringLiteral("grown.log"));
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("ten bytes!");
+            file.close();
+            tovrani::waitFor(form->addPickedFiles({QUrl::fromLocalFile(path)}));
+            ASSERT_TRUE(file.resize(20000000));
+            form->submit();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !form->errorMessage().isEmpty(); }, 10000));
+            EXPECT_EQ(form->errorMessage(), QStringLiteral("One or more attached files are too large. Please select a smaller file."));
+            auto* error = harness->find<QQuickItem>(QStringLiteral("createFeedbackError"));
+            auto* scroll = harness->find<QQuickItem>(QStringLiteral("createFeedbackScroll"));
+            ASSERT_TRUE(error && scroll);
+            const auto inView = [&] {
+                const QRectF view = scroll->mapRectToScene(QRectF(0, 0, scroll->width(), scroll->height()));
+                const QRectF text = error->mapRectToScene(QRectF(0, 0, error->width(), error->height()));
+                return QuickHarness::isShown(error) && error->height() > 0 && view.contains(text);
+            };
+            EXPECT_TRUE(QTest::qWaitFor(inView, 5000)) << "the refusal is out of view";
+            ASSERT_TRUE(harness->waitForFrame());
+            save(*harness, QStringLiteral("feedback-form-refused-%1-%2").arg(dark ? "dark" : "light").arg(size.width()));
+            harness.reset();
+            QFile::remove(path);
+        }
+    }
     Theme::shared()->setForcedDark(std::nullopt);
 }
 

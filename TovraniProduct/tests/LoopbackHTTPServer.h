@@ -1,6 +1,7 @@
 #pragma once
 // A one-thread HTTP/1.1 server on 127.0.0.1 for client tests: records each request and answers from a
-// queue of scripted replies (200 {} when the queue is empty).
+// queue of scripted replies (200 {} when the queue is empty). An endless reply streams a chunked body
+// until the client goes.
 #include <QByteArray>
 #include <QList>
 #include <QMap>
@@ -21,6 +22,7 @@ struct ScriptedReply {
     int status = 200;
     QByteArray body = "{}";
     QByteArray contentType = "application/json";
+    bool endless = false;
 };
 
 class LoopbackHTTPServer : public QObject {
@@ -68,6 +70,11 @@ private:
                 reply = m_replies.front();
                 m_replies.pop_front();
             }
+            if (reply.endless) {
+                stream(socket, reply);
+                buffer->clear();
+                return;
+            }
             QByteArray answer = "HTTP/1.1 " + QByteArray::number(reply.status) + " Reply\r\nContent-Type: " + reply.contentType
                                 + "\r\nContent-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n" + reply.body;
             socket->write(answer);
@@ -75,6 +82,19 @@ private:
             buffer->clear();
         });
         QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    }
+
+    static void stream(QTcpSocket* socket, const ScriptedReply& reply)
+    {
+        socket->write("HTTP/1.1 " + QByteArray::number(reply.status) + " Reply\r\nContent-Type: " + reply.contentType
+                      + "\r\nTransfer-Encoding: chunked\r\n\r\n");
+        const QByteArray chunk = QByteArray::number(64 * 1024, 16) + "\r\n" + QByteArray(64 * 1024, ' ') + "\r\n";
+        const auto more = [socket, chunk] {
+            while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 4 * chunk.size())
+                socket->write(chunk);
+        };
+        QObject::connect(socket, &QTcpSocket::bytesWritten, socket, more);
+        more();
     }
 
     QTcpServer m_server;

@@ -1,9 +1,11 @@
+#include "LoopbackHTTPServer.h"
 #include "Testing/GTestWaits.h"
 
 #include "Platform/Defaults/UserDefaults.h"
 #include "TovraniFoundation/Concurrency/Clock.h"
 #include "TovraniProduct/Notices/ProductAPI.h"
 
+#include <QNetworkAccessManager>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -160,4 +162,20 @@ TEST(ProductAPIURLs, HostsComeFromSettings)
     EXPECT_TRUE(API::feedbackFunctionURL({}, QStringLiteral("x")).isEmpty());
     EXPECT_TRUE(API::feedbackFunctionURL({{}, {}, QStringLiteral("http://fb.example.org")}, QStringLiteral("x")).isEmpty());
     EXPECT_FALSE(API::feedbackFunctionURL({{}, {}, QStringLiteral("http://127.0.0.1:8080")}, QStringLiteral("x")).isEmpty());
+}
+
+TEST(ProductAPINetwork, AnEndlessReplyIsCutOffAndFails)
+{
+    LoopbackHTTPServer server;
+    server.reply({200, {}, "application/json", true});
+    QNetworkAccessManager network;
+    HTTPRequest request;
+    request.url = QUrl(server.base() + QStringLiteral("announcements"));
+    auto loading = ProductAPITransport::networkLoader(&network)(request);
+    try {
+        tovrani::waitFor(loading);
+        FAIL() << "no error";
+    } catch (const URLError& error) {
+        EXPECT_EQ(error.localizedDescription(), QStringLiteral("The reply is larger than 2000000 bytes."));
+    }
 }

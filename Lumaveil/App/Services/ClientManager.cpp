@@ -2,6 +2,7 @@
 
 #include "Lumaveil/App/Services/PublisherAwait.h"
 #include "Lumaveil/Playback/PlayerManager.h"
+#include "Platform/Log/LogSink.h"
 #include "Platform/System/InstalledProgram.h"
 #include "Platform/System/TerminationRequests.h"
 #include "TovraniFoundation/AppLogger.h"
@@ -82,6 +83,10 @@ ClientManager::ClientManager(Library* library, Environment environment, QObject*
             QProcess process;
             process.setProgram(executable);
             process.setStandardInputFile(QProcess::nullDevice());
+            // The agent outlives the application: it writes to this terminal only while the application runs.
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QString::fromLatin1(platform::standardErrorOwnerVariable), QString::number(QCoreApplication::applicationPid()));
+            process.setProcessEnvironment(environment);
             if (!process.startDetached(&pid)) {
                 error = process.errorString();
                 return std::nullopt;

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -337,4 +338,82 @@ TEST(RootWindowDesktopPicture, EachScreenShowsItsPictureOnTheRootAndTheOldPixmap
 
     EXPECT_THROW(root.setDesktopImage(QUrl::fromLocalFile(dir.filePath("missing.png")), screenNamed(QStringLiteral("LEFT-1"))), tovrani::Error);
     EXPECT_EQ(x.pixmap("_XROOTPMAP_ID"), second) << "a picture that cannot be read changes nothing";
+}
+
+namespace {
+
+// Puts `tools` (name, shell script body) first on PATH for the lifetime of the object.
+struct FakeTools {
+    QTemporaryDir folder;
+    QByteArray previousPath = qgetenv("PATH");
+
+    explicit FakeTools(const std::vector<std::pair<QString, QByteArray>>& tools)
+    {
+        for (const auto& [name, body] : tools) {
+            QFile script(folder.filePath(name));
+            EXPECT_TRUE(script.open(QIODevice::WriteOnly));
+            script.write("#!/bin/sh\n" + body + "\n");
+            script.close();
+            script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        }
+        qputenv("PATH", QFile::encodeName(folder.path()) + ':' + previousPath);
+    }
+    ~FakeTools() { qputenv("PATH", previousPath); }
+};
+
+qint64 peakKilobytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return qint64(usage.ru_maxrss);
+}
+
+} // namespace
+
+TEST(SystemCommandRunner, KeepsABoundedOutputAndEndsATheToolThatPrintsWithoutEnd)
+{
+    const struct {
+        const char* name;
+        QByteArray body;
+        bool succeeded;
+        QByteArray output;
+        QString error;
+    } cases[] = {
+        {"a plain answer", "echo \"'close,minimize:'\"; echo 'a note' >&2", true, "'close,minimize:'\n", QStringLiteral("a note")},
+        {"a failure", "echo 'No such schema' >&2; exit 1", false, {}, QStringLiteral("No such schema")},
+        {"endless output", "exec yes 'a line of output'", false, {}, QStringLiteral("gsettings printed more than 262144 bytes")},
+        {"endless errors", "yes 'an error' >&2", false, {}, QStringLiteral("gsettings did not finish within 5 s")},
+        {"output just within the bound", "head -c 262144 /dev/zero | tr '\\0' 'x'", true, QByteArray(262144, 'x'), QString()},
+        {"a child left holding the output", "sleep 30 & echo done", true, "done\n", QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeTools tools({{QStringLiteral("gsettings"), c.body}});
+        const qint64 peakBefore = peakKilobytes();
+        const DesktopCommandResult result = DesktopCommandRunner::system().run(QStringLiteral("gsettings"), {QStringLiteral("get")});
+        EXPECT_LT(peakKilobytes() - peakBefore, 64 * 1024) << "the output was kept whole";
+        EXPECT_EQ(result.succeeded, c.succeeded) << result.errorText.toStdString();
+        if (c.succeeded) {
+            EXPECT_EQ(result.output, c.output);
+        }
+        if (!c.error.isEmpty()) {
+            EXPECT_EQ(result.errorText, c.error);
+        }
+        EXPECT_LE(result.errorText.size(), DesktopCommandRunner::maxErrorBytes + 64);
+    }
+}
+
+TEST(XfceDesktopPicture, AChannelWithThousandsOfWorkspacesIsSetOnlyOnTheFirstThirtyTwo)
+{
+    FakeRunner runner;
+    QByteArray listing;
+    for (int i = 19999; i >= 0; --i)
+        listing += "/backdrop/screen0/monitorDP-1/workspace" + QByteArray::number(i) + "/last-image\n";
+    runner.answer = [&listing](const Call& call) {
+        return call.arguments.contains(QStringLiteral("-l")) ? DesktopCommandResult{true, listing, {}} : DesktopCommandResult{true, {}, {}};
+    };
+    XfceDesktopPicture(runner).setDesktopImage(QUrl::fromLocalFile(QStringLiteral("/p.png")), screenNamed(QStringLiteral("DP-1")));
+    ASSERT_EQ(runner.calls.size(), 33u);
+    EXPECT_EQ(runner.calls[1].arguments[3], QStringLiteral("/backdrop/screen0/monitorDP-1/workspace0/last-image"));
+    EXPECT_EQ(runner.calls[32].arguments[3], QStringLiteral("/backdrop/screen0/monitorDP-1/workspace31/last-image"));
 }
