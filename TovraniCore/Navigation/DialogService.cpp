@@ -711,6 +711,8 @@ Task<int> QuickDialogService::runAlert(Alert alert)
     const std::unique_ptr<DialogAnswer> answer = answerOf(*dialog, [unanswered](DialogAnswer& gone) { gone.finishWithIndex(unanswered); });
     QObject::connect(dialog, SIGNAL(finished(int)), answer.get(), SLOT(finishWithIndex(int)));
     QMetaObject::invokeMethod(dialog, "open");
+    // An alert shown as the window opens comes before the application palette follows the Theme.
+    followPaletteChanges(*dialog);
     auto finished = qCoro(answer.get(), &DialogAnswer::finished);
     co_await std::move(finished);
     const int index = answer->index();

@@ -1,6 +1,7 @@
 // Changes a read-only settings folder refuses, on the real window: the window tells the user, keeps
 // them while it runs, stores them once the folder can be written, and asks before Quit drops them.
 #include "AppFlowSupport.h"
+#include "ContrastSupport.h"
 
 #include "Lumaveil/App/Launch/UnsavedSettingsGuard.h"
 #include "Lumaveil/App/Playlists/PlaylistManager.h"
@@ -149,6 +150,23 @@ TEST_F(UnsavedSettingsInTheWindow, AnUnreadableSettingsFileIsToldOnceWithWhereIt
     EXPECT_EQ(told->property("messageText").toString(), QStringLiteral("Your Settings Couldn\u2019t Be Read"));
     EXPECT_TRUE(told->property("informativeText").toString().contains(copy));
     grabInBothLooks(QStringLiteral("unreadable"));
+    // Opened as the window opened, the alert follows the look it is switched to like any other.
+    for (const bool dark : {true, false}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        tovrani::Theme::shared()->setForcedDark(dark);
+        contrast::Ink message;
+        contrast::Ink informative;
+        const bool readable = QTest::qWaitFor(
+            [&] {
+                const QImage shown = window->grabWindow();
+                message = contrast::inkOf(item(QStringLiteral("alertMessageText")), shown);
+                informative = contrast::inkOf(item(QStringLiteral("alertInformativeText")), shown);
+                return message.isDarkGround() == dark && informative.isDarkGround() == dark && message.contrast >= 4.5 && informative.contrast >= 4.5;
+            },
+            5000);
+        EXPECT_TRUE(readable) << "message " << message.describe() << ", text " << informative.describe();
+    }
+    tovrani::Theme::shared()->setForcedDark(std::nullopt);
     ASSERT_TRUE(press(Qt::Key_Return));
     ASSERT_TRUE(answered.count() > 0 || answered.wait(10000));
 
