@@ -24,7 +24,8 @@ using platform::PlistValue;
 // callers serialise writes (the aerial manager's operation gate).
 class WallpaperManager {
 public:
-    static constexpr const char* storeSystemPath = "~/Library/Application Support/com.apple.wallpaper/Store/Index.plist";
+    // At the system root's own path, in a folder named for the product (nothing on Linux reads it).
+    static constexpr const char* storeSystemPath = "/Library/Application Support/Lumaveil/Wallpaper Store/Index.plist";
     static constexpr const char* aerialsProvider = "com.apple.wallpaper.choice.aerials";
     static constexpr const char* nullPlaceholder = "$null";
 

@@ -159,13 +159,13 @@ std::string text(const QString& value)
 
 } // namespace
 
-TEST(WallpaperStore, PathLiesUnderTheHomeFolderOfTheSystemRootUnlessOverridden)
+TEST(WallpaperStore, PathLiesAtTheSystemRootsOwnPathInAFolderOfTheProductsUnlessOverridden)
 {
     StoreFixture fixture;
     EXPECT_EQ(text(fixture.manager.storePath()),
-        text(fixture.dir.path() + QStringLiteral("/home/ana/Library/Application Support/com.apple.wallpaper/Store/Index.plist")));
+        text(fixture.dir.path() + QStringLiteral("/Library/Application Support/Lumaveil/Wallpaper Store/Index.plist")));
     EXPECT_EQ(text(fixture.manager.storeDirectoryURL().toLocalFile()),
-        text(fixture.dir.path() + QStringLiteral("/home/ana/Library/Application Support/com.apple.wallpaper/Store")));
+        text(fixture.dir.path() + QStringLiteral("/Library/Application Support/Lumaveil/Wallpaper Store")));
     WallpaperManager overridden(QStringLiteral("/custom/Index.plist"), fixture.root);
     EXPECT_EQ(text(overridden.storePath()), "/custom/Index.plist");
 }
