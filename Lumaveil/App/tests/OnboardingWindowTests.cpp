@@ -276,7 +276,9 @@ TEST(OnboardingWindow, AFreshUserGoesThroughFourPagesWithThreeStylesAndNeverSees
     EXPECT_TRUE(isShown(findItem(lockScreen, QStringLiteral("onboardingLockScreenMock"))));
     EXPECT_EQ(findItem(lockScreen, QStringLiteral("onboardingPageTitle"))->property("text").toString(), QStringLiteral("Lock Screen Support"));
     const QString lockText = findItem(lockScreen, QStringLiteral("onboardingPageSubtitle"))->property("text").toString();
-    for (const char* words : {"no Linux lock screen shows them", "its own folder", "still frame", "desktop picture"})
+    // Nothing is kept without the helper: the page does not promise it.
+    for (const char* words : {"No Linux lock screen shows them", "Once its helper is connected", "until then nothing is kept", "its own folder",
+             "still frame", "desktop picture"})
         EXPECT_TRUE(lockText.contains(QString::fromLatin1(words))) << words << ": " << lockText.toStdString();
     EXPECT_FALSE(lockText.contains(QStringLiteral("Mac")));
     EXPECT_EQ(world.completedOnboardings, 0);
