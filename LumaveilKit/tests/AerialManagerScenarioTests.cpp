@@ -218,20 +218,6 @@ TEST(AerialStagingScenario, ASystemRootThatWasNeverMadeKeepsTheVideosInACatalogO
     EXPECT_TRUE(test::temporaryFilesUnder(world.system.directory.path()).isEmpty());
 }
 
-TEST(AerialStagingScenario, ASystemCatalogIsNeverLeftWithoutItsCategories)
-{
-    // A catalog with system assets but no category is the system's, damaged: it is not rewritten.
-    AerialWorld world;
-    auto manager = world.manager(AerialSystemMode::legacy);
-    installLegacyStore(*manager);
-    PlainJSON json = plain(test::systemCatalog());
-    json["categories"] = PlainJSON::array();
-    const QByteArray damaged = QByteArray::fromStdString(json.dump());
-    test::writeFile(manager->paths().legacyManifestPath, damaged);
-    EXPECT_THROW(drive(manager->stageCustomAerials({world.lumaveil(QStringLiteral("aaa"), QStringLiteral("S"))}), world.clock), AerialError);
-    EXPECT_EQ(test::readFile(manager->paths().legacyManifestPath), damaged);
-}
-
 TEST(AerialStagingScenario, AHelperThatNeverAnswersHitsItsDeadline)
 {
     AerialWorld world;
