@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <QPointer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace lumaveil {
@@ -16,14 +17,27 @@ double normalized(double value)
 
 QString label(double value)
 {
+    // Hundredths of the shortest decimal form of the speed, ties to even: 0.625 is 0.62, 0.635 is 0.64.
+    const QString digits = QString::number(normalized(value), 'f', QLocale::FloatingPointShortest);
+    const qsizetype point = digits.indexOf(QLatin1Char('.'));
+    const QString whole = point < 0 ? digits : digits.left(point);
+    const QString fraction = point < 0 ? QString() : digits.mid(point + 1);
+    qint64 hundredths = whole.toLongLong() * 100 + (fraction + QStringLiteral("00")).left(2).toLongLong();
+    if (fraction.size() > 2) {
+        const QChar next = fraction.at(2);
+        const QString rest = fraction.mid(3);
+        const bool pastHalf = std::any_of(rest.begin(), rest.end(), [](QChar digit) { return digit != QLatin1Char('0'); });
+        if (next > QLatin1Char('5') || (next == QLatin1Char('5') && (pastHalf || hundredths % 2 == 1)))
+            ++hundredths;
+    }
     const QLocale locale;
-    QString text = locale.toString(normalized(value), 'f', 2);
-    const QString point = locale.decimalPoint();
-    if (text.contains(point)) {
+    QString text = locale.toString(double(hundredths) / 100.0, 'f', 2);
+    const QString decimalPoint = locale.decimalPoint();
+    if (text.contains(decimalPoint)) {
         while (text.endsWith(locale.zeroDigit()))
             text.chop(locale.zeroDigit().size());
-        if (text.endsWith(point))
-            text.chop(point.size());
+        if (text.endsWith(decimalPoint))
+            text.chop(decimalPoint.size());
     }
     return text + QChar(0x00D7);
 }

@@ -1,5 +1,7 @@
 #include "Lumaveil/Playback/PreviewWindowVisibility.h"
 
+#include "Platform/Screens/OcclusionMonitor.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QQuickItem>
@@ -8,9 +10,22 @@
 namespace lumaveil {
 
 PreviewWindowVisibility::PreviewWindowVisibility(std::function<void(bool)> onChange, QObject* parent)
+    : PreviewWindowVisibility(std::move(onChange), systemOcclusion(), parent)
+{
+}
+
+PreviewWindowVisibility::PreviewWindowVisibility(std::function<void(bool)> onChange, platform::OcclusionMonitor* occlusion, QObject* parent)
     : QObject(parent)
     , m_onChange(std::move(onChange))
+    , m_occlusion(occlusion)
 {
+}
+
+platform::OcclusionMonitor* PreviewWindowVisibility::systemOcclusion()
+{
+    if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    return &platform::OcclusionMonitor::system();
 }
 
 PreviewWindowVisibility::~PreviewWindowVisibility()
@@ -40,6 +55,8 @@ void PreviewWindowVisibility::attach(QQuickItem* view)
         // Exposure stands for occlusion; closing arrives as a close event.
         window->installEventFilter(this);
     }
+    if (m_occlusion)
+        m_observers.push_back(connect(m_occlusion.data(), &platform::OcclusionMonitor::changed, this, &PreviewWindowVisibility::evaluate));
     auto* application = qGuiApp;
     m_isApplicationHidden = application->applicationState() == Qt::ApplicationHidden;
     m_observers.push_back(connect(application, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -78,7 +95,7 @@ void PreviewWindowVisibility::evaluate()
             return false;
         QWindow* window = m_view->window();
         return window && !m_windowIsClosing && !m_isApplicationHidden && window->isVisible() && !(window->windowStates() & Qt::WindowMinimized)
-               && window->isExposed() && m_view->isVisible();
+               && window->isExposed() && m_view->isVisible() && !(m_occlusion && m_occlusion->isWindowCovered(window->winId()));
     }();
     if (visible == m_isVisible)
         return;

@@ -10,16 +10,25 @@
 
 class QWindow;
 
+namespace platform {
+class OcclusionMonitor;
+}
+
 namespace lumaveil {
 
 // Is one item really on screen? True only while it is in a window that is visible, not minimised,
-// exposed and not closing, the application is not hidden, and neither the item nor an ancestor is
-// hidden. Calls onChange each time the answer flips. Clipping and scrolling are not considered.
+// exposed, not covered by other windows and not closing, the application is not hidden, and neither
+// the item nor an ancestor is hidden. Calls onChange each time the answer flips. Clipping and scrolling
+// are not considered. An X11 server reports a covered window as exposed, so covering is read from the
+// window manager's stacking list (`occlusion`).
 class PreviewWindowVisibility : public QObject {
     Q_OBJECT
 
 public:
     explicit PreviewWindowVisibility(std::function<void(bool)> onChange, QObject* parent = nullptr);
+    PreviewWindowVisibility(std::function<void(bool)> onChange, platform::OcclusionMonitor* occlusion, QObject* parent = nullptr);
+    // The process's monitor of the X11 window manager's stacking list; none on another platform.
+    static platform::OcclusionMonitor* systemOcclusion();
     ~PreviewWindowVisibility() override;
 
     // Rebinds to `view` and its window (if any), renews every observation, then evaluates. The owner
@@ -44,6 +53,7 @@ private:
     bool m_windowIsClosing = false;
     bool m_isApplicationHidden = false;
     std::function<void(bool)> m_onChange;
+    QPointer<platform::OcclusionMonitor> m_occlusion;
     bool m_isVisible = false;
 };
 

@@ -155,6 +155,8 @@ public:
 
     // Trusted generation, rebase and recovery.
     std::optional<QUrl> systemRemoteResourceURL() const;
+    // The advertised archive URL as the system wrote it.
+    std::optional<QString> systemRemoteResourceText() const;
     bool shouldUseHardenedModernStaging() const;
     ModernManifestContext makeModernManifestContext(
         const std::optional<QByteArray>& localData, const std::optional<QByteArray>& downloadedData, const std::optional<QUrl>& downloadedURL) const;

@@ -43,7 +43,7 @@ std::optional<QString> trimmedText(const std::optional<QString>& text)
 
 } // namespace
 
-std::optional<QUrl> AerialManager::systemRemoteResourceURL() const
+std::optional<QString> AerialManager::systemRemoteResourceText() const
 {
     std::optional<QString> text;
     if (AerialFiles::exists(m_paths.aerialPreferencesPath)) {
@@ -67,6 +67,12 @@ std::optional<QUrl> AerialManager::systemRemoteResourceURL() const
         if (value.typeId() == QMetaType::QString)
             text = value.toString();
     }
+    return text;
+}
+
+std::optional<QUrl> AerialManager::systemRemoteResourceURL() const
+{
+    const auto text = systemRemoteResourceText();
     if (!text)
         return std::nullopt;
     const QUrl url(*text, QUrl::StrictMode);
@@ -150,7 +156,8 @@ tovrani::Task<AerialManager::ModernManifestContext> AerialManager::recoverModern
     const QString extension = extensionSourceOrThrow();
     if (Editor::compareResourceGenerations(advertised->path().trimmed(), extension.trimmed()) != 1)
         std::rethrow_exception(contextError);
-    ModernAerialCatalogRecovery::validateArchiveURL(*advertised, m_catalogSettings.allowedArchiveHost);
+    const QString advertisedText = systemRemoteResourceText().value_or(QString());
+    ModernAerialCatalogRecovery::validateArchiveURL(advertisedText, m_catalogSettings.allowedArchiveHost);
     const QUrl recoveryURL = *advertised;
     const auto snapshotInstalled = AerialFiles::readTextIfPossible(m_paths.modernManifestSourcePath);
     const QString snapshotExtension = extensionSourceOrThrow();
@@ -170,7 +177,7 @@ tovrani::Task<AerialManager::ModernManifestContext> AerialManager::recoverModern
         log::info(QStringLiteral("Recovering missing or invalid aerial catalog from Apple's advertised archive: ") + recoveryURL.path());
         std::exception_ptr fetchError;
         try {
-            auto awaited28 = ModernAerialCatalogDownload::fetchManifest(recoveryURL, m_catalogSettings, m_token, m_clock);
+            auto awaited28 = ModernAerialCatalogDownload::fetchManifest(advertisedText, m_catalogSettings, m_token, m_clock);
             catalog = co_await std::move(awaited28);
         } catch (...) {
             fetchError = std::current_exception();
@@ -189,8 +196,7 @@ tovrani::Task<AerialManager::ModernManifestContext> AerialManager::recoverModern
     const auto changed = [] {
         return AerialError::invalidManifest(QStringLiteral("The system's aerial catalog changed during recovery; retrying with the current state"));
     };
-    const auto nowAdvertised = systemRemoteResourceURL();
-    if (!nowAdvertised || *nowAdvertised != recoveryURL)
+    if (systemRemoteResourceText() != advertisedText)
         throw changed();
     if (extensionSourceOrThrow() != snapshotExtension)
         throw changed();

@@ -186,7 +186,11 @@ AerialManager::CompatibilityManifest AerialManager::prepareCompatibilityManifest
     const bool modernStore = m_mode == AerialSystemMode::modern;
     const bool modernSystem = isModernSystem();
     log::info(QStringLiteral("Loading ") + modeWord + QStringLiteral(" aerial manifest at ") + manifestPath);
-    const QByteArray data = AerialFiles::read(manifestPath);
+    // Nothing on Linux makes the store's catalog: where there is none, Lumaveil starts one of its own.
+    const bool startsCatalog = !AerialFiles::exists(manifestPath);
+    if (startsCatalog)
+        log::info(QStringLiteral("No %1 aerial manifest at %2; starting one that holds only Lumaveil's aerials").arg(modeWord, manifestPath));
+    const QByteArray data = startsCatalog ? AerialManifest{QStringLiteral("1"), 0, {}, {}, 1}.encode() : AerialFiles::read(manifestPath);
     AerialManifest manifest;
     try {
         manifest = AerialManifest::decode(data);
@@ -279,7 +283,11 @@ AerialManager::CompatibilityManifest AerialManager::prepareCompatibilityManifest
     }
     const bool hasSystemCategory =
         std::any_of(categories.begin(), categories.end(), [&](const OrderedJSON& category) { return !isCustomCategory(category); });
-    if (!hasSystemCategory)
+    // A catalog without a single system entry (the one Lumaveil started) has no system category to lose.
+    const bool hasSystemEntries =
+        previousCustom.size() != manifest.assets.size()
+        || std::any_of(manifest.categories.begin(), manifest.categories.end(), [](const AerialCategory& category) { return !category.isCustom(); });
+    if (!hasSystemCategory && hasSystemEntries)
         throw AerialError::invalidManifest(QStringLiteral("Manifest would have no system categories after update"));
 
     const auto desired = desiredIDs(definitions);
@@ -316,6 +324,7 @@ AerialManager::CompatibilityManifest AerialManager::prepareCompatibilityManifest
 
 tovrani::Task<bool> AerialManager::stageCompatibilityAssets(Definitions definitions, QString manifestPath, QString markerPath)
 {
+    const bool startsCatalog = !AerialFiles::exists(manifestPath);
     const auto prepared = prepareCompatibilityManifest(definitions, manifestPath);
     const auto desired = desiredIDs(definitions);
     std::vector<AerialStagingTransaction::MediaFile> media;
@@ -323,6 +332,14 @@ tovrani::Task<bool> AerialManager::stageCompatibilityAssets(Definitions definiti
         const auto [video, thumbnail] = stagedMediaURLs(definition.lumaveilId);
         media.push_back({definition.videoURL.toLocalFile(), video});
         media.push_back({definition.thumbnailURL.toLocalFile(), thumbnail});
+    }
+    // A store Lumaveil starts gets its folders too.
+    if (startsCatalog) {
+        QStringList folders{QFileInfo(manifestPath).path()};
+        for (const auto& file : media)
+            folders << QFileInfo(file.destinationPath).path();
+        for (const QString& folder : folders)
+            AerialFiles::makeDirectories(folder);
     }
     std::vector<QString> obsolete;
     for (const auto& asset : prepared.previousCustomAssets) {

@@ -106,17 +106,23 @@ std::optional<QByteArray> ModernAerialCatalogRecovery::cachedManifest(const QUrl
     return std::nullopt;
 }
 
-void ModernAerialCatalogRecovery::validateArchiveURL(const QUrl& url, const QString& allowedArchiveHost)
+void ModernAerialCatalogRecovery::validateArchiveURL(const QString& urlText, const QString& allowedArchiveHost)
 {
     static const QRegularExpression pathPattern(QStringLiteral("^/itunes-assets/Aerials[0-9]+/v4/[0-9a-fA-F]{2}/[0-9a-fA-F]{2}/[0-9a-fA-F]{2}/"
                                                                "[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}/"
                                                                "resources-[0-9]+-[0-9]+-[0-9]+\\.tar$"));
+    // Scheme and host are compared as written: QUrl lower-cases both.
+    static const QRegularExpression schemeAndAuthority(QStringLiteral("^([^:/?#]*):(?://([^/?#]*))?"));
+    const auto written = schemeAndAuthority.match(urlText);
+    const QString authority = written.captured(2);
+    const QString host = authority.mid(authority.lastIndexOf(QLatin1Char('@')) + 1).section(QLatin1Char(':'), 0, 0);
+    const QUrl url(urlText, QUrl::StrictMode);
     const QString encodedText = QString::fromUtf8(url.toEncoded());
-    const bool explicitPort =
-        QUrl(encodedText).port() != -1 || QRegularExpression(QStringLiteral("^[^/]*//[^/]*:[0-9]*(/|$)")).match(encodedText).hasMatch();
-    const bool allowed = url.isValid() && url.scheme() == QStringLiteral("https") && !allowedArchiveHost.isEmpty()
-                         && url.host(QUrl::FullyEncoded) == allowedArchiveHost && !explicitPort && url.userName().isEmpty()
-                         && url.password().isEmpty() && !url.hasQuery() && !url.hasFragment()
+    const bool explicitPort = url.port() != -1 || authority.contains(QLatin1Char(':'))
+                              || QRegularExpression(QStringLiteral("^[^/]*//[^/]*:[0-9]*(/|$)")).match(encodedText).hasMatch();
+    const bool allowed = written.hasMatch() && url.isValid() && written.captured(1) == QStringLiteral("https") && !allowedArchiveHost.isEmpty()
+                         && host == allowedArchiveHost && !explicitPort && url.userName().isEmpty() && url.password().isEmpty()
+                         && !authority.contains(QLatin1Char('@')) && !url.hasQuery() && !url.hasFragment()
                          && pathPattern.match(url.path(QUrl::FullyEncoded)).hasMatch();
     if (!allowed)
         throw AerialError::invalidManifest(QStringLiteral("The system's aerial resource URL is not an allowed catalog archive"));
@@ -339,10 +345,10 @@ tovrani::Task<QByteArray> awaitFetch(std::shared_ptr<Fetch> fetch, tovrani::Canc
 } // namespace
 
 tovrani::Task<QByteArray> ModernAerialCatalogDownload::fetchManifest(
-    QUrl url, AerialCatalogSettings settings, tovrani::CancellationToken token, tovrani::Clock* clock)
+    QString urlText, AerialCatalogSettings settings, tovrani::CancellationToken token, tovrani::Clock* clock)
 {
-    ModernAerialCatalogRecovery::validateArchiveURL(url, settings.allowedArchiveHost);
-    auto fetch = startFetch(url, settings, token, clock ? *clock : tovrani::Clock::system());
+    ModernAerialCatalogRecovery::validateArchiveURL(urlText, settings.allowedArchiveHost);
+    auto fetch = startFetch(QUrl(urlText, QUrl::StrictMode), settings, token, clock ? *clock : tovrani::Clock::system());
     return awaitFetch(std::move(fetch), std::move(token));
 }
 

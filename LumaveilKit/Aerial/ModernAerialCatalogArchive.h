@@ -42,8 +42,9 @@ struct ModernAerialCatalogRecovery {
     std::optional<Failure> failure;
 
     std::optional<QByteArray> cachedManifest(const QUrl& url) const;
-    // Throws AerialError.invalidManifest unless `url` is an allowed catalog archive.
-    static void validateArchiveURL(const QUrl& url, const QString& allowedArchiveHost);
+    // Throws AerialError.invalidManifest unless the URL written as `urlText` is an allowed catalog archive.
+    // Its scheme and host must be exactly "https" and `allowedArchiveHost`, letter case included.
+    static void validateArchiveURL(const QString& urlText, const QString& allowedArchiveHost);
     // The validated "entries.json" of a ustar archive; throws AerialError.invalidManifest.
     static QByteArray extractManifest(const QByteArray& archive);
 };
@@ -52,7 +53,7 @@ struct ModernAerialCatalogDownload {
     // Fetches the archive over HTTPS without following redirections and returns its validated
     // "entries.json". Throws AerialError, AerialNetworkError or CancellationError.
     static tovrani::Task<QByteArray> fetchManifest(
-        QUrl url, AerialCatalogSettings settings, tovrani::CancellationToken token = {}, tovrani::Clock* clock = nullptr);
+        QString urlText, AerialCatalogSettings settings, tovrani::CancellationToken token = {}, tovrani::Clock* clock = nullptr);
 };
 
 } // namespace lumaveil

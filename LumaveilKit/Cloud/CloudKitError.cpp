@@ -166,4 +166,23 @@ double CloudKitError::retryDelay() const
     }
 }
 
+std::optional<QString> localStoreProblem(std::exception_ptr error)
+{
+    if (!error)
+        return std::nullopt;
+    try {
+        std::rethrow_exception(error);
+    } catch (const CloudKitError& mapped) {
+        if (mapped.cloudError() && mapped.cloudError()->isLocalStoreProblem())
+            return mapped.cloudError()->localizedDescription();
+        return mapped.carriedError() && mapped.carriedError() != error ? localStoreProblem(mapped.carriedError()) : std::nullopt;
+    } catch (const platform::CloudError& cloud) {
+        if (cloud.isLocalStoreProblem())
+            return cloud.localizedDescription();
+        return std::nullopt;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
 } // namespace lumaveil

@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 
 namespace platform {
 class CloudError;
@@ -64,5 +65,8 @@ QString describeError(std::exception_ptr error);
 // Whether the error is the connection's: no network, a failed or a timed-out request. What a user is
 // told to do about a failure ("check your connection") depends on it.
 bool isConnectionFailure(std::exception_ptr error);
+// What is wrong with the record store on this computer, and where, when the error is a local one (a
+// folder that cannot be written, a dangling link, a loop); nothing otherwise.
+std::optional<QString> localStoreProblem(std::exception_ptr error);
 
 } // namespace lumaveil

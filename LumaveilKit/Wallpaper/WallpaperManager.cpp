@@ -22,6 +22,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace lumaveil {
@@ -182,6 +184,29 @@ WallpaperManager::WallpaperManager(
     , m_clock(clock)
 {
     tovrani::registerLogEmoji(QStringLiteral("\U0001F5BC\uFE0F"));
+    if (!m_storePathOverride)
+        moveEarlierStore();
+}
+
+void WallpaperManager::moveEarlierStore() const
+{
+    const QString earlier = m_systemRoot.resolve(QString::fromLatin1(earlierStoreSystemPath));
+    struct stat info {};
+    if (::lstat(QFile::encodeName(earlier).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return;
+    const QString current = storePath();
+    QDir().mkpath(QFileInfo(current).path());
+    // No replacing: an index already in place is the current one.
+    if (::renameat2(AT_FDCWD, QFile::encodeName(earlier).constData(), AT_FDCWD, QFile::encodeName(current).constData(), RENAME_NOREPLACE) != 0) {
+        tovrani::logWarn(QStringLiteral("The earlier wallpaper store index %1 was not moved to %2: %3")
+                             .arg(earlier, current, QString::fromLocal8Bit(std::strerror(errno))));
+        return;
+    }
+    tovrani::logInfo(QStringLiteral("Moved the wallpaper store index from %1 to %2").arg(earlier, current));
+    // Only empty folders go (rmdir), up to the vendor-named one.
+    QString folder = QFileInfo(earlier).path();
+    for (int level = 0; level < 2 && ::rmdir(QFile::encodeName(folder).constData()) == 0; ++level)
+        folder = QFileInfo(folder).path();
 }
 
 QString WallpaperManager::storePath() const

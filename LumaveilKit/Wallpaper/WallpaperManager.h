@@ -24,7 +24,10 @@ using platform::PlistValue;
 // callers serialise writes (the aerial manager's operation gate).
 class WallpaperManager {
 public:
-    static constexpr const char* storeSystemPath = "~/Library/Application Support/com.apple.wallpaper/Store/Index.plist";
+    // At the system root's own path, in a folder named for the product (nothing on Linux reads it).
+    static constexpr const char* storeSystemPath = "/Library/Application Support/Lumaveil/Wallpaper Store/Index.plist";
+    // Where earlier versions kept it: the home folder under the system root, in a vendor-named folder.
+    static constexpr const char* earlierStoreSystemPath = "~/Library/Application Support/com.apple.wallpaper/Store/Index.plist";
     static constexpr const char* aerialsProvider = "com.apple.wallpaper.choice.aerials";
     static constexpr const char* nullPlaceholder = "$null";
 
@@ -33,8 +36,12 @@ public:
         platform::ProcessControl& processControl = platform::ProcessControl::system(), tovrani::Clock& clock = tovrani::Clock::system());
     virtual ~WallpaperManager() = default;
 
-    // The override when given, else the store under the user's home folder in the system root.
+    // The override when given, else the store at storeSystemPath under the system root.
     virtual QString storePath() const;
+    // Renames an earlier version's index into place when none is there yet, and removes the folders it
+    // leaves when they are empty; an index already in place is kept and the earlier one left alone.
+    // The system store's manager does it when made.
+    void moveEarlierStore() const;
     virtual QUrl storeURL() const;
     virtual QUrl storeDirectoryURL() const;
     const platform::SystemRoot& systemRoot() const { return m_systemRoot; }

@@ -168,7 +168,7 @@ TEST(AerialCatalogArchive, URLRule)
 {
     const QString host = QStringLiteral("aerials.example.com");
     const QString good = QStringLiteral("https://") + host + archivePath;
-    EXPECT_NO_THROW(Recovery::validateArchiveURL(QUrl(good), host));
+    EXPECT_NO_THROW(Recovery::validateArchiveURL(good, host));
     const QString refused[] = {
         QStringLiteral("http://") + host + archivePath,
         QStringLiteral("https://") + host + QStringLiteral(":443") + archivePath,
@@ -176,18 +176,25 @@ TEST(AerialCatalogArchive, URLRule)
         good + QStringLiteral("#f"),
         QStringLiteral("https://user@") + host + archivePath,
         QStringLiteral("https://other.example.com") + archivePath,
+        QStringLiteral("https://Aerials.example.com") + archivePath, // the host is compared as written
+        QStringLiteral("HTTPS://") + host + archivePath,
+        QStringLiteral("https://") + host + QStringLiteral(":") + archivePath,
         QString(good).replace(QStringLiteral("Aerials126"), QStringLiteral("Aerials")),
         QString(good).replace(QStringLiteral("resources-16-0-11.tar"), QStringLiteral("resources-1-2.tar")),
     };
     for (const QString& url : refused) {
         try {
-            Recovery::validateArchiveURL(QUrl(url), host);
+            Recovery::validateArchiveURL(url, host);
             ADD_FAILURE() << "allowed " << url.toStdString();
         } catch (const AerialError& error) {
             EXPECT_EQ(error.message(), QStringLiteral("The system's aerial resource URL is not an allowed catalog archive"));
         }
     }
-    EXPECT_THROW(Recovery::validateArchiveURL(QUrl(good), QString()), AerialError);
+    EXPECT_THROW(Recovery::validateArchiveURL(good, QString()), AerialError);
+    // An allowed host written with capitals takes the URLs that name it so, and only those.
+    const QString capitalHost = QStringLiteral("Aerials.Example.com");
+    EXPECT_NO_THROW(Recovery::validateArchiveURL(QStringLiteral("https://") + capitalHost + archivePath, capitalHost));
+    EXPECT_THROW(Recovery::validateArchiveURL(good, capitalHost), AerialError);
 }
 
 // Answers every request with one canned response, then closes the connection.
@@ -235,7 +242,7 @@ QString fetchError(LoopbackServer& server, const QString& url)
     tovrani::FakeClock clock;
     try {
         // QCoro::waitFor never returns when the task throws, so the test drives the loop itself.
-        test::drive(ModernAerialCatalogDownload::fetchManifest(QUrl(url), server.settings(), {}, &clock), clock, 1ms);
+        test::drive(ModernAerialCatalogDownload::fetchManifest(url, server.settings(), {}, &clock), clock, 1ms);
         return QStringLiteral("fetched");
     } catch (const AerialError& error) {
         return error.message();
@@ -251,8 +258,8 @@ TEST(AerialCatalogDownload, ReadsAValidArchiveFromLoopback)
     server.response = "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
     tovrani::FakeClock clock;
     const QByteArray manifest = test::drive(
-        ModernAerialCatalogDownload::fetchManifest(QUrl(QStringLiteral("https://aerials.example.com") + archivePath), server.settings(), {}, &clock),
-        clock, 1ms);
+        ModernAerialCatalogDownload::fetchManifest(QStringLiteral("https://aerials.example.com") + archivePath, server.settings(), {}, &clock), clock,
+        1ms);
     EXPECT_EQ(manifest, test::systemCatalog());
 }
 

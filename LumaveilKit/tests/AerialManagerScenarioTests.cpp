@@ -186,6 +186,38 @@ TEST(AerialStagingScenario, RemovingFromAStoreThatWasNeverMadeIsNoErrorAndMakesN
     }
 }
 
+TEST(AerialStagingScenario, ASystemRootThatWasNeverMadeKeepsTheVideosInACatalogOfLumaveilsOwn)
+{
+    AerialWorld world;
+    auto manager = world.manager(AerialSystemMode::legacy);
+    const auto& paths = manager->paths();
+    ASSERT_FALSE(QFile::exists(paths.idleassetsdPath));
+    const auto a = world.lumaveil(QStringLiteral("aaa"), QStringLiteral("S1"));
+    const auto b = world.lumaveil(QStringLiteral("bbb"), QStringLiteral("S2"));
+
+    EXPECT_TRUE(drive(manager->setCustomAerials({a}), world.clock));
+    EXPECT_EQ(test::readFile(paths.legacyVideosPath + QStringLiteral("/aaa.mov")), QByteArray("video of aaa"));
+    EXPECT_EQ(test::readFile(paths.legacySnapshotsPath + QStringLiteral("/asset-preview-aaa.jpg")), QByteArray("thumbnail of aaa"));
+    const QByteArray catalog = test::readFile(paths.legacyManifestPath);
+    EXPECT_EQ(customIDs(catalog), (QStringList{"aaa"}));
+    const PlainJSON json = plain(catalog);
+    EXPECT_EQ(json["assets"].size(), 1u);
+    EXPECT_EQ(json["categories"].size(), 1u) << "only Lumaveil's own category";
+    EXPECT_TRUE(json["localizationVersion"].is_string() && json["initialAssetCount"].is_number() && json["version"].is_number());
+    EXPECT_EQ(world.store->current, (DisplayAerialSelection{{QStringLiteral("S1"), QStringLiteral("aaa")}}));
+    EXPECT_TRUE(manager->hasLegacyWritePermissions()) << "the store is this user's, as the helper leaves it";
+
+    // The catalog it started is updated like the system's, and emptied again.
+    EXPECT_TRUE(drive(manager->setCustomAerials({a, b}), world.clock));
+    EXPECT_EQ(customIDs(test::readFile(paths.legacyManifestPath)), (QStringList{"aaa", "bbb"}));
+    EXPECT_FALSE(drive(manager->setCustomAerials({a, b}), world.clock)) << "already staged";
+    EXPECT_NO_THROW(drive(manager->setCustomAerials({}), world.clock));
+    EXPECT_TRUE(customIDs(test::readFile(paths.legacyManifestPath)).isEmpty());
+    EXPECT_FALSE(QFile::exists(paths.legacyVideosPath + QStringLiteral("/aaa.mov")));
+    EXPECT_FALSE(QFile::exists(paths.failureRecordPath));
+    EXPECT_TRUE(test::temporaryFilesUnder(world.system.directory.path()).isEmpty());
+}
+
 TEST(AerialStagingScenario, AHelperThatNeverAnswersHitsItsDeadline)
 {
     AerialWorld world;

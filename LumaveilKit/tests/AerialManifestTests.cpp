@@ -165,9 +165,15 @@ TEST(AerialCompatibilityManifest, Refusals)
     auto manager = world.manager(AerialSystemMode::legacy);
     const QString path = manager->paths().legacyManifestPath;
     const auto a = world.lumaveil(QStringLiteral("a"), QStringLiteral("S"));
-    test::writeFile(path, R"({"localizationVersion":"1","initialAssetCount":0,"version":1,"assets":[],"categories":[]})");
+    // System assets without a category: the system's catalog, damaged, is not rewritten without them.
+    PlainJSON damaged = PlainJSON::parse(test::systemCatalog().toStdString());
+    damaged["categories"] = PlainJSON::array();
+    test::writeFile(path, QByteArray::fromStdString(damaged.dump()));
     EXPECT_EQ(errorText([&] { manager->prepareCompatibilityManifest({a}, path); }),
         QStringLiteral("Manifest would have no system categories after update"));
+    // A catalog with no system entry at all (the one Lumaveil starts) takes Lumaveil's category alone.
+    test::writeFile(path, R"({"localizationVersion":"1","initialAssetCount":0,"version":1,"assets":[],"categories":[]})");
+    EXPECT_NO_THROW(manager->prepareCompatibilityManifest({a}, path));
     test::writeFile(path, test::systemCatalog());
     EXPECT_EQ(errorText([&] {
         manager->prepareCompatibilityManifest({a, a}, path);
@@ -175,7 +181,8 @@ TEST(AerialCompatibilityManifest, Refusals)
         QStringLiteral("Prepared manifest did not contain exactly the desired Lumaveil IDs"));
     test::writeFile(path, "{not json");
     EXPECT_TRUE(errorText([&] { manager->prepareCompatibilityManifest({a}, path); }).startsWith(QStringLiteral("other:")));
-    EXPECT_THROW(manager->prepareCompatibilityManifest({a}, path + QStringLiteral(".missing")), AerialFileError);
+    QDir().mkpath(path + QStringLiteral(".folder"));
+    EXPECT_THROW(manager->prepareCompatibilityManifest({a}, path + QStringLiteral(".folder")), AerialFileError);
 }
 
 TEST(ModernManifestEditor, SummaryAndGenerations)

@@ -159,15 +159,47 @@ std::string text(const QString& value)
 
 } // namespace
 
-TEST(WallpaperStore, PathLiesUnderTheHomeFolderOfTheSystemRootUnlessOverridden)
+TEST(WallpaperStore, PathLiesAtTheSystemRootsOwnPathInAFolderOfTheProductsUnlessOverridden)
 {
     StoreFixture fixture;
     EXPECT_EQ(text(fixture.manager.storePath()),
-        text(fixture.dir.path() + QStringLiteral("/home/ana/Library/Application Support/com.apple.wallpaper/Store/Index.plist")));
+        text(fixture.dir.path() + QStringLiteral("/Library/Application Support/Lumaveil/Wallpaper Store/Index.plist")));
     EXPECT_EQ(text(fixture.manager.storeDirectoryURL().toLocalFile()),
-        text(fixture.dir.path() + QStringLiteral("/home/ana/Library/Application Support/com.apple.wallpaper/Store")));
+        text(fixture.dir.path() + QStringLiteral("/Library/Application Support/Lumaveil/Wallpaper Store")));
     WallpaperManager overridden(QStringLiteral("/custom/Index.plist"), fixture.root);
     EXPECT_EQ(text(overridden.storePath()), "/custom/Index.plist");
+}
+
+TEST(WallpaperStore, AnEarlierVersionsIndexIsMovedIntoPlaceUnlessOneIsThere)
+{
+    for (const bool currentExists : {false, true}) {
+        SCOPED_TRACE(currentExists ? "an index in place" : "none in place");
+        QTemporaryDir dir;
+        const platform::SystemRoot root(dir.path(), QStringLiteral("/home/ana"));
+        const QString earlier = root.resolve(QString::fromLatin1(WallpaperManager::earlierStoreSystemPath));
+        const QString vendorFolder = dir.path() + QStringLiteral("/home/ana/Library/Application Support/com.apple.wallpaper");
+        QDir().mkpath(QFileInfo(earlier).path());
+        {
+            QFile file(earlier);
+            file.open(QIODevice::WriteOnly);
+            file.write("earlier");
+        }
+        const QString current = root.resolve(QString::fromLatin1(WallpaperManager::storeSystemPath));
+        if (currentExists) {
+            QDir().mkpath(QFileInfo(current).path());
+            QFile file(current);
+            file.open(QIODevice::WriteOnly);
+            file.write("current");
+        }
+        platform::FakeProcessControl processes;
+        tovrani::FakeClock clock;
+        WallpaperManager manager(std::nullopt, root, processes, clock);
+        QFile moved(current);
+        ASSERT_TRUE(moved.open(QIODevice::ReadOnly));
+        EXPECT_EQ(moved.readAll(), currentExists ? QByteArray("current") : QByteArray("earlier"));
+        EXPECT_EQ(QFile::exists(earlier), currentExists);
+        EXPECT_EQ(QFileInfo::exists(vendorFolder), currentExists) << "the emptied vendor-named folders go";
+    }
 }
 
 TEST(WallpaperStore, EntryShapesDecodeToTheirAerials)

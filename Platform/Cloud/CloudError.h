@@ -82,6 +82,11 @@ public:
     std::optional<QString> underlyingErrorDescription() const { return m_underlying; }
     void setUnderlyingErrorDescription(std::optional<QString> text) { m_underlying = std::move(text); }
 
+    // The store on this computer cannot be used for a local reason (a folder that cannot be written, a
+    // dangling link, a loop); the description says what and where.
+    bool isLocalStoreProblem() const { return m_isLocalStoreProblem; }
+    void setLocalStoreProblem(bool local) { m_isLocalStoreProblem = local; }
+
     // The code's name ("unknownItem"), or "code N" for a code outside the list.
     static QString codeName(Code code);
     static QString defaultDescription(Code code);
@@ -93,6 +98,7 @@ private:
     std::map<RecordID, std::shared_ptr<CloudError>> m_partialErrors;
     std::optional<QString> m_underlying;
     std::optional<DiskSpaceShortfall> m_diskSpaceShortfall;
+    bool m_isLocalStoreProblem = false;
 };
 
 // A failure of the transport below the service (the URL-loading layer).

@@ -281,12 +281,92 @@ CopyResult copyFile(const QString& source, const QString& target)
 
 } // namespace
 
-AssetFiles::AssetFiles(const QString& root) : m_assetsPath(root + QStringLiteral("/Assets")), m_downloadsPath(root + QStringLiteral("/Downloads"))
+AssetFiles::AssetFiles(const QString& root)
+    : m_assetsPath(root + QStringLiteral("/Assets"))
+    , m_downloadsPath(root + QStringLiteral("/Downloads"))
+    , m_batchesPath(root + QStringLiteral("/Batches"))
 {
     QDir().mkpath(m_assetsPath);
     // Made only when missing: whatever else is there (a link too) is never followed to make it.
     ::mkdir(QFile::encodeName(m_downloadsPath).constData(), 0700);
     m_sessionPath = sessionFolder(m_downloadsPath);
+}
+
+AssetFiles::~AssetFiles()
+{
+    endBatch();
+}
+
+void AssetFiles::beginBatch()
+{
+    endBatch();
+    ::mkdir(QFile::encodeName(m_batchesPath).constData(), 0700);
+    const QString path = m_batchesPath + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        tovrani::logWarn(QStringLiteral("Cannot note the cloud assets of a write in %1: %2").arg(path, systemError(errno)));
+        return;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        ::unlink(QFile::encodeName(path).constData());
+        return;
+    }
+    m_batchFd = fd;
+    m_batchPath = path;
+}
+
+void AssetFiles::endBatch()
+{
+    if (m_batchFd < 0)
+        return;
+    ::unlink(QFile::encodeName(m_batchPath).constData());
+    ::close(m_batchFd);
+    m_batchFd = -1;
+    m_batchPath.clear();
+}
+
+void AssetFiles::recoverInterruptedBatches(const std::function<bool(const QString& name)>& isReferenced)
+{
+    // A note names at most the copies of one batch; a larger one is no note of this store's.
+    constexpr qint64 noteLimit = 16 * 1024 * 1024;
+    const QDir folder(m_batchesPath);
+    for (const QString& entry : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!isSessionFolderName(entry))
+            continue;
+        const QString path = folder.filePath(entry);
+        Descriptor note(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat info {};
+        if (note.get() < 0 || ::fstat(note.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()
+            || ::flock(note.get(), LOCK_EX | LOCK_NB) != 0)
+            continue; // a running batch's, or none of ours
+        QByteArray text;
+        if (info.st_size <= noteLimit) {
+            text.resize(qsizetype(info.st_size));
+            qsizetype done = 0;
+            while (done < text.size()) {
+                const ssize_t count = ::read(note.get(), text.data() + done, size_t(text.size() - done));
+                if (count < 0 && errno == EINTR)
+                    continue;
+                if (count <= 0)
+                    break;
+                done += count;
+            }
+            text.truncate(done);
+        }
+        int removed = 0;
+        for (const QByteArray& line : text.split('\n')) {
+            const QString name = QFile::decodeName(line);
+            if (!isStoredName(name) || isReferenced(name))
+                continue;
+            const QString target = m_assetsPath + QLatin1Char('/') + name;
+            removed += QFile::remove(target) ? 1 : 0;
+            QFile::remove(target + QStringLiteral(".partial"));
+        }
+        ::unlink(QFile::encodeName(path).constData());
+        if (removed > 0)
+            tovrani::logInfo(QStringLiteral("Removed %1 cloud asset files that an interrupted write left in %2").arg(removed).arg(m_assetsPath));
+    }
 }
 
 bool AssetFiles::isStoredName(const QString& name)
@@ -324,6 +404,11 @@ FieldValue AssetFiles::store(const FieldValue& value, std::vector<QString>& newF
         const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces) + suffix;
         const QString target = m_assetsPath + QLatin1Char('/') + name;
         const QString partial = target + QStringLiteral(".partial");
+        if (m_batchFd >= 0) {
+            const QByteArray line = QFile::encodeName(name) + '\n';
+            if (::write(m_batchFd, line.constData(), size_t(line.size())) != ssize_t(line.size()))
+                throw CloudError(Code::internalError, QStringLiteral("The asset could not be noted in %1: %2").arg(m_batchPath, systemError(errno)));
+        }
         const qint64 sizeBefore = source.size();
         if (!QFile::copy(asset->fileURL, partial)) {
             QFile::remove(partial);

@@ -10,6 +10,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -21,6 +22,9 @@ class AssetFiles {
 public:
     // Makes both folders below `root` and removes the copies that ended processes left in "Downloads/".
     explicit AssetFiles(const QString& root);
+    ~AssetFiles();
+    AssetFiles(const AssetFiles&) = delete;
+    AssetFiles& operator=(const AssetFiles&) = delete;
 
     // Copies the caller's asset files of `value` into the store; the result holds the stored names, which
     // are added to `newFiles`. Throws CloudError (assetFileNotFound, assetFileModified, internalError).
@@ -33,6 +37,14 @@ public:
     std::optional<FieldValue> handOut(const FieldValue& value);
     // Removes the copies in a value handOut() returned.
     static void discard(const FieldValue& handed);
+    // A write batch notes each name it copies in "Batches/<UUID>", a file it keeps locked until
+    // endBatch(): a batch that ended with its process left that note unlocked.
+    void beginBatch();
+    void endBatch();
+    // Removes the copies of the batches whose process ended before they were done, save those
+    // `isReferenced` says a record refers to (the batch was committed), and their notes.
+    void recoverInterruptedBatches(const std::function<bool(const QString& name)>& isReferenced);
+
     // The stored names the fields refer to.
     static std::set<QString> namesIn(const std::map<QString, FieldValue>& fields);
     void remove(const std::set<QString>& names);
@@ -53,6 +65,9 @@ private:
     QString m_assetsPath;
     QString m_downloadsPath;
     QString m_sessionPath;
+    QString m_batchesPath;
+    QString m_batchPath;
+    int m_batchFd = -1;
 };
 
 } // namespace platform::embedded

@@ -57,7 +57,8 @@ void EmbeddedCloudContainer::moveEarlierRoot(const QString& cloudFolder, const Q
     struct stat info {};
     if (::lstat(earlierPath.constData(), &info) != 0)
         return;
-    if (!S_ISDIR(info.st_mode)) {
+    // A link (the user moved the store and linked it) is moved itself: a rename never writes through it.
+    if (!S_ISDIR(info.st_mode) && !S_ISLNK(info.st_mode)) {
         tovrani::logWarn(QStringLiteral("The earlier record store %1 is no folder; it is left as it is").arg(earlier));
         return;
     }

@@ -107,7 +107,11 @@ public:
         , m_operation(operation)
         , m_user(std::move(user))
     {
+        m_store.assets().beginBatch();
     }
+    ~ModifyBatch() { m_store.assets().endBatch(); }
+    ModifyBatch(const ModifyBatch&) = delete;
+    ModifyBatch& operator=(const ModifyBatch&) = delete;
 
     RecordPtr save(const RecordPtr& record)
     {

@@ -9,9 +9,15 @@
 #include <sqlite3.h>
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
+#include <cerrno>
 #include <cmath>
 #include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform::embedded {
 
@@ -79,6 +85,34 @@ int storedSchemaVersion(const SQLite::Column& column)
     return value;
 }
 
+// Why the store's folder or file cannot be used, found on the file system; empty when nothing local is wrong.
+QString localProblem(const QString& root)
+{
+    const QString file = root + QStringLiteral("/records.sqlite");
+    const QByteArray rootName = QFile::encodeName(root);
+    struct stat link {};
+    struct stat info {};
+    if (::stat(rootName.constData(), &info) != 0) {
+        const int error = errno;
+        if (error == ELOOP)
+            return QStringLiteral("The record store folder %1 is a link that leads back to itself.").arg(root);
+        if (error == ENOENT && ::lstat(rootName.constData(), &link) == 0 && S_ISLNK(link.st_mode))
+            return QStringLiteral("The record store folder %1 is a link to %2, which does not exist.").arg(root, QFileInfo(root).symLinkTarget());
+        if (error == EACCES)
+            return QStringLiteral("The record store folder %1 cannot be opened: permission denied.").arg(root);
+        if (error == ENOTDIR)
+            return QStringLiteral("The record store folder %1 cannot be made: a file lies in its path.").arg(root);
+        return {};
+    }
+    if (!S_ISDIR(info.st_mode))
+        return QStringLiteral("The record store folder %1 is not a folder.").arg(root);
+    if (::access(rootName.constData(), R_OK | W_OK | X_OK) != 0)
+        return QStringLiteral("The record store folder %1 is read-only.").arg(root);
+    if (::access(QFile::encodeName(file).constData(), F_OK) == 0 && ::access(QFile::encodeName(file).constData(), R_OK | W_OK) != 0)
+        return QStringLiteral("The record store %1 is read-only.").arg(file);
+    return {};
+}
+
 SQLite::Database openDatabase(const QString& root)
 {
     QDir().mkpath(root);
@@ -123,6 +157,21 @@ SQLite::Database openDatabase(const QString& root)
     return db;
 }
 
+SQLite::Database openDatabaseOrExplain(const QString& root)
+{
+    try {
+        return openDatabase(root);
+    } catch (const SQLite::Exception& error) {
+        const QString problem = localProblem(root);
+        if (problem.isEmpty())
+            throw;
+        CloudError local(Code::internalError, problem);
+        local.setLocalStoreProblem(true);
+        local.setUnderlyingErrorDescription(QString::fromUtf8(error.what()));
+        throw local;
+    }
+}
+
 std::optional<Bound> sortValue(const SQLite::Column& column)
 {
     switch (column.getType()) {
@@ -135,7 +184,19 @@ std::optional<Bound> sortValue(const SQLite::Column& column)
 
 } // namespace
 
-RecordStore::RecordStore(const QString& root) : m_db(openDatabase(root)), m_assets(root) {}
+RecordStore::RecordStore(const QString& root) : m_db(openDatabaseOrExplain(root)), m_assets(root)
+{
+    m_assets.recoverInterruptedBatches([this](const QString& name) { return refersTo(name); });
+}
+
+bool RecordStore::refersTo(const QString& storedName)
+{
+    // Stored names are kept as UTF-8 text inside the coded fields.
+    const QByteArray name = storedName.toUtf8();
+    SQLite::Statement statement(m_db, "SELECT 1 FROM records WHERE instr(fields, ?) > 0 LIMIT 1");
+    statement.bind(1, name.constData(), int(name.size()));
+    return statement.executeStep();
+}
 
 std::optional<StoredRow> RecordStore::find(const RecordID& id)
 {

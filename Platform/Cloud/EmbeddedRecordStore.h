@@ -63,6 +63,8 @@ public:
     void deleteRow(std::int64_t id);
 
     AssetFiles& assets() { return m_assets; }
+    // Whether a record's fields name the stored asset file.
+    bool refersTo(const QString& storedName);
 
 private:
     SQLite::Database m_db;

@@ -75,6 +75,18 @@ bool OcclusionMonitor::covers(const QList<QRect>& windows, const QRect& area)
     return false;
 }
 
+bool OcclusionMonitor::isWindowCovered(quintptr window) const
+{
+    const QList<StackedWindow> stack = stackedWindows();
+    const auto self = std::find_if(stack.begin(), stack.end(), [window](const StackedWindow& w) { return w.id == window; });
+    if (self == stack.end())
+        return false;
+    QList<QRect> above;
+    for (auto it = std::next(self); it != stack.end(); ++it)
+        above.append(it->geometry);
+    return covers(above, self->geometry);
+}
+
 X11OcclusionMonitor::X11OcclusionMonitor(QObject* parent) : OcclusionMonitor(parent), m_connection(std::make_unique<Connection>())
 {
     int screenNumber = 0;
@@ -119,6 +131,7 @@ void X11OcclusionMonitor::refresh()
     if (!c.connection)
         return;
     QList<QRect> windows;
+    QList<StackedWindow> stack;
     const auto current = c.property(c.root, c.currentDesktop, XCB_ATOM_CARDINAL);
     for (uint32_t client : c.property(c.root, c.clientList, XCB_ATOM_WINDOW)) {
         const auto types = c.property(client, c.windowType, XCB_ATOM_ATOM);
@@ -139,9 +152,11 @@ void X11OcclusionMonitor::refresh()
         if (!origin)
             continue;
         windows.append(QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height));
+        stack.append({client, windows.back()});
     }
-    if (windows != m_windows) {
+    if (windows != m_windows || stack != m_stack) {
         m_windows = windows;
+        m_stack = stack;
         Q_EMIT changed();
     }
 }

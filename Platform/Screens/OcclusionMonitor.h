@@ -19,6 +19,18 @@ public:
 
     virtual bool isCovered(const QRect& area) const = 0;
 
+    // A managed window and its area in root coordinates.
+    struct StackedWindow {
+        quintptr id = 0;
+        QRect geometry;
+        bool operator==(const StackedWindow&) const = default;
+    };
+    // The covering windows, bottom to top.
+    virtual QList<StackedWindow> stackedWindows() const { return {}; }
+    // The windows stacked above `window` (a managed top-level window) cover all of it; false for a
+    // window that is not among them.
+    bool isWindowCovered(quintptr window) const;
+
     // The process's monitor over the X11 window manager's client list (never covers anything without one).
     static OcclusionMonitor& system();
 
@@ -42,6 +54,7 @@ public:
     bool isCovered(const QRect& area) const override;
     // The covering windows as read last, in root coordinates.
     const QList<QRect>& coveringWindows() const { return m_windows; }
+    QList<StackedWindow> stackedWindows() const override { return m_stack; }
     void refresh();
 
 private:
@@ -49,6 +62,7 @@ private:
     std::unique_ptr<Connection> m_connection;
     QTimer m_timer;
     QList<QRect> m_windows;
+    QList<StackedWindow> m_stack;
 };
 
 // Covering windows set by a test.
@@ -63,9 +77,16 @@ public:
         m_windows = std::move(windows);
         Q_EMIT changed();
     }
+    QList<StackedWindow> stackedWindows() const override { return m_stack; }
+    void setStack(QList<StackedWindow> stack)
+    {
+        m_stack = std::move(stack);
+        Q_EMIT changed();
+    }
 
 private:
     QList<QRect> m_windows;
+    QList<StackedWindow> m_stack;
 };
 
 } // namespace platform

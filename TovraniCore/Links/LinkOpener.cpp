@@ -7,7 +7,9 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QPointer>
+#include <QProcess>
 #include <QQmlEngine>
+#include <QStandardPaths>
 
 namespace tovrani {
 
@@ -32,8 +34,7 @@ LinkOpener* LinkOpener::shared()
 {
     QPointer<LinkOpener>& slot = sharedSlot();
     if (!slot)
-        slot = new LinkOpener(
-            QDBusConnection::sessionBus(), [](const QUrl& url) { return QDesktopServices::openUrl(url); }, QCoreApplication::instance());
+        slot = new LinkOpener(QDBusConnection::sessionBus(), {}, QCoreApplication::instance());
     return slot;
 }
 
@@ -70,7 +71,54 @@ bool LinkOpener::open(const QUrl& url)
         Q_EMIT internalLinkRequested(url);
         return true;
     }
-    return m_openExternally && m_openExternally(url);
+    if (!m_openExternally)
+        return openWithDesktop(url);
+    if (m_openExternally(url))
+        return true;
+    reportFailure(url);
+    return false;
+}
+
+void LinkOpener::reportFailure(const QUrl& url)
+{
+    logWarn(QStringLiteral("No program opened %1").arg(url.toString()));
+    // After the caller's own step, as a desktop opener's answer comes.
+    QMetaObject::invokeMethod(
+        this, [this, url] { Q_EMIT externalOpenFailed(url); }, Qt::QueuedConnection);
+}
+
+bool LinkOpener::openWithDesktop(const QUrl& url)
+{
+    const QString xdgOpen = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (xdgOpen.isEmpty()) {
+        if (QDesktopServices::openUrl(url))
+            return true;
+        reportFailure(url);
+        return false;
+    }
+    // xdg-open ends at once with an error when no program takes the link. It has no parent: a browser
+    // it runs in the foreground outlives the application.
+    auto* process = new QProcess();
+    process->setProgram(xdgOpen);
+    process->setArguments({url.toString(QUrl::FullyEncoded)});
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    QPointer<LinkOpener> self(this);
+    connect(process, &QProcess::finished, process, [self, process, url](int exitCode, QProcess::ExitStatus status) {
+        if (self && (status != QProcess::NormalExit || exitCode != 0))
+            self->reportFailure(url);
+        process->deleteLater();
+    });
+    connect(process, &QProcess::errorOccurred, process, [self, process, url](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        if (self)
+            self->reportFailure(url);
+        process->deleteLater();
+    });
+    process->start();
+    return true;
 }
 
 bool LinkOpener::revealInFolder(const QUrl& fileUrl)

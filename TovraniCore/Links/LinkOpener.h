@@ -25,7 +25,8 @@ class LinkOpener : public QObject {
 public:
     using ExternalOpener = std::function<bool(const QUrl&)>;
 
-    // `openExternally` hands a URL to the desktop (QDesktopServices unless a test gives its own).
+    // `openExternally` hands a URL to the desktop and says whether it took it; without one, the desktop's
+    // own opener (xdg-open, else QDesktopServices) does, and its failure is reported afterwards.
     LinkOpener(QDBusConnection bus, ExternalOpener openExternally, QObject* parent = nullptr);
 
     static LinkOpener* shared();
@@ -43,10 +44,15 @@ public:
 
 Q_SIGNALS:
     void internalLinkRequested(const QUrl& url);
+    // No program of the desktop opened an outside link (no browser, or the opener failed).
+    void externalOpenFailed(const QUrl& url);
     // The file manager answered a reveal (shown by it or through the fallback).
     void revealFinished(const QUrl& fileUrl, bool viaFileManager);
 
 private:
+    bool openWithDesktop(const QUrl& url);
+    void reportFailure(const QUrl& url);
+
     QDBusConnection m_bus;
     ExternalOpener m_openExternally;
 };

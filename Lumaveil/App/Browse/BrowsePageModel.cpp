@@ -229,12 +229,15 @@ QVariantMap BrowsePageModel::emptyState() const
     const bool hasError = m_dataSource && m_dataSource->hasLoadError();
     const bool searching = isSearching();
     QVariantMap state;
-    state.insert(QStringLiteral("icon"), hasError    ? QStringLiteral("wifi.exclamationmark")
-                                         : searching ? QStringLiteral("magnifyingglass")
-                                                     : QStringLiteral("square.stack.3d.up"));
+    const auto localProblem = hasError ? localStoreProblem(m_dataSource->loadError()) : std::nullopt;
+    state.insert(QStringLiteral("icon"), localProblem ? QStringLiteral("exclamationmark.triangle")
+                                         : hasError   ? QStringLiteral("wifi.exclamationmark")
+                                         : searching  ? QStringLiteral("magnifyingglass")
+                                                      : QStringLiteral("square.stack.3d.up"));
     if (hasError) {
         state.insert(QStringLiteral("title"), QString::fromUtf8("Couldn’t Load Lumaveils"));
-        state.insert(QStringLiteral("message"), isConnectionFailure(m_dataSource->loadError())
+        state.insert(QStringLiteral("message"), localProblem ? *localProblem
+                                                : isConnectionFailure(m_dataSource->loadError())
                                                     ? QStringLiteral("Check your connection and try again.")
                                                     : QStringLiteral("The catalog couldn\u2019t be read. Try again later."));
         state.insert(QStringLiteral("actionTitle"), QStringLiteral("Try Again"));

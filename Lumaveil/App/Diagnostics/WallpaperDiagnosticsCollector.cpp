@@ -4,6 +4,7 @@
 #include "Lumaveil/App/Diagnostics/XMLPropertyList.h"
 
 #include "LumaveilKit/Aerial/AerialRecoveryFailureDiagnostics.h"
+#include "LumaveilKit/Wallpaper/WallpaperManager.h"
 #include "Platform/Defaults/PropertyList.h"
 #include "Platform/Files/AtomicFile.h"
 #include "Platform/System/SystemVersion.h"
@@ -779,9 +780,12 @@ QList<WallpaperDiagnosticsCollector::DiagnosticRoot> WallpaperDiagnosticsCollect
 {
     const QString homeSystemPath = QDir::cleanPath(inputs.homeDirectory + wallpaperFolder);
     const QString usersSystemPath = QDir::cleanPath(QStringLiteral("/Users/") + inputs.userName + wallpaperFolder);
-    QList<DiagnosticRoot> roots{{QStringLiteral("home-directory"), inputs.systemRoot.resolve(homeSystemPath), true}};
-    if (homeSystemPath != usersSystemPath)
-        roots << DiagnosticRoot{QStringLiteral("users-username"), inputs.systemRoot.resolve(usersSystemPath), false};
+    QList<DiagnosticRoot> roots{{QStringLiteral("home-directory"), inputs.systemRoot.resolve(homeSystemPath), true,
+        inputs.systemRoot.resolve(QString::fromLatin1(WallpaperManager::storeSystemPath))}};
+    if (homeSystemPath != usersSystemPath) {
+        const QString usersRoot = inputs.systemRoot.resolve(usersSystemPath);
+        roots << DiagnosticRoot{QStringLiteral("users-username"), usersRoot, false, usersRoot + QStringLiteral("/Store/Index.plist")};
+    }
     return roots;
 }
 
@@ -1230,7 +1234,7 @@ JSON collectRoot(const WallpaperDiagnosticsCollector::DiagnosticRoot& wallpaperR
     makeFolder(rawFolder);
     makeFolder(parsedFolder);
     const QString manifest = wallpaperRoot.rootPath + QStringLiteral("/aerials/manifest/entries.json");
-    const QString index = wallpaperRoot.rootPath + QStringLiteral("/Store/Index.plist");
+    const QString index = wallpaperRoot.indexPath;
     const QString manifestSource = folderPath(manifest) + QStringLiteral("/manifest.source");
     const QString marker = folderPath(manifest) + QStringLiteral("/.lumaveil-service-refresh-required");
     const JSON registration{

@@ -88,6 +88,8 @@ public:
         // The resolved folder under the system root.
         QString rootPath;
         bool isRealHomeRoot = false;
+        // Its Index.plist: the wallpaper store's own for the real home, else the one below rootPath.
+        QString indexPath;
     };
 
     // Fills `reportFolder` (existing, empty) with the raw and parsed copies and returns the root object.

@@ -117,7 +117,9 @@ QString DiscoverPageModel::stateSymbol() const
 {
     if (m_viewModel && isMissingCatalog(m_viewModel->loadError()))
         return QStringLiteral("square.stack.3d.up");
-    return m_viewModel && m_viewModel->hasLoadError() ? QStringLiteral("wifi.exclamationmark") : QStringLiteral("square.stack.3d.up");
+    if (m_viewModel && m_viewModel->hasLoadError())
+        return localStoreProblem(m_viewModel->loadError()) ? QStringLiteral("exclamationmark.triangle") : QStringLiteral("wifi.exclamationmark");
+    return QStringLiteral("square.stack.3d.up");
 }
 
 QString DiscoverPageModel::stateDescription() const
@@ -127,6 +129,8 @@ QString DiscoverPageModel::stateDescription() const
     if (isMissingCatalog(m_viewModel->loadError()))
         return QStringLiteral("This computer\u2019s record store holds no catalog, so there is nothing to discover. Your own lumaveils are in "
                               "the Library.");
+    if (const auto problem = localStoreProblem(m_viewModel->loadError()))
+        return *problem;
     return isConnectionFailure(m_viewModel->loadError()) ? QStringLiteral("Check your connection and try again.")
                                                          : QStringLiteral("The catalog couldn\u2019t be read. Try again later.");
 }

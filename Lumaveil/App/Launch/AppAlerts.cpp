@@ -45,6 +45,14 @@ AppAlert extraDebugLogging(bool enabled)
         {QStringLiteral("OK")}};
 }
 
+AppAlert addressNotOpened(const QUrl& url)
+{
+    return {AppAlert::Style::warning, QStringLiteral("No Browser Opened the Address"),
+        QStringLiteral("No web browser on this computer opened %1. Open the address in a browser yourself, or install one.")
+            .arg(url.toDisplayString()),
+        {QStringLiteral("OK")}};
+}
+
 tovrani::Alert dialogAlert(const AppAlert& alert)
 {
     tovrani::Alert result;

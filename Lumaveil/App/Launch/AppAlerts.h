@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 namespace lumaveil {
 
@@ -32,6 +33,9 @@ AppAlert galleryWallpaperNotFound();
 AppAlert galleryWallpaperUnavailable(const QString& reason);
 // The extra debug logging switch was turned on or off.
 AppAlert extraDebugLogging(bool enabled);
+
+// No program of the desktop opened an outside address (no browser is installed); the address is shown.
+AppAlert addressNotOpened(const QUrl& url);
 
 // The same as the dialog service's alert: the first button is the default one.
 tovrani::Alert dialogAlert(const AppAlert& alert);

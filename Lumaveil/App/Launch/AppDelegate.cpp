@@ -1,5 +1,6 @@
 #include "Lumaveil/App/Launch/AppDelegate.h"
 
+#include "Lumaveil/App/Launch/AppAlerts.h"
 #include "Lumaveil/App/Launch/LaunchSettings.h"
 #include "Lumaveil/App/Menus/MenuManager.h"
 #include "Lumaveil/App/Root/AppNavigationModel.h"
@@ -14,6 +15,7 @@
 #include "LumaveilKit/Cloud/CloudKitError.h"
 #include "LumaveilKit/Cloud/CloudKitRequestPolicy.h"
 #include "LumaveilKit/Records/LumaveilRecord.h"
+#include "TovraniCore/Links/LinkOpener.h"
 #include "TovraniFoundation/AppLogger.h"
 #include "TovraniFoundation/Bundle.h"
 #include "TovraniFoundation/Concurrency/Clock.h"
@@ -104,6 +106,11 @@ void AppDelegate::applicationWillFinishLaunching()
             .showAlert = m_services.presentAlert,
         },
         this);
+    // An outside address that no program opened (no browser is installed) is said, with the address.
+    connect(tovrani::LinkOpener::shared(), &tovrani::LinkOpener::externalOpenFailed, this, [this](const QUrl& url) {
+        if (m_services.presentAlert)
+            m_services.presentAlert(AppAlerts::addressNotOpened(url));
+    });
     if (m_services.router)
         makeShell();
 }

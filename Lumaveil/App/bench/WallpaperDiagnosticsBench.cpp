@@ -120,7 +120,7 @@ int main(int argc, char** argv)
     const QByteArray indexBytes = index(1'000'000);
     for (const auto& root : Collector::wallpaperRoots(inputs)) {
         write(root.rootPath + "/aerials/manifest/entries.json", manifestBytes);
-        write(root.rootPath + "/Store/Index.plist", indexBytes);
+        write(root.indexPath, indexBytes);
         write(root.rootPath + "/aerials/manifest/manifest.source", "https://cdn.example.com/a/resources-1.tar\n");
     }
     qint64 best = -1;
@@ -170,7 +170,7 @@ int main(int argc, char** argv)
     {
         const auto root = Collector::wallpaperRoots(inputs).first();
         const QString manifestPath = root.rootPath + "/aerials/manifest/entries.json";
-        const QString indexPath = root.rootPath + "/Store/Index.plist";
+        const QString indexPath = root.indexPath;
         const auto phase = [](const char* name, const std::function<void()>& work) {
             QElapsedTimer timer;
             timer.start();

@@ -17,7 +17,7 @@ Item {
             width: parent.width
             spacing: 12
             title: qsTr("Lock Screen Support")
-            subtitle: qsTr("Lumaveil keeps your wallpapers' videos, in their formats, in its own folder; no Linux lock screen shows them. Turn Lock Screen Support off in Settings and a still frame becomes your desktop picture.")
+            subtitle: qsTr("With its helper connected, Lumaveil keeps your wallpapers' videos in its own folder; no Linux lock screen shows them. Turn it off in Settings and a still frame becomes your desktop picture.")
         }
     }
 }

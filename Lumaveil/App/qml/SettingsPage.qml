@@ -153,7 +153,7 @@ NavigationScrollView {
                 x: 4
                 width: parent.width - 8
                 wrapMode: Text.Wrap
-                text: qsTr("On: Lumaveil keeps your wallpapers' videos, in their formats, in its own folder; no Linux lock screen shows them.") + "\n\n"
+                text: qsTr("On: once its helper is connected, Lumaveil keeps your wallpapers' videos, in their formats, in its own folder; no Linux lock screen shows them.") + "\n\n"
                     + qsTr("Off: a still frame of the playing wallpaper becomes the desktop picture.")
                 font.pixelSize: 11
                 color: Theme.secondaryLabelColor

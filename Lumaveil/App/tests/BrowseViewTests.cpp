@@ -82,9 +82,9 @@ struct BrowsePageWorld {
             return page;
         });
     }
-    void addFailure()
+    void addFailure(platform::CloudError error = platform::CloudError(platform::CloudError::Code::networkUnavailable))
     {
-        pages.push_back([]() -> LumaveilPage { throw platform::CloudError(platform::CloudError::Code::networkUnavailable); });
+        pages.push_back([error]() -> LumaveilPage { throw error; });
     }
 
     // `topSafeArea` > 0: the page in a window with a title bar of that height, whose toolbar (a stand-in
@@ -263,6 +263,25 @@ TEST(BrowseViewTest, ANarrowWindowKeepsTheHeaderAndFitsTwoColumns)
     // The thumbnails decode off the UI thread; the grab waits for every card it shows.
     EXPECT_TRUE(waitForShownCardPictures(world.harness));
     saveGrab(world.harness, QStringLiteral("browse-narrow.png"));
+}
+
+TEST(BrowseViewTest, ARecordStoreThatCannotBeUsedHereSaysWhatIsWrongAndWhere)
+{
+    BrowsePageWorld world;
+    platform::CloudError local(platform::CloudError::Code::internalError, QStringLiteral("The record store folder /x/store is read-only."));
+    local.setLocalStoreProblem(true);
+    world.addFailure(local);
+    QObject* root = nullptr;
+    apptest::captureStdout([&] {
+        root = world.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return world.model->dataSource()->hasLoadError(); }, 5000));
+    });
+    ASSERT_TRUE(root) << world.harness.errors().toStdString();
+    const QVariantMap state = world.model->emptyState();
+    EXPECT_EQ(state.value(QStringLiteral("icon")).toString(), QStringLiteral("exclamationmark.triangle"));
+    EXPECT_EQ(state.value(QStringLiteral("message")).toString(), QStringLiteral("The record store folder /x/store is read-only."));
+    ASSERT_TRUE(world.harness.waitForFrame());
+    saveGrab(world.harness, QStringLiteral("browse-local-error.png"));
 }
 
 TEST(BrowseViewTest, AFailedFirstPageOffersTryAgainAndTheColoursShowAsDots)

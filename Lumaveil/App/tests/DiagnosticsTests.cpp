@@ -108,6 +108,7 @@ struct DiagnosticsFixture : ::testing::Test {
     QString report = dir.path() + "/out/wallpaper-diagnostics";
     Collector::Inputs inputs;
     QString homeWallpaper;
+    QString storeIndex;
 
     void SetUp() override
     {
@@ -122,6 +123,7 @@ struct DiagnosticsFixture : ::testing::Test {
                                 "/opt/l/libexec/lumaveil/LumaveilWallpaper", QDateTime(QDate(2026, 1, 2), QTime(1, 0), Qt::UTC), "1.0.0", "42"},
             {8, "bash", "", "/usr/bin/bash", "/usr/bin/bash", std::nullopt, "", ""}};
         homeWallpaper = inputs.systemRoot.resolve("/home/ana/Library/Application Support/com.apple.wallpaper");
+        storeIndex = Collector::wallpaperRoots(inputs).first().indexPath;
         ASSERT_TRUE(QDir().mkpath(report));
     }
 
@@ -133,7 +135,7 @@ struct DiagnosticsFixture : ::testing::Test {
         write(manifestFolder + "/entries.json", manifestJSON(dir.path() + "/media/deleted.mov", present));
         write(manifestFolder + "/manifest.source", "https://cdn.example.com/a/resources-2026.tar\n");
         write(manifestFolder + "/.lumaveil-service-refresh-required", QByteArray(4097, 'x'));
-        write(homeWallpaper + "/Store/Index.plist", indexPlist());
+        write(storeIndex, indexPlist());
         write(systemRoot + "/System/Library/CoreServices/SystemVersion.plist",
             platform::PropertyList::toBinary(QVariantMap{{"ProductVersion", "26.1"}, {"ProductBuildVersion", "25B78"}}));
         write(inputs.systemRoot.resolve("/home/ana/Library/Preferences/com.apple.wallpaper.aerial.plist"),
@@ -224,7 +226,7 @@ TEST_F(DiagnosticsFixture, ZipFailureNamesThePackerDomain)
 
 TEST_F(DiagnosticsFixture, DamagedIndexStillYieldsAReport)
 {
-    write(homeWallpaper + "/Store/Index.plist", "bplist00 damaged");
+    write(storeIndex, "bplist00 damaged");
     const JSON root = Collector::collectReport(report, inputs);
     const JSON& home = root["wallpaperRoots"][0];
     EXPECT_EQ(home["index"]["decodeStatus"], "failed");
@@ -240,7 +242,7 @@ TEST_F(DiagnosticsFixture, LinksAndOversizedFilesAreNotCopied)
     write(elsewhere, "{}");
     QDir().mkpath(homeWallpaper + "/aerials/manifest");
     ASSERT_TRUE(QFile::link(elsewhere, homeWallpaper + "/aerials/manifest/entries.json"));
-    write(homeWallpaper + "/Store/Index.plist", QByteArray(Collector::maximumRawCopySize + 1, 'x'));
+    write(storeIndex, QByteArray(Collector::maximumRawCopySize + 1, 'x'));
     const JSON root = Collector::collectReport(report, inputs);
     const JSON& home = root["wallpaperRoots"][0];
     EXPECT_TRUE(home["copyErrors"].contains("entries.json"));

@@ -6,10 +6,13 @@
 #include "Lumaveil/Store/CatalogManager.h"
 #include "LumaveilKit/Cloud/CloudKitError.h"
 #include "Platform/Cloud/CloudError.h"
+#include "Platform/Cloud/EmbeddedRecordStore.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 using namespace lumaveil;
 using namespace discovertest;
@@ -314,6 +317,35 @@ TEST(DiscoverPageModelTest, OnlyAConnectionFailureAsksToCheckTheConnection)
         EXPECT_EQ(page.stateTitle(), QString::fromUtf8(c.title));
         EXPECT_EQ(page.stateDescription(), QString::fromUtf8(c.description));
     }
+}
+
+// A record store that cannot be opened for a reason on this computer says what and where, with no
+// network symbol and no promise that trying later helps.
+TEST(DiscoverPageModelTest, ARecordStoreThatCannotBeOpenedHereSaysWhatIsWrongAndWhere)
+{
+    QTemporaryDir dir;
+    const QString root = dir.filePath(QStringLiteral("com.tovrani.Lumaveil"));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("moved-away")), root));
+    std::exception_ptr failure;
+    try {
+        platform::embedded::RecordStore store(root);
+    } catch (...) {
+        failure = std::make_exception_ptr(CloudKitError::from(std::current_exception()));
+    }
+    ASSERT_TRUE(failure);
+
+    DiscoverWorld world;
+    DiscoverPageModel page(world.makeDiagnostics(QString()), world.restoration, world.clock);
+    page.setViewModel(new DiscoverViewModel(world.services(), &page));
+    page.appear();
+    DiscoverWorld::settle();
+    world.syncError = failure;
+    DiscoverWorld::settle();
+    EXPECT_EQ(page.stateTitle(), QStringLiteral("Couldn\u2019t Load Discover"));
+    EXPECT_EQ(page.stateSymbol(), "exclamationmark.triangle");
+    EXPECT_TRUE(page.stateDescription().contains(root)) << page.stateDescription().toStdString();
+    EXPECT_TRUE(page.stateDescription().contains(QStringLiteral("which does not exist"))) << page.stateDescription().toStdString();
+    EXPECT_FALSE(page.stateDescription().contains(QStringLiteral("Try again later")));
 }
 
 // ---- diagnostics

@@ -126,7 +126,7 @@ TEST(LaunchDiagnosticsAttachment, TheStagedReportAndItsArchiveEntriesAreTheUsers
 {
     QTemporaryDir temporary;
     const QString root = temporary.filePath(QStringLiteral("system"));
-    const QString store = root + QStringLiteral("/home/ana/Library/Application Support/com.apple.wallpaper/Store/Index.plist");
+    const QString store = root + QStringLiteral("/Library/Application Support/Lumaveil/Wallpaper Store/Index.plist");
     QDir().mkpath(QFileInfo(store).path());
     QFile index(store);
     ASSERT_TRUE(index.open(QIODevice::WriteOnly));

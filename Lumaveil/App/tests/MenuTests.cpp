@@ -2,6 +2,7 @@
 
 #include "Lumaveil/App/Menus/MenuManager.h"
 
+#include "TovraniCore/Links/LinkOpener.h"
 #include "TovraniFoundation/Bundle.h"
 
 #include <QKeySequence>
@@ -128,6 +129,50 @@ TEST(MenuCommands, CtrlNOpensTheEditorAndReportAProblemTheFeedbackBase)
     world.delegate->shell()->help()->visitWebsite();
     ASSERT_EQ(world.openedURLs.size(), 1);
     EXPECT_EQ(world.openedURLs.front().scheme(), QStringLiteral("https"));
+}
+
+// Without a browser the desktop opens nothing: the user is told so, with the address.
+TEST(MenuCommands, VisitWebsiteThatNoBrowserOpensSaysSoWithTheAddress)
+{
+    const struct {
+        const char* label;
+        const char* xdgOpen; // the desktop's opener on PATH, or none
+    } cases[] = {
+        {"xdg-open finds no browser", "#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n"},
+        {"no xdg-open and no browser", nullptr},
+    };
+    const QByteArray path = qgetenv("PATH");
+    const QByteArray browser = qgetenv("BROWSER");
+    qunsetenv("BROWSER");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        QTemporaryDir tools;
+        if (c.xdgOpen) {
+            QFile script(tools.filePath(QStringLiteral("xdg-open")));
+            ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+            script.write(c.xdgOpen);
+            script.close();
+            script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        }
+        qputenv("PATH", QFile::encodeName(tools.path()));
+        tovrani::LinkOpener desktop(QDBusConnection::sessionBus(), {});
+        tovrani::LinkOpener::setShared(&desktop);
+        {
+            AppWorld world;
+            world.opensThroughTheDesktop = true;
+            world.delegate->shell()->help()->visitWebsite();
+            ASSERT_EQ(world.openedURLs.size(), 1);
+            const QString address = world.openedURLs.front().toDisplayString();
+            EXPECT_TRUE(windowtest::waitUntil([&] { return !world.alerts.empty(); })) << "nothing said";
+            ASSERT_EQ(world.alerts.size(), 1u);
+            EXPECT_EQ(world.alerts[0].message, QStringLiteral("No Browser Opened the Address"));
+            EXPECT_TRUE(world.alerts[0].informativeText.contains(address)) << world.alerts[0].informativeText.toStdString();
+        }
+        tovrani::LinkOpener::setShared(nullptr);
+    }
+    qputenv("PATH", path);
+    if (!browser.isNull())
+        qputenv("BROWSER", browser);
 }
 
 TEST(MenuCommands, ExtraDebugLoggingOnThenOffShowsBothAlerts)

@@ -276,9 +276,14 @@ TEST(OnboardingWindow, AFreshUserGoesThroughFourPagesWithThreeStylesAndNeverSees
     EXPECT_TRUE(isShown(findItem(lockScreen, QStringLiteral("onboardingLockScreenMock"))));
     EXPECT_EQ(findItem(lockScreen, QStringLiteral("onboardingPageTitle"))->property("text").toString(), QStringLiteral("Lock Screen Support"));
     const QString lockText = findItem(lockScreen, QStringLiteral("onboardingPageSubtitle"))->property("text").toString();
-    for (const char* words : {"no Linux lock screen shows them", "its own folder", "still frame", "desktop picture"})
+    // Nothing is kept without the helper: the page does not promise it.
+    for (const char* words : {"no Linux lock screen shows them", "With its helper connected", "its own folder", "still frame", "desktop picture"})
         EXPECT_TRUE(lockText.contains(QString::fromLatin1(words))) << words << ": " << lockText.toStdString();
     EXPECT_FALSE(lockText.contains(QStringLiteral("Mac")));
+    if (const QString folder = qEnvironmentVariable("LUMAVEIL_RENDER_OUTPUT"); !folder.isEmpty()) {
+        QTest::qWait(1000); // the page's slide in, for the picture only
+        lockScreen->window()->grabWindow().save(folder + QStringLiteral("/onboarding-lock-screen.png"));
+    }
     EXPECT_EQ(world.completedOnboardings, 0);
 
     ASSERT_TRUE(w.click(w.button(3), 3));

@@ -14,6 +14,7 @@
 
 #include "Platform/Cloud/EmbeddedCloudDatabase.h"
 #include "Platform/Defaults/UserDefaults.h"
+#include "TovraniCore/Links/LinkOpener.h"
 
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -45,6 +46,8 @@ struct AppWorld {
     std::unique_ptr<AppDelegate> delegate;
     std::vector<AppAlert> alerts;
     QList<QUrl> openedURLs;
+    // Outside links also go to the desktop (LinkOpener::shared()), as in the application.
+    bool opensThroughTheDesktop = false;
     int completedOnboardings = 0;
 
     AppWorld() { reopen(); }
@@ -72,7 +75,11 @@ struct AppWorld {
         };
         services.database = [this] { return std::static_pointer_cast<platform::CloudDatabase>(database); };
         services.presentAlert = [this](const AppAlert& alert) { alerts.push_back(alert); };
-        services.openURL = [this](const QUrl& url) { openedURLs.append(url); };
+        services.openURL = [this](const QUrl& url) {
+            openedURLs.append(url);
+            if (opensThroughTheDesktop)
+                tovrani::LinkOpener::shared()->open(url);
+        };
         services.showsSidebarMenu = false;
         delegate = std::make_unique<AppDelegate>(*engine, std::move(services));
         delegate->applicationWillFinishLaunching();

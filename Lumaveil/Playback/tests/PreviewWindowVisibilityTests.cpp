@@ -4,6 +4,8 @@
 #include "Lumaveil/Playback/WallpaperSpeedPreview.h"
 
 #include "Platform/Defaults/UserDefaults.h"
+#include "Platform/Screens/OcclusionMonitor.h"
+#include "Testing/WindowManagerTest.h"
 #include "Platform/Media/PlayerBackendFake.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -96,6 +99,37 @@ TEST(PreviewWindowVisibilityTest, ClosingKeepsItHiddenUntilAttachedAgain)
     PreviewWindowVisibility unattached([&](bool visible) { never.push_back(visible); });
     unattached.attach(&loose);
     EXPECT_TRUE(never.empty()) << "an item never put in a window reports nothing";
+}
+
+// An X server reports a covered window as exposed: only the window manager's stacking list tells.
+TEST(PreviewWindowVisibilityTest, UnderAWindowManagerAWindowCoveredByAnotherIsHidden)
+{
+    if (!tovrani::wmtest::WindowManager::available())
+        GTEST_SKIP() << "needs icewm (scripts/install-deps) and an X server";
+    tovrani::wmtest::WindowManager manager;
+    ASSERT_TRUE(manager.start()) << "icewm did not start";
+    VisibilityFixture f;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.window));
+    QTRY_COMPARE(f.answers, std::vector<bool>{true});
+
+    QQuickWindow cover;
+    cover.setColor(Qt::darkGray);
+    cover.setGeometry(QGuiApplication::primaryScreen()->geometry());
+    cover.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&cover));
+    ASSERT_TRUE(tovrani::wmtest::waitUntil([&] { return f.answers.size() == 2; })) << "still playing under a window that covers it all";
+    EXPECT_FALSE(f.answers.back());
+    EXPECT_TRUE(f.window.isExposed()) << "the server still calls it exposed";
+
+    // Partly covered is still on screen.
+    cover.resize(40, 40);
+    ASSERT_TRUE(tovrani::wmtest::waitUntil([&] { return f.answers.size() == 3; }));
+    EXPECT_TRUE(f.answers.back());
+    cover.resize(QGuiApplication::primaryScreen()->size());
+    ASSERT_TRUE(tovrani::wmtest::waitUntil([&] { return f.answers.size() == 4; }));
+    cover.hide();
+    ASSERT_TRUE(tovrani::wmtest::waitUntil([&] { return f.answers.size() == 5; }));
+    EXPECT_EQ(f.answers, (std::vector<bool>{true, false, true, false, true}));
 }
 
 TEST(WallpaperSpeedTest, ControlStepsAndStoresTheSpeed)

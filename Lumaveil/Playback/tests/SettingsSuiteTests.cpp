@@ -228,6 +228,11 @@ TEST(PlaybackSpeed, NormalizesAndLabels)
     EXPECT_EQ(PlaybackSpeed::label(1.5), QStringLiteral("1.5×"));
     EXPECT_EQ(PlaybackSpeed::label(3.0), QStringLiteral("1×"));
     EXPECT_EQ(PlaybackSpeed::label(-1), QStringLiteral("1×"));
+    // Hundredths of the shortest decimal form, ties to even.
+    const std::pair<double, const char*> rounded[] = {
+        {0.625, "0.62×"}, {0.635, "0.64×"}, {1.125, "1.12×"}, {1.375, "1.38×"}, {0.645, "0.64×"}, {0.6251, "0.63×"}, {0.995, "1×"}, {0.504, "0.5×"}};
+    for (const auto& [speed, label] : rounded)
+        EXPECT_EQ(PlaybackSpeed::label(speed), QString::fromUtf8(label)) << speed;
     QLocale::setDefault(QLocale(QLocale::German));
     EXPECT_EQ(PlaybackSpeed::label(1.25), QStringLiteral("1,25×"));
     QLocale::setDefault(previous);

@@ -103,3 +103,26 @@ TEST(EmbeddedStoreFolder, AnEarlierEntryThatIsNoFolderIsLeftAlone)
     EXPECT_FALSE(QFileInfo::exists(folder.filePath("com.tovrani.Lumaveil")));
     EXPECT_EQ(messages(capture).filter("is no folder").size(), 1);
 }
+
+TEST(EmbeddedStoreFolder, AnEarlierStoreThatIsALinkIsMovedAsTheLinkItself)
+{
+    // The user moved the store elsewhere and linked it; a dangling link is moved too, and then said.
+    for (const bool dangling : {false, true}) {
+        SCOPED_TRACE(dangling ? "dangling" : "to a folder");
+        QTemporaryDir folder;
+        const QString moved = folder.filePath("elsewhere/store");
+        if (!dangling)
+            writeFile(moved + "/records.sqlite", "the user's records");
+        const QString earlier = folder.filePath(identifier);
+        const QString current = folder.filePath("com.tovrani.Lumaveil");
+        ASSERT_TRUE(QFile::link(moved, earlier));
+        EmbeddedCloudContainer::moveEarlierRoot(folder.path(), identifier);
+        EXPECT_FALSE(QFileInfo::exists(earlier) || QFileInfo(earlier).isSymLink());
+        EXPECT_TRUE(QFileInfo(current).isSymLink());
+        EXPECT_EQ(QFileInfo(current).symLinkTarget(), QFileInfo(moved).absoluteFilePath());
+        if (!dangling) {
+            EXPECT_EQ(readFile(current + "/records.sqlite"), "the user's records");
+            EXPECT_EQ(QDir(moved).entryList(QDir::Files), QStringList{"records.sqlite"}) << "nothing written through the link";
+        }
+    }
+}
