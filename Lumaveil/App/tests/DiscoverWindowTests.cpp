@@ -346,6 +346,7 @@ TEST_F(DiscoverWindow, TheHeroPagesByKeysAndItsArrowsShowWhileTheFocusIsInIt)
         [&] { return onDownload(focused()) && QQmlProperty::read(focused(), QStringLiteral("lumaveilId")).toString() == idOf(2); }, 5000))
         << focusedName().toStdString();
     EXPECT_TRUE(ringShown(focused()));
+    ASSERT_NO_FATAL_FAILURE(grabInBothLooks(QStringLiteral("discover-hero-keys")));
 }
 
 // The shelves' rows and arrows in the real window, each looked up afresh: they are rebuilt as the

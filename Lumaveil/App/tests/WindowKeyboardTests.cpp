@@ -611,6 +611,8 @@ TEST_F(WindowKeyboard, TheFilterPopoversStopsAreAllReachedInViewWithTheirRingsAn
     ASSERT_TRUE(QTest::qWaitFor([&] { return !selected(category) && focusedName().startsWith(QLatin1String("filterChip_category_")); }, 5000))
         << focusedName().toStdString();
 
+    ASSERT_NO_FATAL_FAILURE(grabInBothLooks(QStringLiteral("filter-popover")));
+
     key(Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !popover->property("visible").toBool(); }, 10000)) << "Escape left the filter open";
     EXPECT_TRUE(QTest::qWaitFor([&] { return focusedName() == QLatin1String("browseFilterButton"); }, 5000)) << focusedName().toStdString();
@@ -627,6 +629,8 @@ TEST_F(WindowKeyboard, OnTheEditorTheHiddenPlayerBarTakesNoTabStop)
     router().navigate(BrowserRoute::editor());
     ASSERT_NE(waitForShown(QStringLiteral("editorBrowseForVideoButton")), nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return bar->opacity() == 0; }, 10000));
+    // The page left behind slides out first.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item(QStringLiteral("discoverView")) == nullptr; }, 10000));
     QStringList inBar;
     QStringList unseen;
     for (int i = 0; i < 60; ++i) {
@@ -636,8 +640,13 @@ TEST_F(WindowKeyboard, OnTheEditorTheHiddenPlayerBarTakesNoTabStop)
             continue;
         if (bar->isAncestorOf(stop))
             inBar << stop->objectName();
-        else if (!QuickHarness::isShown(stop))
-            unseen << QString::fromLatin1(stop->metaObject()->className()) + QLatin1Char(':') + stop->objectName();
+        else if (!QuickHarness::isShown(stop)) {
+            QString path;
+            for (QQuickItem* it = stop; it; it = it->parentItem())
+                if (!it->objectName().isEmpty())
+                    path += QLatin1Char('/') + it->objectName();
+            unseen << QString::fromLatin1(stop->metaObject()->className()) + QLatin1Char(':') + path;
+        }
     }
     EXPECT_TRUE(inBar.isEmpty()) << "the hidden bar's stops: " << inBar.join(", ").toStdString();
     EXPECT_TRUE(unseen.isEmpty()) << "unseen stops: " << unseen.join(", ").toStdString();
