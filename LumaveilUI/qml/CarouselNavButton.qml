@@ -2,13 +2,22 @@ import QtQuick
 import Tovrani.Core
 
 // The capsule arrow that pages a carousel or shelf; 12 points of padding outside its click region on the
-// side it points to. Clicks outside the capsule's rounded ends miss.
+// side it points to. Clicks outside the capsule's rounded ends miss. With `takesKeys` it is a Tab stop
+// that Return, Enter and Space press.
 Item {
     id: root
 
     property bool pointsRight: false
+    property bool takesKeys: false
     signal clicked()
     readonly property bool hovered: hover.hovered
+
+    activeFocusOnTab: takesKeys && enabled
+    Accessible.role: Accessible.Button
+    Accessible.name: pointsRight ? qsTr("Next") : qsTr("Previous")
+    Keys.onReturnPressed: root.clicked()
+    Keys.onEnterPressed: root.clicked()
+    Keys.onSpacePressed: root.clicked()
 
     implicitWidth: 30 + 12
     implicitHeight: 52
@@ -46,6 +55,7 @@ Item {
             size: 14
             color: Theme.labelColor
         }
+        FocusRing { targetRadius: 15; active: root.activeFocus }
         HoverHandler { id: hover }
         TapHandler {
             // Only inside the capsule: the distance from the nearer end's centre decides at the ends.

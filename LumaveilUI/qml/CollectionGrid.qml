@@ -20,6 +20,9 @@ Flickable {
     property bool showLoadingIndicator: true
     property real horizontalContentPadding: 0
     property real bottomContentPadding: 0
+    // How much of the view's bottom something covers (the now-playing bar): the keyboard's tile is kept
+    // above it.
+    property real bottomInset: 0
     property alias dataSource: gridLoader.dataSource
     readonly property alias loader: gridLoader
     readonly property alias collection: tiles
@@ -79,8 +82,8 @@ Flickable {
             return
         if (tile.y < contentY)
             contentY = Math.max(0, tile.y - spacing)
-        else if (tile.y + tile.height > contentY + height)
-            contentY = Math.min(tile.y + tile.height + spacing - height, Math.max(0, contentHeight - height))
+        else if (tile.y + tile.height > contentY + height - bottomInset)
+            contentY = Math.min(tile.y + tile.height + spacing - (height - bottomInset), Math.max(0, contentHeight - height))
     }
     // The tile above (`step` -1) or below (1) the current one whose centre is nearest to it sideways.
     function verticalNeighbour(step) {

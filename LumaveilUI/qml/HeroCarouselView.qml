@@ -5,7 +5,9 @@ import Tovrani.Core
 // The paged, snapping hero carousel. The scroller holds nothing visible; the page layer (optional) and the
 // overlay layer follow its position through the controller, which also decides where gestures rest.
 // Delegates read their item as parent.modelItem. Items carry an `id`.
-Item {
+// The keyboard: only the current page's overlay takes focus; while the focus is inside, the arrow
+// buttons show and are Tab stops, and Left and Right page.
+FocusScope {
     id: root
 
     property var items: []
@@ -42,6 +44,71 @@ Item {
             }
         }
     }
+
+    // Paging remakes the overlays: focus that was on one goes on to the current page's.
+    property bool overlayHadFocus: false
+    readonly property bool keysPage: activeFocus && carousel.count > 1
+    function isInOverlay(item) {
+        for (let it = item; it && it !== root; it = it.parent) {
+            if (it.heroOverlayIndex !== undefined)
+                return true
+        }
+        return false
+    }
+    // The focus fell back to the scope (its item went): on to the current page's overlay, or to an
+    // arrow button that still pages.
+    function restoreFocus() {
+        if (root.Window.activeFocusItem !== root)
+            return
+        // While the pages move the current overlay may not be made yet: tried again as they move.
+        if (root.overlayHadFocus) {
+            focusCurrentOverlay()
+            return
+        }
+        if (leftButton.enabled)
+            leftButton.forceActiveFocus(Qt.TabFocusReason)
+        else if (rightButton.enabled)
+            rightButton.forceActiveFocus(Qt.TabFocusReason)
+    }
+    function focusCurrentOverlay() {
+        for (let i = 0; i < root.children.length; ++i) {
+            const child = root.children[i]
+            if (child.heroOverlayIndex === carousel.currentIndex && child.item) {
+                const stop = child.item.nextItemInFocusChain(true)
+                if (!stop || !root.isInOverlay(stop) || stop === child.item)
+                    return false
+                stop.forceActiveFocus(Qt.TabFocusReason)
+                return true
+            }
+        }
+        return false
+    }
+    Connections {
+        target: root.Window.window
+        function onActiveFocusItemChanged() {
+            const focus = root.Window.activeFocusItem
+            if (focus === root) {
+                Qt.callLater(root.restoreFocus)
+            } else {
+                root.overlayHadFocus = root.isInOverlay(focus)
+            }
+        }
+    }
+    Connections {
+        target: carousel
+        function onPositionChanged() {
+            if (root.overlayHadFocus && root.Window.activeFocusItem === root)
+                Qt.callLater(root.restoreFocus)
+        }
+    }
+    function pageBy(step) {
+        if (step < 0 ? carousel.currentIndex < 1 : carousel.currentIndex >= carousel.count - 1)
+            return false
+        carousel.advance(step)
+        return true
+    }
+    Keys.onLeftPressed: (event) => event.accepted = pageBy(-1)
+    Keys.onRightPressed: (event) => event.accepted = pageBy(1)
 
     Component.onDestruction: carousel.teardown()
     onVisibleChanged: if (!visible) carousel.teardown()
@@ -122,7 +189,11 @@ Item {
         delegate: Loader {
             required property var modelData
             readonly property var modelItem: root.items[modelData.index]
+            readonly property int heroOverlayIndex: modelData.index
             anchors.fill: parent
+            // The other pages' overlays, faded or not, take no focus and no clicks.
+            enabled: modelData.index === carousel.currentIndex
+            visible: opacity > 0
             opacity: modelData.opacity
             z: 1 + modelData.z
             sourceComponent: root.overlay
@@ -148,24 +219,34 @@ Item {
     }
 
     CarouselNavButton {
+        id: leftButton
         objectName: "heroLeftButton"
         z: 4
         anchors.left: parent.left
         anchors.verticalCenter: parent.verticalCenter
+        // Shown on hover, and at once while the keyboard is in the hero (then a Tab stop too).
+        takesKeys: true
+        enabled: carousel.currentIndex >= 1
+        property real hoverOpacity: carousel.isHovering && enabled ? 1 : 0
+        Behavior on hoverOpacity { NumberAnimation { duration: 180; easing.type: Easing.InOutQuad } }
         visible: opacity > 0
-        opacity: carousel.isHovering && carousel.currentIndex >= 1 ? 1 : 0
-        Behavior on opacity { NumberAnimation { duration: 180; easing.type: Easing.InOutQuad } }
+        opacity: root.keysPage && enabled ? 1 : hoverOpacity
         onClicked: carousel.advance(-1)
     }
     CarouselNavButton {
+        id: rightButton
         objectName: "heroRightButton"
         z: 4
         pointsRight: true
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
+        // Shown on hover, and at once while the keyboard is in the hero (then a Tab stop too).
+        takesKeys: true
+        enabled: carousel.currentIndex < carousel.count - 1
+        property real hoverOpacity: carousel.isHovering && enabled ? 1 : 0
+        Behavior on hoverOpacity { NumberAnimation { duration: 180; easing.type: Easing.InOutQuad } }
         visible: opacity > 0
-        opacity: carousel.isHovering && carousel.currentIndex < carousel.count - 1 ? 1 : 0
-        Behavior on opacity { NumberAnimation { duration: 180; easing.type: Easing.InOutQuad } }
+        opacity: root.keysPage && enabled ? 1 : hoverOpacity
         onClicked: carousel.advance(1)
     }
 }

@@ -54,6 +54,12 @@ DiscoverHeroMediaStore::DiscoverHeroMediaStore(DiscoverHeroMediaServices service
         if (m_activePreviewAssetID == assetID)
             setActivePreviewAssetID(std::nullopt);
     });
+    // So does one that no longer has a frame to show (loaded again after its view left the window).
+    connect(m_previewPlaybackController.get(), &DiscoverHeroPreviewPlaybackController::currentAssetChanged, this, [this] {
+        const DiscoverHeroPreviewPlaybackController& controller = *m_previewPlaybackController;
+        if (!controller.hasPresentedFrame() && m_activePreviewAssetID && controller.currentAssetID() == m_activePreviewAssetID)
+            setActivePreviewAssetID(std::nullopt);
+    });
 }
 
 DiscoverHeroMediaStore::~DiscoverHeroMediaStore()

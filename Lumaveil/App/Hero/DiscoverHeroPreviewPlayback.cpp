@@ -6,6 +6,10 @@
 #include "TovraniFoundation/AppLogger.h"
 #include "TovraniFoundation/Error.h"
 
+#include <QQuickWindow>
+
+#include <utility>
+
 namespace lumaveil {
 
 namespace {
@@ -145,6 +149,33 @@ DiscoverHeroPreviewPlaybackController::DiscoverHeroPreviewPlaybackController(Bac
         if (self)
             self->visibilityChanged();
     };
+    connect(m_previewView.get(), &QQuickItem::windowChanged, this, &DiscoverHeroPreviewPlaybackController::previewWindowChanged);
+}
+
+void DiscoverHeroPreviewPlaybackController::previewWindowChanged(QQuickWindow* window)
+{
+    if (!m_video || !m_currentURL)
+        return;
+    if (!window) {
+        // The engine's video output goes with the drawing context: what it drew no longer covers the still.
+        m_needsReload = true;
+        if (m_hasPresentedFrame) {
+            m_hasPresentedFrame = false;
+            Q_EMIT currentAssetChanged();
+        }
+        return;
+    }
+    if (!m_needsReload)
+        return;
+    m_needsReload = false;
+    ++m_loadCount;
+    m_attemptFailed = false;
+    m_isLoaded = false;
+    if (std::exchange(m_hasPresentedFrame, false))
+        Q_EMIT currentAssetChanged();
+    m_video->prepare(*m_currentURL);
+    attachVideoItem();
+    applyPlayback();
 }
 
 DiscoverHeroPreviewPlaybackController::~DiscoverHeroPreviewPlaybackController()
@@ -172,6 +203,7 @@ void DiscoverHeroPreviewPlaybackController::play(const QString& assetID, const Q
         m_attemptFailed = false;
         m_isLoaded = false;
         m_hasPresentedFrame = false;
+        m_needsReload = false;
         ++m_loadCount;
         if (!m_video) {
             QPointer<DiscoverHeroPreviewPlaybackController> self(this);
@@ -311,7 +343,8 @@ void DiscoverHeroPreviewPlaybackController::retry()
 
 void DiscoverHeroPreviewPlaybackController::noteFramePresented()
 {
-    if (m_hasPresentedFrame || !m_isLoaded || !m_currentAssetID)
+    // A frame drawn as the view left its window no longer shows.
+    if (m_hasPresentedFrame || !m_isLoaded || !m_currentAssetID || m_needsReload)
         return;
     m_hasPresentedFrame = true;
     const QString assetID = *m_currentAssetID;

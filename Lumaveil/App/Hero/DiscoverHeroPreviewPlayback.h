@@ -107,6 +107,7 @@ private:
     void applyPlayback();
     void attachVideoItem();
     void retry();
+    void previewWindowChanged(QQuickWindow* window);
 
     BackendFactory m_makeBackend;
     tovrani::Clock& m_clock;
@@ -121,6 +122,9 @@ private:
     int m_retryCount = 0;
     // This attempt has failed already (one failure may be reported twice: the load, then the player).
     bool m_attemptFailed = false;
+    // The view left its window with a file loaded: the engine lost its drawing context with it, and the
+    // file is loaded again once the view is back in a window.
+    bool m_needsReload = false;
     tovrani::TimerHandle m_retry;
     QMetaObject::Connection m_frameConnection;
 };

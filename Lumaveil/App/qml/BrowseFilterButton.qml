@@ -13,7 +13,18 @@ Button {
     required property BrowsePageModel model
     readonly property alias popover: popover
 
-    onClicked: popover.opened ? popover.close() : popover.open()
+    // Opened from the keyboard, the popover's first stop takes the focus (with its ring); Escape or
+    // another press of the button gives it back to the button.
+    property bool openedByKeys: false
+    onClicked: {
+        if (popover.opened) {
+            popover.close()
+        } else {
+            openedByKeys = visualFocus
+            popover.open()
+        }
+    }
+    focusPolicy: Qt.StrongFocus
     padding: 6
     background: Rectangle {
         radius: 6
@@ -22,6 +33,7 @@ Button {
         border.color: Theme.separatorColor
     }
     Accessible.name: qsTr("Filters")
+    FocusRing { targetRadius: 6 }
 
     contentItem: Row {
         spacing: 6
@@ -116,6 +128,24 @@ Button {
         padding: 0
         width: 348
         height: Math.min(content.implicitHeight, (button.Window.window ? button.Window.window.height : 800) - 120)
+        onOpened: {
+            flickable.contentY = 0
+            if (button.openedByKeys)
+                content.focusFirst()
+        }
+        // The focus was inside (or went with it): it comes back to the button.
+        onClosed: {
+            const focus = button.Window.activeFocusItem
+            let inside = focus === null || focus === button.Window.contentItem
+            for (let item = focus; item && !inside; item = item.parent)
+                inside = item === popover.contentItem || item === popover.contentItem.parent
+            if (inside)
+                button.forceActiveFocus(Qt.TabFocusReason)
+            // Given back by the popup itself: the keyboard's focus still, with its ring.
+            if (button.activeFocus && (inside || button.openedByKeys))
+                button.focusReason = Qt.TabFocusReason
+            content.lastStopName = ""
+        }
         background: Rectangle {
             radius: 12
             color: Theme.controlBackgroundColor
@@ -125,6 +155,8 @@ Button {
             CardPromotionInteractionExclusion { anchors.fill: parent }
         }
         contentItem: Flickable {
+            id: flickable
+            objectName: "filterPopoverFlickable"
             clip: true
             contentWidth: width
             contentHeight: content.implicitHeight
@@ -134,6 +166,7 @@ Button {
                 id: content
                 width: 348
                 model: button.model
+                flickable: flickable
             }
         }
     }

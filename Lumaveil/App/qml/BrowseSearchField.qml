@@ -1,5 +1,6 @@
 // The page's search field: "Search lumaveils", with the keyword completions in a list under it; choosing
-// a completion replaces the text and searches it.
+// a completion replaces the text and searches it. No completion is highlighted until the arrows or the
+// pointer move to one, so Return searches the typed text; a search closes the list until the next edit.
 import QtQuick
 import QtQuick.Controls
 import Tovrani.Core
@@ -27,17 +28,29 @@ TextField {
     leftPadding: 28
     selectByMouse: true
     text: search.searchText
-    onTextEdited: search.searchText = text
-    onAccepted: { completions.close(); search.submit() }
-    Keys.onDownPressed: if (completions.opened) list.incrementCurrentIndex()
-    Keys.onUpPressed: if (completions.opened) list.decrementCurrentIndex()
-    Keys.onReturnPressed: (event) => {
-        if (completions.opened && list.currentIndex >= 0) {
-            completions.close()
-            search.chooseSuggestion(search.searchSuggestions[list.currentIndex])
-        } else {
+    // The completion the arrows or the pointer moved to; -1: none, Return searches the typed text.
+    property int highlightedIndex: -1
+    // Edited since the last search: the completions show only then.
+    property bool editing: false
+    readonly property int suggestionCount: search.searchSuggestions.length
+    onSuggestionCountChanged: highlightedIndex = -1
+    onTextEdited: { highlightedIndex = -1; editing = true; search.searchText = text }
+    onAccepted: { editing = false; completions.close(); search.submit() }
+    Keys.onDownPressed: if (completions.opened) highlightedIndex = Math.min(highlightedIndex + 1, suggestionCount - 1)
+    Keys.onUpPressed: if (completions.opened && highlightedIndex >= 0) highlightedIndex = highlightedIndex - 1
+    Keys.onReturnPressed: (event) => field.returnPressed(event)
+    Keys.onEnterPressed: (event) => field.returnPressed(event)
+    function returnPressed(event) {
+        if (completions.opened && highlightedIndex >= 0 && highlightedIndex < suggestionCount)
+            choose(search.searchSuggestions[highlightedIndex])
+        else
             event.accepted = false
-        }
+    }
+    function choose(suggestion) {
+        editing = false
+        highlightedIndex = -1
+        completions.close()
+        search.chooseSuggestion(suggestion)
     }
 
     Icon {
@@ -55,7 +68,7 @@ TextField {
         y: field.height + 4
         width: field.width
         padding: 5
-        visible: field.activeFocus && field.search.searchSuggestions.length > 0
+        visible: field.activeFocus && field.editing && field.suggestionCount > 0
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
         background: Rectangle {
             radius: 5
@@ -69,8 +82,9 @@ TextField {
             id: list
             implicitHeight: contentHeight
             interactive: false
-            currentIndex: -1
             model: field.search.searchSuggestions
+            // The pointer leaving the list takes the highlight with it.
+            HoverHandler { onHoveredChanged: if (!hovered) field.highlightedIndex = -1 }
             delegate: ItemDelegate {
                 id: row
                 required property string modelData
@@ -78,24 +92,22 @@ TextField {
                 objectName: "searchCompletion_" + index
                 width: ListView.view.width
                 height: 21
-                highlighted: ListView.isCurrentItem
+                highlighted: index === field.highlightedIndex
+                onHoveredChanged: if (hovered) field.highlightedIndex = index
                 text: modelData
                 font.pixelSize: 12
                 background: Rectangle {
                     radius: 3
-                    color: row.highlighted || row.hovered ? Qt.rgba(Theme.accentColor.r, Theme.accentColor.g, Theme.accentColor.b, 0.8) : "transparent"
+                    color: row.highlighted ? Qt.rgba(Theme.accentColor.r, Theme.accentColor.g, Theme.accentColor.b, 0.8) : "transparent"
                 }
                 contentItem: Text {
                     text: row.modelData
                     textFormat: Text.PlainText
                     font.pixelSize: 12
-                    color: row.highlighted || row.hovered ? "white" : Theme.labelColor
+                    color: row.highlighted ? "white" : Theme.labelColor
                     verticalAlignment: Text.AlignVCenter
                 }
-                onClicked: {
-                    completions.close()
-                    field.search.chooseSuggestion(modelData)
-                }
+                onClicked: field.choose(modelData)
             }
         }
     }

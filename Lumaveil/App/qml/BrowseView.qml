@@ -130,7 +130,10 @@ Item {
             layout: 0
             showLoadingIndicator: false
             horizontalContentPadding: 10
-            bottomContentPadding: 64
+            // The now-playing bar (54 points, 10 above the edge) covers the bottom: the last row ends
+            // above it, and so does a card the keyboard moves to.
+            bottomContentPadding: 76
+            bottomInset: 64
             headerContent: Component { Item { implicitHeight: 8 } }
             onItemActivated: (item) => page.model.openLumaveil(item.id)
             itemDelegate: CatalogCardSourceView {

@@ -164,9 +164,10 @@ Item {
                             onRevealRequested: discoverPage.reveal(shelfView)
                         }
                     }
+                    // The last shelf ends above the now-playing bar.
                     Item {
                         width: 1
-                        height: 64
+                        height: discoverPage.bottomInset + 12
                     }
                 }
             }
@@ -182,15 +183,18 @@ Item {
         }
     }
 
-    // Scrolls the page so that `item` (a shelf the keyboard reached) is wholly in view.
+    // What the now-playing bar covers of the page's bottom (54 points, 10 above the edge).
+    readonly property real bottomInset: 64
+    // Scrolls the page so that `item` (a shelf the keyboard reached) is wholly in view, above the bar.
     function reveal(item) {
         const view = heroPage.scrollView
         const top = item.mapToItem(view.contentItem, 0, 0).y
         const bottom = top + item.height
+        const shown = view.height - bottomInset
         if (top < view.contentY)
             view.contentY = top
-        else if (bottom > view.contentY + view.height)
-            view.contentY = Math.min(bottom - view.height, Math.max(0, view.contentHeight - view.height))
+        else if (bottom > view.contentY + shown)
+            view.contentY = Math.min(bottom - shown, Math.max(0, view.contentHeight - view.height))
     }
 
     // A pull past the top of the page refreshes the catalog.

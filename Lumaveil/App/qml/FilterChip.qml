@@ -16,11 +16,18 @@ AbstractButton {
     implicitWidth: row.implicitWidth + 24
     implicitHeight: row.implicitHeight + 12
     hoverEnabled: true
+    // The popover moves the keyboard between its chips; a click leaves the focus where it is.
+    focusPolicy: Qt.TabFocus
+    // Space toggles it (the button's own key); Return and Enter too.
+    Keys.onReturnPressed: chip.clicked()
+    Keys.onEnterPressed: chip.clicked()
     ToolTip.visible: hovered && tooltip.length > 0
     ToolTip.text: tooltip
     ToolTip.delay: 600
     Accessible.name: title
     Accessible.checked: isSelected
+
+    FocusRing { targetRadius: chip.height / 2 }
 
     background: Rectangle {
         radius: height / 2

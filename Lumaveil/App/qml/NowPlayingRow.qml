@@ -13,6 +13,9 @@ Item {
     height: navigation.hudHeight
     anchors.bottomMargin: navigation.hudBottomMargin
     opacity: navigation.hudOpacity
+    // Hidden, its buttons take no focus: at once when it starts to fade out, wholly once it has.
+    enabled: navigation.hudOpacity > 0
+    visible: opacity > 0
 
     Behavior on anchors.bottomMargin { NumberAnimation { duration: 200; easing.type: Easing.InOutQuad } }
     Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.InOutQuad } }

@@ -25,8 +25,10 @@ Item {
         add: Transition {
             NumberAnimation { property: "opacity"; from: 0; to: 1; duration: Theme.defaultQuick; easing.type: Easing.InOutQuad }
         }
+        // A move can cut a tab's fade-in short: it finishes the fade too, or the tab stays transparent.
         move: Transition {
             NumberAnimation { property: "x"; duration: Theme.defaultQuick; easing.type: Easing.InOutQuad }
+            NumberAnimation { property: "opacity"; to: 1; duration: Theme.defaultQuick; easing.type: Easing.InOutQuad }
         }
 
         Repeater {

@@ -358,7 +358,8 @@ TEST(BrowseViewTest, ChoosingACompletionSearchesAndScrollingToTheEndLoadsAPage)
     auto* field = world.harness.find<QQuickItem>(QStringLiteral("browseSearchField"));
     ASSERT_TRUE(field);
     field->forceActiveFocus();
-    search->setSearchText(QStringLiteral("ocean"));
+    for (const char letter : std::string("ocean"))
+        QTest::keyClick(world.harness.window(), letter);
     clock.advance(300ms);
     QQuickItem* completion = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
@@ -373,6 +374,76 @@ TEST(BrowseViewTest, ChoosingACompletionSearchesAndScrollingToTheEndLoadsAPage)
     ASSERT_TRUE(QTest::qWaitFor([&] { return world.model->dataSource()->searchQuery() == QStringLiteral("ocean calm"); }, 3000));
     EXPECT_EQ(root->property("title").toString(), QStringLiteral("Results for \"ocean calm\""));
     EXPECT_TRUE(router.browserRoute().empty()) << "the completion's click over the cards tapped none";
+}
+
+// Return searches what was typed: a completion counts only once the arrows moved to it (Up from the
+// first leaves the list). After a search the list stays closed until the next edit.
+TEST(BrowseViewTest, ReturnSearchesTheTypedTextUnlessTheArrowsMovedToACompletion)
+{
+    BrowsePageWorld world;
+    for (int i = 0; i < 6; ++i)
+        world.addPage(demoRecords(2), false);
+    QObject* root = world.show();
+    ASSERT_TRUE(root) << world.harness.errors().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return world.model->dataSource()->count() == 2; }, 5000));
+    auto* search = root->property("searchModel").value<BrowserSearchModel*>();
+    ASSERT_TRUE(search);
+    tovrani::FakeClock clock;
+    search->setClock(clock);
+    search->setSuggestionLoader([](QString, int) -> tovrani::Task<QStringList> {
+        co_return QStringList{QStringLiteral("Game of Life"), QStringLiteral("Galaxy Drift")};
+    });
+    auto* field = world.harness.find<QQuickItem>(QStringLiteral("browseSearchField"));
+    ASSERT_TRUE(field);
+    auto* completions = field->property("completions").value<QObject*>();
+    ASSERT_TRUE(completions);
+    QQuickWindow* window = world.harness.window();
+    const auto listShown = [&] {
+        auto* first = world.harness.find<QQuickItem>(QStringLiteral("searchCompletion_0"));
+        return completions->property("opened").toBool() && first && first->isVisible() && first->width() > 0;
+    };
+    const auto highlighted = [&] {
+        QStringList rows;
+        for (int i = 0; i < 2; ++i)
+            if (auto* row = world.harness.find<QQuickItem>(QStringLiteral("searchCompletion_%1").arg(i));
+                row && row->property("highlighted").toBool())
+                rows << row->property("text").toString();
+        return rows;
+    };
+
+    const struct {
+        const char* typed;
+        std::vector<Qt::Key> moves;
+        const char* searched;
+    } cases[] = {
+        {"ga", {}, "ga"},
+        {"gam", {Qt::Key_Down}, "Game of Life"},
+        {"gal", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down}, "Galaxy Drift"},
+        {"g", {Qt::Key_Down, Qt::Key_Up}, "g"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        field->forceActiveFocus();
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(window, Qt::Key_Backspace);
+        for (const char* letter = c.typed; *letter; ++letter)
+            QTest::keyClick(window, *letter);
+        clock.advance(300ms);
+        ASSERT_TRUE(QTest::qWaitFor(listShown, 5000));
+        ASSERT_TRUE(world.harness.waitForFrame());
+        EXPECT_TRUE(highlighted().isEmpty()) << "highlighted without a key or the pointer on it: " << highlighted().join(", ").toStdString();
+        for (const Qt::Key move : c.moves)
+            QTest::keyClick(window, move);
+        QTest::keyClick(window, Qt::Key_Return);
+        const auto query = [&] { return world.model->dataSource()->searchQuery().value_or(QString()); };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return query() == QString::fromLatin1(c.searched); }, 3000)) << query().toStdString();
+        EXPECT_EQ(root->property("title").toString(), QStringLiteral("Results for \"%1\"").arg(QString::fromLatin1(c.searched)));
+        // The chosen text's own completions arrive; the list stays closed.
+        clock.advance(300ms);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(world.harness.waitForFrame());
+        EXPECT_FALSE(completions->property("visible").toBool()) << "the list opened again after the search";
+    }
 }
 
 TEST(BrowseViewTest, ACardMenusDownloadAddsItsRow)

@@ -6,6 +6,8 @@
 #include "Lumaveil/App/Discover/DiscoverShelfControls.h"
 #include "Lumaveil/App/Discover/DiscoverViewModel.h"
 #include "Lumaveil/App/Hero/DiscoverHeroMediaStore.h"
+#include "Lumaveil/Playback/VideoView.h"
+#include "Platform/Media/VideoRenderItem.h"
 #include "LumaveilKit/Catalog/DemoCatalog.h"
 #include "LumaveilKit/Cloud/CloudKitError.h"
 #include "Platform/Cloud/EmbeddedCloudContainer.h"
@@ -64,6 +66,59 @@ struct DiscoverWindow : appflow::AppFlow {
     }
     QRectF sceneRect(const QQuickItem* node) const { return node->mapRectToScene(QRectF(0, 0, node->width(), node->height())); }
     void hover(QQuickItem* target) const { QTest::mouseMove(window, centre(target)); }
+
+    QQuickItem* focused() const { return window->activeFocusItem(); }
+    QString focusedName() const { return focused() ? focused()->objectName() : QString(); }
+    // Keys reach the active window only (other tests' windows share the display).
+    void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const
+    {
+        if (!window->isActive()) {
+            window->requestActivate();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return window->isActive(); }, 10000)) << "the window was not activated again";
+        }
+        QTest::keyClick(window, Qt::Key(key), modifiers);
+        QCoreApplication::processEvents();
+    }
+    // Tab until the focused item answers `reached`; every stop on the way must be drawn.
+    bool tabUntil(const std::function<bool(QQuickItem*)>& reached, int limit = 60) const
+    {
+        for (int i = 0; i < limit; ++i) {
+            if (focused() && reached(focused()))
+                return true;
+            key(Qt::Key_Tab);
+            if (focused())
+                EXPECT_TRUE(QuickHarness::isShown(focused()))
+                    << "an unseen stop: " << focused()->metaObject()->className() << ":" << focusedName().toStdString();
+        }
+        return focused() && reached(focused());
+    }
+    // A focus ring shown below `root`.
+    static bool ringShown(QQuickItem* root)
+    {
+        if (root->objectName().contains(QLatin1String("ocusRing")) && QuickHarness::isShown(root))
+            return true;
+        for (QQuickItem* child : root->childItems())
+            if (ringShown(child))
+                return true;
+        return false;
+    }
+    // The share of `area` (scene coordinates) that the window draws nearly black.
+    double blackShare(const QRectF& area) const
+    {
+        const QImage picture = window->grabWindow();
+        const qreal ratio = picture.width() / qreal(window->width());
+        int black = 0;
+        int all = 0;
+        for (int y = 0; y < 12; ++y) {
+            for (int x = 0; x < 24; ++x) {
+                const QPointF point(area.left() + area.width() * (x + 0.5) / 24, area.top() + area.height() * (y + 0.5) / 12);
+                const QColor colour = picture.pixelColor((point * ratio).toPoint());
+                black += std::max({colour.red(), colour.green(), colour.blue()}) < 20 ? 1 : 0;
+                ++all;
+            }
+        }
+        return double(black) / all;
+    }
     QString dumpControls() const
     {
         auto* state = qobject_cast<DiscoverShelfControlsState*>(
@@ -196,6 +251,102 @@ TEST_F(DiscoverWindow, PagingBackAndForthStartsEachPagesPreviewAtTheFirstAttempt
         << store->activePreviewAssetIDText().toStdString();
     EXPECT_EQ(windowLosses, 0) << "the preview view left the window";
     EXPECT_EQ(failures.count(), 0) << "a preview needed another attempt";
+}
+
+// Back from a detail page the hero shows its picture at once and plays its preview again: the page
+// left the window meanwhile, and the engine's video output with it.
+TEST_F(DiscoverWindow, BackFromADetailPageTheHeroShowsItsPictureAndPlaysItsPreviewAgain)
+{
+    QQuickItem* hero = waitForShown(QStringLiteral("discoverHeroView"), 30000);
+    ASSERT_NE(hero, nullptr);
+    auto* store = qobject_cast<DiscoverHeroMediaStore*>(
+        QQmlProperty::read(item(QStringLiteral("discoverView")), QStringLiteral("heroMediaStore")).value<QObject*>());
+    ASSERT_NE(store, nullptr);
+    DiscoverHeroPreviewPlaybackController* preview = store->previewPlaybackController();
+    auto* controller = QQmlProperty::read(hero, QStringLiteral("controller")).value<QObject*>();
+    const QVariantList items = QQmlProperty::read(hero, QStringLiteral("heroItems")).toList();
+    ASSERT_GE(items.size(), 1);
+    const auto playing = [&] {
+        const int index = controller->property("settledIndex").toInt();
+        return index >= 0 && index < items.size()
+               && store->activePreviewAssetIDText() == items[index].toMap().value(QStringLiteral("previewAssetID")).toString();
+    };
+    auto* video = qobject_cast<platform::VideoRenderItem*>(preview->video() ? preview->video()->videoItem() : nullptr);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return playing() && (video = qobject_cast<platform::VideoRenderItem*>(preview->video()->videoItem())); }, 30000));
+
+    for (const bool byKeys : {true, false}) {
+        SCOPED_TRACE(byKeys ? "Alt+Left" : "Back");
+        QQuickItem* card = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (card = firstShown(window->contentItem(), QStringLiteral("discoverCard_"))) != nullptr; }, 20000));
+        click(card);
+        ASSERT_NE(waitForShown(QStringLiteral("lumaveilDetailPage")), nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !QuickHarness::isShown(hero); }, 10000));
+        if (byKeys)
+            QTest::keyClick(window, Qt::Key_Left, Qt::AltModifier);
+        else
+            click(waitForShown(QStringLiteral("navigationBackButton")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return services->router().browserRoute().isEmpty() && QuickHarness::isShown(hero); }, 10000));
+        const qint64 framesBack = video->presentedFrameCount();
+        // From the return on, the hero draws its picture (the still, then the preview), never black.
+        double blackest = 0;
+        const bool playsAgain = QTest::qWaitFor(
+            [&] {
+                blackest = std::max(blackest, blackShare(sceneRect(hero)));
+                return playing() && video->presentedFrameCount() > framesBack + 10;
+            },
+            20000);
+        EXPECT_TRUE(playsAgain) << "the preview did not play again: " << video->presentedFrameCount() - framesBack << " frames";
+        EXPECT_LT(blackest, 0.6) << "the hero was drawn black";
+    }
+}
+
+// The hero by keys: only the current page's Download is a stop; after it the "›" shows with its ring,
+// Return on it pages; Left and Right page from any of the hero's stops, and the focus stays in the hero.
+TEST_F(DiscoverWindow, TheHeroPagesByKeysAndItsArrowsShowWhileTheFocusIsInIt)
+{
+    QQuickItem* hero = waitForShown(QStringLiteral("discoverHeroView"), 30000);
+    ASSERT_NE(hero, nullptr);
+    auto* controller = QQmlProperty::read(hero, QStringLiteral("controller")).value<QObject*>();
+    const QVariantList items = QQmlProperty::read(hero, QStringLiteral("heroItems")).toList();
+    ASSERT_GE(items.size(), 3);
+    const auto idOf = [&](int index) { return items[index].toMap().value(QStringLiteral("lumaveilId")).toString(); };
+    // The pointer away from the hero: its arrows show for the keyboard alone.
+    QTest::mouseMove(window, QPoint(window->width() - 5, window->height() - 5));
+    const auto inHero = [&](QQuickItem* node) { return hero->isAncestorOf(node); };
+    const auto onDownload = [&](QQuickItem* node) { return inHero(node) && node->objectName() == QLatin1String("downloadLumaveilButton"); };
+    const auto settled = [&](int index) { return QTest::qWaitFor([&] { return controller->property("settledIndex").toInt() == index; }, 20000); };
+
+    ASSERT_TRUE(tabUntil(onDownload)) << focusedName().toStdString();
+    EXPECT_EQ(QQmlProperty::read(focused(), QStringLiteral("lumaveilId")).toString(), idOf(0));
+    EXPECT_TRUE(ringShown(focused()));
+    key(Qt::Key_Tab);
+    ASSERT_EQ(focusedName(), QStringLiteral("heroRightButton"));
+    EXPECT_TRUE(QuickHarness::isShown(focused()));
+    EXPECT_DOUBLE_EQ(focused()->opacity(), 1.0);
+    EXPECT_TRUE(ringShown(focused()));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(settled(1));
+    EXPECT_TRUE(inHero(focused())) << focusedName().toStdString();
+    key(Qt::Key_Right);
+    ASSERT_TRUE(settled(2));
+    key(Qt::Key_Left);
+    ASSERT_TRUE(settled(1));
+    ASSERT_TRUE(inHero(focused())) << focusedName().toStdString();
+    EXPECT_TRUE(ringShown(focused())) << focusedName().toStdString();
+
+    // From the Download of the page shown, Right pages and the next page's Download takes the focus.
+    for (int i = 0; i < 4 && !onDownload(focused()); ++i)
+        key(Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_TRUE(onDownload(focused())) << focusedName().toStdString();
+    EXPECT_EQ(QQmlProperty::read(focused(), QStringLiteral("lumaveilId")).toString(), idOf(1));
+    key(Qt::Key_Right);
+    ASSERT_TRUE(settled(2));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return onDownload(focused()) && QQmlProperty::read(focused(), QStringLiteral("lumaveilId")).toString() == idOf(2); }, 5000))
+        << focusedName().toStdString();
+    EXPECT_TRUE(ringShown(focused()));
+    ASSERT_NO_FATAL_FAILURE(grabInBothLooks(QStringLiteral("discover-hero-keys")));
 }
 
 // The shelves' rows and arrows in the real window, each looked up afresh: they are rebuilt as the

@@ -287,3 +287,51 @@ TEST_F(BarFixture, ANarrowWindowCutsTheTabsBeforeTheControlsAndTheButtonShrink)
             harness->grab().save(renderDirectory() + QStringLiteral("/hud-bar-narrow.png"));
     }
 }
+
+// Tabs made while the bar runs (mirrored → individual, a display plugged in) fade in to full opacity
+// and draw their titles, on every switch, although the shared tab slides at the same time.
+TEST_F(BarFixture, TabsAddedWhileTheBarRunsReachFullOpacityAndDrawTheirTitles)
+{
+    ASSERT_TRUE(load());
+    const auto tabsDrawn = [&](int count) {
+        std::vector<QQuickItem*> tabs;
+        for (QQuickItem* child : item("playerBarTabs")->childItems())
+            if (child->objectName().startsWith("playerTab_"))
+                tabs.push_back(child);
+        if (int(tabs.size()) != count)
+            return false;
+        for (QQuickItem* tab : tabs) {
+            QQuickItem* title = QuickHarness::findItem(tab, "playerTabTitle");
+            if (tab->opacity() < 1 || !tab->isVisible() || tab->width() <= 0 || !title || title->property("text").toString().isEmpty()
+                || title->width() <= 0)
+                return false;
+        }
+        return true;
+    };
+    const auto describe = [&] {
+        QString text;
+        for (QQuickItem* child : item("playerBarTabs")->childItems())
+            text += QStringLiteral("%1 opacity %2 width %3; ").arg(child->objectName()).arg(child->opacity()).arg(child->width());
+        return text.toStdString();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tabsDrawn(2); }, 5000)) << describe();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        world->player->setDisplayMode(DisplayMode::mirrored);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return tabsDrawn(1); }, 5000)) << describe();
+        world->player->setDisplayMode(DisplayMode::individual);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return tabsDrawn(2); }, 5000)) << describe();
+    }
+    // Back to individual, and while the new tab still fades in a display is plugged in whose tab comes
+    // first: the fading tab moves.
+    world->player->setDisplayMode(DisplayMode::mirrored);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tabsDrawn(1); }, 5000)) << describe();
+    world->player->setDisplayMode(DisplayMode::individual);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("playerBarTabs")->childItems().size() == 3; }, 5000)) << describe();
+    ASSERT_TRUE(harness->waitForFrame());
+    const QUuid u3("{30000000-0000-4000-8000-000000000003}");
+    world->screens.setScreens({platform::FakeScreenProvider::makeScreen("A-DISPLAY", u3, QRect(-1920, 0, 1920, 1080)), world->s1, world->s2});
+    // The player manager takes in screen changes after a short rest.
+    world->clock.advance(std::chrono::milliseconds(250));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tabsDrawn(3); }, 5000)) << "a display plugged in: " << describe();
+}

@@ -5,6 +5,7 @@
 // title of any length in the window's title.
 #include "AppFlowSupport.h"
 
+#include "Lumaveil/App/Browse/BrowsePageModel.h"
 #include "Lumaveil/App/Launch/AppAlerts.h"
 #include "Lumaveil/App/Library/LibraryPageModel.h"
 #include "Lumaveil/App/Playlists/PlaylistManager.h"
@@ -34,6 +35,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace lumaveil;
@@ -505,6 +507,149 @@ TEST_F(WindowKeyboard, TabReachesThePlayerBarSettingsAndTheFilterAndEscapeCloses
     ASSERT_TRUE(QTest::qWaitFor([&] { return filter->property("opened").toBool(); }, 10000));
     key(Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !filter->property("visible").toBool(); }, 10000)) << "Escape left the filter open";
+}
+
+// The filter popover by keys: Tab (wrapping) and Shift+Tab reach every chip and "Clear" in reading
+// order, each drawn with its ring inside the popover's scrolled view; Right and Down move too; Return
+// and Space toggle the focused chip, which keeps the focus; Escape gives the focus back to the button.
+TEST_F(WindowKeyboard, TheFilterPopoversStopsAreAllReachedInViewWithTheirRingsAndReturnAndSpaceToggle)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    // Short: the popover scrolls.
+    window->resize(980, 612);
+    router().navigate(BrowserRoute::browse());
+    ASSERT_NE(waitForShown(QStringLiteral("browseFilterButton")), nullptr);
+    ASSERT_TRUE(tabTo(QStringLiteral("browseFilterButton"))) << focusedName().toStdString();
+    EXPECT_TRUE(ringShown(focused())) << "the filter button shows no ring";
+    QObject* popover = item(QStringLiteral("browseFilterButton"))->property("popover").value<QObject*>();
+    ASSERT_NE(popover, nullptr);
+    key(Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popover->property("opened").toBool(); }, 10000));
+    auto* page =
+        qobject_cast<BrowsePageModel*>(QQmlProperty::read(item(QStringLiteral("filterPopoverView")), QStringLiteral("model")).value<QObject*>());
+    ASSERT_NE(page, nullptr);
+    QQuickItem* view = item(QStringLiteral("filterPopoverFlickable"));
+    ASSERT_NE(view, nullptr);
+
+    // Every stop in reading order: a section's "Clear" (while it has a selection), then its chips.
+    const auto expectedStops = [&] {
+        QStringList names;
+        for (const QVariant& value : page->sections()) {
+            const QVariantMap section = value.toMap();
+            const QString key = section.value(QStringLiteral("key")).toString();
+            if (section.value(QStringLiteral("clearable")).toBool())
+                names << QStringLiteral("filterClear_") + key;
+            for (const QVariant& chip : section.value(QStringLiteral("chips")).toList())
+                names << QStringLiteral("filterChip_%1_%2").arg(key, chip.toMap().value(QStringLiteral("value")).toString());
+        }
+        return names;
+    };
+    const auto inView = [&](QQuickItem* stop) {
+        const QRectF shown = view->mapRectToScene(QRectF(0, 0, view->width(), view->height()));
+        return QuickHarness::isShown(stop) && shown.contains(stop->mapRectToScene(QRectF(0, 0, stop->width(), stop->height())));
+    };
+    // Walks the stops with `step` from the focused one, once round; the names met, each checked.
+    const auto walk = [&](int count, const std::function<void()>& step) {
+        QStringList met;
+        for (int i = 0; i < count; ++i) {
+            QQuickItem* stop = focused();
+            if (!stop)
+                break;
+            met << stop->objectName();
+            // Placed and scrolled to at the next frame.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return inView(stop); }, 2000))
+                << stop->objectName().toStdString() << " is not in the popover's view: " << QuickHarness::isShown(stop) << " x "
+                << stop->mapRectToScene(QRectF(0, 0, stop->width(), stop->height())).x() << "+" << stop->width() << " in "
+                << view->mapRectToScene(QRectF(0, 0, view->width(), view->height())).x() << "+" << view->width() << " y "
+                << stop->mapRectToScene(QRectF(0, 0, stop->width(), stop->height())).y() << "+" << stop->height() << " in "
+                << view->mapRectToScene(QRectF(0, 0, view->width(), view->height())).y() << "+" << view->height();
+            EXPECT_TRUE(ringShown(stop)) << stop->objectName().toStdString() << " shows no ring";
+            step();
+            QCoreApplication::processEvents();
+        }
+        return met;
+    };
+
+    QStringList expected = expectedStops();
+    ASSERT_GT(expected.size(), 20);
+    // Opened from the keyboard: the first stop has the focus.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focusedName() == expected.first(); }, 5000)) << focusedName().toStdString();
+    EXPECT_EQ(walk(int(expected.size()), [&] { key(Qt::Key_Tab); }), expected);
+    ASSERT_EQ(focusedName(), expected.first()) << "Tab wraps round";
+    QStringList backwards = expected;
+    std::reverse(backwards.begin(), backwards.end());
+    EXPECT_EQ(walk(int(expected.size()), [&] { key(Qt::Key_Backtab); }), QStringList{expected.first()} + backwards.mid(0, backwards.size() - 1));
+    ASSERT_EQ(focusedName(), expected.first()) << "Shift+Tab wraps round";
+    key(Qt::Key_Right);
+    EXPECT_EQ(focusedName(), expected.at(1));
+    const double rowY = focused()->mapToScene(QPointF(0, 0)).y();
+    key(Qt::Key_Down);
+    ASSERT_NE(focused(), nullptr);
+    EXPECT_GT(focused()->mapToScene(QPointF(0, 0)).y(), rowY + 1) << "Down stayed on the line: " << focusedName().toStdString();
+    EXPECT_TRUE(ringShown(focused()));
+
+    // The first category: Return selects it, Space clears it; the chip keeps the focus and its ring.
+    const qsizetype firstCategory = expected.indexOf(QRegularExpression(QStringLiteral("filterChip_category_.*")));
+    ASSERT_GE(firstCategory, 0) << expected.join(", ").toStdString();
+    const QString category = expected.at(firstCategory);
+    ASSERT_TRUE(tabTo(category, int(expected.size()))) << focusedName().toStdString();
+    const auto selected = [&](const QString& name) { return item(name) && item(name)->property("isSelected").toBool(); };
+    key(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return selected(category) && focusedName() == category; }, 5000)) << focusedName().toStdString();
+    EXPECT_TRUE(ringShown(focused()));
+    // Its section's "Clear" is a stop now, just before the section's chips.
+    expected = expectedStops();
+    ASSERT_TRUE(expected.contains(QStringLiteral("filterClear_category")));
+    key(Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !selected(category) && focusedName() == category; }, 5000)) << focusedName().toStdString();
+    key(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return selected(category) && focusedName() == category; }, 5000));
+    // "Clear" by keys empties the section and the focus goes on to its first chip.
+    ASSERT_TRUE(tabTo(QStringLiteral("filterClear_category"), int(expected.size()) + 1)) << focusedName().toStdString();
+    EXPECT_TRUE(ringShown(focused()));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !selected(category) && focusedName().startsWith(QLatin1String("filterChip_category_")); }, 5000))
+        << focusedName().toStdString();
+
+    ASSERT_NO_FATAL_FAILURE(grabInBothLooks(QStringLiteral("filter-popover")));
+
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !popover->property("visible").toBool(); }, 10000)) << "Escape left the filter open";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return focusedName() == QLatin1String("browseFilterButton"); }, 5000)) << focusedName().toStdString();
+    EXPECT_TRUE(ringShown(focused()));
+}
+
+// On the editor the now-playing bar is moved off the window and faded out: none of its buttons is a stop.
+TEST_F(WindowKeyboard, OnTheEditorTheHiddenPlayerBarTakesNoTabStop)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NE(waitForShown(QStringLiteral("hudBar")), nullptr);
+    QQuickItem* bar = item(QStringLiteral("nowPlayingRow"));
+    ASSERT_NE(bar, nullptr);
+    router().navigate(BrowserRoute::editor());
+    ASSERT_NE(waitForShown(QStringLiteral("editorBrowseForVideoButton")), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->opacity() == 0; }, 10000));
+    // The page left behind slides out first.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item(QStringLiteral("discoverView")) == nullptr; }, 10000));
+    QStringList inBar;
+    QStringList unseen;
+    for (int i = 0; i < 60; ++i) {
+        key(Qt::Key_Tab);
+        QQuickItem* stop = focused();
+        if (!stop)
+            continue;
+        if (bar->isAncestorOf(stop))
+            inBar << stop->objectName();
+        else if (!QuickHarness::isShown(stop)) {
+            QString path;
+            for (QQuickItem* it = stop; it; it = it->parentItem())
+                if (!it->objectName().isEmpty())
+                    path += QLatin1Char('/') + it->objectName();
+            unseen << QString::fromLatin1(stop->metaObject()->className()) + QLatin1Char(':') + path;
+        }
+    }
+    EXPECT_TRUE(inBar.isEmpty()) << "the hidden bar's stops: " << inBar.join(", ").toStdString();
+    EXPECT_TRUE(unseen.isEmpty()) << "unseen stops: " << unseen.join(", ").toStdString();
 }
 
 struct WindowAlerts : WindowKeyboard {
