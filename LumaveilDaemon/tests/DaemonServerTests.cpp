@@ -39,6 +39,7 @@
 #include <grp.h>
 
 using namespace lumaveil;
+using lumaveil::testing::acceptsConnections;
 using lumaveil::testing::repairAs;
 using platform::IpcError;
 using tovrani::testing::readFile;
@@ -50,23 +51,6 @@ namespace {
 QString daemonPath()
 {
     return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../libexec/lumaveil/LumaveilDaemon"));
-}
-
-// The socket file appears when it is bound, a moment before the daemon listens: wait for a connection.
-bool acceptsConnections(const QString& socketPath)
-{
-    const QByteArray path = QFile::encodeName(socketPath);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (size_t(path.size()) >= sizeof(address.sun_path))
-        return false;
-    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
-    const bool connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
-    ::close(fd);
-    return connected;
 }
 
 mode_t modeOf(const QString& path)

@@ -19,6 +19,23 @@
 
 namespace lumaveil::testing {
 
+// The socket file appears when it is bound, a moment before the helper listens: wait for a connection.
+inline bool acceptsConnections(const QString& socketPath)
+{
+    const QByteArray path = QFile::encodeName(socketPath);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (size_t(path.size()) >= sizeof(address.sun_path))
+        return false;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+    ::close(fd);
+    return connected;
+}
+
 // One request sent from a child process running as `uid` (the peer the helper sees), its reply frame read
 // back; empty when none came.
 inline QByteArray callAs(uid_t uid, const QString& socketPath, const QByteArray& frame)

@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using lumaveil::testing::acceptsConnections;
 using lumaveil::testing::boolReplyAs;
 using lumaveil::testing::callAs;
 using lumaveil::testing::replyOf;
@@ -126,22 +127,6 @@ QString boundingSetOf(const QString& unit)
         return bound;
     }
     return {};
-}
-
-bool acceptsConnections(const QString& socketPath)
-{
-    const QByteArray path = QFile::encodeName(socketPath);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (size_t(path.size()) >= sizeof(address.sun_path))
-        return false;
-    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
-    const bool connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
-    ::close(fd);
-    return connected;
 }
 
 } // namespace

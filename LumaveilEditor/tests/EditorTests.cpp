@@ -60,6 +60,17 @@ struct EditorFixture {
         editor.ensureKeyframesAfterTrimming(range);
         return QTest::qWaitFor([&] { return !editor.isTrimming && editor.hasBeenTrimmed && editor.canBeginTrimming; }, 30000);
     }
+    // Creates a lumaveil titled "Harbour" from what is loaded, once and without an error; its video, or
+    // null when none was made.
+    auto createHarbour()
+    {
+        LumaveilDraft draft;
+        draft.title = QStringLiteral("Harbour");
+        editor.draft = draft;
+        EXPECT_FALSE(create());
+        EXPECT_EQ(created.size(), 1u);
+        return created.size() == 1 ? created[0].first.asset->getAsset<VideoAsset>() : decltype(created[0].first.asset->getAsset<VideoAsset>()){};
+    }
     // Runs create() to its end; the error it threw, if any.
     ErrorRef create()
     {
@@ -146,12 +157,7 @@ TEST(EditorTests, aFileRefusedWhileAnEarlierOneIsAnalysedReturnsToTheClipOnScree
     EXPECT_EQ(f.editor.currentExportAsset()->path(), shown);
     EXPECT_EQ(f.editor.currentExportAsset()->sourceRange(), (platform::MediaTimeRange{0.5, 2.0}));
 
-    LumaveilDraft draft;
-    draft.title = QStringLiteral("Harbour");
-    f.editor.draft = draft;
-    EXPECT_FALSE(f.create());
-    ASSERT_EQ(f.created.size(), 1u);
-    auto video = f.created[0].first.asset->getAsset<VideoAsset>();
+    auto video = f.createHarbour();
     ASSERT_TRUE(video);
     EXPECT_EQ(video->sourceChecksum(), LumaveilEditor::sha256Hex(shown));
     EXPECT_NEAR(video->info().duration, 2.0, 0.1);
@@ -319,12 +325,7 @@ TEST(EditorTests, createEncodesTheFileAsOpenedAtTheEstimatedSizeAfterTheKeyFrame
             if (creating())
                 estimates.push_back(v);
         }));
-        LumaveilDraft draft;
-        draft.title = QStringLiteral("Harbour");
-        f.editor.draft = draft;
-        EXPECT_FALSE(f.create());
-        ASSERT_EQ(f.created.size(), 1u);
-        auto video = f.created[0].first.asset->getAsset<VideoAsset>();
+        auto video = f.createHarbour();
         ASSERT_TRUE(video);
         const QString written = video->url().toLocalFile();
         EXPECT_EQ(video->sourceChecksum(), LumaveilEditor::sha256Hex(source));
@@ -378,12 +379,7 @@ TEST(EditorTests, aFileRefusedAfterTheKeyFrameCopyKeepsTheFileAsOpenedAsTheSourc
     EXPECT_NEAR(facts.bitrate.value(), sourceRate, 1.0);
     EXPECT_TRUE(f.editor.canBeginTrimming);
 
-    LumaveilDraft draft;
-    draft.title = QStringLiteral("Harbour");
-    f.editor.draft = draft;
-    EXPECT_FALSE(f.create());
-    ASSERT_EQ(f.created.size(), 1u);
-    auto video = f.created[0].first.asset->getAsset<VideoAsset>();
+    auto video = f.createHarbour();
     ASSERT_TRUE(video);
     EXPECT_EQ(video->sourceChecksum(), LumaveilEditor::sha256Hex(source));
     EXPECT_NEAR(video->info().duration, 3.0, 0.1);
@@ -405,12 +401,7 @@ TEST(EditorTests, afterAnUndoALayeredSourceShownThroughItsKeyFrameCopyIsCopiedAs
         << "the encoder took the copy's facts for the source's";
     EXPECT_EQ(f.editor.videoEncoder.outputInfo.estimatedFileSize.value(), QFileInfo(source).size());
 
-    LumaveilDraft draft;
-    draft.title = QStringLiteral("Harbour");
-    f.editor.draft = draft;
-    EXPECT_FALSE(f.create());
-    ASSERT_EQ(f.created.size(), 1u);
-    auto video = f.created[0].first.asset->getAsset<VideoAsset>();
+    auto video = f.createHarbour();
     ASSERT_TRUE(video);
     EXPECT_EQ(fixtures::videoPacketHashes(video->url().toLocalFile()), fixtures::videoPacketHashes(source));
 }
