@@ -234,11 +234,20 @@ MenuBar {
         }
     }
 
+    // The window's own command: the sidebar, as the title bar's toggle shows or hides it (and, as the
+    // toggle, not while a card or a form covers the page).
     FittingMenu {
         objectName: "viewMenu"
         title: "View"
         onAboutToShow: bar.menuOpening()
         onClosed: bar.menuClosed()
+        MainMenuItem {
+            readonly property AppNavigationModel navigation: AppShell.navigation
+            objectName: "toggleSidebarItem"
+            text: navigation && navigation.showSidebar ? "Hide Sidebar" : "Show Sidebar"
+            enabled: navigation !== null && !navigation.showOnboarding && !navigation.isPresentingModalOverlay && !navigation.isPublishing
+            onTriggered: navigation.showSidebar = !navigation.showSidebar
+        }
     }
 
     FittingMenu {

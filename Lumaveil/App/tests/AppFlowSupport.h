@@ -13,6 +13,7 @@
 #include "Lumaveil/Store/MainSettings.h"
 #include "LumaveilKit/Cloud/CloudKitManager.h"
 #include "Testing/QuickTest.h"
+#include "Testing/WindowGrabs.h"
 #include "TovraniCore/Navigation/DialogService.h"
 #include "TovraniCore/Theme/Theme.h"
 
@@ -191,15 +192,15 @@ struct AppFlow : ::testing::Test {
     // The folder under tests/grabs/ where grab() saves (the fixture names it).
     QString grabFolderName = QStringLiteral("app-flow");
     QString grabFolder() const { return QStringLiteral(LUMAVEIL_BUILD_DIR "/tests/grabs/") + grabFolderName; }
-    // The window as it is drawn now, to tests/grabs/<folder>/<name>.png.
-    void grab(const QString& name) const
+    // The window as it is drawn now, saved to tests/grabs/<folder>/<name>.png where that can be written.
+    QImage grab(const QString& name) const
     {
-        ASSERT_TRUE(QDir().mkpath(grabFolder()));
         QSignalSpy swapped(window, &QQuickWindow::frameSwapped);
         window->requestUpdate();
         swapped.wait(2000);
-        const QString file = QStringLiteral("%1/%2.png").arg(grabFolder(), name);
-        EXPECT_TRUE(window->grabWindow().save(file)) << file.toStdString();
+        const QImage image = window->grabWindow();
+        tovrani::grabs::save(image, QStringLiteral("%1/%2.png").arg(grabFolder(), name));
+        return image;
     }
     // Light and dark, at 1280 × 800 and at the narrowest width, for a look: <name>-<width>-<light|dark>.
     void grabInBothLooks(const QString& name) const
