@@ -115,6 +115,8 @@ Item {
         materialLeadingInset: root.navigation.showSidebar ? root.navigation.sidebarWidth + 1 : 0
         titleLeadingInset: materialLeadingInset + 8
         overPicture: transparent
+        // Under the whole of a menu title that reaches over the picture.
+        shadeLeadingInset: menuSlot.children.length > 0 ? leadingItemsRow.x + menuSlot.x + menuSlot.children[0].lightTitlesStart : materialLeadingInset
 
         // Card hosts watch the window's pointer before any item does: over the bar no card under it
         // lifts or takes a press meant for the bar, its items or its free area.

@@ -288,6 +288,24 @@ TEST_F(WindowTitleBarOverDiscover, TheBarIsTransparentOverTheHeroAndTakesItsMate
     EXPECT_TRUE(shaded());
     EXPECT_EQ(QQmlProperty::read(item(QStringLiteral("trailingWindowButtons")), QStringLiteral("light")).toBool(), true);
     ASSERT_NO_FATAL_FAILURE(grabInBothLooks(QStringLiteral("discover-at-rest")));
+    // At the narrowest width: a menu title that reaches over the picture draws light, all of it on the shade.
+    QObject* menuBar = window->property("mainMenu").value<QObject*>();
+    const qreal pictureFrom = sceneRect(item(QStringLiteral("titleBarMaterial"))).left();
+    const qreal shadeFrom = sceneRect(item(QStringLiteral("titleBarShade"))).left();
+    int overPicture = 0;
+    for (int i = 0; i < menuBar->property("count").toInt(); ++i) {
+        QQuickItem* title = nullptr;
+        QMetaObject::invokeMethod(menuBar, "itemAt", Q_RETURN_ARG(QQuickItem*, title), Q_ARG(int, i));
+        ASSERT_NE(title, nullptr);
+        const QRectF rect = sceneRect(title);
+        if (rect.right() <= pictureFrom)
+            continue;
+        ++overPicture;
+        EXPECT_LE(shadeFrom, rect.left()) << title->property("text").toString().toStdString();
+        EXPECT_EQ(QQmlProperty::read(title, QStringLiteral("contentItem.color")).value<QColor>(), QColor(Qt::white))
+            << title->property("text").toString().toStdString();
+    }
+    EXPECT_GT(overPicture, 0);
     window->resize(1280, 800);
 
     scroll->setProperty("contentY", 47);
@@ -403,10 +421,14 @@ TEST_F(WindowTitleBarOverDiscover, OverCardsScrolledUnderItTheBarItsMenusAndBack
     QQuickItem* trailing = item(QStringLiteral("titleBarTrailingItems"));
     const qreal freeFrom = std::max(sceneRect(leading).right(), sceneRect(navigation).right()) + 16;
     const qreal freeTo = std::min(sceneRect(trailing).left(), sceneRect(item(QStringLiteral("trailingWindowButtons"))).left()) - 16;
-    std::optional<QPointF> free;
-    for (qreal x = freeFrom; x < freeTo && !free; x += 8)
-        if (cardAt(cardPrefix, QPointF(x, barMiddle)))
-            free = QPointF(x, barMiddle);
+    const auto freeOverACard = [&] {
+        std::optional<QPointF> found;
+        for (qreal x = freeFrom; x < freeTo && !found; x += 8)
+            if (cardAt(cardPrefix, QPointF(x, barMiddle)))
+                found = QPointF(x, barMiddle);
+        return found;
+    };
+    std::optional<QPointF> free = freeOverACard();
     ASSERT_TRUE(free.has_value()) << "no card under the bar's free area from " << freeFrom << " to " << freeTo;
     const QPointF belowBar(free->x(), sceneRect(card).bottom() - 20);
     ASSERT_NE(cardAt(cardPrefix, belowBar), nullptr);
@@ -419,34 +441,8 @@ TEST_F(WindowTitleBarOverDiscover, OverCardsScrolledUnderItTheBarItsMenusAndBack
     EXPECT_TRUE(windowtest::waitUntil([&] { return lifted().isEmpty(); }, 10000)) << "lifted under the bar: " << lifted().toStdString();
     pointer.click(onScreen(*free));
 
-    // The Help menu's title over a card opens the menu (by then a card's tap would have opened its page).
-    QQuickItem* help = menuTitle(QStringLiteral("Help"));
-    ASSERT_NE(help, nullptr);
-    ASSERT_NE(cardAt(cardPrefix, sceneRect(help).center()), nullptr) << "no card under the Help title";
-    pointer.click(onScreen(help));
-    ASSERT_TRUE(windowtest::waitUntil([&] { return menu("helpMenu")->property("opened").toBool(); }, 10000)) << "Help did not open";
-    EXPECT_TRUE(onBasePage(QStringLiteral("discover"))) << "a click on the bar opened a page";
-    EXPECT_TRUE(lifted().isEmpty()) << lifted().toStdString();
-
-    // The menu's item over a card: "Report a Problem" opens the Feedback page.
-    QQuickItem* report = shownButton(window->contentItem(), QStringLiteral("Report a Problem"));
-    ASSERT_NE(report, nullptr);
-    ASSERT_NE(cardAt(cardPrefix, sceneRect(report).center()), nullptr) << "no card under the menu's item";
-    pointer.move(onScreen(report));
-    pointer.click(onScreen(report));
-    ASSERT_TRUE(windowtest::waitUntil([&] { return onBasePage(QStringLiteral("feedback")); }, 10000))
-        << "the item opened " << services->router().currentBaseRoute().id().toStdString();
-    // Discover is made anew.
-    pointer.click(onScreen(waitForShown(QStringLiteral("sidebarEntry_discover"))));
-    ASSERT_TRUE(windowtest::waitUntil([&] { return onBasePage(QStringLiteral("discover")); }, 10000));
-    ASSERT_NE(discover = waitForShown(QStringLiteral("discoverView"), 30000), nullptr);
-    ASSERT_NE(host = item(QStringLiteral("discoverPromotionHost")), nullptr);
-    scroll = discover->property("heroScrollView").value<QObject*>()->property("scrollView").value<QQuickItem*>();
-    ASSERT_NE(scroll, nullptr);
-    ASSERT_TRUE(scrollShelfUnderBar());
-    ASSERT_NE(cardAt(cardPrefix, *free), nullptr);
-
-    // A double-click on the free area maximises the window and opens nothing; another one restores it.
+    // A double-click on the free area maximises the window and opens nothing (nor did the click before it:
+    // a card's tap would have come in the next turn of the event loop); another one restores it.
     pointer.doubleClick(onScreen(*free));
     ASSERT_TRUE(windowtest::waitUntil([&] { return maximized(); }, 10000));
     EXPECT_TRUE(onBasePage(QStringLiteral("discover")));
@@ -493,6 +489,26 @@ TEST_F(WindowTitleBarOverDiscover, OverCardsScrolledUnderItTheBarItsMenusAndBack
     ASSERT_TRUE(
         windowtest::waitUntil([&] { return onBasePage(QStringLiteral("discover")) && !shownItem(QStringLiteral("lumaveilDetailPage")); }, 10000))
         << "Back did not go back";
+
+    // Back on Discover: the Help menu's title over a card opens the menu (by then a card's tap would have
+    // opened its page).
+    ASSERT_TRUE(scrollShelfUnderBar());
+    QQuickItem* help = menuTitle(QStringLiteral("Help"));
+    ASSERT_NE(help, nullptr);
+    ASSERT_NE(cardAt(cardPrefix, sceneRect(help).center()), nullptr) << "no card under the Help title";
+    pointer.click(onScreen(help));
+    ASSERT_TRUE(windowtest::waitUntil([&] { return menu("helpMenu")->property("opened").toBool(); }, 10000)) << "Help did not open";
+    EXPECT_TRUE(onBasePage(QStringLiteral("discover"))) << "a click on the bar opened a page";
+    EXPECT_TRUE(lifted().isEmpty()) << lifted().toStdString();
+
+    // The menu's item over a card: "Report a Problem" opens the Feedback page.
+    QQuickItem* report = shownButton(window->contentItem(), QStringLiteral("Report a Problem"));
+    ASSERT_NE(report, nullptr);
+    ASSERT_NE(cardAt(cardPrefix, sceneRect(report).center()), nullptr) << "no card under the menu's item";
+    pointer.move(onScreen(report));
+    pointer.click(onScreen(report));
+    ASSERT_TRUE(windowtest::waitUntil([&] { return onBasePage(QStringLiteral("feedback")); }, 10000))
+        << "the item opened " << services->router().currentBaseRoute().id().toStdString();
 }
 
 // Every page with items in the bar, at 980 × 612 and maximised: each item lies in the bar clear of the
