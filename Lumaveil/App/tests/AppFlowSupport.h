@@ -79,10 +79,18 @@ inline bool seedDemoCatalog(const QString& root, const QString& media)
     return runProgram(seeder, {QStringLiteral("--root"), root, QStringLiteral("--media"), media});
 }
 
+// The user folders of the test program's process. The services' singletons keep the folders they were
+// first made on, so tests that share one process (a run of the program outside ctest) share these too.
+inline QTemporaryDir& processHome()
+{
+    static QTemporaryDir folder;
+    return folder;
+}
+
 struct AppFlow : ::testing::Test {
     // A QML warning of the window fails the test.
     tovrani::QmlWarningRecorder qmlWarnings;
-    QTemporaryDir home;
+    QTemporaryDir& home = processHome();
     std::unique_ptr<QQmlEngine> engine;
     std::unique_ptr<AppDelegate> delegate;
     std::vector<AppAlert> alerts;
@@ -98,7 +106,7 @@ struct AppFlow : ::testing::Test {
 
     void SetUp() override
     {
-        // Every test runs in its own process (ctest), so the shared services start on these folders.
+        // Under ctest every test runs in its own process, so the shared services start on these folders.
         for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
             qputenv(variable, QFile::encodeName(home.filePath(QString::fromLatin1(variable))));
         // The system root follows the home folder, not XDG_DATA_HOME: a fresh one too.
