@@ -119,6 +119,9 @@ struct AppFlow : ::testing::Test {
     {
         if (window)
             window->close();
+        // Pages let go of in the test's last moments are deleted while their window still exists, not in a
+        // next test's event loop after it has gone.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         delegate.reset();
         engine.reset();
         tovrani::DialogService::setShared(nullptr);

@@ -585,6 +585,9 @@ TEST_F(WindowTitleBar, APagesItemsInTheBarLieClearOfTheWindowsOwnAndOpenWhatThey
             EXPECT_TRUE(window->isVisible());
         }
     }
+    window->showNormal();
+    ASSERT_TRUE(windowtest::waitUntil([&] { return !maximized(); }, 10000));
+    ASSERT_NO_FATAL_FAILURE(grabInBothLooks(QStringLiteral("playlist")));
 }
 
 // The View menu holds the window's command on every page: by keys, F10 and Right three times open it
@@ -613,9 +616,11 @@ TEST_F(WindowTitleBar, TheViewMenuShowsAndHidesTheSidebarOnEveryPage)
         for (const char* choice : {"Hide Sidebar", "Show Sidebar"}) {
             keyClick(Qt::Key_F10);
             ASSERT_TRUE(windowtest::waitUntil([&] { return menu("applicationMenu")->property("opened").toBool(); }, 5000));
-            for (int i = 0; i < 3; ++i)
+            for (const char* next : {"fileMenu", "editMenu", "viewMenu"}) {
                 keyClick(Qt::Key_Right);
-            ASSERT_TRUE(windowtest::waitUntil([&] { return view->property("opened").toBool() && current(); }, 5000)) << "View did not open";
+                ASSERT_TRUE(windowtest::waitUntil([&] { return menu(next)->property("opened").toBool(); }, 5000)) << next << " did not open";
+            }
+            ASSERT_TRUE(windowtest::waitUntil([&] { return current() != nullptr; }, 5000)) << "nothing highlighted in View";
             EXPECT_EQ(current()->property("text").toString(), QString::fromLatin1(choice));
             EXPECT_TRUE(current()->isEnabled());
             keyClick(Qt::Key_Return);
