@@ -85,10 +85,33 @@ qsizetype CardPromotionInteractionExclusionRegistry::count() const
     return std::count_if(m_markers.cbegin(), m_markers.cend(), [](const QPointer<QQuickItem>& item) { return !item.isNull(); });
 }
 
+namespace {
+
+// Whether the point lies over an open popup of the window (a menu, a popover, a sheet or a modal popup's
+// dim): the popups' items and dims are the children of the window's overlay layer while they show.
+bool overOpenPopup(QPointF windowPoint, const QWindow* window)
+{
+    const auto* quickWindow = qobject_cast<const QQuickWindow*>(window);
+    if (!quickWindow || !quickWindow->contentItem())
+        return false;
+    for (const QQuickItem* layer : quickWindow->contentItem()->childItems()) {
+        if (!layer->inherits("QQuickOverlay") || !layer->isVisible())
+            continue;
+        for (const QQuickItem* shown : layer->childItems())
+            if (shown->isVisible() && shown->opacity() > 0 && halfOpenContains(shown->mapRectToScene(QRectF(QPointF(), shown->size())), windowPoint))
+                return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool CardPromotionInteractionExclusionRegistry::contains(QPointF windowPoint, const QWindow* window) const
 {
     if (!window)
         return false;
+    if (overOpenPopup(windowPoint, window))
+        return true;
     for (const QPointer<QQuickItem>& marker : m_markers) {
         if (!marker || marker->window() != window || !marker->isVisible() || marker->opacity() <= 0 || marker->width() <= 0 || marker->height() <= 0)
             continue;

@@ -45,7 +45,7 @@ class CardPromotionInteractionExclusionRegistry {
 public:
     static CardPromotionInteractionExclusionRegistry& shared();
     // True when the window point lies over a registered marker of that window that is visible, not
-    // transparent and not empty (maximum edges outside).
+    // transparent and not empty (maximum edges outside), or over one of the window's open popups.
     bool contains(QPointF windowPoint, const QWindow* window) const;
     void add(QQuickItem* marker);
     void remove(QQuickItem* marker);

@@ -23,9 +23,13 @@ Item {
     property alias navigationItems: navigationRow.data
     property alias trailingItems: trailingRow.data
     readonly property alias leadingItemsRow: leadingRow
-    // Over a transparent bar a soft shade lies from `materialLeadingInset` on, so that what sits there
-    // reads over any picture: items there draw light (`isLightAt(x)`, x in the bar).
-    readonly property bool shadesContent: transparent
+    // Whether what shows through a transparent bar is a picture (a hero). Over one a soft shade lies from
+    // `materialLeadingInset` on, so that what sits there reads over any picture: items there draw light
+    // (`isLightAt(x)`, x in the bar). Over the window's own content they keep the label colour.
+    property bool overPicture: false
+    readonly property bool shadesContent: transparent && overPicture
+    // The shade may start further left, under an item that reaches from there past `materialLeadingInset`.
+    property real shadeLeadingInset: materialLeadingInset
     function isLightAt(x) { return shadesContent && x >= materialLeadingInset }
     // The colour of an item's glyphs or text at that x.
     function itemColorAt(x) { return isLightAt(x) ? "white" : Theme.labelColor }
@@ -46,7 +50,7 @@ Item {
 
     Rectangle {
         objectName: "titleBarShade"
-        x: bar.materialLeadingInset
+        x: Math.min(bar.materialLeadingInset, bar.shadeLeadingInset)
         width: parent.width - x
         height: parent.height + 16
         visible: bar.shadesContent

@@ -3,6 +3,7 @@
 // resizes and closes it with the manager taking part.
 #include "Testing/QuickTest.h"
 #include "Testing/WindowManagerTest.h"
+#include "Testing/WindowGrabs.h"
 #include "TovraniCore/Navigation/Toolbar.h"
 #include "TovraniCore/Navigation/View.h"
 #include "TovraniCore/Theme/Theme.h"
@@ -53,11 +54,11 @@ QPoint centreOnScreen(const QQuickItem* item)
     return item->window()->mapToGlobal(item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
 }
 
-// Light and dark, at 1280 × 800 and narrow; the window keeps its size afterwards.
+// Light and dark, at 1280 × 800 and narrow, where the window buttons stand out from the toolbar; the
+// window keeps its size afterwards.
 void grabInBothLooks(QuickHarness& harness, const QString& name)
 {
     const QString folder = QStringLiteral(LUMAVEIL_BUILD_DIR "/tests/grabs/window-frames");
-    ASSERT_TRUE(QDir().mkpath(folder));
     QQuickWindow* window = harness.window();
     const QSize size = window->size();
     for (const QSize grabSize : {QSize(1280, 800), QSize(420, 300)}) {
@@ -69,7 +70,14 @@ void grabInBothLooks(QuickHarness& harness, const QString& name)
                                      .arg(folder, name)
                                      .arg(grabSize.width())
                                      .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"));
-            EXPECT_TRUE(harness.grab().save(file)) << file.toStdString();
+            const QImage image = harness.grab();
+            grabs::save(image, file);
+            // The window buttons stand out from the toolbar behind them.
+            const QList<QQuickItem*> buttons = grabs::shownWindowButtons(window->contentItem());
+            EXPECT_EQ(buttons.size(), 3);
+            for (const QQuickItem* button : buttons)
+                EXPECT_GE(grabs::glyphContrast(button, image), 3.0)
+                    << button->objectName().toStdString() << (dark ? " dark " : " light ") << grabSize.width();
         }
     }
     Theme::shared()->setForcedDark(std::nullopt);

@@ -4,9 +4,9 @@ import QtQuick.Window
 import Tovrani.Core
 import Tovrani.Product
 
-// The acknowledgements file rendered from Markdown, in a titled window of its own. Where the window draws
-// its own frame, its title bar is the window's own: the title, the desktop's buttons, drag to move, and
-// edges that resize.
+// The acknowledgements file rendered from Markdown, in a titled window of its own that closes and
+// minimises; it keeps its size. Where the window draws its own frame, its title bar is the window's own:
+// the title, the close and minimise buttons, drag to move.
 Window {
     id: window
     objectName: "acknowledgementsWindow"
@@ -23,6 +23,10 @@ Window {
            | (chrome.clientDrawn ? Qt.FramelessWindowHint : 0)
     width: 500 + 2 * 16 + 16
     height: 600
+    minimumWidth: width
+    maximumWidth: width
+    minimumHeight: height
+    maximumHeight: height
     color: Theme.windowBackgroundColor
 
     Component.onCompleted: acknowledgements = AboutWindowController.acknowledgementsHtml(url)
@@ -44,6 +48,7 @@ Window {
         z: 1
         chrome: window.chrome
         title: window.title
+        offeredButtons: ["minimize", "close"]
     }
 
     ScrollView {
@@ -88,5 +93,7 @@ Window {
         anchors.fill: parent
         z: 2
         chrome: window.chrome
+        // Not resizable: only the outline.
+        enabled: false
     }
 }

@@ -299,10 +299,11 @@ Item {
         Item {
             id: card
             objectName: "feedbackOverlayCard"
+            // Centred between the window's title bar and the player bar, clear of both.
             anchors.centerIn: parent
-            anchors.verticalCenterOffset: -root.bottomInset / 2
+            anchors.verticalCenterOffset: (root.topInset - root.bottomInset) / 2
             width: Math.min(loader.implicitWidth, parent.width - 40)
-            height: Math.min(loader.implicitHeight, parent.height - 40 - root.bottomInset)
+            height: Math.min(loader.implicitHeight, parent.height - 40 - root.topInset - root.bottomInset)
             DropShadow {
                 anchors.fill: surface
                 source: surface

@@ -3,6 +3,7 @@
 #include "Platform/Defaults/UserDefaults.h"
 #include "Testing/QuickTest.h"
 #include "Testing/WindowManagerTest.h"
+#include "Testing/WindowGrabs.h"
 #include "TovraniCore/Theme/Theme.h"
 #include "TovraniFoundation/Bundle.h"
 #include "TovraniProduct/About/AboutWindowController.h"
@@ -91,17 +92,21 @@ protected:
         EXPECT_NEAR(window->position().x() - before.x(), 70, 20);
         EXPECT_NEAR(window->position().y() - before.y(), 40, 20);
     }
+    // Light and dark, saved for a look; in each the window buttons stand out from what lies behind them.
     static void grabInBothLooks(QQuickWindow* window, const QString& name)
     {
         const QString folder = QStringLiteral(LUMAVEIL_BUILD_DIR "/tests/grabs/window-frames");
-        ASSERT_TRUE(QDir().mkpath(folder));
         for (const bool dark : {false, true}) {
             Theme::shared()->setForcedDark(dark);
             QSignalSpy swapped(window, &QQuickWindow::frameSwapped);
             window->requestUpdate();
             swapped.wait(2000);
-            const QString file = QStringLiteral("%1/%2-%3.png").arg(folder, name, dark ? QStringLiteral("dark") : QStringLiteral("light"));
-            EXPECT_TRUE(window->grabWindow().save(file)) << file.toStdString();
+            const QImage image = window->grabWindow();
+            grabs::save(image, QStringLiteral("%1/%2-%3.png").arg(folder, name, dark ? QStringLiteral("dark") : QStringLiteral("light")));
+            const QList<QQuickItem*> buttons = grabs::shownWindowButtons(window->contentItem());
+            EXPECT_FALSE(buttons.isEmpty());
+            for (const QQuickItem* button : buttons)
+                EXPECT_GE(grabs::glyphContrast(button, image), 3.0) << button->objectName().toStdString() << (dark ? " dark" : " light");
         }
         Theme::shared()->setForcedDark(std::nullopt);
     }
@@ -250,6 +255,8 @@ TEST_F(AboutWindowTest, UnderAWindowManagerAboutHasItsOwnBarWithOnlyAClose)
     EXPECT_FALSE(shown(QStringLiteral("windowButton_maximize")));
     EXPECT_FALSE(shown(QStringLiteral("titleBarTitle")));
     EXPECT_FALSE(shown(QStringLiteral("titleBarMaterial")));
+    // Its bar lies over the window's own content, not over a picture: no shade across the top.
+    EXPECT_FALSE(shown(QStringLiteral("titleBarShade")));
     EXPECT_EQ(view->mapToScene(QPointF(0, 0)), QPointF(0, 0));
     ASSERT_NO_FATAL_FAILURE(grabInBothLooks(window, QStringLiteral("about")));
 
@@ -262,7 +269,7 @@ TEST_F(AboutWindowTest, UnderAWindowManagerAboutHasItsOwnBarWithOnlyAClose)
     QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 10000);
 }
 
-TEST_F(AboutWindowTest, UnderAWindowManagerAcknowledgementsHaveATitledBarThatMovesResizesAndCloses)
+TEST_F(AboutWindowTest, UnderAWindowManagerAcknowledgementsHaveATitledBarThatMovesMinimisesAndCloses)
 {
     if (!wmtest::WindowManager::available())
         GTEST_SKIP() << "needs icewm (scripts/install-deps) and an X server";
@@ -278,25 +285,36 @@ TEST_F(AboutWindowTest, UnderAWindowManagerAcknowledgementsHaveATitledBarThatMov
     QTRY_VERIFY(window->isExposed());
     QTRY_VERIFY(window->isActive());
 
-    // Frameless: its title and the desktop's buttons in its own bar, the text below it.
+    // Frameless: its title, close and minimise in its own bar, the text below it; no maximise and a
+    // size of its own.
     ASSERT_TRUE(window->flags() & Qt::FramelessWindowHint);
     EXPECT_EQ(window->frameMargins(), QMargins());
     QQuickItem* title = QuickHarness::findItem(window->contentItem(), QStringLiteral("titleBarTitle"));
     ASSERT_TRUE(QuickHarness::isShown(title));
     EXPECT_EQ(title->property("text").toString(), QStringLiteral("Acknowledgements"));
-    for (const char* button : {"windowButton_close", "windowButton_minimize", "windowButton_maximize"})
+    for (const char* button : {"windowButton_close", "windowButton_minimize"})
         EXPECT_TRUE(shownIn(window, QString::fromLatin1(button))) << button;
+    EXPECT_FALSE(shownIn(window, QStringLiteral("windowButton_maximize")));
+    EXPECT_EQ(window->minimumSize(), window->maximumSize());
     QQuickItem* card = QuickHarness::findItem(window->contentItem(), QStringLiteral("acknowledgementsCard"));
     ASSERT_TRUE(card);
     EXPECT_GE(card->mapToScene(QPointF(0, 0)).y(), 52);
     ASSERT_NO_FATAL_FAILURE(grabInBothLooks(window, QStringLiteral("acknowledgements")));
 
-    // The bar moves it, the bottom right corner resizes it, the close button closes it.
+    // The bar moves it and a double-click there leaves it as it is; the bottom right corner does not
+    // resize it; minimise and close do what they say.
     ASSERT_NO_FATAL_FAILURE(expectDragMoves(window, QPoint(window->width() / 2, 10)));
+    wmtest::Pointer().doubleClick(window->mapToGlobal(QPoint(window->width() / 2, 10)));
     const QSize size = window->size();
     wmtest::Pointer().drag(window->mapToGlobal(QPoint(window->width() - 3, window->height() - 3)), QPoint(60, 40));
-    QTRY_VERIFY_WITH_TIMEOUT(window->width() > size.width() + 30, 10000);
-    EXPECT_NEAR(window->height() - size.height(), 40, 15);
+    ASSERT_NO_FATAL_FAILURE(expectDragMoves(window, QPoint(window->width() / 2, 10)));
+    EXPECT_EQ(window->size(), size);
+    EXPECT_FALSE(window->windowStates() & Qt::WindowMaximized);
+    wmtest::Pointer().click(centreOnScreen(QuickHarness::findItem(window->contentItem(), QStringLiteral("windowButton_minimize"))));
+    QTRY_VERIFY_WITH_TIMEOUT(window->windowStates() & Qt::WindowMinimized, 10000);
+    window->showNormal();
+    window->requestActivate();
+    QTRY_VERIFY_WITH_TIMEOUT(window->isExposed() && window->isActive(), 10000);
     wmtest::Pointer().click(centreOnScreen(QuickHarness::findItem(window->contentItem(), QStringLiteral("windowButton_close"))));
     QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 10000);
 }

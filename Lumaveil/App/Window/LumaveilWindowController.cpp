@@ -126,7 +126,10 @@ QSize LumaveilWindowController::minimumSizeFor(const QRectF& area)
 {
     if (!area.isValid())
         return minSize;
-    return minSize.boundedTo(QSize(int(std::floor(area.width())), int(std::floor(area.height()))));
+    // On a side shorter than the minimum, three quarters of it: the window fits and can still be made
+    // smaller than the screen.
+    const auto side = [](int standard, double available) { return available >= standard ? standard : int(std::floor(available * 3 / 4)); };
+    return QSize(side(minSize.width(), area.width()), side(minSize.height(), area.height()));
 }
 
 QRectF LumaveilWindowController::clampedFrame(const QRectF& frame, const QRectF& area)

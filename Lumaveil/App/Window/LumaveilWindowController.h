@@ -58,8 +58,8 @@ public:
     // `frame` fitted into `area`: no larger than it, at least the minimum size where the area has room
     // for it, and moved inside it.
     static QRectF clampedFrame(const QRectF& frame, const QRectF& area);
-    // The minimum size on a screen with this available area: 980 × 612, or less where the area is
-    // smaller (a 1080-pixel display at scale 2).
+    // The minimum size on a screen with this available area: 980 × 612; on a side where the area is
+    // smaller (a 1080-pixel display at scale 2), three quarters of the area's.
     static QSize minimumSizeFor(const QRectF& area);
     // Keeps the shown window on a screen after the displays, or the screen it is on, changed: its
     // minimum size follows that screen, and a frame that lies off every screen, or whose title bar is

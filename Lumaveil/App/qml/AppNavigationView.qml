@@ -114,6 +114,16 @@ Item {
         transparent: contentView.model ? contentView.model.titlebarTransparent : false
         materialLeadingInset: root.navigation.showSidebar ? root.navigation.sidebarWidth + 1 : 0
         titleLeadingInset: materialLeadingInset + 8
+        overPicture: transparent
+        // Under the whole of a menu title that reaches over the picture.
+        shadeLeadingInset: menuSlot.children.length > 0 ? leadingItemsRow.x + menuSlot.x + menuSlot.children[0].lightTitlesStart : materialLeadingInset
+
+        // Card hosts watch the window's pointer before any item does: over the bar no card under it
+        // lifts or takes a press meant for the bar, its items or its free area.
+        backdropItems: CardPromotionInteractionExclusion {
+            objectName: "titleBarCardExclusion"
+            anchors.fill: parent
+        }
 
         // The main menu, where the window draws its own title bar (MainWindow places it here); its titles
         // over the shaded page draw light.
@@ -174,11 +184,14 @@ Item {
         navigation: root.navigation
     }
 
+    // The overlays below lie under the title bar, which keeps the window's buttons and its drag above them.
+
     // The publish form of the router's pending item, centred over the window; its QML is loaded when
     // the form first opens.
     Loader {
         objectName: "publishLumaveilOverlay"
         anchors.fill: parent
+        anchors.topMargin: root.topSafeArea
         active: root.navigation.isPublishing
         visible: active
         source: Qt.resolvedUrl("PublishLumaveilView.qml")
@@ -189,6 +202,7 @@ Item {
     Loader {
         objectName: "statusOverlayLoader"
         anchors.fill: parent
+        anchors.topMargin: root.topSafeArea
         active: (statusSource.overlay !== null && statusSource.overlay.isShown) || status === Loader.Ready
         sourceComponent: StatusOverlayView {
             objectName: "statusOverlay"
@@ -200,6 +214,7 @@ Item {
     // Remote notices.
     NoticeOverlay {
         anchors.fill: parent
+        anchors.topMargin: root.topSafeArea
     }
 
     // Loaded only while onboarding shows (a first run), and made over the frames after the window's
@@ -208,6 +223,7 @@ Item {
         id: onboardingLoader
         objectName: "onboardingOverlayLoader"
         anchors.fill: parent
+        anchors.topMargin: root.topSafeArea
         active: root.navigation.showOnboarding
         asynchronous: true
         function load() {
@@ -233,6 +249,7 @@ Item {
         id: onboardingPending
         objectName: "onboardingOverlayPending"
         anchors.fill: parent
+        anchors.topMargin: root.topSafeArea
         visible: onboardingLoader.active && onboardingLoader.status !== Loader.Ready
         color: Qt.rgba(0, 0, 0, 0.4)
 

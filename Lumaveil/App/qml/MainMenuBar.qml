@@ -14,6 +14,16 @@ MenuBar {
     property bool inTitleBar: false
     // Titles from this x on draw light (over a shaded picture in the title bar).
     readonly property real lightTitlesFrom: inTitleBar && parent && parent.lightTitlesFrom !== undefined ? parent.lightTitlesFrom : Number.POSITIVE_INFINITY
+    // A title that reaches past that x draws light; where the first of them starts (the shade reaches
+    // under it, so that no title lies half on a picture in the label colour).
+    readonly property real lightTitlesStart: {
+        for (let i = 0; i < count; ++i) {
+            const title = itemAt(i)
+            if (title && title.x + title.width > lightTitlesFrom)
+                return title.x
+        }
+        return Number.POSITIVE_INFINITY
+    }
     readonly property string appName: AppShell.menus.applicationName
 
     // The bar and its titles in the Theme's colours, as its menus are.
@@ -33,7 +43,7 @@ MenuBar {
         contentItem: Text {
             text: title.text
             font: title.font
-            color: title.x + title.width / 2 >= bar.lightTitlesFrom && !(title.down || title.highlighted) ? "white" : Theme.labelColor
+            color: title.x + title.width > bar.lightTitlesFrom && !(title.down || title.highlighted) ? "white" : Theme.labelColor
             verticalAlignment: Text.AlignVCenter
         }
         background: Rectangle {
@@ -234,11 +244,20 @@ MenuBar {
         }
     }
 
+    // The window's own command: the sidebar, as the title bar's toggle shows or hides it (and, as the
+    // toggle, not while a card or a form covers the page).
     FittingMenu {
         objectName: "viewMenu"
         title: "View"
         onAboutToShow: bar.menuOpening()
         onClosed: bar.menuClosed()
+        MainMenuItem {
+            readonly property AppNavigationModel navigation: AppShell.navigation
+            objectName: "toggleSidebarItem"
+            text: navigation && navigation.showSidebar ? "Hide Sidebar" : "Show Sidebar"
+            enabled: navigation !== null && !navigation.showOnboarding && !navigation.isPresentingModalOverlay && !navigation.isPublishing
+            onTriggered: navigation.showSidebar = !navigation.showSidebar
+        }
     }
 
     FittingMenu {

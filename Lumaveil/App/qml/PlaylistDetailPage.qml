@@ -267,27 +267,40 @@ Item {
         }
     }
 
-    // Toolbar actions of a user playlist.
-    Row {
-        objectName: "playlistToolbar"
+    // Toolbar actions of a user playlist. A window with a title bar makes them among its page items; in a
+    // window without one they sit at the page's top right.
+    readonly property Component toolbarTrailingContent: viewModel.found && !viewModel.isFavoritesPlaylist ? toolbarActions : null
+    Component {
+        id: toolbarActions
+        Row {
+            objectName: "playlistToolbar"
+            spacing: 4
+            ToolbarButton {
+                objectName: "editPlaylistButton"
+                contentItem: Icon { name: "square.and.pencil"; size: 16 }
+                Accessible.name: qsTr("Edit Playlist")
+                ToolTip.visible: hovered
+                ToolTip.text: Accessible.name
+                onClicked: viewModel.perform("edit")
+            }
+            ToolbarButton {
+                id: moreButton
+                objectName: "playlistMoreButton"
+                contentItem: Icon { name: "ellipsis"; size: 16 }
+                Accessible.name: qsTr("More")
+                // By keys the menu opens over the button, by the pointer where it is.
+                onClicked: toolbarMenu.openWith(viewModel.toolbarMenu(), moreButton.visualFocus ? moreButton : null)
+            }
+        }
+    }
+    Loader {
+        objectName: "playlistHeaderToolbar"
         anchors.top: parent.top
         anchors.right: parent.right
         anchors.margins: 12
-        spacing: 4
-        visible: viewModel.found && !viewModel.isFavoritesPlaylist
-        ToolbarButton {
-            objectName: "editPlaylistButton"
-            contentItem: Icon { name: "square.and.pencil"; size: 16 }
-            ToolTip.visible: hovered
-            ToolTip.text: qsTr("Edit Playlist")
-            onClicked: viewModel.perform("edit")
-        }
-        ToolbarButton {
-            id: moreButton
-            objectName: "playlistMoreButton"
-            contentItem: Icon { name: "ellipsis"; size: 16 }
-            onClicked: toolbarMenu.openWith(viewModel.toolbarMenu())
-        }
+        active: SafeArea.top === 0 && page.toolbarTrailingContent !== null
+        visible: active
+        sourceComponent: page.toolbarTrailingContent
     }
 
     PlaylistMenu {

@@ -13,6 +13,7 @@
 #include "Lumaveil/Store/MainSettings.h"
 #include "LumaveilKit/Cloud/CloudKitManager.h"
 #include "Testing/QuickTest.h"
+#include "Testing/WindowGrabs.h"
 #include "TovraniCore/Navigation/DialogService.h"
 #include "TovraniCore/Theme/Theme.h"
 
@@ -78,10 +79,18 @@ inline bool seedDemoCatalog(const QString& root, const QString& media)
     return runProgram(seeder, {QStringLiteral("--root"), root, QStringLiteral("--media"), media});
 }
 
+// The user folders of the test program's process. The services' singletons keep the folders they were
+// first made on, so tests that share one process (a run of the program outside ctest) share these too.
+inline QTemporaryDir& processHome()
+{
+    static QTemporaryDir folder;
+    return folder;
+}
+
 struct AppFlow : ::testing::Test {
     // A QML warning of the window fails the test.
     tovrani::QmlWarningRecorder qmlWarnings;
-    QTemporaryDir home;
+    QTemporaryDir& home = processHome();
     std::unique_ptr<QQmlEngine> engine;
     std::unique_ptr<AppDelegate> delegate;
     std::vector<AppAlert> alerts;
@@ -97,7 +106,7 @@ struct AppFlow : ::testing::Test {
 
     void SetUp() override
     {
-        // Every test runs in its own process (ctest), so the shared services start on these folders.
+        // Under ctest every test runs in its own process, so the shared services start on these folders.
         for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
             qputenv(variable, QFile::encodeName(home.filePath(QString::fromLatin1(variable))));
         // The system root follows the home folder, not XDG_DATA_HOME: a fresh one too.
@@ -110,6 +119,9 @@ struct AppFlow : ::testing::Test {
     {
         if (window)
             window->close();
+        // Pages let go of in the test's last moments are deleted while their window still exists, not in a
+        // next test's event loop after it has gone.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         delegate.reset();
         engine.reset();
         tovrani::DialogService::setShared(nullptr);
@@ -191,15 +203,15 @@ struct AppFlow : ::testing::Test {
     // The folder under tests/grabs/ where grab() saves (the fixture names it).
     QString grabFolderName = QStringLiteral("app-flow");
     QString grabFolder() const { return QStringLiteral(LUMAVEIL_BUILD_DIR "/tests/grabs/") + grabFolderName; }
-    // The window as it is drawn now, to tests/grabs/<folder>/<name>.png.
-    void grab(const QString& name) const
+    // The window as it is drawn now, saved to tests/grabs/<folder>/<name>.png where that can be written.
+    QImage grab(const QString& name) const
     {
-        ASSERT_TRUE(QDir().mkpath(grabFolder()));
         QSignalSpy swapped(window, &QQuickWindow::frameSwapped);
         window->requestUpdate();
         swapped.wait(2000);
-        const QString file = QStringLiteral("%1/%2.png").arg(grabFolder(), name);
-        EXPECT_TRUE(window->grabWindow().save(file)) << file.toStdString();
+        const QImage image = window->grabWindow();
+        tovrani::grabs::save(image, QStringLiteral("%1/%2.png").arg(grabFolder(), name));
+        return image;
     }
     // Light and dark, at 1280 × 800 and at the narrowest width, for a look: <name>-<width>-<light|dark>.
     void grabInBothLooks(const QString& name) const

@@ -77,7 +77,7 @@ TEST(MenuTables, EveryMenuHoldsItsItemsAndKeys)
         {"editMenu", "Edit",
             {{"Undo", "Ctrl+Z"}, {"Redo", "Ctrl+Shift+Z"}, {"-", ""}, {"Cut", "Ctrl+X"}, {"Copy", "Ctrl+C"}, {"Paste", "Ctrl+V"},
                 {"Select All", "Ctrl+A"}}},
-        {"viewMenu", "View", {}},
+        {"viewMenu", "View", {{"Hide Sidebar", ""}}},
         {"windowMenu", "Window", {{"Close", "Ctrl+W"}, {"Minimize", "Ctrl+M"}, {"Zoom", ""}, {"-", ""}, {"Enter Full Screen", "F11"}}},
         {"helpMenu", "Help", {{"Visit Website", ""}, {"Report a Problem", ""}, {"-", ""}, {"Extra Debug Logging", ""}}},
     };

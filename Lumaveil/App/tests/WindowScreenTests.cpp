@@ -201,9 +201,26 @@ TEST(WindowScreensChild, Case)
             ASSERT_NE(window, nullptr);
             EXPECT_TRUE(windowtest::waitUntil([&] { return inside(window->geometry(), area); }, 5000))
                 << window->geometry().x() << "," << window->geometry().y() << " " << window->width() << "x" << window->height();
-            // The minimum fits the display, so Zoom and the user can fit the window to it.
-            EXPECT_LE(window->minimumHeight(), area.height());
-            EXPECT_LE(window->minimumWidth(), area.width());
+            // The minimum lies inside the display, so Zoom and the user can fit the window to it and the
+            // user can still make it smaller than the display.
+            EXPECT_LT(window->minimumHeight(), area.height());
+            EXPECT_LT(window->minimumWidth(), area.width());
+            window->resize(window->minimumSize());
+            EXPECT_TRUE(windowtest::waitUntil([&] { return window->size() == window->minimumSize(); }, 5000))
+                << window->width() << "x" << window->height();
+            // A first run's card lies below the title bar, inside the window, once it has grown in.
+            QQuickItem* cardFrame = nullptr;
+            ASSERT_TRUE(windowtest::waitUntil(
+                [&] {
+                    cardFrame = windowtest::findItem(window, QStringLiteral("cardFrame"));
+                    return windowtest::isShown(cardFrame) && cardFrame->scale() == 1 && cardFrame->opacity() == 1;
+                },
+                20000));
+            QQuickItem* card = windowtest::findItem(cardFrame, QStringLiteral("card"));
+            ASSERT_NE(card, nullptr);
+            const QRectF onScreen = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+            EXPECT_GE(onScreen.top(), window->property("topSafeArea").toReal()) << onScreen.top();
+            EXPECT_LE(onScreen.bottom(), window->height()) << onScreen.bottom();
             // Nothing may hold the window taller than the display: the player bar stays on it.
             window->resize(area.size());
             EXPECT_TRUE(windowtest::waitUntil([&] { return window->size() == area.size(); }, 5000)) << window->width() << "x" << window->height();

@@ -100,7 +100,7 @@ TEST(WindowFrame, AFrameOnAVanishedScreenOpensCentred)
 }
 
 // A saved frame comes back inside the screen it lands on, at most that screen's size; a screen smaller
-// than the minimum (a 1080-pixel display at scale 2 is 960 × 540) lowers the minimum to its own size.
+// than the minimum (a 1080-pixel display at scale 2 is 960 × 540) lowers the minimum below its own size.
 TEST(WindowFrame, ASavedFrameIsClampedToTheScreenItLandsOn)
 {
     const QRectF wide(0, 0, 1920, 1080);
@@ -123,8 +123,9 @@ TEST(WindowFrame, ASavedFrameIsClampedToTheScreenItLandsOn)
     };
     for (const auto& c : cases)
         EXPECT_EQ(LumaveilWindowController::restorableFrame(c.saved, c.screens), c.expected) << c.name;
-    EXPECT_EQ(LumaveilWindowController::minimumSizeFor(halved), QSize(960, 540));
-    EXPECT_EQ(LumaveilWindowController::minimumSizeFor(QRectF(0, 0, 1280, 580)), QSize(980, 580));
+    // Smaller than a small screen, so that the window can still be made smaller than it.
+    EXPECT_EQ(LumaveilWindowController::minimumSizeFor(halved), QSize(720, 405));
+    EXPECT_EQ(LumaveilWindowController::minimumSizeFor(QRectF(0, 0, 1280, 580)), QSize(980, 435));
     EXPECT_EQ(LumaveilWindowController::minimumSizeFor(wide), QSize(980, 612));
 }
 

@@ -6,12 +6,14 @@
 #include "AppFlowSupport.h"
 #include "WindowTestSupport.h"
 
+#include "Lumaveil/App/Playlists/PlaylistManager.h"
 #include "Lumaveil/App/Routing/BrowserRoute.h"
 #include "Lumaveil/App/Services/AppServices.h"
 #include "LumaveilKit/Catalog/DemoCatalog.h"
 #include "Platform/WindowFrame/WindowFrame.h"
 #include "Testing/QuickTest.h"
 #include "Testing/TestDisplay.h"
+#include "Testing/WindowGrabs.h"
 #include "Testing/WindowManagerTest.h"
 #include "TovraniCore/Theme/Theme.h"
 #include "TovraniCore/Windows/WindowChrome.h"
@@ -26,6 +28,11 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <vector>
 
 using namespace lumaveil;
 using tovrani::QuickHarness;
@@ -45,6 +52,61 @@ struct WindowTitleBar : appflow::AppFlow {
     {
         QQuickItem* found = item(name);
         return QuickHarness::isShown(found) ? found : nullptr;
+    }
+    static QRectF sceneRect(const QQuickItem* it) { return it->mapRectToScene(QRectF(0, 0, it->width(), it->height())); }
+    QPoint onScreen(QPointF scenePoint) const { return window->mapToGlobal(scenePoint.toPoint()); }
+    QPoint onScreen(const QQuickItem* it) const { return onScreen(sceneRect(it).center()); }
+    // The shown item below `root` whose objectName starts with `prefix` and that covers the scene point.
+    static QQuickItem* shownAt(QQuickItem* root, const QString& prefix, QPointF point)
+    {
+        if (root->objectName().startsWith(prefix) && QuickHarness::isShown(root) && sceneRect(root).contains(point))
+            return root;
+        for (QQuickItem* child : root->childItems())
+            if (QQuickItem* found = shownAt(child, prefix, point))
+                return found;
+        return nullptr;
+    }
+    QQuickItem* cardAt(const QString& prefix, QPointF point) const { return shownAt(window->contentItem(), prefix, point); }
+    // The window's popups with this objectName, and whether one of them is open or any shows.
+    // (A page's own popups are its children: `page` names it.)
+    QList<QObject*> popups(const QString& name, const QString& page = {}) const
+    {
+        QObject* root = page.isEmpty() ? static_cast<QObject*>(window) : item(page);
+        return root ? root->findChildren<QObject*>(name) : QList<QObject*>();
+    }
+    bool isOpen(const QString& name, const QString& page = {}) const
+    {
+        const QList<QObject*> found = popups(name, page);
+        return std::any_of(found.cbegin(), found.cend(), [](QObject* popup) { return popup->property("opened").toBool(); });
+    }
+    bool isClosed(const QString& name, const QString& page = {}) const
+    {
+        const QList<QObject*> found = popups(name, page);
+        return std::none_of(found.cbegin(), found.cend(), [](QObject* popup) { return popup->property("visible").toBool(); });
+    }
+    // The main menu's title `text` in the title bar.
+    QQuickItem* menuTitle(const QString& text) const { return shownButton(item(QStringLiteral("titleBarMenuSlot")), text); }
+    QObject* menu(const char* name) const { return window->property("mainMenu").value<QObject*>()->findChild<QObject*>(QLatin1String(name)); }
+    // The scene rectangles of everything of the window's own in the bar: its buttons and its menu titles.
+    QList<QRectF> windowsOwnBarItems() const
+    {
+        QList<QRectF> rects;
+        for (const QQuickItem* button : tovrani::grabs::shownWindowButtons(window->contentItem()))
+            rects.append(sceneRect(button));
+        rects.append(sceneRect(item(QStringLiteral("titleBarMenuSlot"))));
+        return rects;
+    }
+    bool onBasePage(const QString& id) const
+    {
+        return services->router().currentBaseRoute().id() == id && services->router().browserRoute().isEmpty();
+    }
+    void keyClick(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) const
+    {
+        if (!window->isActive()) {
+            window->requestActivate();
+            QTest::qWaitForWindowActive(window, 5000);
+        }
+        QTest::keyClick(window, key, modifiers);
     }
 };
 
@@ -226,6 +288,24 @@ TEST_F(WindowTitleBarOverDiscover, TheBarIsTransparentOverTheHeroAndTakesItsMate
     EXPECT_TRUE(shaded());
     EXPECT_EQ(QQmlProperty::read(item(QStringLiteral("trailingWindowButtons")), QStringLiteral("light")).toBool(), true);
     ASSERT_NO_FATAL_FAILURE(grabInBothLooks(QStringLiteral("discover-at-rest")));
+    // At the narrowest width: a menu title that reaches over the picture draws light, all of it on the shade.
+    QObject* menuBar = window->property("mainMenu").value<QObject*>();
+    const qreal pictureFrom = sceneRect(item(QStringLiteral("titleBarMaterial"))).left();
+    const qreal shadeFrom = sceneRect(item(QStringLiteral("titleBarShade"))).left();
+    int overPicture = 0;
+    for (int i = 0; i < menuBar->property("count").toInt(); ++i) {
+        QQuickItem* title = nullptr;
+        QMetaObject::invokeMethod(menuBar, "itemAt", Q_RETURN_ARG(QQuickItem*, title), Q_ARG(int, i));
+        ASSERT_NE(title, nullptr);
+        const QRectF rect = sceneRect(title);
+        if (rect.right() <= pictureFrom)
+            continue;
+        ++overPicture;
+        EXPECT_LE(shadeFrom, rect.left()) << title->property("text").toString().toStdString();
+        EXPECT_EQ(QQmlProperty::read(title, QStringLiteral("contentItem.color")).value<QColor>(), QColor(Qt::white))
+            << title->property("text").toString().toStdString();
+    }
+    EXPECT_GT(overPicture, 0);
     window->resize(1280, 800);
 
     scroll->setProperty("contentY", 47);
@@ -298,4 +378,289 @@ TEST_F(WindowTitleBarOverDiscover, BrowseTheDetailPageAndTheEditorSitUnderTheBar
         << "Browse's items left with it";
     ASSERT_TRUE(windowtest::waitUntil([&] { return !QuickHarness::isShown(item(QStringLiteral("browseView"))); }, 10000));
     ASSERT_NO_FATAL_FAILURE(grabInBothLooks(QStringLiteral("editor")));
+}
+
+// Over a page scrolled under it, the bar keeps the pointer from the cards beneath: its free area lifts
+// and opens no card, a menu title opens its menu and the menu's item does what it says, a double-click
+// on the free area maximises only; on a lumaveil's page Back goes back.
+TEST_F(WindowTitleBarOverDiscover, OverCardsScrolledUnderItTheBarItsMenusAndBackKeepThePointer)
+{
+    if (!WindowManager::available())
+        GTEST_SKIP() << "needs icewm (scripts/install-deps) and an X server";
+    if (!QFileInfo::exists(DemoCatalog::defaultMediaFolder()))
+        GTEST_SKIP() << "the demo media are not built";
+    WindowManager manager;
+    ASSERT_TRUE(manager.start()) << "icewm did not start";
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_TRUE(chrome()->property("clientDrawn").toBool());
+    window->resize(980, 612);
+    ASSERT_TRUE(windowtest::waitUntil([&] { return window->contentItem()->size() == QSizeF(980, 612); }, 5000));
+    QQuickItem* discover = waitForShown(QStringLiteral("discoverView"), 30000);
+    ASSERT_NE(discover, nullptr);
+    QQuickItem* host = item(QStringLiteral("discoverPromotionHost"));
+    ASSERT_NE(host, nullptr);
+    const auto lifted = [&] { return host->property("activeID").toString(); };
+    const auto settled = [&] { return !host->property("effectiveIsScrolling").toBool(); };
+    const QString cardPrefix = QStringLiteral("discoverCard_");
+    const qreal barMiddle = 26;
+    // The first shelf scrolled up until its cards lie under the bar; the card that does.
+    auto* scroll = discover->property("heroScrollView").value<QObject*>()->property("scrollView").value<QQuickItem*>();
+    ASSERT_NE(scroll, nullptr);
+    QQuickItem* card = nullptr;
+    const auto scrollShelfUnderBar = [&] {
+        if (!windowtest::waitUntil([&] { return (card = firstShown(window->contentItem(), cardPrefix)) != nullptr; }, 60000))
+            return false;
+        scroll->setProperty("contentY", scroll->property("contentY").toReal() + sceneRect(card).top() - 6);
+        return windowtest::waitUntil([&] { return sceneRect(card).top() < 10 && settled(); }, 10000);
+    };
+    ASSERT_TRUE(scrollShelfUnderBar());
+
+    // A spot of the bar's free area over a card: between the bar's leading items and its trailing ones.
+    QQuickItem* leading = item(QStringLiteral("titleBarLeadingItems"));
+    QQuickItem* navigation = item(QStringLiteral("titleBarNavigationItems"));
+    QQuickItem* trailing = item(QStringLiteral("titleBarTrailingItems"));
+    const qreal freeFrom = std::max(sceneRect(leading).right(), sceneRect(navigation).right()) + 16;
+    const qreal freeTo = std::min(sceneRect(trailing).left(), sceneRect(item(QStringLiteral("trailingWindowButtons"))).left()) - 16;
+    const auto freeOverACard = [&] {
+        std::optional<QPointF> found;
+        for (qreal x = freeFrom; x < freeTo && !found; x += 8)
+            if (cardAt(cardPrefix, QPointF(x, barMiddle)))
+                found = QPointF(x, barMiddle);
+        return found;
+    };
+    std::optional<QPointF> free = freeOverACard();
+    ASSERT_TRUE(free.has_value()) << "no card under the bar's free area from " << freeFrom << " to " << freeTo;
+    const QPointF belowBar(free->x(), sceneRect(card).bottom() - 20);
+    ASSERT_NE(cardAt(cardPrefix, belowBar), nullptr);
+
+    // A card below the bar lifts under the pointer; over the bar it does not, and a click opens nothing.
+    Pointer pointer;
+    pointer.move(onScreen(belowBar));
+    ASSERT_TRUE(windowtest::waitUntil([&] { return !lifted().isEmpty(); }, 10000)) << "the card below the bar did not lift";
+    pointer.move(onScreen(*free));
+    EXPECT_TRUE(windowtest::waitUntil([&] { return lifted().isEmpty(); }, 10000)) << "lifted under the bar: " << lifted().toStdString();
+    pointer.click(onScreen(*free));
+
+    // A double-click on the free area maximises the window and opens nothing (nor did the click before it:
+    // a card's tap would have come in the next turn of the event loop); another one restores it.
+    pointer.doubleClick(onScreen(*free));
+    ASSERT_TRUE(windowtest::waitUntil([&] { return maximized(); }, 10000));
+    EXPECT_TRUE(onBasePage(QStringLiteral("discover")));
+    pointer.doubleClick(onScreen(*free));
+    ASSERT_TRUE(windowtest::waitUntil([&] { return !maximized() && window->contentItem()->size() == QSizeF(980, 612); }, 10000));
+    EXPECT_TRUE(onBasePage(QStringLiteral("discover")));
+
+    // A lumaveil's page scrolled until a related card lies under Back: Back goes back.
+    QQuickItem* open = nullptr;
+    QPointF openAt;
+    ASSERT_TRUE(windowtest::waitUntil(
+        [&] {
+            for (qreal y = 120; settled() && y < window->height() - 100 && !open; y += 20)
+                if ((open = cardAt(cardPrefix, QPointF(free->x(), y))))
+                    openAt = QPointF(free->x(), y);
+            return open != nullptr;
+        },
+        10000))
+        << "no card below the bar";
+    pointer.move(onScreen(openAt));
+    ASSERT_TRUE(windowtest::waitUntil([&] { return !lifted().isEmpty(); }, 10000));
+    pointer.click(onScreen(openAt));
+    QQuickItem* detail = waitForShown(QStringLiteral("lumaveilDetailPage"));
+    ASSERT_NE(detail, nullptr);
+    auto* detailScroll = item(QStringLiteral("lumaveilDetailScroll"))->property("scrollView").value<QQuickItem*>();
+    ASSERT_NE(detailScroll, nullptr);
+    // The related lumaveils at the page's end.
+    QQuickItem* related = nullptr;
+    ASSERT_TRUE(windowtest::waitUntil(
+        [&] {
+            detailScroll->setProperty("contentY", std::max(0.0, detailScroll->property("contentHeight").toReal() - detailScroll->height()));
+            return (related = firstShown(detail, QStringLiteral("relatedCard_"))) != nullptr;
+        },
+        30000))
+        << "no related lumaveils";
+    QQuickItem* back = shownItem(QStringLiteral("navigationBackButton"));
+    ASSERT_NE(back, nullptr);
+    // Up from the end until a related card lies under Back.
+    for (qreal y = detailScroll->property("contentY").toReal(); y >= 0 && !cardAt(QStringLiteral("relatedCard_"), sceneRect(back).center()); y -= 10)
+        detailScroll->setProperty("contentY", y);
+    // (The related lumaveils end the page: where they cannot reach up under Back, Back still goes back.)
+    SCOPED_TRACE(cardAt(QStringLiteral("relatedCard_"), sceneRect(back).center()) ? "a related card under Back" : "the hero under Back");
+    pointer.click(onScreen(back));
+    ASSERT_TRUE(
+        windowtest::waitUntil([&] { return onBasePage(QStringLiteral("discover")) && !shownItem(QStringLiteral("lumaveilDetailPage")); }, 10000))
+        << "Back did not go back";
+
+    // Back on Discover: the Help menu's title over a card opens the menu (by then a card's tap would have
+    // opened its page).
+    ASSERT_TRUE(scrollShelfUnderBar());
+    QQuickItem* help = menuTitle(QStringLiteral("Help"));
+    ASSERT_NE(help, nullptr);
+    ASSERT_NE(cardAt(cardPrefix, sceneRect(help).center()), nullptr) << "no card under the Help title";
+    pointer.click(onScreen(help));
+    ASSERT_TRUE(windowtest::waitUntil([&] { return menu("helpMenu")->property("opened").toBool(); }, 10000)) << "Help did not open";
+    EXPECT_TRUE(onBasePage(QStringLiteral("discover"))) << "a click on the bar opened a page";
+    EXPECT_TRUE(lifted().isEmpty()) << lifted().toStdString();
+
+    // The menu's item over a card: "Report a Problem" opens the Feedback page.
+    QQuickItem* report = shownButton(window->contentItem(), QStringLiteral("Report a Problem"));
+    ASSERT_NE(report, nullptr);
+    ASSERT_NE(cardAt(cardPrefix, sceneRect(report).center()), nullptr) << "no card under the menu's item";
+    pointer.move(onScreen(report));
+    pointer.click(onScreen(report));
+    ASSERT_TRUE(windowtest::waitUntil([&] { return onBasePage(QStringLiteral("feedback")); }, 10000))
+        << "the item opened " << services->router().currentBaseRoute().id().toStdString();
+}
+
+// Every page with items in the bar, at 980 × 612 and maximised: each item lies in the bar clear of the
+// window's buttons and menus, and a click on it opens what it names.
+TEST_F(WindowTitleBar, APagesItemsInTheBarLieClearOfTheWindowsOwnAndOpenWhatTheyName)
+{
+    if (!WindowManager::available())
+        GTEST_SKIP() << "needs icewm (scripts/install-deps) and an X server";
+    WindowManager manager;
+    ASSERT_TRUE(manager.start()) << "icewm did not start";
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_TRUE(chrome()->property("clientDrawn").toBool());
+    services->playlistManager().create(QStringLiteral("Road Trip"));
+    ASSERT_FALSE(services->playlistManager().playlists()->empty());
+    const QUuid playlist = services->playlistManager().playlists()->back().id;
+
+    const auto sheet = [&] { return QQmlProperty::read(item(QStringLiteral("playlistDetailPage")), QStringLiteral("openSheet")).value<QObject*>(); };
+    Pointer pointer;
+    struct BarItem {
+        const char* name;
+        std::function<bool()> opened;
+        std::function<void()> close;
+        std::function<bool()> closed;
+    };
+    struct PageCase {
+        const char* name;
+        std::function<void()> show;
+        const char* page;
+        std::vector<BarItem> items;
+    };
+    const std::vector<PageCase> pages{
+        {"Browse", [&] { services->router().push(BrowserRoute::browse()); }, "browseView",
+            {{"browseSearchField", [&] { return item(QStringLiteral("browseSearchField"))->hasActiveFocus(); }, [] {}, [] { return true; }},
+                {"browseFilterButton", [&] { return isOpen(QStringLiteral("filterPopover")); }, [&] { keyClick(Qt::Key_Escape); },
+                    [&] { return isClosed(QStringLiteral("filterPopover")); }}}},
+        {"a playlist", [&] { services->router().push(BrowserRoute::playlistDetail(playlist)); }, "playlistDetailPage",
+            {{"editPlaylistButton", [&] { return sheet() && sheet()->property("opened").toBool(); },
+                 [&] { QMetaObject::invokeMethod(sheet(), "close"); }, [&] { return sheet() == nullptr; }},
+                {"playlistMoreButton", [&] { return isOpen(QStringLiteral("playlistMenu"), QStringLiteral("playlistDetailPage")); },
+                    [&] { keyClick(Qt::Key_Escape); },
+                    [&] { return isClosed(QStringLiteral("playlistMenu"), QStringLiteral("playlistDetailPage")); }}}},
+    };
+    for (const bool maximise : {false, true}) {
+        if (maximise) {
+            window->showMaximized();
+            ASSERT_TRUE(windowtest::waitUntil([&] { return maximized() && window->contentItem()->size() == QSizeF(window->size()); }, 10000));
+        } else {
+            window->resize(980, 612);
+            ASSERT_TRUE(windowtest::waitUntil([&] { return window->contentItem()->size() == QSizeF(980, 612); }, 5000));
+        }
+        for (const PageCase& page : pages) {
+            SCOPED_TRACE(std::string(page.name) + (maximise ? " maximised" : " at 980 × 612"));
+            page.show();
+            ASSERT_NE(waitForShown(QString::fromLatin1(page.page)), nullptr);
+            QQuickItem* pageItems = item(QStringLiteral("titleBarPageItems"));
+            for (const BarItem& barItem : page.items) {
+                SCOPED_TRACE(barItem.name);
+                QQuickItem* shown = waitForShown(QString::fromLatin1(barItem.name), 10000);
+                ASSERT_NE(shown, nullptr) << "not shown";
+                EXPECT_TRUE(pageItems->isAncestorOf(shown)) << "not among the bar's page items";
+                const QRectF rect = sceneRect(shown);
+                EXPECT_GE(rect.top(), 0);
+                EXPECT_LE(rect.bottom(), window->property("topSafeArea").toReal());
+                for (const QRectF& own : windowsOwnBarItems())
+                    EXPECT_FALSE(rect.intersects(own)) << rect.x() << "+" << rect.width() << " meets " << own.x() << "+" << own.width();
+                pointer.move(onScreen(shown));
+                pointer.click(onScreen(shown));
+                ASSERT_TRUE(windowtest::waitUntil(barItem.opened, 10000))
+                    << "opened nothing; the focus on "
+                    << (window->activeFocusItem() ? window->activeFocusItem()->objectName().toStdString() : "none");
+                barItem.close();
+                ASSERT_TRUE(windowtest::waitUntil(barItem.closed, 10000)) << "did not close";
+            }
+            EXPECT_TRUE(window->isVisible());
+        }
+    }
+    window->showNormal();
+    ASSERT_TRUE(windowtest::waitUntil([&] { return !maximized(); }, 10000));
+    ASSERT_NO_FATAL_FAILURE(grabInBothLooks(QStringLiteral("playlist")));
+}
+
+// The View menu holds the window's command on every page: by keys, F10 and Right three times open it
+// on "Hide Sidebar", which Return chooses; the next time it offers "Show Sidebar".
+TEST_F(WindowTitleBar, TheViewMenuShowsAndHidesTheSidebarOnEveryPage)
+{
+    if (!WindowManager::available())
+        GTEST_SKIP() << "needs icewm (scripts/install-deps) and an X server";
+    WindowManager manager;
+    ASSERT_TRUE(manager.start()) << "icewm did not start";
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_TRUE(chrome()->property("clientDrawn").toBool());
+    QObject* view = menu("viewMenu");
+    ASSERT_NE(view, nullptr);
+    const auto current = [&] {
+        QQuickItem* row = nullptr;
+        QMetaObject::invokeMethod(view, "itemAt", Q_RETURN_ARG(QQuickItem*, row), Q_ARG(int, view->property("currentIndex").toInt()));
+        return row;
+    };
+    const auto sidebarShown = [&] { return QuickHarness::isShown(item(QStringLiteral("sidebarColumn"))); };
+    for (const char* page : {"discover", "browse", "editor", "feedback"}) {
+        SCOPED_TRACE(page);
+        ASSERT_TRUE(sidebarShown());
+        click(waitForShown(QStringLiteral("sidebarEntry_") + QLatin1String(page)));
+        ASSERT_TRUE(windowtest::waitUntil([&] { return services->router().currentBaseRoute().id() == QLatin1String(page); }, 10000));
+        for (const char* choice : {"Hide Sidebar", "Show Sidebar"}) {
+            keyClick(Qt::Key_F10);
+            ASSERT_TRUE(windowtest::waitUntil([&] { return menu("applicationMenu")->property("opened").toBool(); }, 5000));
+            for (const char* next : {"fileMenu", "editMenu", "viewMenu"}) {
+                keyClick(Qt::Key_Right);
+                ASSERT_TRUE(windowtest::waitUntil([&] { return menu(next)->property("opened").toBool(); }, 5000)) << next << " did not open";
+            }
+            ASSERT_TRUE(windowtest::waitUntil([&] { return current() != nullptr; }, 5000)) << "nothing highlighted in View";
+            EXPECT_EQ(current()->property("text").toString(), QString::fromLatin1(choice));
+            EXPECT_TRUE(current()->isEnabled());
+            keyClick(Qt::Key_Return);
+            ASSERT_TRUE(windowtest::waitUntil([&] { return !view->property("visible").toBool(); }, 5000));
+            EXPECT_TRUE(windowtest::waitUntil([&] { return sidebarShown() == (QLatin1String(choice) == QLatin1String("Show Sidebar")); }, 5000));
+        }
+    }
+}
+
+// The "Submit Feedback" form lies below the bar, at 980 × 612 and maximised, its title clear of it.
+TEST_F(WindowTitleBar, TheFeedbackFormLiesBelowTheBar)
+{
+    if (!WindowManager::available())
+        GTEST_SKIP() << "needs icewm (scripts/install-deps) and an X server";
+    WindowManager manager;
+    ASSERT_TRUE(manager.start()) << "icewm did not start";
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_TRUE(chrome()->property("clientDrawn").toBool());
+    click(waitForShown(QStringLiteral("sidebarEntry_feedback")));
+    ASSERT_NE(waitForShown(QStringLiteral("feedbackView"), 30000), nullptr);
+    for (const bool maximise : {false, true}) {
+        SCOPED_TRACE(maximise ? "maximised" : "at 980 × 612");
+        if (maximise) {
+            window->showMaximized();
+            ASSERT_TRUE(windowtest::waitUntil([&] { return maximized() && window->contentItem()->size() == QSizeF(window->size()); }, 10000));
+        } else {
+            window->resize(980, 612);
+            ASSERT_TRUE(windowtest::waitUntil([&] { return window->contentItem()->size() == QSizeF(980, 612); }, 5000));
+        }
+        // (Without a feedback service the Submit button is disabled: the board opens the form as it would.)
+        QMetaObject::invokeMethod(item(QStringLiteral("feedbackView"))->property("board").value<QObject*>(), "openCreate");
+        QQuickItem* form = waitForShown(QStringLiteral("createFeedback"), 10000);
+        ASSERT_NE(form, nullptr);
+        QQuickItem* card = item(QStringLiteral("feedbackOverlayCard"));
+        ASSERT_TRUE(windowtest::waitUntil([&] { return item(QStringLiteral("feedbackOverlay"))->opacity() == 1; }, 5000));
+        const qreal bar = window->property("topSafeArea").toReal();
+        EXPECT_GE(sceneRect(card).top(), bar) << sceneRect(card).top();
+        EXPECT_LE(sceneRect(card).bottom(), window->height() - 54) << "under the player bar";
+        ASSERT_NO_FATAL_FAILURE(grab(maximise ? QStringLiteral("feedback-form-maximised") : QStringLiteral("feedback-form-980")));
+        keyClick(Qt::Key_Escape);
+        ASSERT_TRUE(windowtest::waitUntil([&] { return !QuickHarness::isShown(item(QStringLiteral("createFeedback"))); }, 5000));
+    }
 }
