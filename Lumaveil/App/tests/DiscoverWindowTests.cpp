@@ -12,6 +12,7 @@
 #include "LumaveilKit/Cloud/CloudKitError.h"
 #include "Platform/Cloud/EmbeddedCloudContainer.h"
 #include "TovraniCore/Theme/Theme.h"
+#include "Testing/WindowGrabs.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -576,7 +577,6 @@ TEST_F(DiscoverFirstStart, AStoreWithoutACatalogSaysSoInTheWindow)
         QStringLiteral(
             "This computer\u2019s record store holds no catalog, so there is nothing to discover. Your own lumaveils are in the Library."));
     const QString folder = QStringLiteral(LUMAVEIL_BUILD_DIR "/tests/grabs/discover-no-catalog");
-    ASSERT_TRUE(QDir().mkpath(folder));
     for (const bool dark : {false, true}) {
         tovrani::Theme::shared()->setForcedDark(dark);
         for (const int width : {1280, 0}) {
@@ -587,7 +587,7 @@ TEST_F(DiscoverFirstStart, AStoreWithoutACatalogSaysSoInTheWindow)
             const QString file = QStringLiteral("%1/%2-%3.png")
                                      .arg(folder, width ? QStringLiteral("1280") : QStringLiteral("narrowest"),
                                          dark ? QStringLiteral("dark") : QStringLiteral("light"));
-            EXPECT_TRUE(window->grabWindow().save(file)) << file.toStdString();
+            tovrani::grabs::save(window->grabWindow(), file);
         }
     }
     tovrani::Theme::shared()->setForcedDark(std::nullopt);

@@ -8,6 +8,7 @@
 #include "LumaveilEditor/LumaveilEditor.h"
 #include "Testing/QuickTest.h"
 #include "TovraniCore/Theme/Theme.h"
+#include "Testing/WindowGrabs.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -120,7 +121,6 @@ TEST_F(FileDialogFlow, TheOpenPanelReadsWellInLightAndDarkAndAcrossASchemeChange
     constexpr double minimumTextContrast = 4.5;
     constexpr double minimumSymbolContrast = 3.0;
     const QString grabFolder = QStringLiteral(LUMAVEIL_BUILD_DIR "/tests/grabs/file-dialog");
-    ASSERT_TRUE(QDir().mkpath(grabFolder));
     QTemporaryDir media;
     const QString fileName = QStringLiteral("Harbour Lights.mp4");
     {
@@ -189,7 +189,7 @@ TEST_F(FileDialogFlow, TheOpenPanelReadsWellInLightAndDarkAndAcrossASchemeChange
                            && up.contrast >= minimumSymbolContrast && selection.contrast >= minimumSymbolContrast;
                 },
                 5000);
-            grab.save(QStringLiteral("%1/%2-%3.png").arg(grabFolder, QString::fromLatin1(c.name)).arg(size.width()));
+            tovrani::grabs::save(grab, QStringLiteral("%1/%2-%3.png").arg(grabFolder, QString::fromLatin1(c.name)).arg(size.width()));
             EXPECT_TRUE(readable) << "title " << title.describe() << ", path " << path.describe() << ", up " << up.describe() << ", selected row "
                                   << selection.describe();
         }
@@ -397,7 +397,6 @@ TEST_F(FileDialogFlow, TheListTakesTabAndReturnAndThePathFieldOpensTheTypedPath)
 TEST_F(FileDialogFlow, TheSavePanelSavesTheNameInItsFieldWithAClickOnItsButton)
 {
     const QString grabFolder = QStringLiteral(LUMAVEIL_BUILD_DIR "/tests/grabs/save-dialog");
-    ASSERT_TRUE(QDir().mkpath(grabFolder));
     QTemporaryDir media;
     ASSERT_NO_FATAL_FAILURE(launch());
     ASSERT_NE(waitForShown(QStringLiteral("discoverView")), nullptr);
@@ -439,7 +438,7 @@ TEST_F(FileDialogFlow, TheSavePanelSavesTheNameInItsFieldWithAClickOnItsButton)
             window->resize(size);
             QImage grab;
             ASSERT_TRUE(QTest::qWaitFor([&] { return (grab = window->grabWindow()).size() == size * window->devicePixelRatio(); }, 10000));
-            grab.save(QStringLiteral("%1/%2-%3.png").arg(grabFolder, QString::fromLatin1(c.name)).arg(size.width()));
+            tovrani::grabs::save(grab, QStringLiteral("%1/%2-%3.png").arg(grabFolder, QString::fromLatin1(c.name)).arg(size.width()));
         }
         ASSERT_TRUE(enabled) << "Save is disabled";
         window->resize(1280, 800);
@@ -460,7 +459,6 @@ TEST_F(FileDialogFlow, TheSavePanelSavesTheNameInItsFieldWithAClickOnItsButton)
 TEST_F(FileDialogFlow, TheNotSubmittedWarningReadsWellInLightAndDark)
 {
     const QString grabFolder = QStringLiteral(LUMAVEIL_BUILD_DIR "/tests/grabs/editor-alert");
-    ASSERT_TRUE(QDir().mkpath(grabFolder));
     ASSERT_NO_FATAL_FAILURE(launch());
     delegate->createNewLumaveil();
     ASSERT_NE(waitForShown(QStringLiteral("editorBrowseForVideoButton")), nullptr);
@@ -485,7 +483,8 @@ TEST_F(FileDialogFlow, TheNotSubmittedWarningReadsWellInLightAndDark)
                     return (text.ground.lightness() < 128) == dark && text.contrast >= 4.5;
                 },
                 5000);
-            grab.save(QStringLiteral("%1/%2-%3.png").arg(grabFolder, dark ? QStringLiteral("dark") : QStringLiteral("light")).arg(size.width()));
+            tovrani::grabs::save(
+                grab, QStringLiteral("%1/%2-%3.png").arg(grabFolder, dark ? QStringLiteral("dark") : QStringLiteral("light")).arg(size.width()));
             EXPECT_TRUE(readable) << text.describe();
             QTest::keyClick(window, Qt::Key_Return);
             EXPECT_EQ(tovrani::waitFor(answer), 0);

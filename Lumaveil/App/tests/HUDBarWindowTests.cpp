@@ -6,6 +6,7 @@
 #include "Lumaveil/Playback/PlayerManager.h"
 #include "Platform/Cloud/EmbeddedCloudContainer.h"
 #include "TovraniCore/Theme/Theme.h"
+#include "Testing/WindowGrabs.h"
 
 #include <QDir>
 #include <QQmlProperty>
@@ -242,7 +243,6 @@ TEST_F(MirroredPanel, AClickOnAllDisplaysOpensTheMirroredOptionsInTheGrownPanel)
 
     // Open, the panel stays in the window at its narrowest, in both looks (grabbed for a look).
     const QString grabs = QStringLiteral(LUMAVEIL_BUILD_DIR "/tests/grabs/display-panel");
-    ASSERT_TRUE(QDir().mkpath(grabs));
     for (const bool dark : {false, true}) {
         tovrani::Theme::shared()->setForcedDark(dark);
         for (const QSize size : {QSize(980, 612), QSize(1280, 800)}) {
@@ -252,10 +252,10 @@ TEST_F(MirroredPanel, AClickOnAllDisplaysOpensTheMirroredOptionsInTheGrownPanel)
             QSignalSpy swapped(window, &QQuickWindow::frameSwapped);
             window->requestUpdate();
             swapped.wait(2000);
-            EXPECT_TRUE(window->grabWindow().save(QStringLiteral("%1/all-displays-open-%2-%3.png")
-                                                      .arg(grabs)
-                                                      .arg(size.width())
-                                                      .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))));
+            tovrani::grabs::save(window->grabWindow(), QStringLiteral("%1/all-displays-open-%2-%3.png")
+                                                           .arg(grabs)
+                                                           .arg(size.width())
+                                                           .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
         }
     }
     tovrani::Theme::shared()->setForcedDark(std::nullopt);

@@ -10,6 +10,7 @@
 #include "Platform/Cloud/EmbeddedCloudContainer.h"
 #include "Testing/QuickTest.h"
 #include "TovraniCore/Theme/Theme.h"
+#include "Testing/WindowGrabs.h"
 
 #include <QDir>
 #include <QImage>
@@ -97,7 +98,6 @@ TEST_P(MenuSchemesOf, TheMenuIsInTheWindowsSchemeAndEveryRowReadsWell)
 {
     constexpr double minimumTextContrast = 4.5;
     const QString grabFolder = QStringLiteral(LUMAVEIL_BUILD_DIR "/tests/grabs/menus");
-    ASSERT_TRUE(QDir().mkpath(grabFolder));
     QTemporaryDir media;
     ASSERT_TRUE(appflow::seedDemoCatalog(platform::EmbeddedCloudContainer::defaultRootPath(CloudKitManager::containerIdentifier), media.path()));
     ASSERT_NO_FATAL_FAILURE(launch());
@@ -250,7 +250,7 @@ TEST_P(MenuSchemesOf, TheMenuIsInTheWindowsSchemeAndEveryRowReadsWell)
                         return faults.isEmpty();
                     },
                     5000);
-                grab.save(
+                tovrani::grabs::save(grab,
                     QStringLiteral("%1/%2-%3-%4.png").arg(grabFolder, QString::fromLatin1(menu.name), QString::fromLatin1(c.name)).arg(size.width()));
                 EXPECT_TRUE(readable) << faults.join(QStringLiteral("; ")).toStdString();
 

@@ -10,6 +10,7 @@
 #include "Platform/Cloud/EmbeddedCloudContainer.h"
 #include "Testing/QuickTest.h"
 #include "TovraniCore/Theme/Theme.h"
+#include "Testing/WindowGrabs.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -45,7 +46,7 @@ struct PageWalk : appflow::AppFlow {
         window->requestUpdate();
         swapped.wait(2000);
         const QString file = QStringLiteral("%1/%2-%3.png").arg(grabFolder(), name, dark ? QStringLiteral("dark") : QStringLiteral("light"));
-        EXPECT_TRUE(window->grabWindow().save(file)) << file.toStdString();
+        tovrani::grabs::save(window->grabWindow(), file);
     }
 
     // Opens a page from the sidebar and waits until `page` shows and the page that was on screen
@@ -65,7 +66,6 @@ struct PageWalk : appflow::AppFlow {
 
 TEST_F(PageWalk, EveryPageShowsWithoutAQmlWarningInLightAndDark)
 {
-    ASSERT_TRUE(QDir().mkpath(grabFolder()));
     QTemporaryDir media;
     ASSERT_TRUE(appflow::seedDemoCatalog(platform::EmbeddedCloudContainer::defaultRootPath(CloudKitManager::containerIdentifier), media.path()));
     QTemporaryDir clips;

@@ -6,6 +6,7 @@
 #include "Lumaveil/App/Services/AppServices.h"
 #include "Testing/QuickTest.h"
 #include "TovraniCore/Theme/Theme.h"
+#include "Testing/WindowGrabs.h"
 
 #include <QDir>
 #include <QImage>
@@ -44,7 +45,6 @@ TEST_F(PublishFormWindow, TheCategoryListIsInTheWindowsSchemeAndEveryTitleReadsW
 {
     constexpr double minimumTextContrast = 4.5;
     const QString grabFolder = QStringLiteral(LUMAVEIL_BUILD_DIR "/tests/grabs/publish-form");
-    ASSERT_TRUE(QDir().mkpath(grabFolder));
     ASSERT_NO_FATAL_FAILURE(launch());
     Lumaveil row;
     row.identifier = QStringLiteral("PUBLISH1");
@@ -96,7 +96,7 @@ TEST_F(PublishFormWindow, TheCategoryListIsInTheWindowsSchemeAndEveryTitleReadsW
                     return faults.isEmpty();
                 },
                 5000);
-            grab.save(QStringLiteral("%1/categories-%2-%3.png").arg(grabFolder, QString::fromLatin1(c.name)).arg(size.width()));
+            tovrani::grabs::save(grab, QStringLiteral("%1/categories-%2-%3.png").arg(grabFolder, QString::fromLatin1(c.name)).arg(size.width()));
             EXPECT_TRUE(readable) << faults.join(QStringLiteral("; ")).toStdString();
 
             QTest::keyClick(window, Qt::Key_Escape);
