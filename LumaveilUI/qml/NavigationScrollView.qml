@@ -27,11 +27,21 @@ Flickable {
     contentWidth: width
     contentHeight: column.implicitHeight
     topMargin: ignoresTopSafeArea ? 0 : SafeArea.top
+    // The last content scrolls clear of the window's bars at the bottom.
+    bottomMargin: SafeArea.bottom
     boundsBehavior: Flickable.StopAtBounds
     ScrollBar.vertical: ScrollBar {
         policy: ScrollBar.AsNeeded
         // The bar's track starts below the title bar.
         topPadding: root.topMargin
+    }
+
+    // The focused item scrolls into view, clear of the title bar and the bars at the bottom; keys the
+    // focused item leaves unused scroll the page.
+    FocusScroller {
+        view: root
+        topInset: root.SafeArea.top
+        bottomInset: root.SafeArea.bottom
     }
 
     NavigationScrollState {
