@@ -27,8 +27,10 @@ Flickable {
     contentWidth: width
     contentHeight: column.implicitHeight
     topMargin: ignoresTopSafeArea ? 0 : SafeArea.top
-    // The last content scrolls clear of the window's bars at the bottom.
-    bottomMargin: SafeArea.bottom
+    // The room after the content, so that the last controls scroll clear of the window's bars at the
+    // bottom (a page that keeps its own room there sets 0).
+    property real bottomInset: SafeArea.bottom
+    bottomMargin: bottomInset
     boundsBehavior: Flickable.StopAtBounds
     ScrollBar.vertical: ScrollBar {
         policy: ScrollBar.AsNeeded
