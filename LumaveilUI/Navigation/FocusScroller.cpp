@@ -68,8 +68,8 @@ void FocusScroller::setView(QQuickItem* view)
         // An item view holding the focus itself: its current item is what shows the focus.
         const int signal = m_view->metaObject()->indexOfSignal("currentItemChanged()");
         if (signal >= 0)
-            m_currentConnection = connect(m_view, m_view->metaObject()->method(signal), this,
-                metaObject()->method(metaObject()->indexOfMethod("currentItemMoved()")));
+            m_currentConnection =
+                connect(m_view, m_view->metaObject()->method(signal), this, metaObject()->method(metaObject()->indexOfMethod("currentItemMoved()")));
     }
     followWindow();
     Q_EMIT viewChanged();

@@ -35,8 +35,8 @@ public:
     // result stays within [minOffset, maxOffset].
     static double revealedOffset(double offset, QRectF item, double visibleTop, double visibleBottom, double minOffset, double maxOffset);
     // The offset a scroll key leads to; nullopt for another key.
-    static std::optional<double> keyOffset(int key, Qt::KeyboardModifiers modifiers, bool withArrows, double offset, double page, double minOffset,
-        double maxOffset);
+    static std::optional<double> keyOffset(
+        int key, Qt::KeyboardModifiers modifiers, bool withArrows, double offset, double page, double minOffset, double maxOffset);
 
     explicit FocusScroller(QObject* parent = nullptr) : QObject(parent) {}
 

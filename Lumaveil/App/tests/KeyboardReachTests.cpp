@@ -183,8 +183,8 @@ struct KeyboardReach : appflow::AppFlow {
             if (!guard)
                 continue;
             if (!found.isEmpty())
-                failures << QStringLiteral("%1: %2 (%3): %4").arg(row, nameOf(stop), QString::fromLatin1(stop->metaObject()->className()),
-                                found.join(QStringLiteral(", ")));
+                failures << QStringLiteral("%1: %2 (%3): %4")
+                                .arg(row, nameOf(stop), QString::fromLatin1(stop->metaObject()->className()), found.join(QStringLiteral(", ")));
         }
         failures << row + QStringLiteral(": Tab never came round");
         return failures;
@@ -300,8 +300,7 @@ TEST_P(KeyboardReachTable, EveryTabStopOfEveryPageIsShownInItsViewClearOfTheBars
     const std::vector<PageRow> pages{
         {"Discover", "discoverView", [](KeyboardReach&) { return BrowserRoute::discover(); }},
         {"Browse", "browseView", [](KeyboardReach&) { return BrowserRoute::browse(); }},
-        {"Library", "libraryPage", [](KeyboardReach&) { return BrowserRoute::library(); },
-            false,
+        {"Library", "libraryPage", [](KeyboardReach&) { return BrowserRoute::library(); }, false,
             [](KeyboardReach& test, QQuickItem* page) {
                 // The catalog item selected: the inspector's stops join.
                 auto* model = page->property("model").value<LibraryPageModel*>();
