@@ -113,6 +113,8 @@ Item {
         title: root.title
         titleThreshold: heroState.heroHeight
         ignoresTopSafeArea: true
+        // The hero pages lay out their own room at the bottom.
+        bottomInset: 0
         transparentTitlebarAtTop: true
         isScrollLocked: heroState.isHeroScrollEngaged
         onScrollOffsetChange: (offset) => heroState.handleScrollOffsetChange(offset)

@@ -20,9 +20,9 @@ Flickable {
     property bool showLoadingIndicator: true
     property real horizontalContentPadding: 0
     property real bottomContentPadding: 0
-    // How much of the view's bottom something covers (the now-playing bar): the keyboard's tile is kept
-    // above it.
-    property real bottomInset: 0
+    // How much of the view's bottom something covers (the window's bars there): the keyboard's tile is
+    // kept above it.
+    property real bottomInset: SafeArea.bottom
     property alias dataSource: gridLoader.dataSource
     readonly property alias loader: gridLoader
     readonly property alias collection: tiles
@@ -77,14 +77,20 @@ Flickable {
         if (index < 0 || index >= items.length)
             return
         keyboardIndex = index
-        const tile = tileAt(index)
-        if (!tile)
-            return
-        if (tile.y < contentY)
-            contentY = Math.max(0, tile.y - spacing)
-        else if (tile.y + tile.height > contentY + height - bottomInset)
-            contentY = Math.min(tile.y + tile.height + spacing - (height - bottomInset), Math.max(0, contentHeight - height))
+        focusScroller.reveal(tileAt(index))
     }
+    // The height at the top of the grid that the window's title bar covers (none below a header).
+    property real topInset: 0
+    // The keyboard's tile scrolls clear of the title bar and the bars at the bottom; Page Up, Page Down,
+    // Home and End scroll (the arrows move the keyboard's tile).
+    FocusScroller {
+        id: focusScroller
+        view: root
+        topInset: root.topInset
+        bottomInset: root.bottomInset
+        scrollsWithArrows: false
+    }
+    onActiveFocusChanged: if (activeFocus) focusScroller.reveal(tileAt(keyboardIndex))
     // The tile above (`step` -1) or below (1) the current one whose centre is nearest to it sideways.
     function verticalNeighbour(step) {
         const current = tileAt(keyboardIndex)

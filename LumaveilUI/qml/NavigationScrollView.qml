@@ -27,12 +27,27 @@ Flickable {
     contentWidth: width
     contentHeight: column.implicitHeight
     topMargin: ignoresTopSafeArea ? 0 : SafeArea.top
+    // The room after the content, so that the last controls scroll clear of the window's bars at the
+    // bottom (a page that keeps its own room there sets 0).
+    property real bottomInset: SafeArea.bottom
+    bottomMargin: bottomInset
     boundsBehavior: Flickable.StopAtBounds
     ScrollBar.vertical: ScrollBar {
         policy: ScrollBar.AsNeeded
         // The bar's track starts below the title bar.
         topPadding: root.topMargin
     }
+
+    // The focused item scrolls into view, clear of the title bar and the bars at the bottom; keys the
+    // focused item leaves unused scroll the page.
+    FocusScroller {
+        id: focusScroller
+        view: root
+        topInset: root.SafeArea.top
+        bottomInset: root.SafeArea.bottom
+    }
+    // Scrolls `item` (inside the content) into view, clear of the window's bars.
+    function reveal(item) { focusScroller.reveal(item) }
 
     NavigationScrollState {
         id: state

@@ -307,6 +307,15 @@ Item {
         root.itemTapped(item, 0)
     }
 
+    // The focused tile scrolls clear of the title bar and the bars at the bottom; Page Up, Page Down,
+    // Home and End scroll the grid (the arrows move its current tile).
+    FocusScroller {
+        view: grid
+        topInset: root.topInset
+        bottomInset: grid.SafeArea.bottom
+        scrollsWithArrows: false
+    }
+
     NumberAnimation {
         id: scrollAnimation
         target: grid

@@ -15,20 +15,28 @@ SafeAreaAttached::SafeAreaAttached(QObject* attachee) : QObject(attachee)
     }
 }
 
+QMetaObject::Connection SafeAreaAttached::watch(const char* property, const char* slot)
+{
+    const QMetaObject* meta = m_window->metaObject();
+    const int index = meta->indexOfProperty(property);
+    if (index < 0 || !meta->property(index).hasNotifySignal())
+        return {};
+    return connect(m_window, meta->property(index).notifySignal(), this, metaObject()->method(metaObject()->indexOfSlot(slot)));
+}
+
 void SafeAreaAttached::follow(QQuickWindow* window)
 {
-    disconnect(m_windowConnection);
-    m_windowConnection = {};
+    disconnect(m_topConnection);
+    disconnect(m_bottomConnection);
+    m_topConnection = {};
+    m_bottomConnection = {};
     m_window = window;
     if (window) {
-        const QMetaObject* meta = window->metaObject();
-        const int index = meta->indexOfProperty("topSafeArea");
-        if (index >= 0 && meta->property(index).hasNotifySignal()) {
-            const QMetaMethod notify = meta->property(index).notifySignal();
-            m_windowConnection = connect(window, notify, this, metaObject()->method(metaObject()->indexOfSlot("readTop()")));
-        }
+        m_topConnection = watch("topSafeArea", "readTop()");
+        m_bottomConnection = watch("bottomSafeArea", "readBottom()");
     }
     readTop();
+    readBottom();
 }
 
 void SafeAreaAttached::readTop()
@@ -38,6 +46,15 @@ void SafeAreaAttached::readTop()
         return;
     m_top = top;
     Q_EMIT topChanged();
+}
+
+void SafeAreaAttached::readBottom()
+{
+    const qreal bottom = m_window ? m_window->property("bottomSafeArea").toReal() : 0;
+    if (qFuzzyCompare(bottom + 1, m_bottom + 1))
+        return;
+    m_bottom = bottom;
+    Q_EMIT bottomChanged();
 }
 
 } // namespace tovrani

@@ -38,14 +38,6 @@ T.Button {
                 GradientStop { position: 1; color: Qt.rgba(1, 1, 1, 0) }
             }
         }
-        Rectangle {
-            anchors.fill: parent
-            anchors.margins: -3
-            radius: parent.radius + 3
-            color: "transparent"
-            border.width: 2
-            border.color: Qt.alpha(Theme.controlAccentColor, 0.5)
-            visible: control.visualFocus
-        }
     }
+    FocusRing { targetRadius: 7 }
 }

@@ -3,7 +3,8 @@ import Tovrani.Core
 
 // One choice of a few labels in a rounded track; the chosen segment is filled with the accent colour and
 // its label is white, so the selection reads at a glance in light and dark. `activated(index)` is the
-// user's choice; `currentIndex` is bound by the owner.
+// user's choice; `currentIndex` is bound by the owner. The keyboard: one Tab stop, with its ring on the
+// track; Left and Right choose the neighbouring segment.
 Item {
     id: root
 
@@ -18,6 +19,18 @@ Item {
 
     signal activated(int index)
 
+    // It takes its own arrows (a page's key monitor leaves them to it).
+    readonly property bool handlesOwnKeys: true
+    activeFocusOnTab: enabled && segmentRepeater.count > 0
+    Accessible.role: Accessible.PageTabList
+    function step(offset) {
+        const next = root.currentIndex + offset
+        if (next >= 0 && next < segmentRepeater.count)
+            root.activated(next)
+    }
+    Keys.onLeftPressed: step(LayoutMirroring.enabled ? 1 : -1)
+    Keys.onRightPressed: step(LayoutMirroring.enabled ? -1 : 1)
+
     implicitHeight: 26
     implicitWidth: segments.implicitWidth + 2 * inset
 
@@ -28,6 +41,11 @@ Item {
         color: Theme.isDark ? Qt.rgba(1, 1, 1, 0.1) : Qt.rgba(0, 0, 0, 0.07)
         border.width: 1
         border.color: Theme.isDark ? Qt.rgba(1, 1, 1, 0.08) : Qt.rgba(0, 0, 0, 0.06)
+    }
+    FocusRing {
+        objectName: "segmentedControlFocusRing"
+        active: root.activeFocus
+        targetRadius: height / 2
     }
     Rectangle {
         id: thumb

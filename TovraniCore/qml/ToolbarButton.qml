@@ -29,6 +29,9 @@ AbstractButton {
     }
 
     FocusRing { targetRadius: 6 }
+    // Return and Enter press it as Space does.
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
 
     background: Rectangle {
         objectName: "toolbarButtonFill"

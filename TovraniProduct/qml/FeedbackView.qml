@@ -90,6 +90,9 @@ Item {
             // Shown only with a community-chat link to open.
             visible: board.canOpenChat
             onClicked: board.openChat()
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
+            FocusRing { targetRadius: 4 }
         }
         // A disabled button takes no hover: the tip that explains it hangs on the slot around it.
         Item {
@@ -103,7 +106,13 @@ Item {
                 text: qsTr("Submit")
                 icon.source: IconRegistry.url("plus")
                 enabled: board.isAvailable
+                // The window's palette draws a disabled button as an enabled one: it dims itself.
+                opacity: enabled ? 1 : 0.45
+                Accessible.description: enabled ? "" : board.unavailableTitle
                 onClicked: board.openCreate()
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
+                FocusRing { targetRadius: 4 }
             }
             HoverHandler {
                 id: submitHover

@@ -322,6 +322,10 @@ void LibraryPageModel::installNavigation()
         if (self)
             self->navigate(offset, extend);
     };
+    m_quickLookState->onChooseCurrent = [self] {
+        if (self)
+            self->chooseCurrent();
+    };
 }
 
 void LibraryPageModel::appear()
@@ -420,6 +424,18 @@ void LibraryPageModel::navigate(int offset, bool extend)
         m_selectionState->select(chosen.id());
     m_inspectorState->select(chosen, section);
     m_quickLookState->setScrollTargetId(chosen.id());
+}
+
+void LibraryPageModel::chooseCurrent()
+{
+    const LibraryItems items = shownItems();
+    if (items.empty() || m_currentIndex < 0)
+        return;
+    const LibraryItem& chosen = items[size_t(std::min(m_currentIndex, int(items.size()) - 1))];
+    if (m_inspectorState->item() && m_inspectorState->item()->id() == chosen.id())
+        return;
+    m_selectionState->select(chosen.id());
+    m_inspectorState->select(chosen, m_viewModel->selectedSection());
 }
 
 std::vector<Lumaveil> LibraryPageModel::multiSelection(const QString& id) const

@@ -100,6 +100,8 @@ public:
     Q_INVOKABLE void navigateToBrowse();
     // Keyboard navigation (the key monitor calls it): -1, +1, or a row (LibraryQuickLookState::rowDown/rowUp).
     void navigate(int offset, bool extend);
+    // Selects the keyboard's current tile, unless it is the inspector's item already.
+    void chooseCurrent();
 
     // The stored rows of the multi-selection that holds `id` (none when `id` is not part of one).
     std::vector<Lumaveil> multiSelection(const QString& id) const;

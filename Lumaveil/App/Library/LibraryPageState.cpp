@@ -158,7 +158,7 @@ bool LibraryQuickLookState::focusTakesKeys(const QQuickItem* scope)
         return false;
     if (scope && focus != scope && !scope->isAncestorOf(focus))
         return true;
-    if (focus->flags().testFlag(QQuickItem::ItemAcceptsInputMethod))
+    if (focus->flags().testFlag(QQuickItem::ItemAcceptsInputMethod) || focus->property("handlesOwnKeys").toBool())
         return true;
     for (const QMetaObject* meta = focus->metaObject(); meta; meta = meta->superClass()) {
         if (qstrcmp(meta->className(), "QQuickControl") == 0)
@@ -175,6 +175,15 @@ bool LibraryQuickLookState::handleKey(int key, Qt::KeyboardModifiers modifiers, 
         later([this] { setItem(std::nullopt); });
         return true;
     }
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && (modifiers & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (inspectorOwnsKeys || focusTakesKeys || !onChooseCurrent)
+            return false;
+        later([this] {
+            if (onChooseCurrent)
+                onChooseCurrent();
+        });
+        return true;
+    }
     if (key == Qt::Key_Space && modifiers == Qt::NoModifier) {
         if (inspectorOwnsKeys || focusTakesKeys)
             return false;
@@ -183,6 +192,8 @@ bool LibraryQuickLookState::handleKey(int key, Qt::KeyboardModifiers modifiers, 
                 setItem(std::nullopt);
             else if (selectedItem)
                 setItem(selectedItem);
+            else if (onChooseCurrent)
+                onChooseCurrent();
         });
         return true;
     }

@@ -96,6 +96,8 @@ public:
     std::optional<LibraryItem> selectedItem;
     // Keyboard navigation, installed by the page: (offset, extend).
     std::function<void(int offset, bool extend)> onNavigate;
+    // Selects the tile the keyboard is on (Return, or Space while nothing is selected), installed by the page.
+    std::function<void()> onChooseCurrent;
     // A text field of the inspector has the keyboard: Space and the arrows pass.
     bool inspectorOwnsKeys = false;
 
@@ -112,7 +114,8 @@ public:
     // focused item edits text, is a control or lies outside the page.
     bool handleKey(int key, Qt::KeyboardModifiers modifiers, bool focusTakesKeys);
     // The focused item of the active window takes keys itself: it answers input-method queries, is a
-    // Qt Quick Controls control, or lies outside `scope` (when given), or `scope` is hidden.
+    // Qt Quick Controls control or says so (`handlesOwnKeys`), or lies outside `scope` (when given), or
+    // `scope` is hidden.
     static bool focusTakesKeys(const QQuickItem* scope = nullptr);
 
 Q_SIGNALS:

@@ -21,6 +21,8 @@ Item {
     property WindowChrome chrome: WindowChrome {}
     // The title bar's height, which the pages scroll under.
     property real topSafeArea: Theme.toolbarHeight
+    // The height at the bottom that the now-playing bar and its margin cover (none where it is hidden).
+    readonly property real bottomSafeArea: navigation.hudOpacity > 0 ? Math.max(0, navigation.hudHeight + navigation.hudBottomMargin) : 0
     readonly property Item titleBarMenuSlot: menuSlot
 
     // Behind everything: the accent glow on the page colour, centred right of the sidebar. It is painted

@@ -140,6 +140,8 @@ SettingsGroupBox {
                         placeholderTextColor: Theme.tertiaryLabelColor
                         background: null
                         onAccepted: if (tags.addTag(text)) text = ""
+                        // The field draws no frame of its own: the ring shows where typing goes.
+                        FocusRing { active: input.activeFocus; targetRadius: 4; offset: 2 }
                     }
                     Text {
                         id: addButton

@@ -131,9 +131,8 @@ Item {
             showLoadingIndicator: false
             horizontalContentPadding: 10
             // The now-playing bar (54 points, 10 above the edge) covers the bottom: the last row ends
-            // above it, and so does a card the keyboard moves to.
+            // above it (a card the keyboard moves to is kept above the window's bars).
             bottomContentPadding: 76
-            bottomInset: 64
             headerContent: Component { Item { implicitHeight: 8 } }
             onItemActivated: (item) => page.model.openLumaveil(item.id)
             itemDelegate: CatalogCardSourceView {

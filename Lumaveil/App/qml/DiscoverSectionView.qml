@@ -114,6 +114,9 @@ Item {
                 implicitHeight: showAllRow.implicitHeight + 4
                 hoverEnabled: true
                 onClicked: shelf.showAll()
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
+                FocusRing { targetRadius: 4; offset: 2 }
                 contentItem: Row {
                     id: showAllRow
                     spacing: 8

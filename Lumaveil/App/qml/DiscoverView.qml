@@ -186,16 +186,7 @@ Item {
     // What the now-playing bar covers of the page's bottom (54 points, 10 above the edge).
     readonly property real bottomInset: 64
     // Scrolls the page so that `item` (a shelf the keyboard reached) is wholly in view, above the bar.
-    function reveal(item) {
-        const view = heroPage.scrollView
-        const top = item.mapToItem(view.contentItem, 0, 0).y
-        const bottom = top + item.height
-        const shown = view.height - bottomInset
-        if (top < view.contentY)
-            view.contentY = top
-        else if (bottom > view.contentY + shown)
-            view.contentY = Math.min(bottom - shown, Math.max(0, view.contentHeight - view.height))
-    }
+    function reveal(item) { heroPage.scrollView.reveal(item) }
 
     // A pull past the top of the page refreshes the catalog.
     Binding {

@@ -16,7 +16,8 @@ ToolButton {
     }
 
     enabled: !favoriteModel.isBusy
-    focusPolicy: Qt.NoFocus
+    // Tab reaches it; a click leaves the keyboard focus where it was.
+    focusPolicy: Qt.TabFocus
     hoverEnabled: true
     padding: 2
     Accessible.name: favoriteModel.helpText
@@ -39,6 +40,10 @@ ToolButton {
             }
         }
     }
+
+    FocusRing { targetRadius: 4 }
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
 
     onClicked: favoriteModel.toggleFavorite()
 }

@@ -64,6 +64,8 @@ Item {
             keyNavigation: false
             currentIndex: pageModel.currentIndex
             captionHeight: 24
+            // The last row scrolls clear of the now-playing bar.
+            bottomPadding: SafeArea.bottom
             onContextMenuRequested: (index) => {
                 const tile = grid.grid.itemAtIndex(index)
                 if (tile)

@@ -27,6 +27,8 @@ ApplicationWindow {
     }
     // The height at the top that the title bar covers (SafeArea.top of every item in the window).
     readonly property real topSafeArea: rootView.topSafeArea
+    // The height at the bottom that the now-playing bar covers (SafeArea.bottom).
+    readonly property real bottomSafeArea: rootView.bottomSafeArea
     readonly property MainMenuBar mainMenu: MainMenuBar {
         window: window
         inTitleBar: window.chrome.clientDrawn

@@ -160,6 +160,9 @@ Item {
                         }
                     }
                     onClicked: viewModel.playIsMenu ? displayMenu.popup(playButton, 0, playButton.height) : viewModel.play()
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
+                    FocusRing { objectName: "playlistPlayFocusRing"; targetRadius: 18 }
                 }
             }
         }

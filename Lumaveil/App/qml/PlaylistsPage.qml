@@ -62,7 +62,7 @@ Item {
         anchors.rightMargin: 16 - page.gridSpacing
         topMargin: page.ringRoom
         leftMargin: page.ringRoom
-        bottomMargin: 80
+        bottomMargin: Math.max(80, SafeArea.bottom)
         clip: true
         cellWidth: page.cellWidth
         // The square artwork, the 5-point gap and the two 12-point lines under it.
@@ -151,6 +151,13 @@ Item {
                 }
             }
         }
+    }
+
+    // The focused card scrolls clear of the now-playing bar; Page Up, Page Down, Home and End scroll.
+    FocusScroller {
+        view: grid
+        bottomInset: grid.SafeArea.bottom
+        scrollsWithArrows: false
     }
 
     PlaylistMenu {

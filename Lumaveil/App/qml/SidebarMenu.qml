@@ -55,6 +55,31 @@ Item {
         row.forceActiveFocus(Qt.TabFocusReason)
         return true
     }
+    // Once the keyboard has left the sidebar, Tab comes back to the selected page's row, not to a row the
+    // arrows passed over.
+    function keyboardLeft() {
+        if (!rows().some(item => item.activeFocus))
+            keyboardRow = null
+    }
+    property string shownSelection
+    // A page chosen elsewhere (a menu, a shortcut, a link) while a row has the focus: the focus and its
+    // ring go to the new page's row.
+    Connections {
+        target: root.model
+        function onEntriesChanged() {
+            const selection = root.model.selectedRouteID + (root.model.profileSelected ? "#profile" : "")
+            if (selection === root.shownSelection)
+                return
+            root.shownSelection = selection
+            const focused = root.rows().find(item => item.activeFocus)
+            if (!focused || focused.selected === true)
+                return
+            const selected = root.rows().find(item => item.selected === true)
+            root.keyboardRow = null
+            if (selected)
+                selected.forceActiveFocus(Qt.TabFocusReason)
+        }
+    }
     function moveFocus(from, step) {
         const list = rows()
         const next = list[list.indexOf(from) + step]
@@ -82,7 +107,12 @@ Item {
                 selected: root.model.selectedRouteID === modelData
                 windowActive: root.windowActive
                 activeFocusOnTab: root.takesTab(topRow, selected, index === 0)
-                onActiveFocusChanged: if (activeFocus) root.keyboardRow = topRow
+                onActiveFocusChanged: {
+                    if (activeFocus)
+                        root.keyboardRow = topRow
+                    else
+                        Qt.callLater(root.keyboardLeft)
+                }
                 Keys.onUpPressed: root.moveFocus(topRow, -1)
                 Keys.onDownPressed: root.moveFocus(topRow, 1)
                 onTapped: root.model.activate(modelData)
@@ -99,7 +129,12 @@ Item {
             readonly property bool sidebarRow: true
             objectName: "sidebarUpdate"
             activeFocusOnTab: root.takesTab(updateRow, false, false)
-            onActiveFocusChanged: if (activeFocus) root.keyboardRow = updateRow
+            onActiveFocusChanged: {
+                if (activeFocus)
+                    root.keyboardRow = updateRow
+                else
+                    Qt.callLater(root.keyboardLeft)
+            }
             Keys.onUpPressed: root.moveFocus(updateRow, -1)
             Keys.onDownPressed: root.moveFocus(updateRow, 1)
             width: root.width - 20
@@ -115,7 +150,12 @@ Item {
             readonly property bool sidebarRow: true
             objectName: "sidebarProfile"
             activeFocusOnTab: root.takesTab(profileRow, selected, false)
-            onActiveFocusChanged: if (activeFocus) root.keyboardRow = profileRow
+            onActiveFocusChanged: {
+                if (activeFocus)
+                    root.keyboardRow = profileRow
+                else
+                    Qt.callLater(root.keyboardLeft)
+            }
             Keys.onUpPressed: root.moveFocus(profileRow, -1)
             Keys.onDownPressed: root.moveFocus(profileRow, 1)
             width: root.width - 20
@@ -141,7 +181,12 @@ Item {
                 selected: root.model.selectedRouteID === modelData
                 windowActive: root.windowActive
                 activeFocusOnTab: root.takesTab(bottomRow, selected, false)
-                onActiveFocusChanged: if (activeFocus) root.keyboardRow = bottomRow
+                onActiveFocusChanged: {
+                    if (activeFocus)
+                        root.keyboardRow = bottomRow
+                    else
+                        Qt.callLater(root.keyboardLeft)
+                }
                 Keys.onUpPressed: root.moveFocus(bottomRow, -1)
                 Keys.onDownPressed: root.moveFocus(bottomRow, 1)
                 onTapped: root.model.activate(modelData)

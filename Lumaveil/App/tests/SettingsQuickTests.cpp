@@ -77,11 +77,27 @@ struct SettingsQuickTest : ::testing::Test {
         const qreal most = std::max<qreal>(0, flickable->property("contentHeight").toReal() - flickable->height());
         flickable->setProperty("contentY", std::clamp<qreal>(rect.center().y() - flickable->height() / 2, 0, most));
     }
+    // Whether a shown popup (a tooltip) lies over the point and would take a press meant for what is below.
+    bool popupCovers(QPoint at) const
+    {
+        for (QQuickItem* layer : harness->window()->contentItem()->childItems()) {
+            if (!layer->inherits("QQuickOverlay"))
+                continue;
+            for (QQuickItem* popup : layer->childItems())
+                if (popup->isVisible() && popup->mapRectToScene(QRectF(0, 0, popup->width(), popup->height())).contains(at))
+                    return true;
+        }
+        return false;
+    }
     void click(const QString& name)
     {
         QQuickItem* target = item(name);
         ASSERT_NE(target, nullptr) << name.toStdString();
         reveal(target);
+        // The pointer arrives first, as a hand brings it: the tip of the chip it leaves goes (on a busy
+        // machine it has shown by then, and may lie over the next chip).
+        QTest::mouseMove(harness->window(), centreOf(target));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !popupCovers(centreOf(target)); }, 5000)) << "a popup covers " << name.toStdString();
         QTest::mouseClick(harness->window(), Qt::LeftButton, {}, centreOf(target));
     }
     QString fieldText() const { return item(QStringLiteral("blockedTagInput"))->property("text").toString(); }

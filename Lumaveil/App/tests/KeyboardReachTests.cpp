@@ -1,0 +1,515 @@
+// The whole window by Tab under a window manager (icewm), at the smallest size and maximised: on every
+// page each Tab stop is shown, lies inside the window and inside every scroll view around it, clear of
+// the title bar and of the now-playing bar, and draws its focus ring; each popup's stops are all reached
+// by Tab. Then what Return, Space and the scroll keys do on the stops of the pages.
+#include "AppFlowSupport.h"
+
+#include "Lumaveil/App/Library/LibraryPageModel.h"
+#include "Lumaveil/App/Playlists/PlaylistManager.h"
+#include "Lumaveil/App/Routing/BrowserRoute.h"
+#include "Lumaveil/App/Services/AppServices.h"
+#include "Lumaveil/Playback/PlayerManager.h"
+#include "Lumaveil/Playback/SharedSettings.h"
+#include "Lumaveil/Store/DataStore.h"
+#include "Lumaveil/Store/Library.h"
+#include "Lumaveil/Store/MainSettings.h"
+#include "LumaveilKit/Catalog/DemoCatalog.h"
+#include "Testing/QuickTest.h"
+#include "Testing/WindowManagerTest.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QQmlProperty>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+
+using namespace lumaveil;
+using tovrani::QuickHarness;
+using tovrani::wmtest::WindowManager;
+
+namespace {
+
+QRectF sceneFrame(const QQuickItem* item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+bool within(const QQuickItem* ancestor, const QQuickItem* item)
+{
+    for (const QQuickItem* it = item; it; it = it->parentItem())
+        if (it == ancestor)
+            return true;
+    return false;
+}
+
+// Whether the two frames overlap by more than a hairline.
+bool overlaps(const QRectF& a, const QRectF& b)
+{
+    const QRectF common = a.intersected(b);
+    return common.width() > 1 && common.height() > 1;
+}
+
+struct KeyboardReach : appflow::AppFlow {
+    WindowManager manager;
+
+    void SetUp() override
+    {
+        seedsDemoCatalog = true;
+        AppFlow::SetUp();
+        // Lock Screen Support on without the helper (its card shows on Settings) and one blocked tag (the
+        // tags editor shows).
+        SharedSettings::suite().setValue(QStringLiteral("enableAerialCreation"), true);
+        SharedSettings::suite().setValue(QStringLiteral("daemonConnected"), false);
+        MainSettings::standard().enableTagBlocking().set(true);
+        MainSettings::standard().blockedTags().set({QStringLiteral("neon")});
+    }
+
+    QQuickItem* focused() const { return window->activeFocusItem(); }
+    QString nameOf(const QQuickItem* item) const
+    {
+        if (!item)
+            return QStringLiteral("(nothing)");
+        return item->objectName().isEmpty() ? QString::fromLatin1(item->metaObject()->className()) : item->objectName();
+    }
+    void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const
+    {
+        if (!window->isActive()) {
+            window->requestActivate();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return window->isActive(); }, 10000)) << "the window was not activated again";
+        }
+        QTest::keyClick(window, Qt::Key(key), modifiers);
+    }
+    bool tabTo(const QString& name, int limit = 120) const
+    {
+        for (int i = 0; i < limit; ++i) {
+            if (focused() && focused()->objectName() == name)
+                return true;
+            key(Qt::Key_Tab);
+        }
+        return focused() && focused()->objectName() == name;
+    }
+
+    // The focus ring drawn below `root`, shown.
+    static bool ringShown(const QQuickItem* root)
+    {
+        if (!root)
+            return false;
+        if ((root->objectName() == QLatin1String("focusRing") || root->objectName().endsWith(QLatin1String("FocusRing")))
+            && QuickHarness::isShown(root))
+            return true;
+        for (const QQuickItem* child : root->childItems())
+            if (ringShown(child))
+                return true;
+        return false;
+    }
+
+    // What is wrong with the focused `stop`, as the user sees it; empty when nothing is.
+    QStringList problems(QQuickItem* stop) const
+    {
+        if (!stop || stop == window->contentItem())
+            return {QStringLiteral("no item has the focus")};
+        // An item view that holds the focus itself shows it on its current item, a collection grid on
+        // the keyboard's tile.
+        QQuickItem* shown = stop;
+        if (auto* current = stop->property("currentItem").value<QQuickItem*>())
+            shown = current;
+        if (stop->property("keyboardIndex").isValid()) {
+            QVariant tile;
+            QMetaObject::invokeMethod(stop, "tileAt", Q_RETURN_ARG(QVariant, tile), Q_ARG(QVariant, stop->property("keyboardIndex")));
+            if (auto* found = tile.value<QQuickItem*>())
+                shown = found;
+        }
+        QStringList found;
+        if (!QuickHarness::isShown(shown))
+            found << QStringLiteral("hidden");
+        const QRectF frame = sceneFrame(shown);
+        if (!QRectF(QPointF(0, 0), window->size()).adjusted(-1, -1, 1, 1).contains(frame))
+            found << QStringLiteral("outside the window");
+        for (QQuickItem* view = shown->parentItem(); view; view = view->parentItem())
+            if (view->inherits("QQuickFlickable") && !sceneFrame(view).adjusted(-1, -1, 1, 1).contains(frame))
+                found << QStringLiteral("outside its scroll view ") + nameOf(view);
+        QQuickItem* bar = item(QStringLiteral("windowTitleBar"));
+        if (bar && QuickHarness::isShown(bar) && !within(bar, stop) && overlaps(frame, sceneFrame(bar)))
+            found << QStringLiteral("under the title bar");
+        QQuickItem* hud = item(QStringLiteral("hudBar"));
+        QQuickItem* strip = item(QStringLiteral("hudBarStrip"));
+        if (strip && QuickHarness::isShown(strip) && !within(hud, stop) && overlaps(frame, sceneFrame(strip)))
+            found << QStringLiteral("under the now-playing bar");
+        // A text field with a frame of its own shows the focus in it.
+        const auto* frameItem = stop->inherits("QQuickTextField") ? stop->property("background").value<QQuickItem*>() : nullptr;
+        // The current item of an item view shows the ring the view draws on it.
+        const auto ringOfView = [&] {
+            for (QQuickItem* view = stop->parentItem(); view; view = view->parentItem())
+                if (view->property("currentItem").value<QQuickItem*>() == stop)
+                    return ringShown(view);
+            return false;
+        };
+        if (!ringShown(stop) && !(frameItem && frameItem->isVisible()) && !ringOfView())
+            found << QStringLiteral("no focus ring");
+        return found;
+    }
+
+    // Tabs once around the window from where the focus is; every stop's problems, by stop.
+    QStringList walk(const QString& row, const std::function<bool(QQuickItem*)>& counts = nullptr) const
+    {
+        QStringList failures;
+        // What held the focus may be gone (a page that was left): it is no stop any more.
+        std::vector<QPointer<QQuickItem>> visited;
+        for (int i = 0; i < 150; ++i) {
+            key(Qt::Key_Tab);
+            QQuickItem* stop = focused();
+            if (!visited.empty() && stop == visited.front())
+                return failures;
+            if (std::find(visited.begin(), visited.end(), stop) != visited.end()) {
+                failures << row + QStringLiteral(": Tab went round without coming back to ") + nameOf(visited.front());
+                return failures;
+            }
+            visited.emplace_back(stop);
+            if (counts && !counts(stop))
+                continue;
+            // Scrolling into view and rings that fade in take a frame or two. (A page may remake the item
+            // meanwhile.)
+            const QPointer<QQuickItem> guard(stop);
+            QStringList found;
+            (void)QTest::qWaitFor([&] { return !guard || (found = problems(stop)).isEmpty(); }, 800);
+            if (!guard)
+                continue;
+            if (!found.isEmpty())
+                failures << QStringLiteral("%1: %2 (%3): %4")
+                                .arg(row, nameOf(stop), QString::fromLatin1(stop->metaObject()->className()), found.join(QStringLiteral(", ")));
+        }
+        failures << row + QStringLiteral(": Tab never came round");
+        return failures;
+    }
+
+    void addLibraryItems()
+    {
+        const auto media = DemoCatalog::media();
+        for (int i = 0; i < 3; ++i) {
+            Lumaveil row;
+            row.identifier = QStringLiteral("REACH-%1").arg(i);
+            row.title = QStringLiteral("Reach %1").arg(i);
+            // The first is a catalog item: the inspector shows its heart.
+            if (i == 0)
+                row.recordID = DemoCatalog::recordName(media.front().name);
+            row.type = QStringLiteral("video");
+            row.width = 1920;
+            row.height = 1080;
+            row.duration = 12;
+            row.fileSize = 1000 + i;
+            row.insertedAt = QDateTime::fromMSecsSinceEpoch(1700000000000LL + i * 1000LL, Qt::UTC);
+            services->library().dataStore().saveLumaveil(row);
+            const QString video = services->library().assetURL(*row.identifier);
+            QDir().mkpath(QFileInfo(video).absolutePath());
+            QFile file(video);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(QByteArray(4096, '\0')) == 4096) << video.toStdString();
+            rows.push_back(row);
+        }
+    }
+    std::vector<Lumaveil> rows;
+
+    Router& router() const { return services->router(); }
+    // Opens the route's page and waits until it alone shows.
+    bool open(const BrowserRoute& route, const QString& pageName, bool push = false)
+    {
+        if (push)
+            router().push(route);
+        else
+            router().navigate(route);
+        QQuickItem* page = waitForShown(pageName, 30000);
+        if (!page)
+            return false;
+        // The stack's change has ended: the page rests where it belongs, and the page it covers has left
+        // the item tree.
+        QQuickItem* content = item(QStringLiteral("contentView"));
+        const auto alone = [&] {
+            QQuickItem* wrapper = page;
+            while (wrapper && !wrapper->inherits("tovrani::StackWrapperViewController"))
+                wrapper = wrapper->parentItem();
+            if (!wrapper || !wrapper->parentItem())
+                return false;
+            for (QQuickItem* sibling : wrapper->parentItem()->childItems())
+                if (sibling != wrapper && sibling->inherits("tovrani::StackWrapperViewController"))
+                    return false;
+            return true;
+        };
+        return QTest::qWaitFor(
+            [&] {
+                const QRectF frame = sceneFrame(page);
+                return qAbs(frame.right() - sceneFrame(content).right()) < 1 && page->opacity() == 1 && alone();
+            },
+            10000);
+    }
+    bool launchUnderTheManager()
+    {
+        if (!manager.start())
+            return false;
+        launch();
+        return !::testing::Test::HasFatalFailure();
+    }
+    bool resizeTo(const QString& size)
+    {
+        if (size == QLatin1String("maximised")) {
+            window->showMaximized();
+            return QTest::qWaitFor([&] { return (window->windowStates() & Qt::WindowMaximized) && window->width() > 980; }, 10000);
+        }
+        window->showNormal();
+        window->resize(980, 612);
+        return QTest::qWaitFor([&] { return window->contentItem()->size() == QSizeF(980, 612); }, 10000);
+    }
+};
+
+struct KeyboardReachTable : KeyboardReach, ::testing::WithParamInterface<const char*> {};
+
+// One row per page: how it is opened and what is set up on it first.
+struct PageRow {
+    const char* name;
+    const char* pageName;
+    std::function<BrowserRoute(KeyboardReach&)> route;
+    bool pushed = false;
+    std::function<void(KeyboardReach&, QQuickItem* page)> prepare = nullptr;
+};
+
+} // namespace
+
+TEST_P(KeyboardReachTable, EveryTabStopOfEveryPageIsShownInItsViewClearOfTheBarsWithItsRing)
+{
+    if (!WindowManager::available())
+        GTEST_SKIP() << "needs icewm (scripts/install-deps) and an X server";
+    if (!QFileInfo::exists(DemoCatalog::defaultMediaFolder()))
+        GTEST_SKIP() << "the demo media are not built";
+    // The library's items have no thumbnail files.
+    qmlWarnings.expect(QRegularExpression(QStringLiteral("Cannot read image .*/Thumbnails/REACH-")));
+    ASSERT_TRUE(launchUnderTheManager()) << "icewm did not start";
+    ASSERT_NO_FATAL_FAILURE(addLibraryItems());
+    PlaylistManager& playlists = services->playlistManager();
+    playlists.create(QStringLiteral("Evenings"));
+    const Playlist evenings = playlists.playlists().value().back();
+    playlists.addItem(services->library().makePlaylistItem(rows[1]), evenings);
+    const QString size = QString::fromLatin1(GetParam());
+    ASSERT_TRUE(resizeTo(size)) << window->width() << "x" << window->height();
+
+    const std::vector<PageRow> pages{
+        {"Discover", "discoverView", [](KeyboardReach&) { return BrowserRoute::discover(); }},
+        {"Browse", "browseView", [](KeyboardReach&) { return BrowserRoute::browse(); }},
+        {"Library", "libraryPage", [](KeyboardReach&) { return BrowserRoute::library(); }, false,
+            [](KeyboardReach& test, QQuickItem* page) {
+                // The catalog item selected: the inspector's stops join.
+                auto* model = page->property("model").value<LibraryPageModel*>();
+                ASSERT_TRUE(QTest::qWaitFor([&] { return model->shownItems().size() == 3; }, 10000));
+                model->tapItem(*test.rows[0].identifier);
+                ASSERT_NE(test.waitForShown(QStringLiteral("libraryInspectorFavorite")), nullptr);
+            }},
+        {"Playlists", "playlistsPage", [](KeyboardReach&) { return BrowserRoute::playlists(); }},
+        {"Playlist", "playlistDetailPage", [evenings](KeyboardReach&) { return BrowserRoute::playlistDetail(evenings.id); }, true},
+        {"Create", "editorView", [](KeyboardReach&) { return BrowserRoute::editor(); }},
+        {"Feedback", "feedbackView", [](KeyboardReach&) { return BrowserRoute::feedback(); }},
+        {"Settings", "settingsPage", [](KeyboardReach&) { return BrowserRoute::settings(); }, false,
+            [](KeyboardReach& test, QQuickItem*) {
+                // Below the fold at the smallest size.
+                for (const char* name : {"helperApprovalCard", "blockedTagInput"})
+                    ASSERT_TRUE(QTest::qWaitFor(
+                        [&] {
+                            QQuickItem* found = test.item(QString::fromLatin1(name));
+                            return found && found->isVisible();
+                        },
+                        20000))
+                        << name;
+            }},
+    };
+    for (const PageRow& row : pages) {
+        const QString label = QStringLiteral("%1 at %2").arg(QLatin1String(row.name), size);
+        SCOPED_TRACE(label.toStdString());
+        if (!router().browserRoute().isEmpty())
+            router().navigate(BrowserRoute::discover());
+        ASSERT_TRUE(open(row.route(*this), QString::fromLatin1(row.pageName), row.pushed)) << label.toStdString();
+        if (row.prepare)
+            ASSERT_NO_FATAL_FAILURE(row.prepare(*this, item(QString::fromLatin1(row.pageName))));
+        // The page before kept no focus.
+        EXPECT_TRUE(!focused() || focused() == window->contentItem() || QuickHarness::isShown(focused()))
+            << label.toStdString() << ": the focus stayed on " << nameOf(focused()).toStdString() << ", which is not shown";
+        const QStringList failures = walk(label);
+        EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
+        grab(QStringLiteral("reach-%1-%2").arg(QString::fromLatin1(row.name).toLower(), size));
+    }
+
+    // The popups: every stop inside them is reached by Tab, and each shows as the page's do.
+    struct PopupRow {
+        const char* name;
+        std::function<BrowserRoute()> route;
+        const char* pageName;
+        const char* opener;
+        std::function<QObject*(KeyboardReach&)> popup;
+    };
+    const std::vector<PopupRow> popups{
+        {"Display Mode", [] { return BrowserRoute::library(); }, "libraryPage", "displayModeButton",
+            [](KeyboardReach& test) { return test.window->findChild<QObject*>(QStringLiteral("displayModePanel")); }},
+        {"Browse filters", [] { return BrowserRoute::browse(); }, "browseView", "browseFilterButton",
+            [](KeyboardReach& test) { return test.item(QStringLiteral("browseFilterButton"))->property("popover").value<QObject*>(); }},
+    };
+    for (const PopupRow& row : popups) {
+        const QString label = QStringLiteral("%1 at %2").arg(QLatin1String(row.name), size);
+        SCOPED_TRACE(label.toStdString());
+        ASSERT_TRUE(open(row.route(), QString::fromLatin1(row.pageName))) << label.toStdString();
+        ASSERT_TRUE(tabTo(QString::fromLatin1(row.opener))) << label.toStdString() << ": Tab never reached " << row.opener;
+        QObject* popup = row.popup(*this);
+        ASSERT_NE(popup, nullptr);
+        key(Qt::Key_Space);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return popup->property("opened").toBool(); }, 10000)) << label.toStdString();
+        auto* inside = popup->property("contentItem").value<QQuickItem*>();
+        ASSERT_NE(inside, nullptr);
+        // Every shown item inside that takes Tab.
+        std::set<QQuickItem*> expected;
+        const std::function<void(QQuickItem*)> collect = [&](QQuickItem* at) {
+            if (!at->isVisible() || !at->isEnabled())
+                return;
+            if (at->activeFocusOnTab() && QuickHarness::isShown(at))
+                expected.insert(at);
+            for (QQuickItem* child : at->childItems())
+                collect(child);
+        };
+        collect(inside);
+        std::set<QQuickItem*> reached;
+        const QStringList failures = walk(label, [&](QQuickItem* stop) {
+            if (!within(inside, stop))
+                return false;
+            reached.insert(stop);
+            return true;
+        });
+        EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
+        QStringList missed;
+        for (QQuickItem* stop : expected)
+            if (!reached.contains(stop))
+                missed << nameOf(stop);
+        EXPECT_TRUE(missed.isEmpty()) << label.toStdString() << ": Tab never reached " << missed.join(QStringLiteral(", ")).toStdString();
+        key(Qt::Key_Escape);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !popup->property("visible").toBool(); }, 10000)) << label.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, KeyboardReachTable, ::testing::Values("smallest", "maximised"),
+    [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+// Return and Space on the pages' stops do what a click does, and the keys the focused item leaves unused
+// scroll the page; the sidebar's ring follows the page shown.
+TEST_F(KeyboardReach, ReturnSpaceAndTheScrollKeysActOnTheFocusedStopOfEachPage)
+{
+    if (!WindowManager::available())
+        GTEST_SKIP() << "needs icewm (scripts/install-deps) and an X server";
+    if (!QFileInfo::exists(DemoCatalog::defaultMediaFolder()))
+        GTEST_SKIP() << "the demo media are not built";
+    qmlWarnings.expect(QRegularExpression(QStringLiteral("Cannot read image .*/Thumbnails/REACH-")));
+    ASSERT_TRUE(launchUnderTheManager()) << "icewm did not start";
+    ASSERT_NO_FATAL_FAILURE(addLibraryItems());
+    PlaylistManager& playlists = services->playlistManager();
+    playlists.create(QStringLiteral("Evenings"));
+    const Playlist evenings = playlists.playlists().value().back();
+    playlists.addItem(services->library().makePlaylistItem(rows[1]), evenings);
+    ASSERT_TRUE(resizeTo(QStringLiteral("smallest")));
+    const auto focusedName = [&] { return nameOf(focused()).toStdString(); };
+
+    // The Library: Return on the grid's current tile selects it, and so does Space while nothing is
+    // selected; the inspector's heart takes Tab and Space.
+    for (const int pressed : {Qt::Key_Return, Qt::Key_Space}) {
+        SCOPED_TRACE(pressed == Qt::Key_Return ? "Return" : "Space");
+        router().navigate(BrowserRoute::discover());
+        ASSERT_TRUE(open(BrowserRoute::library(), QStringLiteral("libraryPage")));
+        auto* model = item(QStringLiteral("libraryPage"))->property("model").value<LibraryPageModel*>();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model->shownItems().size() == 3; }, 10000));
+        // Nothing selected (the page remembers the last selection).
+        model->inspectorState().setItem(std::nullopt);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model->hasInspectorItem(); }, 5000));
+        ASSERT_TRUE(tabTo(QStringLiteral("libraryGrid"))) << focusedName();
+        key(pressed);
+        const QString current = model->shownItems()[size_t(model->currentIndex())].id();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return model->inspectorState().item() && model->inspectorState().item()->id() == current; }, 5000))
+            << "the inspector shows nothing";
+        EXPECT_FALSE(model->quickLookState().item().has_value()) << "the key opened quick look instead";
+    }
+    auto* library = item(QStringLiteral("libraryPage"))->property("model").value<LibraryPageModel*>();
+    library->tapItem(*rows[0].identifier);
+    QQuickItem* heart = waitForShown(QStringLiteral("libraryInspectorFavorite"));
+    ASSERT_NE(heart, nullptr);
+    ASSERT_TRUE(tabTo(QStringLiteral("libraryInspectorFavorite"))) << focusedName();
+    EXPECT_TRUE(ringShown(heart));
+    auto* favorite = heart->property("model").value<QObject*>();
+    const bool wasFavorite = favorite->property("isFavorited").toBool();
+    key(Qt::Key_Space);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return favorite->property("isFavorited").toBool() != wasFavorite; }, 10000)) << "Space left the heart";
+
+    // Playlists: Return on "+" opens the new playlist's sheet; a playlist's Play shows its ring and plays.
+    ASSERT_TRUE(open(BrowserRoute::playlists(), QStringLiteral("playlistsPage")));
+    ASSERT_TRUE(tabTo(QStringLiteral("newPlaylistButton"))) << focusedName();
+    QObject* playlistsModel = item(QStringLiteral("playlistsPage"))->property("model").value<QObject*>();
+    key(Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return playlistsModel->property("showingNewPlaylist").toBool(); }, 10000)) << "Return on + opened nothing";
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !playlistsModel->property("showingNewPlaylist").toBool(); }, 10000));
+    ASSERT_TRUE(open(BrowserRoute::playlistDetail(evenings.id), QStringLiteral("playlistDetailPage"), true));
+    ASSERT_TRUE(tabTo(QStringLiteral("playlistPlayButton"))) << focusedName();
+    EXPECT_TRUE(ringShown(focused()));
+    key(Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return services->playerManager().configuration().value().playbackState == PlaybackState::playing; }, 10000));
+    router().navigate(BrowserRoute::discover());
+
+    // Feedback: the status filter takes Tab and the arrows; without a feedback service Submit is dimmed
+    // and takes no Tab.
+    ASSERT_TRUE(open(BrowserRoute::feedback(), QStringLiteral("feedbackView")));
+    QObject* board = item(QStringLiteral("feedbackView"))->property("board").value<QObject*>();
+    ASSERT_NE(board, nullptr);
+    ASSERT_FALSE(board->property("isAvailable").toBool());
+    ASSERT_TRUE(tabTo(QStringLiteral("feedbackFilter"))) << focusedName();
+    EXPECT_TRUE(ringShown(focused()));
+    key(Qt::Key_Right);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return board->property("selectedFilter").toInt() == 1; }, 5000));
+    key(Qt::Key_Left);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return board->property("selectedFilter").toInt() == 0; }, 5000));
+    QQuickItem* submit = item(QStringLiteral("feedbackSubmitButton"));
+    EXPECT_FALSE(submit->isEnabled());
+    EXPECT_LT(submit->opacity(), 1.0) << "a disabled Submit looks enabled";
+
+    // Settings at the smallest size: Page Down, End, Home and Down scroll the page from a focused switch,
+    // and at the end the last controls lie above the now-playing bar.
+    ASSERT_TRUE(open(BrowserRoute::settings(), QStringLiteral("settingsPage")));
+    QQuickItem* settings = item(QStringLiteral("settingsPage"));
+    ASSERT_NE(waitForShown(QStringLiteral("helperApprovalCard")), nullptr);
+    ASSERT_TRUE(tabTo(QStringLiteral("lockScreenSwitch"))) << focusedName();
+    const auto offset = [&] { return settings->property("contentY").toReal(); };
+    const qreal rest = offset();
+    key(Qt::Key_PageDown);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return offset() > rest + 100; }, 5000)) << "Page Down: " << offset();
+    key(Qt::Key_End);
+    QQuickItem* last = item(QStringLiteral("stylePreferencesSection"));
+    QQuickItem* strip = item(QStringLiteral("hudBarStrip"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sceneFrame(last).bottom() <= sceneFrame(strip).top(); }, 5000))
+        << "End: the last section ends at " << sceneFrame(last).bottom() << ", the bar starts at " << sceneFrame(strip).top();
+    key(Qt::Key_Home);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return qAbs(offset() - rest) < 1; }, 5000)) << "Home: " << offset();
+    key(Qt::Key_Down);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return offset() > rest + 10; }, 5000)) << "Down: " << offset();
+    grabInBothLooks(QStringLiteral("reach-settings"));
+
+    // The sidebar: a page chosen elsewhere while a row has the focus takes the focus to its row; a row the
+    // arrows passed over is no Tab stop once the keyboard has left the sidebar.
+    window->resize(980, 612);
+    router().navigate(BrowserRoute::discover());
+    ASSERT_TRUE(tabTo(QStringLiteral("sidebarEntry_discover"))) << focusedName();
+    router().navigate(BrowserRoute::settings());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return nameOf(focused()) == QLatin1String("sidebarEntry_settings"); }, 5000)) << focusedName();
+    EXPECT_TRUE(ringShown(focused()));
+    key(Qt::Key_Up);
+    ASSERT_NE(nameOf(focused()), QStringLiteral("sidebarEntry_settings"));
+    key(Qt::Key_Tab);
+    ASSERT_FALSE(nameOf(focused()).startsWith(QLatin1String("sidebarEntry_"))) << focusedName();
+    for (int i = 0; i < 120 && !nameOf(focused()).startsWith(QLatin1String("sidebar")); ++i)
+        key(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(nameOf(focused()), QStringLiteral("sidebarEntry_settings")) << "Shift+Tab came back to a row that is not the page's";
+}
