@@ -218,9 +218,15 @@ TEST(WindowScreensChild, Case)
                 20000));
             QQuickItem* card = windowtest::findItem(cardFrame, QStringLiteral("card"));
             ASSERT_NE(card, nullptr);
-            const QRectF onScreen = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
-            EXPECT_GE(onScreen.top(), window->property("topSafeArea").toReal()) << onScreen.top();
-            EXPECT_LE(onScreen.bottom(), window->height()) << onScreen.bottom();
+            // The card's layout follows the window's new size a few frames later on a busy machine.
+            QRectF onScreen;
+            EXPECT_TRUE(windowtest::waitUntil(
+                [&] {
+                    onScreen = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+                    return onScreen.top() >= window->property("topSafeArea").toReal() && onScreen.bottom() <= window->height();
+                },
+                5000))
+                << onScreen.top() << " to " << onScreen.bottom() << " in a window " << window->height() << " high";
             // Nothing may hold the window taller than the display: the player bar stays on it.
             window->resize(area.size());
             EXPECT_TRUE(windowtest::waitUntil([&] { return window->size() == area.size(); }, 5000)) << window->width() << "x" << window->height();
