@@ -10,6 +10,8 @@
 #include "Lumaveil/App/Routing/Router.h"
 #include "Lumaveil/App/Services/AppServices.h"
 #include "Lumaveil/App/Window/LumaveilWindowController.h"
+#include "Lumaveil/Store/DataStore.h"
+#include "Lumaveil/Store/Library.h"
 #include "Lumaveil/Store/MainSettings.h"
 #include "LumaveilKit/Cloud/CloudKitManager.h"
 #include "Testing/QuickTest.h"
@@ -17,8 +19,10 @@
 #include "TovraniCore/Navigation/DialogService.h"
 #include "TovraniCore/Theme/Theme.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QQmlEngine>
 #include <QQmlProperty>
@@ -234,6 +238,40 @@ struct AppFlow : ::testing::Test {
     }
 
     QQuickItem* item(const QString& name) const { return QuickHarness::findItem(window->contentItem(), name); }
+    // A video lumaveil in the library, with a video file of its own (its content is not read before the
+    // wallpaper plays it); `order` sets when it was added.
+    Lumaveil addLibraryVideo(const QString& identifier, const QString& title, int order, const std::optional<QString>& recordID = std::nullopt) const
+    {
+        Lumaveil row;
+        row.identifier = identifier;
+        row.title = title;
+        row.recordID = recordID;
+        row.type = QStringLiteral("video");
+        row.width = 1920;
+        row.height = 1080;
+        row.duration = 12;
+        row.fileSize = 1000 + order;
+        row.insertedAt = QDateTime::fromMSecsSinceEpoch(1700000000000LL + order * 1000LL, Qt::UTC);
+        services->library().dataStore().saveLumaveil(row);
+        const QString video = services->library().assetURL(identifier);
+        QDir().mkpath(QFileInfo(video).absolutePath());
+        QFile file(video);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(QByteArray(4096, '\0')) == 4096) << video.toStdString();
+        return row;
+    }
+    QQuickItem* focused() const { return window->activeFocusItem(); }
+    QString focusedName() const { return focused() ? focused()->objectName() : QString(); }
+    // Keys reach the focused item of the active window only: other tests' windows share the display and
+    // may have taken the activation.
+    void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const
+    {
+        if (!window->isActive()) {
+            window->requestActivate();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return window->isActive(); }, 10000)) << "the window was not activated again";
+        }
+        QTest::keyClick(window, Qt::Key(key), modifiers);
+        QCoreApplication::processEvents();
+    }
     // The item once it is shown, or null after the time-out.
     QQuickItem* waitForShown(const QString& name, int timeoutMs = 20000) const
     {

@@ -68,18 +68,6 @@ struct DiscoverWindow : appflow::AppFlow {
     QRectF sceneRect(const QQuickItem* node) const { return node->mapRectToScene(QRectF(0, 0, node->width(), node->height())); }
     void hover(QQuickItem* target) const { QTest::mouseMove(window, centre(target)); }
 
-    QQuickItem* focused() const { return window->activeFocusItem(); }
-    QString focusedName() const { return focused() ? focused()->objectName() : QString(); }
-    // Keys reach the active window only (other tests' windows share the display).
-    void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const
-    {
-        if (!window->isActive()) {
-            window->requestActivate();
-            EXPECT_TRUE(QTest::qWaitFor([&] { return window->isActive(); }, 10000)) << "the window was not activated again";
-        }
-        QTest::keyClick(window, Qt::Key(key), modifiers);
-        QCoreApplication::processEvents();
-    }
     // Tab until the focused item answers `reached`; every stop on the way must be drawn.
     bool tabUntil(const std::function<bool(QQuickItem*)>& reached, int limit = 60) const
     {

@@ -40,16 +40,6 @@ struct EditorWindowFlow : appflow::AppFlow {
                                                               "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "60", clip})));
     }
 
-    QQuickItem* focused() const { return window->activeFocusItem(); }
-    QString focusedName() const { return focused() ? focused()->objectName() : QString(); }
-    void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const
-    {
-        if (!window->isActive()) {
-            window->requestActivate();
-            EXPECT_TRUE(QTest::qWaitFor([&] { return window->isActive(); }, 10000)) << "the window was not activated again";
-        }
-        QTest::keyClick(window, Qt::Key(key), modifiers);
-    }
     bool tabTo(const QString& name, int limit = 80) const
     {
         QStringList visited;

@@ -72,20 +72,11 @@ struct KeyboardReach : appflow::AppFlow {
         MainSettings::standard().blockedTags().set({QStringLiteral("neon")});
     }
 
-    QQuickItem* focused() const { return window->activeFocusItem(); }
     QString nameOf(const QQuickItem* item) const
     {
         if (!item)
             return QStringLiteral("(nothing)");
         return item->objectName().isEmpty() ? QString::fromLatin1(item->metaObject()->className()) : item->objectName();
-    }
-    void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const
-    {
-        if (!window->isActive()) {
-            window->requestActivate();
-            EXPECT_TRUE(QTest::qWaitFor([&] { return window->isActive(); }, 10000)) << "the window was not activated again";
-        }
-        QTest::keyClick(window, Qt::Key(key), modifiers);
     }
     bool tabTo(const QString& name, int limit = 120) const
     {
@@ -194,24 +185,9 @@ struct KeyboardReach : appflow::AppFlow {
     {
         const auto media = DemoCatalog::media();
         for (int i = 0; i < 3; ++i) {
-            Lumaveil row;
-            row.identifier = QStringLiteral("REACH-%1").arg(i);
-            row.title = QStringLiteral("Reach %1").arg(i);
             // The first is a catalog item: the inspector shows its heart.
-            if (i == 0)
-                row.recordID = DemoCatalog::recordName(media.front().name);
-            row.type = QStringLiteral("video");
-            row.width = 1920;
-            row.height = 1080;
-            row.duration = 12;
-            row.fileSize = 1000 + i;
-            row.insertedAt = QDateTime::fromMSecsSinceEpoch(1700000000000LL + i * 1000LL, Qt::UTC);
-            services->library().dataStore().saveLumaveil(row);
-            const QString video = services->library().assetURL(*row.identifier);
-            QDir().mkpath(QFileInfo(video).absolutePath());
-            QFile file(video);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(QByteArray(4096, '\0')) == 4096) << video.toStdString();
-            rows.push_back(row);
+            const std::optional<QString> recordID = i == 0 ? std::optional(DemoCatalog::recordName(media.front().name)) : std::nullopt;
+            rows.push_back(addLibraryVideo(QStringLiteral("REACH-%1").arg(i), QStringLiteral("Reach %1").arg(i), i, recordID));
         }
     }
     std::vector<Lumaveil> rows;

@@ -51,19 +51,6 @@ QString configurationText(const PlayerConfiguration& configuration)
 
 struct WindowKeyboard : appflow::AppFlow {
     WindowKeyboard() { grabFolderName = QStringLiteral("window-keyboard"); }
-    QQuickItem* focused() const { return window->activeFocusItem(); }
-    QString focusedName() const { return focused() ? focused()->objectName() : QString(); }
-
-    // Keys reach the focused item of the active window only: other tests' windows share the display and
-    // may have taken the activation.
-    void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const
-    {
-        if (!window->isActive()) {
-            window->requestActivate();
-            EXPECT_TRUE(QTest::qWaitFor([&] { return window->isActive(); }, 10000)) << "the window was not activated again";
-        }
-        QTest::keyClick(window, Qt::Key(key), modifiers);
-    }
 
     // Presses Tab (or Shift+Tab) until the focused item answers `reached`, at most `limit` times.
     bool tabUntil(const std::function<bool(QQuickItem*)>& reached, int limit = 80, bool backwards = false) const
@@ -124,22 +111,7 @@ struct WindowKeyboard : appflow::AppFlow {
     {
         std::vector<Lumaveil> rows;
         for (int i = 0; i < count; ++i) {
-            Lumaveil row;
-            row.identifier = QStringLiteral("KEYS-%1").arg(i);
-            row.title = QStringLiteral("Keyboard %1").arg(i);
-            row.type = QStringLiteral("video");
-            row.width = 1920;
-            row.height = 1080;
-            row.duration = 12;
-            row.fileSize = 1000 + i;
-            row.insertedAt = QDateTime::fromMSecsSinceEpoch(1700000000000LL + i * 1000LL, Qt::UTC);
-            services->library().dataStore().saveLumaveil(row);
-            // A video file of its own (its content is not read before the wallpaper plays it).
-            const QString video = services->library().assetURL(*row.identifier);
-            QDir().mkpath(QFileInfo(video).absolutePath());
-            QFile file(video);
-            EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(QByteArray(4096, '\0')) == 4096) << video.toStdString();
-            rows.push_back(row);
+            rows.push_back(addLibraryVideo(QStringLiteral("KEYS-%1").arg(i), QStringLiteral("Keyboard %1").arg(i), i));
         }
         return rows;
     }
