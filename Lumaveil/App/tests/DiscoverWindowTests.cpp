@@ -68,6 +68,11 @@ struct DiscoverWindow : appflow::AppFlow {
     QRectF sceneRect(const QQuickItem* node) const { return node->mapRectToScene(QRectF(0, 0, node->width(), node->height())); }
     void hover(QQuickItem* target) const { QTest::mouseMove(window, centre(target)); }
 
+    DiscoverHeroMediaStore* heroMediaStore() const
+    {
+        return qobject_cast<DiscoverHeroMediaStore*>(
+            QQmlProperty::read(item(QStringLiteral("discoverView")), QStringLiteral("heroMediaStore")).value<QObject*>());
+    }
     // Tab until the focused item answers `reached`; every stop on the way must be drawn.
     bool tabUntil(const std::function<bool(QQuickItem*)>& reached, int limit = 60) const
     {
@@ -208,8 +213,7 @@ TEST_F(DiscoverWindow, PagingBackAndForthStartsEachPagesPreviewAtTheFirstAttempt
 {
     QQuickItem* hero = waitForShown(QStringLiteral("discoverHeroView"), 30000);
     ASSERT_NE(hero, nullptr);
-    auto* store = qobject_cast<DiscoverHeroMediaStore*>(
-        QQmlProperty::read(item(QStringLiteral("discoverView")), QStringLiteral("heroMediaStore")).value<QObject*>());
+    DiscoverHeroMediaStore* store = heroMediaStore();
     ASSERT_NE(store, nullptr);
     DiscoverHeroPreviewPlaybackController* preview = store->previewPlaybackController();
     auto* controller = QQmlProperty::read(hero, QStringLiteral("controller")).value<QObject*>();
@@ -248,8 +252,7 @@ TEST_F(DiscoverWindow, BackFromADetailPageTheHeroShowsItsPictureAndPlaysItsPrevi
 {
     QQuickItem* hero = waitForShown(QStringLiteral("discoverHeroView"), 30000);
     ASSERT_NE(hero, nullptr);
-    auto* store = qobject_cast<DiscoverHeroMediaStore*>(
-        QQmlProperty::read(item(QStringLiteral("discoverView")), QStringLiteral("heroMediaStore")).value<QObject*>());
+    DiscoverHeroMediaStore* store = heroMediaStore();
     ASSERT_NE(store, nullptr);
     DiscoverHeroPreviewPlaybackController* preview = store->previewPlaybackController();
     auto* controller = QQmlProperty::read(hero, QStringLiteral("controller")).value<QObject*>();
