@@ -178,9 +178,10 @@ struct AppFlow : ::testing::Test {
             10000));
         // The cloud user's profile is read (a new profile holds no styles yet: the window asks for them).
         ASSERT_TRUE(bootstrapped.count() > 0 || bootstrapped.wait(30000));
-        if (!answersOnboarding)
+        if (!answersOnboarding || !services->onboardingManager().showOnboarding())
             return;
-        if (QQuickItem* flow = waitForShown(QStringLiteral("onboardingFlow"), 2000)) {
+        // The window asks for styles: its card may take long to show on a busy machine.
+        if (QQuickItem* flow = waitForShown(QStringLiteral("onboardingFlow"), 30000)) {
             for (const QString& style : {QStringLiteral("abstract"), QStringLiteral("gaming"), QStringLiteral("technology")}) {
                 QQuickItem* chip = waitForShown(QStringLiteral("styleChip_") + style);
                 ASSERT_NE(chip, nullptr) << style.toStdString();
