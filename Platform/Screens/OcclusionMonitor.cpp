@@ -13,6 +13,8 @@ namespace platform {
 namespace {
 
 constexpr int refreshIntervalMs = 500;
+// The most clients read from the stacking list.
+constexpr uint32_t maxClients = 16384;
 
 template <typename T>
 struct Reply {
@@ -34,25 +36,52 @@ struct X11OcclusionMonitor::Connection {
     xcb_atom_t currentDesktop = 0;
     xcb_atom_t windowType = 0;
     xcb_atom_t windowTypeNormal = 0;
+    // Every window type the desktop standard names: a window's first of these decides its kind, so a
+    // vendor type listed before it (Qt lists _KDE_NET_WM_WINDOW_TYPE_OVERRIDE first for a frameless
+    // window) does not hide a normal window.
+    std::vector<xcb_atom_t> standardTypes;
     xcb_atom_t state = 0;
     xcb_atom_t stateHidden = 0;
     xcb_atom_t desktop = 0;
 
-    xcb_atom_t atom(const char* name) const
+    // The atoms of `names`, asked for together (one round trip).
+    std::vector<xcb_atom_t> atoms(const std::vector<const char*>& names) const
     {
-        Reply<xcb_intern_atom_reply_t> reply(
-            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(qstrlen(name)), name), nullptr));
-        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::vector<xcb_intern_atom_cookie_t> cookies;
+        cookies.reserve(names.size());
+        for (const char* name : names)
+            cookies.push_back(xcb_intern_atom(connection, 0, static_cast<uint16_t>(qstrlen(name)), name));
+        std::vector<xcb_atom_t> values;
+        values.reserve(names.size());
+        for (const auto cookie : cookies) {
+            Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection, cookie, nullptr));
+            values.push_back(reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE));
+        }
+        return values;
     }
 
-    std::vector<uint32_t> property(xcb_window_t window, xcb_atom_t name, xcb_atom_t type) const
+    xcb_get_property_cookie_t askProperty(xcb_window_t window, xcb_atom_t name, xcb_atom_t type, uint32_t maxItems = 64) const
     {
-        Reply<xcb_get_property_reply_t> reply(
-            xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, name, type, 0, 4096), nullptr));
+        return xcb_get_property(connection, 0, window, name, type, 0, maxItems);
+    }
+
+    std::vector<uint32_t> property(xcb_get_property_cookie_t cookie) const
+    {
+        Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection, cookie, nullptr));
         if (!reply || reply->format != 32)
             return {};
         const auto* values = static_cast<const uint32_t*>(xcb_get_property_value(reply.value));
         return std::vector<uint32_t>(values, values + xcb_get_property_value_length(reply.value) / 4);
+    }
+
+    bool isNormalType(const std::vector<uint32_t>& types) const
+    {
+        for (const uint32_t type : types) {
+            if (std::find(standardTypes.begin(), standardTypes.end(), type) != standardTypes.end())
+                return type == windowTypeNormal;
+        }
+        // Without a standard type, a managed window counts as normal.
+        return true;
     }
 };
 
@@ -101,13 +130,22 @@ X11OcclusionMonitor::X11OcclusionMonitor(QObject* parent) : OcclusionMonitor(par
     for (int i = 0; i < screenNumber && it.rem; ++i)
         xcb_screen_next(&it);
     m_connection->root = it.data->root;
-    m_connection->clientList = m_connection->atom("_NET_CLIENT_LIST_STACKING");
-    m_connection->currentDesktop = m_connection->atom("_NET_CURRENT_DESKTOP");
-    m_connection->windowType = m_connection->atom("_NET_WM_WINDOW_TYPE");
-    m_connection->windowTypeNormal = m_connection->atom("_NET_WM_WINDOW_TYPE_NORMAL");
-    m_connection->state = m_connection->atom("_NET_WM_STATE");
-    m_connection->stateHidden = m_connection->atom("_NET_WM_STATE_HIDDEN");
-    m_connection->desktop = m_connection->atom("_NET_WM_DESKTOP");
+    static const std::vector<const char*> standardTypeNames{"_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_DESKTOP", "_NET_WM_WINDOW_TYPE_DOCK",
+        "_NET_WM_WINDOW_TYPE_TOOLBAR", "_NET_WM_WINDOW_TYPE_MENU", "_NET_WM_WINDOW_TYPE_UTILITY", "_NET_WM_WINDOW_TYPE_SPLASH",
+        "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU", "_NET_WM_WINDOW_TYPE_POPUP_MENU", "_NET_WM_WINDOW_TYPE_TOOLTIP",
+        "_NET_WM_WINDOW_TYPE_NOTIFICATION", "_NET_WM_WINDOW_TYPE_COMBO", "_NET_WM_WINDOW_TYPE_DND"};
+    std::vector<const char*> names{
+        "_NET_CLIENT_LIST_STACKING", "_NET_CURRENT_DESKTOP", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_WM_DESKTOP"};
+    names.insert(names.end(), standardTypeNames.begin(), standardTypeNames.end());
+    const std::vector<xcb_atom_t> atoms = m_connection->atoms(names);
+    m_connection->clientList = atoms[0];
+    m_connection->currentDesktop = atoms[1];
+    m_connection->windowType = atoms[2];
+    m_connection->state = atoms[3];
+    m_connection->stateHidden = atoms[4];
+    m_connection->desktop = atoms[5];
+    m_connection->standardTypes.assign(atoms.begin() + 6, atoms.end());
+    m_connection->windowTypeNormal = m_connection->standardTypes.front();
     m_timer.setInterval(refreshIntervalMs);
     connect(&m_timer, &QTimer::timeout, this, &X11OcclusionMonitor::refresh);
     m_timer.start();
@@ -130,29 +168,47 @@ void X11OcclusionMonitor::refresh()
     const Connection& c = *m_connection;
     if (!c.connection)
         return;
+    // Every request of a refresh is sent before any reply is awaited: two round trips in all, whatever
+    // the number of windows, instead of several per window.
+    const auto currentCookie = c.askProperty(c.root, c.currentDesktop, XCB_ATOM_CARDINAL, 1);
+    const auto clientsCookie = c.askProperty(c.root, c.clientList, XCB_ATOM_WINDOW, maxClients);
+    const auto current = c.property(currentCookie);
+    const auto clients = c.property(clientsCookie);
+    struct Pending {
+        xcb_window_t client;
+        xcb_get_property_cookie_t types;
+        xcb_get_property_cookie_t states;
+        xcb_get_property_cookie_t desktops;
+        xcb_get_geometry_cookie_t geometry;
+        xcb_translate_coordinates_cookie_t origin;
+    };
+    std::vector<Pending> pending;
+    pending.reserve(clients.size());
+    for (const uint32_t client : clients)
+        pending.push_back({client, c.askProperty(client, c.windowType, XCB_ATOM_ATOM), c.askProperty(client, c.state, XCB_ATOM_ATOM),
+            c.askProperty(client, c.desktop, XCB_ATOM_CARDINAL, 1), xcb_get_geometry(c.connection, client),
+            xcb_translate_coordinates(c.connection, client, c.root, 0, 0)});
+    xcb_flush(c.connection);
+
     QList<QRect> windows;
     QList<StackedWindow> stack;
-    const auto current = c.property(c.root, c.currentDesktop, XCB_ATOM_CARDINAL);
-    for (uint32_t client : c.property(c.root, c.clientList, XCB_ATOM_WINDOW)) {
-        const auto types = c.property(client, c.windowType, XCB_ATOM_ATOM);
-        // Without a type, a managed window counts as normal.
-        if (!types.empty() && types.front() != c.windowTypeNormal)
+    for (const Pending& p : pending) {
+        // Every reply is taken, also of a window left out, so none stays queued on the connection.
+        const auto types = c.property(p.types);
+        const auto states = c.property(p.states);
+        const auto desktops = c.property(p.desktops);
+        Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c.connection, p.geometry, nullptr));
+        Reply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(c.connection, p.origin, nullptr));
+        if (!c.isNormalType(types))
             continue;
-        const auto states = c.property(client, c.state, XCB_ATOM_ATOM);
         if (std::find(states.begin(), states.end(), c.stateHidden) != states.end())
             continue;
-        const auto desktops = c.property(client, c.desktop, XCB_ATOM_CARDINAL);
         if (!current.empty() && !desktops.empty() && desktops.front() != 0xFFFFFFFF && desktops.front() != current.front())
             continue;
-        Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c.connection, xcb_get_geometry(c.connection, client), nullptr));
-        if (!geometry)
-            continue;
-        Reply<xcb_translate_coordinates_reply_t> origin(
-            xcb_translate_coordinates_reply(c.connection, xcb_translate_coordinates(c.connection, client, c.root, 0, 0), nullptr));
-        if (!origin)
+        if (!geometry || !origin)
             continue;
         windows.append(QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height));
-        stack.append({client, windows.back()});
+        stack.append({p.client, windows.back()});
     }
     if (windows != m_windows || stack != m_stack) {
         m_windows = windows;

@@ -43,7 +43,8 @@ Q_SIGNALS:
 };
 
 // Reads _NET_CLIENT_LIST_STACKING, _NET_CURRENT_DESKTOP and each client's type, state, workspace and
-// geometry, twice a second, over its own X connection.
+// geometry, twice a second, over its own X connection; a refresh sends all its requests before it reads
+// a reply.
 class X11OcclusionMonitor : public OcclusionMonitor {
     Q_OBJECT
 
