@@ -14,6 +14,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
+
+#include <stdexcept>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -134,6 +136,9 @@ class FakeDaemon : public AerialDaemonCalls {
 public:
     bool killReply = true;
     bool permissionReply = true;
+    // A client whose helper is not running: every call fails.
+    bool answers = true;
+    int pings = 0;
     int kills = 0;
     int permissionRepairs = 0;
     std::function<void()> onKill;
@@ -143,6 +148,8 @@ public:
     tovrani::Task<bool> killIdleassetsd() override
     {
         ++kills;
+        if (!answers)
+            throw std::runtime_error("the helper's socket refused the connection");
         if (onKill)
             onKill();
         if (hangClock) {
@@ -151,9 +158,18 @@ public:
         }
         co_return killReply;
     }
+    tovrani::Task<bool> ping() override
+    {
+        ++pings;
+        if (!answers)
+            throw std::runtime_error("the helper's socket refused the connection");
+        co_return true;
+    }
     tovrani::Task<bool> fixLegacyFilePermissions() override
     {
         ++permissionRepairs;
+        if (!answers)
+            throw std::runtime_error("the helper's socket refused the connection");
         if (onPermissionRepair)
             onPermissionRepair();
         co_return permissionReply;
