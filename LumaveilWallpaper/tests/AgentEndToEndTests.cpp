@@ -334,6 +334,15 @@ struct AgentEndToEnd : ::testing::Test {
         return std::any_of(windows.begin(), windows.end(), [this](const QString& w) { return windowInfo(w).contains("IsViewable"); });
     }
 
+    // True when the monitor at `x` shows a picture that is not black and stays the same between two grabs.
+    bool showsStill(int x) const
+    {
+        const QByteArray first = grab(x);
+        if (first.isEmpty() || first.count('\0') >= first.size() * 9 / 10)
+            return false;
+        return grab(x) == first;
+    }
+
     // True when the monitor at `x` shows a picture that is not black and changes between two grabs.
     bool showsChangingVideo(int x) const
     {
@@ -519,6 +528,33 @@ TEST_F(AgentEndToEnd, TurningLockScreenSupportOffMakesAStillFrameTheDesktopPictu
         })) << "a frame on the root pixmap at x "
             << x;
     }
+}
+
+TEST_F(AgentEndToEnd, StoppedWithLockScreenSupportOnEachDesktopShowsAStillOfWhatPlayed)
+{
+    playMirrored({item("ONE", clip("one.mp4", "testsrc2"))});
+    setAerialCreation(true);
+    startAgent();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(eventually([&] { return windowsSettled(); }));
+    for (const int x : {0, 1920})
+        ASSERT_TRUE(eventually([&] { return showsChangingVideo(x); })) << "monitor at x=" << x;
+
+    const PlayerConfigurationKey key = SharedSettings::makePlayerConfigurationKey(*suite);
+    PlayerConfiguration configuration = key.value();
+    configuration.playbackState = PlaybackState::stopped;
+    key.set(configuration);
+    ASSERT_TRUE(eventually([&] { return agentOutput.contains("Setting playback state: stopped"); }));
+    // Each monitor's desktop window stays and holds the paused frame, not the black of an empty root window.
+    for (const int x : {0, 1920})
+        EXPECT_TRUE(eventually([&] { return windowsSettled() && showsStill(x); })) << "monitor at x=" << x;
+    EXPECT_TRUE(windowsSettled());
+
+    configuration.playbackState = PlaybackState::playing;
+    key.set(configuration);
+    for (const int x : {0, 1920})
+        EXPECT_TRUE(eventually([&] { return showsChangingVideo(x); })) << "plays again at x=" << x;
 }
 
 TEST_F(AgentEndToEnd, OnAFullCacheDiskTheLibraryFilePlaysAndTheCopyIsMadeOnceSpaceReturns)
