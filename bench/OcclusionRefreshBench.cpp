@@ -64,8 +64,8 @@ struct Desktop {
             xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, type, XCB_ATOM_ATOM, 32, uint32_t(types.size()), types.data());
             windows.push_back(window);
         }
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, atom(c, "_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW, 32, uint32_t(windows.size()),
-            windows.data());
+        xcb_change_property(
+            c, XCB_PROP_MODE_REPLACE, root, atom(c, "_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW, 32, uint32_t(windows.size()), windows.data());
         std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     }
     ~Desktop()
@@ -166,11 +166,18 @@ int main(int argc, char** argv)
     benchmark::Initialize(&count, arguments.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double batched = reporter.times["Batched"];
-    const double perWindow = reporter.times["PerWindow"];
+    const auto time = [&](const std::string& name) {
+        for (const auto& [key, value] : reporter.times) {
+            if (key.rfind(name, 0) == 0)
+                return value;
+        }
+        return 0.0;
+    };
+    const double batched = time("Batched");
+    const double perWindow = time("PerWindow");
     if (batched > 0 && perWindow > 0)
-        std::printf("%d windows: per-window / batched = %.2f (one refresh: %.2f ms batched, %.2f ms per-window)\n", windowCount,
-            perWindow / batched, batched, perWindow);
+        std::printf("%d windows: per-window / batched = %.2f (one refresh: %.2f ms batched, %.2f ms per-window)\n", windowCount, perWindow / batched,
+            batched, perWindow);
     desktop.reset();
     benchmark::Shutdown();
     return 0;
