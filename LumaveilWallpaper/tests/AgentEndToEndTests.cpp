@@ -328,6 +328,19 @@ struct AgentEndToEnd : ::testing::Test {
 
     void setAerialCreation(bool enabled) const { platform::DefaultsKey<bool>(QStringLiteral("enableAerialCreation"), true, *suite).set(enabled); }
 
+    // The agent playing one clip mirrored, with lock-screen support as given, once both monitors show it.
+    void startPlayingOneClip(bool aerialCreation)
+    {
+        playMirrored({item("ONE", clip("one.mp4", "testsrc2"))});
+        setAerialCreation(aerialCreation);
+        startAgent();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(eventually([&] { return windowsSettled(); }));
+        for (const int x : {0, 1920})
+            ASSERT_TRUE(eventually([&] { return showsChangingVideo(x); })) << "monitor at x=" << x;
+    }
+
     bool anyWindowMapped() const
     {
         const QStringList windows = wallpaperWindows();
@@ -494,13 +507,9 @@ TEST_P(AgentEndToEndCoverage, EachDesktopWindowCoversItsWholeMonitorAlsoAfterThe
 
 TEST_F(AgentEndToEnd, TurningLockScreenSupportOffMakesAStillFrameTheDesktopPicture)
 {
-    playMirrored({item("ONE", clip("one.mp4", "testsrc2"))});
-    setAerialCreation(true);
-    startAgent();
+    startPlayingOneClip(true);
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(eventually([&] { return windowsSettled(); }));
-    ASSERT_TRUE(eventually([&] { return showsChangingVideo(0); }));
     const platform::RecordedDesktopPicture records(platform::SystemRoot(dir.filePath("system")));
     QStringList recordPaths;
     for (const QUuid& display : displays())
@@ -532,14 +541,9 @@ TEST_F(AgentEndToEnd, TurningLockScreenSupportOffMakesAStillFrameTheDesktopPictu
 
 TEST_F(AgentEndToEnd, StoppedWithLockScreenSupportOnEachDesktopShowsAStillOfWhatPlayed)
 {
-    playMirrored({item("ONE", clip("one.mp4", "testsrc2"))});
-    setAerialCreation(true);
-    startAgent();
+    startPlayingOneClip(true);
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(eventually([&] { return windowsSettled(); }));
-    for (const int x : {0, 1920})
-        ASSERT_TRUE(eventually([&] { return showsChangingVideo(x); })) << "monitor at x=" << x;
 
     const PlayerConfigurationKey key = SharedSettings::makePlayerConfigurationKey(*suite);
     PlayerConfiguration configuration = key.value();

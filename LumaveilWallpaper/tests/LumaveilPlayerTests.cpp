@@ -84,6 +84,16 @@ struct PlayerFixture : ::testing::Test {
         pump();
     }
 
+    // Stop on the player bar: the stored state, then the model as the coordinator hands it on.
+    void stopPlayback()
+    {
+        PlayerConfiguration stopped = configurationKey.value();
+        stopped.playbackState = PlaybackState::stopped;
+        configurationKey.set(stopped);
+        model->globalPlaybackState = PlaybackState::stopped;
+        pump();
+    }
+
     std::int64_t storedIndex() const
     {
         const PlayerConfiguration c = configurationKey.value();
@@ -389,11 +399,7 @@ TEST_F(PlayerFixture, WhileStoppedOcclusionLeavesTheViewPausedAndTheWindowFadesO
     ASSERT_TRUE(player->window().isVisible());
     ASSERT_TRUE(backends.back()->playing);
 
-    PlayerConfiguration stopped = configurationKey.value();
-    stopped.playbackState = PlaybackState::stopped;
-    configurationKey.set(stopped);
-    model->globalPlaybackState = PlaybackState::stopped;
-    pump();
+    stopPlayback();
     EXPECT_TRUE(player->playerView().isPaused());
     EXPECT_FALSE(backends.back()->playing);
     EXPECT_TRUE(QTest::qWaitFor([this] { return !player->window().isVisible(); }, 2000)) << "the window fades out";
@@ -419,11 +425,7 @@ TEST_F(PlayerFixture, StoppedWithLockScreenSupportOnTheWindowKeepsThePausedFrame
     advance(clock, 500);
     ASSERT_TRUE(QTest::qWaitFor([this] { return player->window().isVisible() && player->window().opacity() == 1.0; }, 2000));
 
-    PlayerConfiguration stopped = configurationKey.value();
-    stopped.playbackState = PlaybackState::stopped;
-    configurationKey.set(stopped);
-    model->globalPlaybackState = PlaybackState::stopped;
-    pump();
+    stopPlayback();
     EXPECT_TRUE(player->playerView().isPaused());
     EXPECT_FALSE(backends.back()->playing);
     EXPECT_FALSE(QTest::qWaitFor([this] { return !player->window().isVisible() || player->window().opacity() < 1.0; }, 1000))
