@@ -280,6 +280,12 @@ tovrani::Task<AerialReconciliationResult> AerialManager::selectCustomAerialsUnlo
 {
     setDiagnosticStep(Step::selectionWrite);
     if (selection.empty()) {
+        // A wallpaper store that was never made selects nothing of Lumaveil's: a reset would only make one.
+        const QString storePath = m_wallpaperStore->storeURL().toLocalFile();
+        if (!AerialFiles::exists(storePath)) {
+            log::info(QStringLiteral("No wallpaper store at %1; nothing to reset").arg(storePath));
+            co_return AerialReconciliationResult{.message = QStringLiteral("No wallpaper store to reset")};
+        }
         auto awaited9 = m_wallpaperStore->resetToDefaults();
         co_await std::move(awaited9);
         m_lastWallpaperWriteDate = m_clock->currentDateTime();

@@ -299,6 +299,8 @@ TEST(AerialStagingScenario, RemovingFromAStoreThatWasNeverMadeIsNoErrorAndMakesN
         EXPECT_FALSE(QFile::exists(manifest)) << manifest.toStdString();
         EXPECT_EQ(world.daemon->permissionRepairs, 0);
         EXPECT_TRUE(world.store->current.empty());
+        EXPECT_EQ(world.store->resets, 0) << "a reset would make a wallpaper store";
+        EXPECT_FALSE(QFile::exists(world.store->storeURL().toLocalFile()));
     }
 }
 

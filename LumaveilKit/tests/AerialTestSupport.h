@@ -108,11 +108,15 @@ public:
     WallpaperExternalChangeClassification classification =
         WallpaperExternalChangeClassification::likelySystemRewrite(QStringLiteral("store no longer names the lumaveils"));
 
-    QUrl storeURL() const override { return QUrl::fromLocalFile(QStringLiteral("/store/Index.plist")); }
-    QUrl storeDirectoryURL() const override { return QUrl::fromLocalFile(QStringLiteral("/store")); }
+    // Where the store's file is written (each write and reset leaves one there).
+    QString folder = QStringLiteral("/store");
+
+    QUrl storeURL() const override { return QUrl::fromLocalFile(folder + QStringLiteral("/Index.plist")); }
+    QUrl storeDirectoryURL() const override { return QUrl::fromLocalFile(folder); }
     tovrani::Task<> setWallpapersForDisplays(DisplayAerialSelection selection) override
     {
         ++writes;
+        writeFile(storeURL().toLocalFile(), "store");
         if (!revertsWrites)
             current = selection;
         co_return;
@@ -120,6 +124,7 @@ public:
     tovrani::Task<> resetToDefaults() override
     {
         ++resets;
+        writeFile(storeURL().toLocalFile(), "store");
         current.clear();
         co_return;
     }
@@ -228,6 +233,7 @@ struct AerialWorld {
 
     explicit AerialWorld(const QString& version = QStringLiteral("26.0")) : system(version)
     {
+        store->folder = system.directory.path() + QStringLiteral("/store");
         processes.table.addProcess(QStringLiteral("WallpaperAgent"));
     }
 
