@@ -7,6 +7,7 @@
 #include "Testing/FullDisk.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -559,6 +560,40 @@ TEST_F(AgentEndToEnd, StoppedWithLockScreenSupportOnEachDesktopShowsAStillOfWhat
     key.set(configuration);
     for (const int x : {0, 1920})
         EXPECT_TRUE(eventually([&] { return showsChangingVideo(x); })) << "plays again at x=" << x;
+}
+
+// Without the helper (none runs here) the lock-screen store is not kept: neither the update after playback
+// starts nor the validation that a change in the watched folder starts writes anything.
+TEST_F(AgentEndToEnd, WithoutTheHelperAChangeInTheWatchedFolderWritesNoLockScreenStore)
+{
+    QDir().mkpath(dir.filePath("system"));
+    PlaylistItem one = item("ONE", clip("one.mp4", "testsrc2"));
+    QImage thumbnail(32, 18, QImage::Format_RGB32);
+    thumbnail.fill(Qt::darkCyan);
+    ASSERT_TRUE(thumbnail.save(dir.filePath("data/Lumaveil/Library/Assets/one.png")));
+    one.thumbnailUrl = QUrl::fromLocalFile(dir.filePath("data/Lumaveil/Library/Assets/one.png"));
+    playMirrored({one});
+    setAerialCreation(true);
+    startAgent();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(eventually([&] { return windowsSettled(); }));
+    ASSERT_TRUE(eventually([&] { return agentOutput.contains("Legacy Aerial mode but daemon status was not connected, aborting"); }));
+    QFile change(dir.filePath("system/outside-change"));
+    ASSERT_TRUE(change.open(QIODevice::WriteOnly));
+    change.write("changed by another program");
+    change.close();
+    ASSERT_TRUE(eventually([&] { return agentOutput.contains("Scheduling wallpaper validation: reason=fileChanged"); }));
+    ASSERT_TRUE(
+        eventually([&] { return agentOutput.contains("Wallpaper validation failed") || agentOutput.contains("Wallpaper validation result"); }));
+    QStringList written;
+    QDirIterator files(dir.filePath("system"), QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        if (!path.endsWith(QLatin1String("/outside-change")))
+            written << path;
+    }
+    EXPECT_TRUE(written.isEmpty()) << written.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(AgentEndToEnd, OnAFullCacheDiskTheLibraryFilePlaysAndTheCopyIsMadeOnceSpaceReturns)
