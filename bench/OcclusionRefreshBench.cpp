@@ -1,5 +1,6 @@
 // One refresh of the occlusion monitor over a stacking list of many windows (4,096 by default), against
-// the form that asks the server about one window at a time and waits for each answer. Needs an X
+// the form that asks the server about one window at a time and waits for each answer, and the timer's
+// tick while nothing changes. Needs an X
 // display with no window manager (xvfb-run -a bench/OcclusionRefreshBench): the benchmark publishes its
 // own windows as the managed clients. Prints the ratio per-window / batched at the end.
 //   OcclusionRefreshBench [--windows N] [benchmark flags]
@@ -130,6 +131,15 @@ void Batched(benchmark::State& state)
     state.counters["windows"] = double(windowCount);
 }
 
+// The timer's tick while nothing changes: a full read every tenth tick only.
+void UnchangedTick(benchmark::State& state)
+{
+    platform::X11OcclusionMonitor monitor;
+    for (auto _ : state)
+        monitor.refreshIfChanged();
+    state.counters["windows"] = double(windowCount);
+}
+
 void PerWindow(benchmark::State& state)
 {
     PerWindowRefresh peer;
@@ -145,6 +155,7 @@ void PerWindow(benchmark::State& state)
 } // namespace
 
 BENCHMARK(Batched)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(UnchangedTick)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(PerWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
@@ -175,9 +186,11 @@ int main(int argc, char** argv)
     };
     const double batched = time("Batched");
     const double perWindow = time("PerWindow");
-    if (batched > 0 && perWindow > 0)
-        std::printf("%d windows: per-window / batched = %.2f (one refresh: %.2f ms batched, %.2f ms per-window)\n", windowCount, perWindow / batched,
-            batched, perWindow);
+    const double tick = time("UnchangedTick");
+    if (batched > 0 && perWindow > 0 && tick > 0)
+        std::printf("%d windows: per-window / batched = %.2f, per-window / unchanged tick = %.1f (one refresh: %.2f ms batched, "
+                    "%.2f ms per-window; a tick with nothing changed: %.3f ms)\n",
+            windowCount, perWindow / batched, perWindow / tick, batched, perWindow, tick);
     desktop.reset();
     benchmark::Shutdown();
     return 0;

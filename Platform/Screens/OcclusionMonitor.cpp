@@ -5,6 +5,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <unordered_set>
 #include <cstdlib>
 #include <vector>
 
@@ -13,6 +14,9 @@ namespace platform {
 namespace {
 
 constexpr int refreshIntervalMs = 500;
+// Without an event that says so, the list is read again every this many ticks all the same (a window
+// manager that moves a frame without telling its client).
+constexpr int ticksPerFullRefresh = 10;
 // The most clients read from the stacking list.
 constexpr uint32_t maxClients = 16384;
 
@@ -43,6 +47,36 @@ struct X11OcclusionMonitor::Connection {
     xcb_atom_t state = 0;
     xcb_atom_t stateHidden = 0;
     xcb_atom_t desktop = 0;
+    // The clients whose structure and property events this connection selected.
+    std::unordered_set<xcb_window_t> watched;
+    bool isDirty = true;
+    int quietTicks = 0;
+
+    // Takes every queued event; true when one of them can change what a refresh reads.
+    bool takeEvents() const
+    {
+        bool relevant = false;
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+            switch (event->response_type & 0x7f) {
+            case XCB_PROPERTY_NOTIFY: {
+                const xcb_atom_t name = reinterpret_cast<xcb_property_notify_event_t*>(event)->atom;
+                relevant = relevant || name == clientList || name == currentDesktop || name == windowType || name == state || name == desktop;
+                break;
+            }
+            case XCB_CONFIGURE_NOTIFY:
+            case XCB_MAP_NOTIFY:
+            case XCB_UNMAP_NOTIFY:
+            case XCB_DESTROY_NOTIFY:
+            case XCB_REPARENT_NOTIFY:
+            case XCB_GRAVITY_NOTIFY: relevant = true; break;
+            default: break; // errors of windows that went meanwhile, and the rest
+            }
+            free(event);
+        }
+        return relevant;
+    }
+
+    void watch(xcb_window_t window, uint32_t mask) { xcb_change_window_attributes(connection, window, XCB_CW_EVENT_MASK, &mask); }
 
     // The atoms of `names`, asked for together (one round trip).
     std::vector<xcb_atom_t> atoms(const std::vector<const char*>& names) const
@@ -146,8 +180,9 @@ X11OcclusionMonitor::X11OcclusionMonitor(QObject* parent) : OcclusionMonitor(par
     m_connection->desktop = atoms[5];
     m_connection->standardTypes.assign(atoms.begin() + 6, atoms.end());
     m_connection->windowTypeNormal = m_connection->standardTypes.front();
+    m_connection->watch(m_connection->root, XCB_EVENT_MASK_PROPERTY_CHANGE);
     m_timer.setInterval(refreshIntervalMs);
-    connect(&m_timer, &QTimer::timeout, this, &X11OcclusionMonitor::refresh);
+    connect(&m_timer, &QTimer::timeout, this, &X11OcclusionMonitor::refreshIfChanged);
     m_timer.start();
     refresh();
 }
@@ -163,11 +198,25 @@ bool X11OcclusionMonitor::isCovered(const QRect& area) const
     return covers(m_windows, area);
 }
 
-void X11OcclusionMonitor::refresh()
+void X11OcclusionMonitor::refreshIfChanged()
 {
-    const Connection& c = *m_connection;
+    Connection& c = *m_connection;
     if (!c.connection)
         return;
+    c.isDirty = c.takeEvents() || c.isDirty;
+    if (!c.isDirty && ++c.quietTicks < ticksPerFullRefresh)
+        return;
+    refresh();
+}
+
+void X11OcclusionMonitor::refresh()
+{
+    Connection& c = *m_connection;
+    if (!c.connection)
+        return;
+    c.takeEvents();
+    c.isDirty = false;
+    c.quietTicks = 0;
     // Every request of a refresh is sent before any reply is awaited: two round trips in all, whatever
     // the number of windows, instead of several per window.
     const auto currentCookie = c.askProperty(c.root, c.currentDesktop, XCB_ATOM_CARDINAL, 1);
@@ -182,6 +231,13 @@ void X11OcclusionMonitor::refresh()
         xcb_get_geometry_cookie_t geometry;
         xcb_translate_coordinates_cookie_t origin;
     };
+    // A client is watched before it is read, so whatever changes after the read sends an event.
+    std::unordered_set<xcb_window_t> listed(clients.begin(), clients.end());
+    for (const uint32_t client : clients) {
+        if (!c.watched.contains(client))
+            c.watch(client, XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE);
+    }
+    c.watched = std::move(listed);
     std::vector<Pending> pending;
     pending.reserve(clients.size());
     for (const uint32_t client : clients)
