@@ -15,6 +15,11 @@ namespace lumaveil {
 
 namespace {
 
+platform::DefaultsKey<bool> aerialCreationKey(platform::UserDefaults& suite)
+{
+    return platform::DefaultsKey<bool>(QStringLiteral("enableAerialCreation"), true, suite);
+}
+
 QString rectText(const QRect& rect)
 {
     return QStringLiteral("(%1, %2, %3, %4)").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
@@ -184,6 +189,15 @@ void LumaveilPlayer::bindModel()
             self->updateWindowVisibility();
         });
     }));
+    // Whether a stopped display keeps its window follows lock-screen support.
+    m_cancellables.push_back(aerialCreationKey(*m_env.suite).changes().removeDuplicates().sink([self](const platform::KeyChange<bool>&) {
+        if (!self)
+            return;
+        queued(self, [self] {
+            if (self)
+                self->updateWindowVisibility();
+        });
+    }));
     m_cancellables.push_back(m_model->screenFrame.publisher().removeDuplicates().sink([self](const QRect& frame) {
         if (!self)
             return;
@@ -310,7 +324,7 @@ void LumaveilPlayer::updateWindowVisibility()
 {
     if (m_isDestroyed)
         return;
-    const bool shouldBeVisible = m_model->shouldPlay();
+    const bool shouldBeVisible = shouldShowWindow();
     logInfo(QStringLiteral("👁️ Updating window visibility: shouldBeVisible=") + AgentText::boolText(shouldBeVisible)
             + QStringLiteral(", current alpha=") + QString::number(m_window->opacity()));
     if (shouldBeVisible) {
@@ -320,6 +334,17 @@ void LumaveilPlayer::updateWindowVisibility()
         logInfo(QStringLiteral("👁️ Fading out window"));
         m_window->fadeOut();
     }
+}
+
+bool LumaveilPlayer::shouldShowWindow() const
+{
+    if (m_model->shouldPlay())
+        return true;
+    // With lock-screen support on, no desktop picture holds a frame of the wallpaper (only the lock-screen
+    // store does, and nothing on Linux shows it): a stopped display keeps its window with the paused frame,
+    // so the desktop shows a still of what played. With support off the frame is the desktop picture.
+    return m_model->globalPlaybackState.value() == PlaybackState::stopped && !m_model->isIndividuallyDisabled.value()
+           && aerialCreationKey(*m_env.suite).value();
 }
 
 void LumaveilPlayer::updateScreen(const platform::ScreenRef& screen)
@@ -341,7 +366,7 @@ void LumaveilPlayer::setupSnapshotObserver()
     m_snapshotCancellable = m_playerView->snapshotImage.publisher().sink([self](const std::optional<QImage>& image) {
         if (!self || !image || self->m_isDestroyed || !self->m_env.applySnapshot)
             return;
-        if (platform::DefaultsKey<bool>(QStringLiteral("enableAerialCreation"), true, *self->m_env.suite).value())
+        if (aerialCreationKey(*self->m_env.suite).value())
             return;
         try {
             self->m_env.applySnapshot(*image, self->m_currentScreen);
@@ -350,7 +375,7 @@ void LumaveilPlayer::setupSnapshotObserver()
             self->logError(error);
         }
     });
-    if (!platform::DefaultsKey<bool>(QStringLiteral("enableAerialCreation"), true, *m_env.suite).value())
+    if (!aerialCreationKey(*m_env.suite).value())
         logInfo(QStringLiteral("Snapshot observer enabled for legacy wallpaper behavior"));
 }
 

@@ -59,6 +59,8 @@ public:
 
     void updatePausedState(bool forcePause);
     void updateWindowVisibility();
+    // The model plays, or it is stopped with lock-screen support on (the window then holds the paused frame).
+    bool shouldShowWindow() const;
     void handleWillSleep();
     void handleDidWake();
     PlaybackMode advanceInterval() const;

@@ -231,15 +231,46 @@ tovrani::Task<bool> AerialManager::stageLegacyAerials(Definitions definitions)
 {
     const bool staged = areAerialAssetsStaged(definitions, m_paths.legacyManifestPath, false);
     const QString marker = m_paths.legacyAssetRefreshMarkerPath;
+    // A removal goes ahead without the helper (the main application has no client of it); keeping videos
+    // does not, since its refresh needs the helper: nothing is written before the helper answers.
+    const bool isRemoval = definitions.empty();
     if (!staged) {
+        auto reaching = isHelperReachable();
+        const bool reachable = co_await std::move(reaching);
+        if (!reachable && !isRemoval) {
+            log::warning(QStringLiteral("The helper daemon did not answer; nothing is written to the legacy aerial store"));
+            throw AerialError::daemonUnavailable();
+        }
+        setOwnLegacyModes();
         if (!hasLegacyWritePermissions()) {
             auto awaited6 = requestLegacyPermissionRepair();
             const bool repaired = co_await std::move(awaited6);
             if (!repaired)
                 throw AerialError::daemonUnavailable();
         }
+        if (!reachable) {
+            log::info(QStringLiteral("Removing the custom aerials from the legacy store without the helper daemon; no service refresh is owed"));
+            auto removing = stageCompatibilityAssets(std::move(definitions), m_paths.legacyManifestPath, QString());
+            const bool removed = co_await std::move(removing);
+            if (AerialFiles::exists(marker))
+                AerialFiles::remove(marker);
+            setOwnLegacyModes();
+            co_return removed;
+        }
         auto awaited7 = stageCompatibilityAssets(std::move(definitions), m_paths.legacyManifestPath, marker);
-        co_return co_await std::move(awaited7);
+        const bool stagedNow = co_await std::move(awaited7);
+        // What the staging made or replaced has this process's umask: the store stays as the helper leaves it.
+        setOwnLegacyModes();
+        co_return stagedNow;
+    }
+    if (isRemoval && AerialFiles::exists(marker)) {
+        auto reaching = isHelperReachable();
+        if (!co_await std::move(reaching)) {
+            // Nothing of Lumaveil's is left in the store, so nothing awaits the refresh the marker owes.
+            log::info(QStringLiteral("No custom aerials left and no helper daemon; dropping the pending refresh marker"));
+            AerialFiles::remove(marker);
+            co_return false;
+        }
     }
     auto awaited8 = completePendingAssetRefresh(marker);
     co_return co_await std::move(awaited8);
@@ -249,6 +280,12 @@ tovrani::Task<AerialReconciliationResult> AerialManager::selectCustomAerialsUnlo
 {
     setDiagnosticStep(Step::selectionWrite);
     if (selection.empty()) {
+        // A wallpaper store that was never made selects nothing of Lumaveil's: a reset would only make one.
+        const QString storePath = m_wallpaperStore->storeURL().toLocalFile();
+        if (!AerialFiles::exists(storePath)) {
+            log::info(QStringLiteral("No wallpaper store at %1; nothing to reset").arg(storePath));
+            co_return AerialReconciliationResult{.message = QStringLiteral("No wallpaper store to reset")};
+        }
         auto awaited9 = m_wallpaperStore->resetToDefaults();
         co_await std::move(awaited9);
         m_lastWallpaperWriteDate = m_clock->currentDateTime();

@@ -19,6 +19,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QStringList>
 #include <QUrl>
 #include <QUuid>
 
@@ -141,10 +142,16 @@ public:
     AerialIdentifierSet currentManifestAerialIDs() const;
     bool areAerialAssetsStaged(const Definitions& definitions, const QString& manifestPath, bool isModern) const;
     std::pair<QString, QString> stagedMediaURLs(const QString& lumaveilId) const;
+    // An empty `markerPath` stages without a marker and without the service refresh.
     tovrani::Task<bool> stageCompatibilityAssets(Definitions definitions, QString manifestPath, QString markerPath);
     bool isWorldWritable(const QString& path) const;
     bool hasLegacyWritePermissions() const;
+    // Gives this user's own folders and catalog of the legacy store the modes the helper would (0755, 0644),
+    // so that only entries of another owner need the helper.
+    void setOwnLegacyModes() const;
     tovrani::Task<bool> requestLegacyPermissionRepair();
+    // The helper daemon answers a ping within the call deadline (false without a client).
+    tovrani::Task<bool> isHelperReachable();
     CompatibilityManifest prepareCompatibilityManifest(const Definitions& definitions, const QString& manifestPath) const;
 
     // Modern staging.
@@ -214,6 +221,7 @@ private:
     std::optional<QString> extensionSource() const;
     QString extensionSourceOrThrow() const;
     bool stagedCopyIsCurrent(const QString& sourcePath, const QString& stagedPath) const;
+    QStringList legacyWritePermissionPaths() const;
 
     AerialSystemMode m_mode;
     platform::SystemRoot m_systemRoot;

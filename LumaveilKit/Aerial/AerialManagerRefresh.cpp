@@ -28,6 +28,22 @@ tovrani::Task<bool> AerialManager::callDaemon(bool killIdleassetsd)
     co_return co_await std::move(bounded);
 }
 
+tovrani::Task<bool> AerialManager::isHelperReachable()
+{
+    auto client = m_daemonClient();
+    if (!client)
+        co_return false;
+    std::function<std::exception_ptr()> onTimeout = [] { return std::make_exception_ptr(AerialError::daemonUnavailable()); };
+    try {
+        auto bounded = withDeadline<bool>(client->ping(), *m_clock, m_daemonCallTimeout, std::move(onTimeout));
+        co_return co_await std::move(bounded);
+    } catch (const std::exception& error) {
+        log::info(QStringLiteral("The helper daemon did not answer a ping: ") + log::describe(error));
+    }
+    throwIfCancelled();
+    co_return false;
+}
+
 tovrani::Task<bool> AerialManager::requestLegacyPermissionRepair()
 {
     if (!m_daemonClient())

@@ -388,16 +388,48 @@ bool AerialManager::isWorldWritable(const QString& path) const
     return false;
 }
 
+QStringList AerialManager::legacyWritePermissionPaths() const
+{
+    return {m_paths.idleassetsdPath, m_paths.legacyCustomerPath, m_paths.legacySnapshotsPath, m_paths.legacyManifestPath, m_paths.legacyVideosPath};
+}
+
 bool AerialManager::hasLegacyWritePermissions() const
 {
-    for (const QString& path :
-        {m_paths.idleassetsdPath, m_paths.legacyCustomerPath, m_paths.legacySnapshotsPath, m_paths.legacyManifestPath, m_paths.legacyVideosPath}) {
+    for (const QString& path : legacyWritePermissionPaths()) {
         if (AerialFiles::exists(path) && !isWorldWritable(path)) {
             log::info(QStringLiteral("Legacy path not world-writable: ") + path);
             return false;
         }
     }
     return true;
+}
+
+void AerialManager::setOwnLegacyModes() const
+{
+    for (const QString& path : legacyWritePermissionPaths()) {
+        // By descriptor and without following a link in the last component: only this user's own
+        // folders and files are changed; anything else is left to the permission check.
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno != ENOENT)
+                log::info(QStringLiteral("Cannot open legacy path to set its modes: ") + path + QStringLiteral(": ")
+                          + QString::fromUtf8(std::strerror(errno)));
+            continue;
+        }
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && info.st_uid == ::geteuid() && (S_ISDIR(info.st_mode) || S_ISREG(info.st_mode))) {
+            const mode_t wanted = S_ISDIR(info.st_mode) ? 0755 : 0644;
+            if ((info.st_mode & 0777) != wanted) {
+                if (::fchmod(fd, (info.st_mode & 07000) | wanted) == 0)
+                    log::info(
+                        QStringLiteral("Set the modes of legacy path %1 from %2 to %3").arg(path).arg(info.st_mode & 0777, 0, 8).arg(wanted, 0, 8));
+                else
+                    log::warning(QStringLiteral("Could not set the modes of legacy path ") + path + QStringLiteral(": ")
+                                 + QString::fromUtf8(std::strerror(errno)));
+            }
+        }
+        ::close(fd);
+    }
 }
 
 // MARK: - Modern routes

@@ -64,6 +64,12 @@ public:
         auto call = m_client->fixLegacyFilePermissions();
         co_return co_await std::move(call);
     }
+    tovrani::Task<bool> ping() override
+    {
+        auto call = m_client->ping();
+        co_await std::move(call);
+        co_return true;
+    }
 
 private:
     std::shared_ptr<DaemonClient> m_client;

@@ -57,6 +57,8 @@ public:
     virtual ~AerialDaemonCalls() = default;
     virtual tovrani::Task<bool> killIdleassetsd() = 0;
     virtual tovrani::Task<bool> fixLegacyFilePermissions() = 0;
+    // True once the helper has answered; its failures are thrown.
+    virtual tovrani::Task<bool> ping() = 0;
 
     // The process's DaemonClient::shared(), or nothing before a DaemonManager was made.
     static std::shared_ptr<AerialDaemonCalls> sharedClient();

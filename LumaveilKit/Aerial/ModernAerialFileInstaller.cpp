@@ -153,14 +153,16 @@ tovrani::Task<> AerialStagingTransaction::apply(std::vector<MediaFile> mediaFile
                 prepared.push_back(*replacement);
         }
         manager.throwIfCancelled();
-        AerialFiles::writeAtomically(markerPath, QByteArray(markerContent));
+        const bool owesRefresh = !markerPath.isEmpty();
+        if (owesRefresh)
+            AerialFiles::writeAtomically(markerPath, QByteArray(markerContent));
         for (const auto& replacement : prepared)
             Installer::install(replacement);
         // Readers of the catalog see the old or the new file, never a partial one.
         AerialFiles::writeAtomically(manifestPath, manifestData);
         for (const auto& path : obsoleteMediaPaths)
             ::unlink(QFile::encodeName(path).constData());
-        if (!AerialFiles::exists(markerPath)) {
+        if (!owesRefresh || !AerialFiles::exists(markerPath)) {
             Installer::discardPreparedReplacements(prepared);
             co_return;
         }

@@ -31,7 +31,8 @@ struct ModernAerialFileInstaller {
     static bool contentsEqual(const QString& first, const QString& second);
 };
 
-// Stages media and a manifest together under an asset refresh marker, then refreshes the services.
+// Stages media and a manifest together under an asset refresh marker, then refreshes the services (an empty
+// marker path: neither).
 struct AerialStagingTransaction {
     struct MediaFile {
         QString sourcePath;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 namespace lumaveil {
@@ -93,7 +94,8 @@ TEST(AerialStagingScenario, LegacyModeStagesTwoLumaveilsUnderItsMarker)
     EXPECT_TRUE(markerDuringRefresh);
     EXPECT_FALSE(QFile::exists(paths.legacyAssetRefreshMarkerPath));
     EXPECT_FALSE(QFile::exists(paths.legacyAerialDatabasePath));
-    EXPECT_EQ(world.daemon->permissionRepairs, 1) << "a private store is neither root:admin nor as the helper leaves it";
+    EXPECT_EQ(world.daemon->permissionRepairs, 0) << "a private store of this user's is given the helper's modes without it";
+    EXPECT_TRUE(manager->hasLegacyWritePermissions());
     EXPECT_EQ(world.daemon->kills, 1);
     EXPECT_EQ(
         world.store->current, (DisplayAerialSelection{{QStringLiteral("S1"), QStringLiteral("aaa")}, {QStringLiteral("S2"), QStringLiteral("bbb")}}));
@@ -118,16 +120,67 @@ TEST(AerialStagingScenario, LegacyModeStagesTwoLumaveilsUnderItsMarker)
 
 TEST(AerialStagingScenario, AStoreTheHelperRepairedIsNotRepairedAgainOnTheNextStaging)
 {
+    // Only an entry of another owner goes to the helper (which hands over only what the caller owns); it
+    // takes root to make one.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give an entry to another owner";
     AerialWorld world;
     auto manager = world.manager(AerialSystemMode::legacy);
     installLegacyStore(*manager);
     chmodLegacyStore(*manager, 0700, 0600);
-    world.daemon->onPermissionRepair = [&] { chmodLegacyStore(*manager, 0755, 0644); };
+    const QByteArray catalog = QFile::encodeName(manager->paths().legacyManifestPath);
+    ASSERT_EQ(::chown(catalog.constData(), 65534, 65534), 0);
+    world.daemon->onPermissionRepair = [&] {
+        ASSERT_EQ(::chown(catalog.constData(), ::geteuid(), ::getegid()), 0);
+        chmodLegacyStore(*manager, 0755, 0644);
+    };
     EXPECT_TRUE(drive(manager->stageCustomAerials({world.lumaveil(QStringLiteral("aaa"), QStringLiteral("S"))}), world.clock));
     EXPECT_EQ(world.daemon->permissionRepairs, 1);
     EXPECT_TRUE(manager->hasLegacyWritePermissions());
     EXPECT_TRUE(drive(manager->stageCustomAerials({world.lumaveil(QStringLiteral("bbb"), QStringLiteral("S"))}), world.clock));
     EXPECT_EQ(world.daemon->permissionRepairs, 1) << "the store is as the helper left it";
+}
+
+// The store's folders and catalog as the helper leaves them.
+void expectHelpersModes(const AerialManager& manager)
+{
+    const auto& paths = manager.paths();
+    for (const QString& path :
+        {paths.idleassetsdPath, paths.legacyCustomerPath, paths.legacySnapshotsPath, paths.legacyVideosPath, paths.legacyManifestPath}) {
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0) << path.toStdString();
+        EXPECT_EQ(info.st_mode & 0777, S_ISDIR(info.st_mode) ? 0755u : 0644u) << path.toStdString();
+    }
+}
+
+// Under a umask other than 022 a store Lumaveil made is not in the helper's modes; the helper refuses a
+// store reached through a symbolic link. Neither stops a later staging of this user's own store.
+TEST(AerialStagingScenario, AStoreMadeUnderAnyUmaskIsStagedAgainWithoutTheHelpersRepair)
+{
+    for (const mode_t mask : {mode_t(002), mode_t(077)}) {
+        SCOPED_TRACE(QStringLiteral("umask %1").arg(mask, 3, 8, QLatin1Char('0')).toStdString());
+        AerialWorld world;
+        world.daemon->permissionReply = false;
+        auto manager = world.manager(AerialSystemMode::legacy);
+        const mode_t previous = ::umask(mask);
+        const auto a = world.lumaveil(QStringLiteral("aaa"), QStringLiteral("S1"));
+        const auto b = world.lumaveil(QStringLiteral("bbb"), QStringLiteral("S2"));
+        bool first = false;
+        bool second = false;
+        try {
+            first = drive(manager->setCustomAerials({a}), world.clock);
+            second = drive(manager->setCustomAerials({a, b}), world.clock);
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << error.what();
+        }
+        ::umask(previous);
+        EXPECT_TRUE(first);
+        EXPECT_TRUE(second);
+        EXPECT_EQ(customIDs(test::readFile(manager->paths().legacyManifestPath)), (QStringList{"aaa", "bbb"}));
+        EXPECT_EQ(world.daemon->permissionRepairs, 0);
+        EXPECT_EQ(world.daemon->kills, 2) << "each staging refreshes through the helper";
+        expectHelpersModes(*manager);
+    }
 }
 
 TEST(AerialStagingScenario, LegacyWritePermissionsAreThoseTheHelperGivesOrTheSystemsOpenStore)
@@ -152,20 +205,83 @@ TEST(AerialStagingScenario, LegacyWritePermissionsAreThoseTheHelperGivesOrTheSys
     }
 }
 
+// Without a client of the helper, or with one whose helper is not running, the legacy store is not
+// written: not by a staging, not by the validation that a change in the watched files starts.
 TEST(AerialStagingScenario, LegacyModeWithoutTheHelperFailsAndRecordsNothing)
 {
-    AerialWorld world;
-    world.daemonPresent = false;
-    auto manager = world.manager(AerialSystemMode::legacy);
-    installLegacyStore(*manager);
-    try {
-        drive(manager->stageCustomAerials({world.lumaveil(QStringLiteral("aaa"), QStringLiteral("S"))}), world.clock);
-        ADD_FAILURE() << "staged without the helper";
-    } catch (const AerialError& error) {
-        EXPECT_EQ(error.kind(), AerialError::Kind::daemonUnavailable);
+    struct Case {
+        const char* name;
+        bool hasClient;
+        bool storeExists;
+        bool throughValidation;
+    };
+    const Case cases[] = {
+        {"no client, the system's store", false, true, false},
+        {"helper not running, the system's store", true, true, false},
+        {"no client, no store yet, validation", false, false, true},
+        {"helper not running, no store yet, validation", true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AerialWorld world;
+        world.daemonPresent = c.hasClient;
+        world.daemon->answers = false;
+        auto manager = world.manager(AerialSystemMode::legacy);
+        const auto& paths = manager->paths();
+        if (c.storeExists)
+            installLegacyStore(*manager);
+        const QByteArray catalogBefore = c.storeExists ? test::readFile(paths.legacyManifestPath) : QByteArray();
+        const auto a = world.lumaveil(QStringLiteral("aaa"), QStringLiteral("S"));
+        try {
+            if (c.throughValidation)
+                drive(manager->validateAndRepair(
+                          {a}, {{QStringLiteral("S"), QStringLiteral("aaa")}}, AerialReconcileReason::fileChanged, true, true, QUuid::createUuid()),
+                    world.clock);
+            else
+                drive(manager->stageCustomAerials({a}), world.clock);
+            ADD_FAILURE() << "staged without the helper";
+        } catch (const AerialError& error) {
+            EXPECT_EQ(error.kind(), AerialError::Kind::daemonUnavailable);
+        }
+        if (c.storeExists)
+            EXPECT_EQ(test::readFile(paths.legacyManifestPath), catalogBefore);
+        else
+            EXPECT_FALSE(QFile::exists(paths.idleassetsdPath)) << "a store was made";
+        EXPECT_FALSE(QFile::exists(paths.legacyVideosPath + QStringLiteral("/aaa.mov")));
+        EXPECT_FALSE(QFile::exists(paths.legacyAssetRefreshMarkerPath));
+        EXPECT_EQ(world.store->writes, 0);
+        EXPECT_FALSE(QFile::exists(paths.failureRecordPath));
+        EXPECT_FALSE(manager->operationGate().isLocked());
     }
-    EXPECT_FALSE(QFile::exists(manager->paths().failureRecordPath));
-    EXPECT_FALSE(manager->operationGate().isLocked());
+}
+
+// The main application has no client of the helper: turning lock-screen support off there removes the
+// videos, reports success and leaves no marker of a refresh nobody will make.
+TEST(AerialStagingScenario, RemovingWithoutTheHelperTakesTheVideosOutAndLeavesNoMarker)
+{
+    for (const bool interruptedBefore : {false, true}) {
+        SCOPED_TRACE(interruptedBefore ? "a marker left by an interrupted staging" : "a finished staging");
+        AerialWorld world;
+        auto manager = world.manager(AerialSystemMode::legacy);
+        const auto& paths = manager->paths();
+        const auto a = world.lumaveil(QStringLiteral("aaa"), QStringLiteral("S"));
+        ASSERT_TRUE(drive(manager->setCustomAerials({a}), world.clock));
+        ASSERT_TRUE(QFile::exists(paths.legacyVideosPath + QStringLiteral("/aaa.mov")));
+        if (interruptedBefore)
+            test::writeFile(paths.legacyAssetRefreshMarkerPath, "pending");
+
+        world.daemonPresent = false;
+        EXPECT_NO_THROW(EXPECT_TRUE(drive(manager->setCustomAerials({}), world.clock)));
+        EXPECT_TRUE(customIDs(test::readFile(paths.legacyManifestPath)).isEmpty());
+        EXPECT_FALSE(QFile::exists(paths.legacyVideosPath + QStringLiteral("/aaa.mov")));
+        EXPECT_FALSE(QFile::exists(paths.legacyAssetRefreshMarkerPath));
+        EXPECT_TRUE(world.store->current.empty());
+        EXPECT_TRUE(test::temporaryFilesUnder(world.system.directory.path()).isEmpty());
+
+        // Removing again finds nothing left to do.
+        EXPECT_NO_THROW(drive(manager->stageCustomAerials({}), world.clock));
+        EXPECT_FALSE(QFile::exists(paths.legacyAssetRefreshMarkerPath));
+    }
 }
 
 TEST(AerialStagingScenario, RemovingFromAStoreThatWasNeverMadeIsNoErrorAndMakesNoStore)
@@ -183,6 +299,8 @@ TEST(AerialStagingScenario, RemovingFromAStoreThatWasNeverMadeIsNoErrorAndMakesN
         EXPECT_FALSE(QFile::exists(manifest)) << manifest.toStdString();
         EXPECT_EQ(world.daemon->permissionRepairs, 0);
         EXPECT_TRUE(world.store->current.empty());
+        EXPECT_EQ(world.store->resets, 0) << "a reset would make a wallpaper store";
+        EXPECT_FALSE(QFile::exists(world.store->storeURL().toLocalFile()));
     }
 }
 

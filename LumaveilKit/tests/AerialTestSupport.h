@@ -14,6 +14,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
+
+#include <stdexcept>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -106,11 +108,15 @@ public:
     WallpaperExternalChangeClassification classification =
         WallpaperExternalChangeClassification::likelySystemRewrite(QStringLiteral("store no longer names the lumaveils"));
 
-    QUrl storeURL() const override { return QUrl::fromLocalFile(QStringLiteral("/store/Index.plist")); }
-    QUrl storeDirectoryURL() const override { return QUrl::fromLocalFile(QStringLiteral("/store")); }
+    // Where the store's file is written (each write and reset leaves one there).
+    QString folder = QStringLiteral("/store");
+
+    QUrl storeURL() const override { return QUrl::fromLocalFile(folder + QStringLiteral("/Index.plist")); }
+    QUrl storeDirectoryURL() const override { return QUrl::fromLocalFile(folder); }
     tovrani::Task<> setWallpapersForDisplays(DisplayAerialSelection selection) override
     {
         ++writes;
+        writeFile(storeURL().toLocalFile(), "store");
         if (!revertsWrites)
             current = selection;
         co_return;
@@ -118,6 +124,7 @@ public:
     tovrani::Task<> resetToDefaults() override
     {
         ++resets;
+        writeFile(storeURL().toLocalFile(), "store");
         current.clear();
         co_return;
     }
@@ -134,6 +141,9 @@ class FakeDaemon : public AerialDaemonCalls {
 public:
     bool killReply = true;
     bool permissionReply = true;
+    // A client whose helper is not running: every call fails.
+    bool answers = true;
+    int pings = 0;
     int kills = 0;
     int permissionRepairs = 0;
     std::function<void()> onKill;
@@ -143,6 +153,8 @@ public:
     tovrani::Task<bool> killIdleassetsd() override
     {
         ++kills;
+        if (!answers)
+            throw std::runtime_error("the helper's socket refused the connection");
         if (onKill)
             onKill();
         if (hangClock) {
@@ -151,9 +163,18 @@ public:
         }
         co_return killReply;
     }
+    tovrani::Task<bool> ping() override
+    {
+        ++pings;
+        if (!answers)
+            throw std::runtime_error("the helper's socket refused the connection");
+        co_return true;
+    }
     tovrani::Task<bool> fixLegacyFilePermissions() override
     {
         ++permissionRepairs;
+        if (!answers)
+            throw std::runtime_error("the helper's socket refused the connection");
         if (onPermissionRepair)
             onPermissionRepair();
         co_return permissionReply;
@@ -212,6 +233,7 @@ struct AerialWorld {
 
     explicit AerialWorld(const QString& version = QStringLiteral("26.0")) : system(version)
     {
+        store->folder = system.directory.path() + QStringLiteral("/store");
         processes.table.addProcess(QStringLiteral("WallpaperAgent"));
     }
 

@@ -7,6 +7,7 @@
 #include "Testing/FullDisk.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -328,10 +329,32 @@ struct AgentEndToEnd : ::testing::Test {
 
     void setAerialCreation(bool enabled) const { platform::DefaultsKey<bool>(QStringLiteral("enableAerialCreation"), true, *suite).set(enabled); }
 
+    // The agent playing one clip mirrored, with lock-screen support as given, once both monitors show it.
+    void startPlayingOneClip(bool aerialCreation)
+    {
+        playMirrored({item("ONE", clip("one.mp4", "testsrc2"))});
+        setAerialCreation(aerialCreation);
+        startAgent();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(eventually([&] { return windowsSettled(); }));
+        for (const int x : {0, 1920})
+            ASSERT_TRUE(eventually([&] { return showsChangingVideo(x); })) << "monitor at x=" << x;
+    }
+
     bool anyWindowMapped() const
     {
         const QStringList windows = wallpaperWindows();
         return std::any_of(windows.begin(), windows.end(), [this](const QString& w) { return windowInfo(w).contains("IsViewable"); });
+    }
+
+    // True when the monitor at `x` shows a picture that is not black and stays the same between two grabs.
+    bool showsStill(int x) const
+    {
+        const QByteArray first = grab(x);
+        if (first.isEmpty() || first.count('\0') >= first.size() * 9 / 10)
+            return false;
+        return grab(x) == first;
     }
 
     // True when the monitor at `x` shows a picture that is not black and changes between two grabs.
@@ -485,13 +508,9 @@ TEST_P(AgentEndToEndCoverage, EachDesktopWindowCoversItsWholeMonitorAlsoAfterThe
 
 TEST_F(AgentEndToEnd, TurningLockScreenSupportOffMakesAStillFrameTheDesktopPicture)
 {
-    playMirrored({item("ONE", clip("one.mp4", "testsrc2"))});
-    setAerialCreation(true);
-    startAgent();
+    startPlayingOneClip(true);
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(eventually([&] { return windowsSettled(); }));
-    ASSERT_TRUE(eventually([&] { return showsChangingVideo(0); }));
     const platform::RecordedDesktopPicture records(platform::SystemRoot(dir.filePath("system")));
     QStringList recordPaths;
     for (const QUuid& display : displays())
@@ -519,6 +538,62 @@ TEST_F(AgentEndToEnd, TurningLockScreenSupportOffMakesAStillFrameTheDesktopPictu
         })) << "a frame on the root pixmap at x "
             << x;
     }
+}
+
+TEST_F(AgentEndToEnd, StoppedWithLockScreenSupportOnEachDesktopShowsAStillOfWhatPlayed)
+{
+    startPlayingOneClip(true);
+    if (HasFatalFailure())
+        return;
+
+    const PlayerConfigurationKey key = SharedSettings::makePlayerConfigurationKey(*suite);
+    PlayerConfiguration configuration = key.value();
+    configuration.playbackState = PlaybackState::stopped;
+    key.set(configuration);
+    ASSERT_TRUE(eventually([&] { return agentOutput.contains("Setting playback state: stopped"); }));
+    // Each monitor's desktop window stays and holds the paused frame, not the black of an empty root window.
+    for (const int x : {0, 1920})
+        EXPECT_TRUE(eventually([&] { return windowsSettled() && showsStill(x); })) << "monitor at x=" << x;
+    EXPECT_TRUE(windowsSettled());
+
+    configuration.playbackState = PlaybackState::playing;
+    key.set(configuration);
+    for (const int x : {0, 1920})
+        EXPECT_TRUE(eventually([&] { return showsChangingVideo(x); })) << "plays again at x=" << x;
+}
+
+// Without the helper (none runs here) the lock-screen store is not kept: neither the update after playback
+// starts nor the validation that a change in the watched folder starts writes anything.
+TEST_F(AgentEndToEnd, WithoutTheHelperAChangeInTheWatchedFolderWritesNoLockScreenStore)
+{
+    QDir().mkpath(dir.filePath("system"));
+    PlaylistItem one = item("ONE", clip("one.mp4", "testsrc2"));
+    QImage thumbnail(32, 18, QImage::Format_RGB32);
+    thumbnail.fill(Qt::darkCyan);
+    ASSERT_TRUE(thumbnail.save(dir.filePath("data/Lumaveil/Library/Assets/one.png")));
+    one.thumbnailUrl = QUrl::fromLocalFile(dir.filePath("data/Lumaveil/Library/Assets/one.png"));
+    playMirrored({one});
+    setAerialCreation(true);
+    startAgent();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(eventually([&] { return windowsSettled(); }));
+    ASSERT_TRUE(eventually([&] { return agentOutput.contains("Legacy Aerial mode but daemon status was not connected, aborting"); }));
+    QFile change(dir.filePath("system/outside-change"));
+    ASSERT_TRUE(change.open(QIODevice::WriteOnly));
+    change.write("changed by another program");
+    change.close();
+    ASSERT_TRUE(eventually([&] { return agentOutput.contains("Scheduling wallpaper validation: reason=fileChanged"); }));
+    ASSERT_TRUE(
+        eventually([&] { return agentOutput.contains("Wallpaper validation failed") || agentOutput.contains("Wallpaper validation result"); }));
+    QStringList written;
+    QDirIterator files(dir.filePath("system"), QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        if (!path.endsWith(QLatin1String("/outside-change")))
+            written << path;
+    }
+    EXPECT_TRUE(written.isEmpty()) << written.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(AgentEndToEnd, OnAFullCacheDiskTheLibraryFilePlaysAndTheCopyIsMadeOnceSpaceReturns)

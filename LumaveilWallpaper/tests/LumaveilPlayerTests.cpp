@@ -84,6 +84,16 @@ struct PlayerFixture : ::testing::Test {
         pump();
     }
 
+    // Stop on the player bar: the stored state, then the model as the coordinator hands it on.
+    void stopPlayback()
+    {
+        PlayerConfiguration stopped = configurationKey.value();
+        stopped.playbackState = PlaybackState::stopped;
+        configurationKey.set(stopped);
+        model->globalPlaybackState = PlaybackState::stopped;
+        pump();
+    }
+
     std::int64_t storedIndex() const
     {
         const PlayerConfiguration c = configurationKey.value();
@@ -382,16 +392,14 @@ TEST_F(PlayerFixture, OnlyAPrimaryPlayerInDurationModeRunsATimer)
 
 TEST_F(PlayerFixture, WhileStoppedOcclusionLeavesTheViewPausedAndTheWindowFadesOut)
 {
+    // Without lock-screen support the frame is the desktop picture, so the window may go.
+    setAerialCreation(false);
     start(mirrored(PlaybackMode::loops(5)));
     advance(clock, 500);
     ASSERT_TRUE(player->window().isVisible());
     ASSERT_TRUE(backends.back()->playing);
 
-    PlayerConfiguration stopped = configurationKey.value();
-    stopped.playbackState = PlaybackState::stopped;
-    configurationKey.set(stopped);
-    model->globalPlaybackState = PlaybackState::stopped;
-    pump();
+    stopPlayback();
     EXPECT_TRUE(player->playerView().isPaused());
     EXPECT_FALSE(backends.back()->playing);
     EXPECT_TRUE(QTest::qWaitFor([this] { return !player->window().isVisible(); }, 2000)) << "the window fades out";
@@ -406,6 +414,33 @@ TEST_F(PlayerFixture, WhileStoppedOcclusionLeavesTheViewPausedAndTheWindowFadesO
     const auto records = log.records();
     EXPECT_TRUE(std::any_of(records.begin(), records.end(),
         [](const platform::LogRecord& r) { return r.message.contains(QStringLiteral("Player is not in playing state, skipping pause update")); }));
+}
+
+// Nothing shows the lock-screen store's aerials here, so with support on the stopped display's window keeps
+// the paused frame: the desktop shows a still of what played, until support is turned off.
+TEST_F(PlayerFixture, StoppedWithLockScreenSupportOnTheWindowKeepsThePausedFrame)
+{
+    setAerialCreation(true);
+    start(mirrored(PlaybackMode::loops(5)));
+    advance(clock, 500);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return player->window().isVisible() && player->window().opacity() == 1.0; }, 2000));
+
+    stopPlayback();
+    EXPECT_TRUE(player->playerView().isPaused());
+    EXPECT_FALSE(backends.back()->playing);
+    EXPECT_FALSE(QTest::qWaitFor([this] { return !player->window().isVisible() || player->window().opacity() < 1.0; }, 1000))
+        << "the window fades out: the desktop goes black";
+    EXPECT_EQ(backends.back()->loadCount, 1) << "the still is the frame that played";
+
+    setAerialCreation(false);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !player->window().isVisible(); }, 2000)) << "the desktop picture takes over";
+    setAerialCreation(true);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return player->window().isVisible() && player->window().opacity() == 1.0; }, 2000));
+    EXPECT_FALSE(backends.back()->playing);
+
+    // A disabled display shows nothing, stopped or not.
+    model->isIndividuallyDisabled = true;
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !player->window().isVisible(); }, 2000));
 }
 
 TEST_F(PlayerFixture, FramesBecomeTheDesktopPictureExactlyWhileAerialCreationIsOff)

@@ -43,7 +43,9 @@ Q_SIGNALS:
 };
 
 // Reads _NET_CLIENT_LIST_STACKING, _NET_CURRENT_DESKTOP and each client's type, state, workspace and
-// geometry, twice a second, over its own X connection.
+// geometry over its own X connection; a refresh sends all its requests before it reads a reply. Twice a
+// second it reads them again when an event of the root or of a listed client says something changed
+// (and every five seconds regardless).
 class X11OcclusionMonitor : public OcclusionMonitor {
     Q_OBJECT
 
@@ -55,7 +57,10 @@ public:
     // The covering windows as read last, in root coordinates.
     const QList<QRect>& coveringWindows() const { return m_windows; }
     QList<StackedWindow> stackedWindows() const override { return m_stack; }
+    // Reads everything now.
     void refresh();
+    // Reads everything when an event since the last read may have changed it, or the last read is old.
+    void refreshIfChanged();
 
 private:
     struct Connection;

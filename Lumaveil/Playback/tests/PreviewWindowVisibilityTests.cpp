@@ -101,35 +101,49 @@ TEST(PreviewWindowVisibilityTest, ClosingKeepsItHiddenUntilAttachedAgain)
     EXPECT_TRUE(never.empty()) << "an item never put in a window reports nothing";
 }
 
-// An X server reports a covered window as exposed: only the window manager's stacking list tells.
+// An X server reports a covered window as exposed: only the window manager's stacking list tells. A
+// frameless window (which Qt gives a vendor window type before the normal one) covers as a framed one
+// does, the agent's desktop windows included.
 TEST(PreviewWindowVisibilityTest, UnderAWindowManagerAWindowCoveredByAnotherIsHidden)
 {
     if (!tovrani::wmtest::WindowManager::available())
         GTEST_SKIP() << "needs icewm (scripts/install-deps) and an X server";
     tovrani::wmtest::WindowManager manager;
     ASSERT_TRUE(manager.start()) << "icewm did not start";
-    VisibilityFixture f;
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.window));
-    QTRY_COMPARE(f.answers, std::vector<bool>{true});
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    for (const bool frameless : {false, true}) {
+        SCOPED_TRACE(frameless ? "frameless cover" : "framed cover");
+        VisibilityFixture f;
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.window));
+        QTRY_COMPARE(f.answers, std::vector<bool>{true});
 
-    QQuickWindow cover;
-    cover.setColor(Qt::darkGray);
-    cover.setGeometry(QGuiApplication::primaryScreen()->geometry());
-    cover.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&cover));
-    ASSERT_TRUE(tovrani::wmtest::waitUntil([&] { return f.answers.size() == 2; })) << "still playing under a window that covers it all";
-    EXPECT_FALSE(f.answers.back());
-    EXPECT_TRUE(f.window.isExposed()) << "the server still calls it exposed";
+        QQuickWindow cover;
+        cover.setFlag(Qt::FramelessWindowHint, frameless);
+        cover.setColor(Qt::darkGray);
+        cover.setGeometry(screen);
+        cover.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&cover));
+        ASSERT_TRUE(tovrani::wmtest::waitUntil([&] { return f.answers.size() == 2; })) << "still playing under a window that covers it all";
+        EXPECT_FALSE(f.answers.back());
+        EXPECT_TRUE(f.window.isExposed()) << "the server still calls it exposed";
 
-    // Partly covered is still on screen.
-    cover.resize(40, 40);
-    ASSERT_TRUE(tovrani::wmtest::waitUntil([&] { return f.answers.size() == 3; }));
-    EXPECT_TRUE(f.answers.back());
-    cover.resize(QGuiApplication::primaryScreen()->size());
-    ASSERT_TRUE(tovrani::wmtest::waitUntil([&] { return f.answers.size() == 4; }));
-    cover.hide();
-    ASSERT_TRUE(tovrani::wmtest::waitUntil([&] { return f.answers.size() == 5; }));
-    EXPECT_EQ(f.answers, (std::vector<bool>{true, false, true, false, true}));
+        // Partly covered is still on screen.
+        cover.resize(40, 40);
+        ASSERT_TRUE(tovrani::wmtest::waitUntil([&] { return f.answers.size() == 3; }));
+        EXPECT_TRUE(f.answers.back());
+        cover.resize(screen.size());
+        ASSERT_TRUE(tovrani::wmtest::waitUntil([&] { return f.answers.size() == 4; }));
+        cover.hide();
+        ASSERT_TRUE(tovrani::wmtest::waitUntil([&] { return f.answers.size() == 5; }));
+        EXPECT_EQ(f.answers, (std::vector<bool>{true, false, true, false, true}));
+
+        // Full screen (over the window manager's panel too), it covers the desktop.
+        cover.showFullScreen();
+        EXPECT_TRUE(tovrani::wmtest::waitUntil([&] { return platform::OcclusionMonitor::system().isCovered(screen); }))
+            << "the desktop under it counts as covered";
+        cover.hide();
+        EXPECT_TRUE(tovrani::wmtest::waitUntil([&] { return !platform::OcclusionMonitor::system().isCovered(screen); }));
+    }
 }
 
 TEST(WallpaperSpeedTest, ControlStepsAndStoresTheSpeed)
