@@ -74,10 +74,7 @@ public:
     bool holdsReads = false;
 
     // The portal's object and then its name on the bus.
-    bool join()
-    {
-        return m_bus.registerVirtualObject(QString::fromLatin1(path), this) && m_bus.registerService(QString::fromLatin1(service));
-    }
+    bool join() { return m_bus.registerVirtualObject(QString::fromLatin1(path), this) && m_bus.registerService(QString::fromLatin1(service)); }
     qsizetype heldReads() const { return m_held.size(); }
     void answerHeldReads()
     {

@@ -14,7 +14,9 @@
 #include "TovraniCore/Theme/Theme.h"
 #include "TovraniProduct/About/AboutWindowController.h"
 
+#include <QGuiApplication>
 #include <QHash>
+#include <QPalette>
 #include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -23,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <vector>
 
 using namespace lumaveil;
@@ -48,6 +52,19 @@ QColor commonestColour(const QImage& image)
             commonest = it.key();
         }
     return QColor(commonest);
+}
+
+// The median lightness of the pixels of `image` (a button's: its fill, whatever its gradient and text).
+int medianLightness(const QImage& image)
+{
+    std::vector<int> lightness;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            lightness.push_back(image.pixelColor(x, y).lightness());
+    if (lightness.empty())
+        return -1;
+    std::nth_element(lightness.begin(), lightness.begin() + lightness.size() / 2, lightness.end());
+    return lightness[lightness.size() / 2];
 }
 
 // The shared Theme follows `appearance` while this lives, then the desktop's again.
@@ -104,7 +121,8 @@ TEST_P(WindowFollowsTheDesktop, ThePortalsLateAnswerAndItsLaterChangesRecolourTh
     for (const bool dark : {false, true}) {
         SCOPED_TRACE(dark ? "back to dark" : "to light");
         portal.change(QStringLiteral("color-scheme"), dark ? 1u : 2u);
-        ASSERT_TRUE(windowtest::waitUntil([&] { return drawnDark(dark ? QStringLiteral("changed-dark") : QStringLiteral("changed-light")) == dark; }, 10000));
+        ASSERT_TRUE(
+            windowtest::waitUntil([&] { return drawnDark(dark ? QStringLiteral("changed-dark") : QStringLiteral("changed-light")) == dark; }, 10000));
         EXPECT_EQ(window->color().lightness() < 128, dark);
     }
 }
@@ -169,9 +187,25 @@ TEST_F(WindowAppearance, AboutLinksToTheProductsAddressAndDrawsItsButtonsInTheTh
         EXPECT_EQ(opened, std::vector<QUrl>{expected});
     }
 
-    for (const bool dark : {false, true}) {
-        SCOPED_TRACE(dark ? "dark" : "light");
-        tovrani::Theme::shared()->setForcedDark(dark);
+    // Light and dark, and a dark desktop whose own palette draws buttons light (the Theme follows its
+    // scheme and the desktop's palette stands for the application).
+    QPalette lightButtons = QGuiApplication::palette();
+    lightButtons.setColor(QPalette::Window, QColor(48, 48, 48));
+    lightButtons.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    lightButtons.setColor(QPalette::Button, QColor(240, 240, 240));
+    lightButtons.setColor(QPalette::ButtonText, QColor(20, 20, 20));
+    const struct {
+        const char* name;
+        std::optional<bool> forcedDark;
+        std::optional<QPalette> desktopPalette;
+    } looks[] = {{"dark-desktop-palette", std::nullopt, lightButtons}, {"light", false, std::nullopt}, {"dark", true, std::nullopt}};
+    const QPalette original = QGuiApplication::palette();
+    for (const auto& look : looks) {
+        SCOPED_TRACE(look.name);
+        const bool dark = look.forcedDark.value_or(true);
+        QGuiApplication::setPalette(look.desktopPalette.value_or(original));
+        tovrani::Theme::shared()->setForcedDark(look.forcedDark);
+        ASSERT_TRUE(windowtest::waitUntil([&] { return tovrani::Theme::shared()->isDark() == dark; }, 5000));
         QQuickWindow* shown = showAbout();
         ASSERT_NE(shown, nullptr);
         QQuickItem* view = find(shown, QStringLiteral("aboutView"));
@@ -185,8 +219,8 @@ TEST_F(WindowAppearance, AboutLinksToTheProductsAddressAndDrawsItsButtonsInTheTh
             in->requestUpdate();
             swapped.wait(2000);
             const QImage image = in->grabWindow();
-            tovrani::grabs::save(image, QStringLiteral("%1/%2-%3.png").arg(grabFolder(), in->objectName(), dark ? QStringLiteral("dark") : QStringLiteral("light")));
-            // The bottom bar's buttons lie in the window's scheme; every button's text or glyph stands out.
+            tovrani::grabs::save(image, QStringLiteral("%1/%2-%3.png").arg(grabFolder(), in->objectName(), QString::fromLatin1(look.name)));
+            // The bottom bar's buttons are drawn in the window's scheme; every button's text or glyph stands out.
             const QList<QQuickItem*> windowButtons = tovrani::grabs::shownWindowButtons(in->contentItem());
             std::vector<QQuickItem*> controls(windowButtons.cbegin(), windowButtons.cend());
             for (const char* name : {"acknowledgementsButton", "websiteButton"}) {
@@ -195,13 +229,17 @@ TEST_F(WindowAppearance, AboutLinksToTheProductsAddressAndDrawsItsButtonsInTheTh
                     continue;
                 controls.push_back(button);
                 const QRectF box = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
-                const QColor fill = commonestColour(image.copy(QRectF(box.topLeft() * image.devicePixelRatio(), box.size() * image.devicePixelRatio()).toRect()));
-                EXPECT_EQ(fill.lightness() < 128, dark) << name << " is drawn in " << fill.name().toStdString();
+                const int fill =
+                    medianLightness(image.copy(QRectF(box.topLeft() * image.devicePixelRatio(), box.size() * image.devicePixelRatio()).toRect()));
+                // (The control colour over the window's: a mid grey in dark, far from a light button's white.)
+                EXPECT_EQ(fill < 160, dark) << name << " is drawn at lightness " << fill;
             }
             EXPECT_FALSE(controls.empty()) << in->objectName().toStdString();
             for (QQuickItem* control : controls)
-                EXPECT_GE(tovrani::grabs::glyphContrast(control, image), 3.0) << in->objectName().toStdString() << " " << control->objectName().toStdString();
+                EXPECT_GE(tovrani::grabs::glyphContrast(control, image), 3.0)
+                    << in->objectName().toStdString() << " " << control->objectName().toStdString();
         }
         acknowledgements->close();
     }
+    QGuiApplication::setPalette(original);
 }
