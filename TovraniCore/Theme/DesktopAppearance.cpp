@@ -4,6 +4,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 #include <QDBusVariant>
 
 namespace tovrani {
@@ -54,6 +55,14 @@ void DesktopAppearance::start()
     qRegisterMetaType<QDBusVariant>();
     m_bus.connect(QString::fromLatin1(serviceName), QString::fromLatin1(objectPath), QString::fromLatin1(interfaceName),
         QStringLiteral("SettingChanged"), this, SLOT(settingChanged(QString, QString, QDBusVariant)));
+    // A portal that starts after the program (or starts again) is asked once it is on the bus.
+    auto* watcher = new QDBusServiceWatcher(QString::fromLatin1(serviceName), m_bus, QDBusServiceWatcher::WatchForRegistration, this);
+    connect(watcher, &QDBusServiceWatcher::serviceRegistered, this, &DesktopAppearance::readAll);
+    readAll();
+}
+
+void DesktopAppearance::readAll()
+{
     for (const char* key : {"color-scheme", "accent-color", "contrast"})
         read(QString::fromLatin1(key));
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // The desktop's appearance as the XDG desktop portal tells it: colour scheme, accent and contrast, read
-// once at start and followed through the portal's SettingChanged signal.
+// at start and again whenever the portal (re)joins the bus, and followed through its SettingChanged
+// signal. A portal that answers late, or starts after the program, is followed all the same.
 
 #include <QColor>
 #include <QDBusConnection>
@@ -42,6 +43,7 @@ private Q_SLOTS:
 
 private:
     void start();
+    void readAll();
     void read(const QString& key);
     void apply(const QString& key, const QVariant& value);
 

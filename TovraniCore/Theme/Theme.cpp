@@ -39,12 +39,25 @@ QVariantList bezier(double x1, double y1, double x2, double y2)
 
 } // namespace
 
-Theme::Theme(DesktopAppearance* appearance, QObject* parent) : QObject(parent), m_appearance(appearance)
+Theme::Theme(DesktopAppearance* appearance, QObject* parent) : QObject(parent)
 {
-    if (m_appearance)
-        connect(m_appearance, &DesktopAppearance::changed, this, &Theme::update);
     if (QCoreApplication::instance())
         QCoreApplication::instance()->installEventFilter(this);
+    setAppearance(appearance);
+}
+
+DesktopAppearance* Theme::appearance() const
+{
+    return m_appearance;
+}
+
+void Theme::setAppearance(DesktopAppearance* appearance)
+{
+    if (m_appearance)
+        disconnect(m_appearance, nullptr, this, nullptr);
+    m_appearance = appearance;
+    if (m_appearance)
+        connect(m_appearance, &DesktopAppearance::changed, this, &Theme::update);
     update();
 }
 

@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QFont>
 #include <QObject>
+#include <QPointer>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -117,6 +118,11 @@ public:
     static void setShared(Theme* theme);
     static Theme* create(QQmlEngine* engine, QJSEngine* scriptEngine);
 
+    // The desktop's appearance the theme follows (none: the palette alone); a test hands in one over a
+    // portal of its own.
+    DesktopAppearance* appearance() const;
+    void setAppearance(DesktopAppearance* appearance);
+
     // Fixes light or dark whatever the desktop says (the gallery's and tests' switch); none follows it.
     void setForcedDark(std::optional<bool> isDark);
 
@@ -202,7 +208,7 @@ private:
     static QFont font(int pointSize, QFont::Weight weight = QFont::Normal);
     QColor onBackground(double alpha) const;
 
-    DesktopAppearance* m_appearance = nullptr;
+    QPointer<DesktopAppearance> m_appearance;
     std::optional<bool> m_forcedDark;
     bool m_isDark = false;
     bool m_isHighContrast = false;

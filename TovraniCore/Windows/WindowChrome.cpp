@@ -43,6 +43,8 @@ struct DesktopButtonLayout {
     std::optional<platform::ButtonLayout> layout;
     bool reading = false;
     std::vector<QPointer<WindowChrome>> waiting;
+    // Rises when the layout is forgotten: a read begun before that brings nothing.
+    int generation = 0;
 
     static DesktopButtonLayout& shared()
     {
@@ -97,10 +99,13 @@ void WindowChrome::setWindow(QQuickWindow* window)
                 if (!desktop.reading) {
                     desktop.reading = true;
                     detail::UnwaitedGate::shared().openFor(QCoreApplication::instance());
-                    std::thread([] {
+                    std::thread([generation = desktop.generation] {
                         const platform::ButtonLayout read = platform::readDesktopButtonLayout();
-                        detail::UnwaitedGate::shared().post([read] {
+                        detail::UnwaitedGate::shared().post([read, generation] {
                             DesktopButtonLayout& desktop = DesktopButtonLayout::shared();
+                            if (generation != desktop.generation)
+                                return;
+                            desktop.reading = false;
                             desktop.layout = read;
                             for (const QPointer<WindowChrome>& chrome : std::exchange(desktop.waiting, {}))
                                 if (chrome && chrome->m_clientDrawn) {
@@ -123,6 +128,15 @@ void WindowChrome::setWindow(QQuickWindow* window)
     updateTranslucent();
     Q_EMIT windowChanged();
     Q_EMIT windowStateChanged();
+}
+
+void WindowChrome::forgetDesktopButtonLayout()
+{
+    DesktopButtonLayout& desktop = DesktopButtonLayout::shared();
+    desktop.layout.reset();
+    desktop.reading = false;
+    desktop.waiting.clear();
+    ++desktop.generation;
 }
 
 void WindowChrome::setButtonLayout(const platform::ButtonLayout& layout)

@@ -70,6 +70,9 @@ public:
     // Whether windows made from now on may be translucent (a compositor that offers blur behind runs);
     // the application asks for alpha channels before it makes its first window when it is.
     static bool translucencyAvailable();
+    // Forgets the desktop's button layout read for the first client-drawn window (and any read under
+    // way), so that the next such window reads it again (tests that change the desktop's settings).
+    static void forgetDesktopButtonLayout();
 
 Q_SIGNALS:
     void windowChanged();

@@ -28,8 +28,6 @@ Item {
     // (`isLightAt(x)`, x in the bar). Over the window's own content they keep the label colour.
     property bool overPicture: false
     readonly property bool shadesContent: transparent && overPicture
-    // The shade may start further left, under an item that reaches from there past `materialLeadingInset`.
-    property real shadeLeadingInset: materialLeadingInset
     function isLightAt(x) { return shadesContent && x >= materialLeadingInset }
     // The colour of an item's glyphs or text at that x.
     function itemColorAt(x) { return isLightAt(x) ? "white" : Theme.labelColor }
@@ -50,7 +48,7 @@ Item {
 
     Rectangle {
         objectName: "titleBarShade"
-        x: Math.min(bar.materialLeadingInset, bar.shadeLeadingInset)
+        x: bar.materialLeadingInset
         width: parent.width - x
         height: parent.height + 16
         visible: bar.shadesContent

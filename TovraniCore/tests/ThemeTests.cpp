@@ -4,6 +4,7 @@
 #include "TovraniCore/Theme/DesktopAppearance.h"
 #include "TovraniCore/Theme/Theme.h"
 
+#include "Testing/FakeDesktopPortal.h"
 #include "Testing/QuickTest.h"
 
 #include <QDBusAbstractAdaptor>
@@ -21,88 +22,19 @@
 
 using namespace tovrani;
 
-namespace {
-
-// A private dbus-daemon for the duration of a test.
-class PrivateBus {
-public:
-    PrivateBus()
-    {
-        m_daemon.setProgram(QStringLiteral("dbus-daemon"));
-        m_daemon.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
-        m_daemon.start();
-        if (!m_daemon.waitForStarted(5000))
-            return;
-        QTest::qWaitFor([this] { return m_daemon.canReadLine(); }, 5000);
-        m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
-    }
-    ~PrivateBus()
-    {
-        for (const QString& name : m_names)
-            QDBusConnection::disconnectFromBus(name);
-        m_daemon.kill();
-        m_daemon.waitForFinished(5000);
-    }
-    bool isRunning() const { return !m_address.isEmpty(); }
-    QDBusConnection connect(const QString& name)
-    {
-        m_names.append(name);
-        return QDBusConnection::connectToBus(m_address, name);
-    }
-
-private:
-    QProcess m_daemon;
-    QString m_address;
-    QStringList m_names;
-};
-
-} // namespace
-
-// The portal's Settings interface, answering from a table and announcing changes.
-class FakePortalSettings : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
-
-public:
-    explicit FakePortalSettings(QDBusConnection bus) : m_bus(bus) {}
-    QVariantMap values;
-
-    void change(const QString& key, const QVariant& value)
-    {
-        values.insert(key, value);
-        QDBusMessage signal = QDBusMessage::createSignal(QString::fromLatin1(DesktopAppearance::objectPath),
-            QString::fromLatin1(DesktopAppearance::interfaceName), QStringLiteral("SettingChanged"));
-        signal << QString::fromLatin1(DesktopAppearance::appearanceNamespace) << key << QVariant::fromValue(QDBusVariant(value));
-        m_bus.send(signal);
-    }
-
-public Q_SLOTS:
-    QDBusVariant Read(const QString& group, const QString& key)
-    {
-        if (group != QLatin1String(DesktopAppearance::appearanceNamespace) || !values.contains(key)) {
-            return QDBusVariant(QVariant::fromValue(QDBusVariant(QVariant(0u))));
-        }
-        // The older portal wraps the value twice.
-        return QDBusVariant(QVariant::fromValue(QDBusVariant(values.value(key))));
-    }
-
-private:
-    QDBusConnection m_bus;
-};
+using portaltest::FakeDesktopPortal;
+using portaltest::TestBus;
 
 TEST(ThemeTest, FakePortalColorSchemeChangeRecoloursTheTheme)
 {
-    PrivateBus bus;
+    TestBus bus;
     if (!bus.isRunning())
         GTEST_SKIP() << "no dbus-daemon";
-    QDBusConnection portalBus = bus.connect(QStringLiteral("fake-portal"));
-    ASSERT_TRUE(portalBus.isConnected());
-    FakePortalSettings portal(portalBus);
+    FakeDesktopPortal portal(bus.connect(QStringLiteral("portal")));
     portal.values.insert(QStringLiteral("color-scheme"), 2u);
-    ASSERT_TRUE(portalBus.registerObject(QString::fromLatin1(DesktopAppearance::objectPath), &portal, QDBusConnection::ExportAllSlots));
-    ASSERT_TRUE(portalBus.registerService(QString::fromLatin1(DesktopAppearance::serviceName)));
+    ASSERT_TRUE(portal.join());
 
-    DesktopAppearance appearance(bus.connect(QStringLiteral("theme-client")));
+    DesktopAppearance appearance(bus.connect(QStringLiteral("client")));
     Theme theme(&appearance);
     ASSERT_TRUE(QTest::qWaitFor([&] { return appearance.colorScheme() == DesktopAppearance::ColorScheme::light; }, 5000));
     EXPECT_FALSE(theme.isDark());
@@ -129,17 +61,58 @@ TEST(ThemeTest, FakePortalColorSchemeChangeRecoloursTheTheme)
     EXPECT_EQ(theme.vibrantBlendMode(), QStringLiteral("normal"));
 }
 
+// A portal that answers only after the program has started, or joins the bus only then: the theme takes
+// its answer when it comes, and follows its changes after that.
+TEST(ThemeTest, APortalThatAnswersLateIsFollowedWhenItAnswersAndAfterwards)
+{
+    const struct {
+        const char* name;
+        bool joinsLate;
+    } cases[] = {{"on the bus, answering late", false}, {"joining the bus late", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestBus bus;
+        if (!bus.isRunning())
+            GTEST_SKIP() << "no dbus-daemon";
+        FakeDesktopPortal portal(bus.connect(QStringLiteral("portal")));
+        portal.values.insert(QStringLiteral("color-scheme"), 1u);
+        portal.holdsReads = !c.joinsLate;
+        if (!c.joinsLate)
+            ASSERT_TRUE(portal.join());
+        QDBusConnection client = bus.connect(QStringLiteral("client"));
+        DesktopAppearance appearance(client);
+        Theme theme(&appearance);
+        if (c.joinsLate) {
+            // The reads went out and came back unanswered before the portal is there.
+            const QDBusMessage ping = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
+            ASSERT_EQ(client.call(ping).type(), QDBusMessage::ReplyMessage);
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(portal.join());
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return portal.heldReads() == 3; }, 5000));
+            QCoreApplication::processEvents();
+            EXPECT_EQ(appearance.colorScheme(), DesktopAppearance::ColorScheme::noPreference) << "nothing told yet";
+            portal.answerHeldReads();
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return appearance.colorScheme() == DesktopAppearance::ColorScheme::dark; }, 5000));
+        EXPECT_TRUE(theme.isDark());
+        portal.change(QStringLiteral("color-scheme"), 2u);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !theme.isDark(); }, 5000));
+        portal.change(QStringLiteral("color-scheme"), 1u);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return theme.isDark(); }, 5000));
+    }
+}
+
 TEST(ThemeTest, QmlSeesTheInstalledThemeAndItsChanges)
 {
-    PrivateBus bus;
+    TestBus bus;
     if (!bus.isRunning())
         GTEST_SKIP() << "no dbus-daemon";
-    QDBusConnection portalBus = bus.connect(QStringLiteral("fake-portal-qml"));
-    FakePortalSettings portal(portalBus);
+    FakeDesktopPortal portal(bus.connect(QStringLiteral("portal")));
     portal.values.insert(QStringLiteral("color-scheme"), 2u);
-    ASSERT_TRUE(portalBus.registerObject(QString::fromLatin1(DesktopAppearance::objectPath), &portal, QDBusConnection::ExportAllSlots));
-    ASSERT_TRUE(portalBus.registerService(QString::fromLatin1(DesktopAppearance::serviceName)));
-    DesktopAppearance appearance(bus.connect(QStringLiteral("theme-client-qml")));
+    ASSERT_TRUE(portal.join());
+    DesktopAppearance appearance(bus.connect(QStringLiteral("client")));
     Theme theme(&appearance);
     Theme::setShared(&theme);
     ASSERT_TRUE(QTest::qWaitFor([&] { return appearance.colorScheme() == DesktopAppearance::ColorScheme::light; }, 5000));
@@ -184,7 +157,7 @@ TEST(ThemeTest, WithoutAPortalThePaletteDecides)
 {
     const QPalette original = QGuiApplication::palette();
     // A bus with no portal on it: the reads fail and the palette stands.
-    PrivateBus bus;
+    TestBus bus;
     if (!bus.isRunning())
         GTEST_SKIP() << "no dbus-daemon";
     DesktopAppearance appearance(bus.connect(QStringLiteral("no-portal")));
@@ -253,5 +226,3 @@ TEST(SpringTest, ResponseAndDampingBecomeSpringAnimationParameters)
     EXPECT_EQ(springParameters(0.05, 1.0).springDamping, 1.0);
     EXPECT_EQ(springParameters(0.0, 0.5).spring, 0.0);
 }
-
-#include "ThemeTests.moc"

@@ -106,11 +106,27 @@ TEST(WindowChrome, TheDesktopsButtonLayoutIsReadWithoutHoldingTheMainThread)
     script.write("#!/bin/sh\nwhile [ ! -e '" + QFile::encodeName(answer) + "' ]; do sleep 0.02; done\necho \"'close,minimize:'\"\n");
     script.close();
     script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    const QByteArray path = qgetenv("PATH");
-    const QByteArray desktop = qgetenv("XDG_CURRENT_DESKTOP");
-    qputenv("PATH", QFile::encodeName(tools.path()) + ':' + path);
-    qputenv("XDG_CURRENT_DESKTOP", "GNOME");
-    qunsetenv("LUMAVEIL_WINDOW_FRAME");
+    // The tool is found on PATH for GNOME; whatever an earlier window of the process read is forgotten,
+    // before and after, and the tool is let go however the test ends.
+    struct DesktopSettings {
+        QString answer;
+        QByteArray path = qgetenv("PATH");
+        QByteArray desktop = qgetenv("XDG_CURRENT_DESKTOP");
+        DesktopSettings(const QString& tools, const QString& answerFile) : answer(answerFile)
+        {
+            qputenv("PATH", QFile::encodeName(tools) + ':' + path);
+            qputenv("XDG_CURRENT_DESKTOP", "GNOME");
+            qunsetenv("LUMAVEIL_WINDOW_FRAME");
+            WindowChrome::forgetDesktopButtonLayout();
+        }
+        ~DesktopSettings()
+        {
+            QFile(answer).open(QIODevice::WriteOnly);
+            qputenv("PATH", path);
+            qputenv("XDG_CURRENT_DESKTOP", desktop);
+            WindowChrome::forgetDesktopButtonLayout();
+        }
+    } settings(tools.path(), answer);
 
     TestDisplay display;
     lumaveil::x11test::startFakeManager(display, "Test WM", true);
@@ -129,7 +145,4 @@ TEST(WindowChrome, TheDesktopsButtonLayoutIsReadWithoutHoldingTheMainThread)
         10000))
         << chrome.leadingButtons().join(QLatin1Char(',')).toStdString();
     EXPECT_TRUE(chrome.trailingButtons().isEmpty());
-
-    qputenv("PATH", path);
-    qputenv("XDG_CURRENT_DESKTOP", desktop);
 }

@@ -120,7 +120,7 @@ QString AboutWindowController::versionText() const
 
 QUrl AboutWindowController::websiteURL() const
 {
-    const QUrl url(setting(QStringLiteral("TovraniKit.websiteURL")), QUrl::StrictMode);
+    const QUrl url = m_websiteSource ? m_websiteSource() : QUrl();
     if (!url.isValid() || url.scheme() != QStringLiteral("https") || url.host().isEmpty())
         return {};
     return url;

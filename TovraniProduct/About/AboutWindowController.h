@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <QtQmlIntegration/qqmlintegration.h>
 
+#include <functional>
 #include <optional>
 
 namespace platform {
@@ -27,7 +28,8 @@ class AboutWindowController : public QObject {
     Q_PROPERTY(QString creditText READ creditText CONSTANT)
     Q_PROPERTY(QString copyrightText READ copyrightText CONSTANT)
     Q_PROPERTY(QString versionText READ versionText CONSTANT)
-    Q_PROPERTY(QUrl websiteURL READ websiteURL CONSTANT)
+    // Read again at every showAbout().
+    Q_PROPERTY(QUrl websiteURL READ websiteURL NOTIFY generationChanged)
     Q_PROPERTY(QUrl appIconURL READ appIconURL CONSTANT)
     // Rises with every showAbout(); the window builds its content anew on each.
     Q_PROPERTY(int generation READ generation NOTIFY generationChanged)
@@ -39,9 +41,12 @@ public:
     static AboutWindowController* create(QQmlEngine* engine, QJSEngine*);
     // The engine that builds the windows (the first QML engine that asks for the singleton otherwise).
     void setEngine(QQmlEngine* engine);
-    // Where the maker's settings are read ("TovraniKit.websiteURL", ".makerName", ".developerName");
-    // the standard suite unless set.
+    // Where the maker's settings are read ("TovraniKit.makerName", ".developerName"); the standard suite
+    // unless set.
     void setDefaults(platform::UserDefaults* defaults) { m_defaults = defaults; }
+    // The product's website address, from the same source as the product's own "Visit Website"
+    // command; none leaves the link out.
+    void setWebsiteSource(std::function<QUrl()> source) { m_websiteSource = std::move(source); }
 
     // Builds fresh content in the one About window, centres it and shows it.
     Q_INVOKABLE void showAbout();
@@ -54,7 +59,7 @@ public:
     QString copyrightText() const;
     // "Version <version> (<build>)"; empty unless the bundle has both.
     QString versionText() const;
-    // Empty when the website setting is not a usable https address.
+    // Empty when the website's source gives no usable https address.
     QUrl websiteURL() const;
     QUrl appIconURL() const;
     int generation() const { return m_generation; }
@@ -74,6 +79,7 @@ private:
     QString setting(const QString& key) const;
 
     platform::UserDefaults* m_defaults = nullptr;
+    std::function<QUrl()> m_websiteSource;
     QPointer<QQmlEngine> m_engine;
     QPointer<QQuickWindow> m_window;
     int m_generation = 0;

@@ -11,6 +11,7 @@ Window {
     objectName: "aboutWindow"
 
     readonly property WindowChrome chrome: WindowChrome { window: window }
+    readonly property WindowPalette themePalette: WindowPalette { window: window }
 
     title: ""
     flags: Qt.Dialog | Qt.WindowTitleHint | Qt.WindowCloseButtonHint | (chrome.clientDrawn ? Qt.FramelessWindowHint : 0)

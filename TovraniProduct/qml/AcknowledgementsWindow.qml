@@ -17,6 +17,7 @@ Window {
     property string acknowledgements: ""
 
     readonly property WindowChrome chrome: WindowChrome { window: window }
+    readonly property WindowPalette themePalette: WindowPalette { window: window }
 
     title: qsTr("Acknowledgements")
     flags: Qt.Window | Qt.WindowTitleHint | Qt.WindowCloseButtonHint | Qt.WindowMinimizeButtonHint
@@ -79,7 +80,8 @@ Window {
                     x: 16
                     y: 16
                     width: parent.width - 32
-                    text: window.acknowledgements
+                    // Links in the accent colour, which stands out in light and dark alike.
+                    text: window.acknowledgements.length > 0 ? "<style>a { color: " + Theme.controlAccentColor + "; }</style>" + window.acknowledgements : ""
                     textFormat: Text.RichText
                     wrapMode: Text.Wrap
                     color: Theme.labelColor

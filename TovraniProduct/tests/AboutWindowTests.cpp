@@ -32,11 +32,12 @@ protected:
     platform::UserDefaults defaults{QStringLiteral("com.tovrani.Lumaveil"), settingsDir.path()};
     QuickHarness harness;
     AboutWindowController* controller = AboutWindowController::shared();
+    QUrl website{QStringLiteral("https://example.org")};
 
     void SetUp() override
     {
         useBundle(QStringLiteral("1.2"), QStringLiteral("34"));
-        defaults.setValue(QStringLiteral("TovraniKit.websiteURL"), QStringLiteral("https://example.org"));
+        controller->setWebsiteSource([this] { return website; });
         defaults.setValue(QStringLiteral("TovraniKit.makerName"), QStringLiteral("Example Maker"));
         defaults.setValue(QStringLiteral("TovraniKit.developerName"), QStringLiteral("Ada"));
         controller->setDefaults(&defaults);
@@ -47,6 +48,7 @@ protected:
         if (controller->window())
             controller->window()->close();
         controller->setDefaults(nullptr);
+        controller->setWebsiteSource({});
         Bundle::setMainForTesting(std::nullopt);
     }
     void useBundle(std::optional<QString> version, std::optional<QString> build)
@@ -136,16 +138,19 @@ TEST_F(AboutWindowTest, ShowsVersionCreditsAndCopyright)
     EXPECT_EQ(controller->productName(), QStringLiteral("Unknown"));
 }
 
-TEST_F(AboutWindowTest, SettingsDecideTheWebsiteAndNames)
+TEST_F(AboutWindowTest, TheWebsiteSourceAndSettingsDecideTheLinkAndNames)
 {
     defaults.setValue(QStringLiteral("TovraniKit.developerName"), QString());
     defaults.setValue(QStringLiteral("TovraniKit.makerName"), QString());
     EXPECT_EQ(controller->creditText(), QStringLiteral("Made with ❤️ for Linux"));
     EXPECT_EQ(controller->copyrightText(), QStringLiteral("© %1").arg(QDate::currentDate().year()));
-    for (const char* address : {"", "http://example.org", "file:///etc/passwd", "javascript:alert(1)"}) {
-        defaults.setValue(QStringLiteral("TovraniKit.websiteURL"), QString::fromLatin1(address));
+    EXPECT_EQ(controller->websiteURL(), QUrl(QStringLiteral("https://example.org")));
+    for (const char* address : {"", "http://example.org", "file:///etc/passwd", "javascript:alert(1)", "https://"}) {
+        website = QUrl(QString::fromLatin1(address));
         EXPECT_TRUE(controller->websiteURL().isEmpty()) << address;
     }
+    controller->setWebsiteSource({});
+    EXPECT_TRUE(controller->websiteURL().isEmpty());
 }
 
 TEST_F(AboutWindowTest, WithoutAcknowledgementsOnlyTheWebsiteButton)

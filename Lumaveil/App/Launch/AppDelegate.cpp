@@ -16,6 +16,7 @@
 #include "LumaveilKit/Cloud/CloudKitRequestPolicy.h"
 #include "LumaveilKit/Records/LumaveilRecord.h"
 #include "TovraniCore/Links/LinkOpener.h"
+#include "TovraniProduct/About/AboutWindowController.h"
 #include "TovraniFoundation/AppLogger.h"
 #include "TovraniFoundation/Bundle.h"
 #include "TovraniFoundation/Concurrency/Clock.h"
@@ -51,6 +52,7 @@ AppDelegate::~AppDelegate()
     m_windowController.reset();
     if (AppShell::shared() == m_shell)
         AppShell::setShared(nullptr);
+    tovrani::AboutWindowController::shared()->setWebsiteSource({});
 }
 
 void AppDelegate::applicationWillTerminate()
@@ -84,6 +86,9 @@ void AppDelegate::applicationWillFinishLaunching()
     const auto suite = [this]() -> platform::UserDefaults& {
         return m_services.settings ? m_services.settings->suite() : MainSettings::standard().suite();
     };
+    // The product's address: Help ▸ Visit Website and the About window's link open the same one.
+    const auto websiteURL = [suite] { return LaunchSettings(suite()).websiteURL(); };
+    tovrani::AboutWindowController::shared()->setWebsiteSource(websiteURL);
     const Services::ProductShell& product = m_services.product;
     m_menus = new MenuManager({
                                   .showAbout = product.showAbout,
@@ -94,7 +99,7 @@ void AppDelegate::applicationWillFinishLaunching()
         this);
     m_help = new HelpMenuActions(
         {
-            .websiteURL = [suite] { return LaunchSettings(suite()).websiteURL(); },
+            .websiteURL = websiteURL,
             .openURL = m_services.openURL,
             .reportProblem =
                 [this] {

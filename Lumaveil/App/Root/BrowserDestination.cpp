@@ -25,7 +25,15 @@ void BrowserDestination::setTitlebarTransparent(bool transparent)
     if (m_titlebarTransparent == transparent)
         return;
     m_titlebarTransparent = transparent;
-    Q_EMIT titlebarTransparentChanged();
+    Q_EMIT titlebarChanged();
+}
+
+void BrowserDestination::setTitlebarOverPicture(bool overPicture)
+{
+    if (m_titlebarOverPicture == overPicture)
+        return;
+    m_titlebarOverPicture = overPicture;
+    Q_EMIT titlebarChanged();
 }
 
 void BrowserDestination::setToolbarTrailingContent(QQmlComponent* content)

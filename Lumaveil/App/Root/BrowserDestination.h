@@ -26,7 +26,8 @@ class BrowserDestination : public QObject {
     Q_PROPERTY(QString identity READ identity CONSTANT)
     Q_PROPERTY(bool isVisible READ isVisible WRITE setVisible NOTIFY isVisibleChanged)
     Q_PROPERTY(QString navigationTitle READ navigationTitle WRITE setNavigationTitle NOTIFY navigationTitleChanged)
-    Q_PROPERTY(bool titlebarTransparent READ titlebarTransparent WRITE setTitlebarTransparent NOTIFY titlebarTransparentChanged)
+    Q_PROPERTY(bool titlebarTransparent READ titlebarTransparent WRITE setTitlebarTransparent NOTIFY titlebarChanged)
+    Q_PROPERTY(bool titlebarOverPicture READ titlebarOverPicture WRITE setTitlebarOverPicture NOTIFY titlebarChanged)
     Q_PROPERTY(QQmlComponent* toolbarTrailingContent READ toolbarTrailingContent WRITE setToolbarTrailingContent NOTIFY toolbarTrailingContentChanged)
 
 public:
@@ -46,6 +47,9 @@ public:
     // The page asks for a transparent title bar (it rests at its top under the bar).
     bool titlebarTransparent() const { return m_titlebarTransparent; }
     void setTitlebarTransparent(bool transparent);
+    // What a transparent bar shows is a picture (a hero's): the bar then shades it and its items draw light.
+    bool titlebarOverPicture() const { return m_titlebarOverPicture; }
+    void setTitlebarOverPicture(bool overPicture);
     // What the page puts in the title bar's right-hand group; null for nothing.
     QQmlComponent* toolbarTrailingContent() const { return m_toolbarTrailingContent; }
     void setToolbarTrailingContent(QQmlComponent* content);
@@ -64,7 +68,7 @@ public:
 Q_SIGNALS:
     void isVisibleChanged();
     void navigationTitleChanged();
-    void titlebarTransparentChanged();
+    void titlebarChanged();
     void toolbarTrailingContentChanged();
 
 private:
@@ -72,6 +76,7 @@ private:
     bool m_isVisible = false;
     QString m_navigationTitle;
     bool m_titlebarTransparent = false;
+    bool m_titlebarOverPicture = false;
     QPointer<QQmlComponent> m_toolbarTrailingContent;
 };
 

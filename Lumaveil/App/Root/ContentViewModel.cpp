@@ -85,7 +85,7 @@ void ContentViewModel::followTopPage()
         if (top) {
             m_topConnections = {
                 connect(top, &BrowserDestination::navigationTitleChanged, this, &ContentViewModel::publishTopPage),
-                connect(top, &BrowserDestination::titlebarTransparentChanged, this, &ContentViewModel::publishTopPage),
+                connect(top, &BrowserDestination::titlebarChanged, this, &ContentViewModel::publishTopPage),
                 connect(top, &BrowserDestination::toolbarTrailingContentChanged, this, &ContentViewModel::publishTopPage),
             };
         }
@@ -101,9 +101,11 @@ void ContentViewModel::publishTopPage()
         Q_EMIT navigationTitleChanged();
     }
     // Only a page on top changes the bar; one that has gone leaves it as it last was.
-    if (m_topDestination && m_topDestination->titlebarTransparent() != m_titlebarTransparent) {
+    if (m_topDestination
+        && (m_topDestination->titlebarTransparent() != m_titlebarTransparent || m_topDestination->titlebarOverPicture() != m_titlebarOverPicture)) {
         m_titlebarTransparent = m_topDestination->titlebarTransparent();
-        Q_EMIT titlebarTransparentChanged();
+        m_titlebarOverPicture = m_topDestination->titlebarOverPicture();
+        Q_EMIT titlebarChanged();
     }
     QQmlComponent* trailing = m_topDestination ? m_topDestination->toolbarTrailingContent() : nullptr;
     if (trailing != m_toolbarTrailingContent) {

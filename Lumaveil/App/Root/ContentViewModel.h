@@ -28,7 +28,8 @@ class ContentViewModel : public QObject {
     Q_PROPERTY(QQuickItem* stackItem READ stackItem CONSTANT)
     Q_PROPERTY(QObject* navigationItem READ navigationItem CONSTANT)
     Q_PROPERTY(QString navigationTitle READ navigationTitle NOTIFY navigationTitleChanged)
-    Q_PROPERTY(bool titlebarTransparent READ titlebarTransparent NOTIFY titlebarTransparentChanged)
+    Q_PROPERTY(bool titlebarTransparent READ titlebarTransparent NOTIFY titlebarChanged)
+    Q_PROPERTY(bool titlebarOverPicture READ titlebarOverPicture NOTIFY titlebarChanged)
     Q_PROPERTY(QQmlComponent* toolbarTrailingContent READ toolbarTrailingContent NOTIFY toolbarTrailingContentChanged)
 
 public:
@@ -41,13 +42,15 @@ public:
     tovrani::StackNavigationCoordinator& coordinator() const { return *m_coordinator; }
     // The top page's own title; "" when it has none.
     const QString& navigationTitle() const { return m_navigationTitle; }
-    // The top page's title-bar wishes: a transparent bar while it rests at its top, and its toolbar items.
+    // The top page's title-bar wishes: a transparent bar while it rests at its top, whether a picture
+    // shows through it, and its toolbar items.
     bool titlebarTransparent() const { return m_titlebarTransparent; }
+    bool titlebarOverPicture() const { return m_titlebarOverPicture; }
     QQmlComponent* toolbarTrailingContent() const { return m_toolbarTrailingContent; }
 
 Q_SIGNALS:
     void navigationTitleChanged();
-    void titlebarTransparentChanged();
+    void titlebarChanged();
     void toolbarTrailingContentChanged();
 
 private:
@@ -67,6 +70,7 @@ private:
     QList<QMetaObject::Connection> m_topConnections;
     QString m_navigationTitle;
     bool m_titlebarTransparent = false;
+    bool m_titlebarOverPicture = false;
     QPointer<QQmlComponent> m_toolbarTrailingContent;
 };
 

@@ -116,9 +116,7 @@ Item {
         transparent: contentView.model ? contentView.model.titlebarTransparent : false
         materialLeadingInset: root.navigation.showSidebar ? root.navigation.sidebarWidth + 1 : 0
         titleLeadingInset: materialLeadingInset + 8
-        overPicture: transparent
-        // Under the whole of a menu title that reaches over the picture.
-        shadeLeadingInset: menuSlot.children.length > 0 ? leadingItemsRow.x + menuSlot.x + menuSlot.children[0].lightTitlesStart : materialLeadingInset
+        overPicture: contentView.model ? contentView.model.titlebarOverPicture : false
 
         // Card hosts watch the window's pointer before any item does: over the bar no card under it
         // lifts or takes a press meant for the bar, its items or its free area.
@@ -127,8 +125,8 @@ Item {
             anchors.fill: parent
         }
 
-        // The main menu, where the window draws its own title bar (MainWindow places it here); its titles
-        // over the shaded page draw light.
+        // The main menu, where the window draws its own title bar (MainWindow places it here); what of its
+        // titles lies over the shaded picture draws light, what lies over the sidebar does not.
         Item {
             id: menuSlot
             readonly property real lightTitlesFrom: titleBar.shadesContent

@@ -30,12 +30,14 @@ Item {
     })
 
     // What the page on top asks of the window, each declared on the page's root item when it has it: a
-    // title for the window, a transparent title bar while it rests at its top, and its toolbar items.
+    // title for the window, a transparent title bar while it rests at its top, whether a picture shows
+    // through it, and its toolbar items.
     function pageValue(name, fallback) {
         return pageLoader.item && pageLoader.item[name] !== undefined ? pageLoader.item[name] : fallback
     }
     Binding { target: page.destination; property: "navigationTitle"; value: String(page.pageValue("navigationTitle", "")) }
     Binding { target: page.destination; property: "titlebarTransparent"; value: Boolean(page.pageValue("titlebarTransparent", false)) }
+    Binding { target: page.destination; property: "titlebarOverPicture"; value: Boolean(page.pageValue("titlebarOverPicture", false)) }
     Binding { target: page.destination; property: "toolbarTrailingContent"; value: page.pageValue("toolbarTrailingContent", null) }
 
     Loader {

@@ -16,6 +16,7 @@ Item {
     // The window's title bar is transparent over the hero while the page rests at its top (never over
     // "Lumaveil Not Available").
     readonly property bool titlebarTransparent: !detailModel.isEmpty && heroScroll.titlebarTransparent
+    readonly property bool titlebarOverPicture: !detailModel.isEmpty
 
     LumaveilDetailModel {
         id: detailModel

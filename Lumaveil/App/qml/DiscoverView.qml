@@ -18,8 +18,10 @@ Item {
     readonly property alias heroScrollView: heroPage
     readonly property alias promotionHost: host
     readonly property alias controlsState: controls
-    // The window's title bar is transparent over the hero while the page rests at its top.
+    // The window's title bar is transparent over the hero while the page rests at its top; the hero's
+    // picture shows through it only while the catalog gives the hero items.
     readonly property bool titlebarTransparent: heroPage.titlebarTransparent
+    readonly property bool titlebarOverPicture: viewModel.heroItems.length > 0
     readonly property real pullRefreshDistance: 72
     // Counts up when the shelves are to report their frames again.
     property int shelfFrameRequest: 0

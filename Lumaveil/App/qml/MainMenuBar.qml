@@ -12,18 +12,9 @@ MenuBar {
     required property ApplicationWindow window
     // In the window's own title bar: no bar of its own behind the titles.
     property bool inTitleBar: false
-    // Titles from this x on draw light (over a shaded picture in the title bar).
+    // From this x on the titles lie over a shaded picture in the title bar and draw light; left of it
+    // (over the sidebar) in the label colour. A title across that x draws each part in its own colour.
     readonly property real lightTitlesFrom: inTitleBar && parent && parent.lightTitlesFrom !== undefined ? parent.lightTitlesFrom : Number.POSITIVE_INFINITY
-    // A title that reaches past that x draws light; where the first of them starts (the shade reaches
-    // under it, so that no title lies half on a picture in the label colour).
-    readonly property real lightTitlesStart: {
-        for (let i = 0; i < count; ++i) {
-            const title = itemAt(i)
-            if (title && title.x + title.width > lightTitlesFrom)
-                return title.x
-        }
-        return Number.POSITIVE_INFINITY
-    }
     readonly property string appName: AppShell.menus.applicationName
 
     // The bar and its titles in the Theme's colours, as its menus are.
@@ -40,11 +31,44 @@ MenuBar {
     }
     delegate: MenuBarItem {
         id: title
-        contentItem: Text {
-            text: title.text
-            font: title.font
-            color: title.x + title.width > bar.lightTitlesFrom && !(title.down || title.highlighted) ? "white" : Theme.labelColor
-            verticalAlignment: Text.AlignVCenter
+        contentItem: Item {
+            // Where the light part starts, in this item (a lit title is all in the label colour, on its
+            // highlight).
+            readonly property real lightFrom: title.down || title.highlighted ? width
+                                            : Math.max(0, Math.min(width, bar.lightTitlesFrom - bar.leftPadding - title.x - x))
+            implicitWidth: label.implicitWidth
+            implicitHeight: label.implicitHeight
+            Item {
+                width: parent.lightFrom
+                height: parent.height
+                clip: true
+                Text {
+                    id: label
+                    objectName: "menuTitleText"
+                    width: parent.parent.width
+                    height: parent.height
+                    text: title.text
+                    font: title.font
+                    color: Theme.labelColor
+                    verticalAlignment: Text.AlignVCenter
+                }
+            }
+            Item {
+                x: parent.lightFrom
+                width: parent.width - x
+                height: parent.height
+                clip: true
+                Text {
+                    objectName: "menuTitleLightText"
+                    x: -parent.x
+                    width: label.width
+                    height: parent.height
+                    text: title.text
+                    font: title.font
+                    color: "white"
+                    verticalAlignment: Text.AlignVCenter
+                }
+            }
         }
         background: Rectangle {
             implicitWidth: 20

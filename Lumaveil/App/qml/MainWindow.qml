@@ -13,14 +13,7 @@ ApplicationWindow {
     height: 612
     // The minimum size is the controller's: 980 × 612, or less on a screen smaller than that.
     color: chrome.translucent ? "transparent" : Theme.windowBackgroundColor
-    palette.window: Theme.windowBackgroundColor
-    palette.windowText: Theme.labelColor
-    palette.text: Theme.labelColor
-    palette.base: Theme.controlBackgroundColor
-    // Fusion draws the button colour as it is: the control colour (translucent in dark) over the window.
-    palette.button: Qt.tint(Theme.windowBackgroundColor, Theme.controlColor)
-    palette.buttonText: Theme.labelColor
-    palette.highlight: Theme.controlAccentColor
+    readonly property WindowPalette themePalette: WindowPalette { window: window }
 
     readonly property WindowChrome chrome: WindowChrome {
         window: window

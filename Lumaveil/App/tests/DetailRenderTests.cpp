@@ -190,6 +190,7 @@ TEST_F(DetailRender, AnEmptyRouteShowsTheUnavailableState)
     ASSERT_TRUE(harness.waitForFrame());
     EXPECT_TRUE(tovrani::QuickHarness::isShown(harness.find<QQuickItem>("lumaveilDetailEmptyState")));
     EXPECT_FALSE(harness.rootItem()->property("titlebarTransparent").toBool()) << "no hero, no transparent bar";
+    EXPECT_FALSE(harness.rootItem()->property("titlebarOverPicture").toBool()) << "no hero, no picture";
     EXPECT_TRUE(world.events.empty());
     save(harness, QStringLiteral("detail-empty"));
 }

@@ -161,6 +161,7 @@ TEST_F(DiscoverPageFixture, TheHeroRunsUnderTheTitleBarWhichIsTransparentAtTheTo
             EXPECT_GE(button->mapToScene(QPointF(0, 0)).y(), 52) << name << " sits below the bar";
         }
         EXPECT_TRUE(page->property("titlebarTransparent").toBool());
+        EXPECT_TRUE(page->property("titlebarOverPicture").toBool()) << "the hero's picture lies under the bar";
         harness->grab().save(renderDirectory() + QStringLiteral("/discover-titlebar-%1-%2.png").arg(size.width()).arg(dark ? "dark" : "light"));
 
         auto* scroll = page->property("heroScrollView").value<QObject*>()->property("scrollView").value<QQuickItem*>();

@@ -100,6 +100,40 @@ struct WindowTitleBar : appflow::AppFlow {
     {
         return services->router().currentBaseRoute().id() == id && services->router().browserRoute().isEmpty();
     }
+    // Every menu title, the sidebar toggle and the window buttons stand 3:1 or better against what lies
+    // behind them (as the About window's test measures it), at 1280 × 800 and 980 × 612, light and dark.
+    void expectBarItemsStandOut(const QString& state) const
+    {
+        struct Unforced {
+            ~Unforced() { tovrani::Theme::shared()->setForcedDark(std::nullopt); }
+        } unforced;
+        QObject* menuBar = window->property("mainMenu").value<QObject*>();
+        for (const bool dark : {false, true}) {
+            tovrani::Theme::shared()->setForcedDark(dark);
+            for (const QSize size : {QSize(1280, 800), QSize(980, 612)}) {
+                const QString look =
+                    QStringLiteral("%1-%2-%3").arg(state).arg(size.width()).arg(dark ? QStringLiteral("dark") : QStringLiteral("light"));
+                SCOPED_TRACE(look.toStdString());
+                window->resize(size);
+                ASSERT_TRUE(windowtest::waitUntil([&] { return window->contentItem()->size() == QSizeF(size); }, 5000));
+                const QImage image = grab(look);
+                QList<QPair<QString, QQuickItem*>> items;
+                for (int i = 0; i < menuBar->property("count").toInt(); ++i) {
+                    QQuickItem* title = nullptr;
+                    QMetaObject::invokeMethod(menuBar, "itemAt", Q_RETURN_ARG(QQuickItem*, title), Q_ARG(int, i));
+                    ASSERT_NE(title, nullptr);
+                    items.append({title->property("text").toString(), title});
+                }
+                items.append({QStringLiteral("the sidebar toggle"), shownItem(QStringLiteral("toggleSidebarButton"))});
+                for (QQuickItem* button : tovrani::grabs::shownWindowButtons(window->contentItem()))
+                    items.append({button->objectName(), button});
+                for (const auto& [name, barItem] : std::as_const(items)) {
+                    ASSERT_NE(barItem, nullptr) << name.toStdString();
+                    EXPECT_GE(tovrani::grabs::glyphContrast(barItem, image), 3.0) << name.toStdString();
+                }
+            }
+        }
+    }
     void keyClick(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) const
     {
         if (!window->isActive()) {
@@ -251,6 +285,23 @@ TEST_F(WindowTitleBar, UnderACompositorThatBlursTheWindowShowsTheDesktopBehindIt
     EXPECT_FALSE(blurred().has_value());
 }
 
+// Without a catalog no picture lies under the bar at the top of Discover: the bar stays transparent, with
+// no shade, and its items stand out from the plain page and the sidebar.
+TEST_F(WindowTitleBar, WithoutACatalogTheBarHasNoShadeAndItsItemsStandOut)
+{
+    if (!WindowManager::available())
+        GTEST_SKIP() << "needs icewm (scripts/install-deps) and an X server";
+    WindowManager manager;
+    ASSERT_TRUE(manager.start()) << "icewm did not start";
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_TRUE(chrome()->property("clientDrawn").toBool());
+    ASSERT_NE(waitForShown(QStringLiteral("discoverEmptyState"), 60000), nullptr);
+    EXPECT_EQ(shownItem(QStringLiteral("titleBarMaterial")), nullptr) << "the page rests at its top under a transparent bar";
+    EXPECT_EQ(shownItem(QStringLiteral("titleBarShade")), nullptr);
+    EXPECT_FALSE(QQmlProperty::read(item(QStringLiteral("trailingWindowButtons")), QStringLiteral("light")).toBool());
+    ASSERT_NO_FATAL_FAILURE(expectBarItemsStandOut(QStringLiteral("discover-no-catalog")));
+}
+
 namespace {
 
 struct WindowTitleBarOverDiscover : WindowTitleBar {
@@ -288,22 +339,33 @@ TEST_F(WindowTitleBarOverDiscover, TheBarIsTransparentOverTheHeroAndTakesItsMate
     EXPECT_TRUE(shaded());
     EXPECT_EQ(QQmlProperty::read(item(QStringLiteral("trailingWindowButtons")), QStringLiteral("light")).toBool(), true);
     ASSERT_NO_FATAL_FAILURE(grabInBothLooks(QStringLiteral("discover-at-rest")));
-    // At the narrowest width: a menu title that reaches over the picture draws light, all of it on the shade.
+    // At the narrowest width: the shade lies over the picture only, from the sidebar's edge; what of a menu
+    // title lies over it draws light, what lies over the sidebar the label colour.
     QObject* menuBar = window->property("mainMenu").value<QObject*>();
     const qreal pictureFrom = sceneRect(item(QStringLiteral("titleBarMaterial"))).left();
-    const qreal shadeFrom = sceneRect(item(QStringLiteral("titleBarShade"))).left();
+    EXPECT_EQ(sceneRect(item(QStringLiteral("titleBarShade"))).left(), pictureFrom);
     int overPicture = 0;
     for (int i = 0; i < menuBar->property("count").toInt(); ++i) {
         QQuickItem* title = nullptr;
         QMetaObject::invokeMethod(menuBar, "itemAt", Q_RETURN_ARG(QQuickItem*, title), Q_ARG(int, i));
         ASSERT_NE(title, nullptr);
+        const std::string name = title->property("text").toString().toStdString();
         const QRectF rect = sceneRect(title);
-        if (rect.right() <= pictureFrom)
-            continue;
-        ++overPicture;
-        EXPECT_LE(shadeFrom, rect.left()) << title->property("text").toString().toStdString();
-        EXPECT_EQ(QQmlProperty::read(title, QStringLiteral("contentItem.color")).value<QColor>(), QColor(Qt::white))
-            << title->property("text").toString().toStdString();
+        QQuickItem* dark = QuickHarness::findItem(title, QStringLiteral("menuTitleText"));
+        QQuickItem* light = QuickHarness::findItem(title, QStringLiteral("menuTitleLightText"));
+        ASSERT_TRUE(dark && light) << name;
+        const QRectF darkShown = sceneRect(dark->parentItem());
+        const QRectF lightShown = sceneRect(light->parentItem());
+        if (darkShown.width() > 0) {
+            EXPECT_LE(darkShown.right(), pictureFrom + 0.5) << name;
+        }
+        if (lightShown.width() > 0) {
+            EXPECT_GE(lightShown.left(), pictureFrom - 0.5) << name;
+        }
+        if (rect.right() > pictureFrom) {
+            ++overPicture;
+            EXPECT_GT(lightShown.width(), 0) << name;
+        }
     }
     EXPECT_GT(overPicture, 0);
     window->resize(1280, 800);
@@ -335,6 +397,54 @@ TEST_F(WindowTitleBarOverDiscover, TheBarIsTransparentOverTheHeroAndTakesItsMate
         grab(dark ? QStringLiteral("settings-scrolled-dark") : QStringLiteral("settings-scrolled-light"));
     }
     tovrani::Theme::shared()->setForcedDark(std::nullopt);
+}
+
+// Only a picture gets the shade: over Discover's hero at rest and over a lumaveil's page the bar's own
+// items stand out from the shaded picture and from the sidebar alike.
+TEST_F(WindowTitleBarOverDiscover, OverAPictureTheBarsOwnItemsStandOutFromItAndFromTheSidebar)
+{
+    if (!WindowManager::available())
+        GTEST_SKIP() << "needs icewm (scripts/install-deps) and an X server";
+    if (!QFileInfo::exists(DemoCatalog::defaultMediaFolder()))
+        GTEST_SKIP() << "the demo media are not built";
+    WindowManager manager;
+    ASSERT_TRUE(manager.start()) << "icewm did not start";
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_TRUE(chrome()->property("clientDrawn").toBool());
+    const auto shaded = [&] { return shownItem(QStringLiteral("titleBarShade")) != nullptr; };
+    const auto atRest = [&] {
+        QQuickItem* discover = waitForShown(QStringLiteral("discoverView"), 30000);
+        return discover && waitForShown(QStringLiteral("heroRow"), 60000) ? discover : nullptr;
+    };
+    const struct {
+        const char* name;
+        std::function<QQuickItem*()> show;
+    } pictures[] = {
+        {"detail",
+            [&]() -> QQuickItem* {
+                QQuickItem* card = nullptr;
+                if (!atRest()
+                    || !windowtest::waitUntil(
+                        [&] { return (card = firstShown(window->contentItem(), QStringLiteral("discoverCard_"))) != nullptr; }, 60000))
+                    return nullptr;
+                click(card);
+                return waitForShown(QStringLiteral("lumaveilDetailPage"));
+            }},
+        {"discover-at-rest",
+            [&]() -> QQuickItem* {
+                QQuickItem* back = shownItem(QStringLiteral("navigationBackButton"));
+                if (!back)
+                    return nullptr;
+                click(back);
+                return atRest();
+            }},
+    };
+    for (const auto& picture : pictures) {
+        SCOPED_TRACE(picture.name);
+        ASSERT_NE(picture.show(), nullptr);
+        ASSERT_TRUE(windowtest::waitUntil(shaded, 10000)) << "no shade over the picture";
+        ASSERT_NO_FATAL_FAILURE(expectBarItemsStandOut(QString::fromLatin1(picture.name)));
+    }
 }
 
 // Browse, a lumaveil's page and the editor under the window's own bar: Browse's search field and filter
