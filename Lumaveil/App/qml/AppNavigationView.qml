@@ -120,13 +120,6 @@ Item {
         // Under the whole of a menu title that reaches over the picture.
         shadeLeadingInset: menuSlot.children.length > 0 ? leadingItemsRow.x + menuSlot.x + menuSlot.children[0].lightTitlesStart : materialLeadingInset
 
-        // Card hosts watch the window's pointer before any item does: over the bar no card under it
-        // lifts or takes a press meant for the bar, its items or its free area.
-        backdropItems: CardPromotionInteractionExclusion {
-            objectName: "titleBarCardExclusion"
-            anchors.fill: parent
-        }
-
         // The main menu, where the window draws its own title bar (MainWindow places it here); its titles
         // over the shaded page draw light.
         Item {
@@ -201,6 +194,11 @@ Item {
 
     // The transient status banner, made the first time it shows (and kept, for its fade-out).
     StatusOverlaySource { id: statusSource }
+    Binding {
+        target: root.navigation
+        property: "showStatusOverlay"
+        value: statusSource.overlay !== null && statusSource.overlay.isShown
+    }
     Loader {
         objectName: "statusOverlayLoader"
         anchors.fill: parent
