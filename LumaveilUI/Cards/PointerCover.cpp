@@ -142,9 +142,8 @@ void PointerRule::install()
 bool PointerRule::press(QQuickWindow* window, QPointF scenePoint)
 {
     const QQuickItem* content = window->contentItem();
-    const auto overlay = std::find_if(content->childItems().cbegin(), content->childItems().cend(), [](const QQuickItem* child) {
-        return isOverlay(child) && child->isVisible();
-    });
+    const auto overlay = std::find_if(
+        content->childItems().cbegin(), content->childItems().cend(), [](const QQuickItem* child) { return isOverlay(child) && child->isVisible(); });
     if (overlay == content->childItems().cend())
         return false;
     const QList<OpenPopup> popups = openPopups(*overlay);

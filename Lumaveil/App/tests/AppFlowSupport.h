@@ -178,8 +178,13 @@ struct AppFlow : ::testing::Test {
             10000));
         // The cloud user's profile is read (a new profile holds no styles yet: the window asks for them).
         ASSERT_TRUE(bootstrapped.count() > 0 || bootstrapped.wait(30000));
-        if (!answersOnboarding)
-            return;
+        if (answersOnboarding)
+            answerOnboarding();
+    }
+
+    // Chooses three styles on the first-run onboarding, if it shows, and saves them.
+    void answerOnboarding() const
+    {
         if (QQuickItem* flow = waitForShown(QStringLiteral("onboardingFlow"), 2000)) {
             for (const QString& style : {QStringLiteral("abstract"), QStringLiteral("gaming"), QStringLiteral("technology")}) {
                 QQuickItem* chip = waitForShown(QStringLiteral("styleChip_") + style);

@@ -583,6 +583,8 @@ TEST_F(WindowTitleBarOverDiscover, WhatLiesOverTheCardsTakesThePointerFromThem)
         GTEST_SKIP() << "the demo media are not built";
     WindowManager manager;
     ASSERT_TRUE(manager.start()) << "icewm did not start";
+    // The first run's onboarding is the first layer.
+    answersOnboarding = false;
     ASSERT_NO_FATAL_FAILURE(launch());
     window->resize(980, 612);
     ASSERT_TRUE(windowtest::waitUntil([&] { return window->contentItem()->size() == QSizeF(980, 612); }, 5000));
@@ -694,6 +696,20 @@ TEST_F(WindowTitleBarOverDiscover, WhatLiesOverTheCardsTakesThePointerFromThem)
         std::function<bool()> isOpen;
     };
     const std::vector<Layer> layers = {
+        {"the onboarding overlay",
+            [&] {
+                cardsAcross(300);
+                QQuickItem* card = nullptr;
+                if (!windowtest::waitUntil(
+                        [&] {
+                            return shownItem(QStringLiteral("onboardingFlow")) && (card = shownItem(QStringLiteral("cardFrame")))
+                                   && card->scale() == 1.0;
+                        },
+                        20000))
+                    return std::vector<QPointF>{};
+                return twoCardsOutside(sceneRect(card));
+            },
+            [&] { answerOnboarding(); }, nullptr},
         {"the title bar",
             [&]() -> std::vector<QPointF> {
                 if (!cardsAcross(26))
@@ -773,7 +789,7 @@ TEST_F(WindowTitleBarOverDiscover, WhatLiesOverTheCardsTakesThePointerFromThem)
             if (std::string(layer.name) != "the title bar") // there a double-click maximises the window
                 ASSERT_NO_FATAL_FAILURE(clicksOpenNothing(points.front(), 2, true));
         }
-        layer.hide();
+        ASSERT_NO_FATAL_FAILURE(layer.hide());
     }
 }
 
