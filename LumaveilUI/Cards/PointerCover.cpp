@@ -141,10 +141,9 @@ void PointerRule::install()
 
 bool PointerRule::press(QQuickWindow* window, QPointF scenePoint)
 {
-    const QQuickItem* content = window->contentItem();
-    const auto overlay = std::find_if(
-        content->childItems().cbegin(), content->childItems().cend(), [](const QQuickItem* child) { return isOverlay(child) && child->isVisible(); });
-    if (overlay == content->childItems().cend())
+    const QList<QQuickItem*> layers = window->contentItem()->childItems();
+    const auto overlay = std::find_if(layers.cbegin(), layers.cend(), [](const QQuickItem* child) { return isOverlay(child) && child->isVisible(); });
+    if (overlay == layers.cend())
         return false;
     const QList<OpenPopup> popups = openPopups(*overlay);
     // A press on a popup is the popup's (it closes the ones over it itself).
