@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 using namespace lumaveil;
@@ -261,6 +262,27 @@ struct WindowTitleBarOverDiscover : WindowTitleBar {
         seedsDemoCatalog = true;
         WindowTitleBar::SetUp();
     }
+    // What a test here needs that this machine lacks; empty when it can run.
+    static std::string missing()
+    {
+        if (!WindowManager::available())
+            return "needs icewm (scripts/install-deps) and an X server";
+        if (!QFileInfo::exists(DemoCatalog::defaultMediaFolder()))
+            return "the demo media are not built";
+        return {};
+    }
+    // The window at its minimum size on Discover, and the page's card host.
+    void showDiscoverAtMinimumSize()
+    {
+        window->resize(980, 612);
+        ASSERT_TRUE(windowtest::waitUntil([&] { return window->contentItem()->size() == QSizeF(980, 612); }, 5000));
+        discover = waitForShown(QStringLiteral("discoverView"), 30000);
+        ASSERT_NE(discover, nullptr);
+        host = item(QStringLiteral("discoverPromotionHost"));
+        ASSERT_NE(host, nullptr);
+    }
+    QQuickItem* discover = nullptr;
+    QQuickItem* host = nullptr;
 };
 
 } // namespace
@@ -269,15 +291,13 @@ struct WindowTitleBarOverDiscover : WindowTitleBar {
 // material once the page has scrolled 47 points; Settings' title comes into the bar past its large title.
 TEST_F(WindowTitleBarOverDiscover, TheBarIsTransparentOverTheHeroAndTakesItsMaterialOnceThePageScrolls)
 {
-    if (!WindowManager::available())
-        GTEST_SKIP() << "needs icewm (scripts/install-deps) and an X server";
-    if (!QFileInfo::exists(DemoCatalog::defaultMediaFolder()))
-        GTEST_SKIP() << "the demo media are not built";
+    if (const std::string why = missing(); !why.empty())
+        GTEST_SKIP() << why;
     WindowManager manager;
     ASSERT_TRUE(manager.start()) << "icewm did not start";
     ASSERT_NO_FATAL_FAILURE(launch());
     ASSERT_TRUE(chrome()->property("clientDrawn").toBool());
-    QQuickItem* discover = waitForShown(QStringLiteral("discoverView"), 30000);
+    discover = waitForShown(QStringLiteral("discoverView"), 30000);
     ASSERT_NE(discover, nullptr);
     auto* scroll = discover->property("heroScrollView").value<QObject*>()->property("scrollView").value<QQuickItem*>();
     ASSERT_NE(scroll, nullptr);
@@ -343,10 +363,8 @@ TEST_F(WindowTitleBarOverDiscover, TheBarIsTransparentOverTheHeroAndTakesItsMate
 // button are in the bar, the detail page's hero runs under a transparent bar, and each page starts below it.
 TEST_F(WindowTitleBarOverDiscover, BrowseTheDetailPageAndTheEditorSitUnderTheBar)
 {
-    if (!WindowManager::available())
-        GTEST_SKIP() << "needs icewm (scripts/install-deps) and an X server";
-    if (!QFileInfo::exists(DemoCatalog::defaultMediaFolder()))
-        GTEST_SKIP() << "the demo media are not built";
+    if (const std::string why = missing(); !why.empty())
+        GTEST_SKIP() << why;
     WindowManager manager;
     ASSERT_TRUE(manager.start()) << "icewm did not start";
     ASSERT_NO_FATAL_FAILURE(launch());
@@ -422,20 +440,13 @@ bool settle()
 
 TEST_F(WindowTitleBarOverDiscover, OverCardsScrolledUnderItTheBarItsMenusAndBackKeepThePointer)
 {
-    if (!WindowManager::available())
-        GTEST_SKIP() << "needs icewm (scripts/install-deps) and an X server";
-    if (!QFileInfo::exists(DemoCatalog::defaultMediaFolder()))
-        GTEST_SKIP() << "the demo media are not built";
+    if (const std::string why = missing(); !why.empty())
+        GTEST_SKIP() << why;
     WindowManager manager;
     ASSERT_TRUE(manager.start()) << "icewm did not start";
     ASSERT_NO_FATAL_FAILURE(launch());
     ASSERT_TRUE(chrome()->property("clientDrawn").toBool());
-    window->resize(980, 612);
-    ASSERT_TRUE(windowtest::waitUntil([&] { return window->contentItem()->size() == QSizeF(980, 612); }, 5000));
-    QQuickItem* discover = waitForShown(QStringLiteral("discoverView"), 30000);
-    ASSERT_NE(discover, nullptr);
-    QQuickItem* host = item(QStringLiteral("discoverPromotionHost"));
-    ASSERT_NE(host, nullptr);
+    ASSERT_NO_FATAL_FAILURE(showDiscoverAtMinimumSize());
     const auto lifted = [&] { return host->property("activeID").toString(); };
     const auto settled = [&] { return !host->property("effectiveIsScrolling").toBool(); };
     const QString cardPrefix = QStringLiteral("discoverCard_");
@@ -577,21 +588,14 @@ TEST_F(WindowTitleBarOverDiscover, OverCardsScrolledUnderItTheBarItsMenusAndBack
 // open menu or popover closes it and goes no further.
 TEST_F(WindowTitleBarOverDiscover, WhatLiesOverTheCardsTakesThePointerFromThem)
 {
-    if (!WindowManager::available())
-        GTEST_SKIP() << "needs icewm (scripts/install-deps) and an X server";
-    if (!QFileInfo::exists(DemoCatalog::defaultMediaFolder()))
-        GTEST_SKIP() << "the demo media are not built";
+    if (const std::string why = missing(); !why.empty())
+        GTEST_SKIP() << why;
     WindowManager manager;
     ASSERT_TRUE(manager.start()) << "icewm did not start";
     // The first run's onboarding is the first layer.
     answersOnboarding = false;
     ASSERT_NO_FATAL_FAILURE(launch());
-    window->resize(980, 612);
-    ASSERT_TRUE(windowtest::waitUntil([&] { return window->contentItem()->size() == QSizeF(980, 612); }, 5000));
-    QQuickItem* discover = waitForShown(QStringLiteral("discoverView"), 30000);
-    ASSERT_NE(discover, nullptr);
-    QQuickItem* host = item(QStringLiteral("discoverPromotionHost"));
-    ASSERT_NE(host, nullptr);
+    ASSERT_NO_FATAL_FAILURE(showDiscoverAtMinimumSize());
     auto* scroll = discover->property("heroScrollView").value<QObject*>()->property("scrollView").value<QQuickItem*>();
     ASSERT_NE(scroll, nullptr);
     const QString cardPrefix = QStringLiteral("discoverCard_");
@@ -683,8 +687,9 @@ TEST_F(WindowTitleBarOverDiscover, WhatLiesOverTheCardsTakesThePointerFromThem)
         ASSERT_TRUE(windowtest::waitUntil([&] { return events.releases >= releases + clicks; }, 10000)) << "the click did not arrive";
         ASSERT_TRUE(settle());
         EXPECT_TRUE(onBasePage(QStringLiteral("discover"))) << "opened " << services->router().browserRoute().size() << " pages";
-        if (liftsNothing)
+        if (liftsNothing) {
             EXPECT_TRUE(lifted().isEmpty()) << lifted().toStdString();
+        }
     };
 
     struct Layer {
@@ -786,8 +791,10 @@ TEST_F(WindowTitleBarOverDiscover, WhatLiesOverTheCardsTakesThePointerFromThem)
             EXPECT_TRUE(windowtest::waitUntil([&] { return !layer.isOpen(); }, 10000)) << "the click did not close it";
         } else {
             ASSERT_NO_FATAL_FAILURE(clicksOpenNothing(points.back(), 1, true));
-            if (std::string(layer.name) != "the title bar") // there a double-click maximises the window
+            // (On the title bar a double-click maximises the window.)
+            if (std::string(layer.name) != "the title bar") {
                 ASSERT_NO_FATAL_FAILURE(clicksOpenNothing(points.front(), 2, true));
+            }
         }
         ASSERT_NO_FATAL_FAILURE(layer.hide());
     }
