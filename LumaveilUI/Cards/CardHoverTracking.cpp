@@ -1,5 +1,7 @@
 #include "LumaveilUI/Cards/CardHoverTracking.h"
 
+#include "LumaveilUI/Cards/PointerCover.h"
+
 #include <QPointer>
 #include <QQuickWindow>
 
@@ -85,9 +87,15 @@ void CardHoverTrackingView::itemChange(ItemChange change, const ItemChangeData& 
     }
 }
 
-bool CardHoverTrackingView::containsScenePoint(QPointF scenePoint) const
+bool CardHoverTrackingView::containsScenePoint(QPointF scenePoint, const QQuickItem* taker) const
 {
-    return window() && (!requiresActive || window()->isActive()) && cardItemVisiblyContains(this, scenePoint);
+    return window() && (!requiresActive || window()->isActive()) && cardItemVisiblyContains(this, scenePoint) && pointerReaches(this, taker);
+}
+
+void CardHoverTrackingView::pointerTakerChanged(QWindow* window, QQuickItem* taker)
+{
+    if (m_isHovering && window == this->window() && !pointerReaches(this, taker))
+        scheduleHoverRefresh();
 }
 
 bool CardHoverTrackingView::pointerEvent(const Event& event)
@@ -105,7 +113,7 @@ bool CardHoverTrackingView::pointerEvent(const Event& event)
     }
     if (!m_isTrackingEnabled)
         return false;
-    if (containsScenePoint(event.scenePosition)) {
+    if (containsScenePoint(event.scenePosition, event.taker)) {
         if (!m_isHovering)
             startHover();
         Q_EMIT locationChanged(mapFromScene(event.scenePosition));
@@ -143,7 +151,7 @@ void CardHoverTrackingView::refreshHoverFromCurrentMouseLocation()
     if (!m_isTrackingEnabled || !window())
         return;
     const std::optional<QPointF> position = CardPointerMonitor::shared().lastPosition(window());
-    if (!position || !containsScenePoint(*position)) {
+    if (!position || !containsScenePoint(*position, pointerTakerAt(window(), *position))) {
         if (m_isHovering)
             endHover(true);
         return;

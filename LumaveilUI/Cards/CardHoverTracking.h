@@ -39,6 +39,7 @@ public:
     bool isHovering() const { return m_isHovering; }
 
     bool pointerEvent(const Event& event) override;
+    void pointerTakerChanged(QWindow* window, QQuickItem* taker) override;
 
     // Tracking holds only in the active window. Tests that share a display with others (which take the
     // focus) switch that off.
@@ -62,7 +63,8 @@ private:
     void endHover(bool report);
     void scheduleHoverRefresh();
     void refreshHoverFromCurrentMouseLocation();
-    bool containsScenePoint(QPointF scenePoint) const;
+    // Whether the point is over the view and what takes the pointer there reaches it.
+    bool containsScenePoint(QPointF scenePoint, const QQuickItem* taker) const;
 
     bool m_requestedEnabled = true;
     bool m_isTrackingEnabled = true;

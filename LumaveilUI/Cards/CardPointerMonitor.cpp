@@ -1,8 +1,11 @@
 #include "LumaveilUI/Cards/CardPointerMonitor.h"
 
+#include "LumaveilUI/Cards/PointerCover.h"
+
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QQuickItem>
+#include <QQuickWindow>
 
 namespace lumaveil {
 
@@ -64,6 +67,11 @@ bool CardPointerMonitor::eventFilter(QObject* watched, QEvent* event)
         const auto* mouse = static_cast<QMouseEvent*>(event);
         pointer.scenePosition = mouse->scenePosition();
         m_positions.insert(pointer.window, pointer.scenePosition);
+        if (m_listeners.isEmpty())
+            return false;
+        watchFrames(pointer.window);
+        pointer.taker = pointerTakerAt(qobject_cast<QQuickWindow*>(pointer.window), pointer.scenePosition);
+        m_takers.insert(pointer.window, pointer.taker);
         if (event->type() == QEvent::MouseMove)
             pointer.kind = CardPointerListener::Kind::move;
         else if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton)
@@ -78,9 +86,13 @@ bool CardPointerMonitor::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::Leave:
         m_positions.remove(pointer.window);
+        m_takers.remove(pointer.window);
         pointer.kind = CardPointerListener::Kind::exitWindow;
         return dispatch(pointer);
-    case QEvent::Hide: m_positions.remove(pointer.window); return false;
+    case QEvent::Hide:
+        m_positions.remove(pointer.window);
+        m_takers.remove(pointer.window);
+        return false;
     default: return false;
     }
 }
@@ -97,6 +109,36 @@ bool CardPointerMonitor::dispatch(const CardPointerListener::Event& event)
             consumed = true;
     }
     return consumed;
+}
+
+void CardPointerMonitor::watchFrames(QWindow* window)
+{
+    auto* quickWindow = qobject_cast<QQuickWindow*>(window);
+    if (!quickWindow || m_watchedWindows.contains(window))
+        return;
+    m_watchedWindows.insert(window);
+    connect(quickWindow, &QQuickWindow::afterAnimating, this, [this, quickWindow] { recheckTaker(quickWindow); });
+    connect(quickWindow, &QObject::destroyed, this, [this, window] {
+        m_watchedWindows.remove(window);
+        m_takers.remove(window);
+        m_positions.remove(window);
+    });
+}
+
+void CardPointerMonitor::recheckTaker(QWindow* window)
+{
+    const auto position = m_positions.constFind(window);
+    if (position == m_positions.cend() || m_listeners.isEmpty())
+        return;
+    QQuickItem* taker = pointerTakerAt(qobject_cast<QQuickWindow*>(window), *position);
+    QPointer<QQuickItem>& known = m_takers[window];
+    if (known == taker)
+        return;
+    known = taker;
+    const QList<Entry> listeners = m_listeners;
+    for (const Entry& entry : listeners)
+        if (entry.owner && m_active.contains(entry.listener))
+            entry.listener->pointerTakerChanged(window, taker);
 }
 
 bool cardItemVisiblyContains(const QQuickItem* item, QPointF scenePoint)

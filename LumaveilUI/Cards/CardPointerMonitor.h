@@ -2,7 +2,10 @@
 
 // One application-wide watch of the pointer over every window: the last location seen in each window
 // (what a view reads as "the current mouse location" outside the event stream) and the mouse events of
-// all windows, handed to the card views that track the pointer. A listener may consume an event.
+// all windows, handed to the card views that track the pointer, each with the item that takes the pointer
+// there (PointerCover.h), so a card under a bar, an overlay or an open popup takes nothing. A listener may
+// consume an event. When what takes the pointer at its last location changes without it moving (a layer
+// shown or gone, the page scrolled under it), the listeners hear of it once the window has animated.
 
 #include <QHash>
 #include <QSet>
@@ -24,11 +27,18 @@ public:
     struct Event {
         Kind kind = Kind::move;
         QWindow* window = nullptr;
-        QPointF scenePosition; // in the window's coordinates
+        QPointF scenePosition;       // in the window's coordinates
+        QQuickItem* taker = nullptr; // what takes the pointer there (none for exitWindow or where nothing does)
     };
     virtual ~CardPointerListener() = default;
     // True consumes the event (the window does not see it).
     virtual bool pointerEvent(const Event& event) = 0;
+    // What takes the pointer at its last location in the window is now `taker`.
+    virtual void pointerTakerChanged(QWindow* window, QQuickItem* taker)
+    {
+        Q_UNUSED(window);
+        Q_UNUSED(taker);
+    }
 };
 
 class CardPointerMonitor : public QObject {
@@ -50,6 +60,8 @@ protected:
 private:
     CardPointerMonitor();
     bool dispatch(const CardPointerListener::Event& event);
+    void watchFrames(QWindow* window);
+    void recheckTaker(QWindow* window);
 
     struct Entry {
         QPointer<QObject> owner;
@@ -58,6 +70,8 @@ private:
     QList<Entry> m_listeners;
     QSet<CardPointerListener*> m_active;
     QHash<const QWindow*, QPointF> m_positions;
+    QHash<const QWindow*, QPointer<QQuickItem>> m_takers;
+    QSet<const QWindow*> m_watchedWindows;
 };
 
 // Whether a scene point is inside the item (maximum edges outside) and inside every clipping ancestor.

@@ -1,6 +1,5 @@
 #include "LumaveilUI/Cards/CardPromotionHostLayer.h"
 
-#include "LumaveilUI/Cards/CardPromotionInteractionExclusion.h"
 #include "LumaveilUI/Cards/PerformanceIsolation.h"
 
 #include <QQuickWindow>
@@ -25,7 +24,6 @@ CardPromotionHostLayer::CardPromotionHostLayer(QQuickItem* parent)
 CardPromotionHostLayer::~CardPromotionHostLayer()
 {
     CardPointerMonitor::shared().removeListener(this);
-    CardPromotionInteractionExclusionRegistry::shared().removeListener(this);
     m_state.disappear();
 }
 
@@ -83,14 +81,12 @@ void CardPromotionHostLayer::windowChanged(QQuickWindow* window)
     if (window) {
         if (!m_listening) {
             CardPointerMonitor::shared().addListener(this, this);
-            CardPromotionInteractionExclusionRegistry::shared().addListener(this, [this] { m_tracker->scheduleHoverRefresh(false); });
             m_listening = true;
         }
         m_scrolling.observe(this, [this] { collect(); });
         m_tracker->scheduleHoverRefresh(false);
     } else {
         CardPointerMonitor::shared().removeListener(this);
-        CardPromotionInteractionExclusionRegistry::shared().removeListener(this);
         m_listening = false;
         m_state.disappear();
     }
@@ -177,6 +173,12 @@ void CardPromotionHostLayer::refresh(bool inPass)
     // The tracker hears of the change with the next pass, not inside its own callback.
     if (!inPass && trackerInputsChanged && window())
         window()->update();
+}
+
+void CardPromotionHostLayer::pointerTakerChanged(QWindow* window, QQuickItem* taker)
+{
+    if (!m_removed)
+        m_coverWatch.takerChanged(*m_tracker, this, window, taker);
 }
 
 bool CardPromotionHostLayer::pointerEvent(const Event& event)

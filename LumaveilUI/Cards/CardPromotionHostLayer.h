@@ -303,6 +303,7 @@ public:
     const CardPromotionHostLayerState<QString>& state() const { return m_state; }
 
     bool pointerEvent(const Event& event) override;
+    void pointerTakerChanged(QWindow* window, QQuickItem* taker) override;
     void descendantContainerScrollingChanged(const CardScrollActivity* container, bool isScrolling) override;
 
 Q_SIGNALS:
@@ -335,6 +336,7 @@ private:
     CardPromotionRenderedModel m_rendered;
     CardContainerScrollingObserver m_scrolling;
     CardPromotionDescendantScrolling m_descendantScrolling;
+    CardPromotionPointerCoverWatch m_coverWatch;
     bool m_appeared = false;
     bool m_listening = false;
     bool m_lastEffectiveScrolling = false;

@@ -1,6 +1,6 @@
 #include "LumaveilUI/Cards/CardPromotionHostSupport.h"
 
-#include "LumaveilUI/Cards/CardPromotionInteractionExclusion.h"
+#include "LumaveilUI/Cards/PointerCover.h"
 
 #include <QQuickWindow>
 
@@ -32,7 +32,7 @@ bool feedCardPromotionTracker(CardPromotionTracker& tracker, const QQuickItem* h
         tracker.mouseExited();
         return false;
     }
-    const bool excluded = CardPromotionInteractionExclusionRegistry::shared().contains(event.scenePosition, host->window());
+    const bool excluded = !pointerReaches(host, event.taker);
     const QPointF point = host->mapFromScene(event.scenePosition);
     using E = CardPromotionTracker::Event;
     const E kind = event.kind == Kind::leftPress     ? E::leftPress
@@ -49,7 +49,18 @@ std::optional<std::pair<QPointF, bool>> cardPromotionCurrentPointer(const QQuick
     const auto position = CardPointerMonitor::shared().lastPosition(host->window());
     if (!position)
         return std::nullopt;
-    return std::make_pair(host->mapFromScene(*position), CardPromotionInteractionExclusionRegistry::shared().contains(*position, host->window()));
+    return std::make_pair(host->mapFromScene(*position), !pointerReachesAt(host, *position));
+}
+
+void CardPromotionPointerCoverWatch::takerChanged(CardPromotionTracker& tracker, const QQuickItem* host, QWindow* window, QQuickItem* taker)
+{
+    if (window != host->window())
+        return;
+    const bool reached = pointerReaches(host, taker);
+    if (m_reached == reached)
+        return;
+    m_reached = reached;
+    tracker.scheduleHoverRefresh(false);
 }
 
 } // namespace lumaveil

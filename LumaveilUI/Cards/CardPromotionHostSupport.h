@@ -28,10 +28,21 @@ private:
     QList<QPointer<const CardScrollActivity>> m_scrolling;
 };
 
-// The host's tracker sees `event` (of any window); true consumes it.
+// The host's tracker sees `event` (of any window); true consumes it. Where something over the host takes
+// the pointer, the tracker is told the point is excluded.
 bool feedCardPromotionTracker(CardPromotionTracker& tracker, const QQuickItem* host, const CardPointerListener::Event& event);
-// The pointer's last location in the host and whether it lies over an exclusion marker; none without a
-// window or a known location (the tracker's "current mouse location").
+// The pointer's last location in the host and whether something over the host takes it there; none
+// without a window or a known location (the tracker's "current mouse location").
 std::optional<std::pair<QPointF, bool>> cardPromotionCurrentPointer(const QQuickItem* host);
+
+// Has the tracker look at the pointer again when what takes it at the pointer starts or stops reaching
+// the host without the pointer moving (a modal layer shown over a hovered card ends its hover).
+class CardPromotionPointerCoverWatch {
+public:
+    void takerChanged(CardPromotionTracker& tracker, const QQuickItem* host, QWindow* window, QQuickItem* taker);
+
+private:
+    std::optional<bool> m_reached;
+};
 
 } // namespace lumaveil

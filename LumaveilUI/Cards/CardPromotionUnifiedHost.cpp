@@ -1,6 +1,5 @@
 #include "LumaveilUI/Cards/CardPromotionUnifiedHost.h"
 
-#include "LumaveilUI/Cards/CardPromotionInteractionExclusion.h"
 #include "LumaveilUI/Cards/CardPromotionScrollState.h"
 #include "LumaveilUI/Cards/PerformanceIsolation.h"
 
@@ -209,7 +208,6 @@ CardPromotionUnifiedHostCore::CardPromotionUnifiedHostCore(QQuickItem* parent)
 CardPromotionUnifiedHostCore::~CardPromotionUnifiedHostCore()
 {
     CardPointerMonitor::shared().removeListener(this);
-    CardPromotionInteractionExclusionRegistry::shared().removeListener(this);
     QObject::disconnect(m_frameConnection);
     m_coordinator->cancelAllTasks();
     // The base destructor takes the cards out of the window, and each card then unregisters from the host
@@ -304,8 +302,6 @@ void CardPromotionUnifiedHostCore::itemChange(ItemChange change, const ItemChang
         });
         if (!m_listening) {
             CardPointerMonitor::shared().addListener(this, this);
-            // A layer that now covers (or no longer covers) the pointer changes what it hovers.
-            CardPromotionInteractionExclusionRegistry::shared().addListener(this, [this] { m_tracker->scheduleHoverRefresh(false); });
             m_listening = true;
         }
         m_scrolling.observe(this, [this] { collect(); });
@@ -319,7 +315,6 @@ void CardPromotionUnifiedHostCore::itemChange(ItemChange change, const ItemChang
 void CardPromotionUnifiedHostCore::leaveTree()
 {
     CardPointerMonitor::shared().removeListener(this);
-    CardPromotionInteractionExclusionRegistry::shared().removeListener(this);
     m_listening = false;
     m_coordinator->cancelAllTasks();
     applyHidden({}, {});
@@ -499,6 +494,12 @@ void CardPromotionUnifiedHostCore::updateTracking()
         && current.interactionExclusionFrames == configuration.interactionExclusionFrames)
         return;
     m_tracker->update(configuration, diagnosticsContext());
+}
+
+void CardPromotionUnifiedHostCore::pointerTakerChanged(QWindow* window, QQuickItem* taker)
+{
+    if (!m_removed)
+        m_coverWatch.takerChanged(*m_tracker, this, window, taker);
 }
 
 bool CardPromotionUnifiedHostCore::pointerEvent(const Event& event)

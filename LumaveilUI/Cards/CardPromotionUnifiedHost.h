@@ -172,6 +172,7 @@ public:
     void registerSource(CardPromotionSource* source);
     void unregisterSource(CardPromotionSource* source);
     bool pointerEvent(const Event& event) override;
+    void pointerTakerChanged(QWindow* window, QQuickItem* taker) override;
     void descendantContainerScrollingChanged(const CardScrollActivity* container, bool isScrolling) override;
 
 Q_SIGNALS:
@@ -223,6 +224,7 @@ private:
     bool m_collectScheduled = false;
     CardContainerScrollingObserver m_scrolling;
     CardPromotionDescendantScrolling m_descendantScrolling;
+    CardPromotionPointerCoverWatch m_coverWatch;
     QMetaObject::Connection m_frameConnection;
 };
 

@@ -48,7 +48,15 @@ Item {
         color: "black"
         opacity: root.shown ? 0.5 : 0
         Behavior on opacity { NumberAnimation { duration: 300; easing.type: Easing.InOutQuad } }
-        MouseArea { anchors.fill: parent; enabled: root.shown; hoverEnabled: true }
+        // Modal: while the card shows, the scrim takes every press, hover and wheel from what lies under it.
+        MouseArea {
+            objectName: "statusOverlayScrim"
+            anchors.fill: parent
+            enabled: root.shown
+            hoverEnabled: true
+            acceptedButtons: Qt.AllButtons
+            onWheel: wheel => wheel.accepted = true
+        }
     }
 
     // The card with its shadow (black at 0.33, 20-point blur, no offset). It grows in from 0.8 while it

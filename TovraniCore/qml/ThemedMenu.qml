@@ -9,9 +9,6 @@ import Tovrani.Core
 Menu {
     id: menu
 
-    // An item made over the whole frame (e.g. a marker that keeps clicks from the view below).
-    property Component frameOverlay: null
-
     padding: 4
     delegate: ThemedMenuItem {}
 
@@ -30,11 +27,6 @@ Menu {
             radius: 8
             offsetY: 2
             shape: Component { Rectangle { radius: 6 } }
-        }
-        Loader {
-            anchors.fill: parent
-            active: menu.frameOverlay !== null
-            sourceComponent: menu.frameOverlay
         }
     }
 }

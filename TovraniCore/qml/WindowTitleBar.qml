@@ -67,12 +67,14 @@ Item {
     }
 
     // The free area: a drag moves the window (once the pointer has left the press's spot, so that a
-    // double-click still arrives), a double-click maximises or restores it.
+    // double-click still arrives), a double-click maximises or restores it. Where the window manager draws
+    // the frame it only holds the pointer (hover, presses, wheels) from what lies under the bar.
     MouseArea {
         objectName: "titleBarDragArea"
         anchors.fill: parent
-        enabled: bar.chrome.clientDrawn
         acceptedButtons: Qt.LeftButton
+        hoverEnabled: true
+        onWheel: wheel => wheel.accepted = true
         property point pressPoint
         property bool handedOver: false
         onPressed: (mouse) => {
@@ -80,14 +82,14 @@ Item {
             handedOver = false
         }
         onPositionChanged: (mouse) => {
-            if (!pressed || handedOver)
+            if (!pressed || handedOver || !bar.chrome.clientDrawn)
                 return
             const distance = Math.max(Math.abs(mouse.x - pressPoint.x), Math.abs(mouse.y - pressPoint.y))
             if (distance >= Qt.styleHints.startDragDistance)
                 handedOver = bar.chrome.startMove()
         }
         onDoubleClicked: {
-            if (bar.offeredButtons.indexOf("maximize") >= 0)
+            if (bar.chrome.clientDrawn && bar.offeredButtons.indexOf("maximize") >= 0)
                 bar.chrome.toggleMaximized()
         }
     }

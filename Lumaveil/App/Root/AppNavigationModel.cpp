@@ -50,6 +50,14 @@ void AppNavigationModel::setShowNotice(bool show)
     Q_EMIT stateChanged();
 }
 
+void AppNavigationModel::setShowStatusOverlay(bool show)
+{
+    if (m_showStatusOverlay == show)
+        return;
+    m_showStatusOverlay = show;
+    Q_EMIT stateChanged();
+}
+
 bool AppNavigationModel::isPublishing() const
 {
     return m_router.publishLumaveil().has_value();
@@ -57,7 +65,7 @@ bool AppNavigationModel::isPublishing() const
 
 bool AppNavigationModel::isPresentingModalOverlay() const
 {
-    return m_showOnboarding || m_showNotice || isPublishing();
+    return m_showOnboarding || m_showNotice || m_showStatusOverlay || isPublishing();
 }
 
 bool AppNavigationModel::isEditor() const

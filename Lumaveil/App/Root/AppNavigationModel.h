@@ -28,6 +28,8 @@ class AppNavigationModel : public QObject {
     Q_PROPERTY(bool showSidebar READ showSidebar WRITE setShowSidebar NOTIFY showSidebarChanged)
     Q_PROPERTY(bool showOnboarding READ showOnboarding NOTIFY showOnboardingChanged)
     Q_PROPERTY(bool showNotice READ showNotice NOTIFY showNoticeChanged)
+    // Whether the status overlay's modal card shows (the window's view sets it).
+    Q_PROPERTY(bool showStatusOverlay READ showStatusOverlay WRITE setShowStatusOverlay NOTIFY stateChanged)
     Q_PROPERTY(bool isPublishing READ isPublishing NOTIFY stateChanged)
     Q_PROPERTY(bool isPresentingModalOverlay READ isPresentingModalOverlay NOTIFY stateChanged)
     Q_PROPERTY(bool isEditor READ isEditor NOTIFY stateChanged)
@@ -55,6 +57,8 @@ public:
     bool showOnboarding() const { return m_showOnboarding; }
     bool showNotice() const { return m_showNotice; }
     void setShowNotice(bool show);
+    bool showStatusOverlay() const { return m_showStatusOverlay; }
+    void setShowStatusOverlay(bool show);
     bool isPublishing() const;
     bool isPresentingModalOverlay() const;
     bool isEditor() const;
@@ -89,6 +93,7 @@ private:
     bool m_showSidebar = true;
     bool m_showOnboarding = false;
     bool m_showNotice = false;
+    bool m_showStatusOverlay = false;
 };
 
 } // namespace lumaveil

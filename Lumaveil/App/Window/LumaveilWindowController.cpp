@@ -3,6 +3,7 @@
 #include "Lumaveil/App/Routing/Router.h"
 #include "Lumaveil/App/Window/LumaveilWindow.h"
 #include "Lumaveil/Store/MainSettings.h"
+#include "LumaveilUI/Cards/PointerCover.h"
 
 #include "TovraniFoundation/AppLogger.h"
 #include "TovraniFoundation/GraphemeText.h"
@@ -57,6 +58,8 @@ LumaveilWindowController::LumaveilWindowController(QQmlEngine& engine, Router& r
     QQmlProperty(quickWindow, QStringLiteral("pageTitle")).connectNotifySignal(this, SLOT(applyTitle()));
     connect(m_window, &QWindow::windowTitleChanged, this, &LumaveilWindowController::applyTitle);
     applyTitle();
+    // What is drawn on top at the pointer takes its events, popups' dismissing clicks and wheels included.
+    PointerRule::install();
     m_window->resize(minSize);
     m_window->setMinimumSize(minSize);
     m_window->installEventFilter(this);

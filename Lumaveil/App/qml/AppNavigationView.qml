@@ -118,13 +118,6 @@ Item {
         titleLeadingInset: materialLeadingInset + 8
         overPicture: contentView.model ? contentView.model.titlebarOverPicture : false
 
-        // Card hosts watch the window's pointer before any item does: over the bar no card under it
-        // lifts or takes a press meant for the bar, its items or its free area.
-        backdropItems: CardPromotionInteractionExclusion {
-            objectName: "titleBarCardExclusion"
-            anchors.fill: parent
-        }
-
         // The main menu, where the window draws its own title bar (MainWindow places it here); what of its
         // titles lies over the shaded picture draws light, what lies over the sidebar does not.
         Item {
@@ -199,6 +192,11 @@ Item {
 
     // The transient status banner, made the first time it shows (and kept, for its fade-out).
     StatusOverlaySource { id: statusSource }
+    Binding {
+        target: root.navigation
+        property: "showStatusOverlay"
+        value: statusSource.overlay !== null && statusSource.overlay.isShown
+    }
     Loader {
         objectName: "statusOverlayLoader"
         anchors.fill: parent

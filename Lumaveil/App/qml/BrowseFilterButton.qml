@@ -151,8 +151,6 @@ Button {
             color: Theme.controlBackgroundColor
             border.width: 1
             border.color: Theme.separatorColor
-            // Clicks on the chips over the grid are not cards' taps.
-            CardPromotionInteractionExclusion { anchors.fill: parent }
         }
         contentItem: Flickable {
             id: flickable

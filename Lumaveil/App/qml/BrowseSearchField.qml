@@ -75,8 +75,6 @@ TextField {
             color: Theme.controlBackgroundColor
             border.width: 1
             border.color: Theme.separatorColor
-            // A click on a completion over the grid is not a card's tap.
-            CardPromotionInteractionExclusion { anchors.fill: parent }
         }
         contentItem: ListView {
             id: list

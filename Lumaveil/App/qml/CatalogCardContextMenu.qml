@@ -12,9 +12,6 @@ ThemedMenu {
 
     property CatalogCardMenu entries: CatalogCardMenu {}
 
-    // The frame is marked so that a click on an entry over a grid is not a card's tap.
-    frameOverlay: Component { CardPromotionInteractionExclusion {} }
-
     function openFor(lumaveilId) {
         entries.build(lumaveilId)
         popup()

@@ -63,8 +63,6 @@ Popup {
             border.width: 0.5
             border.color: Theme.separatorColor
         }
-        // The panel floats over the grids: cards beneath it ignore the pointer.
-        CardPromotionInteractionExclusion { anchors.fill: parent }
     }
 
     contentItem: DisplayModePopover {

@@ -1,7 +1,7 @@
 // The now-playing bar over the bottom of the page area: one rounded translucent strip holding the
 // playback controls, the player bar and the display-mode button, kept at least 30 points from both
-// sides. When the frame is too narrow the player bar gives up width first. The strip takes the pointer
-// and is marked as outside every card, so cards under it neither lift nor take its clicks.
+// sides. When the frame is too narrow the player bar gives up width first. The strip takes the pointer,
+// so cards under it neither lift nor take its clicks and the page under it does not scroll.
 import QtQuick
 import QtQuick.Layouts
 import Tovrani.Core
@@ -79,19 +79,14 @@ Item {
             }
         }
 
-        // Card hosts watch the window's pointer events before any item does: the mark keeps the cards
-        // under the strip from lifting and from taking a click meant for a bar control.
-        CardPromotionInteractionExclusion {
-            objectName: "hudBarInteractionExclusion"
-            anchors.fill: parent
-        }
-
-        // Takes hover and presses over the whole strip, so nothing under the bar reacts.
+        // Takes hover, presses and wheels over the whole strip, so nothing under the bar reacts (the cards
+        // under it neither lift nor take a click meant for a bar control).
         MouseArea {
             objectName: "hudBarPointerShield"
             anchors.fill: parent
             hoverEnabled: true
             acceptedButtons: Qt.AllButtons
+            onWheel: wheel => wheel.accepted = true
         }
 
         RowLayout {

@@ -17,8 +17,6 @@ Popup {
         color: Theme.controlBackgroundColor
         border.width: 1
         border.color: Theme.separatorColor
-        // Over the profile's grid: cards beneath ignore the pointer.
-        CardPromotionInteractionExclusion { anchors.fill: parent }
     }
     contentItem: ProfilePointsInfo {
         tierRows: popover.tierRows

@@ -118,8 +118,6 @@ Item {
             color: Theme.controlBackgroundColor
             border.width: 1
             border.color: Qt.rgba(1, 1, 1, 0.05)
-            // A click on a completion over a grid is not a card's tap.
-            CardPromotionInteractionExclusion { anchors.fill: parent }
         }
         contentItem: Column {
             topPadding: 5

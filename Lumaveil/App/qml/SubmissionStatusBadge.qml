@@ -70,7 +70,6 @@ Item {
                     color: Theme.controlBackgroundColor
                     border.width: 1
                     border.color: Theme.separatorColor
-                    CardPromotionInteractionExclusion { anchors.fill: parent }
                 }
                 contentItem: Text {
                     objectName: "submissionReasonText"

@@ -178,9 +178,16 @@ struct AppFlow : ::testing::Test {
             10000));
         // The cloud user's profile is read (a new profile holds no styles yet: the window asks for them).
         ASSERT_TRUE(bootstrapped.count() > 0 || bootstrapped.wait(30000));
-        if (!answersOnboarding || !services->onboardingManager().showOnboarding())
+        if (answersOnboarding)
+            answerOnboarding();
+    }
+
+    // Chooses three styles on the first-run onboarding, if the window asks for them, and saves them.
+    void answerOnboarding() const
+    {
+        if (!services->onboardingManager().showOnboarding())
             return;
-        // The window asks for styles: its card may take long to show on a busy machine.
+        // The card may take long to show on a busy machine.
         if (QQuickItem* flow = waitForShown(QStringLiteral("onboardingFlow"), 30000)) {
             for (const QString& style : {QStringLiteral("abstract"), QStringLiteral("gaming"), QStringLiteral("technology")}) {
                 QQuickItem* chip = waitForShown(QStringLiteral("styleChip_") + style);

@@ -399,7 +399,7 @@ struct DiscoverShelves : DiscoverWindow {
                 if (std::abs(frame.left() - area.left()) > 1 || std::abs(frame.right() - area.right()) > 1)
                     return false;
                 double bottom = area.bottom();
-                for (QQuickItem* bar : shown(QStringLiteral("hudBarInteractionExclusion")))
+                for (QQuickItem* bar : shown(QStringLiteral("hudBarPointerShield")))
                     bottom = std::min(bottom, sceneRect(bar).top());
                 const double overhang = frame.bottom() + 8 - bottom;
                 const double underhang = area.top() + 8 - frame.top();

@@ -10,6 +10,7 @@
 #include "Lumaveil/App/Routing/BrowserRoute.h"
 #include "Lumaveil/App/Services/AppServices.h"
 #include "LumaveilKit/Catalog/DemoCatalog.h"
+#include "LumaveilUI/Grid/StatusOverlay.h"
 #include "Platform/WindowFrame/WindowFrame.h"
 #include "Testing/QuickTest.h"
 #include "Testing/TestDisplay.h"
@@ -26,12 +27,14 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 using namespace lumaveil;
@@ -310,6 +313,27 @@ struct WindowTitleBarOverDiscover : WindowTitleBar {
         seedsDemoCatalog = true;
         WindowTitleBar::SetUp();
     }
+    // What a test here needs that this machine lacks; empty when it can run.
+    static std::string missing()
+    {
+        if (!WindowManager::available())
+            return "needs icewm (scripts/install-deps) and an X server";
+        if (!QFileInfo::exists(DemoCatalog::defaultMediaFolder()))
+            return "the demo media are not built";
+        return {};
+    }
+    // The window at its minimum size on Discover, and the page's card host.
+    void showDiscoverAtMinimumSize()
+    {
+        window->resize(980, 612);
+        ASSERT_TRUE(windowtest::waitUntil([&] { return window->contentItem()->size() == QSizeF(980, 612); }, 5000));
+        discover = waitForShown(QStringLiteral("discoverView"), 30000);
+        ASSERT_NE(discover, nullptr);
+        host = item(QStringLiteral("discoverPromotionHost"));
+        ASSERT_NE(host, nullptr);
+    }
+    QQuickItem* discover = nullptr;
+    QQuickItem* host = nullptr;
 };
 
 } // namespace
@@ -318,15 +342,13 @@ struct WindowTitleBarOverDiscover : WindowTitleBar {
 // material once the page has scrolled 47 points; Settings' title comes into the bar past its large title.
 TEST_F(WindowTitleBarOverDiscover, TheBarIsTransparentOverTheHeroAndTakesItsMaterialOnceThePageScrolls)
 {
-    if (!WindowManager::available())
-        GTEST_SKIP() << "needs icewm (scripts/install-deps) and an X server";
-    if (!QFileInfo::exists(DemoCatalog::defaultMediaFolder()))
-        GTEST_SKIP() << "the demo media are not built";
+    if (const std::string why = missing(); !why.empty())
+        GTEST_SKIP() << why;
     WindowManager manager;
     ASSERT_TRUE(manager.start()) << "icewm did not start";
     ASSERT_NO_FATAL_FAILURE(launch());
     ASSERT_TRUE(chrome()->property("clientDrawn").toBool());
-    QQuickItem* discover = waitForShown(QStringLiteral("discoverView"), 30000);
+    discover = waitForShown(QStringLiteral("discoverView"), 30000);
     ASSERT_NE(discover, nullptr);
     auto* scroll = discover->property("heroScrollView").value<QObject*>()->property("scrollView").value<QQuickItem*>();
     ASSERT_NE(scroll, nullptr);
@@ -451,10 +473,8 @@ TEST_F(WindowTitleBarOverDiscover, OverAPictureTheBarsOwnItemsStandOutFromItAndF
 // button are in the bar, the detail page's hero runs under a transparent bar, and each page starts below it.
 TEST_F(WindowTitleBarOverDiscover, BrowseTheDetailPageAndTheEditorSitUnderTheBar)
 {
-    if (!WindowManager::available())
-        GTEST_SKIP() << "needs icewm (scripts/install-deps) and an X server";
-    if (!QFileInfo::exists(DemoCatalog::defaultMediaFolder()))
-        GTEST_SKIP() << "the demo media are not built";
+    if (const std::string why = missing(); !why.empty())
+        GTEST_SKIP() << why;
     WindowManager manager;
     ASSERT_TRUE(manager.start()) << "icewm did not start";
     ASSERT_NO_FATAL_FAILURE(launch());
@@ -493,22 +513,50 @@ TEST_F(WindowTitleBarOverDiscover, BrowseTheDetailPageAndTheEditorSitUnderTheBar
 // Over a page scrolled under it, the bar keeps the pointer from the cards beneath: its free area lifts
 // and opens no card, a menu title opens its menu and the menu's item does what it says, a double-click
 // on the free area maximises only; on a lumaveil's page Back goes back.
+namespace {
+
+// The pointer events the window has been sent, counted before any filter of the application's sees them.
+struct WindowPointerEvents : QObject {
+    explicit WindowPointerEvents(QWindow* window) : watched(window) { QCoreApplication::instance()->installEventFilter(this); }
+    ~WindowPointerEvents() override { QCoreApplication::instance()->removeEventFilter(this); }
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (object != watched)
+            return false;
+        if (event->type() == QEvent::MouseMove)
+            lastMove = static_cast<QMouseEvent*>(event)->scenePosition().toPoint();
+        else if (event->type() == QEvent::MouseButtonRelease)
+            ++releases;
+        else if (event->type() == QEvent::Wheel)
+            ++wheels;
+        return false;
+    }
+    QWindow* watched;
+    QPoint lastMove;
+    int releases = 0;
+    int wheels = 0;
+};
+
+// Lets everything the events just handled started in this turn of the event loop (a card's tap comes in
+// the next one) run to its end.
+bool settle()
+{
+    bool done = false;
+    QTimer::singleShot(0, [&] { done = true; });
+    return windowtest::waitUntil([&] { return done; }, 10000);
+}
+
+} // namespace
+
 TEST_F(WindowTitleBarOverDiscover, OverCardsScrolledUnderItTheBarItsMenusAndBackKeepThePointer)
 {
-    if (!WindowManager::available())
-        GTEST_SKIP() << "needs icewm (scripts/install-deps) and an X server";
-    if (!QFileInfo::exists(DemoCatalog::defaultMediaFolder()))
-        GTEST_SKIP() << "the demo media are not built";
+    if (const std::string why = missing(); !why.empty())
+        GTEST_SKIP() << why;
     WindowManager manager;
     ASSERT_TRUE(manager.start()) << "icewm did not start";
     ASSERT_NO_FATAL_FAILURE(launch());
     ASSERT_TRUE(chrome()->property("clientDrawn").toBool());
-    window->resize(980, 612);
-    ASSERT_TRUE(windowtest::waitUntil([&] { return window->contentItem()->size() == QSizeF(980, 612); }, 5000));
-    QQuickItem* discover = waitForShown(QStringLiteral("discoverView"), 30000);
-    ASSERT_NE(discover, nullptr);
-    QQuickItem* host = item(QStringLiteral("discoverPromotionHost"));
-    ASSERT_NE(host, nullptr);
+    ASSERT_NO_FATAL_FAILURE(showDiscoverAtMinimumSize());
     const auto lifted = [&] { return host->property("activeID").toString(); };
     const auto settled = [&] { return !host->property("effectiveIsScrolling").toBool(); };
     const QString cardPrefix = QStringLiteral("discoverCard_");
@@ -549,15 +597,39 @@ TEST_F(WindowTitleBarOverDiscover, OverCardsScrolledUnderItTheBarItsMenusAndBack
     ASSERT_TRUE(windowtest::waitUntil([&] { return !lifted().isEmpty(); }, 10000)) << "the card below the bar did not lift";
     pointer.move(onScreen(*free));
     EXPECT_TRUE(windowtest::waitUntil([&] { return lifted().isEmpty(); }, 10000)) << "lifted under the bar: " << lifted().toStdString();
+    // A click there opens nothing once it has been handled (a card's tap would come in the next turn of
+    // the event loop).
+    WindowPointerEvents events(window);
+    int releases = events.releases;
     pointer.click(onScreen(*free));
-
-    // A double-click on the free area maximises the window and opens nothing (nor did the click before it:
-    // a card's tap would have come in the next turn of the event loop); another one restores it.
-    pointer.doubleClick(onScreen(*free));
-    ASSERT_TRUE(windowtest::waitUntil([&] { return maximized(); }, 10000));
+    ASSERT_TRUE(windowtest::waitUntil([&] { return events.releases > releases; }, 10000)) << "the click did not arrive";
+    ASSERT_TRUE(settle());
     EXPECT_TRUE(onBasePage(QStringLiteral("discover")));
+
+    // The pointer on the free spot as the window stands now: where the window manager has placed it by
+    // the time the window hears the move. (Moving off and back also keeps the click before from pairing
+    // with the next press.)
+    const auto pointerOnFreeSpot = [&] {
+        return windowtest::waitUntil(
+            [&] {
+                pointer.move(onScreen(*free + QPointF(24, 0)));
+                pointer.move(onScreen(*free));
+                return events.lastMove == free->toPoint();
+            },
+            10000);
+    };
+    // A double-click on the free area maximises the window and opens nothing; another one restores it.
+    ASSERT_TRUE(pointerOnFreeSpot());
+    releases = events.releases;
+    pointer.doubleClick(onScreen(*free));
+    ASSERT_TRUE(windowtest::waitUntil([&] { return maximized() && events.releases >= releases + 2; }, 10000));
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(onBasePage(QStringLiteral("discover")));
+    ASSERT_TRUE(windowtest::waitUntil([&] { return window->contentItem()->size() != QSizeF(980, 612); }, 10000));
+    ASSERT_TRUE(pointerOnFreeSpot());
     pointer.doubleClick(onScreen(*free));
     ASSERT_TRUE(windowtest::waitUntil([&] { return !maximized() && window->contentItem()->size() == QSizeF(980, 612); }, 10000));
+    ASSERT_TRUE(settle());
     EXPECT_TRUE(onBasePage(QStringLiteral("discover")));
 
     // A lumaveil's page scrolled until a related card lies under Back: Back goes back.
@@ -619,6 +691,223 @@ TEST_F(WindowTitleBarOverDiscover, OverCardsScrolledUnderItTheBarItsMenusAndBack
     pointer.click(onScreen(report));
     ASSERT_TRUE(windowtest::waitUntil([&] { return onBasePage(QStringLiteral("feedback")); }, 10000))
         << "the item opened " << services->router().currentBaseRoute().id().toStdString();
+}
+
+// Whatever lies over the cards at the pointer takes its events: hovering over, clicking, double-clicking
+// and turning the wheel there lift no card, open no page and scroll nothing under it. A click outside an
+// open menu or popover closes it and goes no further.
+TEST_F(WindowTitleBarOverDiscover, WhatLiesOverTheCardsTakesThePointerFromThem)
+{
+    if (const std::string why = missing(); !why.empty())
+        GTEST_SKIP() << why;
+    WindowManager manager;
+    ASSERT_TRUE(manager.start()) << "icewm did not start";
+    // The first run's onboarding is the first layer.
+    answersOnboarding = false;
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NO_FATAL_FAILURE(showDiscoverAtMinimumSize());
+    auto* scroll = discover->property("heroScrollView").value<QObject*>()->property("scrollView").value<QQuickItem*>();
+    ASSERT_NE(scroll, nullptr);
+    const QString cardPrefix = QStringLiteral("discoverCard_");
+    const auto lifted = [&] { return host->property("activeID").toString(); };
+    const auto settled = [&] { return !host->property("effectiveIsScrolling").toBool(); };
+    ASSERT_TRUE(windowtest::waitUntil([&] { return firstShown(window->contentItem(), cardPrefix) != nullptr; }, 60000));
+
+    // Scrolls the page until a card lies across the scene height `y`; false when none can.
+    const auto cardsAcross = [&](qreal y) {
+        QQuickItem* card = firstShown(window->contentItem(), cardPrefix);
+        scroll->setProperty("contentY", std::max(0.0, scroll->property("contentY").toReal() + sceneRect(card).center().y() - y));
+        return windowtest::waitUntil([&] { return settled() && std::abs(sceneRect(card).center().y() - y) < 2; }, 10000);
+    };
+    // The first point along the scene height `y` within the item (inset by 8) that lies over a card.
+    const auto overACard = [&](const QQuickItem* over, qreal y) -> std::optional<QPointF> {
+        const QRectF area = sceneRect(over);
+        for (qreal x = area.left() + 8; x < area.right() - 8; x += 8)
+            if (QQuickItem* card = cardAt(cardPrefix, QPointF(x, y)); card && sceneRect(card).adjusted(4, 4, -4, -4).contains(QPointF(x, y)))
+                return QPointF(x, y);
+        return std::nullopt;
+    };
+    // Two points over cards away from `apart` (and from each other), below the bar and above the player bar.
+    const auto twoCardsOutside = [&](const QRectF& apart) -> std::vector<QPointF> {
+        std::vector<QPointF> found;
+        const qreal bottom = sceneRect(item(QStringLiteral("hudBarStrip"))).top() - 8;
+        for (qreal y = 80; y < bottom && found.size() < 2; y += 24)
+            for (qreal x = 16; x < window->width() - 16 && found.size() < 2; x += 24)
+                if (!apart.adjusted(-16, -16, 16, 16).contains(QPointF(x, y)) && cardAt(cardPrefix, QPointF(x, y))
+                    && (found.empty() || QLineF(found.front(), QPointF(x, y)).length() > 60))
+                    found.push_back(QPointF(x, y));
+        return found;
+    };
+
+    // Where the popup lies in the window.
+    const auto popupArea = [&](const QObject* popup) {
+        auto* content = popup->property("contentItem").value<QQuickItem*>();
+        return content && content->parentItem() ? sceneRect(content->parentItem()) : QRectF();
+    };
+    WindowPointerEvents events(window);
+    Pointer pointer;
+    // The scroll views under the point and where they stand.
+    const auto scrollsAt = [&](QPointF point) {
+        std::vector<std::pair<QPointer<QQuickItem>, QPointF>> scrolls;
+        std::function<void(QQuickItem*)> visit = [&](QQuickItem* it) {
+            if (!QuickHarness::isShown(it))
+                return;
+            if (it->inherits("QQuickFlickable") && sceneRect(it).contains(point))
+                scrolls.emplace_back(it, QPointF(it->property("contentX").toReal(), it->property("contentY").toReal()));
+            for (QQuickItem* child : it->childItems())
+                visit(child);
+        };
+        visit(window->contentItem());
+        return scrolls;
+    };
+    const auto hoverLiftsNothing = [&](const std::vector<QPointF>& points) {
+        for (const QPointF& point : points) {
+            pointer.move(onScreen(point));
+            ASSERT_TRUE(windowtest::waitUntil([&] { return events.lastMove == point.toPoint(); }, 10000)) << "the move did not arrive";
+            ASSERT_TRUE(settle());
+            EXPECT_TRUE(lifted().isEmpty()) << "lifted " << lifted().toStdString() << " at " << point.x() << "," << point.y();
+        }
+    };
+    const auto wheelsScrollNothing = [&](QPointF point) {
+        pointer.move(onScreen(point));
+        // Up, down, left and right.
+        for (const uint8_t button : {4, 5, 6, 7}) {
+            const auto before = scrollsAt(point);
+            const int wheels = events.wheels;
+            pointer.fake(XCB_BUTTON_PRESS, button);
+            pointer.fake(XCB_BUTTON_RELEASE, button);
+            ASSERT_TRUE(windowtest::waitUntil([&] { return events.wheels > wheels; }, 10000)) << "the wheel did not arrive";
+            ASSERT_TRUE(settle());
+            for (const auto& [view, at] : before) {
+                ASSERT_FALSE(view.isNull());
+                EXPECT_EQ(QPointF(view->property("contentX").toReal(), view->property("contentY").toReal()), at)
+                    << "button " << int(button) << " scrolled " << view->objectName().toStdString();
+                EXPECT_FALSE(view->property("moving").toBool()) << "button " << int(button) << " moves " << view->objectName().toStdString();
+            }
+            EXPECT_TRUE(lifted().isEmpty()) << lifted().toStdString();
+        }
+    };
+    // (Once a popup has closed, the card under the pointer is free to lift.)
+    const auto clicksOpenNothing = [&](QPointF point, int clicks, bool liftsNothing) {
+        const int releases = events.releases;
+        if (clicks == 2)
+            pointer.doubleClick(onScreen(point));
+        else
+            pointer.click(onScreen(point));
+        ASSERT_TRUE(windowtest::waitUntil([&] { return events.releases >= releases + clicks; }, 10000)) << "the click did not arrive";
+        ASSERT_TRUE(settle());
+        EXPECT_TRUE(onBasePage(QStringLiteral("discover"))) << "opened " << services->router().browserRoute().size() << " pages";
+        if (liftsNothing) {
+            EXPECT_TRUE(lifted().isEmpty()) << lifted().toStdString();
+        }
+    };
+
+    struct Layer {
+        const char* name;
+        // Shows the layer over cards and gives the points over cards that it covers; empty when it cannot.
+        std::function<std::vector<QPointF>()> show;
+        std::function<void()> hide;
+        // A popup: the click closes it (and a second click would be a click of its own).
+        std::function<bool()> isOpen;
+    };
+    const std::vector<Layer> layers = {
+        {"the onboarding overlay",
+            [&] {
+                cardsAcross(300);
+                QQuickItem* card = nullptr;
+                if (!windowtest::waitUntil(
+                        [&] {
+                            return shownItem(QStringLiteral("onboardingFlow")) && (card = shownItem(QStringLiteral("cardFrame")))
+                                   && card->scale() == 1.0;
+                        },
+                        20000))
+                    return std::vector<QPointF>{};
+                return twoCardsOutside(sceneRect(card));
+            },
+            [&] { answerOnboarding(); }, nullptr},
+        {"the title bar",
+            [&]() -> std::vector<QPointF> {
+                if (!cardsAcross(26))
+                    return {};
+                const qreal from = sceneRect(item(QStringLiteral("titleBarLeadingItems"))).right() + 16;
+                const qreal to = sceneRect(item(QStringLiteral("trailingWindowButtons"))).left() - 16;
+                std::vector<QPointF> points;
+                for (qreal x = from; x < to && points.size() < 2; x += 40)
+                    if (cardAt(cardPrefix, QPointF(x, 26))
+                        && !shownAt(item(QStringLiteral("windowTitleBar")), QStringLiteral("titleBarTrailing"), QPointF(x, 26)))
+                        points.push_back(QPointF(x, 26));
+                return points;
+            },
+            [] {}, nullptr},
+        {"the player bar",
+            [&]() -> std::vector<QPointF> {
+                QQuickItem* strip = item(QStringLiteral("hudBarStrip"));
+                const qreal y = sceneRect(strip).top() + 6;
+                if (!cardsAcross(y))
+                    return {};
+                const auto point = overACard(strip, y);
+                return point ? std::vector<QPointF>{*point} : std::vector<QPointF>{};
+            },
+            [] {}, nullptr},
+        {"the status overlay",
+            [&] {
+                cardsAcross(260);
+                services->statusOverlay().show(
+                    QStringLiteral("xmark.circle.fill"), std::nullopt, QStringLiteral("Favorite saved locally"), StatusStyle::error, false);
+                QQuickItem* card = nullptr;
+                if (!windowtest::waitUntil([&] { return (card = shownItem(QStringLiteral("statusCard"))) && card->opacity() > 0; }, 10000))
+                    return std::vector<QPointF>{};
+                return twoCardsOutside(sceneRect(card));
+            },
+            [&] { services->statusOverlay().dismiss(); }, nullptr},
+        {"the Help menu",
+            [&] {
+                cardsAcross(200);
+                QObject* help = menu("helpMenu");
+                pointer.click(onScreen(menuTitle(QStringLiteral("Help"))));
+                if (!windowtest::waitUntil([&] { return help->property("opened").toBool(); }, 10000))
+                    return std::vector<QPointF>{};
+                return twoCardsOutside(popupArea(help));
+            },
+            [] {}, [&] { return menu("helpMenu")->property("opened").toBool(); }},
+        {"the display mode popover",
+            [&] {
+                cardsAcross(300);
+                pointer.click(onScreen(item(QStringLiteral("displayModeButton"))));
+                QObject* panel = nullptr;
+                if (!windowtest::waitUntil(
+                        [&] {
+                            return (panel = window->findChild<QObject*>(QStringLiteral("displayModePanel"))) && panel->property("opened").toBool();
+                        },
+                        10000))
+                    return std::vector<QPointF>{};
+                return twoCardsOutside(popupArea(panel));
+            },
+            [] {}, [&] { return isOpen(QStringLiteral("displayModePanel")); }},
+    };
+
+    for (const Layer& layer : layers) {
+        SCOPED_TRACE(layer.name);
+        // Nothing lifted to begin with: the pointer rests on the sidebar.
+        pointer.move(window->mapToGlobal(QPoint(40, window->height() / 2)));
+        ASSERT_TRUE(windowtest::waitUntil([&] { return lifted().isEmpty(); }, 10000));
+        const std::vector<QPointF> points = layer.show();
+        ASSERT_FALSE(points.empty()) << "no card under " << layer.name;
+        ASSERT_NO_FATAL_FAILURE(hoverLiftsNothing(points));
+        ASSERT_NO_FATAL_FAILURE(wheelsScrollNothing(points.front()));
+        if (layer.isOpen) {
+            ASSERT_TRUE(layer.isOpen()) << "the wheel closed it";
+            ASSERT_NO_FATAL_FAILURE(clicksOpenNothing(points.back(), 1, false));
+            EXPECT_TRUE(windowtest::waitUntil([&] { return !layer.isOpen(); }, 10000)) << "the click did not close it";
+        } else {
+            ASSERT_NO_FATAL_FAILURE(clicksOpenNothing(points.back(), 1, true));
+            // (On the title bar a double-click maximises the window.)
+            if (std::string(layer.name) != "the title bar") {
+                ASSERT_NO_FATAL_FAILURE(clicksOpenNothing(points.front(), 2, true));
+            }
+        }
+        ASSERT_NO_FATAL_FAILURE(layer.hide());
+    }
 }
 
 // Every page with items in the bar, at 980 × 612 and maximised: each item lies in the bar clear of the

@@ -1,0 +1,167 @@
+// What takes the pointer at a point of a window, and how the rule holds for Qt Quick's own delivery: a
+// bar over a page keeps its wheels, a decoration takes nothing, the press that closes a menu goes no
+// further while a tool tip or a press on a popup's parent does.
+#include "LumaveilUI/Cards/PointerCover.h"
+
+#include "Testing/QuickTest.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+using namespace lumaveil;
+using tovrani::QuickHarness;
+
+namespace {
+
+const QByteArray scene = R"(
+import QtQuick
+import QtQuick.Controls
+Item {
+    Flickable {
+        objectName: "page"
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: 3000
+        ScrollBar.vertical: ScrollBar { objectName: "scrollBar"; policy: ScrollBar.AlwaysOn; width: 14 }
+        MouseArea {
+            objectName: "pageButton"
+            property int clicks: 0
+            property int doubleClicks: 0
+            x: 20; y: 150; width: 120; height: 40
+            onClicked: clicks++
+            onDoubleClicked: doubleClicks++
+        }
+    }
+    // A decoration over the page's button: it takes nothing.
+    Rectangle { objectName: "shade"; x: 0; y: 140; width: 200; height: 20; color: "#40000000" }
+    // A bar over the page's top.
+    Rectangle {
+        objectName: "bar"
+        width: parent.width - 20; height: 40
+        MouseArea { objectName: "barArea"; anchors.fill: parent; hoverEnabled: true }
+    }
+    Button {
+        objectName: "opener"
+        x: 20; y: 300; width: 120; height: 40
+        property int clicks: 0
+        onClicked: clicks++
+        // Closes on a press outside it and its parent (a completion list of a field).
+        Popup { objectName: "besideParent"; y: 50; width: 100; height: 40; closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent }
+    }
+    Menu { objectName: "menu"; x: 300; y: 150; MenuItem { text: "Entry" } }
+    ToolTip { objectName: "tip"; x: 300; y: 60; text: "A tip"; timeout: -1 }
+}
+)";
+
+struct PointerCover : ::testing::Test {
+    void SetUp() override
+    {
+        PointerRule::install();
+        ASSERT_NE(harness.loadData(scene, {}, QSize(480, 400)), nullptr) << harness.errors().toStdString();
+        window = harness.window();
+        ASSERT_TRUE(harness.waitForFrame());
+    }
+    QQuickItem* item(const char* name) const { return harness.find<QQuickItem>(QLatin1String(name)); }
+    QObject* popup(const char* name) const { return harness.find<QObject>(QLatin1String(name)); }
+    QPointF centre(const char* name) const
+    {
+        const QQuickItem* it = item(name);
+        return it->mapToScene(QPointF(it->width() / 2, it->height() / 2));
+    }
+    bool open(const char* name) const
+    {
+        QMetaObject::invokeMethod(popup(name), "open");
+        return QTest::qWaitFor([&] { return popup(name)->property("opened").toBool(); }, 5000);
+    }
+    void wheelAt(QPointF point) const
+    {
+        QWheelEvent wheel(point, window->mapToGlobal(point), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(window, &wheel);
+    }
+    qreal contentY() const { return item("page")->property("contentY").toReal(); }
+    int clicks(const char* name, const char* counter = "clicks") const { return item(name)->property(counter).toInt(); }
+
+    QuickHarness harness;
+    QQuickWindow* window = nullptr;
+};
+
+} // namespace
+
+TEST_F(PointerCover, TheTopmostItemThatTakesThePointerTakesIt)
+{
+    struct Case {
+        const char* name;
+        QPointF point;
+        const char* taker;
+        const char* reachesPage; // whether an event there reaches this item of the page
+        bool reaches;
+    };
+    const QPointF buttonUnderShade(40, 150);
+    const Case cases[] = {
+        {"the bar over the page", QPointF(100, 20), "barArea", "page", false},
+        {"a decoration over the page's button", buttonUnderShade, "pageButton", "pageButton", true},
+        {"the page where nothing lies over it", QPointF(250, 250), "page", "pageButton", true},
+        {"the scroll bar", QPointF(472, 200), "scrollBar", "page", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QQuickItem* taker = pointerTakerAt(window, c.point);
+        ASSERT_NE(taker, nullptr);
+        EXPECT_EQ(taker->objectName(), QLatin1String(c.taker));
+        EXPECT_EQ(pointerReaches(item(c.reachesPage), taker), c.reaches);
+    }
+    // An open menu takes every point of the window but its own; a tool tip only its own.
+    ASSERT_TRUE(open("tip"));
+    EXPECT_EQ(pointerTakerAt(window, buttonUnderShade), item("pageButton"));
+    ASSERT_TRUE(open("menu"));
+    EXPECT_FALSE(pointerReachesAt(item("pageButton"), buttonUnderShade));
+    EXPECT_FALSE(pointerReachesAt(item("page"), QPointF(250, 250)));
+}
+
+TEST_F(PointerCover, AWheelGoesOnlyToWhatTakesThePointerAndWhatHoldsIt)
+{
+    // Over the bar the page under it does not scroll (once a frame has gone by, a flick would show).
+    wheelAt(QPointF(100, 20));
+    ASSERT_TRUE(harness.waitForFrame());
+    ASSERT_TRUE(harness.waitForFrame());
+    EXPECT_EQ(contentY(), 0);
+    EXPECT_FALSE(item("page")->property("moving").toBool());
+    // Over the page's button (which takes no wheel) it does.
+    wheelAt(QPointF(40, 170));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return contentY() > 0 && !item("page")->property("moving").toBool(); }, 5000));
+}
+
+TEST_F(PointerCover, ThePressThatClosesAPopupGoesNoFurther)
+{
+    const QPoint button = centre("pageButton").toPoint();
+    // A menu: the click outside it closes it and clicks nothing; the next click is the button's, and so is
+    // the second click of a double-click whose first closed the menu (its double-click goes nowhere).
+    ASSERT_TRUE(open("menu"));
+    QTest::mouseClick(window, Qt::LeftButton, {}, button);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !popup("menu")->property("visible").toBool(); }, 5000));
+    EXPECT_EQ(clicks("pageButton"), 0);
+    QTest::mouseClick(window, Qt::LeftButton, {}, button);
+    EXPECT_EQ(clicks("pageButton"), 1);
+    ASSERT_TRUE(open("menu"));
+    QTest::mouseDClick(window, Qt::LeftButton, {}, button);
+    EXPECT_FALSE(popup("menu")->property("opened").toBool());
+    EXPECT_EQ(clicks("pageButton"), 2);
+    EXPECT_EQ(clicks("pageButton", "doubleClicks"), 0);
+    // A tool tip holds no press.
+    ASSERT_TRUE(open("tip"));
+    QTest::mouseClick(window, Qt::LeftButton, {}, button);
+    EXPECT_EQ(clicks("pageButton"), 3);
+    // A popup that stays open over presses on its parent lets its parent have them, and a press elsewhere
+    // only closes it.
+    ASSERT_TRUE(open("besideParent"));
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre("opener").toPoint());
+    EXPECT_EQ(clicks("opener"), 1);
+    EXPECT_TRUE(popup("besideParent")->property("opened").toBool());
+    QTest::mouseClick(window, Qt::LeftButton, {}, button);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !popup("besideParent")->property("visible").toBool(); }, 5000));
+    EXPECT_EQ(clicks("pageButton"), 3);
+}
