@@ -161,7 +161,7 @@ TEST(SettingsSuite, ARefusedSuiteIsKeptAndTheProgramsGoOnWithDefaultsInOneFile)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
-        tovrani::testing::writeFile(dir.filePath("suite.plist"), c.file);
+        tovrani::testing::writeSettledFile(dir.filePath("suite.plist"), c.file);
         platform::UserDefaults app("suite", dir.path());
         const auto config = SharedSettings::makePlayerConfigurationKey(app);
         EXPECT_EQ(config.value(), PlayerConfiguration());
