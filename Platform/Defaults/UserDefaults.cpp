@@ -608,16 +608,22 @@ QString UserDefaults::unreadableCopyPath() const
 
 UserDefaults::Judged UserDefaults::setAsideLocked(const FileIdentity& seen, QString& reason) const
 {
-    if (isChangingNow(seen)) {
-        settleLocked(seen);
-        return Judged::settling;
-    }
-    // One try for each state of the file: a copy that could not be made, or a file that could not be
-    // replaced, leaves it as it is (and settings in memory) until it changes.
-    if (seen == m_setAsideFailed) {
-        reason = joined(reason, m_setAsideProblem);
-        return Judged::failed;
-    }
+    // A file written a moment ago is given time. One try for each state of the file: a copy that could
+    // not be made, or a file that could not be replaced, leaves it as it is (and settings in memory)
+    // until it changes.
+    const auto notNow = [&](const FileIdentity& state) -> std::optional<Judged> {
+        if (isChangingNow(state)) {
+            settleLocked(state);
+            return Judged::settling;
+        }
+        if (state == m_setAsideFailed) {
+            reason = joined(reason, m_setAsideProblem);
+            return Judged::failed;
+        }
+        return std::nullopt;
+    };
+    if (const std::optional<Judged> judged = notNow(seen))
+        return *judged;
     // Under the suite's lock, so that of two programs finding the same file only the first sets it aside.
     std::optional<FileLock> lock;
     if (!m_holdsFileLock)
@@ -643,14 +649,8 @@ UserDefaults::Judged UserDefaults::setAsideLocked(const FileIdentity& seen, QStr
     if (failure.isEmpty())
         failure = reason;
     reason = failure;
-    if (isChangingNow(identity)) {
-        settleLocked(identity);
-        return Judged::settling;
-    }
-    if (identity == m_setAsideFailed) {
-        reason = joined(reason, m_setAsideProblem);
-        return Judged::failed;
-    }
+    if (const std::optional<Judged> judged = notNow(identity))
+        return *judged;
 
     const QString copy = unreadableCopyPath();
     if (const QString problem = keepUnderNewName(m_filePath, copy); !problem.isEmpty()) {
