@@ -109,4 +109,18 @@ QVariant keepingUnread(const QVariant& written, const QVariant& previous, const 
     return result;
 }
 
+bool hasEntriesBeyond(const QVariant& previous, const QVariant& written)
+{
+    if (previous.typeId() != QMetaType::QVariantMap || written.typeId() != QMetaType::QVariantMap)
+        return false;
+    const QVariantMap before = previous.toMap();
+    const QVariantMap after = written.toMap();
+    for (auto it = before.begin(); it != before.end(); ++it) {
+        const auto found = after.constFind(it.key());
+        if (found == after.constEnd() || hasEntriesBeyond(it.value(), *found))
+            return true;
+    }
+    return false;
+}
+
 } // namespace lumaveil::SuiteValues

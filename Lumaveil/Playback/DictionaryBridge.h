@@ -23,6 +23,8 @@ QVariant fromJSON(const tovrani::JSON& json);
 // in every dictionary the three share: what another version stored and this one does not read. A key the
 // reader took in another letter case (a UUID) counts as read.
 QVariant keepingUnread(const QVariant& written, const QVariant& previous, const QVariant& understood);
+// Whether `previous` has an entry `written` lacks, in any dictionary the two share.
+bool hasEntriesBeyond(const QVariant& previous, const QVariant& written);
 
 } // namespace SuiteValues
 
@@ -49,7 +51,8 @@ struct DictionaryBridge {
     static std::optional<QVariant> serialize(const T& value, const QVariant& previous)
     {
         std::optional<QVariant> written = serialize(value);
-        if (!written || previous.typeId() != QMetaType::QVariantMap)
+        // Reading the previous value again costs as much as writing: only when it may hold unread entries.
+        if (!written || !SuiteValues::hasEntriesBeyond(previous, *written))
             return written;
         const std::optional<T> read = deserialize(previous);
         const std::optional<QVariant> understood = read ? serialize(*read) : std::nullopt;
