@@ -75,10 +75,12 @@ public:
     // The stored value, else the registered default, else an invalid QVariant.
     QVariant value(const QString& key) const;
     // Stores `value`; an invalid QVariant removes the entry. False when the file could not be written (a
-    // full disk, an unreadable file): the value is then in effect in memory only, the file keeps its
-    // old content, and the next write that succeeds stores it too. False as well when the suite would
+    // full disk, an unreadable file, or one another program is writing at that moment): the value is
+    // then in effect in memory only, the file keeps its old content, and the next write that succeeds
+    // stores it too (a file another program wrote meanwhile wins). False as well when the suite would
     // have no stored form with it (a value of another type, or more than PropertyList::maxValues
-    // values or PropertyList::maxBytes bytes in all): the change is refused and logged, and nothing changes.
+    // values or PropertyList::maxBytes bytes in all): the change is refused, logged and counted as
+    // unsaved, and nothing else changes.
     bool setValue(const QString& key, const QVariant& value);
     bool removeValue(const QString& key);
     // True while a change is in memory only because the file could not be written or read, or while a
