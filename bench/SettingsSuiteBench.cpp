@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QProcess>
 #include <QElapsedTimer>
@@ -219,7 +220,27 @@ void Peer_Notice(benchmark::State& state)
     measureNotice(state, "json", [](World& w, const PlayerConfiguration& c) { w.json.write(c); });
 }
 
+// Opening a suite whose file is refused: an 8 GiB sparse file (a few KiB on disk), left alone for a
+// minute, is kept aside and replaced. Keeping it must not cost its size in time or disk.
+void Suite_OpenRefusedSparse(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        const QString path = dir.filePath("suite.plist");
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.resize(qint64(8) << 30);
+        file.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime);
+        file.close();
+        state.ResumeTiming();
+        platform::UserDefaults suite("suite", dir.path());
+        benchmark::DoNotOptimize(suite.unreadableCopy());
+    }
+}
+
 BENCHMARK(Suite_Write)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(Suite_OpenRefusedSparse)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(Peer_Write)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(Suite_Read)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(Peer_Read)->Unit(benchmark::kMillisecond)->MinTime(1.0);

@@ -1,6 +1,7 @@
 #include "Lumaveil/Playback/DictionaryBridge.h"
 
 #include <QDateTime>
+#include <QSet>
 
 #include <cmath>
 #include <cstring>
@@ -85,6 +86,41 @@ QVariant fromJSON(const tovrani::JSON& json)
     }
     default: throw tovrani::EncodingError({}, QStringLiteral("Invalid value in JSON write."));
     }
+}
+
+QVariant keepingUnread(const QVariant& written, const QVariant& previous, const QVariant& understood)
+{
+    if (written.typeId() != QMetaType::QVariantMap || previous.typeId() != QMetaType::QVariantMap || understood.typeId() != QMetaType::QVariantMap)
+        return written;
+    QVariantMap result = written.toMap();
+    const QVariantMap before = previous.toMap();
+    const QVariantMap read = understood.toMap();
+    QSet<QString> readKeys;
+    for (auto it = read.keyBegin(); it != read.keyEnd(); ++it)
+        readKeys.insert(it->toUpper());
+    for (auto it = before.begin(); it != before.end(); ++it) {
+        if (read.contains(it.key())) {
+            if (result.contains(it.key()))
+                result.insert(it.key(), keepingUnread(result.value(it.key()), it.value(), read.value(it.key())));
+        } else if (!readKeys.contains(it.key().toUpper()) && !result.contains(it.key())) {
+            result.insert(it.key(), it.value());
+        }
+    }
+    return result;
+}
+
+bool hasEntriesBeyond(const QVariant& previous, const QVariant& written)
+{
+    if (previous.typeId() != QMetaType::QVariantMap || written.typeId() != QMetaType::QVariantMap)
+        return false;
+    const QVariantMap before = previous.toMap();
+    const QVariantMap after = written.toMap();
+    for (auto it = before.begin(); it != before.end(); ++it) {
+        const auto found = after.constFind(it.key());
+        if (found == after.constEnd() || hasEntriesBeyond(it.value(), *found))
+            return true;
+    }
+    return false;
 }
 
 } // namespace lumaveil::SuiteValues

@@ -19,10 +19,18 @@ tovrani::JSON toJSON(const QVariant& value);
 // Throws tovrani::EncodingError for null, which a property list cannot hold.
 QVariant fromJSON(const tovrani::JSON& json);
 
+// `written` with the entries of `previous` that `understood` (previous as read and written again) lacks,
+// in every dictionary the three share: what another version stored and this one does not read. A key the
+// reader took in another letter case (a UUID) counts as read.
+QVariant keepingUnread(const QVariant& written, const QVariant& previous, const QVariant& understood);
+// Whether `previous` has an entry `written` lacks, in any dictionary the two share.
+bool hasEntriesBeyond(const QVariant& previous, const QVariant& written);
+
 } // namespace SuiteValues
 
 // Stores a record in the suite as the dictionary of its JSON encoding. Failures are silent: the value is
-// not stored, or reads as absent.
+// not stored, or reads as absent. Written over a stored value, the entries the record does not read (a
+// newer version's) are kept.
 template <typename T>
 struct DictionaryBridge {
     static std::optional<QVariant> serialize(const T& value)
@@ -39,6 +47,19 @@ struct DictionaryBridge {
         }
     }
     static std::optional<QVariant> serialize(const std::optional<T>& value) { return value ? serialize(*value) : std::nullopt; }
+    // The stored form of `value` in place of `previous`.
+    static std::optional<QVariant> serialize(const T& value, const QVariant& previous)
+    {
+        std::optional<QVariant> written = serialize(value);
+        // Reading the previous value again costs as much as writing: only when it may hold unread entries.
+        if (!written || !SuiteValues::hasEntriesBeyond(previous, *written))
+            return written;
+        const std::optional<T> read = deserialize(previous);
+        const std::optional<QVariant> understood = read ? serialize(*read) : std::nullopt;
+        if (!understood)
+            return written; // nothing of it was read: it is replaced as a whole
+        return SuiteValues::keepingUnread(*written, previous, *understood);
+    }
 
     static std::optional<T> deserialize(const QVariant& stored)
     {

@@ -215,6 +215,19 @@ public:
             m_suite->removeValue(m_name);
             return;
         }
+        if constexpr (keepsUnread) {
+            // Over the value stored now, read afresh under the suite's lock.
+            m_suite->update(m_name, [this, &value](QVariant& stored) {
+                const auto serialized = Bridge::serialize(value, stored);
+                if (!serialized) {
+                    detail::warnUnstorable(*m_suite, m_name);
+                    return false;
+                }
+                stored = *serialized;
+                return true;
+            });
+            return;
+        }
         if (const auto stored = Bridge::serialize(value))
             m_suite->setValue(m_name, *stored);
         else
@@ -236,7 +249,7 @@ public:
                 current = m_default;
                 return true;
             }
-            const auto serialized = Bridge::serialize(*current);
+            const auto serialized = serializeOver(*current, stored);
             if (!serialized) {
                 detail::warnUnstorable(*m_suite, m_name);
                 current = decode(stored);
@@ -270,6 +283,15 @@ public:
     }
 
 private:
+    // The bridge keeps what the stored value holds and the record does not read.
+    static constexpr bool keepsUnread = requires(const T& value, const QVariant& previous) { Bridge::serialize(value, previous); };
+    static std::optional<QVariant> serializeOver(const T& value, const QVariant& previous)
+    {
+        if constexpr (keepsUnread)
+            return Bridge::serialize(value, previous);
+        else
+            return Bridge::serialize(value);
+    }
     static bool isAbsent(const T& value)
     {
         if constexpr (detail::IsOptional<T>::value)

@@ -1,5 +1,6 @@
 #include "Platform/Defaults/PlistNesting.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace platform {
@@ -80,9 +81,17 @@ std::optional<QString> binaryProblem(const QByteArray& bytes, const PlistNesting
         }
         if (hasBytes) {
             // Lengths past the data are left for the parser to refuse; they build nothing.
-            const quint64 unit = type == 0x6 ? 2 : 1;
+            quint64 unit = type == 0x6 ? 2 : 1;
             if (length > (tableOffset - cursor) / unit)
                 return Children{};
+            // Texts as a writer of the binary form stores them again: one byte a character only when all
+            // are ASCII, else two (a one-byte text with bytes past 0x7F, or UTF-8, holds at most one
+            // character a byte).
+            if (type == 0x5 || type == 0x7) {
+                const auto* begin = data + cursor;
+                if (std::any_of(begin, begin + length, [](unsigned char byte) { return byte >= 0x80; }))
+                    unit = 2;
+            }
             return Children{0, 0, qint64(length * unit)};
         }
         const quint64 refs = type == 0xD ? 2 : 1;

@@ -323,7 +323,8 @@ private:
 
     quint32 flatten(const QVariant& value, int depth)
     {
-        if (depth > maxDepth)
+        // As deep as the reader takes, and no deeper.
+        if (depth >= maxDepth)
             throw PropertyListError(QStringLiteral("The value is nested too deeply for a property list."));
         switch (value.typeId()) {
         case QMetaType::Bool: return add({Kind::boolean, value, {}, {}});
@@ -500,14 +501,25 @@ QVariant parse(const QByteArray& data)
     // libplist builds the whole XML tree before its depth can be seen, recursing once per level.
     if (const std::optional<QString> problem = plistNestingProblem(data, PlistNestingLimits{maxDepth, maxValues, maxBytes}))
         throw PropertyListError(*problem);
-    if (data.startsWith("bplist0"))
-        return BinaryReader(data).read();
-    plist_t root = nullptr;
-    plist_from_memory(data.constData(), uint32_t(data.size()), &root);
-    if (!root)
-        throw PropertyListError(QStringLiteral("The data is not a property list."));
-    PlistPtr owner(root);
-    return toVariant(root, 0);
+    QVariant value;
+    if (data.startsWith("bplist0")) {
+        value = BinaryReader(data).read();
+    } else {
+        plist_t root = nullptr;
+        plist_from_memory(data.constData(), uint32_t(data.size()), &root);
+        if (!root)
+            throw PropertyListError(QStringLiteral("The data is not a property list."));
+        PlistPtr owner(root);
+        value = toVariant(root, 0);
+    }
+    // What is read can be written again: the tree as the writer counts it (an XML text stored as two
+    // bytes a character, say) stays within the same bounds.
+    const Expansion size = expansion(value);
+    if (size.values > maxValues)
+        throw PropertyListError(QStringLiteral("The property list holds more than %1 values.").arg(maxValues));
+    if (size.bytes > maxBytes)
+        throw PropertyListError(QStringLiteral("The property list expands to more than %1 bytes of text and data.").arg(maxBytes));
+    return value;
 }
 
 namespace {

@@ -31,6 +31,15 @@ namespace {
 // so its identity alone does not prove it unchanged: its bytes are compared too.
 constexpr qint64 recentWindowNs = 2'000'000'000;
 
+// A refused file written this recently may still be being written (deleted and copied back, or saved
+// in place): it is judged once it has been left alone this long.
+constexpr qint64 settleWindowNs = 2'000'000'000;
+
+qint64 nowNs()
+{
+    return QDateTime::currentMSecsSinceEpoch() * 1'000'000;
+}
+
 // Pauses between tries to store what a write could not: doubling, and never longer than a minute.
 constexpr int firstRetryDelayMs = 1000;
 constexpr int longestRetryDelayMs = 60'000;
@@ -116,8 +125,13 @@ ReadResult readRegularFile(const QString& path, QByteArray& bytes, QString& fail
     return result;
 }
 
-// Copies the regular file `from` to the new file `to` (never replacing one), byte for byte; the reason
-// when it could not.
+QString tooLargeToCopy()
+{
+    return QStringLiteral("the file is larger than %1 bytes").arg(maxFileBytes);
+}
+
+// Copies the regular file `from` to the new file `to` (never replacing one), byte for byte and at most
+// maxFileBytes; the reason when it could not.
 QString copyToNewFile(const QString& from, const QString& to)
 {
     const int source = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -128,6 +142,10 @@ QString copyToNewFile(const QString& from, const QString& to)
         ::close(source);
         return QStringLiteral("not a regular file");
     }
+    if (qint64(info.st_size) > maxFileBytes) {
+        ::close(source);
+        return tooLargeToCopy();
+    }
     const int target = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (target < 0) {
         const QString reason = errnoText();
@@ -135,6 +153,7 @@ QString copyToNewFile(const QString& from, const QString& to)
         return reason;
     }
     QString reason;
+    qint64 copied = 0;
     char buffer[65536];
     for (;;) {
         ssize_t count = ::read(source, buffer, sizeof buffer);
@@ -146,6 +165,11 @@ QString copyToNewFile(const QString& from, const QString& to)
         }
         if (count == 0)
             break;
+        copied += count;
+        if (copied > maxFileBytes) {
+            reason = tooLargeToCopy();
+            break;
+        }
         for (ssize_t done = 0; done < count;) {
             const ssize_t written = ::write(target, buffer + done, size_t(count - done));
             if (written < 0 && errno == EINTR)
@@ -167,6 +191,30 @@ QString copyToNewFile(const QString& from, const QString& to)
     if (!reason.isEmpty())
         ::unlink(QFile::encodeName(to).constData());
     return reason;
+}
+
+// Gives the file `from` (a link's target) the new name `to` as well, which costs no space whatever its
+// size; a bounded copy where the folder cannot hold a second name. The reason when neither could be made.
+QString keepUnderNewName(const QString& from, const QString& to)
+{
+    if (::linkat(AT_FDCWD, QFile::encodeName(from).constData(), AT_FDCWD, QFile::encodeName(to).constData(), AT_SYMLINK_FOLLOW) == 0)
+        return {};
+    switch (errno) {
+    case EXDEV:
+    case EPERM:
+    case EOPNOTSUPP:
+    case EMLINK:
+    case ENOSYS: return copyToNewFile(from, to);
+    default: return errnoText();
+    }
+}
+
+// "first; second", without the first's closing full stop.
+QString joined(QString first, const QString& second)
+{
+    if (first.endsWith(QLatin1Char('.')))
+        first.chop(1);
+    return first + QStringLiteral("; ") + second;
 }
 
 } // namespace
@@ -193,6 +241,12 @@ UserDefaults::UserDefaults(const QString& suiteName, const QString& directory, Q
             if (hasUnsavedChanges())
                 saveUnsavedChanges();
         });
+        m_settleTimer = new QTimer(this);
+        m_settleTimer->setSingleShot(true);
+        connect(m_settleTimer, &QTimer::timeout, this, [this] {
+            std::lock_guard guard(m_mutex);
+            refreshLocked(true);
+        });
         m_retryTimer = new QTimer(this);
         m_retryTimer->setSingleShot(true);
         connect(m_retryTimer, &QTimer::timeout, this, [this] {
@@ -202,6 +256,7 @@ UserDefaults::UserDefaults(const QString& suiteName, const QString& directory, Q
         // The last try at quit, while the program and its logger still run; the retries end there.
         connect(app, &QCoreApplication::aboutToQuit, this, [this] {
             m_retryTimer->stop();
+            m_settleTimer->stop();
             // Nothing is announced after quit; the watcher must not outlive the event loop it uses.
             delete m_watcher;
             m_watcher = nullptr;
@@ -261,7 +316,7 @@ bool UserDefaults::setValue(const QString& key, const QVariant& value)
         current = value;
         return true;
     });
-    return !m_refusedWrite && !m_hasUnsavedChanges && !m_isUnreadable;
+    return !m_refusedWrite && !m_hasUnsavedChanges && !m_isUnreadable && !m_isSettling;
 }
 
 bool UserDefaults::removeValue(const QString& key)
@@ -272,25 +327,39 @@ bool UserDefaults::removeValue(const QString& key)
 bool UserDefaults::hasUnsavedChanges() const
 {
     std::lock_guard guard(m_mutex);
-    return m_hasUnsavedChanges;
+    return hasUnsavedLocked();
+}
+
+bool UserDefaults::hasRefusedChanges() const
+{
+    std::lock_guard guard(m_mutex);
+    return !m_hasUnsavedChanges && !m_refusedKeys.isEmpty();
 }
 
 QString UserDefaults::unsavedChangesReason() const
 {
     std::lock_guard guard(m_mutex);
-    return m_hasUnsavedChanges ? m_unsavedReason : QString();
+    if (m_hasUnsavedChanges)
+        return m_unsavedReason;
+    return m_refusedKeys.isEmpty() ? QString() : m_refusedReason;
+}
+
+QString UserDefaults::unreadableReason() const
+{
+    std::lock_guard guard(m_mutex);
+    return m_isUnreadable ? m_unreadableReason : QString();
 }
 
 bool UserDefaults::saveUnsavedChanges()
 {
     std::lock_guard guard(m_mutex);
     if (!m_hasUnsavedChanges || m_transactionDepth > 0)
-        return !m_hasUnsavedChanges;
+        return !hasUnsavedLocked();
     FileLock lock(lockFile(), &m_holdsFileLock);
     refreshLocked(true);
     if (m_hasUnsavedChanges)
         writeLocked(m_values);
-    return !m_hasUnsavedChanges;
+    return !hasUnsavedLocked();
 }
 
 void UserDefaults::transaction(const std::function<void()>& body)
@@ -303,17 +372,30 @@ void UserDefaults::transaction(const std::function<void()>& body)
     FileLock lock(lockFile(), &m_holdsFileLock);
     refreshLocked(true);
     m_transactionWrites = false;
+    m_transactionStart = m_values;
+    m_transactionKeys.clear();
     ++m_transactionDepth;
-    // What the body changed before it threw is stored too: memory already holds it.
+    // What the body changed before it threw is stored too: memory already holds it. Updates the suite
+    // would have no stored form with are all undone, so that memory holds only what can be written.
     struct Finish {
         UserDefaults& suite;
         ~Finish()
         {
             --suite.m_transactionDepth;
+            Written written = Written::stored;
             if (suite.m_transactionWrites) {
                 suite.m_transactionWrites = false;
-                suite.writeLocked(suite.m_values);
+                written = suite.writeLocked(suite.m_values);
             }
+            if (written == Written::refused) {
+                suite.replaceValuesLocked(suite.m_transactionStart);
+                suite.m_refusedKeys.unite(suite.m_transactionKeys);
+            } else {
+                suite.m_refusedKeys.subtract(suite.m_transactionKeys);
+            }
+            suite.m_transactionStart.clear();
+            suite.m_transactionKeys.clear();
+            suite.noteUnsavedLocked();
         }
     } finish{*this};
     body();
@@ -334,8 +416,19 @@ QVariant UserDefaults::update(const QString& key, const std::function<bool(QVari
             values.insert(key, value);
         else
             values.remove(key);
+        Written written = Written::stored;
         if (values != m_values || (value.isValid() && !m_values.contains(key)) || m_hasUnsavedChanges)
-            writeLocked(values);
+            written = writeLocked(values);
+        if (joinsTransaction) {
+            m_transactionKeys.insert(key);
+        } else {
+            // A stored (or kept) value of the key replaces a change of it that was refused.
+            if (written == Written::refused)
+                m_refusedKeys.insert(key);
+            else
+                m_refusedKeys.remove(key);
+            noteUnsavedLocked();
+        }
     }
     return m_values.contains(key) ? m_values.value(key) : m_registered.value(key);
 }
@@ -381,23 +474,26 @@ void UserDefaults::refreshLocked(bool force) const
     if (m_transactionDepth > 0)
         return;
     const FileIdentity identity = statFile();
-    const qint64 nowNs = QDateTime::currentMSecsSinceEpoch() * 1'000'000;
-    const bool isRecent = identity.exists && nowNs - std::max(identity.modifiedNs, identity.changedNs) < recentWindowNs;
+    const bool isRecent = identity.exists && nowNs() - std::max(identity.modifiedNs, identity.changedNs) < recentWindowNs;
     if (!force && identity == m_identity && !isRecent)
         return;
 
     if (!identity.exists) {
+        m_isSettling = false;
+        if (m_isUnreadable) {
+            // The unreadable file went away; what memory holds is the best there is, and a change kept
+            // meanwhile is stored by the next try.
+            m_identity = identity;
+            m_bytes.clear();
+            markReadableLocked();
+            return;
+        }
         if (m_hasUnsavedChanges && !m_identity.exists)
             return; // still not created: memory holds what could not be stored
         m_identity = identity;
         m_bytes.clear();
         m_hasUnsavedChanges = false;
         noteUnsavedLocked();
-        if (m_isUnreadable) {
-            // The unreadable file went away; what memory holds is the best there is.
-            m_isUnreadable = false;
-            return;
-        }
         replaceValuesLocked({});
         return;
     }
@@ -407,6 +503,7 @@ void UserDefaults::refreshLocked(bool force) const
     const ReadResult read = readRegularFile(m_filePath, bytes, failure);
     if (read == ReadResult::read && m_identity.exists && !m_isUnreadable && bytes == m_bytes) {
         m_identity = identity;
+        m_isSettling = false;
         return;
     }
 
@@ -420,17 +517,45 @@ void UserDefaults::refreshLocked(bool force) const
             isDamaged = true;
         }
     }
-    if (isDamaged && setAsideLocked(identity, failure))
+    if (isDamaged && setAsideLocked(identity, failure) != Judged::failed)
         return;
+    markUnreadableLocked(identity, bytes, failure);
+}
 
+void UserDefaults::markUnreadableLocked(const FileIdentity& identity, const QByteArray& bytes, const QString& reason) const
+{
+    m_isSettling = false;
     m_identity = identity;
     m_bytes = bytes;
     m_isUnreadable = true;
+    m_unreadableReason = reason;
     if (!(identity == m_reportedUnreadable)) {
         m_reportedUnreadable = identity;
         tovrani::logError(QStringLiteral("[Defaults] Cannot read the settings file %1 (%2); it is left untouched and settings are kept in memory")
-                              .arg(m_filePath, failure));
+                              .arg(m_filePath, reason));
     }
+    noteUnreadableLocked();
+}
+
+void UserDefaults::markReadableLocked() const
+{
+    m_isSettling = false;
+    m_isUnreadable = false;
+    m_unreadableReason.clear();
+    noteUnreadableLocked();
+}
+
+void UserDefaults::noteUnreadableLocked() const
+{
+    if (m_reportedUnreadableState == m_isUnreadable)
+        return;
+    m_reportedUnreadableState = m_isUnreadable;
+    if (!QCoreApplication::instance())
+        return;
+    auto* self = const_cast<UserDefaults*>(this);
+    const bool unreadable = m_isUnreadable;
+    QMetaObject::invokeMethod(
+        self, [self, unreadable] { Q_EMIT self->unreadableChanged(unreadable); }, Qt::QueuedConnection);
 }
 
 void UserDefaults::adoptLocked(const FileIdentity& identity, const QByteArray& bytes) const
@@ -441,10 +566,34 @@ void UserDefaults::adoptLocked(const FileIdentity& identity, const QByteArray& b
     // Another process replaced the file: its content wins over what this one could not store.
     m_identity = identity;
     m_bytes = bytes;
-    m_isUnreadable = false;
+    markReadableLocked();
     m_hasUnsavedChanges = false;
     replaceValuesLocked(root.toMap());
     noteUnsavedLocked();
+}
+
+bool UserDefaults::isChangingNow(const FileIdentity& identity)
+{
+    // The time of the last write alone: renaming a finished file in, or changing its mode, is no write.
+    const qint64 ageNs = nowNs() - identity.modifiedNs;
+    return ageNs >= 0 && ageNs < settleWindowNs;
+}
+
+void UserDefaults::settleLocked(const FileIdentity& identity) const
+{
+    m_isSettling = true;
+    if (!QCoreApplication::instance())
+        return; // judged again at the next read
+    const qint64 leftNs = settleWindowNs - (nowNs() - identity.modifiedNs);
+    const int delayMs = int(std::clamp<qint64>(leftNs / 1'000'000, 0, settleWindowNs / 1'000'000)) + 50;
+    auto* self = const_cast<UserDefaults*>(this);
+    QMetaObject::invokeMethod(
+        self,
+        [self, delayMs] {
+            if (self->m_settleTimer)
+                self->m_settleTimer->start(delayMs);
+        },
+        Qt::QueuedConnection);
 }
 
 QString UserDefaults::unreadableCopyPath() const
@@ -457,43 +606,69 @@ QString UserDefaults::unreadableCopyPath() const
     return path;
 }
 
-bool UserDefaults::setAsideLocked(const FileIdentity& seen, const QString& reason) const
+UserDefaults::Judged UserDefaults::setAsideLocked(const FileIdentity& seen, QString& reason) const
 {
-    // One try for each state of the file: a copy that could not be made, or a file that could not be
-    // replaced, leaves it as it is (and settings in memory) until it changes.
-    if (seen == m_setAsideFailed)
-        return false;
+    // A file written a moment ago is given time. One try for each state of the file: a copy that could
+    // not be made, or a file that could not be replaced, leaves it as it is (and settings in memory)
+    // until it changes.
+    const auto notNow = [&](const FileIdentity& state) -> std::optional<Judged> {
+        if (isChangingNow(state)) {
+            settleLocked(state);
+            return Judged::settling;
+        }
+        if (state == m_setAsideFailed) {
+            reason = joined(reason, m_setAsideProblem);
+            return Judged::failed;
+        }
+        return std::nullopt;
+    };
+    if (const std::optional<Judged> judged = notNow(seen))
+        return *judged;
     // Under the suite's lock, so that of two programs finding the same file only the first sets it aside.
     std::optional<FileLock> lock;
     if (!m_holdsFileLock)
         lock.emplace(lockFile(), &m_holdsFileLock);
     const FileIdentity identity = statFile();
+    if (!identity.exists)
+        return Judged::handled; // gone meanwhile: the next read finds it so
     QByteArray bytes;
     QString failure;
     const ReadResult read = readRegularFile(m_filePath, bytes, failure);
-    if (read == ReadResult::failed)
-        return false;
+    if (read == ReadResult::failed) {
+        reason = failure;
+        return Judged::failed;
+    }
     if (read == ReadResult::read) {
         try {
             adoptLocked(identity, bytes); // the other program has set it aside meanwhile
-            return true;
+            return Judged::handled;
         } catch (const PropertyListError& error) {
             failure = error.localizedDescription();
         }
     }
     if (failure.isEmpty())
         failure = reason;
+    reason = failure;
+    if (const std::optional<Judged> judged = notNow(identity))
+        return *judged;
 
     const QString copy = unreadableCopyPath();
-    if (const QString problem = copyToNewFile(m_filePath, copy); !problem.isEmpty()) {
+    if (const QString problem = keepUnderNewName(m_filePath, copy); !problem.isEmpty()) {
         tovrani::logError(
             QStringLiteral("[Defaults] Cannot keep a copy of the unreadable settings file %1 as %2: %3").arg(m_filePath, copy, problem));
         m_setAsideFailed = identity;
-        return false;
+        m_setAsideProblem = QStringLiteral("it cannot be kept aside: %1").arg(problem);
+        reason = joined(reason, m_setAsideProblem);
+        return Judged::failed;
     }
-    // What memory holds (nothing at start, so defaults apply), and where the copy is.
+    // What memory holds (nothing at start, so defaults apply) and where the copy is, never past what the
+    // reader takes (or the other program would set this file aside in turn). Memory alone always fits.
     QVariantMap values = m_values;
     values.insert(unreadableCopyKey, copy);
+    if (PropertyList::expansion(QVariant(values)).exceedsBounds()) {
+        values = m_values;
+        m_unnamedCopy = copy;
+    }
     QByteArray written;
     try {
         written = PropertyList::toBinary(QVariant(values));
@@ -501,29 +676,40 @@ bool UserDefaults::setAsideLocked(const FileIdentity& seen, const QString& reaso
     } catch (const tovrani::Error& error) {
         tovrani::logError(
             QStringLiteral("[Defaults] Cannot replace the unreadable settings file %1: %2").arg(m_filePath, error.localizedDescription()));
-        QFile::remove(copy);
+        QFile::remove(copy); // the file itself keeps the bytes
+        m_unnamedCopy.clear();
         m_setAsideFailed = identity;
-        return false;
+        m_setAsideProblem = QStringLiteral("it cannot be replaced: %1").arg(error.localizedDescription());
+        reason = joined(reason, m_setAsideProblem);
+        return Judged::failed;
     }
     tovrani::logError(QStringLiteral("[Defaults] The settings file %1 could not be read (%2); it is kept as %3 and settings start afresh")
                           .arg(m_filePath, failure, copy));
     m_identity = statFile();
     m_bytes = written;
-    m_isUnreadable = false;
+    markReadableLocked();
     m_hasUnsavedChanges = false;
     replaceValuesLocked(values);
     noteUnsavedLocked();
-    return true;
+    return Judged::handled;
 }
 
 QString UserDefaults::unreadableCopy() const
 {
     const QVariant copy = value(unreadableCopyKey);
-    return copy.typeId() == QMetaType::QString ? copy.toString() : QString();
+    if (copy.typeId() == QMetaType::QString)
+        return copy.toString();
+    std::lock_guard guard(m_mutex);
+    return m_unnamedCopy;
 }
 
 void UserDefaults::forgetUnreadableCopy(const QString& copy)
 {
+    {
+        std::lock_guard guard(m_mutex);
+        if (m_unnamedCopy == copy)
+            m_unnamedCopy.clear();
+    }
     update(unreadableCopyKey, [&copy](QVariant& value) {
         if (value.typeId() != QMetaType::QString || value.toString() != copy)
             return false;
@@ -532,21 +718,18 @@ void UserDefaults::forgetUnreadableCopy(const QString& copy)
     });
 }
 
-bool UserDefaults::writeLocked(const QVariantMap& values)
+UserDefaults::Written UserDefaults::writeLocked(const QVariantMap& values)
 {
     if (m_transactionDepth > 0) {
         m_transactionWrites = true;
         replaceValuesLocked(values);
-        return true;
-    }
-    if (m_isUnreadable) {
-        replaceValuesLocked(values);
-        return false;
+        return Written::stored;
     }
     QByteArray bytes;
     try {
         // Never a file the reader would refuse as damaged: every later start would keep defaults. Counted
-        // before writing, since a value sharing one list many times expands while it is written.
+        // before writing, since a value sharing one list many times expands while it is written. Memory
+        // never takes such a change either, so that whatever it holds can be written.
         if (PropertyList::expansion(QVariant(values)).exceedsBounds())
             throw PropertyListError(
                 QStringLiteral("the settings would hold more than %1 values or %2 bytes").arg(PropertyList::maxValues).arg(PropertyList::maxBytes));
@@ -554,7 +737,20 @@ bool UserDefaults::writeLocked(const QVariantMap& values)
     } catch (const PropertyListError& error) {
         tovrani::logError(QStringLiteral("[Defaults] Not storing a change to %1: %2").arg(m_suiteName, error.localizedDescription()));
         m_refusedWrite = true;
-        return false;
+        m_refusedReason = error.localizedDescription();
+        return Written::refused;
+    }
+    if (m_isSettling) {
+        // Another program is writing the file: replacing it now would lose what it writes.
+        replaceValuesLocked(values);
+        return Written::inMemory;
+    }
+    if (m_isUnreadable) {
+        replaceValuesLocked(values);
+        m_hasUnsavedChanges = true;
+        m_unsavedReason = QStringLiteral("The settings file can\u2019t be read: %1").arg(m_unreadableReason);
+        noteUnsavedLocked();
+        return Written::inMemory;
     }
     try {
         // The user may keep the settings file elsewhere and link to it.
@@ -568,25 +764,25 @@ bool UserDefaults::writeLocked(const QVariantMap& values)
         m_unsavedReason = error.localizedDescription();
         replaceValuesLocked(values);
         noteUnsavedLocked();
-        return false;
+        return Written::inMemory;
     }
     m_bytes = bytes;
     m_identity = statFile();
     m_hasUnsavedChanges = false;
     replaceValuesLocked(values);
     noteUnsavedLocked();
-    return true;
+    return Written::stored;
 }
 
 void UserDefaults::noteUnsavedLocked() const
 {
-    if (m_reportedUnsaved == m_hasUnsavedChanges)
+    const bool unsaved = hasUnsavedLocked();
+    if (m_reportedUnsaved == unsaved)
         return;
-    m_reportedUnsaved = m_hasUnsavedChanges;
+    m_reportedUnsaved = unsaved;
     if (!QCoreApplication::instance())
         return;
     auto* self = const_cast<UserDefaults*>(this);
-    const bool unsaved = m_hasUnsavedChanges;
     QMetaObject::invokeMethod(
         self,
         [self, unsaved] {
@@ -603,8 +799,12 @@ void UserDefaults::noteUnsavedLocked() const
 
 void UserDefaults::scheduleRetry()
 {
-    if (!m_retryTimer || !hasUnsavedChanges() || QCoreApplication::closingDown())
-        return;
+    {
+        // A change refused for want of a stored form is not tried again: nothing would store it.
+        std::lock_guard guard(m_mutex);
+        if (!m_retryTimer || !m_hasUnsavedChanges || QCoreApplication::closingDown())
+            return;
+    }
     m_retryDelayMs = m_retryDelayMs == 0 ? firstRetryDelayMs : std::min(longestRetryDelayMs, m_retryDelayMs * 2);
     m_retryTimer->start(m_retryDelayMs);
 }

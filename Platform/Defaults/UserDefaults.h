@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -25,16 +26,25 @@ namespace platform {
 // them, are announced per key on the main thread; the folder is watched for other processes' writes.
 //
 // A file that exists but cannot be read never ends the program. One whose content is refused (damaged,
-// or expanding past the reader's bounds) is copied beside it, byte for byte, as
-// `<suite name>.unreadable-<UTC date>-<time>.plist`, and replaced by what memory holds (nothing at start,
-// so defaults apply) plus unreadableCopyKey naming the copy, so that every program sharing the suite goes
-// on with the same file and one of them can tell the user. A file that cannot be read at all (no
-// permission, not a regular file), or refused but not copied and replaced (a read-only folder), is never
-// overwritten: the suite logs the error and keeps working in memory until the file becomes readable again.
+// or expanding past the reader's bounds) is first given time: a file changed within the last moments may
+// still be being written (deleted and copied back, or saved in place), so it is left unread, memory goes
+// on as it was, and it is judged again once it has been left alone for a while. Still refused then, it is
+// kept beside the suite as `<suite name>.unreadable-<UTC date>-<time>.plist` (a second name for the same
+// bytes, so it costs no space; a byte-for-byte copy, within the reader's size bound, where the folder
+// cannot hold one) and replaced by what memory holds (nothing at start, so defaults apply) plus
+// unreadableCopyKey naming the copy, so that every program sharing the suite goes on with the same file
+// and one of them can tell the user. A file that cannot be read at all (no permission, not a regular
+// file), or refused but not set aside (a read-only folder, a full disk), is never overwritten: the suite
+// logs the error, says why (`unreadableReason`, `unreadableChanged`) and keeps working in memory until the
+// file becomes readable again; changes made meanwhile count as unsaved.
 //
 // A change the file cannot take (a read-only or full folder) stays in memory and says so
 // (`hasUnsavedChanges`, `unsavedChangesChanged`); the suite tries again while the program runs, after a
-// pause that doubles from one second up to a minute, and whenever its folder changes.
+// pause that doubles from one second up to a minute, and whenever its folder changes. A change refused
+// for want of a stored form is not taken into memory, and counts as unsaved until its key is stored again.
+//
+// Nothing this suite writes is past the bounds its reader accepts, and everything its reader accepts it
+// can write again.
 //
 // Any thread may use the suite.
 class UserDefaults : public QObject {
@@ -65,16 +75,23 @@ public:
     // The stored value, else the registered default, else an invalid QVariant.
     QVariant value(const QString& key) const;
     // Stores `value`; an invalid QVariant removes the entry. False when the file could not be written (a
-    // full disk, an unreadable file): the value is then in effect in memory only, the file keeps its
-    // old content, and the next write that succeeds stores it too. False as well when the suite would
+    // full disk, an unreadable file, or one another program is writing at that moment): the value is
+    // then in effect in memory only, the file keeps its old content, and the next write that succeeds
+    // stores it too (a file another program wrote meanwhile wins). False as well when the suite would
     // have no stored form with it (a value of another type, or more than PropertyList::maxValues
-    // values or PropertyList::maxBytes bytes in all): the change is refused and logged, and nothing changes.
+    // values or PropertyList::maxBytes bytes in all): the change is refused, logged and counted as
+    // unsaved, and nothing else changes.
     bool setValue(const QString& key, const QVariant& value);
     bool removeValue(const QString& key);
-    // True while a change is in memory only because the file could not be written.
+    // True while a change is in memory only because the file could not be written or read, or while a
+    // change that had no stored form was not followed by a stored value of its key.
     bool hasUnsavedChanges() const;
+    // True while the unsaved change is one that had no stored form: it is not in memory either.
+    bool hasRefusedChanges() const;
     // Why the last write failed, while there are unsaved changes; else empty.
     QString unsavedChangesReason() const;
+    // Why the file cannot be read, while it cannot (see isPersistent); else empty.
+    QString unreadableReason() const;
     const QString& directory() const { return m_directory; }
     // Tries now to store what is in memory only; true when nothing is left unsaved.
     bool saveUnsavedChanges();
@@ -113,6 +130,8 @@ Q_SIGNALS:
     void valueChanged(const QString& key);
     // Emitted on the main thread when `hasUnsavedChanges()` turns true or false.
     void unsavedChangesChanged(bool hasUnsavedChanges);
+    // Emitted on the main thread when the file turns unreadable (`isPersistent()` false) or readable.
+    void unreadableChanged(bool isUnreadable);
 
 private:
     struct FileIdentity {
@@ -130,14 +149,25 @@ private:
     void refreshLocked(bool force) const;
     // Takes the file's values; throws PropertyListError when they cannot be read.
     void adoptLocked(const FileIdentity& identity, const QByteArray& bytes) const;
-    // Copies the refused file beside it and replaces it; false when that could not be done.
-    bool setAsideLocked(const FileIdentity& seen, const QString& reason) const;
+    enum class Judged { handled, settling, failed };
+    // Keeps the refused file beside it and replaces it; `settling` when it changed a moment ago, `failed`
+    // (with why in `reason`) when it could not be set aside.
+    Judged setAsideLocked(const FileIdentity& seen, QString& reason) const;
     QString unreadableCopyPath() const;
-    bool writeLocked(const QVariantMap& values);
+    // Leaves a refused file that changed a moment ago unread, and judges it again once it has settled.
+    void settleLocked(const FileIdentity& identity) const;
+    void markUnreadableLocked(const FileIdentity& identity, const QByteArray& bytes, const QString& reason) const;
+    void markReadableLocked() const;
+    void noteUnreadableLocked() const;
+    // The file was written a moment ago (and may still be being written).
+    static bool isChangingNow(const FileIdentity& identity);
+    enum class Written { stored, inMemory, refused };
+    Written writeLocked(const QVariantMap& values);
     void replaceValuesLocked(const QVariantMap& values) const;
     void announce(QList<Change> changes) const;
     void deliver(const QList<Change>& changes);
     int lockFile() const;
+    bool hasUnsavedLocked() const { return m_hasUnsavedChanges || !m_refusedKeys.isEmpty(); }
     // Queues the notice and the next retry when the unsaved state changed. The caller holds the lock.
     void noteUnsavedLocked() const;
     void scheduleRetry();
@@ -154,17 +184,30 @@ private:
     mutable FileIdentity m_identity;
     mutable QByteArray m_bytes;
     mutable bool m_isUnreadable = false;
+    mutable QString m_unreadableReason;
+    mutable bool m_reportedUnreadableState = false;
+    // The file is refused but changed a moment ago: it is judged again once it has settled.
+    mutable bool m_isSettling = false;
+    QTimer* m_settleTimer = nullptr;
     mutable bool m_hasUnsavedChanges = false;
     // The last write was refused for want of a stored form.
     bool m_refusedWrite = false;
+    // Keys whose last change was refused for want of a stored form, and why.
+    QSet<QString> m_refusedKeys;
+    QString m_refusedReason;
+    // A copy made while the file could not also name it (this process still tells of it).
+    mutable QString m_unnamedCopy;
     mutable FileIdentity m_reportedUnreadable;
     mutable FileIdentity m_setAsideFailed;
+    mutable QString m_setAsideProblem;
     // This object holds the side lock file's lock (flock is per open file: taking it twice would wait).
     mutable bool m_holdsFileLock = false;
     mutable QString m_unsavedReason;
     mutable bool m_reportedUnsaved = false;
     int m_transactionDepth = 0;
     bool m_transactionWrites = false;
+    QVariantMap m_transactionStart;
+    QSet<QString> m_transactionKeys;
     QTimer* m_retryTimer = nullptr;
     int m_retryDelayMs = 0;
     tovrani::PassthroughSubject<Change> m_changes;

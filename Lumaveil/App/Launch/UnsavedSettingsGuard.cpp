@@ -15,15 +15,22 @@ QString folderText(const platform::UserDefaults& suite)
     return QDir::toNativeSeparators(suite.directory());
 }
 
-// Why the write failed, as a sentence of its own (with a leading space), or nothing.
-QString reasonText(const platform::UserDefaults& suite)
+// A reason as a sentence of its own (with a leading space), or nothing.
+QString sentence(QString reason)
 {
-    QString reason = suite.unsavedChangesReason().trimmed();
+    reason = reason.trimmed();
     if (reason.isEmpty())
         return {};
+    reason[0] = reason[0].toUpper();
     if (!reason.endsWith(QLatin1Char('.')))
         reason += QLatin1Char('.');
     return QLatin1Char(' ') + reason;
+}
+
+// Why the write failed, as a sentence of its own (with a leading space), or nothing.
+QString reasonText(const platform::UserDefaults& suite)
+{
+    return sentence(suite.unsavedChangesReason());
 }
 
 } // namespace
@@ -44,6 +51,12 @@ UnsavedSettingsGuard::UnsavedSettingsGuard(QList<platform::UserDefaults*> suites
             if (key == platform::UserDefaults::unreadableCopyKey)
                 tellUnreadable();
         });
+        connect(suite, &platform::UserDefaults::unreadableChanged, this, [this, suite](bool unreadable) {
+            if (unreadable)
+                tellUnreadable();
+            else
+                m_toldUnreadable.removeAll(suite->filePath()); // a later time it cannot be read is told again
+        });
     }
 }
 
@@ -52,10 +65,17 @@ tovrani::Alert UnsavedSettingsGuard::unsavedAlert(const platform::UserDefaults& 
     tovrani::Alert alert;
     alert.style = tovrani::Alert::Style::warning;
     alert.messageText = QStringLiteral("Your Changes Can\u2019t Be Saved");
+    alert.buttons = {{QStringLiteral("OK"), tovrani::AlertButton::Role::defaultAction}};
+    if (suite.hasRefusedChanges()) {
+        alert.informativeText =
+            QStringLiteral("Lumaveil can\u2019t save your latest change to its settings.%1 The change isn\u2019t kept; the rest of "
+                           "your settings are saved as usual.")
+                .arg(reasonText(suite));
+        return alert;
+    }
     alert.informativeText = QStringLiteral("Lumaveil can\u2019t write to its settings folder %1.%2 Your changes are kept while Lumaveil is open "
                                            "and are saved as soon as the folder can be written to again.")
                                 .arg(folderText(suite), reasonText(suite));
-    alert.buttons = {{QStringLiteral("OK"), tovrani::AlertButton::Role::defaultAction}};
     return alert;
 }
 
@@ -80,6 +100,18 @@ tovrani::Alert UnsavedSettingsGuard::unreadableAlert(const QString& copy)
     alert.informativeText = QStringLiteral("Lumaveil couldn\u2019t read its settings file and put a new one in its place, so some settings "
                                            "may be back to their defaults. The unreadable file is kept as %1.")
                                 .arg(QDir::toNativeSeparators(copy));
+    alert.buttons = {{QStringLiteral("OK"), tovrani::AlertButton::Role::defaultAction}};
+    return alert;
+}
+
+tovrani::Alert UnsavedSettingsGuard::unreadableFileAlert(const platform::UserDefaults& suite)
+{
+    tovrani::Alert alert;
+    alert.style = tovrani::Alert::Style::warning;
+    alert.messageText = QStringLiteral("Your Settings Couldn\u2019t Be Read");
+    alert.informativeText = QStringLiteral("Lumaveil can\u2019t read its settings file %1.%2 The file is left as it is, so some settings may be "
+                                           "at their defaults, and changes are kept only while Lumaveil is open.")
+                                .arg(QDir::toNativeSeparators(suite.filePath()), sentence(suite.unreadableReason()));
     alert.buttons = {{QStringLiteral("OK"), tovrani::AlertButton::Role::defaultAction}};
     return alert;
 }
@@ -110,29 +142,49 @@ void UnsavedSettingsGuard::tellUnreadable()
     if (!m_isWatching || m_isTellingUnreadable)
         return;
     for (const QPointer<platform::UserDefaults>& suite : m_suites) {
-        const QString copy = suite ? suite->unreadableCopy() : QString();
+        if (!suite)
+            continue;
+        // A file that can be neither read nor set aside: told once while it stays so.
+        if (const QString reason = suite->unreadableReason(); !reason.isEmpty() && !m_toldUnreadable.contains(suite->filePath())) {
+            m_toldUnreadable.append(suite->filePath());
+            tovrani::logWarn(QStringLiteral("Telling the user that the settings file %1 cannot be read (%2)").arg(suite->filePath(), reason));
+            tellOne(unreadableFileAlert(*suite), {}, QStringLiteral("Unreadable settings file alert"));
+            return;
+        }
+        const QString copy = suite->unreadableCopy();
         if (copy.isEmpty() || m_toldCopies.contains(copy))
             continue;
-        m_isTellingUnreadable = true;
         m_toldCopies.append(copy);
         tovrani::logWarn(
             QStringLiteral("Telling the user that the settings file %1 could not be read and is kept as %2").arg(suite->filePath(), copy));
-        QPointer<UnsavedSettingsGuard> self(this);
-        tovrani::spawn(
-            [](QPointer<UnsavedSettingsGuard> self, QPointer<platform::UserDefaults> suite, QString copy) -> tovrani::Task<> {
-                auto answer = self->dialogs().runAlert(unreadableAlert(copy));
-                const int index = co_await std::move(answer);
+        tellOne(
+            unreadableAlert(copy),
+            [suite, copy] {
                 if (suite)
                     suite->forgetUnreadableCopy(copy);
-                if (!self)
-                    co_return;
-                self->m_isTellingUnreadable = false;
-                Q_EMIT self->alertAnswered(index);
-                self->tellUnreadable();
-            }(self, suite, copy),
+            },
             QStringLiteral("Unreadable settings alert"));
         return;
     }
+}
+
+void UnsavedSettingsGuard::tellOne(tovrani::Alert alert, std::function<void()> answered, const QString& name)
+{
+    m_isTellingUnreadable = true;
+    QPointer<UnsavedSettingsGuard> self(this);
+    tovrani::spawn(
+        [](QPointer<UnsavedSettingsGuard> self, tovrani::Alert alert, std::function<void()> answered) -> tovrani::Task<> {
+            auto answer = self->dialogs().runAlert(std::move(alert));
+            const int index = co_await std::move(answer);
+            if (answered)
+                answered();
+            if (!self)
+                co_return;
+            self->m_isTellingUnreadable = false;
+            Q_EMIT self->alertAnswered(index);
+            self->tellUnreadable();
+        }(self, std::move(alert), std::move(answered)),
+        name);
 }
 
 bool UnsavedSettingsGuard::eventFilter(QObject* watched, QEvent* event)
@@ -150,7 +202,8 @@ bool UnsavedSettingsGuard::eventFilter(QObject* watched, QEvent* event)
 
 void UnsavedSettingsGuard::showUnsaved(platform::UserDefaults& suite)
 {
-    if (m_isShowingUnsaved || m_isAsking)
+    // A file that cannot be read is told as such (and changes meanwhile are asked about at Quit).
+    if (m_isShowingUnsaved || m_isAsking || !suite.isPersistent())
         return;
     m_isShowingUnsaved = true;
     tovrani::logWarn(QStringLiteral("Telling the user that changes to %1 cannot be saved").arg(suite.filePath()));

@@ -3,9 +3,11 @@
 // Keeps the user told about settings that cannot be stored. When a suite's file refuses a change (a
 // read-only or full settings folder), an alert in the main window says so, why, and which folder; the
 // suites keep trying on their own. Closing the main window (Quit) while a change is still unsaved asks
-// first: "Quit Anyway" (Enter) quits and drops it, "Cancel" (Escape) keeps the app running. A settings file
-// that could not be read and was set aside (by this program or the agent) is told once, in the watched
-// window, with where its copy is.
+// first: "Quit Anyway" (Enter) quits and drops it, "Cancel" (Escape) keeps the app running. A change the
+// suite refuses for want of a stored form is told and asked about the same way. A settings file that could
+// not be read and was set aside (by this program or the agent) is told once, in the watched window, with
+// where its copy is; one that can be neither read nor set aside is told once with why, and changes made
+// meanwhile are asked about at Quit.
 
 #include "Platform/Defaults/UserDefaults.h"
 #include "TovraniCore/Navigation/DialogService.h"
@@ -15,6 +17,8 @@
 #include <QPointer>
 #include <QStringList>
 #include <QWindow>
+
+#include <functional>
 
 namespace lumaveil {
 
@@ -34,6 +38,7 @@ public:
     static tovrani::Alert unsavedAlert(const platform::UserDefaults& suite);
     static tovrani::Alert quitAlert(const platform::UserDefaults& suite);
     static tovrani::Alert unreadableAlert(const QString& copy);
+    static tovrani::Alert unreadableFileAlert(const platform::UserDefaults& suite);
 
 Q_SIGNALS:
     // After each alert was answered (tests wait for it).
@@ -48,6 +53,8 @@ private:
     void askBeforeClosing(QWindow& window, platform::UserDefaults& suite);
     // Tells of the first copy of an unreadable settings file not yet told, once a window is watched.
     void tellUnreadable();
+    // Shows one of those alerts; `answered` runs once it was answered, then the next one is told.
+    void tellOne(tovrani::Alert alert, std::function<void()> answered, const QString& name);
 
     QList<QPointer<platform::UserDefaults>> m_suites;
     QPointer<tovrani::DialogService> m_dialogs;
@@ -57,6 +64,7 @@ private:
     bool m_isWatching = false;
     bool m_isTellingUnreadable = false;
     QStringList m_toldCopies;
+    QStringList m_toldUnreadable;
 };
 
 } // namespace lumaveil

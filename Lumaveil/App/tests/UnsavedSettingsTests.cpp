@@ -134,7 +134,7 @@ TEST_F(UnsavedSettingsInTheWindow, AnUnreadableSettingsFileIsToldOnceWithWhereIt
 {
     const QByteArray damaged("bplist00 damaged beyond repair");
     ASSERT_TRUE(QDir().mkpath(settingsFolder()));
-    tovrani::testing::writeFile(QDir(settingsFolder()).filePath(QString::fromLatin1(SharedSettings::suiteName) + ".plist"), damaged);
+    tovrani::testing::writeSettledFile(QDir(settingsFolder()).filePath(QString::fromLatin1(SharedSettings::suiteName) + ".plist"), damaged);
     launch();
     window->resize(1280, 800);
     UnsavedSettingsGuard guard({&SharedSettings::suite(), &MainSettings::standard().suite()});
@@ -176,6 +176,83 @@ TEST_F(UnsavedSettingsInTheWindow, AnUnreadableSettingsFileIsToldOnceWithWhereIt
     EXPECT_EQ(tovrani::testing::readFile(copy), damaged);
     PlaylistManager::shared().create(QStringLiteral("Harbour"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return storesPlaylist(QStringLiteral("Harbour")); }, 10000));
+}
+
+// A settings file that can be neither read nor set aside (damaged, in a read-only folder): the window says
+// so once, with why, the product goes on in memory and leaves the file as it is, and Quit asks before
+// the changes made meanwhile go.
+TEST_F(UnsavedSettingsInTheWindow, ASettingsFileThatCanBeNeitherReadNorSetAsideIsToldAndQuitAsks)
+{
+    const QByteArray damaged("bplist00 damaged beyond repair");
+    const QString file = QDir(settingsFolder()).filePath(QString::fromLatin1(SharedSettings::suiteName) + ".plist");
+    tovrani::testing::writeSettledFile(file, damaged);
+    tovrani::testing::ReadOnlyFolder folder(settingsFolder());
+    if (const QString reason = folder.makeReadOnly(); !reason.isEmpty())
+        GTEST_SKIP() << reason.toStdString();
+    launch();
+    window->resize(1280, 800);
+    UnsavedSettingsGuard guard({&SharedSettings::suite(), &MainSettings::standard().suite()});
+    QSignalSpy answered(&guard, &UnsavedSettingsGuard::alertAnswered);
+    guard.watch(*window);
+
+    EXPECT_FALSE(SharedSettings::suite().isPersistent());
+    QObject* told = openAlert();
+    ASSERT_NE(told, nullptr);
+    EXPECT_EQ(told->property("messageText").toString(), QStringLiteral("Your Settings Couldn\u2019t Be Read"));
+    const QString text = told->property("informativeText").toString();
+    EXPECT_TRUE(text.contains(file)) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Read-only file system"))) << text.toStdString();
+    grabInBothLooks(QStringLiteral("unreadable-file"));
+    ASSERT_TRUE(press(Qt::Key_Return));
+    ASSERT_TRUE(answered.count() > 0 || answered.wait(10000));
+    answered.clear();
+
+    // A change stays in memory; the next alert is Quit's own, not a second one about the file.
+    PlaylistManager::shared().create(QStringLiteral("Harbour"));
+    EXPECT_TRUE(hasPlaylist(QStringLiteral("Harbour")));
+    ASSERT_TRUE(QTest::qWaitFor([] { return SharedSettings::suite().hasUnsavedChanges(); }, 10000));
+    ASSERT_TRUE(press(Qt::Key_Q, Qt::ControlModifier));
+    QObject* asked = openAlert();
+    ASSERT_NE(asked, nullptr);
+    EXPECT_EQ(asked->property("messageText").toString(), QStringLiteral("Quit Without Saving Your Changes?"));
+    ASSERT_TRUE(press(Qt::Key_Escape));
+    ASSERT_TRUE(answered.count() > 0 || answered.wait(10000));
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_TRUE(press(Qt::Key_Q, Qt::ControlModifier));
+    ASSERT_NE(openAlert(), nullptr);
+    ASSERT_TRUE(press(Qt::Key_Return));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 10000));
+    EXPECT_EQ(tovrani::testing::readFile(file), damaged);
+}
+
+// A change the suite has no stored form for (past its bounds) is told, as not kept, and asked about at
+// Quit like one the folder refused, until its key is stored again.
+TEST_F(UnsavedSettings, AChangeWithNoStoredFormIsToldAndAskedAboutAtQuit)
+{
+    launch();
+    UnsavedSettingsGuard guard({&SharedSettings::suite(), &MainSettings::standard().suite()}, &dialogs);
+    guard.watch(*window);
+    const QVariantList inner(1500, QVariant(1));
+    EXPECT_FALSE(SharedSettings::suite().setValue(QStringLiteral("oversized"), QVariantList(1500, QVariant(inner))));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.alerts().size() == 1; }, 20000));
+    const tovrani::Alert told = dialogs.alerts().at(0);
+    EXPECT_EQ(told.messageText, QStringLiteral("Your Changes Can\u2019t Be Saved"));
+    EXPECT_TRUE(told.informativeText.contains(QStringLiteral("isn\u2019t kept"))) << told.informativeText.toStdString();
+    EXPECT_TRUE(told.informativeText.contains(QStringLiteral("2097152"))) << told.informativeText.toStdString();
+    ASSERT_TRUE(dialogs.answerAlert(0));
+
+    ASSERT_TRUE(quitWithTheKeyboard());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.alerts().size() == 2; }, 20000));
+    EXPECT_EQ(dialogs.alerts().at(1).messageText, QStringLiteral("Quit Without Saving Your Changes?"));
+    QSignalSpy answered(&guard, &UnsavedSettingsGuard::alertAnswered);
+    ASSERT_TRUE(dialogs.answerAlert(1));
+    ASSERT_TRUE(answered.count() > 0 || answered.wait(10000));
+    EXPECT_TRUE(window->isVisible());
+
+    EXPECT_TRUE(SharedSettings::suite().setValue(QStringLiteral("oversized"), QVariantList(10, QVariant(inner))));
+    ASSERT_TRUE(quitWithTheKeyboard());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 10000));
+    EXPECT_EQ(dialogs.alerts().size(), 2);
 }
 
 TEST_F(UnsavedSettings, AChangeTheFolderRefusesIsToldKeptAndStoredOnceItCanBe)

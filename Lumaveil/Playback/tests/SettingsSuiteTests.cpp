@@ -161,7 +161,7 @@ TEST(SettingsSuite, ARefusedSuiteIsKeptAndTheProgramsGoOnWithDefaultsInOneFile)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
-        tovrani::testing::writeFile(dir.filePath("suite.plist"), c.file);
+        tovrani::testing::writeSettledFile(dir.filePath("suite.plist"), c.file);
         platform::UserDefaults app("suite", dir.path());
         const auto config = SharedSettings::makePlayerConfigurationKey(app);
         EXPECT_EQ(config.value(), PlayerConfiguration());
@@ -181,6 +181,46 @@ TEST(SettingsSuite, ARefusedSuiteIsKeptAndTheProgramsGoOnWithDefaultsInOneFile)
         EXPECT_EQ(SharedSettings::makePlayerConfigurationKey(nextStart).value().playbackState, PlaybackState::playing);
         EXPECT_EQ(QDir(dir.path()).entryList({"suite.unreadable-*.plist"}, QDir::Files).size(), 1);
     }
+}
+
+// Entries another (newer) version stored in "playerConfiguration", beside its fields or inside its
+// queues, survive this version's writes, by set and by update; what this version reads is written as it
+// has it (an absent optional field goes, a display it read in lower case is written once, in upper case).
+TEST(SettingsSuite, EntriesAnotherVersionStoredInThePlayerConfigurationAreKept)
+{
+    Suite s;
+    const auto config = SharedSettings::makePlayerConfigurationKey(s.suite);
+    const QString display = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QVariantMap stored = DictionaryBridge<PlayerConfiguration>::serialize(PlayerConfiguration())->toMap();
+    const QVariantMap queue = stored.value("mirrored").toMap();
+    QVariantMap mirrored = queue;
+    mirrored.insert("shuffleSeed", qlonglong(42));
+    stored.insert("mirrored", mirrored);
+    stored.insert("crossfadeSeconds", 2.5);
+    stored.insert("playbackRequestID", QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    stored.insert("individual", QVariantMap{{display.toLower(), queue}});
+    ASSERT_TRUE(s.suite.setValue("playerConfiguration", stored));
+
+    const auto check = [&](const char* step) {
+        SCOPED_TRACE(step);
+        const QVariantMap after = s.suite.persistentDomain().value("playerConfiguration").toMap();
+        EXPECT_EQ(after.value("crossfadeSeconds"), QVariant(2.5));
+        EXPECT_EQ(after.value("mirrored").toMap().value("shuffleSeed"), QVariant(qlonglong(42)));
+        EXPECT_FALSE(after.contains("playbackRequestID"));
+        EXPECT_EQ(after.value("individual").toMap().keys(), QStringList{display.toUpper()});
+    };
+    config.update([](PlayerConfiguration& c) {
+        c.playbackState = PlaybackState::playing;
+        c.playbackRequestID.reset();
+        return true;
+    });
+    EXPECT_EQ(config.value().playbackState, PlaybackState::playing);
+    check("update");
+    PlayerConfiguration next = config.value();
+    next.isLooping = false;
+    config.set(next);
+    EXPECT_EQ(config.value(), next);
+    check("set");
 }
 
 // A property list can hold a NaN or an infinity where JSON cannot. In a playlist kept because it does not

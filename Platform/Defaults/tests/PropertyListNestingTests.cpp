@@ -130,7 +130,7 @@ TEST(PropertyListNesting, ADeeplyNestedSettingsSuiteIsSetAsideAndDefaultsApply)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("suite.plist"));
     const QByteArray hostile = deepXmlPlist(400000);
-    tovrani::testing::writeFile(path, hostile);
+    tovrani::testing::writeSettledFile(path, hostile);
 
     platform::UserDefaults suite(QStringLiteral("suite"), dir.path());
     suite.registerDefaults({{QStringLiteral("isLooping"), true}});

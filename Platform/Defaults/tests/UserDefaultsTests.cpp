@@ -23,6 +23,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -33,6 +34,7 @@ using platform::DefaultsKey;
 using platform::UserDefaults;
 using tovrani::testing::readFile;
 using tovrani::testing::writeFile;
+using tovrani::testing::writeSettledFile;
 
 TEST(PropertyList, RoundTripsEveryValueKindThroughBinary)
 {
@@ -189,7 +191,7 @@ QStringList unreadableCopies(const QString& folder)
 TEST_F(UserDefaultsTest, ARefusedFileIsCopiedBesideItAndTheSuiteStartsAfreshInTheSameFile)
 {
     const QByteArray damaged("bplist00 damaged beyond repair");
-    writeFile(path(), damaged);
+    writeSettledFile(path(), damaged);
     platform::ScopedLogCapture logs;
     UserDefaults suite("suite", dir.path());
     suite.registerDefaults({{"a", 1}});
@@ -218,7 +220,7 @@ TEST_F(UserDefaultsTest, ARefusedFileIsCopiedBesideItAndTheSuiteStartsAfreshInTh
     EXPECT_EQ(suite.value("a").toInt(), 2);
 
     // A file damaged while the suite runs: what memory holds is written back.
-    writeFile(path(), damaged);
+    writeSettledFile(path(), damaged);
     suite.synchronize();
     EXPECT_EQ(unreadableCopies(dir.path()).size(), 2);
     EXPECT_EQ(UserDefaults("suite", dir.path()).value("a").toInt(), 2);
@@ -228,7 +230,7 @@ TEST_F(UserDefaultsTest, ARefusedFileIsCopiedBesideItAndTheSuiteStartsAfreshInTh
 TEST_F(UserDefaultsTest, ARefusedFileThatCannotBeCopiedIsLeftAsItIs)
 {
     const QByteArray damaged("bplist00 damaged beyond repair");
-    writeFile(path(), damaged);
+    writeSettledFile(path(), damaged);
     tovrani::testing::ReadOnlyFolder folder(dir.path());
     if (const QString reason = folder.makeReadOnly(); !reason.isEmpty())
         GTEST_SKIP() << reason.toStdString();
@@ -265,7 +267,7 @@ TEST_F(UserDefaultsTest, ASuiteExpandingPastTheBoundIsRefusedAndKept)
             EXPECT_TRUE(error.localizedDescription().contains(QLatin1String(c.text))) << error.localizedDescription().toStdString();
         }
         QTemporaryDir folder;
-        writeFile(folder.filePath("suite.plist"), c.bomb);
+        writeSettledFile(folder.filePath("suite.plist"), c.bomb);
         UserDefaults suite("suite", folder.path());
         EXPECT_FALSE(suite.value("bomb").isValid());
         const QStringList copies = unreadableCopies(folder.path());
@@ -302,13 +304,22 @@ TEST_F(UserDefaultsTest, AChangeThatWouldExpandPastTheBoundIsNotStored)
     const auto records = logs.records();
     EXPECT_TRUE(std::any_of(records.begin(), records.end(),
         [](const auto& record) { return record.message.contains("Not storing a change") && record.message.contains("2097152"); }));
+    // Refused, the change counts as unsaved (the user is told, and asked at Quit) until its key is stored.
+    EXPECT_TRUE(suite.hasUnsavedChanges());
+    EXPECT_TRUE(suite.hasRefusedChanges());
+    EXPECT_TRUE(suite.unsavedChangesReason().contains(QLatin1String("2097152"))) << suite.unsavedChangesReason().toStdString();
+    EXPECT_FALSE(suite.saveUnsavedChanges());
+    EXPECT_TRUE(suite.setValue("other", 1));
+    EXPECT_TRUE(suite.hasUnsavedChanges());
     EXPECT_TRUE(suite.setValue("b", QVariantList(10, QVariant(inner))));
     EXPECT_EQ(suite.value("b").toList().size(), 10);
+    EXPECT_FALSE(suite.hasUnsavedChanges());
 
     // One text shared past the byte bound, which the writer would store once.
     const QVariantList texts(65, QVariant(QString(1 << 20, QLatin1Char('x'))));
     EXPECT_FALSE(suite.setValue("c", texts));
     EXPECT_FALSE(UserDefaults("suite", dir.path()).value("c").isValid());
+    EXPECT_TRUE(suite.hasRefusedChanges());
 }
 
 // A full disk must not cost the stored suite: the file keeps its bytes, the change lives in memory (and
@@ -616,4 +627,288 @@ TEST_F(UserDefaultsTest, ATransactionStoresItsUpdatesOfSeveralKeysTogether)
     EXPECT_EQ(stored.value("list").toList().size(), 2);
     EXPECT_EQ(stored.value("nested"), QVariant(true));
     EXPECT_EQ(UserDefaults("suite", dir.path()).value("count").toInt(), 1);
+}
+
+namespace {
+
+// A dictionary {"t": one text} in the binary form, the text of `type` (0x5 one byte a character, 0x7 UTF-8).
+QByteArray binaryText(const QByteArray& bytes, int type = 0x5)
+{
+    using namespace tovrani::testing;
+    return binaryPlist(
+        {QByteArray(1, char(0xD1)) + QByteArray("\0\0\0\x01\0\0\0\x02", 8), binaryAscii("t"), binaryMarker(type, quint32(bytes.size())) + bytes});
+}
+
+QVariant nestedLists(int levels)
+{
+    QVariant value = QVariantList();
+    for (int i = 1; i < levels; ++i)
+        value = QVariantList{value};
+    return value;
+}
+
+} // namespace
+
+// What the reader takes, the writer can store again, and what the writer stores, the reader takes: a text
+// counts as the binary form stores it (one byte a character only when all are ASCII), and both stop at
+// the same depth. A suite past that is refused when read, not read and then never written again.
+TEST(PropertyList, WhatTheReaderTakesTheWriterStoresAgain)
+{
+    const qsizetype size = qsizetype(33) << 20;
+    const QByteArray xmlHead("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>t</key><string>");
+    const QByteArray xmlTail("</string></dict></plist>\n");
+    const struct {
+        const char* name;
+        QByteArray data;
+        bool isRead;
+    } cases[] = {
+        {"33 MiB of ASCII in a one-byte text", binaryText(QByteArray(size, 'x')), true},
+        {"33 MiB of bytes past 0x7F in a one-byte text", binaryText(QByteArray(size, '\xE9')), false},
+        {"one byte past 0x7F after 33 MiB of ASCII", binaryText(QByteArray(size - 1, 'x') + '\xE9'), false},
+        {"33 MiB of UTF-8 with one accented letter", binaryText(QByteArray(size - 2, 'x') + "\xC3\xA9", 0x7), false},
+        {"40 MiB of ASCII in XML", xmlHead + QByteArray(40 << 20, 'x') + xmlTail, true},
+        {"one accented letter in 40 MiB of XML", xmlHead + QByteArray(40 << 20, 'x') + "\xC3\xA9" + xmlTail, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QVariant value;
+        try {
+            value = platform::PropertyList::parse(c.data);
+        } catch (const platform::PropertyListError& error) {
+            EXPECT_FALSE(c.isRead) << error.localizedDescription().toStdString();
+            EXPECT_TRUE(error.localizedDescription().contains(QLatin1String("67108864 bytes"))) << error.localizedDescription().toStdString();
+            continue;
+        }
+        ASSERT_TRUE(c.isRead);
+        EXPECT_FALSE(platform::PropertyList::expansion(value).exceedsBounds());
+        EXPECT_EQ(platform::PropertyList::parse(platform::PropertyList::toBinary(value)), value);
+    }
+
+    // Refused as a suite: set aside at once (it has not changed for a while), defaults apply.
+    QTemporaryDir folder;
+    writeSettledFile(folder.filePath("suite.plist"), binaryText(QByteArray(size, '\xE9')));
+    UserDefaults suite("suite", folder.path());
+    EXPECT_FALSE(suite.value("t").isValid());
+    EXPECT_FALSE(suite.unreadableCopy().isEmpty());
+    EXPECT_TRUE(suite.setValue("a", 1));
+
+    // 512 nested lists are written and read; 513 are read by neither.
+    EXPECT_EQ(platform::PropertyList::parse(platform::PropertyList::toBinary(nestedLists(512))), nestedLists(512));
+    EXPECT_THROW(platform::PropertyList::toBinary(nestedLists(513)), platform::PropertyListError);
+    EXPECT_THROW(platform::PropertyList::parse(tovrani::testing::deepBinaryPlist(513)), platform::PropertyListError);
+}
+
+// Another program deletes the suite and writes a backup in its place, in pieces with pauses (as `rm`
+// then `cp`, or any writer that creates then writes): the suite takes what was written once it is
+// whole, never sets the half-written file aside, and does not write over it meanwhile. A file still
+// refused once it has been left alone is set aside as usual.
+TEST_F(UserDefaultsTest, AFileBeingWrittenByAnotherProgramIsTakenOnceWholeAndNeverSetAside)
+{
+    writeSettledFile(path(), platform::PropertyList::toBinary(QVariantMap{{"a", 1}}));
+    UserDefaults suite("suite", dir.path());
+    ASSERT_EQ(suite.value("a").toInt(), 1);
+
+    // Writes `bytes` in four pieces, 150 ms apart, from another process.
+    const auto writeInPieces = [&](const QByteArray& bytes) {
+        const QByteArray file = QFile::encodeName(path());
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::unlink(file.constData());
+            const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const qsizetype piece = bytes.size() / 4 + 1;
+            for (qsizetype at = 0; fd >= 0 && at < bytes.size(); at += piece) {
+                const struct timespec pause {
+                    0, 150'000'000
+                };
+                ::nanosleep(&pause, nullptr);
+                if (::write(fd, bytes.constData() + at, size_t(std::min(piece, bytes.size() - at))) < 0)
+                    ::_exit(1);
+            }
+            ::_exit(fd >= 0 && ::close(fd) == 0 ? 0 : 1);
+        }
+        return child;
+    };
+    const QByteArray backup = platform::PropertyList::toBinary(QVariantMap{{"a", 2}, {"kept", QStringLiteral("backup ").repeated(300)}});
+    // Held open, the old file keeps its inode number, so the new one has another.
+    const int held = ::open(QFile::encodeName(path()).constData(), O_RDONLY | O_CLOEXEC);
+    struct stat before {};
+    ASSERT_EQ(::fstat(held, &before), 0);
+    const quint64 original = quint64(before.st_ino);
+    const pid_t writer = writeInPieces(backup);
+    ASSERT_GT(writer, 0);
+    // A change made while the new file is half-written stays in memory rather than replacing it.
+    bool changedMeanwhile = false;
+    int status = -1;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            struct stat info {};
+            const bool isNew = ::stat(QFile::encodeName(path()).constData(), &info) == 0 && quint64(info.st_ino) != original;
+            if (!changedMeanwhile && isNew && info.st_size < backup.size()) {
+                suite.setValue("b", 3);
+                changedMeanwhile = true;
+            }
+            return ::waitpid(writer, &status, WNOHANG) == writer;
+        },
+        30000));
+    ::close(held);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return suite.value("a").toInt() == 2; }, 20000));
+    EXPECT_EQ(suite.value("kept").toString(), QStringLiteral("backup ").repeated(300));
+    EXPECT_EQ(readFile(path()), backup);
+    EXPECT_TRUE(unreadableCopies(dir.path()).isEmpty());
+    EXPECT_TRUE(suite.unreadableCopy().isEmpty());
+
+    // Damaged for good: once left alone, it is kept aside and replaced by what memory holds.
+    const QByteArray damaged = QByteArray("bplist00 damaged beyond repair ").repeated(20);
+    const pid_t damager = writeInPieces(damaged);
+    ASSERT_GT(damager, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ::waitpid(damager, &status, WNOHANG) == damager; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return unreadableCopies(dir.path()).size() == 1; }, 20000));
+    EXPECT_EQ(readFile(dir.filePath(unreadableCopies(dir.path()).first())), damaged);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !suite.unreadableCopy().isEmpty(); }, 20000));
+    EXPECT_EQ(UserDefaults("suite", dir.path()).value("a").toInt(), 2);
+}
+
+// A refused file is kept under a second name: no byte is copied, however large it claims to be. Where the
+// folder cannot hold a second name for it (a link to a file on another file system), it is copied, but
+// never past the reader's size bound: a larger one is left as it is, and the suite says why.
+TEST_F(UserDefaultsTest, ARefusedFileIsKeptWithoutCopyingItsBytes)
+{
+    constexpr qint64 sparseBytes = qint64(200) << 20;
+    const auto makeSparse = [](const QString& file) {
+        const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, sparseBytes), 0);
+        ::close(fd);
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 60, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0), 0);
+    };
+    const auto inode = [](const QString& file) {
+        struct stat info {};
+        return ::stat(QFile::encodeName(file).constData(), &info) == 0 ? quint64(info.st_ino) : 0;
+    };
+    makeSparse(path());
+    const quint64 refused = inode(path());
+    {
+        UserDefaults suite("suite", dir.path());
+        const QString copy = suite.unreadableCopy();
+        ASSERT_FALSE(copy.isEmpty());
+        EXPECT_EQ(inode(copy), refused);
+        EXPECT_EQ(QFileInfo(copy).size(), sparseBytes);
+        EXPECT_TRUE(suite.isPersistent());
+        EXPECT_TRUE(suite.setValue("a", 1));
+    }
+
+    tovrani::testing::FullDisk elsewhere;
+    if (!elsewhere.unavailableReason().isEmpty())
+        GTEST_SKIP() << elsewhere.unavailableReason().toStdString();
+    const struct {
+        const char* name;
+        bool isSparse;
+    } cases[] = {{"a small damaged file", false}, {"a file larger than the reader takes", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const QString target = elsewhere.path() + QStringLiteral("/linked.plist");
+        const QByteArray damaged("bplist00 damaged beyond repair");
+        if (c.isSparse)
+            makeSparse(target);
+        else
+            writeSettledFile(target, damaged);
+        ASSERT_TRUE(QFile::link(target, folder.filePath("suite.plist")));
+        UserDefaults suite("suite", folder.path());
+        const QStringList copies = unreadableCopies(folder.path());
+        if (c.isSparse) {
+            EXPECT_TRUE(copies.isEmpty());
+            EXPECT_FALSE(suite.isPersistent());
+            EXPECT_TRUE(suite.unreadableReason().contains(QLatin1String("larger than"))) << suite.unreadableReason().toStdString();
+            EXPECT_EQ(QFileInfo(target).size(), sparseBytes);
+        } else {
+            ASSERT_EQ(copies.size(), 1);
+            EXPECT_EQ(readFile(folder.filePath(copies.first())), damaged);
+            EXPECT_TRUE(suite.isPersistent());
+            EXPECT_TRUE(QFileInfo(folder.filePath("suite.plist")).isSymLink());
+        }
+        QFile::remove(target);
+    }
+}
+
+// Near the bounds, what a set-aside writes still passes the other program's reader (or the two would
+// set each other's file aside for ever), and a transaction whose changes cannot be stored leaves memory
+// as it was: nothing later writes them.
+TEST_F(UserDefaultsTest, WhatTheSuiteWritesNearTheBoundIsReadByTheOtherProgram)
+{
+    UserDefaults suite("suite", dir.path());
+    // The root, the key, the list and its items: exactly as many values as the reader takes.
+    const QVariantList items(platform::PropertyList::maxValues - 3, QVariant(1));
+    ASSERT_TRUE(suite.setValue("big", items));
+    writeSettledFile(path(), "bplist00 damaged beyond repair");
+    suite.synchronize();
+    ASSERT_EQ(unreadableCopies(dir.path()).size(), 1);
+    EXPECT_EQ(suite.unreadableCopy(), dir.filePath(unreadableCopies(dir.path()).first()));
+    UserDefaults other("suite", dir.path());
+    EXPECT_EQ(other.value("big").toList().size(), items.size());
+    EXPECT_EQ(unreadableCopies(dir.path()).size(), 1);
+
+    QSignalSpy unsaved(&suite, &UserDefaults::unsavedChangesChanged);
+    const QByteArray stored = readFile(path());
+    suite.transaction([&] {
+        suite.setValue("small", 1);
+        suite.setValue("more", QVariantList{1, 2, 3});
+    });
+    EXPECT_FALSE(suite.value("small").isValid());
+    EXPECT_FALSE(suite.value("more").isValid());
+    EXPECT_EQ(readFile(path()), stored);
+    EXPECT_TRUE(suite.hasUnsavedChanges());
+    EXPECT_TRUE(suite.hasRefusedChanges());
+    ASSERT_TRUE(unsaved.wait(10000));
+    EXPECT_TRUE(unsaved.takeFirst().at(0).toBool());
+    // Damaged again: what is written in its place is still within bounds.
+    writeSettledFile(path(), "bplist00 damaged again");
+    suite.synchronize();
+    EXPECT_EQ(UserDefaults("suite", dir.path()).value("big").toList().size(), items.size());
+    EXPECT_EQ(unreadableCopies(dir.path()).size(), 2);
+}
+
+// A file that can be neither read nor set aside: the suite says why, and changes made meanwhile count as
+// unsaved (in memory only), so that the program can tell the user and ask before quitting.
+TEST_F(UserDefaultsTest, AFileThatCanBeNeitherReadNorSetAsideSaysWhyAndChangesCountAsUnsaved)
+{
+    const struct {
+        const char* name;
+        bool isFolder;
+        const char* reason;
+    } cases[] = {
+        {"a folder in place of the file", true, "not a regular file"}, {"a refused file in a read-only folder", false, "Read-only file system"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const QString file = folder.filePath("suite.plist");
+        tovrani::testing::ReadOnlyFolder readOnly(folder.path());
+        if (c.isFolder) {
+            ASSERT_TRUE(QDir().mkpath(file));
+        } else {
+            writeSettledFile(file, "bplist00 damaged beyond repair");
+            if (const QString reason = readOnly.makeReadOnly(); !reason.isEmpty())
+                GTEST_SKIP() << reason.toStdString();
+        }
+        UserDefaults suite("suite", folder.path());
+        QSignalSpy unreadable(&suite, &UserDefaults::unreadableChanged);
+        QSignalSpy unsaved(&suite, &UserDefaults::unsavedChangesChanged);
+        EXPECT_FALSE(suite.isPersistent());
+        EXPECT_TRUE(suite.unreadableReason().contains(QLatin1String(c.reason))) << suite.unreadableReason().toStdString();
+        ASSERT_TRUE(unreadable.wait(10000));
+        EXPECT_TRUE(unreadable.takeFirst().at(0).toBool());
+        EXPECT_FALSE(suite.hasUnsavedChanges());
+
+        EXPECT_FALSE(suite.setValue("a", 2));
+        EXPECT_EQ(suite.value("a").toInt(), 2);
+        EXPECT_TRUE(suite.hasUnsavedChanges());
+        EXPECT_FALSE(suite.hasRefusedChanges());
+        EXPECT_TRUE(suite.unsavedChangesReason().contains(QLatin1String(c.reason))) << suite.unsavedChangesReason().toStdString();
+        EXPECT_FALSE(suite.saveUnsavedChanges());
+        ASSERT_TRUE(unsaved.wait(10000));
+        EXPECT_TRUE(unsaved.takeFirst().at(0).toBool());
+        EXPECT_TRUE(unreadableCopies(folder.path()).isEmpty());
+    }
 }
