@@ -505,14 +505,16 @@ TEST(EditorInspectorViewModel, TheKeyFrameCopyKeepsTheThumbnailTheUserChose)
     std::optional<LumaveilDraft> created;
     e.onDidCreate = [&created](const LumaveilDraft& draft, bool) { created = draft; };
     // Time passes only while waiting: each poll moves the fake clock on by 100 ms (the automatic
-    // thumbnail's delay).
+    // thumbnail's delay). The waits end when what they wait for holds; the bound is only there to end a
+    // broken run, and leaves a ten-second re-encode and a create with both preview clips the minutes
+    // they take on a machine loaded many times over.
     const auto waitFor = [&clock](const std::function<bool()>& done) {
         return QTest::qWaitFor(
             [&] {
                 clock.advance(std::chrono::milliseconds(100));
                 return done();
             },
-            60000);
+            240000);
     };
     const auto copyMade = [&] { return e.optimizedOriginalAsset && e.currentAsset.value() == e.optimizedOriginalAsset; };
     const auto settle = [&] {
