@@ -177,7 +177,7 @@ TEST_F(EditorWindowFlow, ATrimShowsItsProgressAndACreatedLumaveilIsOneKeyFromThe
 
 // At the narrowest window a trim's progress text takes no room from the pane: the pane keeps its width and
 // its toolbar, player card and cards keep their right edges, left of the inspector, on every frame drawn
-// while the trim is applied.
+// while the trim is applied; its percentage only counts up, and the estimated size is the kept length's.
 TEST_F(EditorWindowFlow, WhileATrimIsAppliedThePaneKeepsItsWidthBesideTheInspector)
 {
     if (!WindowManager::available())
@@ -229,6 +229,9 @@ TEST_F(EditorWindowFlow, WhileATrimIsAppliedThePaneKeepsItsWidthBesideTheInspect
     // Every frame drawn while the trim is applied.
     QStringList texts;
     QStringList moved;
+    QStringList estimates;
+    int percent = -1;
+    QStringList backwards;
     bool grabbed = false;
     const auto look = [&] {
         if (!editor.isTrimming)
@@ -236,6 +239,14 @@ TEST_F(EditorWindowFlow, WhileATrimIsAppliedThePaneKeepsItsWidthBesideTheInspect
         const QString shown = text(QStringLiteral("editorTrimProgressText"));
         if (!texts.contains(shown))
             texts << shown;
+        if (const QString estimate = text(QStringLiteral("editorEstimatedSize")); !estimates.contains(estimate))
+            estimates << estimate;
+        if (shown.endsWith(u'%')) {
+            const int now = shown.section(u' ', -1).chopped(1).toInt();
+            if (now < percent)
+                backwards << QStringLiteral("%1% after %2%").arg(now).arg(percent);
+            percent = std::max(percent, now);
+        }
         if (std::abs(pane->width() - paneWidth) > 0.5)
             moved << shown + QStringLiteral(": the pane is %1 wide, not %2").arg(pane->width()).arg(paneWidth);
         for (const auto& [name, edge] : edges)
@@ -259,6 +270,9 @@ TEST_F(EditorWindowFlow, WhileATrimIsAppliedThePaneKeepsItsWidthBesideTheInspect
     QObject::disconnect(window, &QQuickWindow::frameSwapped, window, nullptr);
     ASSERT_FALSE(texts.filter(QStringLiteral("%")).isEmpty()) << "no percentage was drawn: " << texts.join(", ").toStdString();
     EXPECT_EQ(moved, QStringList()) << "texts drawn: " << texts.join(", ").toStdString();
+    EXPECT_EQ(backwards, QStringList()) << "the trim's percentage stepped back";
+    // Beside the kept length, the kept length's estimate all along.
+    EXPECT_EQ(estimates, QStringList{text(QStringLiteral("editorEstimatedSize"))});
     EXPECT_FALSE(QuickHarness::isShown(item(QStringLiteral("editorTrimProgress"))));
 }
 
