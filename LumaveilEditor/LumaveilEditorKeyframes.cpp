@@ -54,11 +54,11 @@ tovrani::Task<platform::MediaAssetRef> LumaveilEditor::ensureKeyframesAtStartAnd
     // The encoder's own speed: with twice the source's bit rate a slower preset shows nothing more, and
     // this runs for nearly every load (a clip's last frames are seldom key frames).
     const QString preset = videoEncoder.encoderPreset();
-    // A trim's re-encode is most of its wait: its progress is the trim's.
+    // A trim's re-encode is most of its wait: its progress is the trim's, which only goes forward.
     const auto report = [alive, revision](double fraction) {
         tovrani::runOnMain([alive, revision, fraction] {
             if (alive && alive->isCurrentRevision(revision) && alive->isTrimming)
-                alive->trimProgress = std::clamp(fraction, 0.0, 1.0);
+                alive->trimProgress = std::max(alive->trimProgress.value(), std::clamp(fraction, 0.0, 1.0));
         });
     };
     try {

@@ -66,7 +66,10 @@ void LumaveilEditor::forgetTrim()
 tovrani::Task<> LumaveilEditor::loadSource(platform::MediaAssetRef asset, QUuid revision, LoadedClip previous)
 {
     const QPointer<LumaveilEditor> alive(this);
-    auto awaited3 = videoEncoder.analyzeSourceAsset(asset);
+    // The encoder's facts are those of the file loaded now: an analysis that a later load or a removal
+    // overtook ends without writing them.
+    const auto isSource = [this, alive](const platform::MediaAssetRef& file) { return [this, alive, file] { return alive && sourceAsset == file; }; };
+    auto awaited3 = videoEncoder.analyzeSourceAsset(asset, isSource(asset));
     co_await std::move(awaited3);
     if (!alive || sourceAsset != asset)
         co_return;
@@ -93,7 +96,7 @@ tovrani::Task<> LumaveilEditor::loadSource(platform::MediaAssetRef asset, QUuid 
             co_return;
         }
         const QUuid restored = assetRevision;
-        auto awaited5 = videoEncoder.analyzeSourceAsset(sourceAsset);
+        auto awaited5 = videoEncoder.analyzeSourceAsset(sourceAsset, isSource(sourceAsset));
         co_await std::move(awaited5);
         if (!alive || !isCurrentRevision(restored))
             co_return;
@@ -299,10 +302,16 @@ tovrani::Task<> LumaveilEditor::performTrim(platform::MediaTimeRange range, QUui
         inSource.start += m_trimRange->start;
         inSource.duration = std::max(0.0, std::min(inSource.end(), m_trimRange->end()) - inSource.start);
     }
+    // A range that keeps the whole clip leaves Create's facts as they are; any other is a cut to re-encode.
+    const bool keepsWholeClip = !(hasBeenTrimmed && m_trimRange) && inSource.start <= 0 && inSource.duration >= videoEncoder.sourceAsset.duration;
     applyingTrimDuration = inSource.duration;
     trimProgress = 0;
     isTrimming = true;
     updateCanBeginTrimming();
+    // The estimate beside the kept length is that length's from the start, not the whole clip's until the
+    // trim is in place (the pane keeps the whole file's duration as the source's while trimming).
+    if (!keepsWholeClip)
+        videoEncoder.estimateForTrim(inSource.duration);
     // Cut from the file as opened, never from a copy the player shows: a copy of a copy would lose
     // quality and carry the copy's higher bit rate into Create.
     auto awaited21 = createTrimmedComposition(source, inSource);

@@ -195,9 +195,21 @@ tovrani::Task<> LumaveilVideoEncoder::updateForTrimmedAsset(platform::MediaAsset
     outputInfo.estimatedFileSize = calculateEstimatedFileSize();
 }
 
-tovrani::Task<> LumaveilVideoEncoder::analyzeSourceAsset(platform::MediaAssetRef asset)
+void LumaveilVideoEncoder::estimateForTrim(double keptSeconds)
+{
+    sourceAsset.duration = keptSeconds;
+    isPassthrough = false;
+    outputInfo.estimatedFileSize = calculateEstimatedFileSize();
+}
+
+tovrani::Task<> LumaveilVideoEncoder::analyzeSourceAsset(platform::MediaAssetRef asset, std::function<bool()> isCurrent)
 {
     std::weak_ptr<bool> alive = m_alive;
+    // After each wait: an analysis whose source was replaced or removed meanwhile writes nothing more.
+    const auto stillCurrent = [alive, isCurrent = std::move(isCurrent)] { return !alive.expired() && (!isCurrent || isCurrent()); };
+    const auto dropped = [](const QString& name) {
+        logDebug(QStringLiteral("Video analysis of ") + name + QStringLiteral(" ended after its source was replaced; its results are dropped"));
+    };
     std::optional<QUrl> url;
     QString name;
     if (!asset->isComposition()) {
@@ -251,22 +263,28 @@ tovrani::Task<> LumaveilVideoEncoder::analyzeSourceAsset(platform::MediaAssetRef
     } catch (...) {
         failure = errorFrom(std::current_exception());
     }
-    if (alive.expired())
+    if (!stillCurrent()) {
+        if (!alive.expired())
+            dropped(name);
         co_return;
+    }
     if (!failure) {
         sourceAsset.fileSize = facts->fileSize;
         sourceAsset.duration = facts->duration;
         sourceAsset.hasAudio = facts->hasAudio;
         sourceAsset.isAnalyzed = true;
         try {
-            auto awaited3 = analyzeInputVideo(asset);
+            auto awaited3 = analyzeInputVideo(asset, stillCurrent);
             co_await std::move(awaited3);
         } catch (...) {
             failure = encoderError(4, errorFrom(std::current_exception())->localizedDescription());
         }
     }
-    if (alive.expired())
+    if (!stillCurrent()) {
+        if (!alive.expired())
+            dropped(name);
         co_return;
+    }
     if (failure) {
         logError(QStringLiteral("Video analysis failed or timed out: ") + failure->localizedDescription());
         sourceAsset.analysisError = failure;
@@ -298,9 +316,9 @@ LumaveilVideoEncoder::Plan LumaveilVideoEncoder::planFor(const platform::VideoTr
     return plan;
 }
 
-tovrani::Task<qint64> LumaveilVideoEncoder::calculateAdaptiveBitrate(platform::VideoTrackInfo track, platform::MediaAssetRef asset)
+tovrani::Task<qint64> LumaveilVideoEncoder::calculateAdaptiveBitrate(
+    platform::VideoTrackInfo track, platform::MediaAssetRef asset, std::function<bool()> isCurrent)
 {
-    std::weak_ptr<bool> alive = m_alive;
     const double p = parameters.compressionPercentage / 100.0;
     const double r = track.estimatedDataRate;
     logDebug(QStringLiteral("VideoTrack.estimatedDataRate = ") + QString::number(r, 'g', 9));
@@ -317,14 +335,14 @@ tovrani::Task<qint64> LumaveilVideoEncoder::calculateAdaptiveBitrate(platform::V
         auto awaited4 = tovrani::offMain([asset] { return asset->loadDuration(); });
         seconds = co_await std::move(awaited4);
     } catch (const std::exception& error) {
-        if (alive.expired())
+        if (!isCurrent())
             co_return 0;
         logError(QStringLiteral("Error reading video track bitrate: ") + QString::fromUtf8(error.what()));
         const double e = sourceAsset.duration > 0 ? double(sourceAsset.fileSize) * 8 / sourceAsset.duration : 10'000'000.0;
         sourceAsset.bitrate = e;
         co_return qint64(p * (e * 0.9));
     }
-    if (alive.expired())
+    if (!isCurrent())
         co_return 0;
     if (seconds > 0) {
         const double e = double(sourceAsset.fileSize) * 8 / seconds;
@@ -336,9 +354,8 @@ tovrani::Task<qint64> LumaveilVideoEncoder::calculateAdaptiveBitrate(platform::V
     co_return 10'000'000;
 }
 
-tovrani::Task<> LumaveilVideoEncoder::analyzeInputVideo(platform::MediaAssetRef asset)
+tovrani::Task<> LumaveilVideoEncoder::analyzeInputVideo(platform::MediaAssetRef asset, std::function<bool()> isCurrent)
 {
-    std::weak_ptr<bool> alive = m_alive;
     std::pair<platform::VideoTrackInfo, double> loaded;
     try {
         auto awaited5 = tovrani::offMain([asset] {
@@ -353,7 +370,7 @@ tovrani::Task<> LumaveilVideoEncoder::analyzeInputVideo(platform::MediaAssetRef 
             return std::pair{*track, duration};
         });
         loaded = co_await std::move(awaited5);
-        if (alive.expired())
+        if (!isCurrent())
             throw tovrani::CancellationError();
     } catch (const DomainError&) {
         throw;
@@ -366,9 +383,9 @@ tovrani::Task<> LumaveilVideoEncoder::analyzeInputVideo(platform::MediaAssetRef 
     const auto& [track, seconds] = loaded;
     const Plan plan = planFor(track, seconds);
     const QString codec = track.codecTag;
-    auto awaited6 = calculateAdaptiveBitrate(track, asset);
+    auto awaited6 = calculateAdaptiveBitrate(track, asset, isCurrent);
     const qint64 target = co_await std::move(awaited6);
-    if (alive.expired())
+    if (!isCurrent())
         throw tovrani::CancellationError();
     const qint64 estimate = estimateBytes(target, seconds, parameters.includeAudio && sourceAsset.hasAudio);
 
@@ -458,7 +475,7 @@ tovrani::Task<> LumaveilVideoEncoder::runJob(platform::MediaAssetRef asset, QStr
         co_return;
     }
     try {
-        auto awaited8 = analyzeInputVideo(asset);
+        auto awaited8 = analyzeInputVideo(asset, [alive] { return !alive.expired(); });
         co_await std::move(awaited8);
     } catch (...) {
         if (alive.expired())

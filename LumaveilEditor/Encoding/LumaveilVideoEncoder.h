@@ -40,8 +40,13 @@ public:
     // After a trim or an undo: the selection's duration and whether it can be copied. `isCurrent` is asked
     // on the main thread just before the writes.
     tovrani::Task<> updateForTrimmedAsset(platform::MediaAssetRef asset, std::function<bool()> isCurrent);
-    // Analyses a newly opened source; the outcome is in sourceAsset.isAnalyzed and analysisError.
-    tovrani::Task<> analyzeSourceAsset(platform::MediaAssetRef asset);
+    // While a cut of the source is being made: the facts of what Create will then encode, a re-encode of
+    // `keptSeconds` (a cut is never copied as it is), until the trim's own update replaces them.
+    void estimateForTrim(double keptSeconds);
+    // Analyses a newly opened source; the outcome is in sourceAsset.isAnalyzed and analysisError. After each
+    // wait `isCurrent` (when given) is asked on the main thread: once it answers false the analysis writes
+    // nothing more, so a source replaced meanwhile never receives this one's facts, error or estimate.
+    tovrani::Task<> analyzeSourceAsset(platform::MediaAssetRef asset, std::function<bool()> isCurrent = {});
 
     // Starts one job and returns at once; `callback` is called on the main thread. A second job while one
     // runs is refused with a `failed` event (code 30) and leaves the running job alone.
@@ -83,8 +88,9 @@ private:
     struct Job;
     void setupObservers();
     tovrani::Task<> runJob(platform::MediaAssetRef asset, QString outputPath, Callback callback);
-    tovrani::Task<> analyzeInputVideo(platform::MediaAssetRef asset);
-    tovrani::Task<qint64> calculateAdaptiveBitrate(platform::VideoTrackInfo track, platform::MediaAssetRef asset);
+    // Both write only while `isCurrent` answers true.
+    tovrani::Task<> analyzeInputVideo(platform::MediaAssetRef asset, std::function<bool()> isCurrent);
+    tovrani::Task<qint64> calculateAdaptiveBitrate(platform::VideoTrackInfo track, platform::MediaAssetRef asset, std::function<bool()> isCurrent);
     void fail(const Callback& callback, ErrorRef error, const QString& logLine);
 
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

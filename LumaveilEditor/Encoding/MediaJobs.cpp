@@ -169,9 +169,21 @@ bool skipsAudioTrack(const platform::AudioTrackInfo& track)
     return !track.isEnabled || track.preferredVolume == 0 || nearlyEmpty;
 }
 
-ReencodeResult runReencode(const ReencodeJob& job, const std::function<void(double)>& onProgress, const std::function<void()>& onWriting)
+ReencodeResult runReencode(const ReencodeJob& job, const std::function<void(double)>& reportProgress, const std::function<void()>& onWriting)
 {
     ReencodeResult result;
+    // Frames submitted run ahead of the samples the encoder has put out, and both are counted: one gate
+    // passes a fraction only when it is past the last one passed, so what the user reads never steps back.
+    // The fractions leave in order (under the lock), which keeps them in order on the main thread too.
+    std::mutex progressMutex;
+    double passed = 0;
+    const auto onProgress = [&](double fraction) {
+        const std::lock_guard lock(progressMutex);
+        if (!(fraction > passed))
+            return;
+        passed = fraction;
+        reportProgress(fraction);
+    };
     platform::FrameReader::Options options;
     options.width = job.settings.width;
     options.height = job.settings.height;

@@ -31,7 +31,8 @@ struct ReencodeResult {
     long long encodedFrames = 0;
 };
 
-// Decodes, encodes and writes the movie; `onWriting` runs once every frame is encoded.
+// Decodes, encodes and writes the movie; `onWriting` runs once every frame is encoded. `onProgress` gets
+// the fraction done, only ever larger than the one before.
 ReencodeResult runReencode(const ReencodeJob& job, const std::function<void(double)>& onProgress, const std::function<void()>& onWriting);
 
 struct PassthroughJob {

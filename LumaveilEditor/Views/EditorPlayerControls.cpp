@@ -2,6 +2,7 @@
 
 #include "LumaveilEditor/LumaveilEditor.h"
 #include "LumaveilEditor/Views/EditorVideoItem.h"
+#include "LumaveilEditor/Views/EditorViewRules.h"
 
 #include <algorithm>
 #include <cmath>
@@ -82,13 +83,7 @@ double EditorPlayerControls::progress() const
 
 QString EditorPlayerControls::timeText(double seconds)
 {
-    const long long total = std::isfinite(seconds) && seconds > 0 ? static_cast<long long>(std::floor(seconds)) : 0;
-    const long long hours = total / 3600;
-    const long long minutes = (total / 60) % 60;
-    const long long rest = total % 60;
-    if (hours > 0)
-        return QString::asprintf("%lld:%02lld:%02lld", hours, minutes, rest);
-    return QString::asprintf("%lld:%02lld", total / 60, rest);
+    return EditorViewRules::durationText(std::isfinite(seconds) && seconds > 0 ? seconds : 0.0);
 }
 
 QString EditorPlayerControls::elapsedText() const

@@ -45,7 +45,8 @@ public:
     QString playSymbol() const;
     QString playHelp() const;
 
-    // "m:ss" (minutes unbounded), or "h:mm:ss" from one hour; whole seconds, never negative.
+    // The editor's duration text (EditorViewRules::durationText), never negative: "0:00" for a time below
+    // zero or not finite.
     static QString timeText(double seconds);
 
     Q_INVOKABLE void togglePlayback();

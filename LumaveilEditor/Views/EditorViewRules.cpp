@@ -1,5 +1,7 @@
 #include "LumaveilEditor/Views/EditorViewRules.h"
 
+#include "TovraniFoundation/Formatters.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -65,12 +67,8 @@ QString sourceBitrateText(double bitrate, std::int64_t fileSize, double duration
 
 QString durationText(double seconds)
 {
-    if (!std::isfinite(seconds))
-        return QStringLiteral("--:--");
-    const long long total = static_cast<long long>(std::trunc(seconds));
-    const long long minutes = total / 60;
-    const long long rest = total - 60 * minutes;
-    return QString::asprintf("%lld:%02lld", minutes, rest < 0 ? -rest : rest);
+    // Cut to whole seconds before the shared positional form sees them: 5.976 s reads 0:05, never 0:06.
+    return tovrani::DateComponentsFormatter::positionalMinutesSeconds().string(std::trunc(seconds)).value_or(QStringLiteral("--:--"));
 }
 
 QString codecText(const QString& codecType)

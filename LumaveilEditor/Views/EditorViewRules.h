@@ -32,7 +32,8 @@ QString frameRateText(double framesPerSecond);
 QString sourceBitrateText(double bitrate, std::int64_t fileSize, double duration);
 // Bits per second as "%.1f Mbps".
 QString bitrateText(double bitsPerSecond);
-// Whole seconds as "m:ss", minutes not wrapped into hours; "--:--" for a time that is not finite.
+// Every duration the editor shows: whole seconds (cut, not rounded) as "m:ss", minutes not wrapped into
+// hours ("62:05"); "--:--" for a time that is not finite.
 QString durationText(double seconds);
 // "Unknown" for an empty code.
 QString codecText(const QString& codecType);

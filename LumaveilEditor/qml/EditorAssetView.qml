@@ -62,26 +62,33 @@ Item {
             Layout.rightMargin: 20
             spacing: 12
 
+            // The title and file name take the room left and give it up first (elided): whatever the
+            // trim's progress says, the row never asks the pane for more than it has.
             ColumnLayout {
+                objectName: "editorTitles"
                 spacing: 0
+                Layout.fillWidth: true
+                Layout.minimumWidth: 0
                 Text {
                     objectName: "editorTitle"
+                    Layout.fillWidth: true
                     text: pane.title
                     font: Theme.headlineFont
                     color: Theme.labelColor
+                    elide: Text.ElideRight
                 }
                 Text {
                     objectName: "editorSubtitle"
                     visible: text.length > 0
+                    Layout.fillWidth: true
+                    Layout.maximumWidth: 260
                     text: assetModel.filename
                     textFormat: Text.PlainText
                     font: Theme.captionFont
                     color: Theme.secondaryLabelColor
                     elide: Text.ElideMiddle
-                    Layout.maximumWidth: 260
                 }
             }
-            Item { Layout.fillWidth: true }
             // While a confirmed trim is applied (its key-frame re-encode takes a few seconds): how far it is.
             RowLayout {
                 objectName: "editorTrimProgress"
@@ -96,9 +103,16 @@ Item {
                     value: assetModel.trimProgress
                     indeterminate: assetModel.trimProgress <= 0
                 }
+                // As wide as its widest text, so the buttons beside it stay put while the percentage counts.
+                TextMetrics {
+                    id: widestProgressText
+                    font: Theme.captionFont
+                    text: qsTr("Trimming… %1%").arg(100)
+                }
                 Text {
                     id: trimProgressText
                     objectName: "editorTrimProgressText"
+                    Layout.preferredWidth: Math.ceil(widestProgressText.advanceWidth)
                     text: assetModel.trimProgress > 0
                         ? qsTr("Trimming… %1%").arg(Math.floor(assetModel.trimProgress * 100))
                         : qsTr("Trimming…")

@@ -9,6 +9,8 @@
 
 #include "Testing/FolderEvents.h"
 
+#include "Platform/Log/LogSink.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,6 +22,12 @@
 #include <string_view>
 
 #include <gtest/gtest.h>
+
+#include <tuple>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace lumaveil;
@@ -90,6 +98,42 @@ struct EditorFixture {
     }
 };
 
+// A movie file whose first reading waits until the test lets it go on: a named pipe that the test holds
+// open, so a reader waits for data that never comes. release() puts a file with `content` in its place
+// (none: an empty file) and lets the waiting reader go on with an empty read.
+struct HeldFile {
+    QString path;
+    int holder = -1;
+
+    explicit HeldFile(const QString& name) : path(fixtures::path(name))
+    {
+        QFile::remove(path);
+        EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        // Reading and writing at once: opening it waits for nobody, and its readers wait for data.
+        holder = ::open(QFile::encodeName(path).constData(), O_RDWR);
+        EXPECT_GE(holder, 0);
+    }
+    void release(const QByteArray& content)
+    {
+        QFile file(path + QStringLiteral(".part"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(content), content.size());
+        file.close();
+        ASSERT_EQ(::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()), 0);
+        closeHolder();
+    }
+    void closeHolder()
+    {
+        if (holder >= 0)
+            ::close(std::exchange(holder, -1));
+    }
+    ~HeldFile()
+    {
+        closeHolder();
+        QFile::remove(path);
+    }
+};
+
 } // namespace
 
 TEST(EditorTests, twoFastLoadsShowOnlyTheSecond)
@@ -104,6 +148,59 @@ TEST(EditorTests, twoFastLoadsShowOnlyTheSecond)
     EXPECT_EQ(f.editor.currentAsset.value()->path(), second);
     EXPECT_EQ(f.editor.editorPlayer.asset()->path(), second);
     EXPECT_EQ(f.editor.videoEncoder.sourceAsset.fileName.value(), QFileInfo(second).fileName());
+}
+
+// The analysis of a file that a later load replaced ends after the later clip is shown, with an error (an
+// unreadable file, a time-out) or with its own facts: the clip on screen keeps its facts and estimate.
+TEST(EditorTests, anAnalysisOvertakenByALaterLoadLeavesTheShownClipsFactsAlone)
+{
+    // Another size, length and rate than the clip shown.
+    const QString other = fixtures::clip(QStringLiteral("h264_640x360_25.mp4"), fixtures::source(QStringLiteral("640x360"), 25, 2, false)
+                                                                                    << QStringLiteral("-c:v") << QStringLiteral("libx264")
+                                                                                    << QStringLiteral("-preset") << QStringLiteral("ultrafast")
+                                                                                    << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p"));
+    QFile movie(other);
+    ASSERT_TRUE(movie.open(QIODevice::ReadOnly));
+    const QByteArray movieBytes = movie.readAll();
+    const QString shown = fixtures::h264Small(3);
+    for (const auto& [ending, bytes] : {std::pair{"with an error", QByteArray()}, std::pair{"with its own facts", movieBytes}}) {
+        SCOPED_TRACE(ending);
+        EditorFixture f;
+        // The held file waits for the test, not for the time-out.
+        f.editor.videoEncoder.setAnalysisTimeout(std::chrono::minutes(10));
+        HeldFile held(QStringLiteral("held-analysis.mp4"));
+        f.editor.loadVideo(held.path);
+        ASSERT_TRUE(f.load(shown));
+        auto& facts = f.editor.videoEncoder.sourceAsset;
+        auto& output = f.editor.videoEncoder.outputInfo;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return facts.isAnalyzed.value(); }, 30000));
+        const auto before = std::tuple{facts.fileName.value(), facts.fileSize.value(), facts.duration.value(), facts.width.value(),
+            facts.frameRate.value(), output.width.value(), output.targetBitrate.value(), output.estimatedFileSize.value()};
+        ASSERT_FALSE(facts.analysisError.value());
+
+        platform::ScopedLogCapture log;
+        const auto ended = [&] {
+            for (const auto& record : log.records())
+                if (record.message.contains(QLatin1String("Video analysis")))
+                    return true;
+            return false;
+        };
+        held.release(bytes);
+        ASSERT_TRUE(QTest::qWaitFor(ended, 30000)) << "the held file's analysis never ended: " << [&] {
+            QStringList lines;
+            for (const auto& record : log.records())
+                lines << record.message;
+            return lines.join(QStringLiteral(" | ")).toStdString();
+        }();
+        QTest::qWait(0);
+        EXPECT_FALSE(facts.analysisError.value()) << facts.analysisError.value()->localizedDescription().toStdString();
+        EXPECT_TRUE(facts.isAnalyzed);
+        EXPECT_EQ((std::tuple{facts.fileName.value(), facts.fileSize.value(), facts.duration.value(), facts.width.value(), facts.frameRate.value(),
+                      output.width.value(), output.targetBitrate.value(), output.estimatedFileSize.value()}),
+            before);
+        EXPECT_TRUE(f.alerts.empty());
+        EXPECT_EQ(f.editor.currentAsset.value()->path(), shown);
+    }
 }
 
 TEST(EditorTests, aRefusedFileLeavesTheVideoOnScreenAsTheOneToEncode)

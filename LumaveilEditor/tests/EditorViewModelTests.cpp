@@ -19,6 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 using namespace lumaveil;
 namespace R = lumaveil::EditorViewRules;
 
@@ -180,8 +183,8 @@ TEST(EditorAssetViewModel, AnalysedVideoFillsTheTableAndAudioAndQualityFollowThe
     EXPECT_FALSE(model.isAnalyzed());
 }
 
-// While a trim is applied (here with its key-frame re-encode) the pane says so with its progress, and the
-// target already reads the kept length.
+// While a trim is applied (here with its key-frame re-encode) the pane says so with its progress, which
+// only goes forward, and the target and the estimated size already follow the kept length.
 TEST(EditorAssetViewModel, WhileATrimIsAppliedThePaneShowsItsProgressAndTheKeptLength)
 {
     editorviews::ViewWorld world;
@@ -189,22 +192,38 @@ TEST(EditorAssetViewModel, WhileATrimIsAppliedThePaneShowsItsProgressAndTheKeptL
     model.setEditor(world.editor.get());
     ASSERT_TRUE(world.load(editorviews::tenSecondClip()));
     ASSERT_EQ(row(model, 5, "target"), QStringLiteral("0:10"));
+    const QString wholeEstimate = model.estimatedSizeText();
     QStringList targets;
-    double progress = 0;
+    QStringList estimates;
+    std::vector<double> progress;
     QObject::connect(&model, &EditorAssetViewModel::changed, &model, [&] {
-        if (!model.isTrimming())
-            return;
-        targets << row(model, 5, "target");
-        progress = std::max(progress, model.trimProgress());
+        if (model.isTrimming() && (progress.empty() || progress.back() != model.trimProgress()))
+            progress.push_back(model.trimProgress());
     });
+    // What the pane shows once the engine's writes of one moment are all made.
+    QObject::connect(
+        &model, &EditorAssetViewModel::changed, &model,
+        [&] {
+            if (!model.isTrimming())
+                return;
+            targets << row(model, 5, "target");
+            estimates << model.estimatedSizeText();
+        },
+        Qt::QueuedConnection);
     // 0.55 s is no key frame: the kept range is re-encoded.
     world.editor->ensureKeyframesAfterTrimming({0.55, 4.0});
     ASSERT_TRUE(QTest::qWaitFor([&] { return world.editor->hasBeenTrimmed && !world.editor->isTrimming; }, 60000));
     ASSERT_FALSE(targets.isEmpty()) << "the pane never showed the trim being applied";
     EXPECT_EQ(targets.filter(QStringLiteral("0:10")), QStringList()) << "the target read the old length while trimming";
-    EXPECT_GT(progress, 0.0) << "the re-encode reported no progress";
+    ASSERT_GT(progress.size(), 2u) << "the re-encode reported no progress";
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end())) << "the progress stepped back";
     EXPECT_FALSE(model.isTrimming());
     EXPECT_EQ(row(model, 5, "target"), QStringLiteral("0:04"));
+    const QString keptEstimate = model.estimatedSizeText();
+    EXPECT_NE(keptEstimate, wholeEstimate);
+    EXPECT_EQ(estimates.filter(wholeEstimate), QStringList()) << "the estimate was the whole clip's beside the kept length";
+    estimates.removeAll(keptEstimate);
+    EXPECT_EQ(estimates, QStringList()) << "while trimming the estimate was not the kept length's";
 }
 
 TEST(EditorPlayerHost, TrimmingWaitsForTheItemSuspendsLoopingAndTrimsTheTarget)
@@ -295,12 +314,23 @@ TEST(EditorPlayerHost, LoopingOffRestsAtTheEndAndAutoplayOffMutes)
     EXPECT_FALSE(world.editor->editorPlayer.hasPlayerItemDidEndObserver);
 }
 
-TEST(EditorPlayerControls, TimeTextsAreWholeSecondsAndNeverNegative)
+// The player's times and the table's durations are one text: whole seconds cut (never rounded up), minutes
+// not wrapped into hours; the player never shows a time below zero.
+TEST(EditorPlayerControls, TimeTextsAreTheTablesWholeSecondsAndNeverNegative)
 {
-    const std::pair<double, const char*> cases[] = {{0, "0:00"}, {5, "0:05"}, {59.99, "0:59"}, {65, "1:05"}, {3600, "1:00:00"}, {3725, "1:02:05"},
-        {-3, "0:00"}, {std::nan(""), "0:00"}, {INFINITY, "0:00"}};
-    for (const auto& [seconds, text] : cases)
-        EXPECT_EQ(EditorPlayerControls::timeText(seconds), QLatin1String(text)) << seconds;
+    struct Case {
+        double seconds;
+        const char* player;
+        const char* table;
+    };
+    const Case cases[] = {{0, "0:00", "0:00"}, {5, "0:05", "0:05"}, {5.976, "0:05", "0:05"}, {59.99, "0:59", "0:59"}, {65, "1:05", "1:05"},
+        {3600, "60:00", "60:00"}, {3725, "62:05", "62:05"}, {-3, "0:00", nullptr}, {std::nan(""), "0:00", "--:--"}, {INFINITY, "0:00", "--:--"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(EditorPlayerControls::timeText(c.seconds), QLatin1String(c.player)) << c.seconds;
+        if (c.table) {
+            EXPECT_EQ(R::durationText(c.seconds), QLatin1String(c.table)) << c.seconds;
+        }
+    }
 }
 
 TEST(EditorPlayerControls, ScrubbingSeeksExactlyAndStopsWhileTrimming)
@@ -475,14 +505,16 @@ TEST(EditorInspectorViewModel, TheKeyFrameCopyKeepsTheThumbnailTheUserChose)
     std::optional<LumaveilDraft> created;
     e.onDidCreate = [&created](const LumaveilDraft& draft, bool) { created = draft; };
     // Time passes only while waiting: each poll moves the fake clock on by 100 ms (the automatic
-    // thumbnail's delay).
+    // thumbnail's delay). The waits end when what they wait for holds; the bound is only there to end a
+    // broken run, and leaves a ten-second re-encode and a create with both preview clips the minutes
+    // they take on a machine loaded many times over.
     const auto waitFor = [&clock](const std::function<bool()>& done) {
         return QTest::qWaitFor(
             [&] {
                 clock.advance(std::chrono::milliseconds(100));
                 return done();
             },
-            60000);
+            240000);
     };
     const auto copyMade = [&] { return e.optimizedOriginalAsset && e.currentAsset.value() == e.optimizedOriginalAsset; };
     const auto settle = [&] {

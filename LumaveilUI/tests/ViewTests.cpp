@@ -245,7 +245,7 @@ Rectangle {
     ASSERT_TRUE(layer && card && message && symbol);
 
     overlay.show("checkmark.circle.fill", std::nullopt, "Lumaveil created!", StatusStyle::success, true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return layer->opacity() == 1.0; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return layer->opacity() == 1.0; }, 30000));
     ASSERT_TRUE(harness.waitForFrame());
     saveRender(harness, "status-card-material");
     const QSizeF size = card->size();
@@ -272,17 +272,30 @@ Rectangle {
     const double mean = tones / count;
     EXPECT_LT(mean, 110) << "white text needs a dark card";
 
+    // The exit runs with the last content: looked at on every step of the fade, however few a busy machine
+    // draws, down to the last one, which ends it.
+    int fadeSteps = 0;
+    QStringList lost;
+    const auto look = [&] {
+        ++fadeSteps;
+        const QString at = QString::number(layer->opacity());
+        // Shown while the card can still be seen; the overlay hides itself once its scrim has faded out.
+        const bool seen = layer->opacity() > 0 && layer->parentItem()->isVisible();
+        if ((seen && !symbol->isVisible()) || symbol->property("name").toString() != QLatin1String("checkmark.circle.fill"))
+            lost << at + QStringLiteral(": symbol");
+        if ((seen && !message->isVisible()) || message->property("text").toString() != QLatin1String("Lumaveil created!"))
+            lost << at + QStringLiteral(": message");
+        if (card->size() != size)
+            lost << at + QStringLiteral(": size");
+    };
+    QObject::connect(layer, &QQuickItem::opacityChanged, layer, look);
     clock.advance(StatusOverlay::autoDismissDelay);
     ASSERT_FALSE(overlay.isShown());
-    // The exit has begun and runs with the last content.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return layer->opacity() < 0.9; }, 3000));
-    EXPECT_GT(layer->opacity(), 0.0);
-    EXPECT_TRUE(symbol->isVisible());
-    EXPECT_EQ(symbol->property("name").toString(), QStringLiteral("checkmark.circle.fill"));
-    EXPECT_TRUE(message->isVisible());
-    EXPECT_EQ(message->property("text").toString(), QStringLiteral("Lumaveil created!"));
-    EXPECT_EQ(card->size(), size) << "the card shrank to its padding";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return layer->opacity() == 0.0; }, 3000));
+    look();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return layer->opacity() == 0.0; }, 30000));
+    QObject::disconnect(layer, &QQuickItem::opacityChanged, layer, nullptr);
+    EXPECT_GE(fadeSteps, 2) << "the card did not fade";
+    EXPECT_TRUE(lost.isEmpty()) << "the card lost what it showed while it left: " << lost.join(QStringLiteral(", ")).toStdString();
 
     // The next show has its own content.
     overlay.show("xmark.circle.fill", 0.5f, QString(), StatusStyle::error, false);

@@ -11,13 +11,16 @@
 #include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <map>
 
 using namespace lumaveil;
 using tovrani::QuickHarness;
@@ -170,6 +173,107 @@ TEST_F(EditorWindowFlow, ATrimShowsItsProgressAndACreatedLumaveilIsOneKeyFromThe
     editor.loadVideo(clip);
     ASSERT_TRUE(QTest::qWaitFor([&] { return editor.currentAsset.value() != nullptr; }, 30000));
     ASSERT_TRUE(editor.lastCreatedTitle->isEmpty());
+}
+
+// At the narrowest window a trim's progress text takes no room from the pane: the pane keeps its width and
+// its toolbar, player card and cards keep their right edges, left of the inspector, on every frame drawn
+// while the trim is applied; its percentage only counts up, and the estimated size is the kept length's.
+TEST_F(EditorWindowFlow, WhileATrimIsAppliedThePaneKeepsItsWidthBesideTheInspector)
+{
+    if (!WindowManager::available())
+        GTEST_SKIP() << "icewm on an X display is needed";
+    // Ten seconds with a key frame every two: a trim from 0.5 s re-encodes for a while, with its percentage.
+    const QString longer = media.filePath(QStringLiteral("Harbour at Dusk.mp4"));
+    ASSERT_TRUE(
+        appflow::runProgram(QStringLiteral("ffmpeg"), appflow::ffmpegArguments({"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=30", "-t", "10",
+                                                          "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "60", longer})));
+    WindowManager manager;
+    ASSERT_TRUE(manager.start()) << "icewm did not start";
+    ASSERT_NO_FATAL_FAILURE(launch());
+    window->resize(980, 612);
+    LumaveilEditor& editor = services->lumaveilEditor();
+    delegate->createNewLumaveil();
+    ASSERT_NE(waitForShown(QStringLiteral("editorBrowseForVideoButton")), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->contentItem()->size() == QSizeF(980, 612); }, 10000));
+    editor.loadVideo(longer);
+    ASSERT_NE(waitForShown(QStringLiteral("editorSizeRows"), 30000), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor.canBeginTrimming.value(); }, 30000));
+
+    QQuickItem* pane = item(QStringLiteral("editorAssetView"));
+    QQuickItem* inspector = item(QStringLiteral("editorInspector"));
+    ASSERT_TRUE(pane && inspector);
+    const QStringList names{QStringLiteral("editorToolbar"), QStringLiteral("editorToolbarButtons"), QStringLiteral("editorPlayerCard"),
+        QStringLiteral("editorDetailsAndSettings"), QStringLiteral("editorQualitySlider")};
+    const auto rightEdge = [&](const QString& name) {
+        QQuickItem* found = item(name);
+        return found ? found->mapToScene(QPointF(found->width(), 0)).x() : -1.0;
+    };
+    const auto audioRight = [&] {
+        QQuickItem* found = item(editor.videoEncoder.parameters.includeAudio ? QStringLiteral("mute-on") : QStringLiteral("mute-off"));
+        return found ? found->mapToScene(QPointF(found->width(), 0)).x() : -1.0;
+    };
+    // The layout as it rests before the trim.
+    QSignalSpy swapped(window, &QQuickWindow::frameSwapped);
+    window->requestUpdate();
+    ASSERT_TRUE(swapped.wait(10000));
+    const double paneWidth = pane->width();
+    const double inspectorLeft = inspector->mapToScene(QPointF(0, 0)).x();
+    std::map<QString, double> edges;
+    for (const QString& name : names)
+        edges[name] = rightEdge(name);
+    const double audioEdge = audioRight();
+    for (const auto& [name, edge] : edges)
+        EXPECT_LE(edge, inspectorLeft + 0.5) << name.toStdString() << " runs under the inspector before the trim";
+    EXPECT_LE(audioEdge, inspectorLeft + 0.5);
+
+    // Every frame drawn while the trim is applied.
+    QStringList texts;
+    QStringList moved;
+    QStringList estimates;
+    int percent = -1;
+    QStringList backwards;
+    bool grabbed = false;
+    const auto look = [&] {
+        if (!editor.isTrimming)
+            return;
+        const QString shown = text(QStringLiteral("editorTrimProgressText"));
+        if (!texts.contains(shown))
+            texts << shown;
+        if (const QString estimate = text(QStringLiteral("editorEstimatedSize")); !estimates.contains(estimate))
+            estimates << estimate;
+        if (shown.endsWith(u'%')) {
+            const int now = shown.section(u' ', -1).chopped(1).toInt();
+            if (now < percent)
+                backwards << QStringLiteral("%1% after %2%").arg(now).arg(percent);
+            percent = std::max(percent, now);
+        }
+        if (std::abs(pane->width() - paneWidth) > 0.5)
+            moved << shown + QStringLiteral(": the pane is %1 wide, not %2").arg(pane->width()).arg(paneWidth);
+        for (const auto& [name, edge] : edges)
+            if (std::abs(rightEdge(name) - edge) > 0.5)
+                moved << shown + QStringLiteral(": ") + name + QStringLiteral(" ends at %1, not %2").arg(rightEdge(name)).arg(edge);
+        if (std::abs(audioRight() - audioEdge) > 0.5)
+            moved << shown + QStringLiteral(": the audio button ends at %1, not %2").arg(audioRight()).arg(audioEdge);
+    };
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, look, Qt::QueuedConnection);
+    editor.ensureKeyframesAfterTrimming({0.5, 9.0});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (!grabbed && editor.isTrimming && editor.trimProgress > 0) {
+                grabbed = true;
+                grab(QStringLiteral("trimming-980"));
+            }
+            window->requestUpdate();
+            return editor.hasBeenTrimmed.value() && !editor.isTrimming.value();
+        },
+        120000));
+    QObject::disconnect(window, &QQuickWindow::frameSwapped, window, nullptr);
+    ASSERT_FALSE(texts.filter(QStringLiteral("%")).isEmpty()) << "no percentage was drawn: " << texts.join(", ").toStdString();
+    EXPECT_EQ(moved, QStringList()) << "texts drawn: " << texts.join(", ").toStdString();
+    EXPECT_EQ(backwards, QStringList()) << "the trim's percentage stepped back";
+    // Beside the kept length, the kept length's estimate all along.
+    EXPECT_EQ(estimates, QStringList{text(QStringLiteral("editorEstimatedSize"))});
+    EXPECT_FALSE(QuickHarness::isShown(item(QStringLiteral("editorTrimProgress"))));
 }
 
 } // namespace
