@@ -392,6 +392,8 @@ TEST(BrowseDataSourceTest, TheDemoCatalogFillsBothPopularitySorts)
         services.track = [](LumaveilEvent, LumaveilEventProperties) {};
         BrowseDataSource source(std::nullopt, {}, {}, sort, services);
         tovrani::waitFor(source.loadInitial());
+        for (int page = 0; page < 5 && source.hasMoreData() && !source.hasLoadError(); ++page)
+            tovrani::waitFor(source.loadMore());
         EXPECT_FALSE(source.hasLoadError()) << describeError(source.loadError()).toStdString();
         EXPECT_EQ(source.count(), 84);
     }

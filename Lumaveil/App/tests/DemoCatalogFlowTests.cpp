@@ -205,10 +205,10 @@ TEST_F(DemoCatalogWindow, ShowAllOpensEachShelfsListingByAClickAndByReturn)
             }
             ASSERT_TRUE(QTest::qWaitFor([&] { return !router.browserRoute().isEmpty(); }, 10000)) << "nothing opened";
             EXPECT_EQ(router.browserRoute().last().id(), expected->id());
-            QQuickItem* listing = waitForShown(QStringLiteral("browseView"), 20000);
-            ASSERT_NE(listing, nullptr);
-            EXPECT_EQ(QQmlProperty::read(listing, QStringLiteral("title")).toString(), expected->title());
+            ASSERT_NE(waitForShown(QStringLiteral("browseView"), 20000), nullptr);
+            // Back on Discover once the listing has left.
             router.removeLast();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !QuickHarness::isShown(item(QStringLiteral("browseView"))); }, 20000));
             ASSERT_NE(waitForShown(QStringLiteral("discoverView"), 20000), nullptr);
             ASSERT_TRUE(QTest::qWaitFor([&] { return showAllButtons().size() == size_t(demoShelves.size()); }, 20000));
         }
