@@ -189,6 +189,23 @@ std::vector<RecordID> recordNames(platform::EmbeddedCloudDatabase& database, con
     return names;
 }
 
+// Runs `fetch`, whose per-record block sees what the store holds; throws the store's error. Missing
+// records are no error here (a fetch whose records are missing fails as a whole with per-record errors).
+void runFetch(platform::EmbeddedCloudDatabase& database, platform::FetchRecordsOperation& fetch)
+{
+    std::exception_ptr failure;
+    fetch.fetchRecordsResultBlock = [&](std::exception_ptr error) { failure = error; };
+    database.run(fetch);
+    if (!failure)
+        return;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const platform::CloudError& error) {
+        if (error.code() != platform::CloudError::Code::partialFailure)
+            throw;
+    }
+}
+
 // Which of `candidates` the store holds; throws the store's error.
 std::vector<RecordID> existingRecords(platform::EmbeddedCloudDatabase& database, std::vector<RecordID> candidates)
 {
@@ -197,22 +214,11 @@ std::vector<RecordID> existingRecords(platform::EmbeddedCloudDatabase& database,
         return existing;
     platform::FetchRecordsOperation fetch(std::move(candidates));
     fetch.desiredKeys = QStringList{};
-    std::exception_ptr failure;
     fetch.perRecordResultBlock = [&](const RecordID& id, const platform::RecordResult& result) {
         if (result.isSuccess())
             existing.push_back(id);
     };
-    fetch.fetchRecordsResultBlock = [&](std::exception_ptr error) { failure = error; };
-    database.run(fetch);
-    if (failure) {
-        // A fetch whose records are all missing fails as a whole with per-record errors: none exist.
-        try {
-            std::rethrow_exception(failure);
-        } catch (const platform::CloudError& error) {
-            if (error.code() != platform::CloudError::Code::partialFailure)
-                throw;
-        }
-    }
+    runFetch(database, fetch);
     return existing;
 }
 
@@ -249,7 +255,6 @@ bool holdsOlderSeed(platform::EmbeddedCloudDatabase& database)
     std::optional<std::int64_t> version;
     bool hasCatalog = false;
     bool hasDemo = false;
-    std::exception_ptr failure;
     fetch.perRecordResultBlock = [&](const RecordID& id, const platform::RecordResult& result) {
         if (!result.isSuccess())
             return;
@@ -261,16 +266,7 @@ bool holdsOlderSeed(platform::EmbeddedCloudDatabase& database)
         if (const platform::FieldValue* value = result.record->value(seedVersionKey); value && value->holds<std::int64_t>())
             version = *value->get<std::int64_t>();
     };
-    fetch.fetchRecordsResultBlock = [&](std::exception_ptr error) { failure = error; };
-    database.run(fetch);
-    if (failure) {
-        try {
-            std::rethrow_exception(failure);
-        } catch (const platform::CloudError& error) {
-            if (error.code() != platform::CloudError::Code::partialFailure)
-                throw;
-        }
-    }
+    runFetch(database, fetch);
     return hasCatalog && hasDemo && version.value_or(0) < seedVersion;
 }
 
