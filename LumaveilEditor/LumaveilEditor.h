@@ -95,8 +95,11 @@ public:
     // and the length of the clip it keeps.
     tovrani::Published<double> trimProgress{0};
     std::optional<double> applyingTrimDuration;
-    // The title of the lumaveil the last Create saved, until another video is loaded.
+    // The title of the lumaveil the last Create saved, until another video is loaded; whether it was
+    // handed over to be submitted; and its library identifier (written by whoever saved it).
     tovrani::Published<QString> lastCreatedTitle;
+    tovrani::Published<bool> lastCreatedIsSubmitted{false};
+    tovrani::Published<QString> lastCreatedIdentifier;
     ExportState exportState;
     std::optional<EncodedInfo> lastEncodedInfo;
     CreateCallback onDidCreate;

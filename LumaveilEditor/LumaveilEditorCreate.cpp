@@ -173,6 +173,7 @@ tovrani::Task<> LumaveilEditor::create()
             const QString title = draft->title;
             isCreating = false;
             clearCurrentAsset();
+            lastCreatedIsSubmitted = publish;
             lastCreatedTitle = title;
         }
         isCreating = false;

@@ -43,6 +43,8 @@ void LumaveilEditor::loadVideo(const QString& path)
     LoadedClip previous = *m_clipOnScreen;
     if (!lastCreatedTitle->isEmpty())
         lastCreatedTitle = QString();
+    if (!lastCreatedIdentifier->isEmpty())
+        lastCreatedIdentifier = QString();
     assetRevision = QUuid::createUuid();
     isTrimming = false;
     optimizedOriginalAsset = nullptr;

@@ -82,6 +82,8 @@ void EditorAssetViewModel::observe()
     bag.push_back(e.isTrimming.sink(redraw));
     bag.push_back(e.trimProgress.sink(redraw));
     bag.push_back(e.lastCreatedTitle.sink(redraw));
+    bag.push_back(e.lastCreatedIsSubmitted.sink(redraw));
+    bag.push_back(e.lastCreatedIdentifier.sink(redraw));
     bag.push_back(e.videoEncoder.isPassthrough.sink(redraw));
     const SourceAssetInfo& s = e.videoEncoder.sourceAsset;
     bag.push_back(s.fileSize.sink(redraw));
@@ -172,6 +174,21 @@ double EditorAssetViewModel::trimProgress() const
 QString EditorAssetViewModel::lastCreatedTitle() const
 {
     return m_editor ? m_editor->lastCreatedTitle.value() : QString();
+}
+
+QString EditorAssetViewModel::lastCreatedNotice() const
+{
+    const QString title = lastCreatedTitle();
+    if (title.isEmpty())
+        return {};
+    if (m_editor && m_editor->lastCreatedIsSubmitted.value())
+        return QStringLiteral("\u201C%1\u201D was saved to your Library and is being submitted to the community.").arg(title);
+    return QStringLiteral("\u201C%1\u201D was saved to your Library.").arg(title);
+}
+
+QString EditorAssetViewModel::lastCreatedIdentifier() const
+{
+    return m_editor ? m_editor->lastCreatedIdentifier.value() : QString();
 }
 
 bool EditorAssetViewModel::hasAudio() const

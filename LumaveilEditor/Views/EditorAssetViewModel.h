@@ -31,6 +31,10 @@ class EditorAssetViewModel : public QObject {
     Q_PROPERTY(double trimProgress READ trimProgress NOTIFY changed)
     // The title of the lumaveil the last Create saved, until another video is loaded ("" for none).
     Q_PROPERTY(QString lastCreatedTitle READ lastCreatedTitle NOTIFY changed)
+    // What the saved notice says of it.
+    Q_PROPERTY(QString lastCreatedNotice READ lastCreatedNotice NOTIFY changed)
+    // Its library identifier, for "Show in Library" ("" when unknown).
+    Q_PROPERTY(QString lastCreatedIdentifier READ lastCreatedIdentifier NOTIFY changed)
     Q_PROPERTY(bool hasAudio READ hasAudio NOTIFY changed)
     Q_PROPERTY(bool includeAudio READ includeAudio NOTIFY changed)
     Q_PROPERTY(QString audioTitle READ audioTitle NOTIFY changed)
@@ -62,6 +66,8 @@ public:
     bool isTrimming() const;
     double trimProgress() const;
     QString lastCreatedTitle() const;
+    QString lastCreatedNotice() const;
+    QString lastCreatedIdentifier() const;
     bool hasAudio() const;
     bool includeAudio() const { return m_includeAudio; }
     QString audioTitle() const;

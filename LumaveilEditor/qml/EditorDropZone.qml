@@ -171,9 +171,11 @@ Item {
             Text {
                 objectName: "editorSavedText"
                 Layout.fillWidth: true
-                text: qsTr("“%1” was saved to your Library.").arg(zone.model.lastCreatedTitle)
+                text: zone.model.lastCreatedNotice
                 textFormat: Text.PlainText
-                elide: Text.ElideMiddle
+                wrapMode: Text.Wrap
+                maximumLineCount: 3
+                elide: Text.ElideRight
                 font: Theme.subheadlineFont
                 color: Theme.labelColor
             }
@@ -185,7 +187,7 @@ Item {
             visible: typeof zone.showLibrary === "function"
             text: qsTr("Show in Library")
             icon.source: IconRegistry.url("play.rectangle.on.rectangle")
-            onClicked: zone.showLibrary()
+            onClicked: zone.showLibrary(zone.model.lastCreatedIdentifier)
             FocusRing {}
         }
     }

@@ -121,7 +121,7 @@ TEST(CommunityDetailsCategory, VocabularyInMenuOrder)
         {"landscape", "Landscape", "mountain.2"},
         {"sports", "Sports", "car"},
         {"technology", "Technology", "applelogo"},
-        {"other", "Other", "drop"},
+        {"other", "Other", "ellipsis.circle"},
     };
     for (int i = 0; i < 12; ++i) {
         const QVariantMap item = items[i].toMap();

@@ -3,6 +3,7 @@
 #include "LumaveilKit/Catalog/CatalogTrendingService.h"
 #include "LumaveilKit/Records/CatalogStructureRecords.h"
 #include "LumaveilKit/Records/CatalogVocabularies.h"
+#include "LumaveilKit/Records/GalleryLinks.h"
 #include "LumaveilKit/Records/LumaveilCatalogItem.h"
 #include "LumaveilKit/Records/LumaveilRecord.h"
 #include "Platform/Cloud/CloudError.h"
@@ -25,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 
 namespace lumaveil::DemoCatalog {
@@ -37,6 +39,9 @@ struct Entry {
     const char* id;
     const char* title;
     LumaveilCategory category;
+    // The record's keywords: the title's words and the subject's, each shared by at most two entries, so
+    // that one blocked tag takes at most two entries' lumaveils off any shelf. A calm entry (see
+    // calmKeywords) has one of those keywords.
     const char* keywords;
     const char* colors;
     const char* motion;
@@ -45,28 +50,42 @@ struct Entry {
 
 const Entry entries[] = {
     {"demo-test-pattern", "Test Pattern", LumaveilCategory::technology, "test pattern signal", "blue yellow", "medium", "testsrc2"},
-    {"demo-mandelbrot", "Mandelbrot Dive", LumaveilCategory::abstract, "fractal mandelbrot dive", "purple blue", "slow", "mandelbrot"},
-    {"demo-life", "Game of Life", LumaveilCategory::scifi, "life cells automaton", "green black", "dynamic",
+    {"demo-mandelbrot", "Mandelbrot Dive", LumaveilCategory::abstract, "mandelbrot dive fractal slow", "purple blue", "slow", "mandelbrot"},
+    {"demo-life", "Game of Life", LumaveilCategory::scifi, "game life cells automaton", "green black", "dynamic",
         "life=mold=10:ratio=0.5:death_color=#102010:life_color=#60ff60"},
-    {"demo-cellauto", "Cellular Rule", LumaveilCategory::abstract, "cellular automaton rule", "white black", "dynamic", "cellauto=rule=110"},
-    {"demo-gradients", "Soft Gradients", LumaveilCategory::abstract, "gradient soft colour", "pink orange", "slow", "gradients=speed=0.02"},
-    {"demo-sunset", "Sunset Bands", LumaveilCategory::landscape, "sunset sky horizon", "orange red", "slow",
+    {"demo-cellauto", "Cellular Rule", LumaveilCategory::abstract, "cellular rule automaton", "white black", "dynamic", "cellauto=rule=110"},
+    {"demo-gradients", "Soft Gradients", LumaveilCategory::abstract, "soft gradients colour calm", "pink orange", "slow", "gradients=speed=0.02"},
+    {"demo-sunset", "Sunset Bands", LumaveilCategory::landscape, "sunset bands sky horizon still", "orange red", "slow",
         "gradients=c0=orange:c1=purple:speed=0.01"},
-    {"demo-ocean", "Ocean Calm", LumaveilCategory::landscape, "ocean water calm", "blue teal", "static", "gradients=c0=navy:c1=teal:speed=0.005"},
+    {"demo-ocean", "Ocean Calm", LumaveilCategory::landscape, "ocean calm water", "blue teal", "static", "gradients=c0=navy:c1=teal:speed=0.005"},
     {"demo-arcade", "Arcade Grid", LumaveilCategory::gaming, "arcade grid retro", "magenta cyan", "dynamic", "testsrc"},
-    {"demo-bars", "Colour Bars", LumaveilCategory::moviesTv, "bars broadcast colour", "red green blue", "static", "smptehdbars"},
+    {"demo-bars", "Colour Bars", LumaveilCategory::moviesTv, "colour bars broadcast still", "red green blue", "static", "smptehdbars"},
     {"demo-rainbow", "Rainbow Sweep", LumaveilCategory::music, "rainbow sweep hue", "red yellow green", "medium", "rgbtestsrc"},
-    {"demo-nebula", "Nebula Drift", LumaveilCategory::scifi, "nebula space drift", "purple black", "slow",
+    {"demo-nebula", "Nebula Drift", LumaveilCategory::scifi, "nebula drift space slow", "purple black", "slow",
         "mandelbrot=start_scale=0.5:end_scale=0.2"},
     {"demo-pixels", "Pixel Rain", LumaveilCategory::gaming, "pixel rain noise", "green black", "dynamic", "cellauto=rule=30"},
 };
 
-// Discover's own page holds 30 more lumaveils made from the same media: three variants of each entry.
-const char* const variants[] = {"Night", "Dawn", "Deep"};
-constexpr int variantCount = 30;
+// The keywords of the calm entries, the "Calm Motion" shelf's route.
+const char* const calmKeywords[] = {"calm", "slow", "still"};
+
+// Every entry has these variants, made from its media, in this order; the first three (and their record
+// names) are those of earlier seeds.
+const char* const variants[] = {"Night", "Dawn", "Deep", "Mist", "Ember", "Frost"};
 // Statistics of this many weeks, the newest the week of the seed: "this week" compares the newest
 // two (and the one before), "this month" the newest with the one four weeks earlier.
 constexpr int statisticsWeeks = 6;
+// The version of what seed() writes; a store holding the demo catalog of an older version is seeded
+// again (the lumaveils keep their record names). Kept in the catalog record's seedVersionKey.
+constexpr std::int64_t seedVersion = 2;
+const QString seedVersionKey = QStringLiteral("demoSeedVersion");
+const QString catalogRecordName = QStringLiteral("main_discover_v2");
+
+bool isCalm(const Entry& e)
+{
+    const QStringList keywords = QString::fromLatin1(e.keywords).split(' ');
+    return std::any_of(std::begin(calmKeywords), std::end(calmKeywords), [&](const char* k) { return keywords.contains(QLatin1String(k)); });
+}
 
 // One demo lumaveil: its record name, title and the entry whose media and vocabulary it takes.
 struct DemoItem {
@@ -75,18 +94,72 @@ struct DemoItem {
     const Entry* entry;
 };
 
+// The twelve entries' own lumaveils, then each variant of every entry.
 std::vector<DemoItem> demoItems()
 {
     std::vector<DemoItem> items;
     for (const Entry& e : entries)
         items.push_back({recordName(QString::fromLatin1(e.id)), QString::fromUtf8(e.title), &e});
-    for (int k = 0; k < variantCount; ++k) {
-        const Entry& e = entries[size_t(k) % std::size(entries)];
-        const QString variant = QString::fromLatin1(variants[size_t(k) / std::size(entries)]);
-        items.push_back({recordName(QString::fromLatin1(e.id) + QLatin1Char('-') + variant.toLower()),
-            QString::fromUtf8(e.title) + QLatin1Char(' ') + variant, &e});
+    for (const char* word : variants) {
+        const QString variant = QString::fromLatin1(word);
+        for (const Entry& e : entries)
+            items.push_back({recordName(QString::fromLatin1(e.id) + QLatin1Char('-') + variant.toLower()),
+                QString::fromUtf8(e.title) + QLatin1Char(' ') + variant, &e});
     }
     return items;
+}
+
+// Discover's shelves, each entry's lumaveils dealt round-robin over the entries so that neighbours
+// differ: "Trending Now" takes the first two of each calm entry and three of every other, "Calm Motion"
+// four more of each calm entry, "New Arrivals" the rest. Each shelf keeps its minimum of ten (Trending
+// Now twenty, ten of them for the hero) when one tag hides two entries.
+struct DiscoverShelves {
+    std::vector<const DemoItem*> trending, calm, newest;
+};
+
+DiscoverShelves discoverShelves(const std::vector<DemoItem>& items)
+{
+    std::map<const Entry*, std::vector<const DemoItem*>> byEntry;
+    for (const DemoItem& item : items)
+        byEntry[item.entry].push_back(&item);
+    DiscoverShelves shelves;
+    const size_t perEntry = 1 + std::size(variants);
+    for (size_t round = 0; round < perEntry; ++round) {
+        for (const Entry& e : entries) {
+            const DemoItem* item = byEntry.at(&e)[round];
+            const size_t trendingCount = isCalm(e) ? 2 : 3;
+            const size_t calmCount = isCalm(e) ? 4 : 0;
+            if (round < trendingCount)
+                shelves.trending.push_back(item);
+            else if (round < trendingCount + calmCount)
+                shelves.calm.push_back(item);
+            else
+                shelves.newest.push_back(item);
+        }
+    }
+    return shelves;
+}
+
+// "Trending Now" lists its entries' categories: its "Show All" lists every lumaveil of them.
+QString trendingRoute(const std::vector<const DemoItem*>& trending)
+{
+    std::set<LumaveilCategory> used;
+    for (const DemoItem* item : trending)
+        used.insert(item->entry->category);
+    QStringList categories;
+    for (LumaveilCategory category : allCases<LumaveilCategory>()) {
+        if (used.contains(category))
+            categories << id(category);
+    }
+    return BrowseSectionQuery(categories, {}).detailRoute();
+}
+
+QString calmRoute()
+{
+    QStringList keywords;
+    for (const char* keyword : calmKeywords)
+        keywords << QString::fromLatin1(keyword);
+    return BrowseSectionQuery({}, keywords).detailRoute();
 }
 
 // The records of a query of `type`, or only whether there is one (`limit` 1); throws the store's error.
@@ -116,6 +189,23 @@ std::vector<RecordID> recordNames(platform::EmbeddedCloudDatabase& database, con
     return names;
 }
 
+// Runs `fetch`, whose per-record block sees what the store holds; throws the store's error. Missing
+// records are no error here (a fetch whose records are missing fails as a whole with per-record errors).
+void runFetch(platform::EmbeddedCloudDatabase& database, platform::FetchRecordsOperation& fetch)
+{
+    std::exception_ptr failure;
+    fetch.fetchRecordsResultBlock = [&](std::exception_ptr error) { failure = error; };
+    database.run(fetch);
+    if (!failure)
+        return;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const platform::CloudError& error) {
+        if (error.code() != platform::CloudError::Code::partialFailure)
+            throw;
+    }
+}
+
 // Which of `candidates` the store holds; throws the store's error.
 std::vector<RecordID> existingRecords(platform::EmbeddedCloudDatabase& database, std::vector<RecordID> candidates)
 {
@@ -124,22 +214,11 @@ std::vector<RecordID> existingRecords(platform::EmbeddedCloudDatabase& database,
         return existing;
     platform::FetchRecordsOperation fetch(std::move(candidates));
     fetch.desiredKeys = QStringList{};
-    std::exception_ptr failure;
     fetch.perRecordResultBlock = [&](const RecordID& id, const platform::RecordResult& result) {
         if (result.isSuccess())
             existing.push_back(id);
     };
-    fetch.fetchRecordsResultBlock = [&](std::exception_ptr error) { failure = error; };
-    database.run(fetch);
-    if (failure) {
-        // A fetch whose records are all missing fails as a whole with per-record errors: none exist.
-        try {
-            std::rethrow_exception(failure);
-        } catch (const platform::CloudError& error) {
-            if (error.code() != platform::CloudError::Code::partialFailure)
-                throw;
-        }
-    }
+    runFetch(database, fetch);
     return existing;
 }
 
@@ -163,6 +242,32 @@ bool hasCatalogRecords(platform::EmbeddedCloudDatabase& database)
             return true;
     }
     return false;
+}
+
+// Whether the store's catalog is a demo catalog (its first lumaveil is the demo's) written by an older
+// seed (one without the version, or a smaller one). Another catalog is never replaced.
+bool holdsOlderSeed(platform::EmbeddedCloudDatabase& database)
+{
+    const RecordID catalogID(catalogRecordName);
+    const RecordID demoLumaveil(recordName(QString::fromLatin1(entries[0].id)));
+    platform::FetchRecordsOperation fetch({catalogID, demoLumaveil});
+    fetch.desiredKeys = QStringList{seedVersionKey};
+    std::optional<std::int64_t> version;
+    bool hasCatalog = false;
+    bool hasDemo = false;
+    fetch.perRecordResultBlock = [&](const RecordID& id, const platform::RecordResult& result) {
+        if (!result.isSuccess())
+            return;
+        if (id == demoLumaveil) {
+            hasDemo = true;
+            return;
+        }
+        hasCatalog = true;
+        if (const platform::FieldValue* value = result.record->value(seedVersionKey); value && value->holds<std::int64_t>())
+            version = *value->get<std::int64_t>();
+    };
+    runFetch(database, fetch);
+    return hasCatalog && hasDemo && version.value_or(0) < seedVersion;
 }
 
 std::optional<QString> sha256(const QString& path)
@@ -279,6 +384,7 @@ std::vector<platform::RecordPtr> activityRecords(const QDateTime& now)
         history.setLumaveils({ref(RecordID(items[size_t(weeksAgo) * 2].name)), ref(RecordID(items[size_t(weeksAgo) * 2 + 1].name))});
         records.push_back(history.record());
     }
+    // Every word of an entry's title is among its keywords, so a title found here finds its lumaveils.
     std::map<QString, std::int64_t> counts;
     for (const DemoItem& item : items) {
         for (const QString& keyword : QString::fromLatin1(item.entry->keywords).split(' '))
@@ -352,7 +458,7 @@ QString defaultMediaFolder()
 
 bool needsSeeding(platform::EmbeddedCloudDatabase& database)
 {
-    return !oldDemoRecords(database).empty() || !hasCatalogRecords(database);
+    return !oldDemoRecords(database).empty() || !hasCatalogRecords(database) || holdsOlderSeed(database);
 }
 
 int seed(platform::EmbeddedCloudDatabase& database, const QString& mediaFolder, const QDateTime& now)
@@ -367,7 +473,6 @@ int seed(platform::EmbeddedCloudDatabase& database, const QString& mediaFolder, 
     std::vector<platform::RecordPtr> records;
     std::map<QString, LumaveilCatalogItem> items;
     ReferenceList all;
-    ReferenceList discover;
     const std::vector<DemoItem> demo = demoItems();
     for (size_t i = 0; i < demo.size(); ++i) {
         SeededLumaveil seeded =
@@ -376,7 +481,6 @@ int seed(platform::EmbeddedCloudDatabase& database, const QString& mediaFolder, 
         items.emplace(demo[i].name, std::move(seeded.item));
         if (i < std::size(entries))
             all.push_back(ref(RecordID(demo[i].name)));
-        discover.push_back(ref(RecordID(demo[i].name)));
     }
     for (LumaveilCategory category : allCases<LumaveilCategory>()) {
         CategoryRecord record(platform::makeRecord(CategoryRecord::recordType, RecordID("category-" + id(category))));
@@ -413,15 +517,18 @@ int seed(platform::EmbeddedCloudDatabase& database, const QString& mediaFolder, 
         records.push_back(record.record());
         return ref(record.recordID());
     };
-    // Discover's own page: three shelves of 42 distinct lumaveils (trending 20, a regular shelf 10, the
-    // newest 12).
+    // Discover's own page: three shelves of distinct lumaveils, each "Show All" a route that lists them.
     const QString regular = QStringLiteral("regular");
-    const auto trending = shelf(
-        "discover_trending", "Trending Now", regular, ReferenceList(discover.begin(), discover.begin() + 20), QStringLiteral("/browse?sort=popular"));
-    const auto calm =
-        shelf("discover_calm", "Calm Motion", regular, ReferenceList(discover.begin() + 20, discover.begin() + 30), QStringLiteral("/search/calm"));
-    const auto newest =
-        shelf("discover_new", "New Arrivals", regular, ReferenceList(discover.begin() + 30, discover.end()), QStringLiteral("/browse"));
+    const DiscoverShelves dealt = discoverShelves(demo);
+    const auto references = [](const std::vector<const DemoItem*>& shelfItems) {
+        ReferenceList list;
+        for (const DemoItem* item : shelfItems)
+            list.push_back(ref(RecordID(item->name)));
+        return list;
+    };
+    const auto trending = shelf("discover_trending", "Trending Now", regular, references(dealt.trending), trendingRoute(dealt.trending));
+    const auto calm = shelf("discover_calm", "Calm Motion", regular, references(dealt.calm), calmRoute());
+    const auto newest = shelf("discover_new", "New Arrivals", regular, references(dealt.newest), QStringLiteral("/lumaveils/newest"));
     CatalogPageRecord mainPage(platform::makeRecord(CatalogPageRecord::recordType, RecordID("page-discover-main")));
     mainPage.setIdentifier("discover_main");
     mainPage.setTitle("Discover");
@@ -440,15 +547,24 @@ int seed(platform::EmbeddedCloudDatabase& database, const QString& mediaFolder, 
     page.setSections({featured, fresh, abstract});
     page.setMatchingInterests({"abstract", "sci-fi", "nature"});
     records.push_back(page.record());
-    CatalogRecord catalog(platform::makeRecord(CatalogRecord::recordType, RecordID("main_discover_v2")));
-    catalog.setIdentifier("main_discover_v2");
+    CatalogRecord catalog(platform::makeRecord(CatalogRecord::recordType, RecordID(catalogRecordName)));
+    catalog.setIdentifier(catalogRecordName);
     catalog.setPages({ref(mainPage.recordID()), ref(page.recordID())});
+    catalog.record()->setValue(seedVersionKey, platform::FieldValue(seedVersion));
     records.push_back(catalog.record());
-    for (platform::RecordPtr& record : activityRecords(now))
+    std::set<RecordID> written;
+    for (platform::RecordPtr& record : activityRecords(now)) {
+        written.insert(record->recordID());
         records.push_back(std::move(record));
-    // The shelves, pages and the catalog keep their names and are written over; the old lumaveils go in
-    // the same step.
-    write(database, std::move(records), oldDemoRecords(database));
+    }
+    // The shelves, pages and the catalog keep their names and are written over; the lumaveils of the
+    // oldest seeds and the keywords an earlier seed indexed and this one does not go in the same step.
+    std::vector<RecordID> deleted = oldDemoRecords(database);
+    for (const RecordID& id : recordNames(database, SearchIndexRecord::recordType)) {
+        if (!written.contains(id))
+            deleted.push_back(id);
+    }
+    write(database, std::move(records), std::move(deleted));
     return int(demo.size());
 }
 

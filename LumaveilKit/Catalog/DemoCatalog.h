@@ -1,13 +1,15 @@
 #pragma once
-// The demo catalog of the embedded record store: twelve lumaveils made from synthetic media, thirty
-// variants of them, the Discover catalog with its pages and shelves, the categories and resolutions,
+// The demo catalog of the embedded record store: twelve lumaveils made from synthetic media, six
+// variants of each, the Discover catalog with its pages and shelves (each shelf's "Show All" route lists
+// what the shelf shows), the categories and resolutions,
 // the popularity statistics of the last six weeks with the weekly trending history, and the keyword
 // index of the search field. The application writes it at its first start into an empty store
 // (share/lumaveil/demo-catalog holds the media); tools/LumaveilSeedDemo writes it from the command line.
 //
 // Lumaveil records are named by fixed UUIDs made from the media names, the same at every seed, since
-// lumaveil: links name only UUIDs. A demo catalog of older seeds, whose lumaveils were named after their
-// media ("demo-arcade"), is replaced.
+// lumaveil: links name only UUIDs. A demo catalog of older seeds is replaced: one whose lumaveils were
+// named after their media ("demo-arcade"), and one of an older seed version (its lumaveils keep their
+// names and the library items that refer to them stay valid).
 #include "Platform/Cloud/EmbeddedCloudDatabase.h"
 
 #include <QDateTime>
@@ -38,7 +40,7 @@ inline const QString creatorName = QStringLiteral("_demoCatalog");
 QString defaultMediaFolder();
 
 // Whether the store needs the demo catalog: it holds no catalog records, or a demo catalog of old
-// record names. Throws the store's error.
+// record names or of an older seed version. Throws the store's error.
 bool needsSeeding(platform::EmbeddedCloudDatabase& database);
 
 // Writes the whole demo catalog (replacing one of older record names) with the statistics of the six

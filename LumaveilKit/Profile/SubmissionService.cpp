@@ -98,8 +98,11 @@ tovrani::Task<> SubmissionService::upload(SubmissionRecord submission, QString a
         failure = std::current_exception();
     }
     co_await tovrani::resumeOnMain();
-    if (!failure)
+    if (!failure) {
+        auto counting = updateSubmissionCount(user);
+        co_await std::move(counting);
         co_return;
+    }
     std::vector<RecordID> ids;
     for (const auto& saved : records)
         ids.push_back(saved->recordID());
@@ -165,6 +168,24 @@ tovrani::Task<bool> SubmissionService::cleanUp(std::shared_ptr<platform::CloudDa
     co_return true;
 }
 
+tovrani::Task<std::vector<SubmissionRecord>> SubmissionService::submissionsOf(RecordID user)
+{
+    Query query(SubmissionRecord::recordType, Predicate::equal(QStringLiteral("author"), FieldValue(referenceTo(user))),
+        {platform::SortDescriptor{QStringLiteral("creationDate"), false}});
+    auto cloud = this->database().shared_from_this();
+    auto run = CloudKitRequests::records(
+        *cloud, std::move(query), std::nullopt, std::nullopt, platform::QueryOperation::maximumResults, CloudKitRequestPolicy::standard);
+    const platform::QueryResult result = co_await std::move(run);
+    co_await tovrani::resumeOnMain();
+    std::vector<SubmissionRecord> submissions;
+    for (const auto& [id, match] : result.matchResults) {
+        if (match.error)
+            std::rethrow_exception(match.error);
+        submissions.emplace_back(match.record);
+    }
+    co_return submissions;
+}
+
 tovrani::Task<std::vector<SubmissionRecord>> SubmissionService::fetchUserSubmissions()
 {
     LoadingScope loading(isLoading);
@@ -175,22 +196,34 @@ tovrani::Task<std::vector<SubmissionRecord>> SubmissionService::fetchUserSubmiss
         auto lookup = m_manager.userRecordID();
         const RecordID user = co_await std::move(lookup);
         co_await tovrani::resumeOnMain();
-        Query query(SubmissionRecord::recordType, Predicate::equal(QStringLiteral("author"), FieldValue(referenceTo(user))),
-            {platform::SortDescriptor{QStringLiteral("creationDate"), false}});
-        auto cloud = this->database().shared_from_this();
-        auto run = CloudKitRequests::records(
-            *cloud, std::move(query), std::nullopt, std::nullopt, platform::QueryOperation::maximumResults, CloudKitRequestPolicy::standard);
-        const platform::QueryResult result = co_await std::move(run);
-        co_await tovrani::resumeOnMain();
-        for (const auto& [id, match] : result.matchResults) {
-            if (match.error)
-                std::rethrow_exception(match.error);
-            submissions.emplace_back(match.record);
-        }
+        auto listing = submissionsOf(user);
+        submissions = co_await std::move(listing);
     } catch (...) {
         throw CloudKitError::from(std::current_exception());
     }
     co_return submissions;
+}
+
+tovrani::Task<> SubmissionService::updateSubmissionCount(RecordID user)
+{
+    // No review service keeps the count of the local account: it is the number of its submissions, as
+    // My Uploads lists them. A failure leaves the count as it was; the submission stands.
+    try {
+        auto listing = submissionsOf(user);
+        const std::vector<SubmissionRecord> submissions = co_await std::move(listing);
+        auto cloud = this->database().shared_from_this();
+        auto fetching = CloudKitRequests::record(*cloud, RecordID(UserProfileRecord::namePrefix + user.recordName), CloudKitRequestPolicy::standard);
+        RecordPtr profile = co_await std::move(fetching);
+        co_await tovrani::resumeOnMain();
+        if (!profile || UserProfileRecord(profile).submissionCount() == std::int64_t(submissions.size()))
+            co_return;
+        profile->setValue(QStringLiteral("submissionCount"), FieldValue(std::int64_t(submissions.size())));
+        auto saving = CloudKitRequests::save(*cloud, profile, CloudKitRequestPolicy::standard);
+        co_await std::move(saving);
+        co_await tovrani::resumeOnMain();
+    } catch (...) {
+        tovrani::logWarn(QStringLiteral("Failed to update the profile's submission count: ") + describeError(std::current_exception()));
+    }
 }
 
 tovrani::Task<> SubmissionService::checkForDuplicates(QString checksum, std::optional<QString> sourceChecksum)

@@ -51,6 +51,10 @@ public:
     static tovrani::Task<bool> cleanUp(std::shared_ptr<platform::CloudDatabase> database, std::vector<platform::RecordID> ids);
 
 private:
+    tovrani::Task<std::vector<SubmissionRecord>> submissionsOf(platform::RecordID user);
+    // The user's profile counts their submissions.
+    tovrani::Task<> updateSubmissionCount(platform::RecordID user);
+
     CloudKitManager& m_manager;
 };
 

@@ -294,7 +294,7 @@ QString name(LumaveilCategory value)
 QString symbol(LumaveilCategory value)
 {
     static const QString texts[] = {"scribble.variable", "a.square", "gamecontroller", "scroll", "video", "music.mic", "gyroscope", "pawprint",
-        "mountain.2", "car", "applelogo", "drop"};
+        "mountain.2", "car", "applelogo", "ellipsis.circle"};
     return pick(value, texts);
 }
 

@@ -1009,7 +1009,7 @@ TEST(DemoCatalog, SeededStoreServesTheDiscoverCatalogAndDownloads)
     CatalogService service(store.manager);
     auto catalog = await(service.fetchCatalog("main_discover_v2"));
     ASSERT_TRUE(catalog);
-    // Discover's own page (trending 20, a regular shelf 10, the newest 12) and a page for some interests.
+    // Discover's own page (trending 30, calm 24, the newest 30) and a page for some interests.
     ASSERT_EQ(catalog->pages().size(), 2u);
     auto pages = await(service.fetchCatalogPages());
     ASSERT_EQ(pages.size(), 2u);
@@ -1017,7 +1017,7 @@ TEST(DemoCatalog, SeededStoreServesTheDiscoverCatalogAndDownloads)
     for (const auto& page : pages)
         for (const auto& section : page.sections())
             shelfSizes[page.identifier()].push_back(await(service.fetchShelfSectionLumaveils(section.recordID.recordName)).size());
-    EXPECT_EQ(shelfSizes["discover_main"], (std::vector<size_t>{20, 10, 12}));
+    EXPECT_EQ(shelfSizes["discover_main"], (std::vector<size_t>{30, 24, 30}));
     // Every shelf carries its lumaveils as coded catalog entries too (the pages show those), in the
     // order of its references, each with its record.
     for (const auto& page : pages) {
@@ -1117,19 +1117,72 @@ TEST(DemoCatalog, TheSeedRanksBothPopularitySortsAndIndexesItsKeywords)
     };
 
     // Seeded three weeks ago: this month's sort finds no statistics of this week.
-    EXPECT_EQ(DemoCatalog::prepare(store.database(), media.path(), now.addDays(-21)), "Demo catalog written: 42 lumaveils");
+    EXPECT_EQ(DemoCatalog::prepare(store.database(), media.path(), now.addDays(-21)), "Demo catalog written: 84 lumaveils");
     EXPECT_EQ(ranked(true), 0);
     EXPECT_EQ(DemoCatalog::prepare(store.database(), media.path(), now).left(33), "Demo catalog statistics written f");
     EXPECT_EQ(DemoCatalog::prepare(store.database(), media.path(), now), QString()) << "nothing more to do";
     for (bool month : {false, true}) {
         SCOPED_TRACE(month ? "this month" : "this week");
-        EXPECT_EQ(ranked(month), 42);
+        EXPECT_EQ(ranked(month), 84);
     }
     // Keywords and titles, most used first, by any word's beginning.
     const QStringList mand = suggestionsFor(store.database(), "mand");
     EXPECT_TRUE(mand.contains("Mandelbrot Dive")) << mand.join(", ").toStdString();
     EXPECT_TRUE(mand.contains("mandelbrot")) << mand.join(", ").toStdString();
     EXPECT_EQ(suggestionsFor(store.database(), "colour"), QStringList({"colour", "Colour Bars"}));
+}
+
+namespace {
+
+platform::RecordPtr fetched(platform::EmbeddedCloudDatabase& database, const QString& name)
+{
+    platform::RecordPtr record;
+    platform::FetchRecordsOperation fetch({RecordID(name)});
+    fetch.perRecordResultBlock = [&](const RecordID&, const platform::RecordResult& result) { record = result.record; };
+    fetch.fetchRecordsResultBlock = [](std::exception_ptr) {};
+    database.run(fetch);
+    return record;
+}
+
+} // namespace
+
+// A store seeded by an earlier version of the demo catalog (no seed version, its routes and keywords) is
+// written again at the next start; its lumaveils keep their names, which library items refer to, and
+// the keywords it indexed that the catalog no longer has go.
+TEST(DemoCatalog, AnOlderSeedIsWrittenAgainUnderTheSameNames)
+{
+    Store store;
+    QTemporaryDir media;
+    writeDemoMedia(media.path());
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    ASSERT_EQ(DemoCatalog::prepare(store.database(), media.path(), now), "Demo catalog written: 84 lumaveils");
+    ASSERT_FALSE(DemoCatalog::needsSeeding(store.database()));
+    const QString calmRoute = ShelfSectionRecord(fetched(store.database(), "discover_calm")).detailRoute().value_or(QString());
+    ASSERT_FALSE(calmRoute.isEmpty());
+
+    // The earlier seed: no version on its catalog, another route, a keyword no lumaveil has any more.
+    platform::RecordPtr catalog = fetched(store.database(), "main_discover_v2");
+    ASSERT_TRUE(catalog);
+    catalog->setValue("demoSeedVersion", std::nullopt);
+    ShelfSectionRecord calm(fetched(store.database(), "discover_calm"));
+    calm.setDetailRoute("/search/calm");
+    SearchIndexRecord stale(platform::makeRecord(SearchIndexRecord::recordType, RecordID("search-gradient")));
+    stale.setKeyword("gradient");
+    stale.setTokens({"gradient"});
+    stale.setCount(3);
+    store.save({catalog, calm.record(), stale.record()});
+    const platform::RecordPtr before = fetched(store.database(), DemoCatalog::recordName("demo-life-night"));
+    ASSERT_TRUE(before);
+
+    EXPECT_TRUE(DemoCatalog::needsSeeding(store.database()));
+    EXPECT_EQ(DemoCatalog::prepare(store.database(), media.path(), now), "Demo catalog written: 84 lumaveils");
+    EXPECT_FALSE(DemoCatalog::needsSeeding(store.database()));
+    EXPECT_EQ(ShelfSectionRecord(fetched(store.database(), "discover_calm")).detailRoute(), calmRoute);
+    EXPECT_FALSE(fetched(store.database(), "search-gradient")) << "a keyword of the older seed is still indexed";
+    const platform::RecordPtr after = fetched(store.database(), DemoCatalog::recordName("demo-life-night"));
+    ASSERT_TRUE(after) << "a lumaveil of the older seed lost its name";
+    EXPECT_EQ(LumaveilRecord(after).title(), LumaveilRecord(before).title());
+    EXPECT_EQ(DemoCatalog::prepare(store.database(), media.path(), now), QString()) << "nothing more to do";
 }
 
 // A store that needs seeding: empty, or holding a catalog of older record names; one with another

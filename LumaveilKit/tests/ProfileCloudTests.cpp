@@ -297,6 +297,34 @@ TEST(SubmissionServiceTest, AnUploadSavesSixLinkedRecords)
     EXPECT_TRUE(await(bobs.fetchUserSubmissions()).empty());
 }
 
+// The local account has no review service to count its submissions: each upload sets the profile's
+// count to the number of submissions My Uploads lists, and another account's profile is left alone.
+TEST(SubmissionServiceTest, EachUploadCountsTheUsersSubmissionsOnTheirProfile)
+{
+    TwoAccounts cloud;
+    QTemporaryDir dir;
+    for (Account* account : {&cloud.alice, &cloud.bob}) {
+        auto outbox = std::make_shared<ProfileSyncOutbox>(std::make_shared<platform::UserDefaults>("outbox-" + account->user(), dir.path()));
+        ProfileManager profiles(account->store, outbox, false);
+        await(profiles.loadProfile());
+    }
+    const auto countOf = [&](Account& account) {
+        return UserProfileRecord(await(account.database().record(UserProfileRecordRules::profileRecordID(account.user())))).submissionCount();
+    };
+    ASSERT_EQ(countOf(cloud.alice), 0);
+    Media media;
+    SubmissionService service(*cloud.alice.manager);
+    for (const char* name : {"sub-1", "sub-2"}) {
+        SubmissionRecord submission(platform::makeRecord(SubmissionRecord::recordType, RecordID(name)));
+        submission.setStatus("pending");
+        submission.setChecksum(name);
+        await(service.upload(submission, media.video, media.thumb, media.largeThumb, media.preview, media.largePreview, {}));
+        EXPECT_EQ(countOf(cloud.alice), std::int64_t(await(service.fetchUserSubmissions()).size())) << name;
+    }
+    EXPECT_EQ(countOf(cloud.alice), 2);
+    EXPECT_EQ(countOf(cloud.bob), 0);
+}
+
 TEST(SubmissionServiceTest, AFailedLastChunkLeavesNoUploadedRecord)
 {
     TwoAccounts cloud;

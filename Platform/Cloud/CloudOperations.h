@@ -101,6 +101,8 @@ public:
     // All or nothing: one failing record fails the whole operation and the others with batchRequestFailed.
     bool isAtomic = true;
 
+    // Called as each record to save has been sent (its files stored), on the database's thread and
+    // before the operation ends: it must not call back into the database.
     std::function<void(const RecordPtr&, double)> perRecordProgressBlock;
     std::function<void(const RecordID&, const RecordResult&)> perRecordSaveBlock;
     std::function<void(const RecordID&, std::exception_ptr)> perRecordDeleteBlock;

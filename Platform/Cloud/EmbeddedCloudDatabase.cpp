@@ -434,6 +434,10 @@ void EmbeddedCloudDatabase::runModify(ModifyRecordsOperation& modify, const std:
             Outcome outcome{record->recordID(), nullptr, nullptr};
             if (!(modify.isAtomic && failed))
                 attempt([&] { outcome.saved = batch.save(record); }, outcome);
+            // A record whose files are stored has been sent: the progress follows the batch as it is
+            // written, not only its end.
+            if (!outcome.error && outcome.saved && modify.perRecordProgressBlock)
+                modify.perRecordProgressBlock(record, 1.0);
             saves.push_back(std::move(outcome));
         }
         for (const auto& id : modify.recordIDsToDelete) {
@@ -473,8 +477,6 @@ void EmbeddedCloudDatabase::runModify(ModifyRecordsOperation& modify, const std:
         const auto& outcome = saves[i];
         if (outcome.error)
             failures[outcome.id] = asCloudError(outcome.error);
-        else if (modify.perRecordProgressBlock)
-            modify.perRecordProgressBlock(modify.recordsToSave[i], 1.0);
         if (modify.perRecordSaveBlock)
             modify.perRecordSaveBlock(outcome.id, RecordResult{outcome.saved, outcome.error});
     }

@@ -121,7 +121,7 @@ int applicationMain(int argc, char* argv[], const ApplicationMainOptions& givenO
         const SingleInstance::HandOff result = instance.handOff(links);
         if (result == SingleInstance::HandOff::delivered)
             return 0;
-        std::fputs((SingleInstance::handOffFailureText(result) + QLatin1Char('\n')).toUtf8().constData(), stderr);
+        std::fputs((SingleInstance::handOffFailureText(result, instance.folder()) + QLatin1Char('\n')).toUtf8().constData(), stderr);
         return 1;
     }
 

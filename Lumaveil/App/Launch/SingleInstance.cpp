@@ -4,6 +4,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocalSocket>
@@ -65,6 +66,10 @@ bool SingleInstance::prepareFolder() const
         tovrani::logWarn(QStringLiteral("Single instance: %1 is not a private folder of this user").arg(m_folder));
         return false;
     }
+    if (::access(QFile::encodeName(m_folder).constData(), W_OK | X_OK) != 0) {
+        tovrani::logWarn(QStringLiteral("Single instance: %1 cannot be written").arg(m_folder));
+        return false;
+    }
     return true;
 }
 
@@ -89,6 +94,8 @@ SingleInstance::HandOff SingleInstance::handOff(const QStringList& arguments, in
     const QByteArray payload = QJsonDocument(QJsonArray::fromStringList(linkArguments(arguments))).toJson(QJsonDocument::Compact);
     if (payload.size() > maxMessageBytes)
         return HandOff::tooLong;
+    if (!prepareFolder())
+        return HandOff::unusableFolder;
     const QDeadlineTimer deadline(timeoutMs);
     QLocalSocket socket;
     // The instance that holds the lock may still be on its way to listening.
@@ -116,7 +123,7 @@ SingleInstance::HandOff SingleInstance::handOff(const QStringList& arguments, in
     return socket.read(1) == "1" ? HandOff::delivered : HandOff::noAnswer;
 }
 
-QString SingleInstance::handOffFailureText(HandOff result)
+QString SingleInstance::handOffFailureText(HandOff result, const QString& folder)
 {
     switch (result) {
     case HandOff::delivered: break;
@@ -124,6 +131,10 @@ QString SingleInstance::handOffFailureText(HandOff result)
     case HandOff::tooLong:
         return QStringLiteral("The link is too long for Lumaveil to open (at most %1 KiB can be handed to the running Lumaveil).")
             .arg(maxMessageBytes / 1024);
+    case HandOff::unusableFolder:
+        return QStringLiteral("Lumaveil cannot start: its runtime folder %1 is missing or cannot be written. "
+                              "Check that XDG_RUNTIME_DIR names an existing folder that belongs to you and that you can write.")
+            .arg(folder);
     }
     return {};
 }

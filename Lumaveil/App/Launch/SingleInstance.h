@@ -23,17 +23,19 @@ public:
     static QString defaultFolder() { return tovrani::runtimeFolder(); }
     QString socketPath() const;
 
-    // Takes the instance lock and listens. False when another instance holds the lock (or the folder
-    // cannot be used); then handOff() delivers to that instance.
+    // Takes the instance lock and listens. False when another instance holds the lock or the folder
+    // cannot be used; then handOff() delivers to that instance or says which.
     bool becomePrimary();
-    enum class HandOff { delivered, noAnswer, tooLong };
+    enum class HandOff { delivered, noAnswer, tooLong, unusableFolder };
     // Sends the links among the arguments to the running instance and waits for its answer. noAnswer
     // when no instance of this user took them within the time-out, which leaves room for an instance
     // busy starting up (the lock is held only by a live process); tooLong, before anything is sent, when
-    // they do not fit in one message.
+    // they do not fit in one message; unusableFolder, at once, when the folder cannot be made or written
+    // (no instance can be listening there).
     HandOff handOff(const QStringList& arguments, int timeoutMs = 15000);
-    // What a second start prints when its hand-off fails.
-    static QString handOffFailureText(HandOff result);
+    // What a start prints when its hand-off fails; `folder` is the instance folder.
+    static QString handOffFailureText(HandOff result, const QString& folder = {});
+    QString folder() const { return m_folder; }
 
     // The arguments of another start that are links (an absolute URL with a scheme).
     static QStringList linkArguments(const QStringList& arguments);

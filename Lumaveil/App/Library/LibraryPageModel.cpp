@@ -8,6 +8,7 @@
 #include "TovraniFoundation/Bundle.h"
 #include "TovraniFoundation/Error.h"
 
+#include <algorithm>
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QSet>
@@ -256,6 +257,7 @@ void LibraryPageModel::rebuildShownItems()
     if (after != before)
         installNavigation();
     updateCurrentIndex();
+    revealRequestedItem();
 }
 
 void LibraryPageModel::onItemsPublished()
@@ -332,10 +334,32 @@ void LibraryPageModel::appear()
 {
     installNavigation();
     m_quickLookState->startMonitoring();
+    revealRequestedItem();
+}
+
+void LibraryPageModel::revealRequestedItem()
+{
+    const std::optional<QString> id = m_services.itemToReveal ? m_services.itemToReveal() : std::nullopt;
+    if (!id)
+        return;
+    if (m_grid->indexOf(*id) < 0) {
+        // Every library item shows in the whole library (the favourites may not hold it); until it
+        // shows there, the request waits.
+        if (m_viewModel->selectedSection() != LibrarySection::all)
+            setSection(int(LibrarySection::all));
+        return;
+    }
+    if (m_services.revealed)
+        m_services.revealed();
+    tapItem(*id);
+    Q_EMIT scrollRequested(*id);
 }
 
 void LibraryPageModel::disappear()
 {
+    // A request for an item that never showed ends with the page.
+    if (m_services.itemToReveal && m_services.itemToReveal() && m_services.revealed)
+        m_services.revealed();
     setSpeedFocused(false);
     m_inspectorState->setItem(std::nullopt);
     m_quickLookState->inspectorOwnsKeys = false;

@@ -130,6 +130,8 @@ Q_SIGNALS:
 
 private:
     void rebuildShownItems();
+    // Selects the item the page was asked to show, once it is among the shown items.
+    void revealRequestedItem();
     void onItemsPublished();
     void onSectionChanged();
     void onInspectorItemChanged();

@@ -164,6 +164,8 @@ LibraryServices LibraryServices::live()
     s.showPlaylist = [](const QUuid& id) { AppServices::shared().router().push(BrowserRoute::playlistDetail(id)); };
     s.showUserProfile = [](const QString& id) { AppServices::shared().router().push(BrowserRoute::userProfile(id)); };
     s.showSearch = [](const QString& text) { AppServices::shared().router().push(BrowserRoute::search(text)); };
+    s.itemToReveal = [] { return AppServices::shared().router().libraryItemToReveal(); };
+    s.revealed = [] { AppServices::shared().router().takeLibraryItemToReveal(); };
     s.beep = [] { platform::systemBeep(); };
     return s;
 }

@@ -86,6 +86,10 @@ struct LibraryServices {
     std::function<void(const QUuid& playlistId)> showPlaylist;
     std::function<void(const QString& userId)> showUserProfile;
     std::function<void(const QString& text)> showSearch;
+    // The library item the page is asked to select once it shows it ("Show in Library"), and the
+    // answer that it did.
+    std::function<std::optional<QString>()> itemToReveal;
+    std::function<void()> revealed;
 
     std::function<void()> beep;
 

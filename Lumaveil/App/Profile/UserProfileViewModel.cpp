@@ -169,6 +169,18 @@ QStringList UserProfileViewModel::availableTabs() const
     return {submissionsTab, favoritesTab};
 }
 
+QString UserProfileViewModel::submissionsEmptyTitle() const
+{
+    return isOwnProfile() && submissionCount() > 0 ? QStringLiteral("Nothing Published Yet") : QStringLiteral("No Submissions Yet");
+}
+
+QString UserProfileViewModel::submissionsEmptyMessage() const
+{
+    if (isOwnProfile() && submissionCount() > 0)
+        return QStringLiteral("Your submissions show here once they are approved. My Uploads shows where each one stands.");
+    return QStringLiteral("This user hasn't submitted any lumaveils.");
+}
+
 bool UserProfileViewModel::isOwnProfile() const
 {
     const auto held = m_services->heldProfile ? m_services->heldProfile() : std::nullopt;

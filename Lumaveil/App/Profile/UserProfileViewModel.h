@@ -61,6 +61,9 @@ class UserProfileViewModel : public QObject {
     Q_PROPERTY(QString selectedTab READ selectedTab WRITE setSelectedTab NOTIFY changed)
     Q_PROPERTY(QStringList availableTabs READ availableTabs NOTIFY changed)
     Q_PROPERTY(bool isOwnProfile READ isOwnProfile NOTIFY changed)
+    // The Submissions tab's empty state: the user's own page with submissions not yet published says so.
+    Q_PROPERTY(QString submissionsEmptyTitle READ submissionsEmptyTitle NOTIFY changed)
+    Q_PROPERTY(QString submissionsEmptyMessage READ submissionsEmptyMessage NOTIFY changed)
     Q_PROPERTY(bool showToolbarProfile READ showToolbarProfile NOTIFY changed)
     Q_PROPERTY(int layout READ layout WRITE setLayout NOTIFY changed)
     Q_PROPERTY(lumaveil::UserProfileDataSource* dataSource READ dataSource CONSTANT)
@@ -125,6 +128,8 @@ public:
     QStringList availableTabs() const;
     // The held profile and the signed-in identity are both this page's user.
     bool isOwnProfile() const;
+    QString submissionsEmptyTitle() const;
+    QString submissionsEmptyMessage() const;
     bool showToolbarProfile() const { return m_showToolbarProfile; }
     int layout() const { return m_layout; }
     void setLayout(int layout);

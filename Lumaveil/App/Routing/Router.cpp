@@ -119,6 +119,14 @@ bool Router::navigateToPage(const QString& routeID)
     return false;
 }
 
+void Router::showInLibrary(const QString& identifier)
+{
+    m_libraryItemToReveal = identifier.isEmpty() ? std::nullopt : std::optional<QString>(identifier);
+    navigate(BrowserRoute::library());
+    if (m_libraryItemToReveal)
+        Q_EMIT libraryItemToRevealChanged();
+}
+
 QString Router::routeID(int index) const
 {
     if (index < 0 || index >= m_browserRoute.size())

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace lumaveil {
 
@@ -47,6 +48,11 @@ public:
     // For QML: navigates to a page without payload by its id ("library", "settings", …); false for
     // any other id.
     Q_INVOKABLE bool navigateToPage(const QString& routeID);
+    // Navigates to the Library, which then selects the library item `identifier` (nothing more for an
+    // empty one). The Library takes the request with takeLibraryItemToReveal().
+    Q_INVOKABLE void showInLibrary(const QString& identifier);
+    std::optional<QString> takeLibraryItemToReveal() { return std::exchange(m_libraryItemToReveal, std::nullopt); }
+    const std::optional<QString>& libraryItemToReveal() const { return m_libraryItemToReveal; }
 
     QString currentBaseRouteID() const { return m_currentBaseRoute.id(); }
     int depth() const { return int(m_browserRoute.size()); }
@@ -59,6 +65,7 @@ Q_SIGNALS:
     void currentBaseRouteChanged();
     void publishLumaveilChanged();
     void inspectorWidthChanged();
+    void libraryItemToRevealChanged();
 
 private:
     void report(const BrowserRoute& route);
@@ -70,6 +77,7 @@ private:
     const bool m_recordsAnalytics;
     PageTracker m_tracker;
     double m_inspectorWidth = 0;
+    std::optional<QString> m_libraryItemToReveal;
 };
 
 } // namespace lumaveil

@@ -33,6 +33,7 @@
 #include <any>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace lumaveil {
 
@@ -416,9 +417,13 @@ void AppServices::handleCreatedDraft(const LumaveilDraft& draft, bool publish)
     }
     track(QStringLiteral("lumaveil_created"), QVariantMap{{QStringLiteral("published"), publish}});
     printLine(QStringLiteral("✅ Lumaveil saved to library successfully"));
+    const QString identifier = row.identifier.value_or(QString());
+    // "Show in Library" selects it.
+    m_editor->lastCreatedIdentifier = identifier;
     if (!publish)
         return;
-    const QString identifier = row.identifier.value_or(QString());
+    // The upload's own progress replaces the editor's, and the end of the create leaves it in place.
+    m_createIsPublishing = true;
     tovrani::runOnMain([this, alive] {
         if (!alive.expired())
             m_statusOverlay->show(QStringLiteral("paperplane"), 0.0f, QStringLiteral("Publishing lumaveil..."), StatusStyle::info, false);
@@ -483,6 +488,8 @@ void AppServices::observeEditorExportStatus()
             if (exporting) {
                 flags->second = !alive.expired() && state.operation.value() == ExportOperation::create;
                 if (!alive.expired())
+                    m_createIsPublishing = false;
+                if (!alive.expired())
                     m_statusOverlay->show(QStringLiteral("gearshape"), 0.0f,
                         flags->second ? QStringLiteral("Creating lumaveil...") : QStringLiteral("Exporting..."), StatusStyle::info, false);
                 flags->first = true;
@@ -490,6 +497,10 @@ void AppServices::observeEditorExportStatus()
             }
             if (!flags->first)
                 return;
+            if (!alive.expired() && flags->second && std::exchange(m_createIsPublishing, false)) {
+                flags->first = false;
+                return;
+            }
             if (!alive.expired() && !state.error.value())
                 m_statusOverlay->show(QStringLiteral("checkmark.circle.fill"), std::nullopt,
                     flags->second ? QStringLiteral("Lumaveil created!") : QStringLiteral("Export completed!"), StatusStyle::success, true);

@@ -187,6 +187,8 @@ private:
     bool m_bootstrapEndPending = false;
     std::optional<PendingInterestsOwnership> m_pendingInterestsOwnership;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // A create handed its lumaveil over to be published: its end shows the upload, not "created".
+    bool m_createIsPublishing = false;
 };
 
 } // namespace lumaveil

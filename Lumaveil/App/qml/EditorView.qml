@@ -20,7 +20,7 @@ RowLayout {
         // Its toolbar row sits below the window's title bar.
         Layout.topMargin: editorPage.topInset
         toolbarTrailingInset: 270
-        showLibrary: function() { AppShell.router.navigateToPage("library") }
+        showLibrary: function(identifier) { AppShell.router.showInLibrary(identifier) }
     }
 
     InspectorView {

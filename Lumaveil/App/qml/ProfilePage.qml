@@ -232,8 +232,8 @@ Item {
             dataSource: page.model.dataSource
             diagnosticsName: "UserProfileSubmissionsGrid"
             emptyStateIcon: "photo.stack"
-            emptyStateTitle: qsTr("No Submissions Yet")
-            emptyStateMessage: qsTr("This user hasn't submitted any lumaveils.")
+            emptyStateTitle: page.model.submissionsEmptyTitle
+            emptyStateMessage: page.model.submissionsEmptyMessage
             headerContent: headerSection
         }
     }

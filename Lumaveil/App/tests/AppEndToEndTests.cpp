@@ -444,7 +444,7 @@ TEST(AppInstall, TheProductInstalledIntoAnyPrefixRunsFromThere)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !windowsOfProcess(agent).isEmpty(); }, 30000)) << "the agent shows no desktop window";
     // The fresh home's record store gets the demo catalog from the installed media at this first start,
     // before the catalog loads, in the folder named for the product.
-    EXPECT_TRUE(app.waitForOutput("Demo catalog written: 42 lumaveils", 60000)) << app.output().toStdString();
+    EXPECT_TRUE(app.waitForOutput("Demo catalog written: 84 lumaveils", 60000)) << app.output().toStdString();
     EXPECT_TRUE(app.waitForOutput("Catalog sync completed successfully. Catalog now has 2 pages.", 60000)) << app.output().toStdString();
     EXPECT_FALSE(app.output().contains("limited functionality")) << app.output().toStdString();
     const QString cloud = app.environment().value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/lumaveil/cloud/");

@@ -12,6 +12,7 @@
 #include "LumaveilUI/Grid/StatusOverlay.h"
 #include "Platform/Defaults/UserDefaults.h"
 #include "Platform/Screens/FakeScreenProvider.h"
+#include "TovraniFoundation/Concurrency/AsyncGate.h"
 #include "TovraniFoundation/SimpleError.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +44,8 @@ struct AppServicesPublishFixture : ::testing::Test {
     // What the publish step was asked for, and how it ends (empty: success).
     QStringList publishedIdentifiers;
     QString publishFailure;
+    // Held by a test to keep the upload at its half until it lets go.
+    tovrani::AsyncGate uploadGate;
     std::unique_ptr<AppServices> services;
 
     AppServicesPublishFixture() { qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path() + "/data")); }
@@ -74,6 +77,9 @@ struct AppServicesPublishFixture : ::testing::Test {
             const bool stored = library.lumaveil(identifier).has_value();
             const QString failure = publishFailure;
             progress(0.5);
+            {
+                auto lease = co_await uploadGate.acquire();
+            }
             progress(1.0);
             if (!stored)
                 throw tovrani::SimpleError(QStringLiteral("not in the library"));
@@ -150,4 +156,50 @@ TEST_F(AppServicesPublishFixture, CreateAndPublishSavesThenPublishesWithProgress
         EXPECT_EQ(overlay.message(), c.overlayMessage);
         EXPECT_EQ(overlay.content()->style, c.style);
     }
+}
+
+// Create & Submit as the editor runs it: its export ends while the upload goes on. The status card goes
+// from the create to the upload's own progress, stays on it until the upload ends and says then that it
+// was published; "Lumaveil created!" does not hide the upload. The editor learns the saved identifier.
+TEST_F(AppServicesPublishFixture, ACreateThatSubmitsShowsTheUploadUntilItIsPublished)
+{
+    start();
+    StatusOverlay& overlay = services->statusOverlay();
+    LumaveilEditor& editor = services->lumaveilEditor();
+    const auto settle = [] { QCoreApplication::processEvents(); };
+    auto held = std::make_unique<tovrani::AsyncGate::Lease>(tovrani::waitFor(
+        [](tovrani::AsyncGate& gate) -> tovrani::Task<tovrani::AsyncGate::Lease> { co_return co_await gate.acquire(); }(uploadGate)));
+
+    editor.exportState.operation = ExportOperation::create;
+    editor.exportState.isExporting = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return overlay.message() == QLatin1String("Creating lumaveil..."); }, 5000));
+    editor.exportState.progress = 1.0f;
+    const QString out = apptest::captureStdout([&] {
+        editor.onDidCreate(draft(QStringLiteral("submitted")), true);
+        editor.exportState.isExporting = false;
+        // The upload is at its half.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return overlay.message() == QLatin1String("Publishing lumaveil...") && overlay.percent() == 50; }, 5000))
+            << overlay.message().toStdString() << " " << overlay.percent();
+        for (int turn = 0; turn < 20; ++turn)
+            settle();
+        EXPECT_EQ(overlay.message(), QStringLiteral("Publishing lumaveil...")) << "the end of the create hid the upload";
+        EXPECT_EQ(overlay.symbol(), QStringLiteral("paperplane"));
+        held.reset();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return overlay.message() == QLatin1String("Lumaveil published successfully!"); }, 10000))
+            << overlay.message().toStdString();
+    });
+    ASSERT_EQ(publishedIdentifiers.size(), 1);
+    EXPECT_EQ(editor.lastCreatedIdentifier.value(), publishedIdentifiers[0]);
+    EXPECT_TRUE(out.contains("Publishing progress: 0.5")) << out.toStdString();
+
+    // A create without submitting still ends saying it was created.
+    editor.exportState.isExporting = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return overlay.message() == QLatin1String("Creating lumaveil..."); }, 5000));
+    apptest::captureStdout([&] {
+        editor.onDidCreate(draft(QStringLiteral("kept")), false);
+        editor.exportState.isExporting = false;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return overlay.message() == QLatin1String("Lumaveil created!"); }, 5000))
+            << overlay.message().toStdString();
+    });
+    EXPECT_EQ(publishedIdentifiers.size(), 1u);
 }

@@ -382,7 +382,7 @@ TEST(BrowseDataSourceTest, TheDemoCatalogFillsBothPopularitySorts)
     {
         platform::EmbeddedCloudDatabase store(platform::EmbeddedCloudContainer::defaultRootPath(CloudKitManager::containerIdentifier),
             [] { return std::optional<QString>(DemoCatalog::creatorName); });
-        ASSERT_EQ(DemoCatalog::seed(store, media.path(), QDateTime::currentDateTimeUtc()), 42);
+        ASSERT_EQ(DemoCatalog::seed(store, media.path(), QDateTime::currentDateTimeUtc()), 84);
     }
     TestSettings settings;
     for (const BrowseSortOption sort : {BrowseSortOption::popularThisWeek, BrowseSortOption::popularThisMonth}) {
@@ -392,7 +392,9 @@ TEST(BrowseDataSourceTest, TheDemoCatalogFillsBothPopularitySorts)
         services.track = [](LumaveilEvent, LumaveilEventProperties) {};
         BrowseDataSource source(std::nullopt, {}, {}, sort, services);
         tovrani::waitFor(source.loadInitial());
+        for (int page = 0; page < 5 && source.hasMoreData() && !source.hasLoadError(); ++page)
+            tovrani::waitFor(source.loadMore());
         EXPECT_FALSE(source.hasLoadError()) << describeError(source.loadError()).toStdString();
-        EXPECT_EQ(source.count(), 42);
+        EXPECT_EQ(source.count(), 84);
     }
 }

@@ -3,6 +3,7 @@
 // has the focus, opens the Library.
 #include "AppFlowSupport.h"
 
+#include "Lumaveil/App/Library/LibraryPageModel.h"
 #include "Lumaveil/App/Services/AppServices.h"
 #include "LumaveilEditor/LumaveilEditor.h"
 #include "Testing/QuickTest.h"
@@ -167,6 +168,11 @@ TEST_F(EditorWindowFlow, ATrimShowsItsProgressAndACreatedLumaveilIsOneKeyFromThe
     ASSERT_TRUE(QTest::qWaitFor([&] { return services->router().currentBaseRoute().id() == QLatin1String("library"); }, 10000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return shownText(item(QStringLiteral("libraryPage")), QStringLiteral("Harbour")) != nullptr; }, 10000))
         << "the Library does not show the lumaveil";
+    auto* library = item(QStringLiteral("libraryPage"))->property("model").value<LibraryPageModel*>();
+    ASSERT_NE(library, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return library->inspectorState().item() && library->inspectorState().item()->title() == QLatin1String("Harbour"); }, 10000))
+        << "Show in Library did not select the lumaveil";
 
     // Another video loaded: the notice has gone.
     services->router().navigateToPage(QStringLiteral("editor"));

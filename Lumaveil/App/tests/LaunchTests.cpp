@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -179,6 +180,44 @@ TEST(LaunchSingleInstance, ASecondStartWithALinkOverTheMessageLimitSaysTheLinkIs
     ASSERT_TRUE(activations.wait(5000));
     client.join();
     EXPECT_EQ(result, SingleInstance::HandOff::delivered);
+}
+
+TEST(LaunchSingleInstance, AStartWithAnUnusableRuntimeFolderSaysSo)
+{
+    QTemporaryDir scratch;
+    const QString file = scratch.filePath(QStringLiteral("a-file"));
+    {
+        QFile made(file);
+        ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+    }
+    struct Case {
+        const char* what;
+        QString runtime;
+    };
+    const Case cases[] = {
+        {"a runtime folder that does not exist", scratch.filePath(QStringLiteral("gone/run"))},
+        {"a runtime folder that is a file", file},
+    };
+    for (const Case& c : cases) {
+        const QString folder = QDir(c.runtime).filePath(QStringLiteral("lumaveil"));
+        SingleInstance instance(folder);
+        EXPECT_FALSE(instance.becomePrimary()) << c.what;
+        EXPECT_EQ(instance.handOff({linkTo(knownRecord)}, 300), SingleInstance::HandOff::unusableFolder) << c.what;
+
+        QProcess start;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), c.runtime);
+        start.setProcessEnvironment(env);
+        start.start(programPath(), {});
+        ASSERT_TRUE(start.waitForStarted(10000)) << c.what;
+        ASSERT_TRUE(windowtest::waitUntil([&] { return start.state() == QProcess::NotRunning; }, 30000)) << c.what;
+        EXPECT_EQ(start.exitCode(), 1) << c.what;
+        const QString err = QString::fromUtf8(start.readAllStandardError());
+        EXPECT_TRUE(
+            err.contains(QStringLiteral("Lumaveil cannot start: its runtime folder ") + folder + QStringLiteral(" is missing or cannot be written.")))
+            << c.what << ": " << err.toStdString();
+        EXPECT_FALSE(err.contains(QStringLiteral("did not answer"))) << c.what;
+    }
 }
 
 TEST(LaunchAlerts, CloudAccountTextFollowsTheStatus)

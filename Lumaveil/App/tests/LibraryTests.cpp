@@ -157,6 +157,36 @@ TEST_F(LibraryPageSelection, ClicksAndModifierClicksFollowDisplayOrder)
     EXPECT_EQ(page->inspectorState().selectedItemId(LibrarySection::all), "r0");
 }
 
+// "Show in Library": the page asked for an item selects it once it shows it, in the whole library when
+// the favourites were shown, scrolls to it, and answers the request once.
+TEST_F(LibraryPageSelection, AnItemAskedForIsSelectedAndScrolledToOnceItShows)
+{
+    addTen();
+    std::optional<QString> requested = QStringLiteral("r6");
+    int answers = 0;
+    LibraryServices services = world.services();
+    services.itemToReveal = [&] { return requested; };
+    services.revealed = [&] {
+        ++answers;
+        requested.reset();
+    };
+    world.settings->librarySelectedSection().set(LibrarySection::favorites);
+    LibraryPageModel page(services);
+    QSignalSpy scrolls(&page, &LibraryPageModel::scrollRequested);
+    page.appear();
+    page.refresh();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers == 1; }, 5000)) << "the item was never selected";
+    EXPECT_EQ(page.section(), int(LibrarySection::all));
+    ASSERT_TRUE(page.inspectorState().item());
+    EXPECT_EQ(page.inspectorState().item()->id(), "r6");
+    EXPECT_EQ(page.selectionState().selectedIds(), QSet<QString>({"r6"}));
+    ASSERT_FALSE(scrolls.isEmpty());
+    EXPECT_EQ(scrolls.last().at(0).toString(), "r6");
+    page.refresh();
+    ASSERT_TRUE(loaded(page, 10));
+    EXPECT_EQ(answers, 1);
+}
+
 TEST_F(LibraryPageSelection, ArrowKeysMoveByCellsAndRowsAndBeepAtEdges)
 {
     addTen();

@@ -388,6 +388,37 @@ TEST(ProfilePage, OwnPageNeedsTheSignedInIdentityAndStoresItsPoints)
     EXPECT_TRUE(model.editor()->editIsPublic());
 }
 
+// The Submissions tab lists published lumaveils: on the user's own page with submissions still under
+// review it says nothing is published yet instead of that none were submitted.
+TEST(ProfilePage, TheSubmissionsEmptyStateAgreesWithTheUploads)
+{
+    struct Case {
+        const char* what;
+        bool own;
+        std::int64_t submissions;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"own page, two submissions", true, 2, "Nothing Published Yet"},
+        {"own page, none", true, 0, "No Submissions Yet"},
+        {"another user's page with submissions", false, 2, "No Submissions Yet"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProfileWorld world;
+        world.profiles.emplace(QStringLiteral("alice"), makeProfile(QStringLiteral("alice"), QStringLiteral("Alice"), true, c.submissions));
+        world.held = world.profiles.at(QStringLiteral("alice"));
+        world.signInAs(c.own ? QStringLiteral("alice") : QStringLiteral("bob"));
+        UserProfileViewModel model(QStringLiteral("alice"), world.services);
+        model.loadProfile();
+        ASSERT_TRUE(settle(model));
+        EXPECT_EQ(model.statValues().value(0), QString::number(c.submissions));
+        EXPECT_EQ(model.submissionsEmptyTitle(), QLatin1String(c.title));
+        EXPECT_EQ(
+            model.submissionsEmptyMessage().contains(QLatin1String("My Uploads")), QLatin1String(c.title) == QLatin1String("Nothing Published Yet"));
+    }
+}
+
 TEST(ProfilePage, FailedStatisticsKeepTheStoredTotalsAndWriteNoPoints)
 {
     ProfileWorld world;

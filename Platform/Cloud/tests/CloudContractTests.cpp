@@ -9,6 +9,9 @@
 #include "Platform/Defaults/UserDefaults.h"
 
 #include <gtest/gtest.h>
+#include <QDir>
+#include <atomic>
+#include <mutex>
 
 #include <QCoreApplication>
 #include <QDirIterator>
@@ -421,6 +424,46 @@ TEST_F(EmbeddedCloudTest, FaultInjectionForcesErrorsConflictsAndDelays)
     operation->cancel();
     ASSERT_TRUE(waitUntil([&] { return code.has_value(); }));
     EXPECT_EQ(*code, CloudError::Code::operationCancelled);
+}
+
+// An upload's progress follows the batch as it is written: each record is reported once its files are
+// stored, before the next record's are, and a failing record is not reported.
+TEST_F(EmbeddedCloudTest, ASavedRecordsProgressComesAsItsFilesAreStoredNotAtTheBatchsEnd)
+{
+    const QString assets = harness.dir.path() + QStringLiteral("/store/Assets");
+    std::vector<RecordPtr> records;
+    for (const char* name : {"first", "second"}) {
+        QFile file(harness.scratchPath() + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".mov"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("video") == 5);
+        auto record = makeRecord(QStringLiteral("Asset"), RecordID(QLatin1String(name)));
+        record->setValue(QStringLiteral("resource"), FieldValue(CloudAsset{file.fileName()}));
+        records.push_back(record);
+    }
+    const auto storedFiles = [&] { return QDir(assets).entryList(QDir::Files).size(); };
+    const qsizetype before = storedFiles();
+    struct Report {
+        QString name;
+        qsizetype newFiles;
+    };
+    std::vector<Report> reports;
+    std::mutex reportsMutex;
+    auto operation = std::make_shared<ModifyRecordsOperation>();
+    operation->recordsToSave = records;
+    operation->perRecordProgressBlock = [&](const RecordPtr& record, double fraction) {
+        EXPECT_EQ(fraction, 1.0);
+        std::lock_guard lock(reportsMutex);
+        reports.push_back({record->recordID().recordName, storedFiles() - before});
+    };
+    std::atomic<bool> done = false;
+    operation->modifyRecordsResultBlock = [&](std::exception_ptr) { done = true; };
+    db().add(operation);
+    ASSERT_TRUE(waitUntil([&] { return done.load(); }));
+    std::lock_guard lock(reportsMutex);
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0].name, "first");
+    EXPECT_EQ(reports[0].newFiles, 1) << "the first record was reported only once the batch had ended";
+    EXPECT_EQ(reports[1].name, "second");
+    EXPECT_EQ(reports[1].newFiles, 2);
 }
 
 TEST_F(EmbeddedCloudTest, SignedOutAccountReadsButCannotWrite)
