@@ -29,12 +29,15 @@ Item {
 
     // What the form brings into view: the refusal, its last line, or the files of a bug report when the
     // type becomes "Bug" (they come in below the fields). The form grows with either and its layout
-    // follows a moment later, so the view follows each change until a drawn frame shows the item whole.
+    // follows a frame later, so the view follows each change until two drawn frames in a row show the
+    // item whole (the first may have been laid out before it grew).
     property Item revealTarget: null
+    property int revealedFrames: 0
     readonly property string errorShown: form.errorMessage
     onErrorShownChanged: reveal(errorShown !== "" ? errorText : null)
     function reveal(item) {
         revealTarget = item
+        revealedFrames = 0
         if (item)
             Qt.callLater(root.revealPending, false)
     }
@@ -65,10 +68,15 @@ Item {
         const end = Math.max(0, flick.contentHeight - flick.height)
         // The item's end in view, its start kept in view when it is taller than the view.
         const target = Math.max(0, Math.min(Math.max(flick.contentY, bottom - flick.height), top - 8, end))
-        if (Math.abs(target - flick.contentY) > 0.5)
+        if (Math.abs(target - flick.contentY) > 0.5) {
             flick.contentY = target
-        else if (drawn && item.height > 0)
+            revealedFrames = 0
+        } else if (drawn && item.height > 0 && ++revealedFrames >= 2) {
             revealTarget = null
+            return
+        }
+        if (root.Window.window)
+            root.Window.window.update()
     }
 
     component FieldLabel: Text {

@@ -42,10 +42,9 @@ private:
     static QByteArray topic(int n)
     {
         const QByteArray id = "T" + QByteArray::number(n);
-        return dated(R"("id":")" + id + R"(","productId":"lumaveil","title":"Topic )" + QByteArray::number(n)
-                     + R"(","summary":"What topic )" + QByteArray::number(n)
-                     + R"( asks for.","status":"open","category":"feature","itemCount":2,"voteCount":)" + QByteArray::number(10 + n)
-                     + R"(,"lastActivityAt":"2024-05-01T12:00:00Z")");
+        return dated(R"("id":")" + id + R"(","productId":"lumaveil","title":"Topic )" + QByteArray::number(n) + R"(","summary":"What topic )"
+                     + QByteArray::number(n) + R"( asks for.","status":"open","category":"feature","itemCount":2,"voteCount":)"
+                     + QByteArray::number(10 + n) + R"(,"lastActivityAt":"2024-05-01T12:00:00Z")");
     }
     static QByteArray item(const QByteArray& topicId, int n)
     {

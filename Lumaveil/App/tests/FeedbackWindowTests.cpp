@@ -110,7 +110,8 @@ struct FeedbackWindow : appflow::AppFlow {
     bool inView(QQuickItem* target) const
     {
         QQuickItem* scroll = item(QStringLiteral("createFeedback"))->property("scrollView").value<QQuickItem*>();
-        return QuickHarness::isShown(target) && target->height() > 0 && sceneFrame(scroll).adjusted(-0.5, -0.5, 0.5, 0.5).contains(sceneFrame(target));
+        return QuickHarness::isShown(target) && target->height() > 0
+               && sceneFrame(scroll).adjusted(-0.5, -0.5, 0.5, 0.5).contains(sceneFrame(target));
     }
 };
 
@@ -156,7 +157,22 @@ TEST_F(FeedbackWindow, WhatLiesOverThePageTakesThePointer)
     QTest::qWait(200);
     EXPECT_EQ(page->property("contentY").toReal(), offset) << "the wheel scrolled the page beneath";
     EXPECT_EQ(overlayMode(), QStringLiteral("create"));
-    grab(QStringLiteral("feedback-form-bug"));
+
+    // For a look: the form, a topic's card and the board, light and dark, large and at the smallest size.
+    grabInBothLooks(QStringLiteral("feedback-form"));
+    click(item(QStringLiteral("createFeedbackClose")));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return overlayMode() == QLatin1String("none") && !item(QStringLiteral("feedbackOverlay"))->isVisible(); }, 5000));
+    window->resize(1280, 800);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->contentItem()->size() == QSizeF(1280, 800); }, 5000));
+    click(visibleItems(QStringLiteral("feedbackTopicRow")).value(0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return overlayMode() == QLatin1String("detail"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return visibleItems(QStringLiteral("feedbackItemRow")).size() == 2; }, 10000));
+    grabInBothLooks(QStringLiteral("feedback-detail"));
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return overlayMode() == QLatin1String("none") && !item(QStringLiteral("feedbackOverlay"))->isVisible(); }, 5000));
+    grabInBothLooks(QStringLiteral("feedback-board"));
 }
 
 // At the smallest size the form keeps in view what it shows: the files of a bug report when "Bug" is

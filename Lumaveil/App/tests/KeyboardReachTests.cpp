@@ -477,6 +477,7 @@ TEST_P(FeedbackKeyboardReach, EveryStopOfTheBoardAndItsCardsIsShownWithItsRingAn
     // A topic's card, opened with Return: its vote, the requests' votes, the comment and Send.
     ASSERT_TRUE(tabTo(QStringLiteral("feedbackTopicRow"))) << nameOf(focused()).toStdString();
     QQuickItem* opener = focused();
+    grab(QStringLiteral("reach-feedback-row-%1").arg(size));
     key(Qt::Key_Return);
     ASSERT_TRUE(overlayShown(QStringLiteral("detail"))) << "Return opened no topic";
     QQuickItem* card = item(QStringLiteral("feedbackOverlayCard"));
@@ -486,6 +487,7 @@ TEST_P(FeedbackKeyboardReach, EveryStopOfTheBoardAndItsCardsIsShownWithItsRingAn
     ASSERT_TRUE(QTest::qWaitFor([&] { return item(QStringLiteral("feedbackCommentSend"))->isEnabled(); }, 5000));
     failures = walkCard(label + QStringLiteral(", topic card"));
     EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
+    grab(QStringLiteral("reach-feedback-topic-%1").arg(size));
     key(Qt::Key_Escape);
     ASSERT_TRUE(overlayShown(QStringLiteral("none")));
     EXPECT_EQ(focused(), opener) << "the focus went to " << nameOf(focused()).toStdString();
