@@ -30,14 +30,17 @@ Item {
     // What the form brings into view: the refusal, its last line, or the files of a bug report when the
     // type becomes "Bug" (they come in below the fields). The form grows with either and its layout
     // follows a frame later, so the view follows each change until two drawn frames in a row show the
-    // item whole (the first may have been laid out before it grew).
+    // item whole (the first may have been laid out before it grew). Scrolling by anything else (the
+    // user, the keyboard's focus moving on) ends it.
     property Item revealTarget: null
     property int revealedFrames: 0
+    property real revealedAt: NaN
     readonly property string errorShown: form.errorMessage
     onErrorShownChanged: reveal(errorShown !== "" ? errorText : null)
     function reveal(item) {
         revealTarget = item
         revealedFrames = 0
+        revealedAt = NaN
         if (item)
             Qt.callLater(root.revealPending, false)
     }
@@ -63,6 +66,10 @@ Item {
         if (!item)
             return
         const flick = scroll.contentItem
+        if (!isNaN(revealedAt) && Math.abs(flick.contentY - revealedAt) > 0.5) {
+            revealTarget = null
+            return
+        }
         const top = item.mapToItem(flick.contentItem, 0, 0).y
         const bottom = top + item.height + 24
         const end = Math.max(0, flick.contentHeight - flick.height)
@@ -75,6 +82,7 @@ Item {
             revealTarget = null
             return
         }
+        revealedAt = flick.contentY
         if (root.Window.window)
             root.Window.window.update()
     }
