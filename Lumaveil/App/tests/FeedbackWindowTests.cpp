@@ -80,8 +80,8 @@ struct FeedbackWindow : appflow::AppFlow {
         ASSERT_TRUE(QTest::qWaitFor([&] { return visibleItems(QStringLiteral("feedbackTopicRow")).size() == 8; }, 20000))
             << "the host's topics are not listed";
     }
-    // "+ Submit", then a bug report titled "Crash on start" with one picked file.
-    void openBugReport()
+    // "+ Submit", then "Bug" chosen in the form's menu.
+    void openBugForm()
     {
         click(waitForShown(QStringLiteral("feedbackSubmitButton")));
         ASSERT_NE(waitForShown(QStringLiteral("createFeedback"), 10000), nullptr);
@@ -91,20 +91,25 @@ struct FeedbackWindow : appflow::AppFlow {
         ASSERT_TRUE(QTest::qWaitFor([&] { return (bug = shownButton(window->contentItem(), QStringLiteral("Bug"))) != nullptr; }, 5000));
         click(bug);
         ASSERT_TRUE(QTest::qWaitFor([&] { return form()->property("feedbackType").toString() == QLatin1String("bug"); }, 5000));
-        click(item(QStringLiteral("createFeedbackTitle")));
-        typeText(QStringLiteral("Crash on start"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form()->property("title").toString() == QLatin1String("Crash on start"); }, 5000));
-        QFile file(files.filePath(QStringLiteral("screen.log")));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("the log\n") > 0);
+    }
+    // "Add", and "screen.log" picked in the open panel; its path, or empty when it was not picked.
+    QString pickFile()
+    {
+        const QString path = files.filePath(QStringLiteral("screen.log"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write("the log\n") <= 0)
+            return {};
         file.close();
-        dialogs.scriptOpenAnswer({QUrl::fromLocalFile(file.fileName())});
+        dialogs.scriptOpenAnswer({QUrl::fromLocalFile(path)});
         QQuickItem* add = waitForShown(QStringLiteral("createFeedbackAdd"));
-        ASSERT_NE(add, nullptr);
+        if (!add)
+            return {};
         // The button may lie below the fold: the view shows it first, as a user scrolls to it.
         QMetaObject::invokeMethod(item(QStringLiteral("createFeedback")), "reveal", Q_ARG(QVariant, QVariant::fromValue(add)));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return inView(add); }, 5000));
+        if (!QTest::qWaitFor([&] { return inView(add); }, 5000))
+            return {};
         click(add);
-        ASSERT_NE(waitForShown(QStringLiteral("createFeedbackRemoveFile"), 10000), nullptr);
+        return waitForShown(QStringLiteral("createFeedbackRemoveFile"), 10000) ? path : QString();
     }
     // Whether `target` shows whole inside the form's scroll area.
     bool inView(QQuickItem* target) const
@@ -124,7 +129,11 @@ TEST_F(FeedbackWindow, WhatLiesOverThePageTakesThePointer)
     if (!WindowManager::available())
         GTEST_SKIP() << "needs icewm (scripts/install-deps) and an X server";
     ASSERT_NO_FATAL_FAILURE(openBoard(QSize(1280, 800)));
-    ASSERT_NO_FATAL_FAILURE(openBugReport());
+    ASSERT_NO_FATAL_FAILURE(openBugForm());
+    click(item(QStringLiteral("createFeedbackTitle")));
+    typeText(QStringLiteral("Crash on start"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form()->property("title").toString() == QLatin1String("Crash on start"); }, 5000));
+    ASSERT_FALSE(pickFile().isEmpty()) << "no file was picked";
 
     QQuickItem* remove = item(QStringLiteral("createFeedbackRemoveFile"));
     EXPECT_TRUE(remove->inherits("QQuickAbstractButton") && (remove->property("focusPolicy").toInt() & Qt::TabFocus)) << "the × is no button";
@@ -182,13 +191,7 @@ TEST_F(FeedbackWindow, TheFormBringsItsFilesAndItsRefusalIntoView)
     if (!WindowManager::available())
         GTEST_SKIP() << "needs icewm (scripts/install-deps) and an X server";
     ASSERT_NO_FATAL_FAILURE(openBoard(QSize(980, 612)));
-    click(waitForShown(QStringLiteral("feedbackSubmitButton")));
-    ASSERT_NE(waitForShown(QStringLiteral("createFeedback"), 10000), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return item(QStringLiteral("feedbackOverlay"))->opacity() == 1; }, 5000));
-    click(item(QStringLiteral("createFeedbackType")));
-    QQuickItem* bug = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (bug = shownButton(window->contentItem(), QStringLiteral("Bug"))) != nullptr; }, 5000));
-    click(bug);
+    ASSERT_NO_FATAL_FAILURE(openBugForm());
     QQuickItem* attachRow = waitForShown(QStringLiteral("createFeedbackAttachFiles"), 5000);
     ASSERT_NE(attachRow, nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return inView(attachRow); }, 5000)) << "the Attach Files row is cut off at the form's bottom";
@@ -206,16 +209,8 @@ TEST_F(FeedbackWindow, TheFormBringsItsFilesAndItsRefusalIntoView)
         typeText(QStringLiteral("Line %1 of what happened").arg(i));
         QTest::keyClick(window, Qt::Key_Return);
     }
-    const QString path = files.filePath(QStringLiteral("screen.log"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("the log\n") > 0);
-    file.close();
-    dialogs.scriptOpenAnswer({QUrl::fromLocalFile(path)});
-    QQuickItem* add = item(QStringLiteral("createFeedbackAdd"));
-    QMetaObject::invokeMethod(item(QStringLiteral("createFeedback")), "reveal", Q_ARG(QVariant, QVariant::fromValue(add)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return inView(add); }, 5000));
-    click(add);
-    ASSERT_NE(waitForShown(QStringLiteral("createFeedbackRemoveFile"), 10000), nullptr);
+    const QString path = pickFile();
+    ASSERT_FALSE(path.isEmpty()) << "no file was picked";
     ASSERT_TRUE(QFile::remove(path) && QDir().mkdir(path));
     // The form scrolled back to its top, as a user who reads it again before sending.
     scroll->setProperty("contentY", 0);
