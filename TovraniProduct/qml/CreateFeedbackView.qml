@@ -28,9 +28,8 @@ Item {
     readonly property Item scrollView: scroll.contentItem
 
     // What the form brings into view: the refusal, its last line, or the files of a bug report when the
-    // type becomes "Bug" (they come in below the fields). The form grows with either and its layout
-    // follows a frame later, so the view follows each change until two drawn frames in a row show the
-    // item whole (the first may have been laid out before it grew). Scrolling by anything else (the
+    // type becomes "Bug" (they come in below the fields). The form grows with either, so the view follows
+    // each change of the layout until two drawn frames in a row show the item whole. Scrolling by anything else (the
     // user, the keyboard's focus moving on) ends it.
     property Item revealTarget: null
     property int revealedFrames: 0
@@ -65,6 +64,8 @@ Item {
         const item = revealTarget
         if (!item)
             return
+        // Where the item lies once the fields are laid out, not where it lay before it grew.
+        fields.ensurePolished()
         const flick = scroll.contentItem
         if (!isNaN(revealedAt) && Math.abs(flick.contentY - revealedAt) > 0.5) {
             revealTarget = null
