@@ -17,7 +17,8 @@ ColumnLayout {
         objectName: "communityDescriptionField"
         Layout.fillWidth: true
         Layout.preferredHeight: Math.ceil(fontMetrics.lineSpacing * 2) + topPadding + bottomPadding
-        placeholderText: qsTr("Optional description (0-100 characters)")
+        // The placeholder wraps onto the second line the field keeps rather than being cut short.
+        Accessible.description: placeholder.text
         wrapMode: TextEdit.Wrap
         text: section.fields.details
         clip: true
@@ -39,5 +40,17 @@ ColumnLayout {
             }
         }
         FontMetrics { id: fontMetrics; font: area.font }
+        Text {
+            id: placeholder
+            objectName: "communityDescriptionPlaceholder"
+            x: area.leftPadding
+            y: area.topPadding
+            width: area.width - area.leftPadding - area.rightPadding
+            text: qsTr("Optional description (0-100 characters)")
+            font: area.font
+            color: area.placeholderTextColor
+            wrapMode: Text.Wrap
+            visible: !area.length && !area.preeditText
+        }
     }
 }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import QtQuick.Window
 import Tovrani.Core
 import Tovrani.Product
 
@@ -23,29 +24,68 @@ Item {
         onDismissRequested: root.dismiss()
     }
 
-    // The refusal is the form's last line: scrolled into view once it is laid out (the form grows with it,
-    // so each change of the layout tries again until it is).
+    // The part that scrolls; the host keeps the keyboard's focus in view inside it.
+    readonly property Item scrollView: scroll.contentItem
+
+    // What the form brings into view: the refusal, its last line, or the files of a bug report when the
+    // type becomes "Bug" (they come in below the fields). The form grows with either, so the view follows
+    // each change of the layout until two drawn frames in a row show the item whole. Scrolling by anything else (the
+    // user, the keyboard's focus moving on) ends it.
+    property Item revealTarget: null
+    property int revealedFrames: 0
+    property real revealedAt: NaN
     readonly property string errorShown: form.errorMessage
-    property bool revealPending: false
-    onErrorShownChanged: {
-        revealPending = errorShown !== ""
-        if (revealPending)
-            Qt.callLater(root.revealError)
+    onErrorShownChanged: reveal(errorShown !== "" ? errorText : null)
+    function reveal(item) {
+        revealTarget = item
+        revealedFrames = 0
+        revealedAt = NaN
+        if (item)
+            Qt.callLater(root.revealPending, false)
     }
     Connections {
         target: scroll.contentItem
-        function onContentHeightChanged() { if (root.revealPending) Qt.callLater(root.revealError) }
-        function onHeightChanged() { if (root.revealPending) Qt.callLater(root.revealError) }
+        enabled: root.revealTarget !== null
+        function onContentHeightChanged() { Qt.callLater(root.revealPending, false) }
+        function onHeightChanged() { Qt.callLater(root.revealPending, false) }
+    }
+    Connections {
+        target: root.revealTarget
+        function onHeightChanged() { Qt.callLater(root.revealPending, false) }
+        function onYChanged() { Qt.callLater(root.revealPending, false) }
+    }
+    Connections {
+        target: root.Window.window
+        enabled: root.revealTarget !== null
+        function onFrameSwapped() { root.revealPending(true) }
     }
 
-    function revealError() {
-        if (!revealPending)
+    function revealPending(drawn) {
+        const item = revealTarget
+        if (!item)
             return
+        // Where the item lies once the fields are laid out, not where it lay before it grew.
+        fields.ensurePolished()
         const flick = scroll.contentItem
-        const bottom = errorText.mapToItem(flick.contentItem, 0, errorText.height).y + 24
-        flick.contentY = Math.max(flick.contentY, Math.min(bottom - flick.height, flick.contentHeight - flick.height))
-        if (errorText.height > 0 && bottom <= flick.contentY + flick.height + 0.5)
-            revealPending = false
+        if (!isNaN(revealedAt) && Math.abs(flick.contentY - revealedAt) > 0.5) {
+            revealTarget = null
+            return
+        }
+        const top = item.mapToItem(flick.contentItem, 0, 0).y
+        const bottom = top + item.height + 24
+        const end = Math.max(0, flick.contentHeight - flick.height)
+        // The item's end in view, its start kept in view when it is taller than the view.
+        const target = Math.max(0, Math.min(Math.max(flick.contentY, bottom - flick.height), top - 8, end))
+        if (Math.abs(target - flick.contentY) > 0.5) {
+            flick.contentY = target
+            revealedFrames = 0
+        } else if (drawn && item.height > 0 && ++revealedFrames >= 2) {
+            revealTarget = null
+            return
+        }
+        revealedAt = flick.contentY
+        if (root.Window.window)
+            root.Window.window.update()
     }
 
     component FieldLabel: Text {
@@ -66,15 +106,15 @@ Item {
             font.weight: Font.DemiBold
             color: Theme.labelColor
         }
-        Icon {
+        FeedbackIconButton {
             objectName: "createFeedbackClose"
             anchors.right: parent.right
-            anchors.rightMargin: 24
+            anchors.rightMargin: 20
             anchors.verticalCenter: parent.verticalCenter
-            name: "xmark.circle.fill"
-            size: 20
-            color: Theme.secondaryLabelColor
-            TapHandler { onTapped: root.dismiss() }
+            text: qsTr("Close")
+            symbol: "xmark.circle.fill"
+            symbolSize: 20
+            onClicked: root.dismiss()
         }
     }
     Rectangle {
@@ -94,6 +134,8 @@ Item {
         contentWidth: availableWidth
         // The column's margins are part of what scrolls, so its last line can reach the view.
         contentHeight: fields.implicitHeight + 48
+        // The bar shows whenever there is more below or above, not only while scrolling.
+        ScrollBar.vertical.policy: contentHeight > availableHeight ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
 
         ColumnLayout {
             id: fields
@@ -110,7 +152,12 @@ Item {
                     objectName: "createFeedbackType"
                     model: [qsTr("Feature"), qsTr("Bug")]
                     currentIndex: form.feedbackType === "bug" ? 1 : 0
-                    onActivated: index => form.feedbackType = index === 1 ? "bug" : "feature"
+                    onActivated: index => {
+                        form.feedbackType = index === 1 ? "bug" : "feature"
+                        if (index === 1)
+                            root.reveal(attachmentsSection)
+                    }
+                    FocusRing { targetRadius: 4 }
                 }
             }
             ColumnLayout {
@@ -138,6 +185,7 @@ Item {
                     text: form.descriptionText
                     onTextChanged: if (text !== form.descriptionText) form.descriptionText = text
                     color: Theme.labelColor
+                    FocusRing { targetRadius: 6 }
                     background: Rectangle {
                         radius: 6
                         color: Qt.alpha(Theme.quaternaryLabelColor, Theme.quaternaryLabelColor.a * 0.5)
@@ -159,11 +207,13 @@ Item {
                 }
             }
             ColumnLayout {
+                id: attachmentsSection
                 objectName: "createFeedbackAttachments"
                 visible: form.feedbackType === "bug"
                 Layout.fillWidth: true
                 spacing: 8
                 RowLayout {
+                    objectName: "createFeedbackAttachFiles"
                     Layout.fillWidth: true
                     FieldLabel { text: qsTr("Attach Files") }
                     Item { Layout.fillWidth: true }
@@ -173,6 +223,7 @@ Item {
                         icon.source: IconRegistry.url("paperclip")
                         enabled: form.canAddFiles
                         onClicked: form.pickFiles()
+                        FocusRing { targetRadius: 4 }
                     }
                 }
                 Rectangle {
@@ -202,11 +253,12 @@ Item {
                                     color: Theme.labelColor
                                 }
                                 Text { text: modelData.sizeText; font.pixelSize: 12; color: Theme.secondaryLabelColor }
-                                Icon {
-                                    name: "xmark"
-                                    size: 11
-                                    color: Theme.secondaryLabelColor
-                                    TapHandler { onTapped: form.removeAttachment(modelData.id) }
+                                FeedbackIconButton {
+                                    objectName: "createFeedbackRemoveFile"
+                                    text: qsTr("Remove %1").arg(modelData.filename)
+                                    symbol: "xmark"
+                                    symbolSize: 11
+                                    onClicked: form.removeAttachment(modelData.id)
                                 }
                             }
                         }
@@ -243,8 +295,6 @@ Item {
             Text {
                 id: errorText
                 objectName: "createFeedbackError"
-                onHeightChanged: if (root.revealPending) Qt.callLater(root.revealError)
-                onYChanged: if (root.revealPending) Qt.callLater(root.revealError)
                 visible: form.errorMessage !== ""
                 Layout.fillWidth: true
                 wrapMode: Text.Wrap
@@ -272,6 +322,7 @@ Item {
             objectName: "createFeedbackCancel"
             text: qsTr("Cancel")
             onClicked: root.dismiss()
+            FocusRing { targetRadius: 4 }
         }
         Item { Layout.fillWidth: true }
         BusyIndicator {
@@ -292,6 +343,7 @@ Item {
             highlighted: true
             enabled: form.canSubmit
             onClicked: form.submit()
+            FocusRing { targetRadius: 4 }
         }
     }
     Keys.onReturnPressed: if (form.canSubmit) form.submit()

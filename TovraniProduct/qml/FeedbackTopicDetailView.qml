@@ -15,6 +15,8 @@ Item {
 
     implicitWidth: 520
     implicitHeight: 500
+    // The part that scrolls; the host keeps the keyboard's focus in view inside it.
+    readonly property Item scrollView: itemsList
 
     FeedbackTopicDetailModel {
         id: detail
@@ -58,14 +60,14 @@ Item {
                     label: root.topic.categoryTitle
                 }
             }
-            Icon {
+            FeedbackIconButton {
                 id: closeButton
                 objectName: "feedbackDetailClose"
                 anchors.right: parent.right
-                name: "xmark.circle.fill"
-                size: 20
-                color: Theme.secondaryLabelColor
-                TapHandler { onTapped: root.dismiss() }
+                text: qsTr("Close")
+                symbol: "xmark.circle.fill"
+                symbolSize: 20
+                onClicked: root.dismiss()
             }
         }
         Text {
@@ -79,16 +81,28 @@ Item {
         }
         Row {
             spacing: 16
-            Rectangle {
+            AbstractButton {
+                id: voteButton
                 objectName: "feedbackDetailVote"
-                width: voteRow.implicitWidth + 20
-                height: voteRow.implicitHeight + 10
-                radius: 6
-                color: Qt.alpha(root.topic.voted ? Theme.controlAccentColor : Theme.secondaryLabelColor, 0.12)
+                implicitWidth: implicitContentWidth + leftPadding + rightPadding
+                implicitHeight: implicitContentHeight + topPadding + bottomPadding
+                horizontalPadding: 10
+                verticalPadding: 5
+                enabled: root.topic.canVote
                 opacity: root.topic.canVote ? 1 : 0.6
-                Row {
+                focusPolicy: Qt.TabFocus
+                text: qsTr("Vote")
+                Accessible.name: text
+                onClicked: detail.vote()
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
+                FocusRing { targetRadius: 6 }
+                background: Rectangle {
+                    radius: 6
+                    color: Qt.alpha(root.topic.voted ? Theme.controlAccentColor : Theme.secondaryLabelColor, 0.12)
+                }
+                contentItem: Row {
                     id: voteRow
-                    anchors.centerIn: parent
                     spacing: 4
                     Icon {
                         anchors.verticalCenter: parent.verticalCenter
@@ -103,11 +117,6 @@ Item {
                         font.weight: Font.DemiBold
                         color: root.topic.voted ? Theme.controlAccentColor : Theme.secondaryLabelColor
                     }
-                }
-                MouseArea {
-                    anchors.fill: parent
-                    enabled: root.topic.canVote
-                    onClicked: detail.vote()
                 }
             }
             Row {
@@ -157,6 +166,7 @@ Item {
             }
         }
         ListView {
+            id: itemsList
             objectName: "feedbackDetailItems"
             visible: detail.items.length > 0
             anchors.fill: parent
@@ -213,20 +223,20 @@ Item {
             onTextChanged: if (text !== detail.commentText) detail.commentText = text
             color: Theme.labelColor
             background: null
+            FocusRing { targetRadius: 6; offset: 3 }
         }
-        Icon {
+        FeedbackIconButton {
             id: sendButton
             objectName: "feedbackCommentSend"
             anchors.right: parent.right
-            anchors.rightMargin: 16
+            anchors.rightMargin: 14
             anchors.verticalCenter: parent.verticalCenter
-            name: "arrow.up.circle.fill"
-            size: 22
-            color: detail.canSubmit ? Theme.controlAccentColor : Theme.secondaryLabelColor
-            TapHandler {
-                enabled: detail.canSubmit
-                onTapped: detail.submitComment()
-            }
+            text: qsTr("Send")
+            symbol: "arrow.up.circle.fill"
+            symbolSize: 22
+            symbolColor: detail.canSubmit ? Theme.controlAccentColor : Theme.secondaryLabelColor
+            enabled: detail.canSubmit
+            onClicked: detail.submitComment()
         }
     }
 }

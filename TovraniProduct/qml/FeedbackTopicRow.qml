@@ -34,6 +34,17 @@ Item {
     TapHandler {
         onTapped: root.selected()
     }
+    // Tab reaches the card (then its vote); Space, Return and Enter open it.
+    activeFocusOnTab: true
+    Keys.onSpacePressed: event => {
+        if (!event.isAutoRepeat)
+            root.selected()
+    }
+    Keys.onReturnPressed: root.selected()
+    Keys.onEnterPressed: root.selected()
+    FocusRing { targetRadius: 16 }
+    Accessible.role: Accessible.Button
+    Accessible.name: root.topic.title
     Row {
         id: content
         x: 14

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Window
 import Qt5Compat.GraphicalEffects
 import Tovrani.Core
 import Tovrani.Product
@@ -14,9 +15,16 @@ Item {
     property var colors: Theme.isDark ? [Theme.controlAccentColor, Theme.accentColorLighter, Theme.accentColorDarker, Theme.statusAccentColor]
                                       : [Theme.controlAccentColor, Theme.accentColorLighter]
     property real bottomInset: 54
+    // The room kept under the last topic: the inset, and at least what the window's own bars cover at
+    // the bottom, with room for a focus ring.
+    readonly property real bottomRoom: Math.max(bottomInset, SafeArea.bottom + 8)
     // The height at the top that the window's title bar covers: the toolbar and the page start below it.
     property real topInset: SafeArea.top
     property alias board: board
+    // The scrolling parts, for the host to keep the keyboard's focus in view: the page, and the shown
+    // card's scroll area (none while no card shows).
+    readonly property Item pageView: page
+    readonly property Item cardScrollView: loader.item ? loader.item.scrollView : null
 
     FeedbackBoardModel {
         id: board
@@ -126,10 +134,12 @@ Item {
 
     Flickable {
         id: page
+        // Under the overlay nothing of the page acts.
+        enabled: board.overlayMode === "none"
         anchors.fill: parent
         anchors.topMargin: toolbar.y + toolbar.height
         contentWidth: width
-        contentHeight: column.height + 40 + root.bottomInset
+        contentHeight: column.height + 40 + root.bottomRoom
         clip: true
         ScrollBar.vertical: ScrollBar {}
 
@@ -274,26 +284,36 @@ Item {
         }
     }
 
-    // The overlay: a dimmed page that closes on a tap, and the card, which keeps its taps.
-    FocusScope {
+    // The overlay: a dimmed page that closes on a tap, and the card, which keeps its taps. Both take the
+    // pointer (presses, hover, the wheel) from the page beneath; the keyboard stays inside the card (Tab
+    // cycles through its controls, Escape closes it), and goes back where it was when the card closes.
+    ModalFocusScope {
         id: overlay
         objectName: "feedbackOverlay"
         anchors.fill: parent
         z: 3
+        active: board.overlayMode !== "none"
         visible: opacity > 0
-        opacity: board.overlayMode === "none" ? 0 : 1
+        opacity: active ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
-        // Escape closes the overlay and goes no further, whichever field inside has the focus.
-        Keys.onEscapePressed: event => {
-            event.accepted = true
-            board.closeOverlay()
-        }
-        Connections {
-            target: board
-            function onOverlayChanged() {
-                if (board.overlayMode !== "none")
-                    overlay.forceActiveFocus()
+        onEscapePressed: board.closeOverlay()
+        // What had the keyboard's focus before the card came, and whether it showed its ring then.
+        property Item focusBefore: null
+        property bool focusBeforeRinged: false
+        onActiveChanged: {
+            if (active) {
+                focusBefore = root.Window.activeFocusItem
+                focusBeforeRinged = focusBefore !== null && focusBefore.visualFocus === true
+            } else {
+                // Once the page beneath is enabled again.
+                Qt.callLater(overlay.giveFocusBack)
             }
+        }
+        function giveFocusBack() {
+            const back = focusBefore
+            focusBefore = null
+            if (!active && back && back.visible && back.enabled)
+                back.forceActiveFocus(focusBeforeRinged ? Qt.TabFocusReason : Qt.OtherFocusReason)
         }
 
         Rectangle {
@@ -302,7 +322,14 @@ Item {
             color: Qt.rgba(0, 0, 0, 0.3)
             MouseArea {
                 anchors.fill: parent
-                onClicked: board.closeOverlay()
+                acceptedButtons: Qt.AllButtons
+                hoverEnabled: true
+                preventStealing: true
+                onClicked: mouse => {
+                    if (mouse.button === Qt.LeftButton)
+                        board.closeOverlay()
+                }
+                onWheel: wheel => wheel.accepted = true
             }
         }
         Item {
@@ -325,9 +352,13 @@ Item {
                 anchors.fill: parent
                 cornerRadius: 16
             }
-            // A tap on the card never reaches the shade.
+            // A tap on the card never reaches the shade, nor hover or the wheel the page.
             MouseArea {
                 anchors.fill: parent
+                acceptedButtons: Qt.AllButtons
+                hoverEnabled: true
+                preventStealing: true
+                onWheel: wheel => wheel.accepted = true
             }
             Loader {
                 id: loader

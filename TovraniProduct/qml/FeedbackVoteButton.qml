@@ -65,6 +65,16 @@ Item {
         cursorShape: root.canVote ? Qt.PointingHandCursor : Qt.ArrowCursor
         onClicked: root.clicked()
     }
+    // Tab reaches it while it can vote; Space, Return and Enter vote.
+    activeFocusOnTab: root.canVote && !root.pending
+    Keys.onSpacePressed: event => {
+        if (!event.isAutoRepeat)
+            root.clicked()
+    }
+    Keys.onReturnPressed: root.clicked()
+    Keys.onEnterPressed: root.clicked()
+    FocusRing { targetRadius: 6 }
+
     Accessible.role: Accessible.Button
     Accessible.name: qsTr("Vote")
 }

@@ -1,7 +1,7 @@
 #pragma once
 // A one-thread HTTP/1.1 server on 127.0.0.1 for client tests: records each request and answers from a
-// queue of scripted replies (200 {} when the queue is empty). An endless reply streams a chunked body
-// until the client goes.
+// queue of scripted replies, then from the responder when one is set (200 {} otherwise). An endless
+// reply streams a chunked body until the client goes.
 #include <QByteArray>
 #include <QList>
 #include <QMap>
@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include <deque>
+#include <functional>
 
 struct RecordedRequest {
     QByteArray method;
@@ -39,6 +40,7 @@ public:
     // "http://127.0.0.1:<port>/fn/", the form of a feedback base.
     QString base() const { return QStringLiteral("http://127.0.0.1:%1/fn/").arg(m_server.serverPort()); }
     void reply(ScriptedReply reply) { m_replies.push_back(std::move(reply)); }
+    void respond(std::function<ScriptedReply(const RecordedRequest&)> responder) { m_responder = std::move(responder); }
     const QList<RecordedRequest>& requests() const { return m_requests; }
 
 private:
@@ -69,6 +71,8 @@ private:
             if (!m_replies.empty()) {
                 reply = m_replies.front();
                 m_replies.pop_front();
+            } else if (m_responder) {
+                reply = m_responder(request);
             }
             if (reply.endless) {
                 stream(socket, reply);
@@ -99,5 +103,6 @@ private:
 
     QTcpServer m_server;
     std::deque<ScriptedReply> m_replies;
+    std::function<ScriptedReply(const RecordedRequest&)> m_responder;
     QList<RecordedRequest> m_requests;
 };

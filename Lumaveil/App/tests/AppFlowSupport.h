@@ -280,6 +280,12 @@ struct AppFlow : ::testing::Test {
         QTest::keyClick(window, Qt::Key(key), modifiers);
         QCoreApplication::processEvents();
     }
+    // Types `text` (Latin-1) into the focused item of the window, key by key.
+    void typeText(const QString& text) const
+    {
+        for (const QChar character : text)
+            QTest::keyClick(window, character.toLatin1());
+    }
     // The item once it is shown, or null after the time-out.
     QQuickItem* waitForShown(const QString& name, int timeoutMs = 20000) const
     {

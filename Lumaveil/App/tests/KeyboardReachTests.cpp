@@ -3,6 +3,7 @@
 // the title bar and of the now-playing bar, and draws its focus ring; each popup's stops are all reached
 // by Tab. Then what Return, Space and the scroll keys do on the stops of the pages.
 #include "AppFlowSupport.h"
+#include "FeedbackHostSupport.h"
 
 #include "Lumaveil/App/Library/LibraryPageModel.h"
 #include "Lumaveil/App/Playlists/PlaylistManager.h"
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QPointer>
 #include <QQmlProperty>
 #include <QQuickItem>
@@ -372,6 +374,153 @@ TEST_P(KeyboardReachTable, EveryTabStopOfEveryPageIsShownInItsViewClearOfTheBars
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, KeyboardReachTable, ::testing::Values("smallest", "maximised"),
+    [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+namespace {
+
+struct FeedbackKeyboardReach : KeyboardReach, ::testing::WithParamInterface<const char*> {
+    appflow::FeedbackHost host;
+
+    // The visible items so named below `root`, also those scrolled out of the window.
+    static QList<QQuickItem*> visibleNamed(QQuickItem* root, const QString& name)
+    {
+        QList<QQuickItem*> found;
+        const std::function<void(QQuickItem*)> collect = [&](QQuickItem* at) {
+            if (!at->isVisible())
+                return;
+            if (at->objectName() == name)
+                found << at;
+            for (QQuickItem* child : at->childItems())
+                collect(child);
+        };
+        collect(root);
+        return found;
+    }
+    // Once the overlay's card has come in: Tab goes round the card's controls only, each shown in view
+    // with its ring, and reaches every one of them.
+    QStringList walkCard(const QString& label) const
+    {
+        QQuickItem* card = item(QStringLiteral("feedbackOverlayCard"));
+        std::set<QQuickItem*> expected;
+        const std::function<void(QQuickItem*)> collect = [&](QQuickItem* at) {
+            if (!at->isVisible() || !at->isEnabled())
+                return;
+            // Those scrolled out of the card as well.
+            if (at->activeFocusOnTab())
+                expected.insert(at);
+            for (QQuickItem* child : at->childItems())
+                collect(child);
+        };
+        collect(card);
+        std::set<QQuickItem*> reached;
+        QStringList failures = walk(label, [&](QQuickItem* stop) {
+            reached.insert(stop);
+            return true;
+        });
+        for (QQuickItem* stop : reached)
+            if (!within(card, stop))
+                failures << label + QStringLiteral(": Tab left the card for ") + nameOf(stop);
+        for (QQuickItem* stop : expected)
+            if (!reached.contains(stop))
+                failures << label + QStringLiteral(": Tab never reached ") + nameOf(stop);
+        return failures;
+    }
+    bool overlayShown(const QString& mode) const
+    {
+        QObject* board = item(QStringLiteral("feedbackView"))->property("board").value<QObject*>();
+        return QTest::qWaitFor(
+            [&] {
+                const qreal opacity = item(QStringLiteral("feedbackOverlay"))->opacity();
+                return board->property("overlayMode").toString() == mode && opacity == (mode == QLatin1String("none") ? 0 : 1);
+            },
+            10000);
+    }
+};
+
+} // namespace
+
+// The Feedback board on a feedback host of its own: each topic card and its vote is a Tab stop; a
+// topic's card and the Submit Feedback form keep the keyboard inside them, and Escape gives it back to
+// the control that opened them. Every stop shows in view, clear of both bars, with its ring.
+TEST_P(FeedbackKeyboardReach, EveryStopOfTheBoardAndItsCardsIsShownWithItsRingAndTheCardsKeepTheKeyboard)
+{
+    if (!WindowManager::available())
+        GTEST_SKIP() << "needs icewm (scripts/install-deps) and an X server";
+    if (!QFileInfo::exists(DemoCatalog::defaultMediaFolder()))
+        GTEST_SKIP() << "the demo media are not built";
+    host.configureSharedManager();
+    ASSERT_TRUE(launchUnderTheManager()) << "icewm did not start";
+    const QString size = QString::fromLatin1(GetParam());
+    ASSERT_TRUE(resizeTo(size)) << window->width() << "x" << window->height();
+    ASSERT_TRUE(open(BrowserRoute::feedback(), QStringLiteral("feedbackView")));
+    QQuickItem* page = item(QStringLiteral("feedbackView"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return visibleNamed(page, QStringLiteral("feedbackTopicRow")).size() == 8; }, 20000))
+        << "the host's topics are not listed";
+
+    // The page: every topic and its vote.
+    const QString label = QStringLiteral("Feedback at %1").arg(size);
+    std::set<QQuickItem*> reached;
+    QStringList failures = walk(label, [&](QQuickItem* stop) {
+        reached.insert(stop);
+        return true;
+    });
+    for (QQuickItem* row : visibleNamed(page, QStringLiteral("feedbackTopicRow"))) {
+        const QString title = row->property("topic").toMap().value(QStringLiteral("title")).toString();
+        if (!reached.contains(row))
+            failures << label + QStringLiteral(": Tab never reached the card of ") + title;
+        for (QQuickItem* vote : visibleNamed(row, QStringLiteral("feedbackVoteButton")))
+            if (!reached.contains(vote))
+                failures << label + QStringLiteral(": Tab never reached the vote of ") + title;
+    }
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
+
+    // A topic's card, opened with Return: its vote, the requests' votes, the comment and Send.
+    ASSERT_TRUE(tabTo(QStringLiteral("feedbackTopicRow"))) << nameOf(focused()).toStdString();
+    QQuickItem* opener = focused();
+    grab(QStringLiteral("reach-feedback-row-%1").arg(size));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(overlayShown(QStringLiteral("detail"))) << "Return opened no topic";
+    QQuickItem* card = item(QStringLiteral("feedbackOverlayCard"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return visibleNamed(card, QStringLiteral("feedbackItemRow")).size() == 2; }, 10000));
+    ASSERT_TRUE(tabTo(QStringLiteral("feedbackCommentField"), 20)) << nameOf(focused()).toStdString();
+    typeText(QStringLiteral("A comment long enough to send"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item(QStringLiteral("feedbackCommentSend"))->isEnabled(); }, 5000));
+    failures = walkCard(label + QStringLiteral(", topic card"));
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
+    grab(QStringLiteral("reach-feedback-topic-%1").arg(size));
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(overlayShown(QStringLiteral("none")));
+    EXPECT_EQ(focused(), opener) << "the focus went to " << nameOf(focused()).toStdString();
+
+    // The Submit Feedback form, opened with Return: a bug report with a title and one file, so that every
+    // control of it shows.
+    ASSERT_TRUE(tabTo(QStringLiteral("feedbackSubmitButton"))) << nameOf(focused()).toStdString();
+    opener = focused();
+    key(Qt::Key_Return);
+    ASSERT_TRUE(overlayShown(QStringLiteral("create"))) << "Return opened no form";
+    ASSERT_TRUE(tabTo(QStringLiteral("createFeedbackType"), 20)) << nameOf(focused()).toStdString();
+    key(Qt::Key_Down);
+    ASSERT_NE(waitForShown(QStringLiteral("createFeedbackAdd"), 5000), nullptr) << "Down chose no bug report";
+    ASSERT_TRUE(tabTo(QStringLiteral("createFeedbackTitle"), 20)) << nameOf(focused()).toStdString();
+    typeText(QStringLiteral("Crash on start"));
+    QTemporaryDir files;
+    const QString path = files.filePath(QStringLiteral("screen.log"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("the log\n") > 0);
+    file.close();
+    dialogs.scriptOpenAnswer({QUrl::fromLocalFile(path)});
+    ASSERT_TRUE(tabTo(QStringLiteral("createFeedbackAdd"), 20)) << nameOf(focused()).toStdString();
+    key(Qt::Key_Space);
+    ASSERT_NE(waitForShown(QStringLiteral("createFeedbackRemoveFile"), 10000), nullptr) << "Space picked no file";
+    failures = walkCard(label + QStringLiteral(", Submit Feedback"));
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
+    grab(QStringLiteral("reach-feedback-form-%1").arg(size));
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(overlayShown(QStringLiteral("none")));
+    EXPECT_EQ(focused(), opener) << "the focus went to " << nameOf(focused()).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, FeedbackKeyboardReach, ::testing::Values("smallest", "maximised"),
     [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 // Return and Space on the pages' stops do what a click does, and the keys the focused item leaves unused

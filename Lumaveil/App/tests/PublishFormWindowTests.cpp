@@ -7,6 +7,7 @@
 #include "Testing/QuickTest.h"
 #include "TovraniCore/Theme/Theme.h"
 #include "Testing/WindowGrabs.h"
+#include "Testing/WindowManagerTest.h"
 
 #include <QDir>
 #include <QImage>
@@ -110,3 +111,52 @@ TEST_F(PublishFormWindow, TheCategoryListIsInTheWindowsSchemeAndEveryTitleReadsW
 }
 
 } // namespace
+
+namespace {
+
+// The shown texts below `root` that are cut short.
+void collectTruncated(QQuickItem* root, QStringList& cut)
+{
+    if (!QuickHarness::isShown(root))
+        return;
+    if (root->inherits("QQuickText") && root->property("truncated").toBool())
+        cut << root->property("text").toString();
+    for (QQuickItem* child : root->childItems())
+        collectTruncated(child, cut);
+}
+
+} // namespace
+
+// Under a window manager at the smallest size and a large one: the description's placeholder shows
+// whole in the field's two lines.
+TEST_F(PublishFormWindow, TheDescriptionsPlaceholderShowsWhole)
+{
+    if (!tovrani::wmtest::WindowManager::available())
+        GTEST_SKIP() << "needs icewm (scripts/install-deps) and an X server";
+    tovrani::wmtest::WindowManager manager;
+    ASSERT_TRUE(manager.start()) << "icewm did not start";
+    ASSERT_NO_FATAL_FAILURE(launch());
+    Lumaveil row;
+    row.identifier = QStringLiteral("PUBLISH1");
+    row.title = QStringLiteral("Northern Lights");
+    for (const QSize size : {QSize(980, 612), QSize(1280, 800)}) {
+        SCOPED_TRACE(size.width());
+        window->resize(size);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->contentItem()->size() == QSizeF(size); }, 5000));
+        services->router().setPublishLumaveil(row);
+        QQuickItem* field = waitForShown(QStringLiteral("communityDescriptionField"));
+        ASSERT_NE(field, nullptr) << "the publish form did not open";
+        // Laid out at this width.
+        grab(QStringLiteral("publish-description-%1").arg(size.width()));
+        QStringList cut;
+        collectTruncated(field, cut);
+        EXPECT_TRUE(cut.isEmpty()) << "cut short: " << cut.join(QStringLiteral(", ")).toStdString();
+        QQuickItem* placeholder = waitForShown(QStringLiteral("communityDescriptionPlaceholder"), 5000);
+        ASSERT_NE(placeholder, nullptr) << "no placeholder shows";
+        const QRectF frame = field->mapRectToScene(QRectF(0, 0, field->width(), field->height()));
+        EXPECT_TRUE(frame.contains(placeholder->mapRectToScene(QRectF(0, 0, placeholder->width(), placeholder->height()))))
+            << "the placeholder runs out of the field";
+        services->router().setPublishLumaveil(std::nullopt);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return item(QStringLiteral("communityDescriptionField")) == nullptr; }, 5000));
+    }
+}
