@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTimer>
 
 namespace lumaveil {
 
@@ -17,6 +18,7 @@ CardPointerMonitor& CardPointerMonitor::shared()
 
 CardPointerMonitor::CardPointerMonitor()
 {
+    m_clock.start();
     if (QCoreApplication* app = QCoreApplication::instance()) {
         moveToThread(app->thread());
         app->installEventFilter(this);
@@ -120,6 +122,8 @@ void CardPointerMonitor::watchFrames(QWindow* window)
     connect(quickWindow, &QQuickWindow::afterAnimating, this, [this, quickWindow] { recheckTaker(quickWindow); });
     connect(quickWindow, &QObject::destroyed, this, [this, window] {
         m_watchedWindows.remove(window);
+        m_lastRecheckMs.remove(window);
+        m_recheckScheduled.remove(window);
         m_takers.remove(window);
         m_positions.remove(window);
     });
@@ -130,6 +134,21 @@ void CardPointerMonitor::recheckTaker(QWindow* window)
     const auto position = m_positions.constFind(window);
     if (position == m_positions.cend() || m_listeners.isEmpty())
         return;
+    // A walk of the window's items each frame would cost a playing window much: look again at most every
+    // interval, and once more when it has passed.
+    const qint64 now = m_clock.elapsed();
+    const auto last = m_lastRecheckMs.constFind(window);
+    if (last != m_lastRecheckMs.cend() && now - *last < recheckIntervalMs) {
+        if (!m_recheckScheduled.contains(window)) {
+            m_recheckScheduled.insert(window);
+            QTimer::singleShot(recheckIntervalMs - (now - *last), this, [this, window] {
+                if (m_recheckScheduled.remove(window))
+                    recheckTaker(window);
+            });
+        }
+        return;
+    }
+    m_lastRecheckMs.insert(window, now);
     QQuickItem* taker = pointerTakerAt(qobject_cast<QQuickWindow*>(window), *position);
     QPointer<QQuickItem>& known = m_takers[window];
     if (known == taker)

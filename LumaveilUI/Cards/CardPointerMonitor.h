@@ -5,11 +5,13 @@
 // all windows, handed to the card views that track the pointer, each with the item that takes the pointer
 // there (PointerCover.h), so a card under a bar, an overlay or an open popup takes nothing. A listener may
 // consume an event. When what takes the pointer at its last location changes without it moving (a layer
-// shown or gone, the page scrolled under it), the listeners hear of it once the window has animated.
+// shown or gone, the page scrolled under it), the listeners hear of it once the window has animated
+// (looked at no more than every `recheckIntervalMs`, since a playing video animates the window each frame).
 
+#include <QElapsedTimer>
 #include <QHash>
-#include <QSet>
 #include <QList>
+#include <QSet>
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
@@ -72,6 +74,10 @@ private:
     QHash<const QWindow*, QPointF> m_positions;
     QHash<const QWindow*, QPointer<QQuickItem>> m_takers;
     QSet<const QWindow*> m_watchedWindows;
+    static constexpr qint64 recheckIntervalMs = 100;
+    QElapsedTimer m_clock;
+    QHash<const QWindow*, qint64> m_lastRecheckMs;
+    QSet<const QWindow*> m_recheckScheduled;
 };
 
 // Whether a scene point is inside the item (maximum edges outside) and inside every clipping ancestor.
