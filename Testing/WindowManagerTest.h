@@ -88,6 +88,14 @@ private:
     QProcess m_manager;
 };
 
+// In a test body: icewm on the display as `name` until the test ends, or the test skipped where none
+// can run there.
+#define START_WINDOW_MANAGER_OR_SKIP(name)                                                                                                           \
+    if (!::tovrani::wmtest::WindowManager::available())                                                                                              \
+        GTEST_SKIP() << "needs icewm (scripts/install-deps) and an X server";                                                                        \
+    ::tovrani::wmtest::WindowManager name;                                                                                                           \
+    ASSERT_TRUE(name.start()) << "icewm did not start"
+
 // The real pointer, moved and pressed through the X server as a hand would.
 struct Pointer {
     void fake(uint8_t type, uint8_t detail, QPoint at = {}) const

@@ -89,10 +89,7 @@ void grabInBothLooks(QuickHarness& harness, const QString& name)
 
 TEST(ToolbarWindowFrame, UnderAWindowManagerTheToolbarIsTheTitleBarThatMovesMaximisesResizesAndCloses)
 {
-    if (!wmtest::WindowManager::available())
-        GTEST_SKIP() << "needs icewm (scripts/install-deps) and an X server";
-    wmtest::WindowManager manager;
-    ASSERT_TRUE(manager.start()) << "icewm did not start";
+    START_WINDOW_MANAGER_OR_SKIP(manager);
     QuickHarness harness;
     ASSERT_TRUE(harness.loadData(windowQml, {}, QSize(900, 600))) << harness.errors().toStdString();
     QQuickWindow* window = harness.window();

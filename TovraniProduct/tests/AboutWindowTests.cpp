@@ -237,10 +237,7 @@ TEST_F(AboutWindowTest, RendersInLightAndDark)
 
 TEST_F(AboutWindowTest, UnderAWindowManagerAboutHasItsOwnBarWithOnlyAClose)
 {
-    if (!wmtest::WindowManager::available())
-        GTEST_SKIP() << "needs icewm (scripts/install-deps) and an X server";
-    wmtest::WindowManager manager;
-    ASSERT_TRUE(manager.start()) << "icewm did not start";
+    START_WINDOW_MANAGER_OR_SKIP(manager);
     writeAcknowledgements("# Thanks\n");
     ASSERT_TRUE(QFile::copy(QStringLiteral(LUMAVEIL_SOURCE_DIR "/share/lumaveil/AppIcon.svg"), resources.filePath(QStringLiteral("AppIcon.svg"))));
     controller->showAbout();
@@ -276,10 +273,7 @@ TEST_F(AboutWindowTest, UnderAWindowManagerAboutHasItsOwnBarWithOnlyAClose)
 
 TEST_F(AboutWindowTest, UnderAWindowManagerAcknowledgementsHaveATitledBarThatMovesMinimisesAndCloses)
 {
-    if (!wmtest::WindowManager::available())
-        GTEST_SKIP() << "needs icewm (scripts/install-deps) and an X server";
-    wmtest::WindowManager manager;
-    ASSERT_TRUE(manager.start()) << "icewm did not start";
+    START_WINDOW_MANAGER_OR_SKIP(manager);
     writeAcknowledgements("# Thanks\n\n| Project | Licence |\n|---|---|\n| Widget | MIT |\n");
     controller->showAbout();
     QTRY_VERIFY(shown(QStringLiteral("acknowledgementsButton")));

@@ -131,10 +131,7 @@ void collectTruncated(QQuickItem* root, QStringList& cut)
 // whole in the field's two lines.
 TEST_F(PublishFormWindow, TheDescriptionsPlaceholderShowsWhole)
 {
-    if (!tovrani::wmtest::WindowManager::available())
-        GTEST_SKIP() << "needs icewm (scripts/install-deps) and an X server";
-    tovrani::wmtest::WindowManager manager;
-    ASSERT_TRUE(manager.start()) << "icewm did not start";
+    START_WINDOW_MANAGER_OR_SKIP(manager);
     ASSERT_NO_FATAL_FAILURE(launch());
     Lumaveil row;
     row.identifier = QStringLiteral("PUBLISH1");

@@ -135,10 +135,7 @@ INSTANTIATE_TEST_SUITE_P(Portal, WindowFollowsTheDesktop, ::testing::Values(fals
 // window's are drawn in the window's scheme and their text stands out.
 TEST_F(WindowAppearance, AboutLinksToTheProductsAddressAndDrawsItsButtonsInTheThemesScheme)
 {
-    if (!WindowManager::available())
-        GTEST_SKIP() << "needs icewm (scripts/install-deps) and an X server";
-    WindowManager manager;
-    ASSERT_TRUE(manager.start()) << "icewm did not start";
+    START_WINDOW_MANAGER_OR_SKIP(manager);
     ASSERT_NO_FATAL_FAILURE(launch());
     std::vector<QUrl> opened;
     tovrani::LinkOpener links(QDBusConnection(QStringLiteral("none")), [&](const QUrl& url) {

@@ -151,10 +151,7 @@ struct WindowTitleBar : appflow::AppFlow {
 
 TEST_F(WindowTitleBar, UnderAWindowManagerTheWindowDrawsItsOwnFrameThatMovesMaximisesResizesAndCloses)
 {
-    if (!WindowManager::available())
-        GTEST_SKIP() << "needs icewm (scripts/install-deps) and an X server";
-    WindowManager manager;
-    ASSERT_TRUE(manager.start()) << "icewm did not start";
+    START_WINDOW_MANAGER_OR_SKIP(manager);
     ASSERT_NO_FATAL_FAILURE(launch());
     window->resize(1100, 700);
     ASSERT_TRUE(windowtest::waitUntil([&] { return window->contentItem()->size() == QSizeF(1100, 700); }, 5000));
@@ -292,10 +289,7 @@ TEST_F(WindowTitleBar, UnderACompositorThatBlursTheWindowShowsTheDesktopBehindIt
 // no shade, and its items stand out from the plain page and the sidebar.
 TEST_F(WindowTitleBar, WithoutACatalogTheBarHasNoShadeAndItsItemsStandOut)
 {
-    if (!WindowManager::available())
-        GTEST_SKIP() << "needs icewm (scripts/install-deps) and an X server";
-    WindowManager manager;
-    ASSERT_TRUE(manager.start()) << "icewm did not start";
+    START_WINDOW_MANAGER_OR_SKIP(manager);
     ASSERT_NO_FATAL_FAILURE(launch());
     ASSERT_TRUE(chrome()->property("clientDrawn").toBool());
     ASSERT_NE(waitForShown(QStringLiteral("discoverEmptyState"), 60000), nullptr);
@@ -914,10 +908,7 @@ TEST_F(WindowTitleBarOverDiscover, WhatLiesOverTheCardsTakesThePointerFromThem)
 // window's buttons and menus, and a click on it opens what it names.
 TEST_F(WindowTitleBar, APagesItemsInTheBarLieClearOfTheWindowsOwnAndOpenWhatTheyName)
 {
-    if (!WindowManager::available())
-        GTEST_SKIP() << "needs icewm (scripts/install-deps) and an X server";
-    WindowManager manager;
-    ASSERT_TRUE(manager.start()) << "icewm did not start";
+    START_WINDOW_MANAGER_OR_SKIP(manager);
     ASSERT_NO_FATAL_FAILURE(launch());
     ASSERT_TRUE(chrome()->property("clientDrawn").toBool());
     services->playlistManager().create(QStringLiteral("Road Trip"));
@@ -993,10 +984,7 @@ TEST_F(WindowTitleBar, APagesItemsInTheBarLieClearOfTheWindowsOwnAndOpenWhatThey
 // on "Hide Sidebar", which Return chooses; the next time it offers "Show Sidebar".
 TEST_F(WindowTitleBar, TheViewMenuShowsAndHidesTheSidebarOnEveryPage)
 {
-    if (!WindowManager::available())
-        GTEST_SKIP() << "needs icewm (scripts/install-deps) and an X server";
-    WindowManager manager;
-    ASSERT_TRUE(manager.start()) << "icewm did not start";
+    START_WINDOW_MANAGER_OR_SKIP(manager);
     ASSERT_NO_FATAL_FAILURE(launch());
     ASSERT_TRUE(chrome()->property("clientDrawn").toBool());
     QObject* view = menu("viewMenu");
@@ -1032,10 +1020,7 @@ TEST_F(WindowTitleBar, TheViewMenuShowsAndHidesTheSidebarOnEveryPage)
 // The "Submit Feedback" form lies below the bar, at 980 × 612 and maximised, its title clear of it.
 TEST_F(WindowTitleBar, TheFeedbackFormLiesBelowTheBar)
 {
-    if (!WindowManager::available())
-        GTEST_SKIP() << "needs icewm (scripts/install-deps) and an X server";
-    WindowManager manager;
-    ASSERT_TRUE(manager.start()) << "icewm did not start";
+    START_WINDOW_MANAGER_OR_SKIP(manager);
     ASSERT_NO_FATAL_FAILURE(launch());
     ASSERT_TRUE(chrome()->property("clientDrawn").toBool());
     click(waitForShown(QStringLiteral("sidebarEntry_feedback")));

@@ -106,10 +106,7 @@ TEST(PreviewWindowVisibilityTest, ClosingKeepsItHiddenUntilAttachedAgain)
 // does, the agent's desktop windows included.
 TEST(PreviewWindowVisibilityTest, UnderAWindowManagerAWindowCoveredByAnotherIsHidden)
 {
-    if (!tovrani::wmtest::WindowManager::available())
-        GTEST_SKIP() << "needs icewm (scripts/install-deps) and an X server";
-    tovrani::wmtest::WindowManager manager;
-    ASSERT_TRUE(manager.start()) << "icewm did not start";
+    START_WINDOW_MANAGER_OR_SKIP(manager);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     for (const bool frameless : {false, true}) {
         SCOPED_TRACE(frameless ? "frameless cover" : "framed cover");
