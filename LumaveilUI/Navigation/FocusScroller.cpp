@@ -158,6 +158,10 @@ void FocusScroller::reveal(QQuickItem* item)
 {
     if (!m_view || !item || !m_view->isAncestorOf(item) || !item->isVisible())
         return;
+    // A page still gliding from the wheel or a flick would carry the item on under the bars: the
+    // keyboard stops it where it is.
+    if (m_view->property("flicking").toBool())
+        QMetaObject::invokeMethod(m_view, "cancelFlick");
     const QRectF frame = item->mapRectToItem(m_view, QRectF(0, 0, item->width(), item->height()));
     const double now = offset();
     const double target = revealedOffset(now, frame, m_topInset, m_view->height() - m_bottomInset, minOffset(), maxOffset());

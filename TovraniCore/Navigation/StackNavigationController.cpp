@@ -7,6 +7,7 @@
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
 #include <QQmlEngine>
+#include <QQuickWindow>
 #include <QSGSimpleRectNode>
 #include <QVariantAnimation>
 
@@ -281,6 +282,11 @@ void StackNavigationController::prepareTransition(const WrapperPointer& from, co
 
 void StackNavigationController::animateTransition(const WrapperPointer& from, const WrapperPointer& to, bool isPush, int animationID)
 {
+    // The keyboard leaves with the page at once: the next Tab goes on into the new one, not through a
+    // page that is about to go.
+    QQuickItem* focus = window() ? window()->activeFocusItem() : nullptr;
+    if (from != to && focus && from->isAncestorOf(focus))
+        focusTopPage();
     from->removeAllAnimations();
     to->removeAllAnimations();
     if (isPush)
@@ -357,6 +363,12 @@ void StackNavigationController::updateNavigationItem(StackWrapperViewController*
     } else {
         m_navigationItem->setBackAction({});
     }
+}
+
+void StackNavigationController::focusTopPage()
+{
+    if (!m_wrappers.empty())
+        m_wrappers.back()->forceActiveFocus(Qt::OtherFocusReason);
 }
 
 void StackNavigationController::installNavigationItem()

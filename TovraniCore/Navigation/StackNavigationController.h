@@ -95,6 +95,10 @@ public:
     std::vector<StackWrapperViewController*> attachedWrappers() const;
     const QHash<QQuickItem*, Route>& vcToRouteHashMap() const { return m_vcToRouteHashMap; }
 
+    // Gives the keyboard's focus to the page on top (its container, no control): the next Tab goes on
+    // into that page.
+    Q_INVOKABLE void focusTopPage();
+
     void installNavigationItem();
     void updateNavigationItem(StackWrapperViewController* wrapper, std::optional<int> index);
     void update(const Routes& routes);

@@ -2,8 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import Tovrani.Core
 
-// One sheet: a modal popup centred in the window, showing the page the sheet controller made.
-Popup {
+// One sheet: a modal sheet over the window, showing the page the sheet controller made.
+ModalSheet {
     id: sheet
     objectName: "sheetPopup"
 
@@ -11,10 +11,7 @@ Popup {
     required property real pageWidth
     required property real pageHeight
 
-    modal: true
-    focus: true
     closePolicy: Popup.CloseOnEscape
-    anchors.centerIn: parent
     padding: 0
     contentItem: page
     contentWidth: pageWidth

@@ -119,7 +119,8 @@ bool PlaylistKeyHandler::eventFilter(QObject* watched, QEvent* event)
     if (event->type() != QEvent::KeyPress)
         return QObject::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() != Qt::Key_Up && key->key() != Qt::Key_Down)
+    // Up and Down with a modifier (Alt moves a row) are the focused item's.
+    if ((key->key() != Qt::Key_Up && key->key() != Qt::Key_Down) || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
         return false;
     if (!takesKeysFor(watched))
         return false;

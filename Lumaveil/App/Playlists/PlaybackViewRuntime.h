@@ -20,7 +20,7 @@ class PlayerManager;
 void presentPlaybackError(const std::exception& error);
 void presentPlaybackError(std::exception_ptr error);
 
-// Up and Down for the playlist page: while installed, an arrow key sent to the page's window is
+// Up and Down for the playlist page: while installed, an arrow key without modifiers sent to the page's window is
 // consumed and reported to `onNavigate` (-1 Up, +1 Down) on a later turn of the loop, while the page has
 // the keyboard: no popup (a menu, a sheet) is open in that window and the focused item is the page, one
 // of its items or one of the items holding it. The focused object taking text input (a text field keeps

@@ -106,6 +106,8 @@ void PlaylistDetailViewModel::receivePlaylists(const std::vector<Playlist>& play
         loadHeaderImage(*m_playlist);
     rebuildRows();
     Q_EMIT changed();
+    // The selected item's row may have moved.
+    Q_EMIT rowStateChanged();
 }
 
 void PlaylistDetailViewModel::loadHeaderImage(const Playlist& playlist)
@@ -337,6 +339,51 @@ void PlaylistDetailViewModel::removeItem(int row)
         return;
     const PlaylistItem copy = *item;
     m_services.playlists->removeItem(copy, *m_playlist);
+}
+
+int PlaylistDetailViewModel::selectedRow() const
+{
+    return m_selectedLumaveilId ? firstPosition(*m_selectedLumaveilId).value_or(-1) : -1;
+}
+
+void PlaylistDetailViewModel::playFrom(int row)
+{
+    if (itemAt(row) && m_services.playlists)
+        m_services.playlists->activate(*m_playlist, std::nullopt, row);
+}
+
+void PlaylistDetailViewModel::moveItem(int row, int step)
+{
+    const PlaylistItem* item = itemAt(row);
+    if (!item || !m_services.playlists)
+        return;
+    const int target = row + step;
+    if (target < 0 || target >= int(m_playlist->items.size())) {
+        if (m_services.beep)
+            m_services.beep();
+        return;
+    }
+    m_selectedLumaveilId = item->lumaveilId;
+    const Playlist playlist = *m_playlist;
+    // The insertion offset counts the places before the item is taken out.
+    m_services.playlists->moveItems(playlist, {row}, step < 0 ? target : target + 1);
+    rebuildRows();
+    Q_EMIT rowStateChanged();
+}
+
+void PlaylistDetailViewModel::removeItemAndSelectNext(int row)
+{
+    if (!itemAt(row) || isFavoritesPlaylist())
+        return;
+    const int count = int(m_playlist->items.size());
+    const PlaylistItem* next = row + 1 < count ? itemAt(row + 1) : itemAt(row - 1);
+    const std::optional<QString> nextId = next ? std::optional(next->lumaveilId) : std::nullopt;
+    removeItem(row);
+    if (nextId) {
+        m_selectedLumaveilId = nextId;
+        rebuildRows();
+        Q_EMIT rowStateChanged();
+    }
 }
 
 QVariantList PlaylistDetailViewModel::itemMenu(int row) const

@@ -38,6 +38,7 @@ class PlaylistDetailViewModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QVariantList displays READ displays NOTIFY arrangementChanged)
     Q_PROPERTY(lumaveil::PlaylistRowsModel* rows READ rows CONSTANT)
     Q_PROPERTY(QString selectedLumaveilId READ selectedLumaveilId NOTIFY rowStateChanged)
+    Q_PROPERTY(int selectedRow READ selectedRow NOTIFY rowStateChanged)
     Q_PROPERTY(QString draggingId READ draggingId NOTIFY rowStateChanged)
     Q_PROPERTY(QString dropTargetId READ dropTargetId NOTIFY rowStateChanged)
     Q_PROPERTY(bool showingDeleteConfirmation READ showingDeleteConfirmation WRITE setShowingDeleteConfirmation NOTIFY changed)
@@ -75,6 +76,8 @@ public:
     QVariantList displays() const;
     PlaylistRowsModel* rows() const { return m_rows; }
     QString selectedLumaveilId() const { return m_selectedLumaveilId.value_or(QString()); }
+    // The first row of the selected item; -1 when nothing shown is selected.
+    int selectedRow() const;
     QString draggingId() const { return m_draggingId.value_or(QString()); }
     QString dropTargetId() const { return m_dropTargetId.value_or(QString()); }
     bool showingDeleteConfirmation() const { return m_showingDeleteConfirmation; }
@@ -103,6 +106,12 @@ public:
     Q_INVOKABLE void select(int row);
     Q_INVOKABLE void moveSelection(int step);
     Q_INVOKABLE void removeItem(int row);
+    // The keys on a row: play the playlist from it (no display given); move its item one place up (-1)
+    // or down (+1), still selected (a beep at either end); remove it and select the item that takes
+    // its place, or the one before it at the end.
+    Q_INVOKABLE void playFrom(int row);
+    Q_INVOKABLE void moveItem(int row, int step);
+    Q_INVOKABLE void removeItemAndSelectNext(int row);
     // Entries {kind: "action" | "separator" | "submenu", title, action, destructive, entries}; a submenu's
     // entries carry "playlistId" ("new" for "New Playlist…").
     Q_INVOKABLE QVariantList itemMenu(int row) const;

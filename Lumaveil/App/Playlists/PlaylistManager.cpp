@@ -566,7 +566,7 @@ std::optional<QUuid> PlaylistManager::targetDisplay(const PlayerConfiguration& c
     return std::nullopt;
 }
 
-void PlaylistManager::activate(const Playlist& given, std::optional<QUuid> display)
+void PlaylistManager::activate(const Playlist& given, std::optional<QUuid> display, int startPosition)
 {
     // A copy: the caller may pass an element of the published list, which an edit replaces.
     const Playlist playlist = given;
@@ -595,9 +595,12 @@ void PlaylistManager::activate(const Playlist& given, std::optional<QUuid> displ
         }
         PlayerQueue queue;
         queue.items = playlist.items;
-        if (shuffled && queue.items.size() >= 2)
-            std::shuffle(queue.items.begin(), queue.items.end(), *QRandomGenerator::global());
-        queue.index = 0;
+        const auto start = size_t(std::clamp(startPosition, 0, int(queue.items.size()) - 1));
+        if (shuffled && queue.items.size() >= 2) {
+            std::swap(queue.items.front(), queue.items[start]);
+            std::shuffle(queue.items.begin() + 1, queue.items.end(), *QRandomGenerator::global());
+        }
+        queue.index = shuffled ? 0 : std::int64_t(start);
         queue.sourcePlaylistId = playlist.id;
         queue.playbackMode = mode;
         queue.isDisabled = false;

@@ -85,7 +85,8 @@ public:
     virtual void removeItemsMatchingLumaveilId(const QString& lumaveilId);
 
     // Queues.
-    virtual void activate(const Playlist& playlist, std::optional<QUuid> display = std::nullopt);
+    // The queue starts at the item at `startPosition` (shuffled: that item first, the others after it).
+    virtual void activate(const Playlist& playlist, std::optional<QUuid> display = std::nullopt, int startPosition = 0);
     virtual void previous();
     virtual void advance();
     virtual void healStaleQueue(PlayerQueue& queue);

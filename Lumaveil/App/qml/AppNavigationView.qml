@@ -163,11 +163,20 @@ Item {
         }
 
         trailingItems: Loader {
+            id: pageItems
             objectName: "titleBarPageItems"
             enabled: titleBar.pageItemsEnabled
             sourceComponent: contentView.model ? contentView.model.toolbarTrailingContent : null
             visible: status === Loader.Ready
+            // Items that went with the page took the keyboard's focus with them: it goes on to the page.
+            onItemChanged: Qt.callLater(() => { if (pageItems.Window.activeFocusItem === pageItems) contentView.focusPage() })
         }
+    }
+
+    // The page's items in the bar are reached by Tab right before the page.
+    FocusChainOrder {
+        region: contentView
+        leadingItems: pageItems
     }
 
     NowPlayingRow {

@@ -8,6 +8,11 @@ Item {
     objectName: "contentView"
 
     readonly property ContentViewModel model: AppShell.makeContentViewModel(content)
+    // The keyboard's focus to the page on top: the next Tab goes on into it.
+    function focusPage() {
+        if (model && model.stackItem)
+            model.stackItem.focusTopPage()
+    }
 
     ViewControllerWrapper {
         anchors.fill: parent

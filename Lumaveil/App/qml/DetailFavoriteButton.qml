@@ -18,7 +18,8 @@ Button {
     }
 
     enabled: !favoriteModel.isBusy
-    focusPolicy: Qt.NoFocus
+    // Tab reaches it; a click leaves the keyboard focus where it was.
+    focusPolicy: Qt.TabFocus
     hoverEnabled: true
     implicitWidth: 40
     implicitHeight: 40
@@ -45,6 +46,10 @@ Button {
         border.width: 1
         border.color: Qt.rgba(1, 1, 1, 0.22)
     }
+
+    FocusRing { objectName: "detailFavoriteFocusRing"; targetRadius: width / 2 }
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
 
     onClicked: favoriteModel.toggleFavorite()
 }

@@ -121,7 +121,7 @@ Item {
                 id: linkButton
                 objectName: "detailHeroLinkButton"
                 visible: overlayModel.showsLink
-                focusPolicy: Qt.NoFocus
+                focusPolicy: Qt.TabFocus
                 hoverEnabled: true
                 implicitHeight: 40
                 leftPadding: 14
@@ -148,6 +148,9 @@ Item {
                     border.width: 1
                     border.color: Qt.rgba(1, 1, 1, 0.22)
                 }
+                FocusRing { targetRadius: linkButton.height / 2 }
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
                 onClicked: overlayModel.openLink()
             }
 

@@ -13,6 +13,8 @@ Item {
     property var destination: null
     property string playlistId
     readonly property PlaylistDetailViewModel model: viewModel
+    // The window's title: the playlist's name ("Playlist" while it is not found).
+    readonly property string navigationTitle: viewModel.title
 
     PlaylistDetailViewModel {
         id: viewModel
@@ -67,17 +69,58 @@ Item {
         clip: true
         model: viewModel.rows
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded; topPadding: SafeArea.top }
+        // The list scrolls under the window's title bar; its header rests below it.
+        topMargin: SafeArea.top
+        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded; topPadding: list.topMargin }
         keyNavigationEnabled: false
 
-        // The list scrolls under the window's title bar; its header rests below it.
+        // A list resting at its top stays there when the bar's height or the header's changes (a
+        // Flickable keeps its offset: the header would rest partly under the bar).
+        property real restingOffset: originY - topMargin
+        function followRest() {
+            const wasResting = contentY <= restingOffset + 0.5
+            restingOffset = originY - topMargin
+            if (wasResting && !moving)
+                contentY = restingOffset
+        }
+        onTopMarginChanged: followRest()
+        onOriginYChanged: followRest()
+
+        // The keyboard: the current row (the selected one, else the first) is the Tab stop after Play;
+        // the arrows move the selection and the focus with it, Return plays from the row, Alt+Up and
+        // Alt+Down move it, Delete removes it and the menu key (or Shift+F10) opens its menu; the next Tab
+        // reaches its remove button.
+        function rowsHaveFocus() {
+            const focus = Window.activeFocusItem
+            return focus === list || (focus !== null && (focus.objectName === "playlistItemCell" || focus.objectName === "playlistItemRowRemove"))
+        }
+        function followSelection() {
+            const hadFocus = rowsHaveFocus()
+            currentIndex = count === 0 ? -1 : Math.min(Math.max(0, viewModel.selectedRow), count - 1)
+            if (hadFocus && currentItem && !currentItem.activeFocus)
+                currentItem.forceActiveFocus(Qt.TabFocusReason)
+        }
+        onCountChanged: followSelection()
+        Connections {
+            target: viewModel
+            function onRowStateChanged() { list.followSelection() }
+        }
+        // A focused row that went fell back to the list: on to the row that took its place.
+        Connections {
+            target: list.Window.window
+            function onActiveFocusItemChanged() {
+                if (list.Window.activeFocusItem === list && list.currentItem)
+                    list.currentItem.forceActiveFocus(Qt.TabFocusReason)
+            }
+        }
+
         header: Item {
             width: list.width
-            height: headerRow.height + SafeArea.top + 24 + 16
+            height: headerRow.height + 24 + 16
             Row {
                 id: headerRow
                 x: 50
-                y: SafeArea.top + 24
+                y: 24
                 width: parent.width - 100
                 spacing: 16
 
@@ -184,6 +227,28 @@ Item {
             required property bool canRemove
             width: list.width
             height: row.height + 1
+            activeFocusOnTab: ListView.isCurrentItem || activeFocus
+            Accessible.role: Accessible.ListItem
+            Accessible.name: cell.title
+
+            function openMenu(anchor) {
+                itemMenu.row = cell.index
+                itemMenu.openWith(viewModel.itemMenu(cell.index), anchor)
+            }
+            Keys.onReturnPressed: viewModel.playFrom(cell.index)
+            Keys.onEnterPressed: viewModel.playFrom(cell.index)
+            Keys.onDeletePressed: if (cell.canRemove) viewModel.removeItemAndSelectNext(cell.index)
+            Keys.onMenuPressed: cell.openMenu(row)
+            Keys.onPressed: (event) => {
+                const modifiers = event.modifiers & ~Qt.KeypadModifier
+                if ((event.key === Qt.Key_Up || event.key === Qt.Key_Down) && (modifiers === Qt.AltModifier || modifiers === Qt.ControlModifier)) {
+                    viewModel.moveItem(cell.index, event.key === Qt.Key_Up ? -1 : 1)
+                    event.accepted = true
+                } else if (event.key === Qt.Key_F10 && modifiers === Qt.ShiftModifier) {
+                    cell.openMenu(row)
+                    event.accepted = true
+                }
+            }
 
             PlaylistItemRow {
                 id: row
@@ -194,8 +259,11 @@ Item {
                 isSelected: cell.isSelected
                 isDropTarget: cell.isDropTarget
                 removable: cell.canRemove
+                isKeyboardCurrent: cell.activeFocus || removeHasFocus
                 onTapped: viewModel.select(cell.index)
-                onRemoveRequested: viewModel.removeItem(cell.index)
+                onDoubleTapped: viewModel.playFrom(cell.index)
+                // By keys the focus goes on to the row that takes its place.
+                onRemoveRequested: isKeyboardCurrent ? viewModel.removeItemAndSelectNext(cell.index) : viewModel.removeItem(cell.index)
 
                 Drag.active: dragHandler.active
                 Drag.dragType: Drag.Automatic
@@ -219,10 +287,7 @@ Item {
 
             TapHandler {
                 acceptedButtons: Qt.RightButton
-                onTapped: {
-                    itemMenu.row = cell.index
-                    itemMenu.openWith(viewModel.itemMenu(cell.index))
-                }
+                onTapped: cell.openMenu(null)
             }
             DropArea {
                 objectName: "playlistItemDropArea"
@@ -268,6 +333,14 @@ Item {
                 }
             }
         }
+    }
+
+    // The focused row and Play scroll clear of the window's bars; Page Up, Page Down, Home and End scroll.
+    FocusScroller {
+        view: list
+        topInset: list.SafeArea.top
+        bottomInset: list.SafeArea.bottom
+        scrollsWithArrows: false
     }
 
     // Toolbar actions of a user playlist. A window with a title bar makes them among its page items; in a

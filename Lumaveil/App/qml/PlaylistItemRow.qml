@@ -1,11 +1,13 @@
 import QtQuick
+import QtQuick.Controls
 import Tovrani.Core
 import Lumaveil.UI
 import Lumaveil.App
 
 // One row of a playlist's item list: thumbnail, title, running time and, when removable, a remove
-// button shown while the pointer is over the row. The background shows selected, drop target or
-// hovered, in that order of precedence. The 50-point margins on both sides are part of the hit area.
+// button shown while the pointer is over the row or the keyboard is on it (then the next Tab stop). The
+// background shows selected, drop target or hovered, in that order of precedence. The 50-point margins
+// on both sides are part of the hit area.
 Item {
     id: root
     objectName: "playlistItemRow"
@@ -18,10 +20,14 @@ Item {
     property bool isDropTarget: false
     // Whether the row has a remove button (removeRequested() is emitted by it).
     property bool removable: false
+    // The page's keyboard focus is on this row (its ring shows) or on its remove button.
+    property bool isKeyboardCurrent: false
     readonly property bool isHovered: hover.hovered
+    readonly property bool removeHasFocus: removeButton.activeFocus
     readonly property string runningTime: LibraryFormatter.optionalRunningTime(duration)
 
     signal tapped()
+    signal doubleTapped()
     signal removeRequested()
 
     readonly property real sideMargin: 50
@@ -32,6 +38,7 @@ Item {
     TapHandler {
         objectName: "playlistItemRowTap"
         onTapped: root.tapped()
+        onDoubleTapped: root.doubleTapped()
     }
 
     Item {
@@ -125,26 +132,42 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 width: root.removable ? removeButton.width + 16 : 16
                 height: 16
-                Icon {
+                AbstractButton {
                     id: removeButton
                     objectName: "playlistItemRowRemove"
                     visible: root.removable
                     anchors.verticalCenter: parent.verticalCenter
-                    name: "minus.circle.fill"
-                    size: 16
-                    color: Theme.redColor
-                    opacity: root.isHovered ? 1 : 0
+                    width: 16
+                    height: 16
+                    padding: 0
+                    // A Tab stop only where it shows for the keyboard; a click leaves the focus where it was.
+                    focusPolicy: root.isKeyboardCurrent ? Qt.TabFocus : Qt.NoFocus
+                    Accessible.name: qsTr("Remove from Playlist")
+                    contentItem: Icon {
+                        name: "minus.circle.fill"
+                        size: 16
+                        color: Theme.redColor
+                    }
+                    background: null
+                    opacity: root.isHovered || root.isKeyboardCurrent ? 1 : 0
                     Behavior on opacity {
                         NumberAnimation { duration: 150; easing.type: Easing.InOutQuad }
                     }
-                    MouseArea {
-                        anchors.fill: parent
-                        enabled: root.removable
-                        onClicked: root.removeRequested()
-                    }
+                    onClicked: root.removeRequested()
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
+                    FocusRing { objectName: "playlistItemRowRemoveFocusRing"; targetRadius: 8 }
                 }
             }
         }
+    }
+
+    // The keyboard's ring around the row (its remove button draws its own).
+    FocusRing {
+        objectName: "playlistItemRowFocusRing"
+        target: content
+        targetRadius: 8
+        active: root.isKeyboardCurrent && !removeButton.activeFocus
     }
 
     HoverHandler { id: hover }

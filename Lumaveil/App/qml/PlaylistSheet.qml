@@ -5,7 +5,7 @@ import QtQuick.Layouts
 import Tovrani.Core
 import Lumaveil.App
 
-Popup {
+ModalSheet {
     id: sheet
     objectName: "playlistSheet"
 
@@ -14,12 +14,9 @@ Popup {
     readonly property PlaylistSheetModel model: sheetModel
     signal dismissed()
 
-    modal: true
     // The dim is marked too: while the sheet is up no card beneath lifts or takes a click.
     Overlay.modal: ModalSheetDim {}
-    focus: true
     closePolicy: Popup.NoAutoClose
-    anchors.centerIn: parent
     padding: 0
     width: 340
 
@@ -71,6 +68,14 @@ Popup {
                 Layout.preferredWidth: 160
                 Layout.preferredHeight: 160
                 property bool isDraggingOver: false
+                // Tab reaches it; Return or Space chooses an image, as a click does.
+                activeFocusOnTab: true
+                Accessible.role: Accessible.Button
+                Accessible.name: qsTr("Choose Artwork")
+                Keys.onReturnPressed: sheetModel.chooseArtwork()
+                Keys.onEnterPressed: sheetModel.chooseArtwork()
+                Keys.onSpacePressed: sheetModel.chooseArtwork()
+                FocusRing { objectName: "playlistArtworkFocusRing"; targetRadius: 12 }
 
                 Rectangle {
                     id: base
@@ -152,6 +157,10 @@ Popup {
                     padding: 4
                     visible: sheetModel.hasImage
                     contentItem: Icon { name: "xmark.circle.fill"; size: 18; color: Theme.secondaryLabelColor }
+                    Accessible.name: qsTr("Remove Artwork")
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
+                    FocusRing { targetRadius: width / 2 }
                     onClicked: sheetModel.removeArtwork()
                 }
             }
@@ -179,6 +188,8 @@ Popup {
             Button {
                 objectName: "playlistSheetCancel"
                 text: qsTr("Cancel")
+                FocusRing { targetRadius: 4 }
+                Keys.onReturnPressed: clicked()
                 onClicked: sheetModel.cancel()
             }
             Item { Layout.fillWidth: true }
@@ -187,6 +198,8 @@ Popup {
                 text: sheetModel.saveTitle
                 highlighted: true
                 enabled: sheetModel.canSave
+                FocusRing { targetRadius: 4 }
+                Keys.onReturnPressed: clicked()
                 onClicked: sheetModel.save()
             }
         }

@@ -1,7 +1,9 @@
 // The whole window by Tab under a window manager (icewm), at the smallest size and maximised: on every
 // page each Tab stop is shown, lies inside the window and inside every scroll view around it, clear of
-// the title bar and of the now-playing bar, and draws its focus ring; each popup's stops are all reached
-// by Tab. Then what Return, Space and the scroll keys do on the stops of the pages.
+// the title bar and of the now-playing bar, and draws its focus ring; some stops follow one another in a
+// given order; each popup's stops are all reached by Tab; each sheet lies between the title bar and the
+// window's bottom (also at scale 2) with its stops so shown. Then what Return, Space, the scroll keys and
+// a playlist's row keys do on the stops of the pages.
 #include "AppFlowSupport.h"
 #include "FeedbackHostSupport.h"
 
@@ -18,15 +20,18 @@
 #include "Testing/QuickTest.h"
 #include "Testing/WindowManagerTest.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QPointer>
+#include <QProcess>
 #include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -39,6 +44,9 @@ using tovrani::wmtest::WindowManager;
 
 namespace {
 
+// Set in the child that runs the sheets at scale 2.
+const char* const sheetsOnlyVariable = "LUMAVEIL_REACH_SHEETS_ONLY";
+
 QRectF sceneFrame(const QQuickItem* item)
 {
     return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
@@ -48,6 +56,15 @@ bool within(const QQuickItem* ancestor, const QQuickItem* item)
 {
     for (const QQuickItem* it = item; it; it = it->parentItem())
         if (it == ancestor)
+            return true;
+    return false;
+}
+
+// Whether `item` is drawn in the window's overlay (a popup, over the window's bars).
+bool inOverlay(const QQuickItem* item)
+{
+    for (const QQuickItem* it = item; it; it = it->parentItem())
+        if (it->inherits("QQuickOverlay"))
             return true;
     return false;
 }
@@ -134,7 +151,8 @@ struct KeyboardReach : appflow::AppFlow {
             found << QStringLiteral("under the title bar");
         QQuickItem* hud = item(QStringLiteral("hudBar"));
         QQuickItem* strip = item(QStringLiteral("hudBarStrip"));
-        if (strip && QuickHarness::isShown(strip) && !within(hud, stop) && overlaps(frame, sceneFrame(strip)))
+        // A popup lies over the now-playing bar (never over the title bar's buttons).
+        if (strip && QuickHarness::isShown(strip) && !within(hud, stop) && !inOverlay(stop) && overlaps(frame, sceneFrame(strip)))
             found << QStringLiteral("under the now-playing bar");
         // A text field with a frame of its own shows the focus in it.
         const auto* frameItem = stop->inherits("QQuickTextField") ? stop->property("background").value<QQuickItem*>() : nullptr;
@@ -150,8 +168,9 @@ struct KeyboardReach : appflow::AppFlow {
         return found;
     }
 
-    // Tabs once around the window from where the focus is; every stop's problems, by stop.
-    QStringList walk(const QString& row, const std::function<bool(QQuickItem*)>& counts = nullptr) const
+    // Tabs once around the window from where the focus is; every stop's problems, by stop. `reached`
+    // gets the stops' names in the order Tab reached them.
+    QStringList walk(const QString& row, const std::function<bool(QQuickItem*)>& counts = nullptr, QStringList* reached = nullptr) const
     {
         QStringList failures;
         // What held the focus may be gone (a page that was left): it is no stop any more.
@@ -166,6 +185,8 @@ struct KeyboardReach : appflow::AppFlow {
                 return failures;
             }
             visited.emplace_back(stop);
+            if (reached)
+                *reached << nameOf(stop);
             if (counts && !counts(stop))
                 continue;
             // Scrolling into view and rings that fade in take a frame or two. (A page may remake the item
@@ -202,11 +223,15 @@ struct KeyboardReach : appflow::AppFlow {
             router().push(route);
         else
             router().navigate(route);
+        return settle(pageName);
+    }
+    // Waits until the page is shown alone: the stack's change has ended, the page rests where it
+    // belongs, and the page it covers has left the item tree.
+    bool settle(const QString& pageName)
+    {
         QQuickItem* page = waitForShown(pageName, 30000);
         if (!page)
             return false;
-        // The stack's change has ended: the page rests where it belongs, and the page it covers has left
-        // the item tree.
         QQuickItem* content = item(QStringLiteral("contentView"));
         const auto alone = [&] {
             QQuickItem* wrapper = page;
@@ -239,9 +264,11 @@ struct KeyboardReach : appflow::AppFlow {
             window->showMaximized();
             return QTest::qWaitFor([&] { return (window->windowStates() & Qt::WindowMaximized) && window->width() > 980; }, 10000);
         }
+        // 980 × 612, or the screen where that is smaller (scale 2 on a 1080-pixel display).
         window->showNormal();
-        window->resize(980, 612);
-        return QTest::qWaitFor([&] { return window->contentItem()->size() == QSizeF(980, 612); }, 10000);
+        const QSize smallest = window->minimumSize();
+        window->resize(smallest);
+        return QTest::qWaitFor([&] { return window->contentItem()->size() == QSizeF(smallest); }, 10000);
     }
 };
 
@@ -254,7 +281,23 @@ struct PageRow {
     std::function<BrowserRoute(KeyboardReach&)> route;
     bool pushed = false;
     std::function<void(KeyboardReach&, QQuickItem* page)> prepare = nullptr;
+    // Stops Tab reaches one right after the other, in this order.
+    QStringList inOrder = {};
+    // Opens the page instead of the route: the walk starts as soon as it returns.
+    std::function<void(KeyboardReach&)> opener = nullptr;
 };
+
+// Where `names` are not reached by Tab one right after the other in this order; empty when they are.
+QString orderProblem(const QStringList& reached, const QStringList& names)
+{
+    if (names.isEmpty())
+        return {};
+    const qsizetype first = reached.indexOf(names.front());
+    for (qsizetype i = 1; first >= 0 && i < names.size(); ++i)
+        if (reached.value((first + i) % reached.size()) != names[i])
+            return QStringLiteral("after %1 Tab reached %2, not %3").arg(names[i - 1], reached.value((first + i) % reached.size()), names[i]);
+    return first < 0 ? QStringLiteral("Tab never reached ") + names.front() : QString();
+}
 
 } // namespace
 
@@ -264,6 +307,24 @@ TEST_P(KeyboardReachTable, EveryTabStopOfEveryPageIsShownInItsViewClearOfTheBars
         GTEST_SKIP() << "needs icewm (scripts/install-deps) and an X server";
     if (!QFileInfo::exists(DemoCatalog::defaultMediaFolder()))
         GTEST_SKIP() << "the demo media are not built";
+    const QString size = QString::fromLatin1(GetParam());
+    // Qt reads the scale when the application starts: the sheets at scale 2 at the smallest size run in
+    // a child process of this program.
+    if (size == QLatin1String("scale2")) {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+        environment.insert(QString::fromLatin1(sheetsOnlyVariable), QStringLiteral("1"));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=Sizes/KeyboardReachTable.*/smallest")});
+        ASSERT_TRUE(child.waitForFinished(280000)) << "the child did not finish";
+        const QString output = QString::fromLocal8Bit(child.readAll());
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains(QLatin1String("[  PASSED  ] 1 test"))) << output.toStdString();
+        return;
+    }
+    const bool sheetsOnly = qEnvironmentVariableIsSet(sheetsOnlyVariable);
     // The library's items have no thumbnail files.
     qmlWarnings.expect(QRegularExpression(QStringLiteral("Cannot read image .*/Thumbnails/REACH-")));
     ASSERT_TRUE(launchUnderTheManager()) << "icewm did not start";
@@ -272,7 +333,6 @@ TEST_P(KeyboardReachTable, EveryTabStopOfEveryPageIsShownInItsViewClearOfTheBars
     playlists.create(QStringLiteral("Evenings"));
     const Playlist evenings = playlists.playlists().value().back();
     playlists.addItem(services->library().makePlaylistItem(rows[1]), evenings);
-    const QString size = QString::fromLatin1(GetParam());
     ASSERT_TRUE(resizeTo(size)) << window->width() << "x" << window->height();
 
     const std::vector<PageRow> pages{
@@ -287,7 +347,67 @@ TEST_P(KeyboardReachTable, EveryTabStopOfEveryPageIsShownInItsViewClearOfTheBars
                 ASSERT_NE(test.waitForShown(QStringLiteral("libraryInspectorFavorite")), nullptr);
             }},
         {"Playlists", "playlistsPage", [](KeyboardReach&) { return BrowserRoute::playlists(); }},
-        {"Playlist", "playlistDetailPage", [evenings](KeyboardReach&) { return BrowserRoute::playlistDetail(evenings.id); }, true},
+        // The header rests below the bar, the bar and the window named after the playlist; Tab reaches
+        // Play, then the current row, then its remove button.
+        {"Playlist", "playlistDetailPage", [evenings](KeyboardReach&) { return BrowserRoute::playlistDetail(evenings.id); }, true,
+            [](KeyboardReach& test, QQuickItem*) {
+                QQuickItem* tile = test.waitForShown(QStringLiteral("playlistHeaderTile"));
+                ASSERT_NE(tile, nullptr);
+                const qreal bar = test.window->property("topSafeArea").toReal();
+                EXPECT_NEAR(sceneFrame(tile).top(), bar + 24, 1) << "the header does not rest below the bar";
+                EXPECT_TRUE(QTest::qWaitFor([&] { return test.window->title() == QLatin1String("Evenings"); }, 5000))
+                    << test.window->title().toStdString();
+                EXPECT_EQ(test.text(QStringLiteral("titleBarTitle")), QStringLiteral("Evenings"));
+            },
+            {QStringLiteral("playlistPlayButton"), QStringLiteral("playlistItemCell"), QStringLiteral("playlistItemRowRemove")}},
+        // A lumaveil's page, opened from Browse's first card: the heart is a stop right before Download.
+        {"Lumaveil", "lumaveilDetailPage", nullptr, false, nullptr,
+            {QStringLiteral("detailFavoriteButton"), QStringLiteral("downloadLumaveilButton")},
+            [](KeyboardReach& test) {
+                ASSERT_TRUE(test.open(BrowserRoute::browse(), QStringLiteral("browseView")));
+                QObject* model = test.item(QStringLiteral("browseView"))->property("model").value<QObject*>();
+                QObject* source = model->property("dataSource").value<QObject*>();
+                ASSERT_TRUE(QTest::qWaitFor([&] { return source->property("count").toInt() > 0; }, 30000));
+                const QString first = source->property("items").toList().front().toMap().value(QStringLiteral("id")).toString();
+                QMetaObject::invokeMethod(model, "openLumaveil", Q_ARG(QString, first));
+                ASSERT_TRUE(test.settle(QStringLiteral("lumaveilDetailPage")));
+            }},
+        // Discover scrolled by the wheel, the hero's actions going under the bar: the Download Tab reaches
+        // comes out clear of it while the page still glides.
+        {"Discover scrolled", "discoverView", [](KeyboardReach&) { return BrowserRoute::discover(); }, false,
+            [](KeyboardReach& test, QQuickItem* page) {
+                auto* scroll = page->property("heroScrollView").value<QQuickItem*>()->property("scrollView").value<QQuickItem*>();
+                QQuickItem* download = nullptr;
+                ASSERT_TRUE(QTest::qWaitFor([&] { return (download = test.firstShown(page, QStringLiteral("downloadLumaveilButton"))); }, 30000));
+                // The button just below the bar, and the wheel sets the page gliding on up.
+                const qreal bar = test.window->property("topSafeArea").toReal();
+                scroll->setProperty("contentY", scroll->property("contentY").toReal() + sceneFrame(download).top() - bar - 20);
+                const QPointF at(sceneFrame(page).center().x(), test.window->height() - 150);
+                for (int notch = 0; notch < 3; ++notch) {
+                    QWheelEvent wheel(
+                        at, test.window->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                    QCoreApplication::sendEvent(test.window, &wheel);
+                }
+            },
+            {QStringLiteral("downloadLumaveilButton")}},
+        // After a search the field, the filter button and then the results.
+        {"Browse searched", "browseView", [](KeyboardReach&) { return BrowserRoute::browse(); }, false,
+            [](KeyboardReach& test, QQuickItem* page) {
+                ASSERT_TRUE(test.tabTo(QStringLiteral("browseSearchField")));
+                test.key(Qt::Key_A);
+                test.key(Qt::Key_Return);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return page->property("model").value<QObject*>()->property("isSearching").toBool(); }, 10000));
+                ASSERT_NE(test.waitForShown(QStringLiteral("browseGrid"), 30000), nullptr);
+                ASSERT_TRUE(test.tabTo(QStringLiteral("browseSearchField")));
+            },
+            {QStringLiteral("browseSearchField"), QStringLiteral("browseFilterButton"), QStringLiteral("browseGrid")}},
+        // A page chosen by a shortcut while a page's control has the focus: Tab goes on at once.
+        {"Create by Ctrl+N", "editorView", nullptr, false, nullptr, {},
+            [](KeyboardReach& test) {
+                ASSERT_TRUE(test.open(BrowserRoute::playlists(), QStringLiteral("playlistsPage")));
+                ASSERT_TRUE(test.tabTo(QStringLiteral("newPlaylistButton")));
+                test.key(Qt::Key_N, Qt::ControlModifier);
+            }},
         {"Create", "editorView", [](KeyboardReach&) { return BrowserRoute::editor(); }},
         {"Feedback", "feedbackView", [](KeyboardReach&) { return BrowserRoute::feedback(); }},
         {"Settings", "settingsPage", [](KeyboardReach&) { return BrowserRoute::settings(); }, false,
@@ -304,19 +424,29 @@ TEST_P(KeyboardReachTable, EveryTabStopOfEveryPageIsShownInItsViewClearOfTheBars
             }},
     };
     for (const PageRow& row : pages) {
+        if (sheetsOnly)
+            break;
         const QString label = QStringLiteral("%1 at %2").arg(QLatin1String(row.name), size);
         SCOPED_TRACE(label.toStdString());
         if (!router().browserRoute().isEmpty())
             router().navigate(BrowserRoute::discover());
-        ASSERT_TRUE(open(row.route(*this), QString::fromLatin1(row.pageName), row.pushed)) << label.toStdString();
+        if (row.opener) {
+            ASSERT_NO_FATAL_FAILURE(row.opener(*this));
+        } else {
+            ASSERT_TRUE(open(row.route(*this), QString::fromLatin1(row.pageName), row.pushed)) << label.toStdString();
+        }
         if (row.prepare)
             ASSERT_NO_FATAL_FAILURE(row.prepare(*this, item(QString::fromLatin1(row.pageName))));
         // The page before kept no focus.
         EXPECT_TRUE(!focused() || focused() == window->contentItem() || QuickHarness::isShown(focused()))
             << label.toStdString() << ": the focus stayed on " << nameOf(focused()).toStdString() << ", which is not shown";
-        const QStringList failures = walk(label);
+        QStringList reached;
+        const QStringList failures = walk(label, nullptr, &reached);
         EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
-        grab(QStringLiteral("reach-%1-%2").arg(QString::fromLatin1(row.name).toLower(), size));
+        const QString order = orderProblem(reached, row.inOrder);
+        EXPECT_TRUE(order.isEmpty()) << label.toStdString() << ": " << order.toStdString() << " (" << reached.join(QStringLiteral(", ")).toStdString()
+                                     << ")";
+        grab(QStringLiteral("reach-%1-%2").arg(QString::fromLatin1(row.name).toLower().replace(QLatin1Char(' '), QLatin1Char('-')), size));
     }
 
     // The popups: every stop inside them is reached by Tab, and each shows as the page's do.
@@ -334,6 +464,8 @@ TEST_P(KeyboardReachTable, EveryTabStopOfEveryPageIsShownInItsViewClearOfTheBars
             [](KeyboardReach& test) { return test.item(QStringLiteral("browseFilterButton"))->property("popover").value<QObject*>(); }},
     };
     for (const PopupRow& row : popups) {
+        if (sheetsOnly)
+            break;
         const QString label = QStringLiteral("%1 at %2").arg(QLatin1String(row.name), size);
         SCOPED_TRACE(label.toStdString());
         ASSERT_TRUE(open(row.route(), QString::fromLatin1(row.pageName))) << label.toStdString();
@@ -371,9 +503,74 @@ TEST_P(KeyboardReachTable, EveryTabStopOfEveryPageIsShownInItsViewClearOfTheBars
         key(Qt::Key_Escape);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !popup->property("visible").toBool(); }, 10000)) << label.toStdString();
     }
+
+    // The sheets, opened by keys: each lies between the title bar and the window's bottom, and Tab goes
+    // round its stops, each shown in view with its ring.
+    struct SheetRow {
+        const char* name;
+        std::function<void(KeyboardReach&)> open;
+        std::function<QObject*(KeyboardReach&)> sheet;
+    };
+    const auto pageSheet = [](const char* pageName) {
+        return [pageName](KeyboardReach& test) {
+            return QQmlProperty::read(test.item(QString::fromLatin1(pageName)), QStringLiteral("openSheet")).value<QObject*>();
+        };
+    };
+    const std::vector<SheetRow> sheets{
+        {"New Playlist",
+            [](KeyboardReach& test) {
+                ASSERT_TRUE(test.open(BrowserRoute::playlists(), QStringLiteral("playlistsPage")));
+                ASSERT_TRUE(test.tabTo(QStringLiteral("newPlaylistButton")));
+                test.key(Qt::Key_Return);
+            },
+            pageSheet("playlistsPage")},
+        {"Edit Playlist",
+            [evenings](KeyboardReach& test) {
+                ASSERT_TRUE(test.open(BrowserRoute::playlistDetail(evenings.id), QStringLiteral("playlistDetailPage"), true));
+                ASSERT_TRUE(test.tabTo(QStringLiteral("editPlaylistButton")));
+                test.key(Qt::Key_Return);
+            },
+            pageSheet("playlistDetailPage")},
+        {"Edit Profile",
+            [](KeyboardReach& test) {
+                test.click(test.waitForShown(QStringLiteral("sidebarProfile")));
+                ASSERT_TRUE(test.settle(QStringLiteral("profilePage")));
+                ASSERT_TRUE(test.tabTo(QStringLiteral("editProfileButton")));
+                test.key(Qt::Key_Space);
+            },
+            [](KeyboardReach& test) { return test.item(QStringLiteral("profilePage"))->findChild<QObject*>(QStringLiteral("profileEditSheet")); }},
+    };
+    for (const SheetRow& row : sheets) {
+        const QString label = QStringLiteral("%1 at %2%3").arg(QLatin1String(row.name), size, sheetsOnly ? QStringLiteral(", scale 2") : QString());
+        SCOPED_TRACE(label.toStdString());
+        if (!router().browserRoute().isEmpty())
+            router().navigate(BrowserRoute::discover());
+        ASSERT_TRUE(open(BrowserRoute::discover(), QStringLiteral("discoverView")));
+        ASSERT_NO_FATAL_FAILURE(row.open(*this));
+        QObject* sheet = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (sheet = row.sheet(*this)) && sheet->property("opened").toBool(); }, 10000)) << label.toStdString();
+        auto* surface = sheet->property("background").value<QQuickItem*>();
+        ASSERT_NE(surface, nullptr);
+        const qreal bar = window->property("topSafeArea").toReal();
+        EXPECT_GE(sceneFrame(surface).top(), bar) << label.toStdString() << ": the sheet reaches into the title bar";
+        EXPECT_LE(sceneFrame(surface).bottom(), window->height()) << label.toStdString() << ": the sheet goes past the window's bottom";
+        auto* inside = sheet->property("contentItem").value<QQuickItem*>();
+        QStringList reached;
+        const QStringList failures = walk(
+            label, [&](QQuickItem* stop) { return within(inside, stop); }, &reached);
+        EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
+        EXPECT_GT(reached.size(), 1) << label.toStdString() << ": " << reached.join(QStringLiteral(", ")).toStdString();
+        grab(QStringLiteral("reach-sheet-%1-%2%3")
+                 .arg(QString::fromLatin1(row.name).toLower().replace(QLatin1Char(' '), QLatin1Char('-')), size,
+                     sheetsOnly ? QStringLiteral("-scale2") : QString()));
+        // (A page's sheet is gone once closed.)
+        const QPointer<QObject> closing(sheet);
+        key(Qt::Key_Escape);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !closing || !closing->property("visible").toBool(); }, 10000)) << label.toStdString();
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, KeyboardReachTable, ::testing::Values("smallest", "maximised"),
+INSTANTIATE_TEST_SUITE_P(Sizes, KeyboardReachTable, ::testing::Values("smallest", "maximised", "scale2"),
     [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 namespace {
@@ -583,6 +780,70 @@ TEST_F(KeyboardReach, ReturnSpaceAndTheScrollKeysActOnTheFocusedStopOfEachPage)
     EXPECT_TRUE(ringShown(focused()));
     key(Qt::Key_Return);
     EXPECT_TRUE(QTest::qWaitFor([&] { return services->playerManager().configuration().value().playbackState == PlaybackState::playing; }, 10000));
+
+    // Its rows (Reach 1, 0, 2): the next Tab reaches the first; the arrows move the selection and the
+    // focus, Alt+Up moves the row up, Return plays from it, Delete removes it (the focus goes on to the
+    // row that takes its place), and its remove button is the next stop, pressed by Return.
+    for (const int i : {0, 2})
+        playlists.addItem(services->library().makePlaylistItem(rows[size_t(i)]), evenings);
+    const auto itemIds = [&] {
+        QStringList ids;
+        for (const Playlist& p : playlists.allPlaylists().value())
+            if (p.id == evenings.id)
+                for (const PlaylistItem& it : p.items)
+                    ids << it.lumaveilId;
+        return ids;
+    };
+    const QString reach0 = *rows[0].identifier;
+    const QString reach1 = *rows[1].identifier;
+    const QString reach2 = *rows[2].identifier;
+    const auto focusedRow = [&] { return nameOf(focused()) == QLatin1String("playlistItemCell") ? focused()->property("index").toInt() : -1; };
+    const auto focusedTitle = [&] { return focused() ? focused()->property("title").toString() : QString(); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item(QStringLiteral("playlistItems"))->property("count").toInt() == 3; }, 5000));
+    key(Qt::Key_Tab);
+    ASSERT_EQ(focusedRow(), 0) << focusedName();
+    EXPECT_TRUE(ringShown(focused()));
+    key(Qt::Key_Down);
+    key(Qt::Key_Down);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return focusedRow() == 1; }, 5000)) << focusedName();
+    key(Qt::Key_Up, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return itemIds() == QStringList{reach0, reach1, reach2};
+        },
+        5000))
+        << itemIds().join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return focusedRow() == 0 && focusedTitle() == QLatin1String("Reach 0"); }, 5000)) << focusedName();
+    key(Qt::Key_Down, Qt::AltModifier);
+    key(Qt::Key_Down, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return itemIds() == QStringList{reach1, reach2, reach0};
+        },
+        5000))
+        << itemIds().join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return focusedRow() == 2; }, 5000)) << focusedName();
+    key(Qt::Key_Up);
+    key(Qt::Key_Return);
+    const auto playingId = [&] {
+        const PlayerConfiguration configuration = services->playerManager().configuration().value();
+        const PlayerQueue* queue = &configuration.mirrored;
+        for (const auto& [display, perDisplay] : configuration.individual)
+            if (configuration.mode == DisplayMode::individual && perDisplay.sourcePlaylistId == evenings.id)
+                queue = &perDisplay;
+        const auto current = queue->currentItem();
+        return current ? current->lumaveilId : QString();
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return playingId() == reach2; }, 10000)) << playingId().toStdString();
+    key(Qt::Key_Delete);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return itemIds() == QStringList{reach1, reach0}; }, 5000)) << itemIds().join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return focusedTitle() == QLatin1String("Reach 0") && ringShown(focused()); }, 5000)) << focusedName();
+    key(Qt::Key_Tab);
+    ASSERT_EQ(nameOf(focused()), QStringLiteral("playlistItemRowRemove"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return focused()->opacity() == 1 && ringShown(focused()); }, 5000));
+    key(Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return itemIds() == QStringList{reach1}; }, 5000)) << itemIds().join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return focusedTitle() == QLatin1String("Reach 1"); }, 5000)) << focusedName();
     router().navigate(BrowserRoute::discover());
 
     // Feedback: the status filter takes Tab and the arrows; without a feedback service Submit is dimmed

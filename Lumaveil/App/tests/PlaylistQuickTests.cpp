@@ -34,7 +34,7 @@ class PlayRecordingManager : public PlaylistManager {
 public:
     using PlaylistManager::PlaylistManager;
     QStringList activations;
-    void activate(const Playlist& p, std::optional<QUuid> display) override
+    void activate(const Playlist& p, std::optional<QUuid> display, int) override
     {
         activations << p.name + "@" + (display ? PlaylistManager::fullForm(*display) : QStringLiteral("none"));
     }

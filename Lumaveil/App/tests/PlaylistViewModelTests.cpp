@@ -53,10 +53,10 @@ public:
         calls << "clearArtwork";
         PlaylistManager::clearArtwork(p);
     }
-    void activate(const Playlist& p, std::optional<QUuid> display) override
+    void activate(const Playlist& p, std::optional<QUuid> display, int startPosition) override
     {
         calls << "activate(" + (display ? PlaylistManager::fullForm(*display) : QStringLiteral("none")) + ")";
-        PlaylistManager::activate(p, display);
+        PlaylistManager::activate(p, display, startPosition);
     }
     void deletePlaylist(const Playlist& p) override
     {
