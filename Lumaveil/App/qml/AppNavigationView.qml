@@ -173,12 +173,6 @@ Item {
         }
     }
 
-    // The page's items in the bar are reached by Tab right before the page.
-    FocusChainOrder {
-        region: contentView
-        leadingItems: pageItems
-    }
-
     NowPlayingRow {
         anchors.left: parent.left
         anchors.right: parent.right

@@ -84,7 +84,6 @@ Item {
                 contentY = restingOffset
         }
         onTopMarginChanged: followRest()
-        onOriginYChanged: followRest()
 
         // The keyboard: the current row (the selected one, else the first) is the Tab stop after Play;
         // the arrows move the selection and the focus with it, Return plays from the row, Alt+Up and
@@ -117,6 +116,7 @@ Item {
         header: Item {
             width: list.width
             height: headerRow.height + 24 + 16
+            onHeightChanged: Qt.callLater(list.followRest)
             Row {
                 id: headerRow
                 x: 50

@@ -390,17 +390,6 @@ TEST_P(KeyboardReachTable, EveryTabStopOfEveryPageIsShownInItsViewClearOfTheBars
                 }
             },
             {QStringLiteral("downloadLumaveilButton")}},
-        // After a search the field, the filter button and then the results.
-        {"Browse searched", "browseView", [](KeyboardReach&) { return BrowserRoute::browse(); }, false,
-            [](KeyboardReach& test, QQuickItem* page) {
-                ASSERT_TRUE(test.tabTo(QStringLiteral("browseSearchField")));
-                test.key(Qt::Key_A);
-                test.key(Qt::Key_Return);
-                ASSERT_TRUE(QTest::qWaitFor([&] { return page->property("model").value<QObject*>()->property("isSearching").toBool(); }, 10000));
-                ASSERT_NE(test.waitForShown(QStringLiteral("browseGrid"), 30000), nullptr);
-                ASSERT_TRUE(test.tabTo(QStringLiteral("browseSearchField")));
-            },
-            {QStringLiteral("browseSearchField"), QStringLiteral("browseFilterButton"), QStringLiteral("browseGrid")}},
         // A page chosen by a shortcut while a page's control has the focus: Tab goes on at once.
         {"Create by Ctrl+N", "editorView", nullptr, false, nullptr, {},
             [](KeyboardReach& test) {

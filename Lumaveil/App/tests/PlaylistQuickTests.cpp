@@ -261,10 +261,24 @@ TEST(PlaylistPagesQuick, RowDropsReorderOnlyTheDraggedItem)
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.items("playlistItemRow").size() == 5; }, 5000));
     ASSERT_TRUE(w.harness.waitForFrame());
 
+    // Onto the row at `row`, once the rows rest where they belong (a move slides them there).
     auto dropText = [&](int row, const QString& text) {
+        QQuickItem* target = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                target = nullptr;
+                for (QQuickItem* cell : w.items("playlistItemCell")) {
+                    if (qAbs(cell->y() - cell->property("index").toInt() * cell->height()) > 0.5)
+                        return false;
+                    if (cell->property("index").toInt() == row)
+                        target = cell;
+                }
+                return target != nullptr;
+            },
+            5000));
         QMimeData data;
         data.setText(text);
-        w.dropAt(w.centre(w.items("playlistItemRow").at(row)), &data);
+        w.dropAt(w.centre(target), &data);
     };
     model->beginDrag(0);
     dropText(2, "1");
