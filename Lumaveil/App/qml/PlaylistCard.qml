@@ -140,7 +140,8 @@ Item {
                 Keys.onSpacePressed: activate()
                 Keys.onReturnPressed: activate()
                 Keys.onEnterPressed: activate()
-                visible: opacity > 0
+                // Shown from the moment it is asked for, so a Tab pressed while it fades in stops at it.
+                visible: root.showsPlay || opacity > 0
                 Behavior on opacity {
                     NumberAnimation { duration: Theme.defaultQuick; easing.type: Easing.BezierSpline; easing.bezierCurve: Theme.easeInOutCurve }
                 }

@@ -282,8 +282,8 @@ TEST_F(WindowKeyboard, ThePlaylistCardsTakeTabTheArrowsAndReturnAndTheirPlayIsRe
         key(Qt::Key_Right);
     key(Qt::Key_Tab);
     ASSERT_EQ(focusedName(), QStringLiteral("playlistCardPlayOverlay"));
-    EXPECT_TRUE(ringShown(focused()));
-    EXPECT_TRUE(QuickHarness::isShown(focused()));
+    // It may still be fading in from the moment the card became the keyboard's.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QuickHarness::isShown(focused()) && ringShown(focused()); }, 5000));
     ASSERT_NO_FATAL_FAILURE(grabInBothLooks(QStringLiteral("playlists-play")));
     key(Qt::Key_Space);
     ASSERT_TRUE(QTest::qWaitFor(
