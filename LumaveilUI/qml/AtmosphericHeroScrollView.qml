@@ -70,7 +70,8 @@ Item {
     AtmosphericHeroBackground {
         objectName: "atmosphericBackground"
         anchors.fill: parent
-        visible: !root.plain
+        // With no items there is no picture to blend into the page: the page colour alone, as plain.
+        visible: !root.plain && root.items.length > 0
         state: heroState
         items: root.items
         backgroundImage: root.backgroundImage
@@ -89,7 +90,7 @@ Item {
     // Plain mode: the page colour and the hero media alone.
     Item {
         anchors.fill: parent
-        visible: root.plain
+        visible: root.plain || root.items.length === 0
         Rectangle { anchors.fill: parent; color: Atmosphere.baseColor }
         Item {
             visible: root.items.length > 0

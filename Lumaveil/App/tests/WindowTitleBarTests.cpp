@@ -294,6 +294,7 @@ TEST_F(WindowTitleBar, WithoutACatalogTheBarHasNoShadeAndItsItemsStandOut)
     ASSERT_TRUE(chrome()->property("clientDrawn").toBool());
     ASSERT_NE(waitForShown(QStringLiteral("discoverEmptyState"), 60000), nullptr);
     EXPECT_EQ(shownItem(QStringLiteral("titleBarMaterial")), nullptr) << "the page rests at its top under a transparent bar";
+    EXPECT_EQ(shownItem(QStringLiteral("atmosphericBackground")), nullptr) << "no picture to blend into the page: its colour alone";
     EXPECT_EQ(shownItem(QStringLiteral("titleBarShade")), nullptr);
     EXPECT_FALSE(QQmlProperty::read(item(QStringLiteral("trailingWindowButtons")), QStringLiteral("light")).toBool());
     ASSERT_NO_FATAL_FAILURE(expectBarItemsStandOut(QStringLiteral("discover-no-catalog")));
