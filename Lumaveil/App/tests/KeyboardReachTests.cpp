@@ -396,6 +396,8 @@ TEST_P(KeyboardReachTable, EveryTabStopOfEveryPageIsShownInItsViewClearOfTheBars
                 ASSERT_TRUE(test.open(BrowserRoute::playlists(), QStringLiteral("playlistsPage")));
                 ASSERT_TRUE(test.tabTo(QStringLiteral("newPlaylistButton")));
                 test.key(Qt::Key_N, Qt::ControlModifier);
+                // Tab as soon as the page the shortcut opens shows (a slow build takes a while to show it).
+                ASSERT_NE(test.waitForShown(QStringLiteral("editorView")), nullptr);
             }},
         {"Create", "editorView", [](KeyboardReach&) { return BrowserRoute::editor(); }},
         {"Feedback", "feedbackView", [](KeyboardReach&) { return BrowserRoute::feedback(); }},
