@@ -26,16 +26,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <functional>
 
 using namespace lumaveil;
@@ -972,21 +975,36 @@ TEST_F(WindowKeyboardEditor, EveryStopShowsItsRingTheSliderMovesOnlyWithTheFocus
     key(Qt::Key_Left, Qt::ShiftModifier);
     EXPECT_TRUE(near(bar->property("end").toDouble(), duration - 1.0)) << bar->property("end").toDouble();
     ASSERT_NO_FATAL_FAILURE(grabInBothLooks(QStringLiteral("editor-trim")));
+    // Once back on the toolbar, the keyboard rests on an enabled button for as long as the trim is applied
+    // (Trim is disabled meanwhile), never on no control.
+    QStringList restedOn;
+    bool onToolbar = false;
+    auto watch = std::make_unique<QObject>();
+    QObject::connect(window, &QQuickWindow::activeFocusItemChanged, watch.get(), [&] {
+        QQuickItem* at = focused();
+        const bool button = at && at->parentItem() && at->parentItem()->objectName() == QLatin1String("editorToolbarButtons");
+        onToolbar = onToolbar || button;
+        // Where the keyboard stays, not where it passes on its way within a turn of the event loop.
+        if (onToolbar && !(button && at->isEnabled()))
+            QTimer::singleShot(100, watch.get(), [&, at = QPointer<QQuickItem>(at)] {
+                if (focused() == at)
+                    restedOn << (at ? QString::fromLatin1(at->metaObject()->className()) + QLatin1Char(':') + at->objectName()
+                                    : QStringLiteral("(none)"));
+            });
+    });
     key(Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return services->lumaveilEditor().hasBeenTrimmed.value(); }, 60000)) << "Return did not trim";
     ASSERT_TRUE(QTest::qWaitFor([&] { return item(QStringLiteral("editorTrimBar")) == nullptr; }, 10000));
-    // The focus is back on the toolbar.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            const QString name = focusedName();
-            return name == QLatin1String("trim") || name == QLatin1String("undo") || name == QLatin1String("editorBrowseButton");
-        },
-        10000))
-        << focusedName().toStdString();
+    const QStringList toolbar{QStringLiteral("trim"), QStringLiteral("undo"), QStringLiteral("editorBrowseButton")};
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toolbar.contains(focusedName()) && focused()->isEnabled(); }, 10000))
+        << (focused() ? focused()->metaObject()->className() : "(none)") << " " << focusedName().toStdString();
     EXPECT_TRUE(ringShown(focused()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item(QStringLiteral("trim"))->isEnabled(); }, 30000));
+    watch.reset();
+    EXPECT_TRUE(restedOn.isEmpty()) << restedOn.join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(toolbar.contains(focusedName()) && ringShown(focused())) << focusedName().toStdString();
 
     // Escape closes the trimming controls without trimming.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return item(QStringLiteral("trim"))->isEnabled(); }, 30000));
     ASSERT_TRUE(tabTo(QStringLiteral("trim")));
     key(Qt::Key_Space);
     ASSERT_NE(waitForShown(QStringLiteral("editorTrimBar"), 10000), nullptr);
