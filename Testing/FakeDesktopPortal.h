@@ -25,7 +25,8 @@ public:
         m_daemon.start();
         if (!m_daemon.waitForStarted(5000))
             return;
-        QTest::qWaitFor([this] { return m_daemon.canReadLine(); }, 10000);
+        // Callers learn whether the bus came up from isRunning().
+        (void)QTest::qWaitFor([this] { return m_daemon.canReadLine(); }, 10000);
         m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
     }
     ~TestBus()

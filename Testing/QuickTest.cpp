@@ -145,8 +145,9 @@ QObject* QuickHarness::loadData(const QByteArray& qml, const QVariantMap& proper
 
 QObject* QuickHarness::finish(QQmlComponent& component, const QVariantMap& properties, QSize size)
 {
+    // A component still loading after this is not ready, and creating it below fails.
     if (component.isLoading())
-        QTest::qWaitFor([&] { return !component.isLoading(); }, 5000);
+        (void)QTest::qWaitFor([&] { return !component.isLoading(); }, 5000);
     if (component.isError()) {
         m_errors = component.errorString();
         return nullptr;
@@ -169,7 +170,8 @@ QObject* QuickHarness::finish(QQmlComponent& component, const QVariantMap& prope
     }
     m_window->resize(size);
     m_window->show();
-    QTest::qWaitForWindowExposed(m_window, 5000);
+    // Best effort: waitForFrame() waits again for a window not exposed yet.
+    (void)QTest::qWaitForWindowExposed(m_window, 5000);
     return object;
 }
 

@@ -337,8 +337,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "DaemonFairnessBench: cannot start %s\n", qPrintable(daemonProgram));
         return 1;
     }
-    const QByteArray pathBytes = QFile::encodeName(socketPath);
-    const sockaddr_un address = addressOf(pathBytes);
     const platform::IpcClient client(platform::IpcEndpoint{socketPath, 0, 0, tovrani::Milliseconds(10000)});
     auto answers = [&] {
         QString failure;

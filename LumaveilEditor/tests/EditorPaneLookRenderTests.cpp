@@ -178,8 +178,9 @@ Rectangle {
 )",
             {{QStringLiteral("editor"), QVariant::fromValue<QObject*>(world.editor.get())}}, window.size))
             << harness.errors().toStdString();
-        if (!world.editor->currentAsset.value())
+        if (!world.editor->currentAsset.value()) {
             ASSERT_TRUE(world.load(clip));
+        }
         auto* preview = harness.find<lumaveil::EditorVideoItem>(QStringLiteral("editorVideoItem"));
         ASSERT_TRUE(preview);
         QQuickItem* under = harness.find<QQuickItem>(QStringLiteral("editorScreenUnderPicture"));

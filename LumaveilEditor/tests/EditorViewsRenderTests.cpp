@@ -118,8 +118,9 @@ TEST(EditorViewsRender, LoadedEditorShowsPlayerDetailsSettingsAndThumbnail)
         QuickHarness harness;
         ASSERT_TRUE(harness.loadData(pageQml, {{QStringLiteral("editor"), QVariant::fromValue<QObject*>(world.editor.get())}}, look.size))
             << harness.errors().toStdString();
-        if (!world.editor->currentAsset.value())
+        if (!world.editor->currentAsset.value()) {
             ASSERT_TRUE(world.load(clip));
+        }
         auto* inspector = harness.find<QQuickItem>(QStringLiteral("inspectorPane"))->property("model").value<EditorInspectorViewModel*>();
         ASSERT_TRUE(inspector);
         ASSERT_TRUE(QTest::qWaitFor([&] { return inspector->hasThumbnailImage(); }, 30000));
@@ -143,7 +144,9 @@ TEST(EditorViewsRender, LoadedEditorShowsPlayerDetailsSettingsAndThumbnail)
         EXPECT_EQ(inspector->createTitle(), QStringLiteral("Create & Submit"));
         world.editor->beginTrimming();
         ASSERT_TRUE(QTest::qWaitFor([&] { return QuickHarness::isShown(harness.find<QQuickItem>(QStringLiteral("editorTrimBar"))); }, 5000));
-        QTest::qWaitFor([&] { return harness.find<QQuickItem>(QStringLiteral("editorTrimFilmstrip"))->property("frameCount").toInt() > 0; }, 10000);
+        // Best effort: the filmstrip's frames only fill the saved picture.
+        (void)QTest::qWaitFor(
+            [&] { return harness.find<QQuickItem>(QStringLiteral("editorTrimFilmstrip"))->property("frameCount").toInt() > 0; }, 10000);
         ASSERT_TRUE(harness.waitForFrame());
         harness.grab().save(renderDirectory() + QStringLiteral("/editor-publishing-trimming-%1.png").arg(QLatin1String(look.name)));
         world.editor->editorPlayer.playerView.finishTrimming(EditorPlayerView::TrimResult::cancelButton);

@@ -298,8 +298,9 @@ TEST(ProfileMutationTest, MutationTable)
         record->clearChangedKeys();
         EXPECT_EQ(c.mutation.apply(*record), c.changes) << c.name;
         EXPECT_EQ(favoriteNames(record), c.favorites) << c.name;
-        if (!c.changes)
+        if (!c.changes) {
             EXPECT_TRUE(record->changedKeys().isEmpty()) << c.name;
+        }
     }
 
     auto empty = platform::makeRecord("UserProfile", platform::RecordID("profile-_u"));

@@ -77,8 +77,9 @@ TEST(ThemeTest, APortalThatAnswersLateIsFollowedWhenItAnswersAndAfterwards)
         FakeDesktopPortal portal(bus.connect(QStringLiteral("portal")));
         portal.values.insert(QStringLiteral("color-scheme"), 1u);
         portal.holdsReads = !c.joinsLate;
-        if (!c.joinsLate)
+        if (!c.joinsLate) {
             ASSERT_TRUE(portal.join());
+        }
         QDBusConnection client = bus.connect(QStringLiteral("client"));
         DesktopAppearance appearance(client);
         Theme theme(&appearance);

@@ -199,7 +199,8 @@ Task<> CreateFeedbackModel::pick()
 {
     const std::shared_ptr<bool> alive = m_alive;
     DialogService& dialogs = m_dialogs;
-    const OpenPanelRequest request{QString(), {}, false, true, {}};
+    OpenPanelRequest request;
+    request.allowsMultipleSelection = true;
     const QList<QUrl> urls = co_await dialogs.runOpenPanel(request);
     if (!*alive || urls.isEmpty())
         co_return;

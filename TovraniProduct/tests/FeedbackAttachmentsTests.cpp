@@ -163,8 +163,9 @@ TEST(FeedbackBugReportTest, ABugReportReachesTheHostWithTheUsersFileAndTheDiagno
         QByteArray zip;
         const QStringList names = attachmentNames(request.body, "feedback-diagnostics.zip", &zip);
         EXPECT_EQ(names, withFile ? QStringList({"notes.txt", "feedback-diagnostics.zip"}) : QStringList({"feedback-diagnostics.zip"}));
-        if (withFile)
+        if (withFile) {
             EXPECT_TRUE(request.body.contains("filename=\"notes.txt\"\r\nContent-Type: text/plain\r\n\r\nwhat I did\r\n"));
+        }
         const QStringList entries = zipEntries(zip, world.folder.path());
         ASSERT_EQ(entries.size(), 4) << entries.join(QLatin1Char(' ')).toStdString();
         EXPECT_TRUE(entries[1].contains(QRegularExpression(QStringLiteral(R"(^feedback-diagnostics/01-logs-\d{8}-\d{6}\.log$)"))));

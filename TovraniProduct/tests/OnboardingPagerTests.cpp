@@ -167,8 +167,9 @@ TEST_F(OnboardingPagerTest, ValidationMessagesShowOnlyWhileTheButtonIsDisabled)
         ASSERT_NE(message, nullptr) << c.step;
         EXPECT_EQ(message->isVisible() && message->opacity() == 1.0, c.messageShown) << c.step;
         EXPECT_EQ(message->isVisible(), c.rowKept) << c.step;
-        if (QByteArray(c.step).startsWith("OnboardingContentStep") && c.rowKept)
+        if (QByteArray(c.step).startsWith("OnboardingContentStep") && c.rowKept) {
             EXPECT_EQ(message->height(), 16.0) << c.step;
+        }
         // A disabled button does nothing.
         const int page = pager()->currentPage();
         pager()->press(0);
@@ -319,8 +320,9 @@ TEST_P(OnboardingPagerRenderTest, EveryStepKindRenders)
         QQuickItem* button = item(QStringLiteral("onboardingButton0"));
         const QPointF centre = button->mapToScene(QPointF(8, button->height() / 2));
         const QColor pixel = image.pixelColor(centre.toPoint());
-        if (button->isEnabled())
+        if (button->isEnabled()) {
             EXPECT_GT(pixel.blue(), pixel.red() + 60) << c.name;
+        }
     }
 }
 

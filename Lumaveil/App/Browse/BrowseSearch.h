@@ -36,11 +36,11 @@ int relevanceScore(const LumaveilRecord& record, const QString& query, const QSt
 
 // What a listing matches and orders by.
 struct BrowseMatchRules {
-    BrowseFilters filters;
-    QStringList baseKeywords;
+    BrowseFilters filters{};
+    QStringList baseKeywords{};
     BrowseSortOption sortOption = BrowseSortOption::mostRecent;
     // Lower-cased blocked tags; empty when tag blocking is off.
-    QStringList blockedTags;
+    QStringList blockedTags{};
 };
 
 bool browseRecordMatches(const LumaveilRecord& record, const std::optional<BrowseSearchTerms>& search, const BrowseMatchRules& rules);

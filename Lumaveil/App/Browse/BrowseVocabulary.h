@@ -16,11 +16,11 @@ namespace lumaveil {
 
 // The five filter selections of a Browse page.
 struct BrowseFilters {
-    std::set<LumaveilCategory> categories;
-    std::set<LumaveilResolution> resolutions;
-    std::set<LumaveilFormat> formats;
-    std::set<FilterColor> colors;
-    std::set<MotionLevel> motionLevels;
+    std::set<LumaveilCategory> categories{};
+    std::set<LumaveilResolution> resolutions{};
+    std::set<LumaveilFormat> formats{};
+    std::set<FilterColor> colors{};
+    std::set<MotionLevel> motionLevels{};
 
     bool isEmpty() const { return categories.empty() && resolutions.empty() && formats.empty() && colors.empty() && motionLevels.empty(); }
     bool operator==(const BrowseFilters&) const = default;

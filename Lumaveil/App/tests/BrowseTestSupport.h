@@ -13,17 +13,17 @@
 namespace lumaveil::browsetest {
 
 struct RecordSpec {
-    QString name;
-    std::optional<QString> title;
-    QStringList tags;
-    QStringList keywords;
-    std::optional<QString> category;
+    QString name{};
+    std::optional<QString> title{};
+    QStringList tags{};
+    QStringList keywords{};
+    std::optional<QString> category{};
     std::int64_t popularity = 0;
-    std::optional<QDateTime> created;
-    QStringList colors;
-    std::optional<QString> resolutionTier;
-    std::optional<QString> motionLevel;
-    std::optional<double> aspectRatio;
+    std::optional<QDateTime> created{};
+    QStringList colors{};
+    std::optional<QString> resolutionTier{};
+    std::optional<QString> motionLevel{};
+    std::optional<double> aspectRatio{};
 };
 
 inline LumaveilRecord makeRecord(const RecordSpec& spec)

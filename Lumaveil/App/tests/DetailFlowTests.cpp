@@ -72,8 +72,8 @@ TEST_F(DetailFlow, ACatalogCardOpensItsPageWhereDownloadBecomesPlayAndPlaySetsTh
 
     // Discover lists the demo catalog; a card of its first shelf opens that lumaveil's page.
     QQuickItem* card = nullptr;
-    QTest::qWaitFor([&] { return (card = shownCard(window->contentItem())) != nullptr; }, 30000);
-    ASSERT_NE(card, nullptr) << "no Discover card for the demo catalog";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (card = shownCard(window->contentItem())) != nullptr; }, 30000))
+        << "no Discover card for the demo catalog";
     const QString recordName = card->objectName().mid(QStringLiteral("discoverCard_").size());
     const QString shownTitle = QQmlProperty::read(card, QStringLiteral("modelData")).toMap().value(QStringLiteral("title")).toString();
     click(card);

@@ -78,7 +78,8 @@ struct DiscoverQuickFixture : ::testing::Test {
     std::optional<std::pair<QString, QRectF>> shelfInWindow() const
     {
         std::optional<std::pair<QString, QRectF>> found;
-        QTest::qWaitFor(
+        // Empty when none came in time.
+        (void)QTest::qWaitFor(
             [&] {
                 for (const auto& [id, source] : controls()->sources())
                     if (source.showsRight && source.frame.top() >= 0 && source.frame.bottom() <= 800)

@@ -25,12 +25,12 @@ namespace discovertest {
 using namespace lumaveil;
 
 struct ShelfSpec {
-    QString identifier;
-    QString title;
+    QString identifier{};
+    QString title{};
     int count = 0;
     int first = 0; // index of the first lumaveil ("lv<first>", …)
-    QString detailRoute;
-    QString recordID;
+    QString detailRoute{};
+    QString recordID{};
 };
 
 struct PageSpec {

@@ -80,9 +80,10 @@ struct DiscoverWindow : appflow::AppFlow {
             if (focused() && reached(focused()))
                 return true;
             key(Qt::Key_Tab);
-            if (focused())
+            if (focused()) {
                 EXPECT_TRUE(QuickHarness::isShown(focused()))
                     << "an unseen stop: " << focused()->metaObject()->className() << ":" << focusedName().toStdString();
+            }
         }
         return focused() && reached(focused());
     }
@@ -418,8 +419,9 @@ TEST_F(DiscoverShelves, ShelfArrowsSitAtTheRowsEdgesWithAndWithoutTheSidebar)
 {
     for (const bool sidebar : {true, false}) {
         SCOPED_TRACE(sidebar ? "sidebar shown" : "sidebar hidden");
-        if (!sidebar)
+        if (!sidebar) {
             ASSERT_NO_FATAL_FAILURE(hideSidebar());
+        }
         const QPointer<QQuickItem> row = rowInView();
         ASSERT_FALSE(row.isNull()) << "no row in view across the page";
         // The page moved in the window (the sidebar went, a bar came above it) while the pointer was away
@@ -462,8 +464,9 @@ TEST_F(DiscoverShelves, EachArrowClickMovesTheShelfByOneCardWithAndWithoutTheSid
 {
     for (const bool sidebar : {true, false}) {
         SCOPED_TRACE(sidebar ? "sidebar shown" : "sidebar hidden");
-        if (!sidebar)
+        if (!sidebar) {
             ASSERT_NO_FATAL_FAILURE(hideSidebar());
+        }
         const QPointer<QQuickItem> row = rowInView();
         ASSERT_FALSE(row.isNull()) << "no row in view across the page";
         QObject* animation = row->findChild<QObject*>(QStringLiteral("discoverSectionScrollAnimation"));

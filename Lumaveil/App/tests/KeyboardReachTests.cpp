@@ -426,8 +426,9 @@ TEST_P(KeyboardReachTable, EveryTabStopOfEveryPageIsShownInItsViewClearOfTheBars
         } else {
             ASSERT_TRUE(open(row.route(*this), QString::fromLatin1(row.pageName), row.pushed)) << label.toStdString();
         }
-        if (row.prepare)
+        if (row.prepare) {
             ASSERT_NO_FATAL_FAILURE(row.prepare(*this, item(QString::fromLatin1(row.pageName))));
+        }
         // The page before kept no focus.
         EXPECT_TRUE(!focused() || focused() == window->contentItem() || QuickHarness::isShown(focused()))
             << label.toStdString() << ": the focus stayed on " << nameOf(focused()).toStdString() << ", which is not shown";

@@ -59,8 +59,9 @@ struct PageWalk : appflow::AppFlow {
         QQuickItem* shown = waitForShown(page);
         ASSERT_NE(shown, nullptr) << page.toStdString();
         visited.push_back(shown);
-        if (!leaving.isEmpty())
+        if (!leaving.isEmpty()) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return !QuickHarness::isShown(this->item(leaving)); }, 10000)) << leaving.toStdString() << " stayed";
+        }
     }
 };
 

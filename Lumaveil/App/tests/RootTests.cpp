@@ -55,8 +55,9 @@ TEST(RootNavigation, EveryPushedRouteShowsItsPage)
         world.router->push(route);
         ASSERT_TRUE(windowtest::waitUntil([&] { return isShown(findItem(window, route.id())); }, 5000));
         // A page that has not landed is titled by its route; the real pages draw their own headers.
-        if (QQuickItem* title = findItem(findItem(window, route.id()), QStringLiteral("pageTitle")))
+        if (QQuickItem* title = findItem(findItem(window, route.id()), QStringLiteral("pageTitle"))) {
             EXPECT_EQ(QQmlProperty::read(title, QStringLiteral("text")).toString(), route.title()) << route.id().toStdString();
+        }
     }
     // Popping through the stack's own back navigation shortens the router's path.
     world.router->removeLast();
@@ -204,9 +205,10 @@ TEST(RootRender, TheWindowAt1280x800InLightAndDark)
             EXPECT_EQ(findItem(window, QStringLiteral("onboardingFlow")), nullptr);
         else
             ASSERT_TRUE(windowtest::waitUntil([&] { return isShown(findItem(window, QStringLiteral("onboardingFlow"))); }));
-        if (!dark)
+        if (!dark) {
             ASSERT_TRUE(windowtest::waitUntil([&] { return findItem(window, QStringLiteral("cardFrame"))->scale() == 1.0; }))
                 << "findItem(window, QStringLiteral(\"cardFrame\"))->scale()";
+        }
         QSignalSpy frames(window, &QQuickWindow::frameSwapped);
         // A new frame after each change (counted: a spy's wait can end early in a nested event loop).
         const auto nextFrame = [&] {

@@ -332,8 +332,9 @@ TEST_F(SidebarFixture, TheProfileRowShowsTheSmallAvatarOnceItReadsAndKeepsItAfte
         held = step.profile;
         EXPECT_EQ(model.hasAvatar(), step.hasAvatar);
         EXPECT_EQ(reads, step.reads);
-        if (step.hasAvatar)
+        if (step.hasAvatar) {
             EXPECT_EQ(avatarColour(), step.colour);
+        }
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return step.hasAvatar ? shows("avatarPicture") && !shows("avatarPlaceholder") : placeholderShown(); }, 3000));
     }

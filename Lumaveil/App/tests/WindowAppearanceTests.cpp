@@ -96,8 +96,9 @@ TEST_P(WindowFollowsTheDesktop, ThePortalsLateAnswerAndItsLaterChangesRecolourTh
     FakeDesktopPortal portal(bus.connect(QStringLiteral("portal")));
     portal.values.insert(QStringLiteral("color-scheme"), 1u);
     portal.holdsReads = !joinsLate;
-    if (!joinsLate)
+    if (!joinsLate) {
         ASSERT_TRUE(portal.join());
+    }
     tovrani::DesktopAppearance appearance(bus.connect(QStringLiteral("application")));
     FollowedAppearance followed(&appearance);
     WindowManager manager;

@@ -103,8 +103,9 @@ struct AppWorld {
     {
         delegate->applicationDidFinishLaunching();
         QQuickWindow* window = delegate->windowController()->window();
+        // Best effort: the tests wait on what they look at, and some need no frame.
         if (window)
-            QTest::qWaitForWindowExposed(window);
+            (void)QTest::qWaitForWindowExposed(window);
         return window;
     }
 

@@ -141,7 +141,7 @@ struct WindowTitleBar : appflow::AppFlow {
     {
         if (!window->isActive()) {
             window->requestActivate();
-            QTest::qWaitForWindowActive(window, 5000);
+            EXPECT_TRUE(QTest::qWaitForWindowActive(window, 5000)) << "the window is not active for the key";
         }
         QTest::keyClick(window, key, modifiers);
     }

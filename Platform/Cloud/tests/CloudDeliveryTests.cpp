@@ -31,7 +31,7 @@ public:
 TEST(CloudDelivery, AnAnswerGivenAtOnceStillResumesTheCallerOnALaterTurn)
 {
     AnsweringAtOnce database;
-    for (const QString name : {QStringLiteral("known"), QStringLiteral("missing")}) {
+    for (const QString& name : {QStringLiteral("known"), QStringLiteral("missing")}) {
         bool ended = false;
         bool found = false;
         // Named: the coroutine reads its captures from the closure after it suspends.

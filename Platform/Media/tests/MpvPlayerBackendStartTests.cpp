@@ -42,8 +42,9 @@ TEST(MpvPlayerBackendStart, CommandsGivenBeforeTheLibrariesAreReadyTakeEffectInO
     ASSERT_FALSE(clip.isEmpty());
     const bool wasReady = mediaLibrariesReady();
     MpvPlayerBackend backend(headlessResting());
-    if (!wasReady)
+    if (!wasReady) {
         EXPECT_FALSE(backend.isStarted()) << "the core waits for the warm-up";
+    }
     QSignalSpy ended(&backend, &PlayerBackend::playbackEnded);
     backend.setSpeed(2.0);
     backend.setLooping(true);
