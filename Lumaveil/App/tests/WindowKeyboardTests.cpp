@@ -984,12 +984,18 @@ TEST_F(WindowKeyboardEditor, EveryStopShowsItsRingTheSliderMovesOnlyWithTheFocus
         QQuickItem* at = focused();
         const bool button = at && at->parentItem() && at->parentItem()->objectName() == QLatin1String("editorToolbarButtons");
         onToolbar = onToolbar || button;
-        // Where the keyboard stays, not where it passes on its way within a turn of the event loop.
+        // Where the keyboard stays, not where it passes on its way: looked at once what was posted meanwhile
+        // (the window's own moves of the focus) has been delivered.
         if (onToolbar && !(button && at->isEnabled()))
             QTimer::singleShot(100, watch.get(), [&, at = QPointer<QQuickItem>(at)] {
-                if (focused() == at)
-                    restedOn << (at ? QString::fromLatin1(at->metaObject()->className()) + QLatin1Char(':') + at->objectName()
-                                    : QStringLiteral("(none)"));
+                QMetaObject::invokeMethod(
+                    watch.get(),
+                    [&, at] {
+                        if (focused() == at)
+                            restedOn << (at ? QString::fromLatin1(at->metaObject()->className()) + QLatin1Char(':') + at->objectName()
+                                            : QStringLiteral("(none)"));
+                    },
+                    Qt::QueuedConnection);
             });
     });
     key(Qt::Key_Return);
