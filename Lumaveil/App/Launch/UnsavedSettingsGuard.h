@@ -32,7 +32,7 @@ public:
     // Asks before `window` closes while changes are unsaved.
     void watch(QWindow& window);
 
-    // The suite with unsaved changes after one more try to store them, or null.
+    // The suite with unsaved changes after the last try to store them before Quit, or null.
     platform::UserDefaults* unsavedSuite() const;
 
     static tovrani::Alert unsavedAlert(const platform::UserDefaults& suite);
