@@ -17,6 +17,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <optional>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -35,9 +36,13 @@ constexpr qint64 recentWindowNs = 2'000'000'000;
 // in place): it is judged once it has been left alone this long.
 constexpr qint64 settleWindowNs = 2'000'000'000;
 
+// The file system's clock, to the nanosecond: a time rounded to the millisecond could be behind the
+// last write's time stamp.
 qint64 nowNs()
 {
-    return QDateTime::currentMSecsSinceEpoch() * 1'000'000;
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
 // Pauses between tries to store what a write could not: doubling, and never longer than a minute.
@@ -656,8 +661,9 @@ void UserDefaults::storeHeldChangesSoonLocked() const
 bool UserDefaults::isChangingNow(const FileIdentity& identity)
 {
     // The time of the last write alone: renaming a finished file in, or changing its mode, is no write.
+    // A time stamp a little ahead of this clock counts as now too.
     const qint64 ageNs = nowNs() - identity.modifiedNs;
-    return ageNs >= 0 && ageNs < settleWindowNs;
+    return ageNs > -settleWindowNs && ageNs < settleWindowNs;
 }
 
 void UserDefaults::settleLocked(const FileIdentity& identity) const
