@@ -7,7 +7,9 @@
 // suite refuses for want of a stored form is told and asked about the same way. A settings file that could
 // not be read and was set aside (by this program or the agent) is told once, in the watched window, with
 // where its copy is; one that can be neither read nor set aside is told once with why, and changes made
-// meanwhile are asked about at Quit.
+// meanwhile are asked about at Quit. A change held while another program writes the settings file is not
+// told: it is stored once that file is taken, and Quit stores it first (the suite judges the file as it
+// is then), asking only when that fails.
 
 #include "Platform/Defaults/UserDefaults.h"
 #include "TovraniCore/Navigation/DialogService.h"
