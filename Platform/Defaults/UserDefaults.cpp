@@ -17,6 +17,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <optional>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -35,9 +36,13 @@ constexpr qint64 recentWindowNs = 2'000'000'000;
 // in place): it is judged once it has been left alone this long.
 constexpr qint64 settleWindowNs = 2'000'000'000;
 
+// The file system's clock, to the nanosecond: a time rounded to the millisecond could be behind the
+// last write's time stamp.
 qint64 nowNs()
 {
-    return QDateTime::currentMSecsSinceEpoch() * 1'000'000;
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
 // Pauses between tries to store what a write could not: doubling, and never longer than a minute.
@@ -260,7 +265,7 @@ UserDefaults::UserDefaults(const QString& suiteName, const QString& directory, Q
             // Nothing is announced after quit; the watcher must not outlive the event loop it uses.
             delete m_watcher;
             m_watcher = nullptr;
-            if (hasUnsavedChanges() && !saveUnsavedChanges())
+            if (!storeBeforeQuit())
                 tovrani::logError(QStringLiteral("[Defaults] Quitting with changes to %1 that could not be stored").arg(m_filePath));
         });
         if (!parent && thread() != app->thread())
@@ -273,14 +278,9 @@ UserDefaults::UserDefaults(const QString& suiteName, const QString& directory, Q
 
 UserDefaults::~UserDefaults()
 {
-    // A change a full disk refused gets one more try before it is gone with the process.
-    std::lock_guard guard(m_mutex);
-    if (!m_hasUnsavedChanges)
-        return;
-    FileLock lock(lockFile(), &m_holdsFileLock);
-    refreshLocked(true);
-    if (m_hasUnsavedChanges)
-        writeLocked(m_values);
+    // A change a full disk refused, or one held for a file being written, gets one more try before it is
+    // gone with the process.
+    storeBeforeQuit();
 }
 
 QString UserDefaults::defaultDirectory()
@@ -341,7 +341,15 @@ QString UserDefaults::unsavedChangesReason() const
     std::lock_guard guard(m_mutex);
     if (m_hasUnsavedChanges)
         return m_unsavedReason;
-    return m_refusedKeys.isEmpty() ? QString() : m_refusedReason;
+    if (!m_refusedKeys.isEmpty())
+        return m_refusedReason;
+    return m_heldKeys.isEmpty() ? QString() : QStringLiteral("the settings file is being written; the change is stored once that is done");
+}
+
+bool UserDefaults::isWaitingForFile() const
+{
+    std::lock_guard guard(m_mutex);
+    return isWaitingLocked();
 }
 
 QString UserDefaults::unreadableReason() const
@@ -353,11 +361,26 @@ QString UserDefaults::unreadableReason() const
 bool UserDefaults::saveUnsavedChanges()
 {
     std::lock_guard guard(m_mutex);
-    if (!m_hasUnsavedChanges || m_transactionDepth > 0)
+    if (!needsStoringLocked() || m_transactionDepth > 0)
         return !hasUnsavedLocked();
     FileLock lock(lockFile(), &m_holdsFileLock);
     refreshLocked(true);
-    if (m_hasUnsavedChanges)
+    if (needsStoringLocked())
+        writeLocked(m_values);
+    return !hasUnsavedLocked();
+}
+
+bool UserDefaults::storeBeforeQuit()
+{
+    std::lock_guard guard(m_mutex);
+    // A file not yet judged is left to its writer unless a change of this program waits for it.
+    if (m_transactionDepth > 0 || (!m_hasUnsavedChanges && m_heldKeys.isEmpty()))
+        return !hasUnsavedLocked();
+    FileLock lock(lockFile(), &m_holdsFileLock);
+    m_judgesNow = true;
+    refreshLocked(true);
+    m_judgesNow = false;
+    if (needsStoringLocked())
         writeLocked(m_values);
     return !hasUnsavedLocked();
 }
@@ -386,6 +409,8 @@ void UserDefaults::transaction(const std::function<void()>& body)
             if (suite.m_transactionWrites) {
                 suite.m_transactionWrites = false;
                 written = suite.writeLocked(suite.m_values);
+                if (written == Written::inMemory && suite.m_isSettling)
+                    suite.holdChangesLocked(suite.m_transactionStart, suite.m_values);
             }
             if (written == Written::refused) {
                 suite.replaceValuesLocked(suite.m_transactionStart);
@@ -417,7 +442,7 @@ QVariant UserDefaults::update(const QString& key, const std::function<bool(QVari
         else
             values.remove(key);
         Written written = Written::stored;
-        if (values != m_values || (value.isValid() && !m_values.contains(key)) || m_hasUnsavedChanges)
+        if (values != m_values || (value.isValid() && !m_values.contains(key)) || needsStoringLocked())
             written = writeLocked(values);
         if (joinsTransaction) {
             m_transactionKeys.insert(key);
@@ -493,15 +518,20 @@ void UserDefaults::refreshLocked(bool force) const
         m_identity = identity;
         m_bytes.clear();
         m_hasUnsavedChanges = false;
+        // Deleted while it was being written: nothing but the changes held for it.
+        QVariantMap values;
+        const bool holdsChanges = !m_heldKeys.isEmpty() && applyHeldChangesLocked(values);
         noteUnsavedLocked();
-        replaceValuesLocked({});
+        replaceValuesLocked(values);
+        if (holdsChanges)
+            storeHeldChangesSoonLocked();
         return;
     }
 
     QByteArray bytes;
     QString failure;
     const ReadResult read = readRegularFile(m_filePath, bytes, failure);
-    if (read == ReadResult::read && m_identity.exists && !m_isUnreadable && bytes == m_bytes) {
+    if (read == ReadResult::read && m_identity.exists && !m_isUnreadable && !m_isSettling && bytes == m_bytes) {
         m_identity = identity;
         m_isSettling = false;
         return;
@@ -529,6 +559,12 @@ void UserDefaults::markUnreadableLocked(const FileIdentity& identity, const QByt
     m_bytes = bytes;
     m_isUnreadable = true;
     m_unreadableReason = reason;
+    if (!m_heldKeys.isEmpty() && !m_hasUnsavedChanges) {
+        // What was held for the file is now simply unsaved, like the changes that follow.
+        m_hasUnsavedChanges = true;
+        m_unsavedReason = QStringLiteral("The settings file can\u2019t be read: %1").arg(reason);
+        noteUnsavedLocked();
+    }
     if (!(identity == m_reportedUnreadable)) {
         m_reportedUnreadable = identity;
         tovrani::logError(QStringLiteral("[Defaults] Cannot read the settings file %1 (%2); it is left untouched and settings are kept in memory")
@@ -563,20 +599,71 @@ void UserDefaults::adoptLocked(const FileIdentity& identity, const QByteArray& b
     const QVariant root = PropertyList::parse(bytes);
     if (root.typeId() != QMetaType::QVariantMap)
         throw PropertyListError(QStringLiteral("The top level is not a dictionary."));
-    // Another process replaced the file: its content wins over what this one could not store.
+    // Another process replaced the file: its content wins over what this one could not store, except
+    // for the changes made while the file was being written, which go on top of it and are stored.
+    QVariantMap values = root.toMap();
+    const bool holdsChanges = !m_heldKeys.isEmpty() && applyHeldChangesLocked(values);
     m_identity = identity;
     m_bytes = bytes;
     markReadableLocked();
     m_hasUnsavedChanges = false;
-    replaceValuesLocked(root.toMap());
+    replaceValuesLocked(values);
     noteUnsavedLocked();
+    if (holdsChanges)
+        storeHeldChangesSoonLocked();
+}
+
+bool UserDefaults::applyHeldChangesLocked(QVariantMap& values) const
+{
+    QVariantMap merged = values;
+    for (const QString& key : std::as_const(m_heldKeys)) {
+        if (m_values.contains(key))
+            merged.insert(key, m_values.value(key));
+        else
+            merged.remove(key);
+    }
+    if (PropertyList::expansion(QVariant(merged)).exceedsBounds()) {
+        m_refusedReason =
+            QStringLiteral("the settings would hold more than %1 values or %2 bytes").arg(PropertyList::maxValues).arg(PropertyList::maxBytes);
+        tovrani::logError(
+            QStringLiteral("[Defaults] Not storing the changes to %1 made while its file was being written: %2").arg(m_suiteName, m_refusedReason));
+        m_refusedKeys.unite(m_heldKeys);
+        m_heldKeys.clear();
+        return false;
+    }
+    values = std::move(merged);
+    return true;
+}
+
+void UserDefaults::holdChangesLocked(const QVariantMap& before, const QVariantMap& after) const
+{
+    for (auto it = after.begin(); it != after.end(); ++it) {
+        const auto was = before.constFind(it.key());
+        if (was == before.constEnd() || *was != it.value())
+            m_heldKeys.insert(it.key());
+    }
+    for (auto it = before.keyBegin(); it != before.keyEnd(); ++it) {
+        if (!after.contains(*it))
+            m_heldKeys.insert(*it);
+    }
+}
+
+void UserDefaults::storeHeldChangesSoonLocked() const
+{
+    // A caller holding the file's lock stores them itself; this try finds nothing left then.
+    if (!QCoreApplication::instance())
+        return; // stored by the next write, or when the suite is destroyed
+    auto* self = const_cast<UserDefaults*>(this);
+    QMetaObject::invokeMethod(
+        self, [self] { self->saveUnsavedChanges(); }, Qt::QueuedConnection);
 }
 
 bool UserDefaults::isChangingNow(const FileIdentity& identity)
 {
     // The time of the last write alone: renaming a finished file in, or changing its mode, is no write.
+    // A time stamp a little ahead of this clock counts as now too.
     const qint64 ageNs = nowNs() - identity.modifiedNs;
-    return ageNs >= 0 && ageNs < settleWindowNs;
+    return ageNs > -settleWindowNs && ageNs < settleWindowNs;
 }
 
 void UserDefaults::settleLocked(const FileIdentity& identity) const
@@ -612,7 +699,7 @@ UserDefaults::Judged UserDefaults::setAsideLocked(const FileIdentity& seen, QStr
     // not be made, or a file that could not be replaced, leaves it as it is (and settings in memory)
     // until it changes.
     const auto notNow = [&](const FileIdentity& state) -> std::optional<Judged> {
-        if (isChangingNow(state)) {
+        if (!m_judgesNow && isChangingNow(state)) {
             settleLocked(state);
             return Judged::settling;
         }
@@ -689,6 +776,7 @@ UserDefaults::Judged UserDefaults::setAsideLocked(const FileIdentity& seen, QStr
     m_bytes = written;
     markReadableLocked();
     m_hasUnsavedChanges = false;
+    m_heldKeys.clear();
     replaceValuesLocked(values);
     noteUnsavedLocked();
     return Judged::handled;
@@ -741,8 +829,11 @@ UserDefaults::Written UserDefaults::writeLocked(const QVariantMap& values)
         return Written::refused;
     }
     if (m_isSettling) {
-        // Another program is writing the file: replacing it now would lose what it writes.
+        // Another program is writing the file: replacing it now would lose what it writes. The change is
+        // held until the file is taken (and then put on top of it) or set aside.
+        holdChangesLocked(m_values, values);
         replaceValuesLocked(values);
+        noteUnsavedLocked();
         return Written::inMemory;
     }
     if (m_isUnreadable) {
@@ -769,6 +860,7 @@ UserDefaults::Written UserDefaults::writeLocked(const QVariantMap& values)
     m_bytes = bytes;
     m_identity = statFile();
     m_hasUnsavedChanges = false;
+    m_heldKeys.clear();
     replaceValuesLocked(values);
     noteUnsavedLocked();
     return Written::stored;
@@ -777,7 +869,11 @@ UserDefaults::Written UserDefaults::writeLocked(const QVariantMap& values)
 void UserDefaults::noteUnsavedLocked() const
 {
     const bool unsaved = hasUnsavedLocked();
-    if (m_reportedUnsaved == unsaved)
+    const bool waiting = isWaitingLocked();
+    // Changes held for a file being written that turn out not to be stored are told afresh.
+    const bool stoppedWaiting = unsaved && m_reportedUnsaved && m_reportedWaiting && !waiting;
+    m_reportedWaiting = waiting;
+    if (m_reportedUnsaved == unsaved && !stoppedWaiting)
         return;
     m_reportedUnsaved = unsaved;
     if (!QCoreApplication::instance())

@@ -28,7 +28,11 @@ namespace platform {
 // A file that exists but cannot be read never ends the program. One whose content is refused (damaged,
 // or expanding past the reader's bounds) is first given time: a file changed within the last moments may
 // still be being written (deleted and copied back, or saved in place), so it is left unread, memory goes
-// on as it was, and it is judged again once it has been left alone for a while. Still refused then, it is
+// on as it was, and it is judged again once it has been left alone for a while. Changes made meanwhile
+// stay in memory and count as unsaved (`isWaitingForFile`); once the file is taken, they are put on top
+// of its content (the keys this program did not change come from the file) and stored. When the program
+// quits (storeBeforeQuit, also at destruction) before that, the file is judged at once, as it is on disk
+// then, so that those changes are stored either way. Still refused once it has settled, it is
 // kept beside the suite as `<suite name>.unreadable-<UTC date>-<time>.plist` (a second name for the same
 // bytes, so it costs no space; a byte-for-byte copy, within the reader's size bound, where the folder
 // cannot hold one) and replaced by what memory holds (nothing at start, so defaults apply) plus
@@ -83,8 +87,9 @@ public:
     // unsaved, and nothing else changes.
     bool setValue(const QString& key, const QVariant& value);
     bool removeValue(const QString& key);
-    // True while a change is in memory only because the file could not be written or read, or while a
-    // change that had no stored form was not followed by a stored value of its key.
+    // True while a change is in memory only because the file could not be written or read or is held for
+    // a file another program is writing, or while a change that had no stored form was not followed by a
+    // stored value of its key.
     bool hasUnsavedChanges() const;
     // True while the unsaved change is one that had no stored form: it is not in memory either.
     bool hasRefusedChanges() const;
@@ -95,6 +100,13 @@ public:
     const QString& directory() const { return m_directory; }
     // Tries now to store what is in memory only; true when nothing is left unsaved.
     bool saveUnsavedChanges();
+    // True while the only unsaved changes are held for a file another program may still be writing: they
+    // are stored once it is taken or set aside (and at quit), with nothing to tell the user.
+    bool isWaitingForFile() const;
+    // The last try before the program ends (at quit, and when the suite is destroyed): stores what is in
+    // memory only, judging at once a file that is not yet judged, as it is on disk now (it is not waited
+    // for). True when nothing is left unsaved.
+    bool storeBeforeQuit();
 
     // Atomic read-modify-write of one key: under the suite's file lock, reads the file afresh and passes
     // the key's value (stored, else registered, else invalid) to `modify`. When `modify` returns true the
@@ -128,7 +140,8 @@ public:
 Q_SIGNALS:
     // Emitted on the main thread alongside `changes()`.
     void valueChanged(const QString& key);
-    // Emitted on the main thread when `hasUnsavedChanges()` turns true or false.
+    // Emitted on the main thread when `hasUnsavedChanges()` turns true or false, and with true again when
+    // changes held for a file being written turn out not to be stored (`isWaitingForFile()` turns false).
     void unsavedChangesChanged(bool hasUnsavedChanges);
     // Emitted on the main thread when the file turns unreadable (`isPersistent()` false) or readable.
     void unreadableChanged(bool isUnreadable);
@@ -167,7 +180,17 @@ private:
     void announce(QList<Change> changes) const;
     void deliver(const QList<Change>& changes);
     int lockFile() const;
-    bool hasUnsavedLocked() const { return m_hasUnsavedChanges || !m_refusedKeys.isEmpty(); }
+    bool hasUnsavedLocked() const { return m_hasUnsavedChanges || !m_refusedKeys.isEmpty() || !m_heldKeys.isEmpty(); }
+    bool isWaitingLocked() const { return !m_heldKeys.isEmpty() && !m_hasUnsavedChanges && m_refusedKeys.isEmpty(); }
+    // Memory holds something the file does not, and the file may be written now.
+    bool needsStoringLocked() const { return m_hasUnsavedChanges || (!m_heldKeys.isEmpty() && !m_isSettling); }
+    // `values` (what the file holds) with the held changes on top; false (and the changes refused) when
+    // together they would be past the reader's bounds.
+    bool applyHeldChangesLocked(QVariantMap& values) const;
+    // Keeps the keys whose values differ between `before` and `after` as changes held for the file.
+    void holdChangesLocked(const QVariantMap& before, const QVariantMap& after) const;
+    // Stores the held changes put on top of the file's content from the main thread's next turn.
+    void storeHeldChangesSoonLocked() const;
     // Queues the notice and the next retry when the unsaved state changed. The caller holds the lock.
     void noteUnsavedLocked() const;
     void scheduleRetry();
@@ -189,12 +212,17 @@ private:
     // The file is refused but changed a moment ago: it is judged again once it has settled.
     mutable bool m_isSettling = false;
     QTimer* m_settleTimer = nullptr;
+    // Keys changed in memory while the file was not yet judged, not stored since: put on top of the file's
+    // content once it is taken.
+    mutable QSet<QString> m_heldKeys;
+    // At quit: a file not yet judged is judged as it is now.
+    mutable bool m_judgesNow = false;
     mutable bool m_hasUnsavedChanges = false;
     // The last write was refused for want of a stored form.
     bool m_refusedWrite = false;
     // Keys whose last change was refused for want of a stored form, and why.
-    QSet<QString> m_refusedKeys;
-    QString m_refusedReason;
+    mutable QSet<QString> m_refusedKeys;
+    mutable QString m_refusedReason;
     // A copy made while the file could not also name it (this process still tells of it).
     mutable QString m_unnamedCopy;
     mutable FileIdentity m_reportedUnreadable;
@@ -204,6 +232,7 @@ private:
     mutable bool m_holdsFileLock = false;
     mutable QString m_unsavedReason;
     mutable bool m_reportedUnsaved = false;
+    mutable bool m_reportedWaiting = false;
     int m_transactionDepth = 0;
     bool m_transactionWrites = false;
     QVariantMap m_transactionStart;

@@ -124,7 +124,7 @@ tovrani::DialogService& UnsavedSettingsGuard::dialogs() const
 platform::UserDefaults* UnsavedSettingsGuard::unsavedSuite() const
 {
     for (const QPointer<platform::UserDefaults>& suite : m_suites) {
-        if (suite && !suite->saveUnsavedChanges())
+        if (suite && !suite->storeBeforeQuit())
             return suite;
     }
     return nullptr;
@@ -202,8 +202,9 @@ bool UnsavedSettingsGuard::eventFilter(QObject* watched, QEvent* event)
 
 void UnsavedSettingsGuard::showUnsaved(platform::UserDefaults& suite)
 {
-    // A file that cannot be read is told as such (and changes meanwhile are asked about at Quit).
-    if (m_isShowingUnsaved || m_isAsking || !suite.isPersistent())
+    // A file that cannot be read is told as such (and changes meanwhile are asked about at Quit). Changes
+    // held for a file another program is writing are stored once it is done, or at Quit.
+    if (m_isShowingUnsaved || m_isAsking || !suite.isPersistent() || suite.isWaitingForFile())
         return;
     m_isShowingUnsaved = true;
     tovrani::logWarn(QStringLiteral("Telling the user that changes to %1 cannot be saved").arg(suite.filePath()));

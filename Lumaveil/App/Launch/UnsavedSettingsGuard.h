@@ -7,7 +7,9 @@
 // suite refuses for want of a stored form is told and asked about the same way. A settings file that could
 // not be read and was set aside (by this program or the agent) is told once, in the watched window, with
 // where its copy is; one that can be neither read nor set aside is told once with why, and changes made
-// meanwhile are asked about at Quit.
+// meanwhile are asked about at Quit. A change held while another program writes the settings file is not
+// told: it is stored once that file is taken, and Quit stores it first (the suite judges the file as it
+// is then), asking only when that fails.
 
 #include "Platform/Defaults/UserDefaults.h"
 #include "TovraniCore/Navigation/DialogService.h"
@@ -32,7 +34,7 @@ public:
     // Asks before `window` closes while changes are unsaved.
     void watch(QWindow& window);
 
-    // The suite with unsaved changes after one more try to store them, or null.
+    // The suite with unsaved changes after the last try to store them before Quit, or null.
     platform::UserDefaults* unsavedSuite() const;
 
     static tovrani::Alert unsavedAlert(const platform::UserDefaults& suite);

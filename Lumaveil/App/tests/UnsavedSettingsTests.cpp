@@ -6,6 +6,8 @@
 #include "Lumaveil/App/Launch/UnsavedSettingsGuard.h"
 #include "Lumaveil/App/Playlists/PlaylistManager.h"
 #include "Lumaveil/Playback/SharedSettings.h"
+#include "Platform/Defaults/PropertyList.h"
+#include "Testing/PieceWriter.h"
 #include "Testing/ReadOnlyFolder.h"
 #include "Testing/TestFiles.h"
 #include "TovraniCore/Theme/Theme.h"
@@ -296,6 +298,42 @@ TEST_F(UnsavedSettings, AChangeTheFolderRefusesIsToldKeptAndStoredOnceItCanBe)
     ASSERT_TRUE(quitWithTheKeyboard());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 10000));
     EXPECT_EQ(dialogs.alerts().size(), 2);
+}
+
+// A change made while another program writes the settings file waits for that file: it is not told as
+// unsaved, and Quit stores it without asking (the half-written file is kept aside whole, under a second
+// name its writer goes on writing).
+TEST_F(UnsavedSettings, AChangeWaitingForAFileBeingWrittenIsNotToldAndQuitStoresIt)
+{
+    launch();
+    UnsavedSettingsGuard guard({&SharedSettings::suite(), &MainSettings::standard().suite()}, &dialogs);
+    guard.watch(*window);
+    platform::UserDefaults& suite = SharedSettings::suite();
+    QVariantMap backup = suite.persistentDomain();
+    backup.insert(QStringLiteral("fromBackup"), 1);
+    const QByteArray written = platform::PropertyList::toBinary(QVariant(backup));
+    tovrani::testing::PieceWriter writer(suite.filePath(), written);
+    ASSERT_TRUE(writer.isRunning());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return writer.hasBegun(); }, 30000));
+    QSignalSpy unsaved(&suite, &platform::UserDefaults::unsavedChangesChanged);
+    PlaylistManager::shared().create(QStringLiteral("Held"));
+    EXPECT_TRUE(hasPlaylist(QStringLiteral("Held")));
+    EXPECT_TRUE(suite.hasUnsavedChanges());
+    EXPECT_TRUE(suite.isWaitingForFile());
+    ASSERT_TRUE(unsaved.count() > 0 || unsaved.wait(10000));
+
+    ASSERT_TRUE(quitWithTheKeyboard());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 10000));
+    for (const tovrani::Alert& alert : dialogs.alerts()) {
+        EXPECT_NE(alert.messageText, QStringLiteral("Quit Without Saving Your Changes?"));
+        EXPECT_NE(alert.messageText, QStringLiteral("Your Changes Can\u2019t Be Saved"));
+    }
+    EXPECT_FALSE(suite.hasUnsavedChanges());
+    ASSERT_TRUE(writer.finish());
+    EXPECT_TRUE(storesPlaylist(QStringLiteral("Held")));
+    const QString copy = suite.unreadableCopy();
+    ASSERT_FALSE(copy.isEmpty());
+    EXPECT_EQ(tovrani::testing::readFile(copy), written);
 }
 
 TEST_F(UnsavedSettings, QuitAnywayClosesTheWindowWithTheChangeUnsaved)

@@ -5,6 +5,7 @@
 #include "Platform/Log/LogSink.h"
 #include "Testing/FullDisk.h"
 #include "Testing/HostilePlists.h"
+#include "Testing/PieceWriter.h"
 #include "Testing/ReadOnlyFolder.h"
 #include "Testing/TestFiles.h"
 
@@ -19,6 +20,7 @@
 #include <QThread>
 
 #include <future>
+#include <optional>
 #include <thread>
 
 #include <fcntl.h>
@@ -32,6 +34,7 @@
 
 using platform::DefaultsKey;
 using platform::UserDefaults;
+using tovrani::testing::PieceWriter;
 using tovrani::testing::readFile;
 using tovrani::testing::writeFile;
 using tovrani::testing::writeSettledFile;
@@ -698,75 +701,112 @@ TEST(PropertyList, WhatTheReaderTakesTheWriterStoresAgain)
     EXPECT_THROW(platform::PropertyList::parse(tovrani::testing::deepBinaryPlist(513)), platform::PropertyListError);
 }
 
-// Another program deletes the suite and writes a backup in its place, in pieces with pauses (as `rm`
-// then `cp`, or any writer that creates then writes): the suite takes what was written once it is
-// whole, never sets the half-written file aside, and does not write over it meanwhile. A file still
-// refused once it has been left alone is set aside as usual.
+// Another program deletes the suite and writes a backup in its place, taking its time: the suite takes
+// what was written once it is whole, never sets the half-written file aside, and does not write over it
+// meanwhile. The changes this program made meanwhile count as not yet saved; they are put on top of the
+// file's content once it is taken, and stored. A file still refused once it has been left alone is set
+// aside as usual.
 TEST_F(UserDefaultsTest, AFileBeingWrittenByAnotherProgramIsTakenOnceWholeAndNeverSetAside)
 {
-    writeSettledFile(path(), platform::PropertyList::toBinary(QVariantMap{{"a", 1}}));
+    writeSettledFile(path(), platform::PropertyList::toBinary(QVariantMap{{"a", 1}, {"gone", 1}}));
     UserDefaults suite("suite", dir.path());
     ASSERT_EQ(suite.value("a").toInt(), 1);
 
-    // Writes `bytes` in four pieces, 150 ms apart, from another process.
-    const auto writeInPieces = [&](const QByteArray& bytes) {
-        const QByteArray file = QFile::encodeName(path());
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ::unlink(file.constData());
-            const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            const qsizetype piece = bytes.size() / 4 + 1;
-            for (qsizetype at = 0; fd >= 0 && at < bytes.size(); at += piece) {
-                const struct timespec pause {
-                    0, 150'000'000
-                };
-                ::nanosleep(&pause, nullptr);
-                if (::write(fd, bytes.constData() + at, size_t(std::min(piece, bytes.size() - at))) < 0)
-                    ::_exit(1);
-            }
-            ::_exit(fd >= 0 && ::close(fd) == 0 ? 0 : 1);
-        }
-        return child;
+    const QString kept = QStringLiteral("backup ").repeated(300);
+    const QByteArray backup = platform::PropertyList::toBinary(QVariantMap{{"a", 2}, {"gone", 2}, {"kept", kept}, {"other", 4}});
+    {
+        PieceWriter writer(path(), backup);
+        ASSERT_TRUE(writer.isRunning());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return writer.hasBegun(); }, 30000));
+        EXPECT_FALSE(suite.setValue("b", 3));
+        EXPECT_FALSE(suite.setValue("a", 7));
+        EXPECT_FALSE(suite.removeValue("gone"));
+        EXPECT_EQ(suite.value("b").toInt(), 3);
+        EXPECT_TRUE(suite.hasUnsavedChanges());
+        EXPECT_TRUE(suite.isWaitingForFile());
+        EXPECT_EQ(readFile(path()), backup.left(backup.size() / 2));
+        ASSERT_TRUE(writer.finish());
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return suite.value("kept").toString() == kept && !suite.hasUnsavedChanges(); }, 20000));
+    EXPECT_FALSE(suite.isWaitingForFile());
+    const auto expectStored = [&](const UserDefaults& reader) {
+        EXPECT_EQ(reader.value("a").toInt(), 7);
+        EXPECT_EQ(reader.value("b").toInt(), 3);
+        EXPECT_FALSE(reader.value("gone").isValid());
+        EXPECT_EQ(reader.value("kept").toString(), kept);
+        EXPECT_EQ(reader.value("other").toInt(), 4);
     };
-    const QByteArray backup = platform::PropertyList::toBinary(QVariantMap{{"a", 2}, {"kept", QStringLiteral("backup ").repeated(300)}});
-    // Held open, the old file keeps its inode number, so the new one has another.
-    const int held = ::open(QFile::encodeName(path()).constData(), O_RDONLY | O_CLOEXEC);
-    struct stat before {};
-    ASSERT_EQ(::fstat(held, &before), 0);
-    const quint64 original = quint64(before.st_ino);
-    const pid_t writer = writeInPieces(backup);
-    ASSERT_GT(writer, 0);
-    // A change made while the new file is half-written stays in memory rather than replacing it.
-    bool changedMeanwhile = false;
-    int status = -1;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            struct stat info {};
-            const bool isNew = ::stat(QFile::encodeName(path()).constData(), &info) == 0 && quint64(info.st_ino) != original;
-            if (!changedMeanwhile && isNew && info.st_size < backup.size()) {
-                suite.setValue("b", 3);
-                changedMeanwhile = true;
-            }
-            return ::waitpid(writer, &status, WNOHANG) == writer;
-        },
-        30000));
-    ::close(held);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return suite.value("a").toInt() == 2; }, 20000));
-    EXPECT_EQ(suite.value("kept").toString(), QStringLiteral("backup ").repeated(300));
-    EXPECT_EQ(readFile(path()), backup);
+    expectStored(suite);
+    expectStored(UserDefaults("suite", dir.path()));
     EXPECT_TRUE(unreadableCopies(dir.path()).isEmpty());
     EXPECT_TRUE(suite.unreadableCopy().isEmpty());
 
     // Damaged for good: once left alone, it is kept aside and replaced by what memory holds.
     const QByteArray damaged = QByteArray("bplist00 damaged beyond repair ").repeated(20);
-    const pid_t damager = writeInPieces(damaged);
-    ASSERT_GT(damager, 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ::waitpid(damager, &status, WNOHANG) == damager; }, 30000));
+    {
+        PieceWriter damager(path(), damaged);
+        ASSERT_TRUE(damager.isRunning());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return damager.hasBegun(); }, 30000));
+        ASSERT_TRUE(damager.finish());
+    }
     ASSERT_TRUE(QTest::qWaitFor([&] { return unreadableCopies(dir.path()).size() == 1; }, 20000));
     EXPECT_EQ(readFile(dir.filePath(unreadableCopies(dir.path()).first())), damaged);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !suite.unreadableCopy().isEmpty(); }, 20000));
-    EXPECT_EQ(UserDefaults("suite", dir.path()).value("a").toInt(), 2);
+    expectStored(UserDefaults("suite", dir.path()));
+}
+
+// The program quits (here the suite is destroyed) while a file another program writes is not yet judged:
+// the file is judged as it is then, without waiting for it, and a change made meanwhile is stored, on top
+// of the file's content when the file is whole, or in the file that replaces a refused one. A file
+// still being written is kept aside under a second name, so what its writer goes on writing is kept too.
+TEST_F(UserDefaultsTest, AChangeMadeWhileAFileIsBeingWrittenIsStoredAtQuit)
+{
+    const QByteArray backup = platform::PropertyList::toBinary(QVariantMap{{"a", 2}, {"kept", QStringLiteral("backup ").repeated(300)}});
+    const QByteArray damaged = QByteArray("bplist00 damaged beyond repair ").repeated(20);
+    const struct {
+        const char* name;
+        QByteArray written;
+        bool finishesFirst;
+        bool isTaken;
+    } cases[] = {
+        {"a valid file written whole", backup, true, true},
+        {"a damaged file written whole", damaged, true, false},
+        {"a file still being written", backup, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const QString file = folder.filePath("suite.plist");
+        writeSettledFile(file, platform::PropertyList::toBinary(QVariantMap{{"a", 1}}));
+        std::optional<PieceWriter> writer;
+        {
+            UserDefaults suite("suite", folder.path());
+            ASSERT_EQ(suite.value("a").toInt(), 1);
+            writer.emplace(file, c.written);
+            ASSERT_TRUE(writer->isRunning());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return writer->hasBegun(); }, 30000));
+            EXPECT_FALSE(suite.setValue("b", 3));
+            EXPECT_TRUE(suite.hasUnsavedChanges());
+            if (c.finishesFirst) {
+                ASSERT_TRUE(writer->finish());
+            }
+        }
+        ASSERT_TRUE(writer->finish());
+        UserDefaults after("suite", folder.path());
+        EXPECT_EQ(after.value("b").toInt(), 3);
+        const QStringList copies = unreadableCopies(folder.path());
+        if (c.isTaken) {
+            EXPECT_EQ(after.value("a").toInt(), 2);
+            EXPECT_EQ(after.value("kept").toString(), QStringLiteral("backup ").repeated(300));
+            EXPECT_TRUE(copies.isEmpty());
+            EXPECT_TRUE(after.unreadableCopy().isEmpty());
+        } else {
+            EXPECT_EQ(after.value("a").toInt(), 1);
+            ASSERT_EQ(copies.size(), 1);
+            EXPECT_EQ(after.unreadableCopy(), folder.filePath(copies.first()));
+            EXPECT_EQ(readFile(folder.filePath(copies.first())), c.written);
+        }
+    }
 }
 
 // A refused file is kept under a second name: no byte is copied, however large it claims to be. Where the
