@@ -797,6 +797,12 @@ TEST_F(WindowTitleBarOverDiscover, WhatLiesOverTheCardsTakesThePointerFromThem)
         }
     };
 
+    // An alert the application puts up over the page, shown in the window as the application's own
+    // dialog service shows it.
+    tovrani::QuickDialogService alerts;
+    std::optional<int> alertAnswer;
+    const auto alertDialog = [&] { return window->findChild<QObject*>(QStringLiteral("alertDialog")); };
+
     struct Layer {
         const char* name;
         // Shows the layer over cards and gives the points over cards that it covers; empty when it cannot.
@@ -855,6 +861,28 @@ TEST_F(WindowTitleBarOverDiscover, WhatLiesOverTheCardsTakesThePointerFromThem)
                 return twoCardsOutside(sceneRect(card));
             },
             [&] { services->statusOverlay().dismiss(); }, nullptr},
+        {"an alert",
+            [&] {
+                cardsAcross(300);
+                tovrani::Alert alert;
+                alert.messageText = QStringLiteral("Download Failed");
+                alert.informativeText = QStringLiteral("The lumaveil could not be downloaded.");
+                tovrani::spawn([](tovrani::DialogService* service, tovrani::Alert alert, std::optional<int>* answer) -> tovrani::Task<> {
+                    *answer = co_await service->runAlert(std::move(alert));
+                }(&alerts, alert, &alertAnswer));
+                QObject* dialog = nullptr;
+                if (!windowtest::waitUntil([&] { return (dialog = alertDialog()) && dialog->property("opened").toBool(); }, 10000))
+                    return std::vector<QPointF>{};
+                return twoCardsOutside(popupArea(dialog));
+            },
+            [&] {
+                QQuickItem* ok = shownItem(QStringLiteral("alertButton0"));
+                ASSERT_NE(ok, nullptr);
+                pointer.click(onScreen(ok));
+                ASSERT_TRUE(windowtest::waitUntil([&] { return alertAnswer.has_value(); }, 10000)) << "the alert stayed";
+                ASSERT_TRUE(windowtest::waitUntil([&] { return !alertDialog(); }, 10000));
+            },
+            nullptr},
         {"the Help menu",
             [&] {
                 cardsAcross(200);
