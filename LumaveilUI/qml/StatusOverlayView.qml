@@ -40,7 +40,17 @@ Item {
     Component.onCompleted: capture()
 
     anchors.fill: parent
-    visible: scrim.opacity > 0
+    // Shown from the moment the model shows something, so the keys are the overlay's from then on.
+    visible: root.shown || scrim.opacity > 0
+
+    // Modal for the keyboard too: while the card shows, no key reaches the page beneath and Tab goes
+    // nowhere (the card has no control); once it goes, the focus is back where it was.
+    ModalFocusScope {
+        objectName: "statusOverlayKeys"
+        anchors.fill: parent
+        active: root.shown
+        returnsFocus: true
+    }
 
     Rectangle {
         id: scrim

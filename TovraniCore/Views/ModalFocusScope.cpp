@@ -22,7 +22,22 @@ void ModalFocusScope::setActive(bool active)
         return;
     m_active = active;
     Q_EMIT activeChanged();
-    takeFocus();
+    if (m_active)
+        takeFocus();
+    else
+        letGo();
+}
+
+void ModalFocusScope::setReturnsFocus(bool returnsFocus)
+{
+    if (returnsFocus == m_returnsFocus)
+        return;
+    m_returnsFocus = returnsFocus;
+    if (!m_returnsFocus) {
+        m_focusBefore = nullptr;
+        m_owesFocus = false;
+    }
+    Q_EMIT returnsFocusChanged();
 }
 
 bool ModalFocusScope::isTrapping() const
@@ -71,18 +86,67 @@ void ModalFocusScope::watch(QQuickWindow* window)
 {
     if (window == m_window)
         return;
-    if (m_window)
+    if (m_window) {
         m_window->removeEventFilter(this);
+        disconnect(m_focusWatch);
+    }
     m_window = window;
-    if (m_window)
+    m_focusBefore = nullptr;
+    m_owesFocus = false;
+    if (m_window) {
         m_window->installEventFilter(this);
+        // (The window tells of a new focus item once the item has had its focus-in event, so a control's
+        // ring state is known by then.)
+        m_focusWatch = connect(m_window, &QWindow::focusObjectChanged, this, &ModalFocusScope::noteFocusChange);
+    }
+}
+
+void ModalFocusScope::rememberFocus(QQuickItem* item)
+{
+    if (!m_returnsFocus || !item || contains(item) || isInPopup(item))
+        return;
+    // An item that is disabled or hidden leaves the focus to a scope around it: the item is what the user
+    // was on.
+    if (m_focusBefore && item->isAncestorOf(m_focusBefore))
+        return;
+    m_focusBefore = item;
+    m_focusBeforeRinged = item->property("visualFocus").toBool();
+}
+
+void ModalFocusScope::noteFocusChange()
+{
+    if (!isTrapping() && m_window)
+        rememberFocus(m_window->activeFocusItem());
 }
 
 void ModalFocusScope::takeFocus()
 {
     if (!isTrapping() || contains(m_window->activeFocusItem()))
         return;
+    rememberFocus(m_window->activeFocusItem());
+    m_owesFocus = m_returnsFocus;
     forceActiveFocus(Qt::OtherFocusReason);
+}
+
+void ModalFocusScope::letGo()
+{
+    // In the next turn: what the scope covered may be enabled again only after it.
+    if (m_owesFocus)
+        QTimer::singleShot(0, this, &ModalFocusScope::giveFocusBack);
+}
+
+void ModalFocusScope::giveFocusBack()
+{
+    if (!m_owesFocus || isTrapping() || !m_window)
+        return;
+    m_owesFocus = false;
+    QQuickItem* back = m_focusBefore;
+    QQuickItem* now = m_window->activeFocusItem();
+    // Another item that took the focus meanwhile keeps it.
+    if (now && !contains(now) && !(back && now->isAncestorOf(back)))
+        return;
+    if (back && back->window() == m_window && back->isVisible() && back->isEnabled())
+        back->forceActiveFocus(m_focusBeforeRinged ? Qt::TabFocusReason : Qt::OtherFocusReason);
 }
 
 void ModalFocusScope::itemChange(ItemChange change, const ItemChangeData& value)
@@ -93,7 +157,10 @@ void ModalFocusScope::itemChange(ItemChange change, const ItemChangeData& value)
         // Items made in the same pass are not all in the scene yet.
         QTimer::singleShot(0, this, [this] { takeFocus(); });
     } else if (change == ItemVisibleHasChanged) {
-        takeFocus();
+        if (isVisible())
+            takeFocus();
+        else
+            letGo();
     }
 }
 
@@ -110,7 +177,7 @@ bool ModalFocusScope::eventFilter(QObject* watched, QEvent* event)
         return false;
     // Keys that arrive while the focus is still behind the card go to the card.
     if (!contains(focused))
-        forceActiveFocus(Qt::OtherFocusReason);
+        takeFocus();
     const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
     if (!tab || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
         return false;

@@ -3,6 +3,8 @@
 // A focus scope for modal cards: while active it takes the keyboard's focus into itself, Tab and Shift+Tab
 // move only between the focusable items inside it (wrapping at either end), and no key press leaves it
 // for the page behind. Escape, and Return or Enter that no item inside took, are reported as signals.
+// With `returnsFocus` it gives the focus back, once it lets go, to the item outside that had it when the
+// scope took it.
 
 #include <QPointer>
 #include <QQuickItem>
@@ -15,6 +17,7 @@ class ModalFocusScope : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool active READ isActive WRITE setActive NOTIFY activeChanged)
+    Q_PROPERTY(bool returnsFocus READ returnsFocus WRITE setReturnsFocus NOTIFY returnsFocusChanged)
 
 public:
     explicit ModalFocusScope(QQuickItem* parent = nullptr);
@@ -22,6 +25,8 @@ public:
 
     bool isActive() const { return m_active; }
     void setActive(bool active);
+    bool returnsFocus() const { return m_returnsFocus; }
+    void setReturnsFocus(bool returnsFocus);
 
     // The item Tab (forward) or Shift+Tab moves to from the current focus, always inside the scope;
     // null when nothing inside takes focus.
@@ -29,6 +34,7 @@ public:
 
 Q_SIGNALS:
     void activeChanged();
+    void returnsFocusChanged();
     void escapePressed();
     // Return or Enter reached the scope: no item inside handled it.
     void returnPressed();
@@ -44,9 +50,20 @@ private:
     bool contains(QQuickItem* item) const;
     void watch(QQuickWindow* window);
     void takeFocus();
+    // With returnsFocus: what had the focus outside, and handing it back once the scope lets go.
+    void rememberFocus(QQuickItem* item);
+    void noteFocusChange();
+    void letGo();
+    void giveFocusBack();
 
     bool m_active = true;
+    bool m_returnsFocus = false;
     QPointer<QQuickWindow> m_window;
+    QMetaObject::Connection m_focusWatch;
+    QPointer<QQuickItem> m_focusBefore;
+    bool m_focusBeforeRinged = false;
+    // The scope took the focus from m_focusBefore and has not given it back yet.
+    bool m_owesFocus = false;
 };
 
 } // namespace tovrani

@@ -17,8 +17,10 @@
 #include "LumaveilEditor/LumaveilEditor.h"
 #include "LumaveilKit/Cloud/CloudKitManager.h"
 #include "LumaveilKit/Records/LumaveilRecord.h"
+#include "LumaveilUI/Grid/StatusOverlay.h"
 #include "Platform/Cloud/EmbeddedCloudContainer.h"
 #include "Testing/QuickTest.h"
+#include "Testing/WindowManagerTest.h"
 #include "TovraniCore/Navigation/DialogService.h"
 #include "TovraniCore/Theme/Theme.h"
 #include "TovraniFoundation/Codable.h"
@@ -442,6 +444,68 @@ TEST_F(WindowKeyboard, APushedPageShowsTheBackButtonAndAltLeftAndTheMouseBackBut
     EXPECT_FALSE(toggleFrame.intersects(title->mapRectToScene(QRectF(0, 0, title->width(), title->height()))));
     ASSERT_TRUE(tabTo(QStringLiteral("navigationBackButton")));
     ASSERT_NO_FATAL_FAILURE(grabInBothLooks(QStringLiteral("pushed-sidebar-hidden")));
+}
+
+// While the status card shows it holds the keys: Tab, Shift+Tab and the keys that activate reach
+// nothing beneath it, neither the page nor the sidebar; once it goes, the focus is back where it was,
+// with its ring, and Tab goes on from there.
+TEST_F(WindowKeyboard, TheStatusOverlayKeepsTheKeysFromWhatLiesUnderItAndGivesTheFocusBack)
+{
+    START_WINDOW_MANAGER_OR_SKIP(manager);
+    ASSERT_NO_FATAL_FAILURE(launch());
+    router().push(BrowserRoute::settings());
+    QQuickItem* tagSwitch = waitForShown(QStringLiteral("tagBlockingSwitch"));
+    ASSERT_NE(tagSwitch, nullptr);
+    const bool blocking = tagSwitch->property("checked").toBool();
+    const QString base = router().currentBaseRoute().id();
+    const auto onSettings = [&] {
+        return router().currentBaseRoute().id() == base && router().browserRoute().size() == 1
+               && router().browserRoute().last() == BrowserRoute::settings();
+    };
+    ASSERT_TRUE(onSettings());
+
+    const struct {
+        const char* name;
+        std::function<bool()> focus;
+    } starts[] = {
+        {"a switch of the page", [&] { return tabTo(QStringLiteral("tagBlockingSwitch")); }},
+        {"the sidebar's row", [&] { return tabUntil([](QQuickItem* item) { return named(item, QStringLiteral("sidebarEntry_")); }); }},
+    };
+    for (const auto& start : starts) {
+        SCOPED_TRACE(start.name);
+        ASSERT_TRUE(start.focus()) << focusedName().toStdString();
+        QQuickItem* before = focused();
+        // Where Tab goes from there.
+        key(Qt::Key_Tab);
+        QQuickItem* next = focused();
+        key(Qt::Key_Backtab, Qt::ShiftModifier);
+        ASSERT_EQ(focused(), before) << focusedName().toStdString();
+
+        services->statusOverlay().show(
+            QStringLiteral("xmark.circle.fill"), std::nullopt, QStringLiteral("Favorite saved locally"), StatusStyle::error, false);
+        QQuickItem* overlay = waitForShown(QStringLiteral("statusOverlay"));
+        ASSERT_NE(overlay, nullptr);
+        const struct {
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+        } presses[] = {{Qt::Key_Tab, {}}, {Qt::Key_Tab, {}}, {Qt::Key_Backtab, Qt::ShiftModifier}, {Qt::Key_Space, {}}, {Qt::Key_Return, {}},
+            {Qt::Key_Down, {}}};
+        for (const auto& press : presses) {
+            key(press.key, press.modifiers);
+            bool inOverlay = false;
+            for (QQuickItem* it = focused(); it && !inOverlay; it = it->parentItem())
+                inOverlay = it == overlay;
+            EXPECT_TRUE(inOverlay) << "key " << press.key << " moved the focus to " << focusedName().toStdString();
+        }
+        EXPECT_EQ(tagSwitch->property("checked").toBool(), blocking) << "the switch beneath was toggled";
+        EXPECT_TRUE(onSettings()) << "a page opened beneath: " << router().currentBaseRoute().id().toStdString();
+
+        services->statusOverlay().dismiss();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return focused() == before; }, 10000)) << "the focus is on " << focusedName().toStdString();
+        EXPECT_TRUE(ringShown(before));
+        key(Qt::Key_Tab);
+        EXPECT_EQ(focused(), next) << focusedName().toStdString();
+    }
 }
 
 // The now-playing bar, the settings' controls and the Browse page's filter take Tab; the display panel

@@ -11,6 +11,7 @@
 #include "Lumaveil/App/Services/AppServices.h"
 #include "LumaveilKit/Catalog/DemoCatalog.h"
 #include "LumaveilUI/Grid/StatusOverlay.h"
+#include "Platform/Defaults/UserDefaults.h"
 #include "Platform/WindowFrame/WindowFrame.h"
 #include "Testing/QuickTest.h"
 #include "Testing/TestDisplay.h"
@@ -18,6 +19,8 @@
 #include "Testing/WindowManagerTest.h"
 #include "TovraniCore/Theme/Theme.h"
 #include "TovraniCore/Windows/WindowChrome.h"
+#include "TovraniFoundation/Concurrency/Clock.h"
+#include "TovraniProduct/Notices/NoticeManager.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -26,6 +29,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -697,6 +701,22 @@ TEST_F(WindowTitleBarOverDiscover, WhatLiesOverTheCardsTakesThePointerFromThem)
         GTEST_SKIP() << why;
     WindowManager manager;
     ASSERT_TRUE(manager.start()) << "icewm did not start";
+    // A remote notice, as the product's host sends one, for the window's notice overlay. (Made before the
+    // window, whose engine takes it, and kept to the process's end, as the engine keeps it.)
+    static QTemporaryDir noticeFolder;
+    static auto* noticeDefaults = new platform::UserDefaults(QStringLiteral("com.tovrani.Lumaveil"), noticeFolder.path());
+    static auto* noticeClock = new tovrani::FakeClock;
+    static auto* noticeTransport = new tovrani::ProductAPITransport(*noticeDefaults, *noticeClock,
+        [](tovrani::HTTPRequest) -> tovrani::Task<tovrani::HTTPResponse> {
+            tovrani::HTTPResponse response;
+            response.statusCode = 200;
+            response.data =
+                R"({"notices":[{"id":"n","title":"New wallpapers","message":"Fresh scenes are in Discover.","persistent":false,"priority":1}]})";
+            co_return response;
+        },
+        {QStringLiteral("api.example.org"), {}, {}});
+    static auto* notices = new tovrani::NoticeManager(*noticeTransport, *noticeDefaults, nullptr, [](const QUrl&) {});
+    tovrani::NoticeManager::setQmlInstanceForTesting(notices);
     // The first run's onboarding is the first layer.
     answersOnboarding = false;
     ASSERT_NO_FATAL_FAILURE(launch());
@@ -797,6 +817,12 @@ TEST_F(WindowTitleBarOverDiscover, WhatLiesOverTheCardsTakesThePointerFromThem)
         }
     };
 
+    // An alert the application puts up over the page, shown in the window as the application's own
+    // dialog service shows it.
+    tovrani::QuickDialogService alerts;
+    std::optional<int> alertAnswer;
+    const auto alertDialog = [&] { return window->findChild<QObject*>(QStringLiteral("alertDialog")); };
+
     struct Layer {
         const char* name;
         // Shows the layer over cards and gives the points over cards that it covers; empty when it cannot.
@@ -855,6 +881,46 @@ TEST_F(WindowTitleBarOverDiscover, WhatLiesOverTheCardsTakesThePointerFromThem)
                 return twoCardsOutside(sceneRect(card));
             },
             [&] { services->statusOverlay().dismiss(); }, nullptr},
+        {"a notice",
+            [&] {
+                cardsAcross(300);
+                tovrani::waitFor(notices->fetchAndShowNotice(QStringLiteral("lumaveil"), std::nullopt));
+                QQuickItem* card = nullptr;
+                if (!windowtest::waitUntil(
+                        [&] {
+                            return shownItem(QStringLiteral("noticeView")) && (card = shownItem(QStringLiteral("cardFrame"))) && card->scale() == 1.0;
+                        },
+                        10000))
+                    return std::vector<QPointF>{};
+                return twoCardsOutside(sceneRect(card));
+            },
+            [&] {
+                notices->dismissCurrentNotice();
+                ASSERT_TRUE(windowtest::waitUntil([&] { return !shownItem(QStringLiteral("noticeView")); }, 10000));
+            },
+            nullptr},
+        {"an alert",
+            [&] {
+                cardsAcross(300);
+                tovrani::Alert alert;
+                alert.messageText = QStringLiteral("Download Failed");
+                alert.informativeText = QStringLiteral("The lumaveil could not be downloaded.");
+                tovrani::spawn([](tovrani::DialogService* service, tovrani::Alert alert, std::optional<int>* answer) -> tovrani::Task<> {
+                    *answer = co_await service->runAlert(std::move(alert));
+                }(&alerts, alert, &alertAnswer));
+                QObject* dialog = nullptr;
+                if (!windowtest::waitUntil([&] { return (dialog = alertDialog()) && dialog->property("opened").toBool(); }, 10000))
+                    return std::vector<QPointF>{};
+                return twoCardsOutside(popupArea(dialog));
+            },
+            [&] {
+                QQuickItem* ok = shownItem(QStringLiteral("alertButton0"));
+                ASSERT_NE(ok, nullptr);
+                pointer.click(onScreen(ok));
+                ASSERT_TRUE(windowtest::waitUntil([&] { return alertAnswer.has_value(); }, 10000)) << "the alert stayed";
+                ASSERT_TRUE(windowtest::waitUntil([&] { return !alertDialog(); }, 10000));
+            },
+            nullptr},
         {"the Help menu",
             [&] {
                 cardsAcross(200);
