@@ -130,7 +130,10 @@ void LumaveilEditor::beginTrimming()
     const QPointer<LumaveilEditor> alive(this);
     const QUuid revision = assetRevision;
     editorPlayer.beginTrimming([this, alive, revision](EditorPlayerView::TrimResult result) {
-        tovrani::runOnMain([this, alive, revision, result] {
+        // The range as answered: a key-frame copy shown before the answer is handled replaces the player's
+        // item, and the range set on it with it.
+        const auto answered = alive && result == EditorPlayerView::TrimResult::okButton ? currentTrimRange() : std::nullopt;
+        tovrani::runOnMain([this, alive, revision, result, answered] {
             if (!alive)
                 return;
             switch (result) {
@@ -138,8 +141,8 @@ void LumaveilEditor::beginTrimming()
                 // A range chosen on a clip that was replaced or removed before the answer arrived is dropped.
                 if (!isCurrentRevision(revision))
                     break;
-                if (auto range = currentTrimRange())
-                    ensureKeyframesAfterTrimming(*range);
+                if (answered)
+                    ensureKeyframesAfterTrimming(*answered);
                 break;
             case EditorPlayerView::TrimResult::cancelButton: break;
             default: break;

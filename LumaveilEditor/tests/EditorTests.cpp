@@ -701,6 +701,21 @@ TEST(EditorTests, aKeyFrameCopyArrivingWhileTrimmingLeavesTheControlsOpen)
     }
 }
 
+// The range is taken as the trim is answered: a key-frame copy shown before the answer is handled replaces
+// the player's item, and with it the range set on that item.
+TEST(EditorTests, aTrimAnsweredJustBeforeAKeyFrameCopyIsShownKeepsItsRange)
+{
+    EditorFixture f;
+    ASSERT_TRUE(f.load(fixtures::h264Small(3)));
+    auto& view = f.editor.editorPlayer.playerView;
+    f.editor.beginTrimming();
+    ASSERT_TRUE(view.isTrimming());
+    view.finishTrimming(EditorPlayerView::TrimResult::okButton, std::pair{0.5, 1.5});
+    f.editor.applyOptimizedAsset(f.editor.sourceAsset, f.editor.assetRevision, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.editor.hasBeenTrimmed.value() && !f.editor.isTrimming.value(); }, 60000)) << "the trim was lost";
+    EXPECT_EQ(f.editor.currentExportAsset()->sourceRange(), (platform::MediaTimeRange{0.5, 1.0}));
+}
+
 TEST(EditorTests, trimmingFollowsTheLoadedClip)
 {
     const QString first = fixtures::h264Small(3);
