@@ -128,7 +128,8 @@ QQuickItem* FocusChainOrder::next(QQuickItem* from, bool forward) const
         extra = from;
     }
     const std::vector<QQuickItem*> order = reordered(stops, m_region, m_leadingItems, extra);
-    if (order.size() < (extra ? 3u : 2u))
+    // Where nothing moves, the item tree's order is Qt Quick's to follow.
+    if (order == stops || order.size() < (extra ? 3u : 2u))
         return nullptr;
     const std::size_t index = std::size_t(std::find(order.begin(), order.end(), from) - order.begin());
     QQuickItem* target = order[(index + (forward ? 1 : order.size() - 1)) % order.size()];
