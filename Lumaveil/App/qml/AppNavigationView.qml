@@ -173,6 +173,12 @@ Item {
         }
     }
 
+    // The page's items in the bar are reached by Tab right before the page, after the sidebar.
+    FocusChainOrder {
+        region: contentView
+        leadingItems: pageItems
+    }
+
     NowPlayingRow {
         anchors.left: parent.left
         anchors.right: parent.right

@@ -251,6 +251,20 @@ struct KeyboardReach : appflow::AppFlow {
             },
             10000);
     }
+    // Types `text` into Browse's search field, reached by Tab, and presses Return; returns once the
+    // results show, the field keeping the focus.
+    void searchInBrowse(QQuickItem* page, const QString& text)
+    {
+        ASSERT_TRUE(tabTo(QStringLiteral("browseSearchField"))) << nameOf(focused()).toStdString();
+        typeText(text);
+        key(Qt::Key_Return);
+        QObject* model = page->property("model").value<QObject*>();
+        QObject* source = model->property("dataSource").value<QObject*>();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model->property("isSearching").toBool(); }, 10000)) << "Return searched nothing";
+        ASSERT_NE(waitForShown(QStringLiteral("browseGrid"), 30000), nullptr) << "no results for " << text.toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return source->property("count").toInt() > 0 && !source->property("isLoading").toBool(); }, 30000));
+        ASSERT_EQ(nameOf(focused()), QStringLiteral("browseSearchField"));
+    }
     bool launchUnderTheManager()
     {
         if (!manager.start())
@@ -390,6 +404,10 @@ TEST_P(KeyboardReachTable, EveryTabStopOfEveryPageIsShownInItsViewClearOfTheBars
                 }
             },
             {QStringLiteral("downloadLumaveilButton")}},
+        // After a search the field, the filter button and then the results.
+        {"Browse searched", "browseView", [](KeyboardReach&) { return BrowserRoute::browse(); }, false,
+            [](KeyboardReach& test, QQuickItem* page) { ASSERT_NO_FATAL_FAILURE(test.searchInBrowse(page, QStringLiteral("calm"))); },
+            {QStringLiteral("browseSearchField"), QStringLiteral("browseFilterButton"), QStringLiteral("browseGrid")}},
         // A page chosen by a shortcut while a page's control has the focus: Tab goes on at once.
         {"Create by Ctrl+N", "editorView", nullptr, false, nullptr, {},
             [](KeyboardReach& test) {
@@ -711,6 +729,58 @@ TEST_P(FeedbackKeyboardReach, EveryStopOfTheBoardAndItsCardsIsShownWithItsRingAn
 
 INSTANTIATE_TEST_SUITE_P(Sizes, FeedbackKeyboardReach, ::testing::Values("smallest", "maximised"),
     [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+// Browse after a search, by keys at 1280 × 800: the bar's items come between the sidebar and the results
+// both ways, Tab from the field goes on to the filter button and then to the first result, Shift+Tab
+// walks back to the field and to the sidebar, and every stop is shown clear of both bars with its ring.
+TEST_F(KeyboardReach, AfterASearchTheBarsItemsComeBetweenTheSidebarAndTheResultsBothWays)
+{
+    if (!WindowManager::available())
+        GTEST_SKIP() << "needs icewm (scripts/install-deps) and an X server";
+    if (!QFileInfo::exists(DemoCatalog::defaultMediaFolder()))
+        GTEST_SKIP() << "the demo media are not built";
+    ASSERT_TRUE(launchUnderTheManager()) << "icewm did not start";
+    window->showNormal();
+    window->resize(1280, 800);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->contentItem()->size() == QSizeF(1280, 800); }, 10000));
+    ASSERT_TRUE(open(BrowserRoute::browse(), QStringLiteral("browseView")));
+    QQuickItem* page = item(QStringLiteral("browseView"));
+    auto* grid = item(QStringLiteral("browseGrid"));
+    ASSERT_NE(grid, nullptr);
+    // Each stop in turn: the one named, shown in view clear of the bars with its ring.
+    const auto step = [&](int pressed, const QString& expected) {
+        key(pressed, pressed == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        EXPECT_EQ(nameOf(focused()), expected) << (pressed == Qt::Key_Tab ? "Tab" : "Shift+Tab") << " to " << expected.toStdString();
+        QStringList found;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (found = problems(focused())).isEmpty(); }, 2000))
+            << expected.toStdString() << ": " << found.join(QStringLiteral(", ")).toStdString();
+    };
+
+    // From the sidebar's row Tab goes to the field first, before the page.
+    ASSERT_TRUE(tabTo(QStringLiteral("sidebarEntry_browse"))) << nameOf(focused()).toStdString();
+    step(Qt::Key_Tab, QStringLiteral("browseSearchField"));
+    step(Qt::Key_Backtab, QStringLiteral("sidebarEntry_browse"));
+    ASSERT_NO_FATAL_FAILURE(searchInBrowse(page, QStringLiteral("calm")));
+    EXPECT_TRUE(problems(focused()).isEmpty()) << problems(focused()).join(QStringLiteral(", ")).toStdString();
+
+    step(Qt::Key_Tab, QStringLiteral("browseFilterButton"));
+    step(Qt::Key_Tab, QStringLiteral("browseGrid"));
+    EXPECT_EQ(grid->property("keyboardIndex").toInt(), 0) << "the keyboard is not on the first result";
+    ASSERT_NO_FATAL_FAILURE(grabInBothLooks(QStringLiteral("reach-browse-searched-first-result")));
+    window->resize(1280, 800);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->contentItem()->size() == QSizeF(1280, 800); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return problems(focused()).isEmpty(); }, 2000)) << problems(focused()).join(QStringLiteral(", ")).toStdString();
+
+    step(Qt::Key_Backtab, QStringLiteral("browseFilterButton"));
+    step(Qt::Key_Backtab, QStringLiteral("browseSearchField"));
+    ASSERT_NO_FATAL_FAILURE(grabInBothLooks(QStringLiteral("reach-browse-searched-field")));
+    window->resize(1280, 800);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->contentItem()->size() == QSizeF(1280, 800); }, 10000));
+    step(Qt::Key_Backtab, QStringLiteral("sidebarEntry_browse"));
+    step(Qt::Key_Tab, QStringLiteral("browseSearchField"));
+    step(Qt::Key_Tab, QStringLiteral("browseFilterButton"));
+    step(Qt::Key_Tab, QStringLiteral("browseGrid"));
+}
 
 // Return and Space on the pages' stops do what a click does, and the keys the focused item leaves unused
 // scroll the page; the sidebar's ring follows the page shown.
