@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace lumaveil {
 
@@ -65,6 +66,8 @@ void FocusScroller::setView(QQuickItem* view)
     if (m_view) {
         m_view->installEventFilter(this);
         connect(m_view, &QQuickItem::windowChanged, this, &FocusScroller::followWindow);
+        m_shownHeight = m_view->height();
+        connect(m_view, &QQuickItem::heightChanged, this, &FocusScroller::viewResized);
         // An item view holding the focus itself: its current item is what shows the focus.
         const int signal = m_view->metaObject()->indexOfSignal("currentItemChanged()");
         if (signal >= 0)
@@ -118,6 +121,25 @@ void FocusScroller::focusMoved()
     if (focus == m_view)
         currentItemMoved();
     else if (m_view->isAncestorOf(focus))
+        revealLater(focus);
+}
+
+void FocusScroller::viewResized()
+{
+    // A view that settles or is resized keeps in view the focus it showed: a sheet that ends a little
+    // lower than it opened would otherwise leave its focused button cut at the edge.
+    const double before = std::exchange(m_shownHeight, m_view->height());
+    QQuickItem* focus = m_window ? m_window->activeFocusItem() : nullptr;
+    if (!focus || !m_view->isVisible())
+        return;
+    if (focus == m_view)
+        focus = m_view->property("currentItem").value<QQuickItem*>();
+    else if (!m_view->isAncestorOf(focus))
+        return;
+    if (!focus)
+        return;
+    const QRectF frame = focus->mapRectToItem(m_view, QRectF(0, 0, focus->width(), focus->height()));
+    if (frame.top() >= m_topInset - ringRoom && frame.bottom() <= before - m_bottomInset + ringRoom)
         revealLater(focus);
 }
 

@@ -66,6 +66,7 @@ private Q_SLOTS:
 private:
     void followWindow();
     void focusMoved();
+    void viewResized();
     void revealLater(QQuickItem* item);
     double offset() const;
     double minOffset() const;
@@ -79,6 +80,8 @@ private:
     double m_topInset = 0;
     double m_bottomInset = 0;
     bool m_withArrows = true;
+    // The view's height when the focus was last kept in view.
+    double m_shownHeight = 0;
 };
 
 } // namespace lumaveil

@@ -135,6 +135,21 @@ Window {
     EXPECT_EQ(frame(0).top(), 52);
     press(Qt::Key_PageDown);
     EXPECT_GT(page->property("contentY").toReal(), -52 + 200);
+
+    // A view that shrinks keeps the focused row it showed in view; a row scrolled away stays away.
+    press(Qt::Key_Home);
+    for (int row = 1; row <= 8; ++row)
+        press(Qt::Key_Tab);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return between(8); }, 2000));
+    harness.window()->resize(640, 400);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame(8).top() >= 52 && frame(8).bottom() <= 400 - 64; }, 2000)) << frame(8).bottom();
+    press(Qt::Key_PageDown);
+    press(Qt::Key_PageDown);
+    const qreal away = page->property("contentY").toReal();
+    ASSERT_LT(frame(8).bottom(), 52);
+    harness.window()->resize(640, 360);
+    QTest::qWait(100);
+    EXPECT_EQ(page->property("contentY").toReal(), away);
 }
 
 } // namespace
