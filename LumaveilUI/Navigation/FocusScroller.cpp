@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 namespace lumaveil {
 
@@ -66,8 +65,10 @@ void FocusScroller::setView(QQuickItem* view)
     if (m_view) {
         m_view->installEventFilter(this);
         connect(m_view, &QQuickItem::windowChanged, this, &FocusScroller::followWindow);
-        m_shownHeight = m_view->height();
-        connect(m_view, &QQuickItem::heightChanged, this, &FocusScroller::viewResized);
+        connect(m_view, &QQuickItem::heightChanged, this, &FocusScroller::layoutChanged);
+        const int contentHeight = m_view->metaObject()->indexOfSignal("contentHeightChanged()");
+        if (contentHeight >= 0)
+            connect(m_view, m_view->metaObject()->method(contentHeight), this, metaObject()->method(metaObject()->indexOfMethod("layoutChanged()")));
         // An item view holding the focus itself: its current item is what shows the focus.
         const int signal = m_view->metaObject()->indexOfSignal("currentItemChanged()");
         if (signal >= 0)
@@ -124,23 +125,16 @@ void FocusScroller::focusMoved()
         revealLater(focus);
 }
 
-void FocusScroller::viewResized()
+void FocusScroller::layoutChanged()
 {
-    // A view that settles or is resized keeps in view the focus it showed: a sheet that ends a little
-    // lower than it opened would otherwise leave its focused button cut at the edge.
-    const double before = std::exchange(m_shownHeight, m_view->height());
+    // A view or a content that settles after the focus was revealed (a sheet that ends lower than it
+    // opened, a form that grows) keeps that focus in view, unless the view was scrolled since.
     QQuickItem* focus = m_window ? m_window->activeFocusItem() : nullptr;
-    if (!focus || !m_view->isVisible())
-        return;
     if (focus == m_view)
         focus = m_view->property("currentItem").value<QQuickItem*>();
-    else if (!m_view->isAncestorOf(focus))
+    if (!focus || focus != m_revealed || !m_view->isVisible() || std::abs(offset() - m_revealedOffset) > 0.5)
         return;
-    if (!focus)
-        return;
-    const QRectF frame = focus->mapRectToItem(m_view, QRectF(0, 0, focus->width(), focus->height()));
-    if (frame.top() >= m_topInset - ringRoom && frame.bottom() <= before - m_bottomInset + ringRoom)
-        revealLater(focus);
+    revealLater(focus);
 }
 
 void FocusScroller::currentItemMoved()
@@ -189,6 +183,8 @@ void FocusScroller::reveal(QQuickItem* item)
     const double target = revealedOffset(now, frame, m_topInset, m_view->height() - m_bottomInset, minOffset(), maxOffset());
     if (std::abs(target - now) > 0.5)
         m_view->setProperty("contentY", target);
+    m_revealed = item;
+    m_revealedOffset = offset();
 }
 
 bool FocusScroller::eventFilter(QObject* watched, QEvent* event)

@@ -62,11 +62,11 @@ protected:
 
 private Q_SLOTS:
     void currentItemMoved();
+    void layoutChanged();
 
 private:
     void followWindow();
     void focusMoved();
-    void viewResized();
     void revealLater(QQuickItem* item);
     double offset() const;
     double minOffset() const;
@@ -80,8 +80,9 @@ private:
     double m_topInset = 0;
     double m_bottomInset = 0;
     bool m_withArrows = true;
-    // The view's height when the focus was last kept in view.
-    double m_shownHeight = 0;
+    // The item last revealed, and the offset that showed it.
+    QPointer<QQuickItem> m_revealed;
+    double m_revealedOffset = 0;
 };
 
 } // namespace lumaveil
