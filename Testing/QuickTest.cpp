@@ -226,6 +226,28 @@ bool QuickHarness::hoverUntil(QWindow* window, QPoint at, const std::function<bo
         timeoutMs);
 }
 
+bool QuickHarness::press(Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    if (!m_window)
+        return false;
+    const bool active = QTest::qWaitFor(
+        [&] {
+            if (!m_window->isActive())
+                m_window->requestActivate();
+            return m_window->isActive();
+        },
+        10000);
+    if (active)
+        QTest::keyClick(m_window, key, modifiers);
+    return active;
+}
+
+QString QuickHarness::focusedName() const
+{
+    QQuickItem* focused = m_window ? m_window->activeFocusItem() : nullptr;
+    return focused ? focused->objectName() : QString();
+}
+
 bool QuickHarness::isShown(const QQuickItem* item)
 {
     if (!item || !item->window() || item->width() <= 0 || item->height() <= 0)

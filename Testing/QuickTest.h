@@ -84,6 +84,12 @@ public:
     }
     static QQuickItem* findItem(QQuickItem* from, const QString& objectName);
 
+    // Presses a key in the window once it is the active one: keys reach only the active window. False
+    // when it never became active.
+    bool press(Qt::Key key, Qt::KeyboardModifiers modifiers = {});
+    // The objectName of the window's focused item; empty when nothing has the focus.
+    QString focusedName() const;
+
     // Waits until the window has been exposed and drawn at least once more; false on time-out.
     bool waitForFrame(int timeoutMs = 5000);
     // The window's contents after the next frame.

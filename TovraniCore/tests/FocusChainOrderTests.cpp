@@ -61,17 +61,8 @@ Item {
         {}, {500, 240});
     ASSERT_TRUE(root) << harness.errors().toStdString();
     QQuickWindow* window = harness.window();
-    const auto key = [&](Qt::Key code, Qt::KeyboardModifiers modifiers = {}) {
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                if (!window->isActive())
-                    window->requestActivate();
-                return window->isActive();
-            },
-            10000));
-        QTest::keyClick(window, code, modifiers);
-    };
-    const auto focused = [&] { return window->activeFocusItem() ? window->activeFocusItem()->objectName() : QString(); };
+    const auto key = [&](Qt::Key code, Qt::KeyboardModifiers modifiers = {}) { ASSERT_TRUE(harness.press(code, modifiers)); };
+    const auto focused = [&] { return harness.focusedName(); };
     // Tab round from `start` and Shift+Tab back: the stops met, in order.
     const auto round = [&](const QString& start, bool backwards) {
         harness.item(start)->forceActiveFocus(Qt::TabFocusReason);

@@ -42,18 +42,8 @@ Item {
         {}, {400, 220});
     ASSERT_TRUE(root) << harness.errors().toStdString();
     QQuickWindow* window = harness.window();
-    // Keys go to the active window; other tests' windows share the display: each key waits for it.
-    const auto key = [&](Qt::Key code, Qt::KeyboardModifiers modifiers = {}) {
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                if (!window->isActive())
-                    window->requestActivate();
-                return window->isActive();
-            },
-            10000));
-        QTest::keyClick(window, code, modifiers);
-    };
-    const auto focused = [&] { return window->activeFocusItem() ? window->activeFocusItem()->objectName() : QString(); };
+    const auto key = [&](Qt::Key code, Qt::KeyboardModifiers modifiers = {}) { ASSERT_TRUE(harness.press(code, modifiers)); };
+    const auto focused = [&] { return harness.focusedName(); };
     auto* scope = harness.item(QStringLiteral("scope"));
     QSignalSpy escapes(scope, SIGNAL(escapePressed()));
     QSignalSpy returns(scope, SIGNAL(returnPressed()));
@@ -131,17 +121,8 @@ Item {
         {}, {400, 160});
     ASSERT_TRUE(root) << harness.errors().toStdString();
     QQuickWindow* window = harness.window();
-    const auto key = [&](Qt::Key code, Qt::KeyboardModifiers modifiers = {}) {
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                if (!window->isActive())
-                    window->requestActivate();
-                return window->isActive();
-            },
-            10000));
-        QTest::keyClick(window, code, modifiers);
-    };
-    const auto focused = [&] { return window->activeFocusItem() ? window->activeFocusItem()->objectName() : QString(); };
+    const auto key = [&](Qt::Key code, Qt::KeyboardModifiers modifiers = {}) { ASSERT_TRUE(harness.press(code, modifiers)); };
+    const auto focused = [&] { return harness.focusedName(); };
     auto* scope = harness.item(QStringLiteral("scope"));
     auto* first = harness.item(QStringLiteral("first"));
     harness.item(QStringLiteral("second"))->forceActiveFocus(Qt::TabFocusReason);
