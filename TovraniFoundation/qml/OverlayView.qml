@@ -22,6 +22,9 @@ Item {
     property color cardBorderColor: Qt.rgba(1, 1, 1, 0.2)
     property color closeButtonColor: palette.windowText
     property color closeGlyphColor: palette.window
+    // The ring drawn around the close button while it holds the keyboard's focus, made with the button as
+    // its parent; presenters hand in the look kit's.
+    property Component closeFocusRing: null
 
     Component.onCompleted: if (visible) model.appear()
     Component.onDestruction: model.disappear()
@@ -102,6 +105,17 @@ Item {
                     color: overlay.closeButtonColor
                     Accessible.role: Accessible.Button
                     Accessible.name: qsTr("Close")
+                    // Tab reaches it (the pointer presses it without taking the focus); Space, Return and
+                    // Enter press it.
+                    activeFocusOnTab: true
+                    Keys.onPressed: event => {
+                        if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+                            event.accepted = true
+                            if (!event.isAutoRepeat)
+                                overlay.model.pressClose()
+                        }
+                    }
+                    Component.onCompleted: if (overlay.closeFocusRing) overlay.closeFocusRing.createObject(closeButton)
 
                     Text {
                         anchors.centerIn: parent

@@ -75,6 +75,16 @@ Column {
         color: Theme.secondaryLabelColor
         Accessible.role: Accessible.Button
         Accessible.name: text
+        // Tab reaches it (a click does not take the focus); Space, Return and Enter press it.
+        activeFocusOnTab: true
+        Keys.onPressed: event => {
+            if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+                event.accepted = true
+                if (!event.isAutoRepeat)
+                    root.dismiss()
+            }
+        }
+        FocusRing { targetRadius: 4; offset: 3 }
         MouseArea {
             anchors.fill: parent
             anchors.margins: -6

@@ -129,18 +129,6 @@ void AppDelegate::makeShell()
     QObject* sidebar = m_services.makeSidebarModel ? m_services.makeSidebarModel(this) : nullptr;
     m_shell = new AppShell(*m_services.router, *m_navigation, *m_menus, *m_help, sidebar, m_services.showsSidebarMenu, this);
     AppShell::setShared(m_shell);
-    // The navigation view's modal state follows the notice on screen.
-    const Services::ProductShell& product = m_services.product;
-    if (product.isShowingNotice) {
-        m_navigation->setShowNotice(product.isShowingNotice());
-        if (product.observeNotice) {
-            QPointer<AppNavigationModel> navigation(m_navigation);
-            product.observeNotice(m_navigation, [navigation, isShowing = product.isShowingNotice] {
-                if (navigation)
-                    navigation->setShowNotice(isShowing());
-            });
-        }
-    }
 }
 
 void AppDelegate::applicationDidFinishLaunching()

@@ -64,9 +64,6 @@ public:
             std::function<void()> checkForUpdates;
             // The launch's one notice fetch, after the window.
             std::function<void()> fetchNotice;
-            // Whether a notice is on screen now, and a call for each change.
-            std::function<bool()> isShowingNotice;
-            std::function<void(QObject* context, std::function<void()> changed)> observeNotice;
             // Hands the feedback board its configuration once.
             std::function<void()> configureFeedback;
         } product;

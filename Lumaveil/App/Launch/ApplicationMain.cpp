@@ -173,11 +173,6 @@ int applicationMain(int argc, char* argv[], const ApplicationMainOptions& givenO
                             tovrani::NoticeManager::shared().fetchAndShowNotice(QStringLiteral("lumaveil"), tovrani::Bundle::main().info().version),
                             QStringLiteral("Remote notices"));
                     },
-                .isShowingNotice = [] { return tovrani::NoticeManager::shared().showNotice(); },
-                .observeNotice =
-                    [](QObject* context, std::function<void()> changed) {
-                        QObject::connect(&tovrani::NoticeManager::shared(), &tovrani::NoticeManager::changed, context, std::move(changed));
-                    },
                 .configureFeedback =
                     [] {
                         // Only with a usable feedback base; nothing is sent otherwise.

@@ -27,7 +27,8 @@ class AppNavigationModel : public QObject {
     QML_UNCREATABLE("Made by the application")
     Q_PROPERTY(bool showSidebar READ showSidebar WRITE setShowSidebar NOTIFY showSidebarChanged)
     Q_PROPERTY(bool showOnboarding READ showOnboarding NOTIFY showOnboardingChanged)
-    Q_PROPERTY(bool showNotice READ showNotice NOTIFY showNoticeChanged)
+    // Whether a notice's card shows (the window's view sets it).
+    Q_PROPERTY(bool showNotice READ showNotice WRITE setShowNotice NOTIFY showNoticeChanged)
     // Whether the status overlay's modal card shows (the window's view sets it).
     Q_PROPERTY(bool showStatusOverlay READ showStatusOverlay WRITE setShowStatusOverlay NOTIFY stateChanged)
     Q_PROPERTY(bool isPublishing READ isPublishing NOTIFY stateChanged)

@@ -218,10 +218,16 @@ Item {
         }
     }
 
-    // Remote notices.
+    // Remote notices; the card on screen is a modal overlay of the window.
     NoticeOverlay {
+        id: noticeOverlay
         anchors.fill: parent
         anchors.topMargin: root.topSafeArea
+    }
+    Binding {
+        target: root.navigation
+        property: "showNotice"
+        value: noticeOverlay.presenting
     }
 
     // Loaded only while onboarding shows (a first run), and made over the frames after the window's

@@ -9,6 +9,8 @@
 #include "Lumaveil/App/Launch/AppAlerts.h"
 #include "Lumaveil/App/Library/LibraryPageModel.h"
 #include "Lumaveil/App/Playlists/PlaylistManager.h"
+#include "Lumaveil/App/Root/AppNavigationModel.h"
+#include "Lumaveil/App/Root/AppShell.h"
 #include "Lumaveil/App/Routing/BrowserRoute.h"
 #include "Lumaveil/App/Services/AppServices.h"
 #include "Lumaveil/Playback/PlayerManager.h"
@@ -19,11 +21,14 @@
 #include "LumaveilKit/Records/LumaveilRecord.h"
 #include "LumaveilUI/Grid/StatusOverlay.h"
 #include "Platform/Cloud/EmbeddedCloudContainer.h"
+#include "Platform/Defaults/UserDefaults.h"
 #include "Testing/QuickTest.h"
 #include "Testing/WindowManagerTest.h"
 #include "TovraniCore/Navigation/DialogService.h"
 #include "TovraniCore/Theme/Theme.h"
 #include "TovraniFoundation/Codable.h"
+#include "TovraniFoundation/Concurrency/Clock.h"
+#include "TovraniProduct/Notices/NoticeManager.h"
 
 #include <QDir>
 #include <QFile>
@@ -506,6 +511,135 @@ TEST_F(WindowKeyboard, TheStatusOverlayKeepsTheKeysFromWhatLiesUnderItAndGivesTh
         key(Qt::Key_Tab);
         EXPECT_EQ(focused(), next) << focusedName().toStdString();
     }
+}
+
+// A notice over the page keeps the keyboard in its card: Tab and Shift+Tab go round the card's controls,
+// each with its ring, no key reaches the page or the title bar beneath, and the bar's page items and the
+// View menu's command wait. Escape closes the card (the next notice takes its place), "Not Now" pressed
+// with Space dismisses it, and the focus is back where it was.
+TEST_F(WindowKeyboard, ANoticeKeepsTheKeysInItsCardAndGivesTheFocusBack)
+{
+    START_WINDOW_MANAGER_OR_SKIP(manager);
+    // Two notices from a fake host. (Made before the window, whose engine takes the manager, and kept to
+    // the process's end, as the engine keeps it.)
+    static QTemporaryDir noticeFolder;
+    static auto* noticeDefaults = new platform::UserDefaults(QStringLiteral("com.tovrani.Lumaveil"), noticeFolder.path());
+    static auto* noticeClock = new tovrani::FakeClock;
+    static auto* noticeTransport = new tovrani::ProductAPITransport(*noticeDefaults, *noticeClock,
+        [](tovrani::HTTPRequest) -> tovrani::Task<tovrani::HTTPResponse> {
+            tovrani::HTTPResponse response;
+            response.statusCode = 200;
+            response.data = R"({"notices":[)"
+                            R"({"id":"first","title":"New wallpapers","message":"Fresh scenes are in Discover.","buttonTitle":"Open Discover",)"
+                            R"("action":"openUrl","buttonUrl":"lumaveil://discover","persistent":false,"priority":2},)"
+                            R"({"id":"second","title":"Tips","message":"Playlists play in turn.","buttonTitle":"Read More",)"
+                            R"("action":"openUrl","buttonUrl":"https://example.org/tips","persistent":false,"priority":1}]})";
+            co_return response;
+        },
+        {QStringLiteral("api.example.org"), {}, {}});
+    static QList<QUrl> opened;
+    static auto* notices = new tovrani::NoticeManager(*noticeTransport, *noticeDefaults, nullptr, [](const QUrl& url) { opened << url; });
+    tovrani::NoticeManager::setQmlInstanceForTesting(notices);
+
+    ASSERT_NO_FATAL_FAILURE(launch());
+    AppNavigationModel* navigation = delegate->shell()->navigation();
+    ASSERT_NE(navigation, nullptr);
+    router().push(BrowserRoute::settings());
+    QQuickItem* tagSwitch = waitForShown(QStringLiteral("tagBlockingSwitch"));
+    ASSERT_NE(tagSwitch, nullptr);
+    const bool blocking = tagSwitch->property("checked").toBool();
+    const QString base = router().currentBaseRoute().id();
+    const auto onSettings = [&] {
+        return router().currentBaseRoute().id() == base && router().browserRoute().size() == 1
+               && router().browserRoute().last() == BrowserRoute::settings();
+    };
+    // What waits while a card covers the page: the bar's Back and sidebar toggle, the View menu's command.
+    QQuickItem* back = waitForShown(QStringLiteral("navigationBackButton"));
+    ASSERT_NE(back, nullptr);
+    QQuickItem* toggle = item(QStringLiteral("toggleSidebarButton"));
+    ASSERT_NE(toggle, nullptr);
+    QObject* toggleCommand = window->findChild<QObject*>(QStringLiteral("toggleSidebarItem"));
+    ASSERT_NE(toggleCommand, nullptr);
+    const auto barWaits = [&] {
+        return navigation->isPresentingModalOverlay() && !back->isEnabled() && !toggle->isEnabled() && !toggleCommand->property("enabled").toBool();
+    };
+    ASSERT_TRUE(back->isEnabled() && toggleCommand->property("enabled").toBool());
+
+    ASSERT_TRUE(tabTo(QStringLiteral("tagBlockingSwitch"))) << focusedName().toStdString();
+    QQuickItem* before = focused();
+    key(Qt::Key_Tab);
+    QQuickItem* next = focused();
+    key(Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(focused(), before) << focusedName().toStdString();
+
+    tovrani::waitFor(notices->fetchAndShowNotice(QStringLiteral("lumaveil"), std::nullopt));
+    const auto cardShows = [&](const char* id) {
+        QQuickItem* frame = item(QStringLiteral("cardFrame"));
+        return notices->currentNotice() && notices->currentNotice()->id == QLatin1String(id)
+               && QuickHarness::isShown(item(QStringLiteral("noticeView"))) && frame && frame->scale() == 1.0;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cardShows("first"); }, 10000)) << "the notice did not show";
+    QQuickItem* overlay = item(QStringLiteral("noticeOverlay"));
+    ASSERT_NE(overlay, nullptr);
+    const auto inNotice = [&](QQuickItem* it) {
+        for (; it; it = it->parentItem())
+            if (it == overlay)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(barWaits()) << "the title bar's items stay enabled over the notice";
+
+    // Keys on the page's former focus do nothing to the page.
+    for (const Qt::Key pressed : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Down}) {
+        key(pressed);
+        EXPECT_TRUE(inNotice(focused())) << "key " << pressed << " left the focus on " << focusedName().toStdString();
+    }
+    EXPECT_EQ(tagSwitch->property("checked").toBool(), blocking) << "the switch beneath was toggled";
+    EXPECT_TRUE(onSettings()) << "a page opened beneath: " << router().currentBaseRoute().id().toStdString();
+    EXPECT_TRUE(cardShows("first"));
+    EXPECT_TRUE(opened.isEmpty());
+
+    // Tab goes round the card's three controls, Shift+Tab the other way round; each shows its ring.
+    const QStringList controls{QStringLiteral("closeButton"), QStringLiteral("noticeActionButton"), QStringLiteral("noticeNotNowButton")};
+    const auto walk = [&](bool forward) {
+        QStringList visited;
+        for (int i = 0; i < 2 * controls.size(); ++i) {
+            key(forward ? Qt::Key_Tab : Qt::Key_Backtab, forward ? Qt::NoModifier : Qt::ShiftModifier);
+            EXPECT_TRUE(inNotice(focused())) << "Tab left the card for " << focusedName().toStdString();
+            EXPECT_TRUE(ringShown(focused())) << focusedName().toStdString() << " shows no ring";
+            visited << focusedName();
+        }
+        return visited;
+    };
+    const QStringList forward = walk(true);
+    ASSERT_TRUE(std::is_permutation(forward.begin(), forward.begin() + controls.size(), controls.begin())) << forward.join(", ").toStdString();
+    EXPECT_EQ(forward.mid(controls.size()), forward.mid(0, controls.size())) << forward.join(", ").toStdString();
+    const QStringList backward = walk(false);
+    // From the last control forward, Shift+Tab goes back through the others in turn.
+    EXPECT_EQ(backward.mid(0, controls.size()), (QStringList{forward[1], forward[0], forward[2]})) << backward.join(", ").toStdString();
+    EXPECT_EQ(tagSwitch->property("checked").toBool(), blocking);
+    EXPECT_TRUE(onSettings());
+
+    // Escape does what the close button does: the next notice takes the card, which keeps the keys.
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cardShows("second"); }, 10000)) << "Escape did not close the notice";
+    EXPECT_TRUE(barWaits());
+    EXPECT_TRUE(inNotice(focused())) << focusedName().toStdString();
+    ASSERT_TRUE(tabTo(QStringLiteral("noticeNotNowButton"), 4)) << focusedName().toStdString();
+    EXPECT_TRUE(ringShown(focused()));
+    key(Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !notices->showNotice(); }, 10000)) << "Space on Not Now did not dismiss the notice";
+    EXPECT_TRUE(opened.isEmpty()) << "the action ran";
+
+    // The focus is back on the switch, with its ring, and the bar's items are enabled again.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focused() == before; }, 10000)) << "the focus is on " << focusedName().toStdString();
+    EXPECT_TRUE(ringShown(before));
+    EXPECT_FALSE(navigation->isPresentingModalOverlay());
+    EXPECT_TRUE(back->isEnabled() && toggle->isEnabled() && toggleCommand->property("enabled").toBool());
+    EXPECT_EQ(tagSwitch->property("checked").toBool(), blocking);
+    EXPECT_TRUE(onSettings());
+    key(Qt::Key_Tab);
+    EXPECT_EQ(focused(), next) << focusedName().toStdString();
 }
 
 // The now-playing bar, the settings' controls and the Browse page's filter take Tab; the display panel
