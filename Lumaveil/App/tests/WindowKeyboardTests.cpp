@@ -461,6 +461,8 @@ TEST_F(WindowKeyboard, TheStatusOverlayKeepsTheKeysFromWhatLiesUnderItAndGivesTh
     router().push(BrowserRoute::settings());
     QQuickItem* tagSwitch = waitForShown(QStringLiteral("tagBlockingSwitch"));
     ASSERT_NE(tagSwitch, nullptr);
+    // The page it covers has gone: Tab walks the Settings page alone.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !QuickHarness::isShown(item(router().currentBaseRoute().id())); }, 10000));
     const bool blocking = tagSwitch->property("checked").toBool();
     const QString base = router().currentBaseRoute().id();
     const auto onSettings = [&] {
@@ -547,6 +549,8 @@ TEST_F(WindowKeyboard, ANoticeKeepsTheKeysInItsCardAndGivesTheFocusBack)
     router().push(BrowserRoute::settings());
     QQuickItem* tagSwitch = waitForShown(QStringLiteral("tagBlockingSwitch"));
     ASSERT_NE(tagSwitch, nullptr);
+    // The page it covers has gone: Tab walks the Settings page alone.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !QuickHarness::isShown(item(router().currentBaseRoute().id())); }, 10000));
     const bool blocking = tagSwitch->property("checked").toBool();
     const QString base = router().currentBaseRoute().id();
     const auto onSettings = [&] {
@@ -1124,7 +1128,15 @@ TEST_F(WindowKeyboardEditor, EveryStopShowsItsRingTheSliderMovesOnlyWithTheFocus
     ASSERT_TRUE(QTest::qWaitFor([&] { return item(QStringLiteral("create"))->isEnabled(); }, 5000));
     // Once the analysis is done and the player ready: Trim is enabled for good.
     ASSERT_NE(waitForShown(QStringLiteral("editorSizeRows"), 30000), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return trim->isEnabled() && services->lumaveilEditor().editorPlayer.playerView.player; }, 30000));
+    // The clip's last frame is no key frame: the editor shows a copy that has one once it is made, and Trim
+    // waits while the copy replaces the clip on screen.
+    LumaveilEditor& editor = services->lumaveilEditor();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return editor.optimizedOriginalAsset && editor.currentAsset.value() == editor.optimizedOriginalAsset && trim->isEnabled()
+                   && editor.editorPlayer.playerView.player;
+        },
+        60000));
     ringless.clear();
     stops = editorStops(ringless);
     EXPECT_TRUE(ringless.isEmpty()) << ringless.join(", ").toStdString();
