@@ -17,7 +17,11 @@
 #include "Testing/QuickTest.h"
 #include "Testing/WindowGrabs.h"
 #include "TovraniCore/Navigation/DialogService.h"
+#include "Platform/Defaults/UserDefaults.h"
 #include "TovraniCore/Theme/Theme.h"
+#include "TovraniFoundation/Concurrency/Clock.h"
+#include "TovraniProduct/Notices/NoticeManager.h"
+#include "TovraniProduct/Notices/ProductAPI.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -52,6 +56,28 @@ inline bool runProgram(const QString& program, const QStringList& arguments, QSt
     if (output)
         *output = QString::fromUtf8(process.readAllStandardOutput());
     return true;
+}
+
+// A notice manager whose host answers every call with `json`, made the window's before the window is:
+// its engine takes the manager and keeps it, so it lives to the process's end. `open` gets the addresses
+// its actions open.
+inline tovrani::NoticeManager* installFakeNotices(
+    const QByteArray& json, std::function<void(const QUrl&)> open = [](const QUrl&) {})
+{
+    auto* folder = new QTemporaryDir;
+    auto* defaults = new platform::UserDefaults(QStringLiteral("com.tovrani.Lumaveil"), folder->path());
+    auto* clock = new tovrani::FakeClock;
+    auto* transport = new tovrani::ProductAPITransport(*defaults, *clock,
+        [json](tovrani::HTTPRequest) -> tovrani::Task<tovrani::HTTPResponse> {
+            tovrani::HTTPResponse response;
+            response.statusCode = 200;
+            response.data = json;
+            co_return response;
+        },
+        {QStringLiteral("api.example.org"), {}, {}});
+    auto* notices = new tovrani::NoticeManager(*transport, *defaults, nullptr, std::move(open));
+    tovrani::NoticeManager::setQmlInstanceForTesting(notices);
+    return notices;
 }
 
 inline QStringList ffmpegArguments(const QStringList& arguments)

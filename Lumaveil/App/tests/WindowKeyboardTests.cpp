@@ -522,26 +522,15 @@ TEST_F(WindowKeyboard, TheStatusOverlayKeepsTheKeysFromWhatLiesUnderItAndGivesTh
 TEST_F(WindowKeyboard, ANoticeKeepsTheKeysInItsCardAndGivesTheFocusBack)
 {
     START_WINDOW_MANAGER_OR_SKIP(manager);
-    // Two notices from a fake host. (Made before the window, whose engine takes the manager, and kept to
-    // the process's end, as the engine keeps it.)
-    static QTemporaryDir noticeFolder;
-    static auto* noticeDefaults = new platform::UserDefaults(QStringLiteral("com.tovrani.Lumaveil"), noticeFolder.path());
-    static auto* noticeClock = new tovrani::FakeClock;
-    static auto* noticeTransport = new tovrani::ProductAPITransport(*noticeDefaults, *noticeClock,
-        [](tovrani::HTTPRequest) -> tovrani::Task<tovrani::HTTPResponse> {
-            tovrani::HTTPResponse response;
-            response.statusCode = 200;
-            response.data = R"({"notices":[)"
-                            R"({"id":"first","title":"New wallpapers","message":"Fresh scenes are in Discover.","buttonTitle":"Open Discover",)"
-                            R"("action":"openUrl","buttonUrl":"lumaveil://discover","persistent":false,"priority":2},)"
-                            R"({"id":"second","title":"Tips","message":"Playlists play in turn.","buttonTitle":"Read More",)"
-                            R"("action":"openUrl","buttonUrl":"https://example.org/tips","persistent":false,"priority":1}]})";
-            co_return response;
-        },
-        {QStringLiteral("api.example.org"), {}, {}});
+    // Two notices from a fake host.
     static QList<QUrl> opened;
-    static auto* notices = new tovrani::NoticeManager(*noticeTransport, *noticeDefaults, nullptr, [](const QUrl& url) { opened << url; });
-    tovrani::NoticeManager::setQmlInstanceForTesting(notices);
+    tovrani::NoticeManager* notices = appflow::installFakeNotices(
+        R"({"notices":[)"
+        R"({"id":"first","title":"New wallpapers","message":"Fresh scenes are in Discover.","buttonTitle":"Open Discover",)"
+        R"("action":"openUrl","buttonUrl":"lumaveil://discover","persistent":false,"priority":2},)"
+        R"({"id":"second","title":"Tips","message":"Playlists play in turn.","buttonTitle":"Read More",)"
+        R"("action":"openUrl","buttonUrl":"https://example.org/tips","persistent":false,"priority":1}]})",
+        [](const QUrl& url) { opened << url; });
 
     ASSERT_NO_FATAL_FAILURE(launch());
     AppNavigationModel* navigation = delegate->shell()->navigation();

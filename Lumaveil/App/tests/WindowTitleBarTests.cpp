@@ -701,22 +701,9 @@ TEST_F(WindowTitleBarOverDiscover, WhatLiesOverTheCardsTakesThePointerFromThem)
         GTEST_SKIP() << why;
     WindowManager manager;
     ASSERT_TRUE(manager.start()) << "icewm did not start";
-    // A remote notice, as the product's host sends one, for the window's notice overlay. (Made before the
-    // window, whose engine takes it, and kept to the process's end, as the engine keeps it.)
-    static QTemporaryDir noticeFolder;
-    static auto* noticeDefaults = new platform::UserDefaults(QStringLiteral("com.tovrani.Lumaveil"), noticeFolder.path());
-    static auto* noticeClock = new tovrani::FakeClock;
-    static auto* noticeTransport = new tovrani::ProductAPITransport(*noticeDefaults, *noticeClock,
-        [](tovrani::HTTPRequest) -> tovrani::Task<tovrani::HTTPResponse> {
-            tovrani::HTTPResponse response;
-            response.statusCode = 200;
-            response.data =
-                R"({"notices":[{"id":"n","title":"New wallpapers","message":"Fresh scenes are in Discover.","persistent":false,"priority":1}]})";
-            co_return response;
-        },
-        {QStringLiteral("api.example.org"), {}, {}});
-    static auto* notices = new tovrani::NoticeManager(*noticeTransport, *noticeDefaults, nullptr, [](const QUrl&) {});
-    tovrani::NoticeManager::setQmlInstanceForTesting(notices);
+    // A remote notice, as the product's host sends one, for the window's notice overlay.
+    tovrani::NoticeManager* notices = appflow::installFakeNotices(
+        R"({"notices":[{"id":"n","title":"New wallpapers","message":"Fresh scenes are in Discover.","persistent":false,"priority":1}]})");
     // The first run's onboarding is the first layer.
     answersOnboarding = false;
     ASSERT_NO_FATAL_FAILURE(launch());
