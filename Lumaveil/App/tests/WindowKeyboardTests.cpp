@@ -102,6 +102,17 @@ struct WindowKeyboard : appflow::AppFlow {
 
     Router& router() const { return services->router(); }
 
+    // Pushes Settings and waits until the page it covers has gone, so Tab walks Settings alone; its
+    // tag-blocking switch, or null when either did not come.
+    QQuickItem* pushSettingsAlone()
+    {
+        router().push(BrowserRoute::settings());
+        QQuickItem* tagSwitch = waitForShown(QStringLiteral("tagBlockingSwitch"));
+        if (!tagSwitch || !QTest::qWaitFor([&] { return !QuickHarness::isShown(item(router().currentBaseRoute().id())); }, 10000))
+            return nullptr;
+        return tagSwitch;
+    }
+
     // Opens a base page from the sidebar with the keys: Tab to the sidebar, the arrows to its row, Enter.
     void openFromSidebar(const QString& id)
     {
@@ -458,11 +469,8 @@ TEST_F(WindowKeyboard, TheStatusOverlayKeepsTheKeysFromWhatLiesUnderItAndGivesTh
 {
     START_WINDOW_MANAGER_OR_SKIP(manager);
     ASSERT_NO_FATAL_FAILURE(launch());
-    router().push(BrowserRoute::settings());
-    QQuickItem* tagSwitch = waitForShown(QStringLiteral("tagBlockingSwitch"));
-    ASSERT_NE(tagSwitch, nullptr);
-    // The page it covers has gone: Tab walks the Settings page alone.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !QuickHarness::isShown(item(router().currentBaseRoute().id())); }, 10000));
+    QQuickItem* tagSwitch = pushSettingsAlone();
+    ASSERT_NE(tagSwitch, nullptr) << "Settings did not show alone";
     const bool blocking = tagSwitch->property("checked").toBool();
     const QString base = router().currentBaseRoute().id();
     const auto onSettings = [&] {
@@ -535,11 +543,8 @@ TEST_F(WindowKeyboard, ANoticeKeepsTheKeysInItsCardAndGivesTheFocusBack)
     ASSERT_NO_FATAL_FAILURE(launch());
     AppNavigationModel* navigation = delegate->shell()->navigation();
     ASSERT_NE(navigation, nullptr);
-    router().push(BrowserRoute::settings());
-    QQuickItem* tagSwitch = waitForShown(QStringLiteral("tagBlockingSwitch"));
-    ASSERT_NE(tagSwitch, nullptr);
-    // The page it covers has gone: Tab walks the Settings page alone.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !QuickHarness::isShown(item(router().currentBaseRoute().id())); }, 10000));
+    QQuickItem* tagSwitch = pushSettingsAlone();
+    ASSERT_NE(tagSwitch, nullptr) << "Settings did not show alone";
     const bool blocking = tagSwitch->property("checked").toBool();
     const QString base = router().currentBaseRoute().id();
     const auto onSettings = [&] {
