@@ -407,7 +407,14 @@ TEST(SnapshotManagerTest, KeepsTheLastTwoFilesOfAScreenAndEndsAtTheNewestFrame)
         image.fill(QColor(i * 40, 0, 0));
         manager.applySnapshot(image, screen);
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !applied.isEmpty() && applied.last().at(0).toUrl().isValid() && QFile::exists(record); }, 10000));
+    // Frames between the first and the last may be skipped; the last one set is the newest frame.
+    const auto newestShown = [&] {
+        if (applied.isEmpty())
+            return false;
+        const QImage shown(applied.last().at(0).toUrl().toLocalFile());
+        return !shown.isNull() && shown.pixelColor(0, 0).red() == 4 * 40;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(newestShown, 10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return QDir(dir.filePath("snapshots")).entryList(QDir::Files).size() <= 2; }, 10000));
     QFile recorded(record);
     ASSERT_TRUE(recorded.open(QIODevice::ReadOnly));
