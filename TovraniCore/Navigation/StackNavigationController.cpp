@@ -1,6 +1,7 @@
 #include "TovraniCore/Navigation/StackNavigationController.h"
 
 #include "TovraniCore/Navigation/Toolbar.h"
+#include "TovraniCore/Views/FocusChainOrder.h"
 #include "TovraniFoundation/Concurrency/MainThread.h"
 
 #include <QEasingCurve>
@@ -266,6 +267,7 @@ std::vector<StackNavigationController::WrapperPointer> StackNavigationController
 void StackNavigationController::prepareTransition(const WrapperPointer& from, const WrapperPointer& to, bool isPush)
 {
     to->removeAllAnimations();
+    FocusChainOrder::setPassedOver(to.get(), false);
     const double w = width();
     const double start = isPush ? w : -0.25 * w;
     if (to->parentItem() != this) {
@@ -287,6 +289,9 @@ void StackNavigationController::animateTransition(const WrapperPointer& from, co
     QQuickItem* focus = window() ? window()->activeFocusItem() : nullptr;
     if (from != to && focus && from->isAncestorOf(focus))
         focusTopPage();
+    // Nor does Tab reach it while it slides away.
+    if (from != to)
+        FocusChainOrder::setPassedOver(from.get(), true);
     from->removeAllAnimations();
     to->removeAllAnimations();
     if (isPush)

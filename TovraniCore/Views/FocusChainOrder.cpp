@@ -28,6 +28,24 @@ bool keepsItsOwnOrder(const QQuickItem* item)
     return false;
 }
 
+// Items on their way out; few at a time (a page or two sliding away).
+std::vector<QPointer<QQuickItem>>& passedOverItems()
+{
+    static std::vector<QPointer<QQuickItem>> items;
+    return items;
+}
+
+// `stops` without those inside an item passed over, `kept` apart.
+std::vector<QQuickItem*> withoutPassedOver(const std::vector<QQuickItem*>& stops, const QQuickItem* kept = nullptr)
+{
+    std::vector<QQuickItem*> left;
+    left.reserve(stops.size());
+    for (QQuickItem* stop : stops)
+        if (stop == kept || !FocusChainOrder::isPassedOver(stop))
+            left.push_back(stop);
+    return left;
+}
+
 // A bound on the stops walked: a chain longer than this is left to Qt Quick.
 constexpr std::size_t maxStops = 4000;
 
@@ -107,9 +125,23 @@ void FocusChainOrder::followWindow()
         m_window->installEventFilter(this);
 }
 
+void FocusChainOrder::setPassedOver(QQuickItem* item, bool passedOver)
+{
+    auto& items = passedOverItems();
+    items.erase(std::remove_if(items.begin(), items.end(), [item](const QPointer<QQuickItem>& it) { return !it || it == item; }), items.end());
+    if (item && passedOver)
+        items.emplace_back(item);
+}
+
+bool FocusChainOrder::isPassedOver(const QQuickItem* item)
+{
+    const auto& items = passedOverItems();
+    return std::any_of(items.begin(), items.end(), [item](const QPointer<QQuickItem>& it) { return isInside(it, item); });
+}
+
 std::vector<QQuickItem*> FocusChainOrder::orderedStops(QQuickItem* root, const QQuickItem* region, const QQuickItem* leadingItems)
 {
-    return reordered(plainStops(root), region, leadingItems);
+    return reordered(withoutPassedOver(plainStops(root)), region, leadingItems);
 }
 
 QQuickItem* FocusChainOrder::next(QQuickItem* from, bool forward) const
@@ -127,8 +159,8 @@ QQuickItem* FocusChainOrder::next(QQuickItem* from, bool forward) const
         stops.insert(after, from);
         extra = from;
     }
-    const std::vector<QQuickItem*> order = reordered(stops, m_region, m_leadingItems, extra);
-    // Where nothing moves, the item tree's order is Qt Quick's to follow.
+    const std::vector<QQuickItem*> order = reordered(withoutPassedOver(stops, from), m_region, m_leadingItems, extra);
+    // Where nothing moves or is passed over, the item tree's order is Qt Quick's to follow.
     if (order == stops || order.size() < (extra ? 3u : 2u))
         return nullptr;
     const std::size_t index = std::size_t(std::find(order.begin(), order.end(), from) - order.begin());

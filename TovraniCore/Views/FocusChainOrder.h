@@ -5,7 +5,7 @@
 // items, which live in the window's title bar, are reached just before the page). Tab and Shift+Tab
 // follow that order wherever they start in, next to or at the edges of the two groups; elsewhere, in a
 // popup or inside an active modal focus scope, and while `leadingItems` holds no stop, the keys are left
-// to Qt Quick.
+// to Qt Quick. Tab passes over the stops of an item on its way out (`setPassedOver`).
 
 #include <QPointer>
 #include <QQuickItem>
@@ -31,8 +31,14 @@ public:
     QQuickItem* leadingItems() const { return m_leadingItems; }
     void setLeadingItems(QQuickItem* items);
 
+    // Marks `item` as on its way out (a page sliding away) or back: while it is, Tab and Shift+Tab pass
+    // over the stops inside it.
+    static void setPassedOver(QQuickItem* item, bool passedOver);
+    static bool isPassedOver(const QQuickItem* item);
+
     // The Tab stops below `root` in the item tree's order, those inside `leadingItems` moved before the
-    // first one inside `region` (where either group has none, they stay where they are).
+    // first one inside `region` (where either group has none, they stay where they are), none inside an
+    // item passed over.
     static std::vector<QQuickItem*> orderedStops(QQuickItem* root, const QQuickItem* region, const QQuickItem* leadingItems);
     // The stop Tab (`forward`) or Shift+Tab reaches from `from` in that order; null where the order
     // leaves the move to Qt Quick (the order is the item tree's, or neither `from` nor its neighbours

@@ -1,7 +1,8 @@
 // The window's Tab order with a page's bar items moved right before the page: Tab and Shift+Tab from
-// every stop, from the page given the focus itself, with the bar items all disabled, and inside a modal
-// scope in the page, which keeps its own order.
+// every stop, from the page given the focus itself, with the bar items all disabled, inside a modal
+// scope in the page, which keeps its own order, and past a page on its way out.
 #include "Testing/QuickTest.h"
+#include "TovraniCore/Views/FocusChainOrder.h"
 
 #include <QQuickItem>
 #include <QTest>
@@ -27,6 +28,11 @@ Item {
         Row {
             Button { objectName: "first"; text: "First" }
             Button { objectName: "second"; text: "Second" }
+        }
+        Row {
+            objectName: "leaving"
+            x: 250
+            Button { objectName: "going"; text: "Going" }
         }
         ModalFocusScope {
             objectName: "scope"
@@ -60,7 +66,8 @@ Item {
 )",
         {}, {500, 240});
     ASSERT_TRUE(root) << harness.errors().toStdString();
-    QQuickWindow* window = harness.window();
+    // A page on its way out from the start: Tab passes over its stop.
+    FocusChainOrder::setPassedOver(harness.item(QStringLiteral("leaving")), true);
     const auto key = [&](Qt::Key code, Qt::KeyboardModifiers modifiers = {}) { ASSERT_TRUE(harness.press(code, modifiers)); };
     const auto focused = [&] { return harness.focusedName(); };
     // Tab round from `start` and Shift+Tab back: the stops met, in order.
@@ -109,7 +116,13 @@ Item {
     EXPECT_EQ(focused(), QStringLiteral("innerLast"));
     harness.item(QStringLiteral("scope"))->setProperty("active", false);
 
-    // With no bar item to reach, the item tree's order holds.
+    // With no bar item to reach, the item tree's order holds, still passing over the page on its way out.
     harness.item(QStringLiteral("items"))->setEnabled(false);
     EXPECT_EQ(round(QStringLiteral("side"), false), (QStringList{"side", "first", "second", "back", "toggle", "after"}));
+    EXPECT_EQ(round(QStringLiteral("after"), true), (QStringList{"after", "toggle", "back", "second", "first", "side"}));
+    // Back again, it is reached where the item tree puts it.
+    FocusChainOrder::setPassedOver(harness.item(QStringLiteral("leaving")), false);
+    EXPECT_EQ(round(QStringLiteral("side"), false), (QStringList{"side", "first", "second", "going", "back", "toggle", "after"}));
+    harness.item(QStringLiteral("items"))->setEnabled(true);
+    EXPECT_EQ(round(QStringLiteral("side"), false), (QStringList{"side", "search", "filter", "first", "second", "going", "back", "toggle", "after"}));
 }
