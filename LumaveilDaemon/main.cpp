@@ -1,51 +1,19 @@
 #include "LumaveilDaemon/DaemonServer.h"
+#include "Platform/System/TerminationSignals.h"
 
 #include "TovraniFoundation/AppLogger.h"
 #include "TovraniFoundation/CommandLine.h"
 #include "TovraniFoundation/Error.h"
 
 #include <QCoreApplication>
-#include <QSocketNotifier>
 
-#include <csignal>
 #include <cstdio>
 #include <exception>
-#include <fcntl.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 namespace {
 
 constexpr int helperNice = -10;
-
-int signalPipe[2] = {-1, -1};
-
-void onTerminationSignal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
-}
-
-// SIGTERM (systemd stopping the service) and SIGINT end the event loop, so that the server closes and
-// removes its socket file instead of the process dying with it in place.
-void quitOnTerminationSignals(QCoreApplication& app)
-{
-    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        tovrani::logWarn(QStringLiteral("LumaveilDaemon cannot watch for termination signals; its socket file may stay after it ends"));
-        return;
-    }
-    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
-        tovrani::logInfo(QStringLiteral("LumaveilDaemon is ending on a termination signal"));
-        QCoreApplication::quit();
-    });
-    struct sigaction action {};
-    action.sa_handler = onTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGINT, &action, nullptr);
-}
 
 } // namespace
 
@@ -70,7 +38,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     if (!raised)
         tovrani::logInfo(QStringLiteral("LumaveilDaemon keeps its priority: it may not raise it to nice %1").arg(helperNice));
-    quitOnTerminationSignals(app);
+    // Ended by systemd, the server closes and removes its socket file instead of leaving it in place.
+    platform::quitOnTerminationSignals(app, QStringLiteral("LumaveilDaemon"));
     try {
         const auto options = lumaveil::DaemonServerOptions::fromArguments(QCoreApplication::arguments(), QCoreApplication::applicationDirPath());
         lumaveil::DaemonServer::shared().start(options);

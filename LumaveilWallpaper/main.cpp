@@ -1,4 +1,5 @@
 #include "LumaveilWallpaper/AppDelegate.h"
+#include "Platform/System/TerminationSignals.h"
 #include "TovraniFoundation/CommandLine.h"
 
 #include <QApplication>
@@ -33,6 +34,9 @@ int main(int argc, char* argv[])
     QApplication application(argc, argv);
     // An accessory: no windows that take focus, and closing none of them ends the agent.
     application.setQuitOnLastWindowClosed(false);
+    // Ended with the session, it quits as on the main application's request: settings held for a file
+    // being written are stored.
+    platform::quitOnTerminationSignals(application, QStringLiteral("LumaveilWallpaper"));
     lumaveil::AppDelegate delegate;
     QMetaObject::invokeMethod(
         &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); }, Qt::QueuedConnection);

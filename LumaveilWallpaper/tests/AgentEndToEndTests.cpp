@@ -457,6 +457,14 @@ TEST_F(AgentEndToEnd, TheDesktopWindowsLetClicksThroughAndStayOutOfTaskbarsAndPa
         configuration.playbackState = PlaybackState::playing;
         key.set(configuration);
     }
+
+    // Ended with the session (SIGTERM), the agent quits as on the main application's request.
+    agent.terminate();
+    ASSERT_TRUE(agent.waitForFinished(timeoutMs));
+    EXPECT_EQ(agent.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(agent.exitCode(), 0);
+    agentOutput += agent.readAll();
+    EXPECT_TRUE(agentOutput.contains("LumaveilWallpaper is ending on a termination signal"));
 }
 
 // With a window manager whose panel takes a strip of the primary monitor, and with none.

@@ -2,6 +2,7 @@
 
 #include "TovraniCore/Views/ModalFocusScope.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 
 #include <algorithm>
@@ -33,17 +34,6 @@ std::vector<QPointer<QQuickItem>>& passedOverItems()
 {
     static std::vector<QPointer<QQuickItem>> items;
     return items;
-}
-
-// `stops` without those inside an item passed over, `kept` apart.
-std::vector<QQuickItem*> withoutPassedOver(const std::vector<QQuickItem*>& stops, const QQuickItem* kept = nullptr)
-{
-    std::vector<QQuickItem*> left;
-    left.reserve(stops.size());
-    for (QQuickItem* stop : stops)
-        if (stop == kept || !FocusChainOrder::isPassedOver(stop))
-            left.push_back(stop);
-    return left;
 }
 
 // A bound on the stops walked: a chain longer than this is left to Qt Quick.
@@ -141,7 +131,9 @@ bool FocusChainOrder::isPassedOver(const QQuickItem* item)
 
 std::vector<QQuickItem*> FocusChainOrder::orderedStops(QQuickItem* root, const QQuickItem* region, const QQuickItem* leadingItems)
 {
-    return reordered(withoutPassedOver(plainStops(root)), region, leadingItems);
+    std::vector<QQuickItem*> stops = reordered(plainStops(root), region, leadingItems);
+    stops.erase(std::remove_if(stops.begin(), stops.end(), [](QQuickItem* stop) { return isPassedOver(stop); }), stops.end());
+    return stops;
 }
 
 QQuickItem* FocusChainOrder::next(QQuickItem* from, bool forward) const
@@ -159,12 +151,16 @@ QQuickItem* FocusChainOrder::next(QQuickItem* from, bool forward) const
         stops.insert(after, from);
         extra = from;
     }
-    const std::vector<QQuickItem*> order = reordered(withoutPassedOver(stops, from), m_region, m_leadingItems, extra);
-    // Where nothing moves or is passed over, the item tree's order is Qt Quick's to follow.
+    const std::vector<QQuickItem*> order = reordered(stops, m_region, m_leadingItems, extra);
+    // Where nothing moves, the item tree's order is Qt Quick's to follow.
     if (order == stops || order.size() < (extra ? 3u : 2u))
         return nullptr;
     const std::size_t index = std::size_t(std::find(order.begin(), order.end(), from) - order.begin());
-    QQuickItem* target = order[(index + (forward ? 1 : order.size() - 1)) % order.size()];
+    const std::size_t step = forward ? 1 : order.size() - 1;
+    std::size_t at = (index + step) % order.size();
+    for (std::size_t passed = 0; passed < order.size() && order[at] != from && isPassedOver(order[at]); ++passed)
+        at = (at + step) % order.size();
+    QQuickItem* target = order[at];
     QQuickItem* plain = from->nextItemInFocusChain(forward);
     const auto inGroups = [&](const QQuickItem* item) { return isInside(m_region, item) || isInside(m_leadingItems, item); };
     if (target == from || (!inGroups(from) && !inGroups(target) && !inGroups(plain)))
@@ -174,7 +170,7 @@ QQuickItem* FocusChainOrder::next(QQuickItem* from, bool forward) const
 
 bool FocusChainOrder::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != m_window || event->type() != QEvent::KeyPress || !m_window->isActive())
+    if (m_pressingOn || watched != m_window || event->type() != QEvent::KeyPress || !m_window->isActive())
         return QObject::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
     if ((key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab) || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
@@ -183,10 +179,25 @@ bool FocusChainOrder::eventFilter(QObject* watched, QEvent* event)
     if (!focused || keepsItsOwnOrder(focused))
         return false;
     const bool forward = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
-    QQuickItem* target = next(focused, forward);
-    if (!target)
+    if (QQuickItem* target = next(focused, forward)) {
+        target->forceActiveFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    const auto& passedOver = passedOverItems();
+    if (std::none_of(passedOver.begin(), passedOver.end(), [this](const QPointer<QQuickItem>& item) { return item && item->window() == m_window; }))
         return false;
-    target->forceActiveFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    // Qt Quick moves the focus; where it lands inside an item on its way out, the key is pressed on.
+    m_pressingOn = true;
+    QQuickItem* before = focused;
+    for (int pass = 0; pass < int(maxStops); ++pass) {
+        QKeyEvent again(QEvent::KeyPress, key->key(), key->modifiers(), key->text(), key->isAutoRepeat(), key->count());
+        QCoreApplication::sendEvent(m_window, &again);
+        QQuickItem* now = m_window->activeFocusItem();
+        if (!now || now == before || !isPassedOver(now) || isPassedOver(focused))
+            break;
+        before = now;
+    }
+    m_pressingOn = false;
     return true;
 }
 

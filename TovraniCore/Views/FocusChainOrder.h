@@ -41,8 +41,8 @@ public:
     // item passed over.
     static std::vector<QQuickItem*> orderedStops(QQuickItem* root, const QQuickItem* region, const QQuickItem* leadingItems);
     // The stop Tab (`forward`) or Shift+Tab reaches from `from` in that order; null where the order
-    // leaves the move to Qt Quick (the order is the item tree's, or neither `from` nor its neighbours
-    // are in the groups). A focused item that is no stop itself (a page given the focus) counts where the item
+    // leaves the move to Qt Quick (the order is the item tree's, Qt Quick reaches the same stop, or
+    // neither `from` nor its neighbours are in the groups). A focused item that is no stop itself (a page given the focus) counts where the item
     // tree puts it, as the start of the page where it is the page's.
     QQuickItem* next(QQuickItem* from, bool forward) const;
 
@@ -59,6 +59,8 @@ private:
     QPointer<QQuickItem> m_region;
     QPointer<QQuickItem> m_leadingItems;
     QPointer<QQuickWindow> m_window;
+    // While the key is pressed on past an item on its way out.
+    bool m_pressingOn = false;
 };
 
 } // namespace tovrani

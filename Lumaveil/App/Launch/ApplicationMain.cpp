@@ -15,6 +15,7 @@
 #include "LumaveilKit/Cloud/CloudKitManager.h"
 #include "Platform/Media/VideoRenderItem.h"
 #include "Platform/MediaLoader/MediaLibraries.h"
+#include "Platform/System/TerminationSignals.h"
 
 #include "TovraniCore/Links/LinkOpener.h"
 #include "TovraniCore/Windows/WindowChrome.h"
@@ -114,6 +115,8 @@ int applicationMain(int argc, char* argv[], const ApplicationMainOptions& givenO
     QGuiApplication::setDesktopFileName(QStringLiteral("com.tovrani.Lumaveil"));
     // Closing the main window, the only one, quits.
     QGuiApplication::setQuitOnLastWindowClosed(true);
+    // Ended with the session, it quits in order: settings held for a file being written are stored.
+    platform::quitOnTerminationSignals(application, QStringLiteral("Lumaveil"));
 
     const QStringList links = SingleInstance::linkArguments(arguments.mid(1));
     SingleInstance instance;

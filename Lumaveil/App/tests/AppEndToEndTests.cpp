@@ -303,10 +303,14 @@ TEST(AppEndToEnd, AFreshStartOpensTheWindowPlaysTheDefaultAndTakesASecondStartsL
     EXPECT_TRUE(app.waitForOutput("Gallery wallpaper 00000000-0000-4000-8000-0000000000AA could not be opened", 30000)) << app.output().toStdString();
     EXPECT_EQ(app.process().state(), QProcess::Running);
 
-    // The application ends; the agent plays on: the next start finds it running and starts none.
+    // The application ends (SIGTERM, as when the session ends) and quits in order; the agent plays on:
+    // the next start finds it running and starts none.
     const QList<int> agent = app.agents();
     app.process().terminate();
     ASSERT_TRUE(app.process().waitForFinished(20000));
+    EXPECT_EQ(app.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.process().exitCode(), 0);
+    EXPECT_TRUE(app.waitForOutput("Lumaveil is ending on a termination signal", 5000)) << app.output().toStdString();
     app.start();
     ASSERT_TRUE(app.waitForOutput("Received initial update from Client observer: 1 clients, isRunning: true")) << app.output().toStdString();
     EXPECT_EQ(app.agents(), agent);
