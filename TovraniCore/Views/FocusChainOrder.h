@@ -40,10 +40,10 @@ public:
     // first one inside `region` (where either group has none, they stay where they are), none inside an
     // item passed over.
     static std::vector<QQuickItem*> orderedStops(QQuickItem* root, const QQuickItem* region, const QQuickItem* leadingItems);
-    // The stop Tab (`forward`) or Shift+Tab reaches from `from` in that order; null where the order
-    // leaves the move to Qt Quick (the order is the item tree's, Qt Quick reaches the same stop, or
-    // neither `from` nor its neighbours are in the groups). A focused item that is no stop itself (a page given the focus) counts where the item
-    // tree puts it, as the start of the page where it is the page's.
+    // The stop Tab (`forward`) or Shift+Tab reaches from `from` in that order, passing over items on
+    // their way out; null where the order leaves the move to Qt Quick (the order is the item tree's, or
+    // neither `from` nor its neighbours are in the groups). A focused item that is no stop itself (a page
+    // given the focus) counts where the item tree puts it, as the start of the page where it is the page's.
     QQuickItem* next(QQuickItem* from, bool forward) const;
 
 Q_SIGNALS:
