@@ -106,12 +106,20 @@ struct WindowKeyboard : appflow::AppFlow {
     // tag-blocking switch, or null when either did not come.
     QQuickItem* pushSettingsAlone()
     {
+        settingsBase = router().currentBaseRoute().id();
         router().push(BrowserRoute::settings());
         QQuickItem* tagSwitch = waitForShown(QStringLiteral("tagBlockingSwitch"));
         if (!tagSwitch || !QTest::qWaitFor([&] { return !QuickHarness::isShown(item(router().currentBaseRoute().id())); }, 10000))
             return nullptr;
         return tagSwitch;
     }
+    // Settings is still the one page pushed on the base page it was pushed on.
+    bool stillOnSettings() const
+    {
+        return router().currentBaseRoute().id() == settingsBase && router().browserRoute().size() == 1
+               && router().browserRoute().last() == BrowserRoute::settings();
+    }
+    QString settingsBase;
 
     // Opens a base page from the sidebar with the keys: Tab to the sidebar, the arrows to its row, Enter.
     void openFromSidebar(const QString& id)
@@ -472,12 +480,7 @@ TEST_F(WindowKeyboard, TheStatusOverlayKeepsTheKeysFromWhatLiesUnderItAndGivesTh
     QQuickItem* tagSwitch = pushSettingsAlone();
     ASSERT_NE(tagSwitch, nullptr) << "Settings did not show alone";
     const bool blocking = tagSwitch->property("checked").toBool();
-    const QString base = router().currentBaseRoute().id();
-    const auto onSettings = [&] {
-        return router().currentBaseRoute().id() == base && router().browserRoute().size() == 1
-               && router().browserRoute().last() == BrowserRoute::settings();
-    };
-    ASSERT_TRUE(onSettings());
+    ASSERT_TRUE(stillOnSettings());
 
     const struct {
         const char* name;
@@ -513,7 +516,7 @@ TEST_F(WindowKeyboard, TheStatusOverlayKeepsTheKeysFromWhatLiesUnderItAndGivesTh
             EXPECT_TRUE(inOverlay) << "key " << press.key << " moved the focus to " << focusedName().toStdString();
         }
         EXPECT_EQ(tagSwitch->property("checked").toBool(), blocking) << "the switch beneath was toggled";
-        EXPECT_TRUE(onSettings()) << "a page opened beneath: " << router().currentBaseRoute().id().toStdString();
+        EXPECT_TRUE(stillOnSettings()) << "a page opened beneath: " << router().currentBaseRoute().id().toStdString();
 
         services->statusOverlay().dismiss();
         ASSERT_TRUE(QTest::qWaitFor([&] { return focused() == before; }, 10000)) << "the focus is on " << focusedName().toStdString();
@@ -546,11 +549,6 @@ TEST_F(WindowKeyboard, ANoticeKeepsTheKeysInItsCardAndGivesTheFocusBack)
     QQuickItem* tagSwitch = pushSettingsAlone();
     ASSERT_NE(tagSwitch, nullptr) << "Settings did not show alone";
     const bool blocking = tagSwitch->property("checked").toBool();
-    const QString base = router().currentBaseRoute().id();
-    const auto onSettings = [&] {
-        return router().currentBaseRoute().id() == base && router().browserRoute().size() == 1
-               && router().browserRoute().last() == BrowserRoute::settings();
-    };
     // What waits while a card covers the page: the bar's Back and sidebar toggle, the View menu's command.
     QQuickItem* back = waitForShown(QStringLiteral("navigationBackButton"));
     ASSERT_NE(back, nullptr);
@@ -593,7 +591,7 @@ TEST_F(WindowKeyboard, ANoticeKeepsTheKeysInItsCardAndGivesTheFocusBack)
         EXPECT_TRUE(inNotice(focused())) << "key " << pressed << " left the focus on " << focusedName().toStdString();
     }
     EXPECT_EQ(tagSwitch->property("checked").toBool(), blocking) << "the switch beneath was toggled";
-    EXPECT_TRUE(onSettings()) << "a page opened beneath: " << router().currentBaseRoute().id().toStdString();
+    EXPECT_TRUE(stillOnSettings()) << "a page opened beneath: " << router().currentBaseRoute().id().toStdString();
     EXPECT_TRUE(cardShows("first"));
     EXPECT_TRUE(opened.isEmpty());
 
@@ -616,7 +614,7 @@ TEST_F(WindowKeyboard, ANoticeKeepsTheKeysInItsCardAndGivesTheFocusBack)
     // From the last control forward, Shift+Tab goes back through the others in turn.
     EXPECT_EQ(backward.mid(0, controls.size()), (QStringList{forward[1], forward[0], forward[2]})) << backward.join(", ").toStdString();
     EXPECT_EQ(tagSwitch->property("checked").toBool(), blocking);
-    EXPECT_TRUE(onSettings());
+    EXPECT_TRUE(stillOnSettings());
 
     // Escape does what the close button does: the next notice takes the card, which keeps the keys.
     key(Qt::Key_Escape);
@@ -635,7 +633,7 @@ TEST_F(WindowKeyboard, ANoticeKeepsTheKeysInItsCardAndGivesTheFocusBack)
     EXPECT_FALSE(navigation->isPresentingModalOverlay());
     EXPECT_TRUE(back->isEnabled() && toggle->isEnabled() && toggleCommand->property("enabled").toBool());
     EXPECT_EQ(tagSwitch->property("checked").toBool(), blocking);
-    EXPECT_TRUE(onSettings());
+    EXPECT_TRUE(stillOnSettings());
     key(Qt::Key_Tab);
     EXPECT_EQ(focused(), next) << focusedName().toStdString();
 }
