@@ -34,15 +34,14 @@ struct Child {
         process.kill();
         process.waitForFinished(5000);
     }
+    // Until the child has written `text`; false when it ended or a minute passed first.
     bool waitFor(const QByteArray& text)
     {
-        return QTest::qWaitFor(
-            [&] {
-                output += process.readAll();
-                return output.contains(text) || process.state() == QProcess::NotRunning;
-            },
-            60000)
-               && output.contains(text);
+        const auto seen = [&] {
+            output += process.readAll();
+            return output.contains(text);
+        };
+        return QTest::qWaitFor([&] { return seen() || process.state() == QProcess::NotRunning; }, 60000) && seen();
     }
     void signal(int number) const { ::kill(pid_t(process.processId()), number); }
 };
