@@ -524,6 +524,12 @@ TEST_F(WindowKeyboard, TheStatusOverlayKeepsTheKeysFromWhatLiesUnderItAndGivesTh
         key(Qt::Key_Tab);
         EXPECT_EQ(focused(), next) << focusedName().toStdString();
     }
+
+    // How the card looks over the page.
+    services->statusOverlay().show(
+        QStringLiteral("xmark.circle.fill"), std::nullopt, QStringLiteral("Favorite saved locally"), StatusStyle::error, false);
+    ASSERT_NE(waitForShown(QStringLiteral("statusOverlay")), nullptr);
+    ASSERT_NO_FATAL_FAILURE(grabInBothLooks(QStringLiteral("status-overlay")));
 }
 
 // A notice over the page keeps the keyboard in its card: Tab and Shift+Tab go round the card's controls,
@@ -623,6 +629,8 @@ TEST_F(WindowKeyboard, ANoticeKeepsTheKeysInItsCardAndGivesTheFocusBack)
     EXPECT_TRUE(inNotice(focused())) << focusedName().toStdString();
     ASSERT_TRUE(tabTo(QStringLiteral("noticeNotNowButton"), 4)) << focusedName().toStdString();
     EXPECT_TRUE(ringShown(focused()));
+    ASSERT_NO_FATAL_FAILURE(grabInBothLooks(QStringLiteral("notice")));
+    ASSERT_EQ(focusedName(), QStringLiteral("noticeNotNowButton"));
     key(Qt::Key_Space);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !notices->showNotice(); }, 10000)) << "Space on Not Now did not dismiss the notice";
     EXPECT_TRUE(opened.isEmpty()) << "the action ran";
