@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
@@ -29,10 +30,11 @@ void setHandler(void (*handler)(int))
 
 void onTerminationSignal(int)
 {
-    // Once: a signal while the program quits has its default effect.
-    setHandler(SIG_DFL);
+    // The handler stays until the event loop has begun the quit: signals before that ask for the same one.
+    const int savedErrno = errno;
     const char byte = 1;
     [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
+    errno = savedErrno;
 }
 
 } // namespace
@@ -51,8 +53,12 @@ void quitOnTerminationSignals(QCoreApplication& app, const QString& program)
     auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
     QObject::connect(notifier, &QSocketNotifier::activated, &app, [notifier, program] {
         notifier->setEnabled(false);
+        // The quit is under way: a signal from now on has its default effect.
+        setHandler(SIG_DFL);
         tovrani::logInfo(program + QStringLiteral(" is ending on a termination signal"));
-        QCoreApplication::quit();
+        // exit(), not quit(): quit() asks each window to close, and a window may refuse or ask the user.
+        // exit() ends every running event loop, nested ones too, and one started later returns at once.
+        QCoreApplication::exit(0);
     });
     // With the application gone nothing would quit: the signals end the process again.
     QObject::connect(notifier, &QObject::destroyed, [] {
