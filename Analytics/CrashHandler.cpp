@@ -1,6 +1,12 @@
 #include "Analytics/CrashHandler.h"
 
+#include "TovraniFoundation/AppLogger.h"
+
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QUuid>
 
 #include <execinfo.h>
@@ -12,6 +18,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -53,7 +60,9 @@ struct CrashState {
 CrashState state;
 alignas(16) char alternateStack[128 * 1024];
 std::atomic<bool> installed{false};
-volatile sig_atomic_t handling = 0;
+// The thread writing the report, 0 before one is written.
+std::atomic<pid_t> writer{0};
+static_assert(std::atomic<pid_t>::is_always_lock_free);
 
 // A fixed-size text buffer filled without allocation.
 class Text {
@@ -270,14 +279,31 @@ void writeReport(int number, const siginfo_t* info)
 
 void onFatalSignal(int number, siginfo_t* info, void*)
 {
-    if (!handling) {
-        handling = 1;
+    const auto self = pid_t(syscall(SYS_gettid));
+    pid_t current = 0;
+    if (writer.compare_exchange_strong(current, self)) {
         writeReport(number, info);
+    } else if (current != self) {
+        // Another thread is writing the report and ends the process when it is done: this one waits, so
+        // that the report is finished first. A writer that hangs keeps the process at most ten seconds.
+        const timespec pause{0, 10 * 1000 * 1000};
+        for (int waited = 0; waited < 1000; ++waited)
+            nanosleep(&pause, nullptr);
     }
-    // The handler was installed with SA_RESETHAND: the default action ends the process once the signal
-    // is delivered again (at return for a fault, from the pending raise otherwise).
+    // The writer itself failed while writing: its report stays unfinished for the next start to complete.
+    // The default action ends the process once the signal is delivered again (at return for a fault, from
+    // the pending raise otherwise).
     ::signal(number, SIG_DFL);
     ::raise(number);
+}
+
+// Whether the unfinished report at `path` may still be written: its process runs and wrote it lately.
+bool mayStillBeWritten(const QFileInfo& file, pid_t pid)
+{
+    if (pid <= 0 || pid == getpid())
+        return false;
+    const bool running = ::kill(pid, 0) == 0 || errno == EPERM;
+    return running && file.lastModified().secsTo(QDateTime::currentDateTime()) < 60;
 }
 
 void copyInto(char* target, size_t capacity, const QByteArray& value)
@@ -289,8 +315,37 @@ void copyInto(char* target, size_t capacity, const QByteArray& value)
 
 } // namespace
 
+void completeUnfinishedReports(const QString& folder)
+{
+    static const QRegularExpression unfinished(QStringLiteral("^\\.(.+-(\\d+)\\.crash)\\.tmp$"));
+    const QDir dir(folder);
+    for (const QFileInfo& entry : dir.entryInfoList({QStringLiteral(".*.crash.tmp")}, QDir::Files | QDir::Hidden | QDir::System)) {
+        const QRegularExpressionMatch match = unfinished.match(entry.fileName());
+        if (!match.hasMatch() || entry.isSymLink() || mayStillBeWritten(entry, pid_t(match.captured(2).toInt())))
+            continue;
+        QFile file(entry.filePath());
+        // A report is told by its header and date; one cut short before them says nothing.
+        const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(sizeof state.header + 1024) : QByteArray();
+        file.close();
+        const QString target = dir.filePath(match.captured(1));
+        if (!head.startsWith("Incident Identifier: ") || !head.contains("\nDate/Time:") || QFileInfo::exists(target)) {
+            if (!QFile::remove(entry.filePath()))
+                tovrani::logWarn(QStringLiteral("Could not remove the unfinished crash report ") + entry.filePath());
+            continue;
+        }
+        if (file.open(QIODevice::Append)) {
+            file.write("\n[The report ends here: the process ended before it was written in full.]\n");
+            file.close();
+        }
+        if (!QFile::rename(entry.filePath(), target))
+            tovrani::logWarn(QStringLiteral("Could not put the unfinished crash report %1 in place").arg(entry.filePath()));
+    }
+}
+
 void installCrashHandler(const CrashHandlerInfo& info)
 {
+    if (!installed.load())
+        completeUnfinishedReports(info.reportsFolder);
     // Block the signals while the shared state changes, so no handler sees it half-written.
     sigset_t fatalSet;
     sigemptyset(&fatalSet);
@@ -339,7 +394,8 @@ void installCrashHandler(const CrashHandlerInfo& info)
 
         struct sigaction action {};
         action.sa_sigaction = onFatalSignal;
-        action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
+        // Kept for every thread (no SA_RESETHAND): a second thread's fault waits for the report.
+        action.sa_flags = SA_SIGINFO | SA_ONSTACK;
         sigemptyset(&action.sa_mask);
         for (const FatalSignal& fatal : fatalSignals)
             sigaction(fatal.number, &action, nullptr);

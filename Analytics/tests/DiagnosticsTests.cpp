@@ -2,6 +2,7 @@
 
 #include "TovraniFoundation/Error.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -166,4 +167,71 @@ TEST(CrashHandler, CrashingChildLeavesOneReportWithSignalAndBacktrace)
         EXPECT_TRUE(std::all_of(frames.begin(), frames.end(), [](const QString& f) { return f.contains(QStringLiteral("[0x")); }));
         EXPECT_TRUE(std::any_of(frames.begin(), frames.end(), [](const QString& f) { return f.contains(QStringLiteral("LumaveilCrashHelper")); }));
     }
+}
+
+// A second thread that faults while the first thread's report is written waits for it: the report is
+// whole, and no unfinished one is left.
+TEST(CrashHandler, ASecondThreadsFaultWaitsForTheFirstThreadsReport)
+{
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        QTemporaryDir data;
+        QProcess child;
+        auto environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
+        child.setProcessEnvironment(environment);
+        child.start(QStringLiteral(LUMAVEIL_CRASH_HELPER), {QStringLiteral("two-threads")});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+        EXPECT_EQ(child.exitCode(), SIGSEGV);
+        const QDir reports(data.filePath("LumaveilCrashHelper/CrashReports"));
+        const QStringList all = reports.entryList(QDir::Files | QDir::Hidden);
+        ASSERT_EQ(all.size(), 1) << all.join(' ').toStdString();
+        EXPECT_TRUE(all[0].endsWith(QLatin1String(".crash")) && !all[0].startsWith(QLatin1Char('.'))) << all[0].toStdString();
+        EXPECT_TRUE(readFile(reports.filePath(all[0])).contains("\nBinary Images:\n"));
+    }
+}
+
+// The next start puts in place what a process that ended while writing its report left unfinished, and
+// removes what says nothing; a report its running process may still be writing is left to it.
+TEST(CrashHandler, AStartCompletesTheReportsAnEndedProcessLeftUnfinished)
+{
+    QTemporaryDir data;
+    const QString folder = data.filePath("LumaveilCrashHelper/CrashReports");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QProcess ended;
+    ended.start(QStringLiteral("true"));
+    ASSERT_TRUE(ended.waitForFinished(30000));
+    const QString endedPid = QString::number(ended.processId());
+    const QString livePid = QString::number(QCoreApplication::applicationPid());
+    const QByteArray begun =
+        "Incident Identifier: 0A8C1E6B-52D4-4C57-9E0F-3D1B7A2F9C11\nProcess:             LumaveilCrashHelper [" + endedPid.toUtf8()
+        + "]\nDate/Time:           2026-01-01 10:10:10.000000 +0000\n\nException Type:  SIGSEGV (Segmentation fault)\nThread 0 Crashed:\n0 ";
+    const auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile file(folder + QLatin1Char('/') + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    const QString cut = QStringLiteral("LumaveilCrashHelper-2026-01-01-101010-%1.crash").arg(endedPid);
+    write(QLatin1Char('.') + cut + QStringLiteral(".tmp"), begun);
+    write(QStringLiteral(".LumaveilCrashHelper-2026-01-01-101011-%1.crash.tmp").arg(endedPid), "Incident Identifier: 0A8C");
+    write(QStringLiteral(".LumaveilCrashHelper-2026-01-01-101012-%1.crash.tmp").arg(endedPid), {});
+    const QString writing = QStringLiteral(".LumaveilCrashHelper-2026-01-01-101013-%1.crash.tmp").arg(livePid);
+    write(writing, begun);
+
+    QProcess child;
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
+    child.setProcessEnvironment(environment);
+    child.start(QStringLiteral(LUMAVEIL_CRASH_HELPER), {QStringLiteral("none")});
+    ASSERT_TRUE(child.waitForFinished(30000));
+    EXPECT_EQ(child.exitCode(), 3);
+
+    QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    left.sort();
+    EXPECT_EQ(left, (QStringList{writing, cut}));
+    const QByteArray completed = readFile(folder + QLatin1Char('/') + cut);
+    EXPECT_TRUE(completed.startsWith(begun)) << completed.toStdString();
+    EXPECT_TRUE(completed.endsWith("[The report ends here: the process ended before it was written in full.]\n")) << completed.toStdString();
+    EXPECT_EQ(readFile(folder + QLatin1Char('/') + writing), begun);
 }

@@ -1,13 +1,20 @@
-// Starts the crash handler, then dies of the signal named by the first argument.
+// Starts the crash handler, then dies of the signal named by the first argument ("two-threads": of two
+// faults on two threads; anything else: ends with status 3).
+#include "Analytics/CrashReporter.h"
 #include "Analytics/Diagnostics.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QString>
 
+#include <dirent.h>
 #include <sys/resource.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <thread>
 
 namespace {
 
@@ -27,6 +34,27 @@ namespace {
         (void)result;
     } else if (kind == QLatin1String("bus")) {
         std::raise(SIGBUS);
+    } else if (kind == QLatin1String("two-threads")) {
+        // A second thread faults while the first thread's report is being written.
+        const QByteArray folder = QFile::encodeName(tovrani::CrashReporter::shared().reportsFolder());
+        std::atomic<bool> watching{false};
+        std::thread second([folder, &watching] {
+            watching = true;
+            for (;;) {
+                if (DIR* dir = ::opendir(folder.constData())) {
+                    bool writing = false;
+                    while (const dirent* entry = ::readdir(dir))
+                        writing = writing || (entry->d_name[0] == '.' && std::strstr(entry->d_name, ".crash.tmp"));
+                    ::closedir(dir);
+                    if (writing)
+                        crashWith(QStringLiteral("segv"));
+                }
+            }
+        });
+        second.detach();
+        while (!watching)
+            std::this_thread::yield();
+        crashWith(QStringLiteral("segv"));
     }
 }
 
