@@ -87,9 +87,11 @@ void EditorAssetViewModel::observe()
     bag.push_back(e.videoEncoder.isPassthrough.sink(redraw));
     const SourceAssetInfo& s = e.videoEncoder.sourceAsset;
     bag.push_back(s.fileSize.sink(redraw));
-    // The engine rewrites the duration for a trim; the source column keeps the whole file's.
-    bag.push_back(s.duration.sink([this](double seconds) {
-        if (!m_editor->hasBeenTrimmed && !m_editor->isTrimming)
+    // The engine rewrites the duration for a trim; the source column keeps the whole file's: what an
+    // analysis writes before it has analysed the file (also one of a trimmed clip restored after a
+    // refused file), or what an untrimmed clip's engine writes.
+    bag.push_back(s.duration.sink([this, &s](double seconds) {
+        if (!s.isAnalyzed.value() || (!m_editor->hasBeenTrimmed && !m_editor->isTrimming))
             m_sourceDuration = seconds;
         Q_EMIT changed();
     }));

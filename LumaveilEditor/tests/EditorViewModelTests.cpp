@@ -226,6 +226,38 @@ TEST(EditorAssetViewModel, WhileATrimIsAppliedThePaneShowsItsProgressAndTheKeptL
     EXPECT_EQ(estimates, QStringList()) << "while trimming the estimate was not the kept length's";
 }
 
+// A refused file returns the editor to the trimmed clip: the source column says again how long the
+// file as opened lasts, the target the kept length.
+TEST(EditorAssetViewModel, AFileRefusedAfterATrimLeavesTheSourcesDurationShown)
+{
+    editorviews::ViewWorld world;
+    int warnings = 0;
+    world.editor->dialogs.showWarning = [&warnings](QString, QString) -> tovrani::Task<> {
+        ++warnings;
+        co_return;
+    };
+    EditorAssetViewModel model;
+    model.setEditor(world.editor.get());
+    ASSERT_TRUE(world.load(editorviews::tenSecondClip()));
+    world.editor->ensureKeyframesAfterTrimming({0.6, 4.0});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return world.editor->hasBeenTrimmed && !world.editor->isTrimming; }, 60000));
+    ASSERT_EQ(row(model, 5, "source"), QStringLiteral("0:10"));
+    const QString kept = row(model, 5, "target");
+    ASSERT_NE(kept, QStringLiteral("0:10"));
+
+    const QString audioOnly = fixtures::clip(QStringLiteral("editor_views_sine_only.m4a"),
+        {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=frequency=440:duration=2"), QStringLiteral("-c:a"),
+            QStringLiteral("aac")});
+    world.editor->loadVideo(audioOnly);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return warnings == 1; }, 30000));
+    // Back on the trimmed clip once its facts and the kept length are the encoder's again.
+    auto& facts = world.editor->videoEncoder.sourceAsset;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return world.editor->hasBeenTrimmed && facts.isAnalyzed && !facts.analysisError.value() && facts.duration.value() < 5; }, 30000));
+    EXPECT_EQ(row(model, 5, "source"), QStringLiteral("0:10"));
+    EXPECT_EQ(row(model, 5, "target"), kept);
+}
+
 TEST(EditorPlayerHost, TrimmingWaitsForTheItemSuspendsLoopingAndTrimsTheTarget)
 {
     editorviews::ViewWorld world;
