@@ -1,9 +1,9 @@
 #pragma once
 
-// Marks an area that takes the pointer from the cards under it though it takes no input itself (a clear
-// layer over a modal overlay): `CardPromotionInteractionExclusion { anchors.fill: parent }`. Card hosts
-// ask what takes the pointer at a point (PointerCover.h); where this marker is topmost, no card under it
-// lifts, opens or shows its menu, while presses and wheels still go on to what lies beneath.
+// Marks an area (a clear layer over a modal overlay): `CardPromotionInteractionExclusion { anchors.fill:
+// parent }`. It takes no input, so it is not on top (PointerCover.h): what takes the pointer there is what
+// lies under it, and a layer that keeps the cards from the pointer takes it itself (a dimming that takes
+// presses, hover and wheels).
 
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>

@@ -1,14 +1,14 @@
 #include "LumaveilUI/Cards/PointerCover.h"
 
-#include "LumaveilUI/Cards/CardPromotionInteractionExclusion.h"
-
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <utility>
 
 namespace lumaveil {
 
@@ -76,15 +76,29 @@ bool overlayTakes(const QQuickItem* overlay, QPointF scenePoint)
     });
 }
 
-bool takesPointer(const QQuickItem* item)
+// Whether a press can reach the item: it takes mouse buttons or has a pointer handler (a hover handler
+// only watches).
+bool takesPresses(const QQuickItem* item)
 {
-    if (item->acceptedMouseButtons() != Qt::NoButton || item->acceptHoverEvents() || qobject_cast<const CardPromotionInteractionExclusion*>(item))
+    if (item->acceptedMouseButtons() != Qt::NoButton)
         return true;
-    // A hover handler only watches: what lies under it still takes the pointer.
     const QObjectList& children = item->children();
     return std::any_of(children.cbegin(), children.cend(), [](const QObject* child) {
         return child->inherits("QQuickPointerHandler") && !child->inherits("QQuickHoverHandler") && child->property("enabled").toBool();
     });
+}
+
+bool takesPointer(const QQuickItem* item)
+{
+    return item->acceptHoverEvents() || takesPresses(item);
+}
+
+// Children in paint order, the topmost last.
+QList<QQuickItem*> paintOrder(const QQuickItem* item)
+{
+    QList<QQuickItem*> children = item->childItems();
+    std::stable_sort(children.begin(), children.end(), [](const QQuickItem* a, const QQuickItem* b) { return a->z() < b->z(); });
+    return children;
 }
 
 QQuickItem* takerIn(QQuickItem* item, QPointF scenePoint, QSet<const QQuickItem*>* passed)
@@ -94,8 +108,7 @@ QQuickItem* takerIn(QQuickItem* item, QPointF scenePoint, QSet<const QQuickItem*
     const bool over = contains(item, scenePoint);
     if (item->clip() && !over)
         return nullptr;
-    QList<QQuickItem*> children = item->childItems();
-    std::stable_sort(children.begin(), children.end(), [](const QQuickItem* a, const QQuickItem* b) { return a->z() < b->z(); });
+    const QList<QQuickItem*> children = paintOrder(item);
     for (auto child = children.crbegin(); child != children.crend(); ++child)
         if (QQuickItem* found = takerIn(*child, scenePoint, passed))
             return found;
@@ -108,6 +121,20 @@ QQuickItem* takerIn(QQuickItem* item, QPointF scenePoint, QSet<const QQuickItem*
     if (passed)
         passed->insert(item);
     return nullptr;
+}
+
+// The items over the point below `item` that a press could reach though the pointer does not reach them.
+void collectUnreached(QQuickItem* item, QPointF scenePoint, const QQuickItem* taker, QList<QQuickItem*>& found)
+{
+    if (!item->isVisible() || !item->isEnabled())
+        return;
+    const bool over = contains(item, scenePoint);
+    if (item->clip() && !over)
+        return;
+    for (QQuickItem* child : paintOrder(item))
+        collectUnreached(child, scenePoint, taker, found);
+    if (over && takesPresses(item) && !pointerReaches(item, taker))
+        found.append(item);
 }
 
 } // namespace
@@ -159,6 +186,29 @@ bool PointerRule::press(QQuickWindow* window, QPointF scenePoint)
     return !closing.isEmpty();
 }
 
+void PointerRule::shutUnder(QQuickWindow* window, QPointF scenePoint)
+{
+    const QQuickItem* taker = pointerTakerAt(window, scenePoint);
+    if (!taker || !window->contentItem())
+        return;
+    QList<QQuickItem*> unreached;
+    collectUnreached(window->contentItem(), scenePoint, taker, unreached);
+    for (QQuickItem* item : std::as_const(unreached)) {
+        m_shut.append({item, item->containmentMask()});
+        item->setContainmentMask(&m_noPoint);
+    }
+    if (!unreached.isEmpty())
+        QTimer::singleShot(0, this, &PointerRule::reopen);
+}
+
+void PointerRule::reopen()
+{
+    const QList<Shut> shut = std::exchange(m_shut, {});
+    for (const Shut& entry : shut)
+        if (entry.item && entry.item->containmentMask() == &m_noPoint)
+            entry.item->setContainmentMask(entry.mask);
+}
+
 bool PointerRule::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
@@ -168,6 +218,8 @@ bool PointerRule::eventFilter(QObject* watched, QEvent* event)
         auto* window = qobject_cast<QQuickWindow*>(watched);
         if (!window)
             return false;
+        // The press before has been delivered.
+        reopen();
         Dismissal& state = m_dismissal[window];
         if (event->type() == QEvent::MouseButtonRelease) {
             if (state != Dismissal::releasePending)
@@ -175,16 +227,20 @@ bool PointerRule::eventFilter(QObject* watched, QEvent* event)
             state = Dismissal::pairPending;
             return true;
         }
+        const QPointF scenePoint = static_cast<QMouseEvent*>(event)->scenePosition();
         if (event->type() == QEvent::MouseButtonDblClick) {
             const bool completesDismissal = state == Dismissal::doubleClickPending;
             state = Dismissal::none;
+            if (!completesDismissal)
+                shutUnder(window, scenePoint);
             return completesDismissal;
         }
-        if (press(window, static_cast<QMouseEvent*>(event)->scenePosition())) {
+        if (press(window, scenePoint)) {
             state = Dismissal::releasePending;
             return true;
         }
         state = state == Dismissal::pairPending ? Dismissal::doubleClickPending : Dismissal::none;
+        shutUnder(window, scenePoint);
         return false;
     }
     case QEvent::Wheel: {

@@ -3,14 +3,16 @@
 // One pointer rule for a window: what is drawn on top at the pointer takes the event. `pointerTakerAt`
 // finds the item that does, walking the window's items in paint order as Qt Quick delivers: the topmost
 // visible, enabled item there that takes pointer input (mouse buttons, hover, a pointer handler other
-// than a hover handler, or a `CardPromotionInteractionExclusion`). An open popup takes the points of its
-// window that it would close on or block: a modal one every point outside it, a menu or popover that
-// closes on a press outside every point but its parent's (tool tips take only their own area).
-// `PointerRule` holds the rest of the rule for Qt Quick's own delivery: the press (and the double-click
-// it starts) that closes a popup goes no further, and a wheel goes only to what takes the pointer there
-// and what holds it.
+// than a hover handler); a marker that takes no input itself is not on top. An open popup takes the
+// points of its window that it would close on or block: a modal one every point outside it, a menu or
+// popover that closes on a press outside every point but its parent's (tool tips take only their own
+// area). `PointerRule` holds the rule for Qt Quick's own delivery: a press of any button (and its
+// double-click) reaches only what takes the pointer there and what holds it, so a press that layer does
+// not take goes nowhere; the press that closes a popup goes no further; a wheel goes only to what takes
+// the pointer there and what holds it.
 
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
@@ -31,6 +33,14 @@ bool pointerReaches(const QQuickItem* item, const QQuickItem* taker);
 // The same for the item's window point.
 bool pointerReachesAt(const QQuickItem* item, QPointF scenePoint);
 
+// Contains no point: the containment mask of what a press must not reach.
+class NoPointMask : public QObject {
+    Q_OBJECT
+
+public:
+    Q_INVOKABLE bool contains(const QPointF&) const { return false; }
+};
+
 class PointerRule : public QObject {
     Q_OBJECT
 
@@ -44,6 +54,11 @@ protected:
 private:
     PointerRule() = default;
     bool press(QQuickWindow* window, QPointF scenePoint);
+    // While Qt Quick delivers a press: what would take it under the layer that takes the pointer there
+    // contains no point (Qt Quick offers a press the topmost item refuses, or takes without grabbing it,
+    // to the items and handlers under it). Opened again once the press has been delivered.
+    void shutUnder(QQuickWindow* window, QPointF scenePoint);
+    void reopen();
 
     // A press that closed popups: its release, and the double-click a press right after it completes,
     // go no further either.
@@ -54,6 +69,13 @@ private:
     quint64 m_wheelTimestamp = 0;
     QPointer<QQuickItem> m_wheelTaker;
     QSet<const QQuickItem*> m_wheelPassed;
+    // The items shut for the press being delivered, with the masks they had.
+    struct Shut {
+        QPointer<QQuickItem> item;
+        QPointer<QObject> mask;
+    };
+    QList<Shut> m_shut;
+    NoPointMask m_noPoint;
 };
 
 } // namespace lumaveil

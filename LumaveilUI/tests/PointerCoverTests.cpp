@@ -1,6 +1,7 @@
 // What takes the pointer at a point of a window, and how the rule holds for Qt Quick's own delivery: a
-// bar over a page keeps its wheels, a decoration takes nothing, the press that closes a menu goes no
-// further while a tool tip or a press on a popup's parent does.
+// bar over a page keeps its wheels and every button's presses, a decoration or a marker takes nothing, a
+// press on a popup goes no further than the popup, the press that closes a menu goes no further while a
+// tool tip or a press on a popup's parent does.
 #include "LumaveilUI/Cards/PointerCover.h"
 
 #include "Testing/QuickTest.h"
@@ -20,6 +21,7 @@ namespace {
 const QByteArray scene = R"(
 import QtQuick
 import QtQuick.Controls
+import Lumaveil.UI
 Item {
     Flickable {
         objectName: "page"
@@ -35,7 +37,21 @@ Item {
             onClicked: clicks++
             onDoubleClicked: doubleClicks++
         }
+        // A row that hears every button through handlers, half under the bar.
+        Item {
+            id: row
+            objectName: "pageRow"
+            property int leftTaps: 0
+            property int rightTaps: 0
+            property int middleTaps: 0
+            x: 20; y: 10; width: 300; height: 60
+            TapHandler { onTapped: row.leftTaps++ }
+            TapHandler { acceptedButtons: Qt.RightButton; onTapped: row.rightTaps++ }
+            TapHandler { acceptedButtons: Qt.MiddleButton; onTapped: row.middleTaps++ }
+        }
     }
+    // A marker over the page: it takes no input.
+    CardPromotionInteractionExclusion { objectName: "marker"; x: 200; y: 320; width: 200; height: 60 }
     // A decoration over the page's button: it takes nothing.
     Rectangle { objectName: "shade"; x: 0; y: 140; width: 200; height: 20; color: "#40000000" }
     // A bar over the page's top.
@@ -53,6 +69,18 @@ Item {
         Popup { objectName: "besideParent"; y: 50; width: 100; height: 40; closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent }
     }
     Menu { objectName: "menu"; x: 300; y: 150; MenuItem { text: "Entry" } }
+    // A panel over the row whose own handler takes a tap without grabbing the press (as a popover's rows).
+    Popup {
+        objectName: "panel"
+        x: 200; y: 45; width: 100; height: 40; padding: 0
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
+        contentItem: Item {
+            id: panelRow
+            objectName: "panelRow"
+            property int leftTaps: 0
+            TapHandler { onTapped: panelRow.leftTaps++ }
+        }
+    }
     ToolTip { objectName: "tip"; x: 300; y: 60; text: "A tip"; timeout: -1 }
 }
 )";
@@ -80,6 +108,8 @@ struct PointerCover : ::testing::Test {
     void wheelAt(QPointF point) const
     {
         QWheelEvent wheel(point, window->mapToGlobal(point), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        // A second apart, as a hand turns it (a view takes wheels of one instant for one turn).
+        wheel.setTimestamp(ulong(++wheels) * 1000);
         QCoreApplication::sendEvent(window, &wheel);
     }
     qreal contentY() const { return item("page")->property("contentY").toReal(); }
@@ -87,6 +117,7 @@ struct PointerCover : ::testing::Test {
 
     QuickHarness harness;
     QQuickWindow* window = nullptr;
+    mutable int wheels = 0;
 };
 
 } // namespace
@@ -106,6 +137,7 @@ TEST_F(PointerCover, TheTopmostItemThatTakesThePointerTakesIt)
         {"a decoration over the page's button", buttonUnderShade, "pageButton", "pageButton", true},
         {"the page where nothing lies over it", QPointF(250, 250), "page", "pageButton", true},
         {"the scroll bar", QPointF(472, 200), "scrollBar", "page", true},
+        {"a marker over the page", QPointF(300, 350), "page", "pageButton", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -130,9 +162,48 @@ TEST_F(PointerCover, AWheelGoesOnlyToWhatTakesThePointerAndWhatHoldsIt)
     ASSERT_TRUE(harness.waitForFrame());
     EXPECT_EQ(contentY(), 0);
     EXPECT_FALSE(item("page")->property("moving").toBool());
-    // Over the page's button (which takes no wheel) it does.
+    // Over the page's button (which takes no wheel) it does, and under a marker.
     wheelAt(QPointF(40, 170));
     EXPECT_TRUE(QTest::qWaitFor([&] { return contentY() > 0 && !item("page")->property("moving").toBool(); }, 5000));
+    const qreal scrolled = contentY();
+    wheelAt(QPointF(300, 350));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return contentY() > scrolled && !item("page")->property("moving").toBool(); }, 5000));
+}
+
+TEST_F(PointerCover, APressGoesOnlyToWhatTakesThePointerThere)
+{
+    const QPoint underBar(100, 20);
+    const QPoint besideBar(100, 60);
+    struct Case {
+        const char* name;
+        Qt::MouseButton button;
+        const char* counter;
+    };
+    const Case cases[] = {
+        {"left", Qt::LeftButton, "leftTaps"},
+        {"right", Qt::RightButton, "rightTaps"},
+        {"middle", Qt::MiddleButton, "middleTaps"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = clicks("pageRow", c.counter);
+        // The bar takes only the left button, yet no press over it reaches the row beneath.
+        QTest::mouseClick(window, c.button, {}, underBar);
+        ASSERT_TRUE(harness.waitForFrame());
+        EXPECT_EQ(clicks("pageRow", c.counter), before);
+        // Where nothing lies over the row it hears the button.
+        QTest::mouseClick(window, c.button, {}, besideBar);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return clicks("pageRow", c.counter) == before + 1; }, 5000));
+    }
+    // A tap on a panel over the row is the panel's alone; the row still hears its own.
+    ASSERT_TRUE(open("panel"));
+    const int rowTaps = clicks("pageRow", "leftTaps");
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre("panelRow").toPoint());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return clicks("panelRow", "leftTaps") == 1; }, 5000));
+    EXPECT_EQ(clicks("pageRow", "leftTaps"), rowTaps);
+    EXPECT_TRUE(popup("panel")->property("opened").toBool());
+    QTest::mouseClick(window, Qt::LeftButton, {}, besideBar);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return clicks("pageRow", "leftTaps") == rowTaps + 1; }, 5000));
 }
 
 TEST_F(PointerCover, ThePressThatClosesAPopupGoesNoFurther)

@@ -1,5 +1,5 @@
-// A clear layer over the whole window while a modal overlay is up: card hover, taps and menus of every
-// promotion host ignore the pointer over it, and clicks pass through to the overlay beneath.
+// A clear layer over the whole window while a modal overlay is up. It takes no input: the pointer goes to
+// the overlay beneath (its dimming keeps the cards from it), presses and wheels included.
 import QtQuick
 import Lumaveil.UI
 
