@@ -1,6 +1,7 @@
 #include "Lumaveil/Playback/DictionaryBridge.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QSet>
 
 #include <cmath>
@@ -88,8 +89,71 @@ QVariant fromJSON(const tovrani::JSON& json)
     }
 }
 
+namespace {
+
+// What identifies a list element across writes: a queue or playlist item's `lumaveilId`, else a record's
+// `id` (a UUID, read in either case). Empty when it has neither.
+QString elementId(const QVariant& element)
+{
+    if (element.typeId() != QMetaType::QVariantMap)
+        return {};
+    const QVariantMap map = element.toMap();
+    if (const QVariant id = map.value(QStringLiteral("lumaveilId")); id.typeId() == QMetaType::QString)
+        return QStringLiteral("L") + id.toString();
+    if (const QVariant id = map.value(QStringLiteral("id")); id.typeId() == QMetaType::QString)
+        return QStringLiteral("I") + id.toString().toUpper();
+    return {};
+}
+
+// For each element of `to`, the index of the element of `from` it stands for, or -1: the n-th element of
+// an id is the n-th of that id in `from`; in lists of one length, an element without an id takes the one
+// at its place when that has none either (an item of another id is another item). Linear in the lengths.
+QList<qsizetype> partners(const QVariantList& to, const QVariantList& from)
+{
+    QList<QString> fromIds(from.size());
+    QHash<QString, QList<qsizetype>> byId;
+    for (qsizetype i = 0; i < from.size(); ++i) {
+        fromIds[i] = elementId(from[i]);
+        if (!fromIds[i].isEmpty())
+            byId[fromIds[i]].append(i);
+    }
+    const bool samePlaces = to.size() == from.size();
+    QList<qsizetype> result(to.size(), -1);
+    QHash<QString, qsizetype> used;
+    for (qsizetype j = 0; j < to.size(); ++j) {
+        const QString id = elementId(to[j]);
+        if (id.isEmpty()) {
+            if (samePlaces && fromIds[j].isEmpty())
+                result[j] = j;
+            continue;
+        }
+        const auto found = byId.constFind(id);
+        if (found == byId.constEnd())
+            continue;
+        if (const qsizetype n = used[id]++; n < found->size())
+            result[j] = found->at(n);
+    }
+    return result;
+}
+
+} // namespace
+
 QVariant keepingUnread(const QVariant& written, const QVariant& previous, const QVariant& understood)
 {
+    if (written.typeId() == QMetaType::QVariantList && previous.typeId() == QMetaType::QVariantList
+        && understood.typeId() == QMetaType::QVariantList) {
+        QVariantList result = written.toList();
+        const QVariantList before = previous.toList();
+        const QVariantList read = understood.toList();
+        const QList<qsizetype> writtenToBefore = partners(result, before);
+        const QList<qsizetype> beforeToRead = partners(before, read);
+        for (qsizetype j = 0; j < result.size(); ++j) {
+            const qsizetype b = writtenToBefore[j];
+            if (b >= 0 && beforeToRead[b] >= 0)
+                result[j] = keepingUnread(result[j], before[b], read[beforeToRead[b]]);
+        }
+        return result;
+    }
     if (written.typeId() != QMetaType::QVariantMap || previous.typeId() != QMetaType::QVariantMap || understood.typeId() != QMetaType::QVariantMap)
         return written;
     QVariantMap result = written.toMap();
@@ -111,6 +175,16 @@ QVariant keepingUnread(const QVariant& written, const QVariant& previous, const 
 
 bool hasEntriesBeyond(const QVariant& previous, const QVariant& written)
 {
+    if (previous.typeId() == QMetaType::QVariantList && written.typeId() == QMetaType::QVariantList) {
+        const QVariantList before = previous.toList();
+        const QVariantList after = written.toList();
+        const QList<qsizetype> beforeToAfter = partners(before, after);
+        for (qsizetype i = 0; i < before.size(); ++i) {
+            if (beforeToAfter[i] >= 0 && hasEntriesBeyond(before[i], after[beforeToAfter[i]]))
+                return true;
+        }
+        return false;
+    }
     if (previous.typeId() != QMetaType::QVariantMap || written.typeId() != QMetaType::QVariantMap)
         return false;
     const QVariantMap before = previous.toMap();

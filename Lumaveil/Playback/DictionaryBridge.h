@@ -21,9 +21,12 @@ QVariant fromJSON(const tovrani::JSON& json);
 
 // `written` with the entries of `previous` that `understood` (previous as read and written again) lacks,
 // in every dictionary the three share: what another version stored and this one does not read. A key the
-// reader took in another letter case (a UUID) counts as read.
+// reader took in another letter case (a UUID) counts as read. The elements of lists are paired by their
+// `lumaveilId` or `id` (the n-th of an id with the n-th); in lists of one length, elements without
+// either by place.
 QVariant keepingUnread(const QVariant& written, const QVariant& previous, const QVariant& understood);
-// Whether `previous` has an entry `written` lacks, in any dictionary the two share.
+// Whether `previous` has an entry `written` lacks, in any dictionary the two share (list elements paired
+// as above).
 bool hasEntriesBeyond(const QVariant& previous, const QVariant& written);
 
 } // namespace SuiteValues

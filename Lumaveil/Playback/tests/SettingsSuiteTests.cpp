@@ -223,6 +223,84 @@ TEST(SettingsSuite, EntriesAnotherVersionStoredInThePlayerConfigurationAreKept)
     check("set");
 }
 
+// Entries another version stored inside the items of a queue or a playlist stay with their item through
+// this version's writes, by update and by set: an item is found again by its id when its list is reordered,
+// shortened or grown, a playlist by its id in either letter case.
+TEST(SettingsSuite, EntriesAnotherVersionStoredInListItemsStayWithTheirItems)
+{
+    Suite s;
+    const auto itemNamed = [](const QString& id) {
+        return PlaylistItem{id, id.toUpper(), QUrl("file:///" + id + ".mov"), QUrl("file:///" + id + ".png"), LumaveilType::video, "1", {}, {}};
+    };
+    const auto withEntry = [](const QVariant& element, const QString& key, const QVariant& value) {
+        QVariantMap map = element.toMap();
+        map.insert(key, value);
+        return QVariant(map);
+    };
+    // The unknown entry of each item, by lumaveil id; none for an item without one.
+    const auto entries = [](const QVariantList& items, const QString& key) {
+        QMap<QString, QVariant> found;
+        for (const QVariant& element : items)
+            found.insert(element.toMap().value("lumaveilId").toString(), element.toMap().value(key));
+        return found;
+    };
+
+    const auto config = SharedSettings::makePlayerConfigurationKey(s.suite);
+    PlayerConfiguration configuration;
+    configuration.mirrored.items = {itemNamed("a"), itemNamed("b"), itemNamed("c")};
+    QVariantMap stored = DictionaryBridge<PlayerConfiguration>::serialize(configuration)->toMap();
+    QVariantMap mirrored = stored.value("mirrored").toMap();
+    QVariantList items = mirrored.value("items").toList();
+    items[0] = withEntry(items[0], "trim", 1.5);
+    items[2] = withEntry(items[2], "trim", QVariantMap{{"end", 3}});
+    mirrored.insert("items", items);
+    stored.insert("mirrored", mirrored);
+    ASSERT_TRUE(s.suite.setValue("playerConfiguration", stored));
+
+    const auto storedItems = [&] {
+        return s.suite.persistentDomain().value("playerConfiguration").toMap().value("mirrored").toMap().value("items").toList();
+    };
+    config.update([&](PlayerConfiguration& c) {
+        c.mirrored.items = {itemNamed("c"), itemNamed("d"), itemNamed("a")};
+        return true;
+    });
+    const QMap<QString, QVariant> expected{{"c", QVariantMap{{"end", 3}}}, {"d", QVariant()}, {"a", 1.5}};
+    EXPECT_EQ(entries(storedItems(), "trim"), expected) << "update: reordered, one gone, one new";
+    PlayerConfiguration next = config.value();
+    next.mirrored.index = 2;
+    next.mirrored.items.push_back(itemNamed("e"));
+    config.set(next);
+    QMap<QString, QVariant> grown = expected;
+    grown.insert("e", QVariant());
+    EXPECT_EQ(entries(storedItems(), "trim"), grown) << "set";
+
+    const auto playlists = SharedSettings::makePlaylistsKey(s.suite);
+    Playlist playlist = Playlist::make("mine", {itemNamed("x"), itemNamed("y")});
+    QVariantMap storedPlaylist =
+        DictionaryBridge<PlaylistsStore>::serialize(PlaylistsStore({playlist}))->toMap().value("playlists").toList()[0].toMap();
+    storedPlaylist.insert("id", playlist.id.toString(QUuid::WithoutBraces).toLower());
+    storedPlaylist.insert("colour", "teal");
+    QVariantList playlistItems = storedPlaylist.value("items").toList();
+    playlistItems[0] = withEntry(playlistItems[0], "note", "first");
+    storedPlaylist.insert("items", playlistItems);
+    ASSERT_TRUE(s.suite.setValue("playlists", QVariantMap{{"playlists", QVariantList{storedPlaylist}}}));
+    playlists.update([&](PlaylistsStore& store) {
+        store.playlists[0].name = "renamed";
+        std::reverse(store.playlists[0].items.begin(), store.playlists[0].items.end());
+        store.playlists.insert(store.playlists.begin(), Playlist::make("new", {itemNamed("x")}));
+        return true;
+    });
+    const QVariantList after = s.suite.persistentDomain().value("playlists").toMap().value("playlists").toList();
+    ASSERT_EQ(after.size(), 2);
+    EXPECT_EQ(after[0].toMap().value("name"), "new");
+    EXPECT_FALSE(after[0].toMap().contains("colour"));
+    EXPECT_EQ(entries(after[0].toMap().value("items").toList(), "note"), (QMap<QString, QVariant>{{"x", QVariant()}})) << "another playlist's item";
+    const QVariantMap kept = after[1].toMap();
+    EXPECT_EQ(kept.value("name"), "renamed");
+    EXPECT_EQ(kept.value("colour"), "teal");
+    EXPECT_EQ(entries(kept.value("items").toList(), "note"), (QMap<QString, QVariant>{{"y", QVariant()}, {"x", "first"}}));
+}
+
 // A property list can hold a NaN or an infinity where JSON cannot. In a playlist kept because it does not
 // decode, such a number is unreadable and left out, so the kept entry can still be stored and later
 // saves of the playlists land instead of failing to encode.

@@ -279,6 +279,45 @@ TEST(StoredForms, UndecodablePlaylistsAreKeptAsStoredAndHideNoOthers)
     EXPECT_FALSE(DictionaryBridge<PlaylistsStore>::deserialize(QVariantMap{{"playlists", 3}}));
 }
 
+// Unread entries of list elements follow their element: paired by `lumaveilId` or `id` (the n-th of an id
+// with the n-th, a UUID in either case), elements without either by place in lists of one length, and an
+// element of another id is another element, whatever its place.
+TEST(StoredForms, UnreadEntriesOfListElementsFollowTheirElement)
+{
+    struct Case {
+        const char* name;
+        const char* previous;
+        const char* understood;
+        const char* written;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"reordered, by lumaveil id", R"([{"lumaveilId":"a","x":1},{"lumaveilId":"b","x":2}])", R"([{"lumaveilId":"a"},{"lumaveilId":"b"}])",
+            R"([{"lumaveilId":"b"},{"lumaveilId":"c"},{"lumaveilId":"a"}])",
+            R"([{"lumaveilId":"b","x":2},{"lumaveilId":"c"},{"lumaveilId":"a","x":1}])"},
+        {"repeated ids, in order", R"([{"lumaveilId":"a","x":1},{"lumaveilId":"a","x":2}])", R"([{"lumaveilId":"a"},{"lumaveilId":"a"}])",
+            R"([{"lumaveilId":"a"},{"lumaveilId":"a"},{"lumaveilId":"a"}])",
+            R"([{"lumaveilId":"a","x":1},{"lumaveilId":"a","x":2},{"lumaveilId":"a"}])"},
+        {"a playlist id read in lower case", R"([{"id":"abcdefab-cdef-4abc-8def-abcdefabcdef","x":1,"items":[{"lumaveilId":"i","y":2}]}])",
+            R"([{"id":"ABCDEFAB-CDEF-4ABC-8DEF-ABCDEFABCDEF","items":[{"lumaveilId":"i"}]}])",
+            R"([{"id":"ABCDEFAB-CDEF-4ABC-8DEF-ABCDEFABCDEF","items":[{"lumaveilId":"i"}]}])",
+            R"([{"id":"ABCDEFAB-CDEF-4ABC-8DEF-ABCDEFABCDEF","x":1,"items":[{"lumaveilId":"i","y":2}]}])"},
+        {"another id at the same place", R"([{"lumaveilId":"a","x":1}])", R"([{"lumaveilId":"a"}])", R"([{"lumaveilId":"b"}])",
+            R"([{"lumaveilId":"b"}])"},
+        {"no ids, one length: by place", R"([{"v":1,"x":1},{"v":2}])", R"([{"v":1},{"v":2}])", R"([{"v":3},{"v":4}])", R"([{"v":3,"x":1},{"v":4}])"},
+        {"no ids, another length", R"([{"v":1,"x":1}])", R"([{"v":1}])", R"([{"v":3},{"v":4}])", R"([{"v":3},{"v":4}])"},
+        {"what was read and is no longer written goes", R"([{"lumaveilId":"a","checksum":"c","x":1}])", R"([{"lumaveilId":"a","checksum":"c"}])",
+            R"([{"lumaveilId":"a"}])", R"([{"lumaveilId":"a","x":1}])"},
+    };
+    for (const Case& c : cases) {
+        const QVariant previous = SuiteValues::fromJSON(JSON::parse(c.previous));
+        const QVariant written = SuiteValues::fromJSON(JSON::parse(c.written));
+        const QVariant expected = SuiteValues::fromJSON(JSON::parse(c.expected));
+        EXPECT_EQ(SuiteValues::keepingUnread(written, previous, SuiteValues::fromJSON(JSON::parse(c.understood))), expected) << c.name;
+        EXPECT_EQ(SuiteValues::hasEntriesBeyond(previous, written), expected != written) << c.name;
+    }
+}
+
 TEST(PlaybackValues, LabelsShortLabelsAndSymbols)
 {
     struct Case {
