@@ -205,7 +205,6 @@ tovrani::Task<QUrl> CacheManager::cachedURL(PlaylistItem item, tovrani::Cancella
             QStringLiteral("[CacheManager]: Removing the cached copy of ") + item.title + QStringLiteral(": ") + damage->localizedDescription());
         QFile::remove(destination);
     }
-    tovrani::logInfo(QStringLiteral("[CacheManager]: Preparing ") + item.title + QStringLiteral(" from Library assets"));
     std::optional<QString> copyFailure;
     try {
         auto preparation = prepareCachedFile(item, destination, token);
@@ -235,6 +234,8 @@ tovrani::Task<> CacheManager::prepareCachedFile(PlaylistItem item, QString desti
     if (source.isEmpty() || !QFileInfo::exists(source))
         throw CacheError::assetNotFound(source.isEmpty() ? item.url.toString() : source);
     const QString checked = checkedSource(source);
+    // Said once a copy can begin: a missing or refused file is the caller's to report.
+    tovrani::logInfo(QStringLiteral("[CacheManager]: Preparing ") + item.title + QStringLiteral(" from Library assets"));
     // A damaged video is never copied: it would only be kept and fail to play.
     auto probing = probe(checked);
     co_await std::move(probing);

@@ -23,6 +23,13 @@ platform::DefaultsKey<bool> aerialCreationKey(platform::UserDefaults& suite)
     return platform::DefaultsKey<bool>(QStringLiteral("enableAerialCreation"), true, suite);
 }
 
+// What an item resolves from: items equal in these resolve alike.
+QString resolutionKey(const PlaylistItem& item)
+{
+    return item.lumaveilId + QLatin1Char('\n') + item.url.toString() + QLatin1Char('\n') + item.appVersion + QLatin1Char('\n')
+           + item.checksum.value_or(QString());
+}
+
 } // namespace
 
 PlayerCoordinator& PlayerCoordinator::shared()
@@ -128,6 +135,9 @@ tovrani::Task<bool> PlayerCoordinator::updatePlayerModels(tovrani::CancellationT
     PlaybackProblems problems;
     bool needsRetry = false;
     qint64 bytesNeeded = 0;
+    QHash<QString, QUrl> resolvedInPass;
+    // Each failed item's problem text, by resolution key.
+    QHash<QString, QString> failedInPass;
     for (const platform::ScreenRef& screen : screens) {
         const QUuid id = *screen->uuid();
         const PlayerQueue* queue = nullptr;
@@ -138,21 +148,40 @@ tovrani::Task<bool> PlayerCoordinator::updatePlayerModels(tovrani::CancellationT
         }
         if (!queue || queue->index < 0 || queue->index >= std::int64_t(queue->items.size()))
             continue;
-        // An item that cannot be prepared is passed over for the next one of the queue that can.
+        // An item that cannot be prepared is passed over for the next one of the queue that can. An item
+        // is resolved once a pass, however many displays' queues reach it.
         const size_t count = queue->items.size();
         PlaylistItem item;
         std::optional<QUrl> resolved;
         QString problem;
         for (size_t step = 0; step < count && !resolved; ++step) {
             const PlaylistItem candidate = queue->items[(size_t(queue->index) + step) % count];
-            try {
-                resolved = co_await m_env.resolveVideoURL(candidate);
+            const QString key = resolutionKey(candidate);
+            if (const auto done = resolvedInPass.constFind(key); done != resolvedInPass.constEnd()) {
+                resolved = *done;
                 item = candidate;
-            } catch (const std::exception& error) {
-                tovrani::logError(
-                    QStringLiteral("Failed to resolve cache URL for ") + candidate.title + QStringLiteral(": ") + AgentText::describe(error));
+                continue;
+            }
+            if (const auto failed = failedInPass.constFind(key); failed != failedInPass.constEnd()) {
                 if (step == 0)
-                    problem = AgentText::preparationProblem(candidate.title, error);
+                    problem = *failed;
+                needsRetry = true;
+                continue;
+            }
+            try {
+                auto resolving = m_env.resolveVideoURL(candidate);
+                resolved = co_await std::move(resolving);
+                item = candidate;
+                resolvedInPass.insert(key, *resolved);
+                m_loggedFailures.remove(key);
+            } catch (const std::exception& error) {
+                const QString description = AgentText::describe(error);
+                if (noteFailure(key, description))
+                    tovrani::logError(QStringLiteral("Failed to resolve cache URL for ") + candidate.title + QStringLiteral(": ") + description);
+                const QString itemProblem = AgentText::preparationProblem(candidate.title, error);
+                failedInPass.insert(key, itemProblem);
+                if (step == 0)
+                    problem = itemProblem;
                 needsRetry = true;
             }
             if (token.isCancelled())
@@ -190,10 +219,36 @@ tovrani::Task<bool> PlayerCoordinator::updatePlayerModels(tovrani::CancellationT
         models.emplace(f.id, model);
     }
     m_playerModels = std::move(models);
+    m_failedInLastUpdate = QSet<QString>(failedInPass.keyBegin(), failedInPass.keyEnd());
+    forgetFailuresOutside(configuration);
     m_updateProblems = std::move(problems);
     m_updateNeedsRetry = needsRetry;
     m_bytesNeeded = bytesNeeded;
     co_return true;
+}
+
+bool PlayerCoordinator::noteFailure(const QString& key, const QString& description)
+{
+    const auto known = m_loggedFailures.constFind(key);
+    if (known != m_loggedFailures.constEnd() && *known == description)
+        return false;
+    m_loggedFailures.insert(key, description);
+    return true;
+}
+
+void PlayerCoordinator::forgetFailuresOutside(const PlayerConfiguration& configuration)
+{
+    if (m_loggedFailures.isEmpty())
+        return;
+    QSet<QString> queued;
+    auto add = [&queued](const PlayerQueue& queue) {
+        for (const PlaylistItem& item : queue.items)
+            queued.insert(resolutionKey(item));
+    };
+    add(configuration.mirrored);
+    for (const auto& [id, queue] : configuration.individual)
+        add(queue);
+    m_loggedFailures.removeIf([&queued](QHash<QString, QString>::iterator entry) { return !queued.contains(entry.key()); });
 }
 
 void PlayerCoordinator::followPreparationOutcome(PlaybackProblems problems, bool needsRetry)
@@ -509,21 +564,25 @@ tovrani::Task<DesiredWallpaperState> PlayerCoordinator::buildDesiredWallpaperSta
 {
     DesiredWallpaperState state;
     std::vector<CustomAerialDefinition> staged;
-    auto isStaged = [&staged](const QString& id) {
-        return std::any_of(staged.begin(), staged.end(), [&id](const CustomAerialDefinition& d) { return d.lumaveilId == id; });
-    };
+    QSet<QString> stagedIds;
     for (const auto& model : models) {
         const PlaylistItem& item = model->originalContent.value();
         state.screenWallpapers[AgentText::uuidText(model->id)] = item.lumaveilId;
-        if (!isStaged(item.lumaveilId))
+        if (!stagedIds.contains(item.lumaveilId)) {
+            stagedIds.insert(item.lumaveilId);
             staged.push_back(
                 {item.title, model->resolvedVideoURL.value(), model->resolvedThumbnailURL.value(), item.lumaveilId, AgentText::uuidText(model->id)});
+        }
     }
+    // The first item of each lumaveil id, in queue order.
     std::vector<PlaylistItem> queued;
-    auto addQueued = [&queued](const PlayerQueue& queue) {
+    QSet<QString> queuedIds;
+    auto addQueued = [&queued, &queuedIds](const PlayerQueue& queue) {
         for (const PlaylistItem& item : queue.items) {
-            if (std::none_of(queued.begin(), queued.end(), [&item](const PlaylistItem& q) { return q.lumaveilId == item.lumaveilId; }))
+            if (!queuedIds.contains(item.lumaveilId)) {
+                queuedIds.insert(item.lumaveilId);
                 queued.push_back(item);
+            }
         }
     };
     if (configuration.mode == DisplayMode::mirrored) {
@@ -535,15 +594,26 @@ tovrani::Task<DesiredWallpaperState> PlayerCoordinator::buildDesiredWallpaperSta
         }
     }
     const QString firstScreen = models.empty() ? QString() : AgentText::uuidText(models.front()->id);
+    QPointer<PlayerCoordinator> self(this);
     for (const PlaylistItem& item : queued) {
-        if (isStaged(item.lumaveilId))
+        const QString key = resolutionKey(item);
+        // What the model update just failed to prepare is tried again by its retry, not here.
+        if (stagedIds.contains(item.lumaveilId) || m_failedInLastUpdate.contains(key))
             continue;
         try {
-            const QUrl resolved = co_await m_env.resolveVideoURL(item);
+            auto resolving = m_env.resolveVideoURL(item);
+            const QUrl resolved = co_await std::move(resolving);
+            if (!self)
+                co_return state;
+            m_loggedFailures.remove(key);
+            stagedIds.insert(item.lumaveilId);
             staged.push_back({item.title, resolved, item.thumbnailUrl, item.lumaveilId, firstScreen});
         } catch (const std::exception& error) {
-            tovrani::logWarn(
-                QStringLiteral("Failed to resolve staged aerial asset for ") + item.title + QStringLiteral(": ") + AgentText::describe(error));
+            if (!self)
+                co_return state;
+            const QString description = AgentText::describe(error);
+            if (noteFailure(key, description))
+                tovrani::logWarn(QStringLiteral("Failed to resolve staged aerial asset for ") + item.title + QStringLiteral(": ") + description);
         }
     }
     std::sort(staged.begin(), staged.end(), [](const auto& a, const auto& b) { return a.lumaveilId < b.lumaveilId; });

@@ -10,8 +10,10 @@
 #include "LumaveilWallpaper/PlayerModel.h"
 #include "Platform/System/SleepMonitor.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 
 #include <functional>
 #include <map>
@@ -116,6 +118,10 @@ private:
     std::optional<QUuid> mainScreenID() const;
     std::vector<std::shared_ptr<PlayerModel>> currentModels() const;
     bool aerialCreationEnabled() const;
+    // Whether a failure to resolve the item of `key` is new (first, or with another description) and so
+    // logged; remembers it until the item resolves or leaves the queues.
+    bool noteFailure(const QString& key, const QString& description);
+    void forgetFailuresOutside(const PlayerConfiguration& configuration);
     // After a reconciliation: reports the problems and arms or clears the retry.
     void followPreparationOutcome(PlaybackProblems problems, bool needsRetry);
     void checkDiskForRetry();
@@ -144,6 +150,10 @@ private:
     PlaybackProblems m_updateProblems;
     bool m_updateNeedsRetry = false;
     PlaybackProblems m_problems;
+    // The last logged failure of each item that failed to resolve, by what it resolves from.
+    QHash<QString, QString> m_loggedFailures;
+    // The items the last model update could not resolve.
+    QSet<QString> m_failedInLastUpdate;
     bool m_retryPending = false;
     // The reconciliation under way was asked for by the retry.
     bool m_isRetrying = false;

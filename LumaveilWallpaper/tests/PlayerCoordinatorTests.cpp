@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 using namespace lumaveil;
 using namespace agenttest;
 
@@ -38,6 +41,10 @@ struct CoordinatorFixture : ::testing::Test {
     std::shared_ptr<FakePlayer::Log> log = std::make_shared<FakePlayer::Log>();
     std::map<QUuid, FakePlayer*, UuidLess> made;
     int resolves = 0;
+    // The ids asked for, in order.
+    std::vector<QString> resolvedIds;
+    // What resolving an item "missing…" throws.
+    QString missingError = QStringLiteral("Asset not found");
     int aerialCalls = 0;
     int aerialInFlight = 0;
     int maxAerialInFlight = 0;
@@ -77,8 +84,9 @@ struct CoordinatorFixture : ::testing::Test {
         env.sleepMonitor = &sleepMonitor;
         env.resolveVideoURL = [this](PlaylistItem item) -> tovrani::Task<QUrl> {
             ++resolves;
-            if (item.lumaveilId == QLatin1String("missing"))
-                throw tovrani::SimpleError::error(QStringLiteral("Asset not found"));
+            resolvedIds.push_back(item.lumaveilId);
+            if (item.lumaveilId.startsWith(QLatin1String("missing")))
+                throw tovrani::SimpleError::error(missingError);
             if (item.lumaveilId == QLatin1String("damaged"))
                 throw CacheError::damaged(QStringLiteral("/library/damaged.mov"), QStringLiteral("the file is empty"));
             // The copy cannot be made until the test frees the disk: the library file plays meanwhile.
@@ -323,6 +331,75 @@ TEST_F(CoordinatorFixture, AFailedPreparationIsRetriedWithAGrowingWaitAndAtOnceW
     EXPECT_FALSE(coordinator->pendingRetryDelay());
     advance(clock, 200000);
     EXPECT_EQ(coordinator->reconcileCount(), before + 1) << "nothing more to retry";
+}
+
+// A queue of 10,000 items, all but the last gone from the library: every reconciliation passes over them to
+// the one that plays, but each failure is logged once, and again only when it fails another way; staging
+// does not try again what the model update has just failed to prepare.
+TEST_F(CoordinatorFixture, ALongQueueOfMissingFilesLogsEachFailureOnce)
+{
+    constexpr int missingCount = 9999;
+    std::vector<PlaylistItem> items;
+    for (int i = 0; i < missingCount; ++i)
+        items.push_back(item(QStringLiteral("missing-%1").arg(i)));
+    items.push_back(item("one"));
+    save(mirrored(items));
+    platform::ScopedLogCapture capture;
+    // The count of failure lines of each item.
+    const auto failuresLogged = [&capture] {
+        std::map<QString, int> counts;
+        for (const platform::LogRecord& record : capture.records()) {
+            if (!record.message.contains(QLatin1String("Failed to resolve")))
+                continue;
+            const qsizetype from = record.message.indexOf(QLatin1String(" for ")) + 5;
+            ++counts[record.message.mid(from, record.message.indexOf(QLatin1String(": "), from) - from)];
+        }
+        return counts;
+    };
+    const auto eachLogged = [&](int times) {
+        const std::map<QString, int> counts = failuresLogged();
+        return counts.size() == size_t(missingCount)
+               && std::all_of(counts.begin(), counts.end(), [times](const auto& entry) { return entry.second == times; });
+    };
+    start();
+    advance(clock, 1500); // the reconciliation, then the full update a second later
+    ASSERT_EQ(coordinator->players().size(), 2u);
+    ASSERT_EQ(aerialArgs.size(), 1u);
+    EXPECT_EQ(aerialArgs.front().staged.size(), 1u) << "only the item that plays is staged";
+    EXPECT_TRUE(eachLogged(1));
+
+    // The retry walks the queue again, and its full update stages again.
+    const int reconciled = coordinator->reconcileCount();
+    advance(clock, int(PlayerCoordinator::firstRetryDelay.count()) + 1500);
+    ASSERT_GT(coordinator->reconcileCount(), reconciled);
+    ASSERT_GE(aerialArgs.size(), 2u);
+    EXPECT_TRUE(eachLogged(1)) << failuresLogged().size() << " items logged";
+
+    // Failing another way is a new state: logged once more.
+    missingError = QStringLiteral("The disk is not mounted");
+    PlayerConfiguration changed = mirrored(items);
+    changed.playbackRequestID = QUuid::createUuid();
+    save(changed);
+    advance(clock, 1500);
+    EXPECT_TRUE(eachLogged(2));
+}
+
+// The staged lumaveils are the first queued item of each id, resolved in the queue's order.
+TEST_F(CoordinatorFixture, StagingTakesTheFirstQueuedItemOfEachIdInQueueOrder)
+{
+    PlaylistItem again = item("two");
+    again.title = QStringLiteral("two again");
+    save(mirrored({item("one"), item("three"), item("two"), item("three"), again, item("four")}));
+    start();
+    advance(clock, 300);
+    resolvedIds.clear();
+    advance(clock, 1200);
+    ASSERT_EQ(aerialArgs.size(), 1u);
+    EXPECT_EQ(resolvedIds, (std::vector<QString>{"three", "two", "four"}));
+    QStringList titles;
+    for (const CustomAerialDefinition& definition : aerialArgs.front().staged)
+        titles << definition.title;
+    EXPECT_EQ(titles, (QStringList{"four", "one", "three", "two"}));
 }
 
 TEST(PrimarySetTest, MirroredPicksTheMainScreenElseTheFirstUuidTextIndividualPicksAll)
