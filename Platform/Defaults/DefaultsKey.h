@@ -216,16 +216,20 @@ public:
             return;
         }
         if constexpr (keepsUnread) {
-            // Over the value stored now, read afresh under the suite's lock.
-            m_suite->update(m_name, [this, &value](QVariant& stored) {
-                const auto serialized = Bridge::serialize(value, stored);
-                if (!serialized) {
-                    detail::warnUnstorable(*m_suite, m_name);
-                    return false;
-                }
-                stored = *serialized;
-                return true;
-            });
+            // Over the value stored now, read afresh under the suite's lock. It owns what it uses, so that
+            // it can be run again on the file's content when the file could not be read yet.
+            m_suite->update(
+                m_name,
+                [suite = m_suite, name = m_name, value](QVariant& stored) {
+                    const auto serialized = Bridge::serialize(value, stored);
+                    if (!serialized) {
+                        detail::warnUnstorable(*suite, name);
+                        return false;
+                    }
+                    stored = *serialized;
+                    return true;
+                },
+                UserDefaults::Replay::setting);
             return;
         }
         if (const auto stored = Bridge::serialize(value))

@@ -22,6 +22,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace platform {
@@ -45,9 +46,73 @@ qint64 nowNs()
     return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
+// A time stamp within the last `windowNs`. One ahead of this clock (a time set by hand, a clock set back)
+// is no sign of a write: the file system stamps writes with a clock that is not ahead of this one.
+bool isWithin(qint64 stampNs, qint64 windowNs)
+{
+    const qint64 ageNs = nowNs() - stampNs;
+    return ageNs >= 0 && ageNs < windowNs;
+}
+
+qint64 monotonicNs()
+{
+    struct timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
 // Pauses between tries to store what a write could not: doubling, and never longer than a minute.
 constexpr int firstRetryDelayMs = 1000;
 constexpr int longestRetryDelayMs = 60'000;
+
+// How long a write waits for the lock another program holds before it keeps its change in memory.
+constexpr qint64 lockWaitNs = 1'000'000'000;
+
+// Sets a flag for the scope, and gives it back its value afterwards.
+class FlagScope {
+public:
+    FlagScope(bool& flag, bool value) : m_flag(flag), m_saved(flag) { m_flag = value; }
+    ~FlagScope() { m_flag = m_saved; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+private:
+    bool& m_flag;
+    bool m_saved;
+};
+
+bool isSame(const QVariant& a, const QVariant& b)
+{
+    return a.isValid() == b.isValid() && (!a.isValid() || a == b);
+}
+
+// `current` with what changed from `before` to `after` changed likewise: entry by entry where all three
+// are dictionaries, and elsewhere only while `current` is still what `before` was (an absent entry is an
+// invalid value).
+QVariant patched(const QVariant& current, const QVariant& before, const QVariant& after)
+{
+    if (isSame(before, after))
+        return current;
+    const auto isMap = [](const QVariant& value) { return value.typeId() == QMetaType::QVariantMap; };
+    if (!isMap(before) || !isMap(after) || !isMap(current))
+        return isSame(current, before) ? after : current;
+    QVariantMap result = current.toMap();
+    const QVariantMap from = before.toMap();
+    const QVariantMap to = after.toMap();
+    QSet<QString> keys;
+    for (auto it = from.keyBegin(); it != from.keyEnd(); ++it)
+        keys.insert(*it);
+    for (auto it = to.keyBegin(); it != to.keyEnd(); ++it)
+        keys.insert(*it);
+    for (const QString& key : std::as_const(keys)) {
+        const QVariant next = patched(result.value(key), from.value(key), to.value(key));
+        if (next.isValid())
+            result.insert(key, next);
+        else
+            result.remove(key);
+    }
+    return result;
+}
 
 QString errnoText()
 {
@@ -246,6 +311,8 @@ UserDefaults::UserDefaults(const QString& suiteName, const QString& directory, Q
             if (hasUnsavedChanges())
                 saveUnsavedChanges();
         });
+        // Only the copy of a refused file is watched as a file.
+        connect(m_watcher, &QFileSystemWatcher::fileChanged, this, [this] { checkKeptCopy(); });
         m_settleTimer = new QTimer(this);
         m_settleTimer->setSingleShot(true);
         connect(m_settleTimer, &QTimer::timeout, this, [this] {
@@ -312,10 +379,13 @@ bool UserDefaults::setValue(const QString& key, const QVariant& value)
 {
     std::lock_guard guard(m_mutex);
     m_refusedWrite = false;
-    update(key, [&value](QVariant& current) {
-        current = value;
-        return true;
-    });
+    update(
+        key,
+        [value](QVariant& current) {
+            current = value;
+            return true;
+        },
+        Replay::setting);
     return !m_refusedWrite && !m_hasUnsavedChanges && !m_isUnreadable && !m_isSettling;
 }
 
@@ -343,7 +413,7 @@ QString UserDefaults::unsavedChangesReason() const
         return m_unsavedReason;
     if (!m_refusedKeys.isEmpty())
         return m_refusedReason;
-    return m_heldKeys.isEmpty() ? QString() : QStringLiteral("the settings file is being written; the change is stored once that is done");
+    return m_held.isEmpty() ? QString() : QStringLiteral("the settings file is being written; the change is stored once that is done");
 }
 
 bool UserDefaults::isWaitingForFile() const
@@ -363,7 +433,10 @@ bool UserDefaults::saveUnsavedChanges()
     std::lock_guard guard(m_mutex);
     if (!needsStoringLocked() || m_transactionDepth > 0)
         return !hasUnsavedLocked();
-    FileLock lock(lockFile(), &m_holdsFileLock);
+    const int fd = lockFile();
+    if (fd == lockBusy)
+        return false; // tried again later
+    FileLock lock(fd, &m_holdsFileLock);
     refreshLocked(true);
     if (needsStoringLocked())
         writeLocked(m_values);
@@ -374,9 +447,14 @@ bool UserDefaults::storeBeforeQuit()
 {
     std::lock_guard guard(m_mutex);
     // A file not yet judged is left to its writer unless a change of this program waits for it.
-    if (m_transactionDepth > 0 || (!m_hasUnsavedChanges && m_heldKeys.isEmpty()))
+    if (m_transactionDepth > 0 || (!m_hasUnsavedChanges && m_held.isEmpty()))
         return !hasUnsavedLocked();
-    FileLock lock(lockFile(), &m_holdsFileLock);
+    // The last try waits for the lock again, however the last wait went.
+    m_lockWaitRanOut = false;
+    const int fd = lockFile();
+    if (fd == lockBusy)
+        return false;
+    FileLock lock(fd, &m_holdsFileLock);
     m_judgesNow = true;
     refreshLocked(true);
     m_judgesNow = false;
@@ -392,11 +470,14 @@ void UserDefaults::transaction(const std::function<void()>& body)
         body();
         return;
     }
-    FileLock lock(lockFile(), &m_holdsFileLock);
+    const int fd = lockFile();
+    FileLock lock(fd, &m_holdsFileLock);
+    const FlagScope busy(m_lockIsBusy, fd == lockBusy);
     refreshLocked(true);
     m_transactionWrites = false;
     m_transactionStart = m_values;
     m_transactionKeys.clear();
+    m_transactionHeld.clear();
     ++m_transactionDepth;
     // What the body changed before it threw is stored too: memory already holds it. Updates the suite
     // would have no stored form with are all undone, so that memory holds only what can be written.
@@ -409,33 +490,46 @@ void UserDefaults::transaction(const std::function<void()>& body)
             if (suite.m_transactionWrites) {
                 suite.m_transactionWrites = false;
                 written = suite.writeLocked(suite.m_values);
-                if (written == Written::inMemory && suite.m_isSettling)
-                    suite.holdChangesLocked(suite.m_transactionStart, suite.m_values);
             }
             if (written == Written::refused) {
                 suite.replaceValuesLocked(suite.m_transactionStart);
                 suite.m_refusedKeys.unite(suite.m_transactionKeys);
             } else {
                 suite.m_refusedKeys.subtract(suite.m_transactionKeys);
+                if (written == Written::inMemory) {
+                    for (HeldChange& change : suite.m_transactionHeld)
+                        holdChange(suite.m_held, std::move(change));
+                }
             }
             suite.m_transactionStart.clear();
             suite.m_transactionKeys.clear();
+            suite.m_transactionHeld.clear();
             suite.noteUnsavedLocked();
         }
     } finish{*this};
     body();
 }
 
-QVariant UserDefaults::update(const QString& key, const std::function<bool(QVariant& value)>& modify)
+QVariant UserDefaults::update(const QString& key, const std::function<bool(QVariant& value)>& modify, Replay replay)
 {
     std::lock_guard guard(m_mutex);
-    // Inside a transaction the lock is held and the file was read at its start.
+    // Inside a transaction the lock is held (or known to be busy) and the file was read at its start.
     const bool joinsTransaction = m_transactionDepth > 0;
-    FileLock lock(joinsTransaction ? -1 : lockFile(), &m_holdsFileLock);
+    const int fd = joinsTransaction ? -1 : lockFile();
+    FileLock lock(fd, &m_holdsFileLock);
+    const FlagScope busy(m_lockIsBusy, joinsTransaction ? m_lockIsBusy : fd == lockBusy);
     if (!joinsTransaction)
         refreshLocked(true);
-    QVariant value = m_values.contains(key) ? m_values.value(key) : m_registered.value(key);
+    const QVariant before = m_values.contains(key) ? m_values.value(key) : m_registered.value(key);
+    QVariant value = before;
     if (modify(value)) {
+        // Memory may not be what the file holds: the update is run again on the file's content once read.
+        if ((m_isSettling || m_isUnreadable || m_lockIsBusy) && (replay == Replay::setting || !isSame(before, value))) {
+            HeldChange held{key, {}, before, value};
+            if (replay == Replay::setting)
+                held.modify = modify;
+            holdChange(joinsTransaction ? m_transactionHeld : m_held, std::move(held));
+        }
         QVariantMap values = m_values;
         if (value.isValid())
             values.insert(key, value);
@@ -480,8 +574,13 @@ void UserDefaults::synchronize()
 
 UserDefaults::FileIdentity UserDefaults::statFile() const
 {
+    return statPath(m_filePath);
+}
+
+UserDefaults::FileIdentity UserDefaults::statPath(const QString& path)
+{
     struct stat info {};
-    if (::stat(QFile::encodeName(m_filePath).constData(), &info) != 0)
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return {};
     FileIdentity identity;
     identity.exists = true;
@@ -499,7 +598,17 @@ void UserDefaults::refreshLocked(bool force) const
     if (m_transactionDepth > 0)
         return;
     const FileIdentity identity = statFile();
-    const bool isRecent = identity.exists && nowNs() - std::max(identity.modifiedNs, identity.changedNs) < recentWindowNs;
+    // A refused file that could not be set aside, unchanged but for its last status change (a try to keep
+    // it aside, by this program or another): left as it is until it or its folders change, and then
+    // judged again.
+    if (m_isUnreadable && identity.exists && identity.hasSameContent(m_identity) && identity.hasSameContent(m_setAsideFailed)) {
+        if (setAsideConditionsLocked(m_setAsideBytes) == m_setAsideConditions) {
+            m_identity = identity;
+            return;
+        }
+        force = true;
+    }
+    const bool isRecent = identity.exists && (isWithin(identity.modifiedNs, recentWindowNs) || isWithin(identity.changedNs, recentWindowNs));
     if (!force && identity == m_identity && !isRecent)
         return;
 
@@ -520,7 +629,7 @@ void UserDefaults::refreshLocked(bool force) const
         m_hasUnsavedChanges = false;
         // Deleted while it was being written: nothing but the changes held for it.
         QVariantMap values;
-        const bool holdsChanges = !m_heldKeys.isEmpty() && applyHeldChangesLocked(values);
+        const bool holdsChanges = !m_held.isEmpty() && applyHeldChangesLocked(values);
         noteUnsavedLocked();
         replaceValuesLocked(values);
         if (holdsChanges)
@@ -547,9 +656,10 @@ void UserDefaults::refreshLocked(bool force) const
             isDamaged = true;
         }
     }
-    if (isDamaged && setAsideLocked(identity, failure) != Judged::failed)
+    FileIdentity judged = identity;
+    if (isDamaged && setAsideLocked(judged, failure) != Judged::failed)
         return;
-    markUnreadableLocked(identity, bytes, failure);
+    markUnreadableLocked(judged, bytes, failure);
 }
 
 void UserDefaults::markUnreadableLocked(const FileIdentity& identity, const QByteArray& bytes, const QString& reason) const
@@ -559,14 +669,15 @@ void UserDefaults::markUnreadableLocked(const FileIdentity& identity, const QByt
     m_bytes = bytes;
     m_isUnreadable = true;
     m_unreadableReason = reason;
-    if (!m_heldKeys.isEmpty() && !m_hasUnsavedChanges) {
+    if (!m_held.isEmpty() && !m_hasUnsavedChanges) {
         // What was held for the file is now simply unsaved, like the changes that follow.
         m_hasUnsavedChanges = true;
         m_unsavedReason = QStringLiteral("The settings file can\u2019t be read: %1").arg(reason);
         noteUnsavedLocked();
     }
-    if (!(identity == m_reportedUnreadable)) {
+    if (!identity.hasSameContent(m_reportedUnreadable) || reason != m_reportedReason) {
         m_reportedUnreadable = identity;
+        m_reportedReason = reason;
         tovrani::logError(QStringLiteral("[Defaults] Cannot read the settings file %1 (%2); it is left untouched and settings are kept in memory")
                               .arg(m_filePath, reason));
     }
@@ -600,9 +711,9 @@ void UserDefaults::adoptLocked(const FileIdentity& identity, const QByteArray& b
     if (root.typeId() != QMetaType::QVariantMap)
         throw PropertyListError(QStringLiteral("The top level is not a dictionary."));
     // Another process replaced the file: its content wins over what this one could not store, except
-    // for the changes made while the file was being written, which go on top of it and are stored.
+    // for the updates made while the file could not be read, which are run again on it and stored.
     QVariantMap values = root.toMap();
-    const bool holdsChanges = !m_heldKeys.isEmpty() && applyHeldChangesLocked(values);
+    const bool holdsChanges = !m_held.isEmpty() && applyHeldChangesLocked(values);
     m_identity = identity;
     m_bytes = bytes;
     markReadableLocked();
@@ -613,39 +724,51 @@ void UserDefaults::adoptLocked(const FileIdentity& identity, const QByteArray& b
         storeHeldChangesSoonLocked();
 }
 
+void UserDefaults::holdChange(QList<HeldChange>& held, HeldChange change)
+{
+    if (!change.modify) {
+        // Changes of a key that follow one another in memory are one change from the first's start.
+        for (auto it = held.rbegin(); it != held.rend(); ++it) {
+            if (it->key != change.key)
+                continue;
+            if (!it->modify && isSame(it->after, change.before)) {
+                it->after = std::move(change.after);
+                return;
+            }
+            break;
+        }
+    } else {
+        held.removeIf([&](const HeldChange& earlier) { return earlier.key == change.key; });
+    }
+    held.append(std::move(change));
+}
+
 bool UserDefaults::applyHeldChangesLocked(QVariantMap& values) const
 {
     QVariantMap merged = values;
-    for (const QString& key : std::as_const(m_heldKeys)) {
-        if (m_values.contains(key))
-            merged.insert(key, m_values.value(key));
+    for (const HeldChange& change : std::as_const(m_held)) {
+        QVariant value = merged.contains(change.key) ? merged.value(change.key) : m_registered.value(change.key);
+        if (!change.modify)
+            value = patched(value, change.before, change.after);
+        else if (!change.modify(value))
+            continue;
+        if (value.isValid())
+            merged.insert(change.key, value);
         else
-            merged.remove(key);
+            merged.remove(change.key);
     }
     if (PropertyList::expansion(QVariant(merged)).exceedsBounds()) {
         m_refusedReason =
             QStringLiteral("the settings would hold more than %1 values or %2 bytes").arg(PropertyList::maxValues).arg(PropertyList::maxBytes);
         tovrani::logError(
-            QStringLiteral("[Defaults] Not storing the changes to %1 made while its file was being written: %2").arg(m_suiteName, m_refusedReason));
-        m_refusedKeys.unite(m_heldKeys);
-        m_heldKeys.clear();
+            QStringLiteral("[Defaults] Not storing the changes to %1 made while its file could not be read: %2").arg(m_suiteName, m_refusedReason));
+        for (const HeldChange& change : std::as_const(m_held))
+            m_refusedKeys.insert(change.key);
+        m_held.clear();
         return false;
     }
     values = std::move(merged);
     return true;
-}
-
-void UserDefaults::holdChangesLocked(const QVariantMap& before, const QVariantMap& after) const
-{
-    for (auto it = after.begin(); it != after.end(); ++it) {
-        const auto was = before.constFind(it.key());
-        if (was == before.constEnd() || *was != it.value())
-            m_heldKeys.insert(it.key());
-    }
-    for (auto it = before.keyBegin(); it != before.keyEnd(); ++it) {
-        if (!after.contains(*it))
-            m_heldKeys.insert(*it);
-    }
 }
 
 void UserDefaults::storeHeldChangesSoonLocked() const
@@ -666,13 +789,15 @@ bool UserDefaults::isChangingNow(const FileIdentity& identity)
     return ageNs > -settleWindowNs && ageNs < settleWindowNs;
 }
 
-void UserDefaults::settleLocked(const FileIdentity& identity) const
+void UserDefaults::settleLocked(const FileIdentity& identity, int delayMs) const
 {
     m_isSettling = true;
     if (!QCoreApplication::instance())
         return; // judged again at the next read
-    const qint64 leftNs = settleWindowNs - (nowNs() - identity.modifiedNs);
-    const int delayMs = int(std::clamp<qint64>(leftNs / 1'000'000, 0, settleWindowNs / 1'000'000)) + 50;
+    if (delayMs < 0) {
+        const qint64 leftNs = settleWindowNs - (nowNs() - identity.modifiedNs);
+        delayMs = int(std::clamp<qint64>(leftNs / 1'000'000, 0, settleWindowNs / 1'000'000)) + 50;
+    }
     auto* self = const_cast<UserDefaults*>(this);
     QMetaObject::invokeMethod(
         self,
@@ -693,17 +818,50 @@ QString UserDefaults::unreadableCopyPath() const
     return path;
 }
 
-UserDefaults::Judged UserDefaults::setAsideLocked(const FileIdentity& seen, QString& reason) const
+UserDefaults::SetAsideConditions UserDefaults::setAsideConditionsLocked(qint64 neededBytes) const
+{
+    const auto stateOf = [neededBytes](const QString& folder) {
+        FolderState state;
+        const QByteArray path = QFile::encodeName(folder);
+        struct stat info {};
+        if (::stat(path.constData(), &info) != 0)
+            return state;
+        state.exists = true;
+        state.device = quint64(info.st_dev);
+        state.inode = quint64(info.st_ino);
+        state.mode = quint32(info.st_mode & 07777);
+        state.owner = quint32(info.st_uid);
+        state.group = quint32(info.st_gid);
+        struct statvfs space {};
+        if (::statvfs(path.constData(), &space) == 0) {
+            state.isReadOnly = (space.f_flag & ST_RDONLY) != 0;
+            state.hasRoom = qint64(space.f_bavail) * qint64(space.f_frsize) >= neededBytes + qint64(space.f_frsize);
+        }
+        return state;
+    };
+    // A link's target is what a write replaces (see writeFileAtomically).
+    const QFileInfo file(m_filePath);
+    const QString fileFolder = file.isSymLink() ? QFileInfo(file.symLinkTarget()).path() : m_directory;
+    return {stateOf(m_directory), stateOf(fileFolder)};
+}
+
+bool UserDefaults::wasTriedLocked(const FileIdentity& identity) const
+{
+    return m_setAsideFailed.exists && identity.hasSameContent(m_setAsideFailed) && setAsideConditionsLocked(m_setAsideBytes) == m_setAsideConditions;
+}
+
+UserDefaults::Judged UserDefaults::setAsideLocked(FileIdentity& seen, QString& reason) const
 {
     // A file written a moment ago is given time. One try for each state of the file: a copy that could
     // not be made, or a file that could not be replaced, leaves it as it is (and settings in memory)
-    // until it changes.
+    // until it or its folders change. Its status change time is no part of that state: the try itself
+    // changes it (a second name made and removed), and so does the other program's try.
     const auto notNow = [&](const FileIdentity& state) -> std::optional<Judged> {
         if (!m_judgesNow && isChangingNow(state)) {
             settleLocked(state);
             return Judged::settling;
         }
-        if (state == m_setAsideFailed) {
+        if (wasTriedLocked(state)) {
             reason = joined(reason, m_setAsideProblem);
             return Judged::failed;
         }
@@ -713,11 +871,20 @@ UserDefaults::Judged UserDefaults::setAsideLocked(const FileIdentity& seen, QStr
         return *judged;
     // Under the suite's lock, so that of two programs finding the same file only the first sets it aside.
     std::optional<FileLock> lock;
-    if (!m_holdsFileLock)
-        lock.emplace(lockFile(), &m_holdsFileLock);
+    if (!m_holdsFileLock) {
+        const int fd = m_lockIsBusy ? lockBusy : lockFile();
+        if (fd == lockBusy) {
+            // Another program holds the lock (it may be setting this file aside): judged again in a while.
+            m_identity = seen;
+            settleLocked(seen, firstRetryDelayMs);
+            return Judged::settling;
+        }
+        lock.emplace(fd, &m_holdsFileLock);
+    }
     const FileIdentity identity = statFile();
     if (!identity.exists)
         return Judged::handled; // gone meanwhile: the next read finds it so
+    seen = identity;
     QByteArray bytes;
     QString failure;
     const ReadResult read = readRegularFile(m_filePath, bytes, failure);
@@ -739,47 +906,165 @@ UserDefaults::Judged UserDefaults::setAsideLocked(const FileIdentity& seen, QStr
     if (const std::optional<Judged> judged = notNow(identity))
         return *judged;
 
-    const QString copy = unreadableCopyPath();
-    if (const QString problem = keepUnderNewName(m_filePath, copy); !problem.isEmpty()) {
-        tovrani::logError(
-            QStringLiteral("[Defaults] Cannot keep a copy of the unreadable settings file %1 as %2: %3").arg(m_filePath, copy, problem));
-        m_setAsideFailed = identity;
-        m_setAsideProblem = QStringLiteral("it cannot be kept aside: %1").arg(problem);
-        reason = joined(reason, m_setAsideProblem);
-        return Judged::failed;
-    }
     // What memory holds (nothing at start, so defaults apply) and where the copy is, never past what the
     // reader takes (or the other program would set this file aside in turn). Memory alone always fits.
+    const QString copy = unreadableCopyPath();
     QVariantMap values = m_values;
     values.insert(unreadableCopyKey, copy);
-    if (PropertyList::expansion(QVariant(values)).exceedsBounds()) {
+    const bool namesCopy = !PropertyList::expansion(QVariant(values)).exceedsBounds();
+    if (!namesCopy)
         values = m_values;
-        m_unnamedCopy = copy;
-    }
     QByteArray written;
+    QString problem;
     try {
         written = PropertyList::toBinary(QVariant(values));
+    } catch (const tovrani::Error& error) {
+        problem = error.localizedDescription();
+    }
+    // What this try depends on, taken before it, so that a change made meanwhile brings one more.
+    const SetAsideConditions conditions = setAsideConditionsLocked(written.size());
+    const auto failed = [&](const QString& why) {
+        m_setAsideFailed = identity;
+        m_setAsideConditions = conditions;
+        m_setAsideBytes = written.size();
+        m_setAsideProblem = why;
+        reason = joined(reason, why);
+        return Judged::failed;
+    };
+    if (problem.isEmpty())
+        problem = keepUnderNewName(m_filePath, copy);
+    if (!problem.isEmpty()) {
+        tovrani::logError(
+            QStringLiteral("[Defaults] Cannot keep a copy of the unreadable settings file %1 as %2: %3").arg(m_filePath, copy, problem));
+        return failed(QStringLiteral("it cannot be kept aside: %1").arg(problem));
+    }
+    try {
         writeFileAtomically(m_filePath, written, std::nullopt, SymbolicLinks::followLink);
     } catch (const tovrani::Error& error) {
         tovrani::logError(
             QStringLiteral("[Defaults] Cannot replace the unreadable settings file %1: %2").arg(m_filePath, error.localizedDescription()));
         QFile::remove(copy); // the file itself keeps the bytes
-        m_unnamedCopy.clear();
-        m_setAsideFailed = identity;
-        m_setAsideProblem = QStringLiteral("it cannot be replaced: %1").arg(error.localizedDescription());
-        reason = joined(reason, m_setAsideProblem);
-        return Judged::failed;
+        return failed(QStringLiteral("it cannot be replaced: %1").arg(error.localizedDescription()));
     }
     tovrani::logError(QStringLiteral("[Defaults] The settings file %1 could not be read (%2); it is kept as %3 and settings start afresh")
                           .arg(m_filePath, failure, copy));
+    if (!namesCopy)
+        m_unnamedCopy = copy;
+    // A second name of the refused file: its writer may only have paused, and go on writing it.
+    const QString previous = m_keptCopy;
+    const FileIdentity kept = statPath(copy);
+    if (kept.exists && kept.device == identity.device && kept.inode == identity.inode) {
+        m_keptCopy = copy;
+        m_keptCopyState = kept;
+        m_keptBase = values;
+        m_keptBase.remove(unreadableCopyKey);
+    } else {
+        m_keptCopy.clear();
+        m_keptBase.clear();
+    }
+    if (QCoreApplication::instance() && (previous != m_keptCopy)) {
+        auto* self = const_cast<UserDefaults*>(this);
+        QMetaObject::invokeMethod(
+            self,
+            [self, previous, copy = m_keptCopy] {
+                if (!self->m_watcher)
+                    return;
+                if (!previous.isEmpty())
+                    self->m_watcher->removePath(previous);
+                if (!copy.isEmpty()) {
+                    self->m_watcher->addPath(copy);
+                    self->checkKeptCopy(); // written to before it was watched
+                }
+            },
+            Qt::QueuedConnection);
+    }
     m_identity = statFile();
     m_bytes = written;
     markReadableLocked();
     m_hasUnsavedChanges = false;
-    m_heldKeys.clear();
+    m_held.clear();
     replaceValuesLocked(values);
     noteUnsavedLocked();
     return Judged::handled;
+}
+
+void UserDefaults::checkKeptCopy()
+{
+    std::lock_guard guard(m_mutex);
+    if (m_keptCopy.isEmpty() || m_transactionDepth > 0)
+        return;
+    const QString copy = m_keptCopy;
+    const FileIdentity state = statPath(copy);
+    if (state.hasSameContent(m_keptCopyState))
+        return;
+    const auto stopWatching = [&] {
+        m_keptCopy.clear();
+        m_keptBase.clear();
+        QMetaObject::invokeMethod(
+            this,
+            [this, copy] {
+                if (m_watcher)
+                    m_watcher->removePath(copy);
+            },
+            Qt::QueuedConnection);
+    };
+    if (!state.exists || state.device != m_keptCopyState.device || state.inode != m_keptCopyState.inode) {
+        stopWatching(); // removed, or another file under its name
+        return;
+    }
+    m_keptCopyState = state;
+    // Still being written, or damaged after all: looked at again at its next change.
+    QByteArray bytes;
+    QString failure;
+    if (readRegularFile(copy, bytes, failure) != ReadResult::read)
+        return;
+    QVariantMap taken;
+    try {
+        const QVariant root = PropertyList::parse(bytes);
+        if (root.typeId() != QMetaType::QVariantMap)
+            return;
+        taken = root.toMap();
+    } catch (const PropertyListError&) {
+        return;
+    }
+    const int fd = lockFile();
+    if (fd == lockBusy) {
+        m_keptCopyState = {};
+        QTimer::singleShot(firstRetryDelayMs, this, [this] { checkKeptCopy(); });
+        return;
+    }
+    FileLock lock(fd, &m_holdsFileLock);
+    refreshLocked(true);
+    if (m_isSettling || m_isUnreadable) {
+        m_keptCopyState = {}; // the suite's file is judged first; the copy is looked at again at its next change
+        return;
+    }
+    // The copy's settings, but those changed since it was set aside stay as they are now. The entry
+    // naming it goes (one naming a newer copy stays), so that nobody is told of it any more.
+    QVariantMap values = taken;
+    QSet<QString> keys;
+    for (auto it = m_values.keyBegin(); it != m_values.keyEnd(); ++it)
+        keys.insert(*it);
+    for (auto it = m_keptBase.keyBegin(); it != m_keptBase.keyEnd(); ++it)
+        keys.insert(*it);
+    keys.remove(unreadableCopyKey);
+    for (const QString& key : std::as_const(keys)) {
+        if (isSame(m_values.value(key), m_keptBase.value(key)))
+            continue;
+        if (m_values.contains(key))
+            values.insert(key, m_values.value(key));
+        else
+            values.remove(key);
+    }
+    values.remove(unreadableCopyKey);
+    if (const QVariant named = m_values.value(unreadableCopyKey); named.typeId() == QMetaType::QString && named.toString() != copy)
+        values.insert(unreadableCopyKey, named);
+    if (writeLocked(values) == Written::refused)
+        return;
+    if (m_unnamedCopy == copy)
+        m_unnamedCopy.clear();
+    tovrani::logInfo(QStringLiteral("[Defaults] The copy %1 of the settings file %2 turned out whole; its settings are taken").arg(copy, m_filePath));
+    stopWatching();
 }
 
 QString UserDefaults::unreadableCopy() const
@@ -798,12 +1083,15 @@ void UserDefaults::forgetUnreadableCopy(const QString& copy)
         if (m_unnamedCopy == copy)
             m_unnamedCopy.clear();
     }
-    update(unreadableCopyKey, [&copy](QVariant& value) {
-        if (value.typeId() != QMetaType::QString || value.toString() != copy)
-            return false;
-        value = QVariant();
-        return true;
-    });
+    update(
+        unreadableCopyKey,
+        [copy](QVariant& value) {
+            if (value.typeId() != QMetaType::QString || value.toString() != copy)
+                return false;
+            value = QVariant();
+            return true;
+        },
+        Replay::setting);
 }
 
 UserDefaults::Written UserDefaults::writeLocked(const QVariantMap& values)
@@ -828,10 +1116,17 @@ UserDefaults::Written UserDefaults::writeLocked(const QVariantMap& values)
         m_refusedReason = error.localizedDescription();
         return Written::refused;
     }
+    if (m_lockIsBusy) {
+        // Another program holds the lock and may be writing: replacing the file now could undo its write.
+        replaceValuesLocked(values);
+        m_hasUnsavedChanges = true;
+        m_unsavedReason = QStringLiteral("another program has kept the settings file locked for more than a second");
+        noteUnsavedLocked();
+        return Written::inMemory;
+    }
     if (m_isSettling) {
         // Another program is writing the file: replacing it now would lose what it writes. The change is
-        // held until the file is taken (and then put on top of it) or set aside.
-        holdChangesLocked(m_values, values);
+        // held until the file is taken (and the update run again on it) or set aside.
         replaceValuesLocked(values);
         noteUnsavedLocked();
         return Written::inMemory;
@@ -860,7 +1155,7 @@ UserDefaults::Written UserDefaults::writeLocked(const QVariantMap& values)
     m_bytes = bytes;
     m_identity = statFile();
     m_hasUnsavedChanges = false;
-    m_heldKeys.clear();
+    m_held.clear();
     replaceValuesLocked(values);
     noteUnsavedLocked();
     return Written::stored;
@@ -947,13 +1242,38 @@ int UserDefaults::lockFile() const
         tovrani::logWarn(QStringLiteral("[Defaults] Cannot open the lock file %1: %2").arg(m_lockPath, errnoText()));
         return -1;
     }
-    while (::flock(fd, LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            tovrani::logWarn(QStringLiteral("[Defaults] Cannot lock %1: %2").arg(m_lockPath, errnoText()));
-            break;
+    // A holder that is stopped, or slow, must not stop this program: the lock is waited for a bounded
+    // time, and not at all after a wait ran out, until a lock is taken again.
+    const qint64 deadline = monotonicNs() + (m_lockWaitRanOut ? 0 : lockWaitNs);
+    qint64 pauseNs = 1'000'000;
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            m_lockWaitRanOut = false;
+            return fd;
         }
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK) {
+            tovrani::logWarn(QStringLiteral("[Defaults] Cannot lock %1: %2").arg(m_lockPath, errnoText()));
+            return fd;
+        }
+        const qint64 leftNs = deadline - monotonicNs();
+        if (leftNs <= 0)
+            break;
+        const qint64 sleepNs = std::min(pauseNs, leftNs);
+        const struct timespec pause {
+            time_t(sleepNs / 1'000'000'000), long(sleepNs % 1'000'000'000)
+        };
+        ::nanosleep(&pause, nullptr);
+        pauseNs = std::min<qint64>(pauseNs * 2, 50'000'000);
     }
-    return fd;
+    ::close(fd);
+    if (!m_lockWaitRanOut) {
+        tovrani::logWarn(QStringLiteral("[Defaults] Another program has held %1 for more than a second; changes are kept in memory until it is free")
+                             .arg(m_lockPath));
+    }
+    m_lockWaitRanOut = true;
+    return lockBusy;
 }
 
 void detail::warnUnstorable(const UserDefaults& suite, const QString& key)

@@ -24,6 +24,8 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -842,6 +844,13 @@ TEST_F(UserDefaultsTest, ARefusedFileIsKeptWithoutCopyingItsBytes)
     tovrani::testing::FullDisk elsewhere;
     if (!elsewhere.unavailableReason().isEmpty())
         GTEST_SKIP() << elsewhere.unavailableReason().toStdString();
+    const auto device = [](const QString& file) {
+        struct stat info {};
+        return ::stat(QFile::encodeName(file).constData(), &info) == 0 ? quint64(info.st_dev) : 0;
+    };
+    // Where no other file system could be mounted, the folder is on this one and takes a second name.
+    if (device(elsewhere.path()) == device(dir.path()))
+        GTEST_SKIP() << "no folder on another file system";
     const struct {
         const char* name;
         bool isSparse;
@@ -951,4 +960,278 @@ TEST_F(UserDefaultsTest, AFileThatCanBeNeitherReadNorSetAsideSaysWhyAndChangesCo
         EXPECT_TRUE(unsaved.takeFirst().at(0).toBool());
         EXPECT_TRUE(unreadableCopies(folder.path()).isEmpty());
     }
+}
+
+namespace {
+
+// How many times the records tell of a try to set the suite's refused file aside that failed.
+qsizetype failedSetAsides(const platform::ScopedLogCapture& logs)
+{
+    const auto records = logs.records();
+    return std::count_if(records.begin(), records.end(), [](const auto& record) {
+        return record.message.contains(QLatin1String("Cannot replace the unreadable settings file"))
+               || record.message.contains(QLatin1String("Cannot keep a copy of the unreadable settings file"));
+    });
+}
+
+} // namespace
+
+// A refused file that cannot be set aside is tried once in each state, by each program: the try's own
+// link and unlink (here or in the other program) change only the file's status time, which is no new
+// state, so reads neither try again nor log again. Once its folder changes (space freed, writable
+// again), the next read tries again and sets it aside.
+TEST_F(UserDefaultsTest, ARefusedFileThatCannotBeSetAsideIsTriedOncePerStateUntilItsFolderChanges)
+{
+    const QByteArray damaged("bplist00 damaged beyond repair");
+    const struct {
+        const char* name;
+        bool isFullDisk;
+    } cases[] = {{"a full disk", true}, {"a link to a damaged file in a read-only folder", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<tovrani::testing::FullDisk> disk;
+        QTemporaryDir suiteFolder;
+        QTemporaryDir targetFolder;
+        std::optional<tovrani::testing::ReadOnlyFolder> readOnly;
+        QString folder = suiteFolder.path();
+        if (c.isFullDisk) {
+            disk.emplace();
+            // A file-size limit in place of a full file system frees no space the folder can show.
+            if (!disk->isMounted())
+                GTEST_SKIP() << "no file system to fill: " << disk->unavailableReason().toStdString();
+            folder = disk->path();
+            writeSettledFile(folder + QStringLiteral("/suite.plist"), damaged);
+            disk->fill();
+        } else {
+            const QString target = targetFolder.filePath("kept.plist");
+            writeSettledFile(target, damaged);
+            ASSERT_TRUE(QFile::link(target, suiteFolder.filePath("suite.plist")));
+            readOnly.emplace(targetFolder.path());
+            if (const QString reason = readOnly->makeReadOnly(); !reason.isEmpty())
+                GTEST_SKIP() << reason.toStdString();
+        }
+        platform::ScopedLogCapture logs;
+        UserDefaults first("suite", folder);
+        UserDefaults second("suite", folder);
+        EXPECT_FALSE(first.isPersistent());
+        EXPECT_FALSE(second.isPersistent());
+        const qsizetype logged = logs.records().size();
+        EXPECT_EQ(failedSetAsides(logs), 2);
+        for (int i = 0; i < 20; ++i) {
+            first.value("a");
+            second.synchronize();
+            first.setValue("a", i);
+            second.persistentDomain();
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(failedSetAsides(logs), 2);
+        EXPECT_EQ(logs.records().size(), logged);
+        EXPECT_TRUE(unreadableCopies(folder).isEmpty());
+        EXPECT_EQ(first.value("a").toInt(), 19);
+
+        if (c.isFullDisk)
+            disk->release();
+        else
+            readOnly->makeWritable();
+        EXPECT_EQ(first.value("a").toInt(), 19);
+        EXPECT_TRUE(first.isPersistent());
+        ASSERT_EQ(unreadableCopies(folder).size(), 1);
+        EXPECT_EQ(readFile(folder + QLatin1Char('/') + unreadableCopies(folder).first()), damaged);
+        EXPECT_EQ(second.value("a").toInt(), 19);
+        EXPECT_TRUE(second.isPersistent());
+    }
+}
+
+// Another program restores the file, taking its time, while this one's updates run on memory's stale
+// record (a queue advanced, a pause, a volume changed; the file holds another volume). Once the file is
+// whole, what each update changed is changed likewise in what was restored, in order; an entry the
+// restore set otherwise keeps the restore's value, and a value set outright is set again.
+TEST_F(UserDefaultsTest, UpdatesMadeWhileAnotherProgramWritesTheFileAreRunAgainOnWhatItWrote)
+{
+    const QVariantMap stale{{"state", QStringLiteral("playing")}, {"index", 0}, {"volume", 0.5}, {"items", QVariantList{"a", "b"}}};
+    writeSettledFile(path(), platform::PropertyList::toBinary(QVariantMap{{"config", stale}, {"set", 1}}));
+    UserDefaults suite("suite", dir.path());
+    ASSERT_EQ(suite.value("config").toMap().value("items").toList().size(), 2);
+
+    const QVariantList restoredItems{"r1", "r2", "r3"};
+    const QVariantMap restored{
+        {"state", QStringLiteral("playing")}, {"index", 0}, {"volume", 0.9}, {"items", restoredItems}, {"source", QStringLiteral("backup")}};
+    const QString kept = QStringLiteral("backup ").repeated(300);
+    const QByteArray backup = platform::PropertyList::toBinary(QVariantMap{{"config", restored}, {"set", 5}, {"kept", kept}});
+    const auto change = [&suite](const char* field, const std::function<QVariant(const QVariant&)>& next) {
+        suite.update("config", [&](QVariant& value) {
+            QVariantMap config = value.toMap();
+            config.insert(field, next(config.value(field)));
+            value = config;
+            return true;
+        });
+    };
+    {
+        PieceWriter writer(path(), backup);
+        ASSERT_TRUE(writer.isRunning());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return writer.hasBegun(); }, 30000));
+        change("index", [](const QVariant& index) { return index.toInt() + 1; });
+        change("state", [](const QVariant&) { return QStringLiteral("paused"); });
+        change("volume", [](const QVariant&) { return 0.2; });
+        change("index", [](const QVariant& index) { return index.toInt() + 1; });
+        suite.setValue("set", 3);
+        const QVariantMap inMemory = suite.value("config").toMap();
+        EXPECT_EQ(inMemory.value("index").toInt(), 2);
+        EXPECT_EQ(inMemory.value("items").toList().size(), 2);
+        EXPECT_TRUE(suite.isWaitingForFile());
+        ASSERT_TRUE(writer.finish());
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return suite.value("kept").toString() == kept && !suite.hasUnsavedChanges(); }, 20000));
+    const auto expectStored = [&](const UserDefaults& reader) {
+        const QVariantMap config = reader.value("config").toMap();
+        EXPECT_EQ(config.value("items").toList(), restoredItems);
+        EXPECT_EQ(config.value("source").toString(), QStringLiteral("backup"));
+        EXPECT_EQ(config.value("index").toInt(), 2);
+        EXPECT_EQ(config.value("state").toString(), QStringLiteral("paused"));
+        EXPECT_EQ(config.value("volume").toDouble(), 0.9);
+        EXPECT_EQ(reader.value("set").toInt(), 3);
+        EXPECT_EQ(reader.value("kept").toString(), kept);
+    };
+    expectStored(suite);
+    expectStored(UserDefaults("suite", dir.path()));
+    EXPECT_TRUE(unreadableCopies(dir.path()).isEmpty());
+}
+
+// A change made while the file cannot be read at all is kept in memory, as the user is told; once the
+// file can be read again it goes on top of what the file holds and is stored, not dropped.
+TEST_F(UserDefaultsTest, AChangeMadeWhileTheFileCannotBeReadIsStoredOnceItCanBe)
+{
+    const QByteArray stored = platform::PropertyList::toBinary(QVariantMap{{"a", 1}, {"other", 5}});
+    const struct {
+        const char* name;
+        bool isFolder;
+    } cases[] = {{"a folder in its place", true}, {"no permission to read it", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const QString file = folder.filePath("suite.plist");
+        writeSettledFile(file, platform::PropertyList::toBinary(QVariantMap{{"a", 1}}));
+        UserDefaults suite("suite", folder.path());
+        ASSERT_EQ(suite.value("a").toInt(), 1);
+        if (c.isFolder) {
+            ASSERT_TRUE(QFile::remove(file));
+            ASSERT_TRUE(QDir().mkpath(file));
+        } else {
+            ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0), 0);
+            // Root reads it anyway: nothing to test there.
+            if (const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+                ::close(fd);
+                continue;
+            }
+        }
+        EXPECT_FALSE(suite.setValue("b", 2));
+        EXPECT_FALSE(suite.isPersistent());
+        EXPECT_TRUE(suite.hasUnsavedChanges());
+
+        if (c.isFolder) {
+            ASSERT_TRUE(QDir(file).removeRecursively());
+            writeSettledFile(file, stored);
+        } else {
+            // Written by another program meanwhile, then readable again.
+            ::chmod(QFile::encodeName(file).constData(), 0600);
+            writeSettledFile(file, stored);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return suite.isPersistent() && !suite.hasUnsavedChanges(); }, 20000));
+        UserDefaults other("suite", folder.path());
+        EXPECT_EQ(other.value("b").toInt(), 2);
+        EXPECT_EQ(other.value("other").toInt(), 5);
+        EXPECT_EQ(suite.value("b").toInt(), 2);
+    }
+}
+
+// A writer that pauses long in the middle of its write: the half-written file is set aside, under a
+// second name. Once the writer ends it whole, that copy is taken after all: its settings are in effect
+// (but for one changed since), and the entry naming the copy goes, so nobody is told of it.
+TEST_F(UserDefaultsTest, ACopyThatTurnsOutWholeIsTakenAndNoLongerNamed)
+{
+    writeSettledFile(path(), platform::PropertyList::toBinary(QVariantMap{{"a", 1}}));
+    UserDefaults suite("suite", dir.path());
+    ASSERT_EQ(suite.value("a").toInt(), 1);
+    const QString kept = QStringLiteral("backup ").repeated(300);
+    const QByteArray backup = platform::PropertyList::toBinary(QVariantMap{{"a", 2}, {"b", 2}, {"kept", kept}});
+    PieceWriter writer(path(), backup, PieceWriter::Pause::still);
+    ASSERT_TRUE(writer.isRunning());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return writer.hasBegun(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !suite.unreadableCopy().isEmpty(); }, 20000));
+    const QString copy = suite.unreadableCopy();
+    EXPECT_EQ(suite.value("a").toInt(), 1);
+    ASSERT_TRUE(suite.setValue("b", 3));
+
+    ASSERT_TRUE(writer.finish());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return suite.value("kept").toString() == kept; }, 20000));
+    EXPECT_TRUE(suite.unreadableCopy().isEmpty());
+    EXPECT_FALSE(suite.hasUnsavedChanges());
+    UserDefaults other("suite", dir.path());
+    EXPECT_EQ(other.value("a").toInt(), 2);
+    EXPECT_EQ(other.value("b").toInt(), 3);
+    EXPECT_TRUE(other.unreadableCopy().isEmpty());
+    EXPECT_EQ(readFile(copy), backup); // the copy is left for the user
+}
+
+// A suite dated in the future was not just written: once its status time is a moment old, reads take it
+// from memory instead of reading the file each time.
+TEST_F(UserDefaultsTest, ASuiteDatedInTheFutureIsNotReadAgainAtEveryRead)
+{
+    writeFile(path(), platform::PropertyList::toBinary(QVariantMap{{"a", 1}}));
+    const struct timespec future[2] = {{0, UTIME_OMIT}, {::time(nullptr) + 86400, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path()).constData(), future, 0), 0);
+    UserDefaults suite("suite", dir.path());
+    ASSERT_EQ(suite.value("a").toInt(), 1);
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(path()).constData(), IN_OPEN), 0);
+    const auto readsWithoutOpening = [&] {
+        char events[4096];
+        while (::read(watch, events, sizeof events) > 0) {
+        }
+        suite.value("a");
+        return ::read(watch, events, sizeof events) < 0;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(readsWithoutOpening, 20000));
+    EXPECT_TRUE(readsWithoutOpening());
+    ::close(watch);
+}
+
+// Another program holds the lock (stopped, or slow): a write waits a bounded time, then keeps its change
+// in memory and says why. Once the lock is free the change is run again on what the holder wrote and
+// stored, with no call of the program's.
+TEST_F(UserDefaultsTest, AWriteWaitsABoundedTimeForALockAnotherProgramHolds)
+{
+    writeSettledFile(path(), platform::PropertyList::toBinary(QVariantMap{{"a", 1}}));
+    UserDefaults suite("suite", dir.path());
+    ASSERT_EQ(suite.value("a").toInt(), 1);
+    QSignalSpy unsaved(&suite, &UserDefaults::unsavedChangesChanged);
+    const int holder = ::open(QFile::encodeName(path() + ".lock").constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+
+    std::promise<bool> wrote;
+    std::thread writer([&] { wrote.set_value(suite.setValue("b", 2)); });
+    auto result = wrote.get_future();
+    const bool returned = result.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    if (!returned)
+        ::flock(holder, LOCK_UN); // lets the blocked write go
+    writer.join();
+    ASSERT_TRUE(returned) << "the write waited for the lock without bound";
+    EXPECT_FALSE(result.get());
+    EXPECT_TRUE(suite.hasUnsavedChanges());
+    EXPECT_FALSE(suite.isWaitingForFile());
+    EXPECT_TRUE(suite.unsavedChangesReason().contains(QLatin1String("locked"))) << suite.unsavedChangesReason().toStdString();
+    EXPECT_EQ(suite.value("b").toInt(), 2);
+    ASSERT_TRUE(unsaved.wait(10000));
+    EXPECT_TRUE(unsaved.takeFirst().at(0).toBool());
+    EXPECT_EQ(platform::PropertyList::parse(readFile(path())).toMap().keys(), QStringList{"a"});
+
+    // The holder writes, then lets the lock go.
+    writeFile(path(), platform::PropertyList::toBinary(QVariantMap{{"a", 5}}));
+    ::close(holder);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !suite.hasUnsavedChanges(); }, 20000));
+    UserDefaults other("suite", dir.path());
+    EXPECT_EQ(other.value("a").toInt(), 5);
+    EXPECT_EQ(other.value("b").toInt(), 2);
 }
