@@ -14,7 +14,7 @@ QString descriptionOf(AerialError::Kind kind, const QString& message)
     case AerialError::Kind::wallpaperNotFound: return QStringLiteral("Custom wallpaper not found");
     case AerialError::Kind::invalidIndex: return QStringLiteral("Invalid wallpaper index");
     case AerialError::Kind::legacySystemUnavailable: return QStringLiteral("Legacy system entries.json file not found or unreadable");
-    case AerialError::Kind::daemonUnavailable: return QStringLiteral("Daemon not available for privileged operations");
+    case AerialError::Kind::daemonUnavailable: return message.isEmpty() ? QStringLiteral("Daemon not available for privileged operations") : message;
     }
     return {};
 }

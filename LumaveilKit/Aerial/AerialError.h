@@ -24,7 +24,8 @@ public:
     static AerialError wallpaperNotFound() { return AerialError(Kind::wallpaperNotFound); }
     static AerialError invalidIndex() { return AerialError(Kind::invalidIndex); }
     static AerialError legacySystemUnavailable() { return AerialError(Kind::legacySystemUnavailable); }
-    static AerialError daemonUnavailable() { return AerialError(Kind::daemonUnavailable); }
+    // `reason`, when given, is said instead of the general text (a helper that answered but refused).
+    static AerialError daemonUnavailable(const QString& reason = {}) { return AerialError(Kind::daemonUnavailable, reason); }
 
     Kind kind() const { return m_kind; }
     const QString& message() const { return m_message; }

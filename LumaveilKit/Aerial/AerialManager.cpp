@@ -9,6 +9,7 @@
 
 #include "TovraniFoundation/AppLogger.h"
 
+#include <QFileInfo>
 #include <QStringList>
 #include <algorithm>
 
@@ -31,6 +32,7 @@ AerialManager::AerialManager(AerialSystemMode mode, AerialManagerEnvironment env
     , m_daemonCallTimeout(environment.daemonCallTimeout)
     , m_stepObserver(std::move(environment.stepObserver))
     , m_defaultsDirectory(std::move(environment.defaultsDirectory))
+    , m_lockScreenSupportEnabled(std::move(environment.lockScreenSupportEnabled))
 {
     if (!m_wallpaperStore)
         m_wallpaperStore =
@@ -59,6 +61,22 @@ AerialManager& AerialManager::managerFor(bool forceLegacyAerials)
 bool AerialManager::isModernSystem() const
 {
     return platform::SystemVersion::isAtLeast(m_systemRoot, {27, 0, 0});
+}
+
+bool AerialManager::isLockScreenSupportEnabled() const
+{
+    if (m_lockScreenSupportEnabled)
+        return m_lockScreenSupportEnabled();
+    if (!m_sharedSuite)
+        m_sharedSuite = std::make_unique<platform::UserDefaults>(QString::fromLatin1(sharedSuiteName), m_defaultsDirectory);
+    const QVariant value = m_sharedSuite->value(QStringLiteral("enableAerialCreation"));
+    return value.typeId() == QMetaType::Bool ? value.toBool() : true;
+}
+
+tovrani::Task<AerialStoreLock> AerialManager::lockStore(QString folder) const
+{
+    auto acquiring = AerialStoreLock::acquire(std::move(folder), *m_clock, storeLockTimeout, m_token);
+    co_return co_await std::move(acquiring);
 }
 
 void AerialManager::setDiagnosticStep(Step step)
@@ -211,6 +229,13 @@ tovrani::Task<bool> AerialManager::stageCustomAerialsUnlocked(Definitions defini
                   .arg(aerialModeName(m_mode), describeDefinitions(definitions)));
     // A store that was never made holds no custom aerial: there is nothing to take out of it.
     const QString manifestPath = m_mode == AerialSystemMode::legacy ? m_paths.legacyManifestPath : m_paths.modernManifestPath;
+    if (definitions.empty()) {
+        // A staging that read Lock Screen Support as on before it was turned off commits under the store's
+        // lock; once this removal has held it, every later one reads it as off and writes nothing.
+        auto waiting = lockStore(QFileInfo(manifestPath).path());
+        AerialStoreLock barrier = co_await std::move(waiting);
+        barrier.release();
+    }
     if (definitions.empty() && !AerialFiles::exists(manifestPath)) {
         log::info(QStringLiteral("No %1 aerial store at %2; nothing to remove").arg(aerialModeName(m_mode), manifestPath));
         co_return false;
@@ -238,15 +263,18 @@ tovrani::Task<bool> AerialManager::stageLegacyAerials(Definitions definitions)
         auto reaching = isHelperReachable();
         const bool reachable = co_await std::move(reaching);
         if (!reachable && !isRemoval) {
-            log::warning(QStringLiteral("The helper daemon did not answer; nothing is written to the legacy aerial store"));
+            log::warning(QStringLiteral("The helper daemon is not connected; nothing is written to the legacy aerial store"));
             throw AerialError::daemonUnavailable();
         }
         setOwnLegacyModes();
         if (!hasLegacyWritePermissions()) {
             auto awaited6 = requestLegacyPermissionRepair();
             const bool repaired = co_await std::move(awaited6);
-            if (!repaired)
-                throw AerialError::daemonUnavailable();
+            if (!repaired) {
+                const QString refusal = QStringLiteral("The helper daemon refused to repair the file modes of the legacy aerial store");
+                log::warning(refusal);
+                throw AerialError::daemonUnavailable(refusal);
+            }
         }
         if (!reachable) {
             log::info(QStringLiteral("Removing the custom aerials from the legacy store without the helper daemon; no service refresh is owed"));

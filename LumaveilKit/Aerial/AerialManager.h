@@ -9,6 +9,7 @@
 #include "LumaveilKit/Aerial/ModernAerialFileInstaller.h"
 #include "LumaveilKit/Aerial/ModernAerialManifestEditor.h"
 
+#include "Platform/Defaults/UserDefaults.h"
 #include "Platform/System/ProcessControl.h"
 #include "Platform/System/RunningApplications.h"
 #include "Platform/System/SystemRoot.h"
@@ -55,8 +56,12 @@ struct AerialManagerEnvironment {
     // Called whenever the diagnostic step moves (tests use it to act as the system mid-operation).
     std::function<void(AerialRecoveryFailureDiagnostics::Step)> stepObserver;
     // The folder of the defaults suites, asked for the advertised catalog archive when the aerial
-    // preferences file does not exist; empty: the user's (UserDefaults::defaultDirectory()).
+    // preferences file does not exist, and for Lumaveil's shared settings suite; empty: the user's
+    // (UserDefaults::defaultDirectory()).
     QString defaultsDirectory;
+    // Whether Lock Screen Support is on now, asked again before a staging that keeps aerials commits;
+    // empty: `enableAerialCreation` of the shared settings suite in the defaults folder.
+    std::function<bool()> lockScreenSupportEnabled;
 };
 
 // Stages lumaveils as custom aerials in one of the two system aerial stores, selects them per display,
@@ -91,6 +96,8 @@ public:
     struct CompatibilityManifest {
         QByteArray data;
         std::vector<AerialAsset> previousCustomAssets;
+        // The catalog it was made from; none when it starts one.
+        std::optional<QByteArray> baseData;
     };
 
     static constexpr const char* logFile = "LumaveilKit/AerialManager.cpp";
@@ -98,6 +105,10 @@ public:
     static constexpr const char* extensionProcessName = "WallpaperAerialsExtension";
     static constexpr tovrani::Milliseconds recoveryCooldown{60000};
     static constexpr tovrani::Milliseconds recentWriteWindow{15000};
+    // The settings suite the application and the agent share (Lumaveil/Playback's SharedSettings).
+    static constexpr const char* sharedSuiteName = "Z8M4Q2XK7T.group.com.tovrani.Lumaveil";
+    // How long a commit waits for another process's commit to the same store.
+    static constexpr tovrani::Milliseconds storeLockTimeout{60000};
 
     explicit AerialManager(AerialSystemMode mode, AerialManagerEnvironment environment = {});
     AerialManager(const AerialManager&) = delete;
@@ -137,6 +148,10 @@ public:
     // The running system is 27.0.0 or later (read at every use).
     bool isModernSystem() const;
     void throwIfCancelled() const { m_token.throwIfCancelled(); }
+    // Lock Screen Support as the settings say now (see AerialManagerEnvironment).
+    bool isLockScreenSupportEnabled() const;
+    // The store lock of `folder` (AerialStoreLock), within storeLockTimeout and this operation's token.
+    tovrani::Task<AerialStoreLock> lockStore(QString folder) const;
 
     // Staging checks and legacy staging.
     AerialIdentifierSet currentManifestAerialIDs() const;
@@ -150,7 +165,8 @@ public:
     // so that only entries of another owner need the helper.
     void setOwnLegacyModes() const;
     tovrani::Task<bool> requestLegacyPermissionRepair();
-    // The helper daemon answers a ping within the call deadline (false without a client).
+    // The helper daemon is connected, as AerialDaemonCalls::ping() answers it within the call deadline
+    // (false without a client).
     tovrani::Task<bool> isHelperReachable();
     CompatibilityManifest prepareCompatibilityManifest(const Definitions& definitions, const QString& manifestPath) const;
 
@@ -236,6 +252,8 @@ private:
     tovrani::Milliseconds m_daemonCallTimeout;
     std::function<void(Step)> m_stepObserver;
     QString m_defaultsDirectory;
+    std::function<bool()> m_lockScreenSupportEnabled;
+    mutable std::unique_ptr<platform::UserDefaults> m_sharedSuite;
 
     AerialOperationGate m_operationGate;
     std::optional<QDateTime> m_lastWallpaperWriteDate;

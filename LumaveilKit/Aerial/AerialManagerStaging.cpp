@@ -319,14 +319,14 @@ AerialManager::CompatibilityManifest AerialManager::prepareCompatibilityManifest
     }
     if (written != desired || qsizetype(written.size()) != qsizetype(definitions.size()) || writtenCount != qsizetype(definitions.size()))
         throw AerialError::invalidManifest(QStringLiteral("Prepared manifest did not contain exactly the desired Lumaveil IDs"));
-    return {output, previousCustom};
+    return {output, previousCustom, startsCatalog ? std::nullopt : std::optional<QByteArray>(data)};
 }
 
 tovrani::Task<bool> AerialManager::stageCompatibilityAssets(Definitions definitions, QString manifestPath, QString markerPath)
 {
     const bool startsCatalog = !AerialFiles::exists(manifestPath);
-    const auto prepared = prepareCompatibilityManifest(definitions, manifestPath);
-    const auto desired = desiredIDs(definitions);
+    // Made first so that a catalog that cannot be updated fails the staging before any media is copied.
+    auto prepared = std::make_shared<CompatibilityManifest>(prepareCompatibilityManifest(definitions, manifestPath));
     std::vector<AerialStagingTransaction::MediaFile> media;
     for (const auto& definition : definitions) {
         const auto [video, thumbnail] = stagedMediaURLs(definition.lumaveilId);
@@ -341,20 +341,34 @@ tovrani::Task<bool> AerialManager::stageCompatibilityAssets(Definitions definiti
         for (const QString& folder : folders)
             AerialFiles::makeDirectories(folder);
     }
-    std::vector<QString> obsolete;
-    for (const auto& asset : prepared.previousCustomAssets) {
-        if (desired.contains(asset.id))
-            continue;
-        if (!CustomAerialDefinition::isSafeIdentifier(asset.id)) {
-            log::warning(QStringLiteral("Leaving the media of an unsafe custom aerial identifier in place: ") + asset.id.left(160));
-            continue;
+    // Under the store's lock: another process may have written the catalog since it was read.
+    std::function<AerialStagingTransaction::Commit()> commitUnderLock = [this, definitions, manifestPath, prepared]() {
+        if (AerialFiles::readIfPossible(manifestPath) != prepared->baseData) {
+            log::info(QStringLiteral("The %1 aerial manifest changed while staging; preparing it again").arg(aerialModeName(m_mode)));
+            *prepared = prepareCompatibilityManifest(definitions, manifestPath);
         }
-        const auto [video, thumbnail] = stagedMediaURLs(asset.id);
-        obsolete.push_back(video);
-        obsolete.push_back(thumbnail);
+        const auto desired = desiredIDs(definitions);
+        AerialStagingTransaction::Commit commit{prepared->data, {}};
+        for (const auto& asset : prepared->previousCustomAssets) {
+            if (desired.contains(asset.id))
+                continue;
+            if (!CustomAerialDefinition::isSafeIdentifier(asset.id)) {
+                log::warning(QStringLiteral("Leaving the media of an unsafe custom aerial identifier in place: ") + asset.id.left(160));
+                continue;
+            }
+            const auto [video, thumbnail] = stagedMediaURLs(asset.id);
+            commit.obsoleteMediaPaths.push_back(video);
+            commit.obsoleteMediaPaths.push_back(thumbnail);
+        }
+        return commit;
+    };
+    auto awaited21 =
+        AerialStagingTransaction::apply(std::move(media), manifestPath, std::move(commitUnderLock), markerPath, !definitions.empty(), *this);
+    if (!co_await std::move(awaited21)) {
+        log::info(QStringLiteral("Lock Screen Support was turned off while staging; nothing was written to the %1 aerial store")
+                      .arg(aerialModeName(m_mode)));
+        co_return false;
     }
-    auto awaited21 = AerialStagingTransaction::apply(std::move(media), prepared.data, manifestPath, std::move(obsolete), markerPath, *this);
-    co_await std::move(awaited21);
     log::info(QStringLiteral("Staged %1 manifest and media with %2 custom aerials").arg(aerialModeName(m_mode)).arg(definitions.size()));
     co_return true;
 }
@@ -467,6 +481,15 @@ tovrani::Task<bool> AerialManager::stageCustomAerialsModernHardened(Definitions 
     try {
         setDiagnosticStep(Step::mediaPreparation);
         prepared = prepareModernMediaReplacements(definitions);
+        // The commit runs under the store's lock, after Lock Screen Support is read again (see
+        // AerialStagingTransaction::apply).
+        auto locking = lockStore(m_paths.modernManifestFolderPath);
+        AerialStoreLock lock = co_await std::move(locking);
+        if (!definitions.empty() && !isLockScreenSupportEnabled()) {
+            log::info(QStringLiteral("Lock Screen Support was turned off while staging; nothing was written to the modern aerial store"));
+            ModernAerialFileInstaller::discardPreparedReplacements(prepared);
+            co_return false;
+        }
         verifyModernCatalogUnchanged(update);
         setDiagnosticStep(Step::mediaPublication);
         for (const auto& replacement : prepared) {
@@ -483,6 +506,7 @@ tovrani::Task<bool> AerialManager::stageCustomAerialsModernHardened(Definitions 
                 obsolete.insert(id);
         }
         cleanupModernAerialFiles(obsolete);
+        lock.release();
         auto awaited25 = refreshServicesForStagedAssets();
         co_await std::move(awaited25);
         clearServiceRefreshMarker();

@@ -1,6 +1,7 @@
 #include "LumaveilKit/Aerial/AerialSystemServices.h"
 
 #include "LumaveilKit/Daemon/DaemonClient.h"
+#include "LumaveilKit/Daemon/DaemonManager.h"
 #include "LumaveilKit/Wallpaper/WallpaperManager.h"
 
 namespace lumaveil {
@@ -66,6 +67,11 @@ public:
     }
     tovrani::Task<bool> ping() override
     {
+        // Where a manager registers the helper, its status is the answer, as it is for the settings.
+        if (auto manager = DaemonManager::shared()) {
+            auto checking = manager->isConnected();
+            co_return co_await std::move(checking);
+        }
         auto call = m_client->ping();
         co_await std::move(call);
         co_return true;

@@ -57,7 +57,8 @@ public:
     virtual ~AerialDaemonCalls() = default;
     virtual tovrani::Task<bool> killIdleassetsd() = 0;
     virtual tovrani::Task<bool> fixLegacyFilePermissions() = 0;
-    // True once the helper has answered; its failures are thrown.
+    // Whether the helper is connected: with a DaemonManager, DaemonManager::isConnected() (its unit
+    // enabled and answering), else true once it has answered a ping; failures of the ping are thrown.
     virtual tovrani::Task<bool> ping() = 0;
 
     // The process's DaemonClient::shared(), or nothing before a DaemonManager was made.

@@ -10,8 +10,11 @@
 #include <cerrno>
 #include <cmath>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <utility>
 
 namespace lumaveil {
 
@@ -141,8 +144,55 @@ void ModernAerialFileInstaller::discardPreparedReplacements(const std::vector<Pr
     }
 }
 
-tovrani::Task<> AerialStagingTransaction::apply(std::vector<MediaFile> mediaFiles, QByteArray manifestData, QString manifestPath,
-    std::vector<QString> obsoleteMediaPaths, QString markerPath, AerialManager& manager)
+AerialStoreLock::AerialStoreLock(AerialStoreLock&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+
+AerialStoreLock& AerialStoreLock::operator=(AerialStoreLock&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_fd = std::exchange(other.m_fd, -1);
+    }
+    return *this;
+}
+
+AerialStoreLock::~AerialStoreLock()
+{
+    release();
+}
+
+void AerialStoreLock::release()
+{
+    if (m_fd >= 0)
+        ::close(std::exchange(m_fd, -1)); // releases the flock
+}
+
+tovrani::Task<AerialStoreLock> AerialStoreLock::acquire(
+    QString folder, tovrani::Clock& clock, tovrani::Milliseconds timeout, tovrani::CancellationToken token)
+{
+    const int fd = ::open(nameOf(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        // No folder, or one this user cannot open: nothing of this user's can be committed there.
+        if (errno == ENOENT || errno == EACCES)
+            co_return AerialStoreLock();
+        throw AerialFileError(QStringLiteral("open the aerial store folder"), folder, errno);
+    }
+    AerialStoreLock lock(fd);
+    const tovrani::Milliseconds deadline = clock.now() + timeout;
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            co_return std::move(lock);
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK)
+            throw AerialFileError(QStringLiteral("lock"), folder, errno);
+        if (clock.now() >= deadline)
+            throw AerialError::invalidManifest(QStringLiteral("Another program is still writing the aerial store at ") + folder);
+        co_await tovrani::sleep(clock, pollInterval, token);
+    }
+}
+
+tovrani::Task<bool> AerialStagingTransaction::apply(std::vector<MediaFile> mediaFiles, QString manifestPath, std::function<Commit()> commitUnderLock,
+    QString markerPath, bool requiresLockScreenSupport, AerialManager& manager)
 {
     using Installer = ModernAerialFileInstaller;
     std::vector<Installer::PreparedReplacement> prepared;
@@ -153,18 +203,27 @@ tovrani::Task<> AerialStagingTransaction::apply(std::vector<MediaFile> mediaFile
                 prepared.push_back(*replacement);
         }
         manager.throwIfCancelled();
+        auto locking = manager.lockStore(QFileInfo(manifestPath).path());
+        AerialStoreLock lock = co_await std::move(locking);
+        // Turned off while the media were copied: the removal that followed owns the store now.
+        if (requiresLockScreenSupport && !manager.isLockScreenSupportEnabled()) {
+            Installer::discardPreparedReplacements(prepared);
+            co_return false;
+        }
+        const Commit commit = commitUnderLock();
         const bool owesRefresh = !markerPath.isEmpty();
         if (owesRefresh)
             AerialFiles::writeAtomically(markerPath, QByteArray(markerContent));
         for (const auto& replacement : prepared)
             Installer::install(replacement);
         // Readers of the catalog see the old or the new file, never a partial one.
-        AerialFiles::writeAtomically(manifestPath, manifestData);
-        for (const auto& path : obsoleteMediaPaths)
+        AerialFiles::writeAtomically(manifestPath, commit.manifestData);
+        for (const auto& path : commit.obsoleteMediaPaths)
             ::unlink(QFile::encodeName(path).constData());
+        lock.release();
         if (!owesRefresh || !AerialFiles::exists(markerPath)) {
             Installer::discardPreparedReplacements(prepared);
-            co_return;
+            co_return true;
         }
         manager.throwIfCancelled();
         auto refresh = manager.refreshStagedAssets();
@@ -176,6 +235,7 @@ tovrani::Task<> AerialStagingTransaction::apply(std::vector<MediaFile> mediaFile
         throw;
     }
     Installer::discardPreparedReplacements(prepared);
+    co_return true;
 }
 
 } // namespace lumaveil

@@ -143,6 +143,13 @@ tovrani::Task<> DaemonManager::updateStatus()
     }
 }
 
+tovrani::Task<bool> DaemonManager::isConnected()
+{
+    auto self = shared_from_this();
+    co_await self->updateStatus();
+    co_return self->status() == DaemonStatus::connected;
+}
+
 namespace {
 
 struct InstallAwaiter {

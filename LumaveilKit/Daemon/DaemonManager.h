@@ -82,6 +82,9 @@ public:
     // Joins the install in flight or starts one; the returned task fails with DaemonInstallError.
     tovrani::Task<> reinstall() override;
     tovrani::Task<> updateStatus() override;
+    // The one answer to "is the helper connected": its status checked now is connected (its unit is
+    // enabled and it answers). The agent publishes the same status as "daemonConnected".
+    tovrani::Task<bool> isConnected();
     tovrani::Task<> uninstall() override;
     tovrani::Task<bool> fixLegacyFilePermissions() override;
     tovrani::Task<bool> killIdleassetsd() override;

@@ -1,11 +1,16 @@
 #include "AerialTestSupport.h"
 
 #include "LumaveilKit/Aerial/AerialError.h"
+#include "LumaveilKit/Aerial/AerialLog.h"
 #include "Platform/Defaults/UserDefaults.h"
 #include "Platform/Log/LogSink.h"
 
+#include <QProcess>
+
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
@@ -253,6 +258,34 @@ TEST(AerialStagingScenario, LegacyModeWithoutTheHelperFailsAndRecordsNothing)
         EXPECT_FALSE(QFile::exists(paths.failureRecordPath));
         EXPECT_FALSE(manager->operationGate().isLocked());
     }
+}
+
+// A helper that answers but refuses to repair the store's modes is said to have refused, and nothing is
+// written. (A folder reached through a symbolic link keeps modes only the helper could set.)
+TEST(AerialStagingScenario, AHelperThatRefusesTheRepairIsSaidToHaveRefused)
+{
+    AerialWorld world;
+    world.daemon->permissionReply = false;
+    auto manager = world.manager(AerialSystemMode::legacy);
+    const auto& paths = manager->paths();
+    installLegacyStore(*manager);
+    const QString elsewhere = world.system.directory.path() + QStringLiteral("/elsewhere");
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    ASSERT_EQ(::chmod(QFile::encodeName(elsewhere).constData(), 0700), 0);
+    ASSERT_TRUE(QDir(paths.legacyVideosPath).removeRecursively());
+    ASSERT_TRUE(QFile::link(elsewhere, paths.legacyVideosPath));
+    const QByteArray catalogBefore = test::readFile(paths.legacyManifestPath);
+    try {
+        drive(manager->stageCustomAerials({world.lumaveil(QStringLiteral("aaa"), QStringLiteral("S"))}), world.clock);
+        ADD_FAILURE() << "staged although the helper refused";
+    } catch (const AerialError& error) {
+        EXPECT_EQ(error.kind(), AerialError::Kind::daemonUnavailable);
+        EXPECT_EQ(error.localizedDescription(), QStringLiteral("The helper daemon refused to repair the file modes of the legacy aerial store"));
+    }
+    EXPECT_EQ(world.daemon->permissionRepairs, 1);
+    EXPECT_EQ(test::readFile(paths.legacyManifestPath), catalogBefore);
+    EXPECT_TRUE(QDir(elsewhere).isEmpty());
+    EXPECT_FALSE(QFile::exists(paths.legacyAssetRefreshMarkerPath));
 }
 
 // The main application has no client of the helper: turning lock-screen support off there removes the
@@ -728,6 +761,181 @@ TEST(AerialReconciliationScenario, ACancelledCallerStillWaitsItsTurnThenFailsWit
         drive(manager->selectCustomAerials({{QStringLiteral("S"), QStringLiteral("a")}}, true, token), world.clock), tovrani::CancellationError);
     EXPECT_EQ(world.store->writes, 0);
     EXPECT_FALSE(QFile::exists(manager->paths().failureRecordPath));
+}
+
+// MARK: - Two processes writing one store
+
+const char* const agentRootVariable = "LUMAVEIL_AERIAL_AGENT_CHILD_ROOT";
+
+CustomAerialDefinition libraryLumaveil(const QString& root, const QString& id, const QString& screen)
+{
+    const QString folder = root + QStringLiteral("/library/");
+    return CustomAerialDefinition{QStringLiteral("Title ") + id, QUrl::fromLocalFile(folder + id + QStringLiteral(".mov")),
+        QUrl::fromLocalFile(folder + id + QStringLiteral(".png")), id, screen};
+}
+
+// A staging and a removal wait for the store's lock that another process holds, and a staging gives up
+// after its deadline having written nothing and left no copy behind.
+TEST(AerialStoreConcurrency, StoreWritesWaitForTheStoreLockAndGiveUpWithoutWriting)
+{
+    AerialWorld world;
+    auto manager = world.manager(AerialSystemMode::modern);
+    const auto& paths = manager->paths();
+    test::writeFile(paths.modernManifestPath, test::systemCatalog());
+    const QString video = manager->stagedMediaURLs(QStringLiteral("aaa")).first;
+    const auto a = world.lumaveil(QStringLiteral("aaa"), QStringLiteral("S"));
+    const struct {
+        const char* name;
+        AerialManager::Definitions definitions;
+        bool released;
+    } cases[] = {{"a staging, released in time", {a}, true}, {"a removal, released in time", {}, true}, {"a staging, held too long", {a}, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray catalogBefore = test::readFile(paths.modernManifestPath);
+        const bool videoBefore = QFile::exists(video);
+        // The other process's commit, by a descriptor of its own.
+        auto locking = AerialStoreLock::acquire(paths.modernManifestFolderPath, world.clock, 0ms);
+        AerialStoreLock other = tovrani::waitFor(locking);
+        ASSERT_TRUE(other.isHeld());
+        std::optional<bool> changed;
+        std::optional<QString> failure;
+        auto run = [&]() -> tovrani::Task<> {
+            try {
+                auto staging = manager->stageCustomAerials(c.definitions);
+                changed = co_await std::move(staging);
+            } catch (const std::exception& error) {
+                failure = aerialLog::describe(error);
+            }
+        };
+        auto running = run();
+        const auto advance = [&](tovrani::Milliseconds span) {
+            for (tovrani::Milliseconds passed{0}; passed < span && !changed && !failure; passed += 50ms) {
+                QCoreApplication::processEvents();
+                world.clock.advance(50ms);
+            }
+        };
+        advance(AerialManager::storeLockTimeout / 2);
+        EXPECT_FALSE(changed || failure) << "went on while another process held the lock";
+        EXPECT_EQ(test::readFile(paths.modernManifestPath), catalogBefore);
+        EXPECT_EQ(QFile::exists(video), videoBefore);
+        if (c.released)
+            other.release();
+        advance(AerialManager::storeLockTimeout);
+        if (c.released) {
+            EXPECT_EQ(changed, std::optional<bool>(true)) << failure.value_or(QString()).toStdString();
+            EXPECT_EQ(customIDs(test::readFile(paths.modernManifestPath)), c.definitions.empty() ? QStringList() : QStringList{"aaa"});
+            EXPECT_EQ(QFile::exists(video), !c.definitions.empty());
+        } else {
+            ASSERT_TRUE(failure.has_value());
+            EXPECT_TRUE(failure->startsWith(QStringLiteral("Invalid manifest: Another program is still writing the aerial store")))
+                << failure->toStdString();
+            EXPECT_EQ(test::readFile(paths.modernManifestPath), catalogBefore);
+            EXPECT_FALSE(QFile::exists(video));
+        }
+        EXPECT_TRUE(test::temporaryFilesUnder(world.system.directory.path()).isEmpty());
+        EXPECT_FALSE(manager->operationGate().isLocked());
+    }
+}
+
+// The agent stages two lumaveils (the first one's video a pipe the test fills) while the application,
+// a process of its own, turns Lock Screen Support off and removes what the store holds: after both, no
+// video, no entry of Lumaveil's and no copy is left.
+TEST(AerialStoreConcurrency, TurningSupportOffWhileTheAgentStagesLeavesNothingOfLumaveils)
+{
+    AerialWorld world;
+    const QString root = world.system.directory.path();
+    auto application = world.manager(AerialSystemMode::modern);
+    const auto& paths = application->paths();
+    test::writeFile(paths.modernManifestPath, test::systemCatalog());
+    platform::UserDefaults shared(QString::fromLatin1(AerialManager::sharedSuiteName), world.defaultsDirectory());
+    ASSERT_TRUE(shared.setValue(QStringLiteral("enableAerialCreation"), true));
+    ASSERT_TRUE(drive(application->stageCustomAerials({world.lumaveil(QStringLiteral("bbb"), QStringLiteral("S2"))}), world.clock));
+    ASSERT_TRUE(QFile::exists(application->stagedMediaURLs(QStringLiteral("bbb")).first));
+    world.lumaveil(QStringLiteral("aaa"), QStringLiteral("S1"));
+    const QString pipe = libraryLumaveil(root, QStringLiteral("aaa"), {}).videoURL.toLocalFile();
+    ASSERT_TRUE(QFile::remove(pipe));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+
+    QProcess agent;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(agentRootVariable), root);
+    agent.setProcessEnvironment(environment);
+    agent.setProcessChannelMode(QProcess::MergedChannels);
+    agent.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=AerialStoreConcurrencyChild.*")});
+    struct Ending {
+        QProcess& process;
+        ~Ending()
+        {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    } ending{agent};
+
+    // The agent is copying the first video once the pipe has a reader.
+    int writer = -1;
+    ASSERT_TRUE(tovrani::testing::waitUntil(
+        [&] {
+            writer = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            return writer >= 0 || agent.state() == QProcess::NotRunning;
+        },
+        60000));
+    ASSERT_GE(writer, 0) << agent.readAll().toStdString();
+
+    // The application: the switch goes off, then its removal runs.
+    ASSERT_TRUE(shared.setValue(QStringLiteral("enableAerialCreation"), false));
+    EXPECT_TRUE(drive(application->setCustomAerials({}), world.clock));
+
+    const QByteArray video("video of aaa");
+    EXPECT_EQ(::write(writer, video.constData(), size_t(video.size())), ssize_t(video.size()));
+    ::close(writer);
+    ASSERT_TRUE(agent.waitForFinished(60000));
+    const QByteArray output = agent.readAll();
+    EXPECT_EQ(agent.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("agent staging: unchanged")) << output.toStdString();
+
+    EXPECT_TRUE(customIDs(test::readFile(paths.modernManifestPath)).isEmpty());
+    for (const QString& id : {QStringLiteral("aaa"), QStringLiteral("bbb")}) {
+        const auto [staged, thumbnail] = application->stagedMediaURLs(id);
+        EXPECT_FALSE(QFile::exists(staged)) << staged.toStdString();
+        EXPECT_FALSE(QFile::exists(thumbnail)) << thumbnail.toStdString();
+    }
+    EXPECT_TRUE(test::temporaryFilesUnder(root).isEmpty());
+}
+
+// The agent's side of the test above, run only as its child.
+TEST(AerialStoreConcurrencyChild, Stages)
+{
+    const QString root = qEnvironmentVariable(agentRootVariable);
+    if (root.isEmpty())
+        GTEST_SKIP() << "run by AerialStoreConcurrency in a process of its own";
+    auto store = std::make_shared<test::FakeWallpaperStore>();
+    store->folder = root + QStringLiteral("/store");
+    test::RelaunchingProcessControl processes;
+    processes.table.addProcess(QStringLiteral("WallpaperAgent"));
+    platform::FakeRunningApplications applications;
+    AerialManagerEnvironment environment;
+    environment.systemRoot = platform::SystemRoot(root, QStringLiteral("/home/tester"));
+    environment.wallpaperStore = store;
+    environment.processControl = &processes;
+    environment.runningApplications = &applications;
+    environment.daemonClient = [] { return std::shared_ptr<AerialDaemonCalls>(); };
+    // Lock Screen Support as the shared suite there says, as the agent reads it.
+    environment.defaultsDirectory = root + QStringLiteral("/defaults");
+    AerialManager agent(AerialSystemMode::modern, std::move(environment));
+    const AerialManager::Definitions definitions{
+        libraryLumaveil(root, QStringLiteral("aaa"), QStringLiteral("S1")), libraryLumaveil(root, QStringLiteral("bbb"), QStringLiteral("S2"))};
+    auto run = [&]() -> tovrani::Task<QString> {
+        try {
+            auto staging = agent.stageCustomAerials(definitions);
+            co_return co_await std::move(staging) ? QStringLiteral("staged") : QStringLiteral("unchanged");
+        } catch (const std::exception& error) {
+            co_return QStringLiteral("failed: ") + aerialLog::describe(error);
+        }
+    };
+    auto running = run();
+    const QString outcome = tovrani::waitFor(running);
+    std::printf("agent staging: %s\n", qPrintable(outcome));
+    std::fflush(stdout);
 }
 
 } // namespace

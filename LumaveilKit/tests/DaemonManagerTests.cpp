@@ -1,3 +1,6 @@
+#include "AerialTestSupport.h"
+
+#include "LumaveilKit/Aerial/AerialError.h"
 #include "LumaveilKit/Daemon/DaemonClient.h"
 #include "LumaveilKit/Daemon/DaemonManager.h"
 
@@ -259,4 +262,56 @@ TEST(DaemonManager, IdentifierNamesTheServiceAndTheSharedClient)
     auto killFailure = noClient(manager->killIdleassetsd());
     EXPECT_EQ(tovrani::waitFor(killFailure), QStringLiteral("No daemon client"));
     EXPECT_FALSE(daemonStatusFromRawValue(QStringLiteral("Connected")));
+}
+
+// A helper that answers while its unit is not enabled is not connected: for the settings (the status the
+// agent publishes) and for the aerial store alike, so a validation writes nothing to the legacy store.
+TEST(DaemonManager, OneAnswerToWhetherTheHelperIsConnected)
+{
+    const struct {
+        ServiceStatus unit;
+        bool connected;
+    } cases[] = {{ServiceStatus::requiresApproval, false}, {ServiceStatus::enabled, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.unit));
+        DaemonFixture fixture;
+        fixture.service->currentStatus = c.unit;
+        auto manager = fixture.create();
+        ASSERT_TRUE(waitUntil([&] { return settled(*manager); }));
+        auto checking = manager->isConnected();
+        EXPECT_EQ(tovrani::waitFor(checking), c.connected);
+        EXPECT_EQ(manager->status() == DaemonStatus::connected, c.connected);
+        auto calls = AerialDaemonCalls::sharedClient();
+        ASSERT_TRUE(calls);
+        auto asking = calls->ping();
+        EXPECT_EQ(tovrani::waitFor(asking), c.connected) << "the aerial store's answer";
+    }
+
+    DaemonFixture fixture;
+    fixture.service->currentStatus = ServiceStatus::requiresApproval;
+    auto manager = fixture.create();
+    ASSERT_TRUE(waitUntil([&] { return settled(*manager); }));
+    test::AerialWorld world;
+    auto environment = world.environment();
+    environment.daemonClient = &AerialDaemonCalls::sharedClient;
+    // Time passes only for the test's steps, never for the helper's real reply.
+    environment.daemonCallTimeout = std::chrono::hours(24);
+    AerialManager aerials(AerialSystemMode::legacy, std::move(environment));
+    const auto& paths = aerials.paths();
+    test::writeFile(paths.legacyManifestPath, test::systemCatalog());
+    QDir().mkpath(paths.legacyVideosPath);
+    QDir().mkpath(paths.legacySnapshotsPath);
+    const QByteArray catalogBefore = test::readFile(paths.legacyManifestPath);
+    try {
+        test::drive(aerials.validateAndRepair({world.lumaveil(QStringLiteral("aaa"), QStringLiteral("S"))},
+                        {{QStringLiteral("S"), QStringLiteral("aaa")}}, AerialReconcileReason::fileChanged, true, true, QUuid::createUuid()),
+            world.clock);
+        ADD_FAILURE() << "validated through a helper that is not connected";
+    } catch (const std::exception& error) {
+        const auto* aerial = dynamic_cast<const AerialError*>(&error);
+        EXPECT_TRUE(aerial && aerial->kind() == AerialError::Kind::daemonUnavailable) << error.what();
+    }
+    EXPECT_EQ(test::readFile(paths.legacyManifestPath), catalogBefore);
+    EXPECT_FALSE(QFile::exists(paths.legacyVideosPath + QStringLiteral("/aaa.mov")));
+    EXPECT_EQ(world.store->writes, 0);
 }

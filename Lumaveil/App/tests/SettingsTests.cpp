@@ -9,6 +9,7 @@
 #include "Lumaveil/App/Settings/StylePreferencesModel.h"
 #include "Lumaveil/Playback/SharedSettings.h"
 #include "Lumaveil/Store/MainSettings.h"
+#include "LumaveilKit/Aerial/AerialManager.h"
 #include "Platform/Defaults/UserDefaults.h"
 #include "Platform/Log/LogSink.h"
 #include "Testing/QuickTest.h"
@@ -320,6 +321,23 @@ TEST(SettingsLockScreen, SwitchingOffRemovesTheAerialsEachTimeAndTheAgentsWriteH
     suite.setValue(QStringLiteral("daemonConnected"), true);
     ASSERT_TRUE(changes.wait(5000));
     EXPECT_FALSE(model.helperNeeded());
+}
+
+// Before a staging commits, the agent's aerial store reads the switch again from the suite this page writes.
+TEST(SettingsLockScreen, TheAerialStoreReadsTheSwitchThisPageWrites)
+{
+    QTemporaryDir folder;
+    platform::UserDefaults suite(QString::fromLatin1(SharedSettings::suiteName), folder.path());
+    SettingsViewModel model(suite, {});
+    AerialManagerEnvironment environment;
+    environment.systemRoot = platform::SystemRoot(folder.filePath(QStringLiteral("system")));
+    environment.defaultsDirectory = folder.path();
+    const AerialManager agent(AerialSystemMode::legacy, std::move(environment));
+    EXPECT_TRUE(agent.isLockScreenSupportEnabled());
+    model.setEnableAerialCreation(false);
+    EXPECT_FALSE(agent.isLockScreenSupportEnabled());
+    model.setEnableAerialCreation(true);
+    EXPECT_TRUE(agent.isLockScreenSupportEnabled());
 }
 
 TEST(SettingsLoginItemPreview, TheIllustrationLoopsOnTheClockAndStopsWithItsView)
