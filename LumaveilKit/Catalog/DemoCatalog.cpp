@@ -1,6 +1,7 @@
 #include "LumaveilKit/Catalog/DemoCatalog.h"
 
 #include "LumaveilKit/Catalog/CatalogTrendingService.h"
+#include "LumaveilKit/Cloud/TrendingHistoryPolicy.h"
 #include "LumaveilKit/Records/CatalogStructureRecords.h"
 #include "LumaveilKit/Records/CatalogVocabularies.h"
 #include "LumaveilKit/Records/GalleryLinks.h"
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -77,7 +79,7 @@ const char* const variants[] = {"Night", "Dawn", "Deep", "Mist", "Ember", "Frost
 constexpr int statisticsWeeks = 6;
 // The version of what seed() writes; a store holding the demo catalog of an older version is seeded
 // again (the lumaveils keep their record names). Kept in the catalog record's seedVersionKey.
-constexpr std::int64_t seedVersion = 2;
+constexpr std::int64_t seedVersion = 3;
 const QString seedVersionKey = QStringLiteral("demoSeedVersion");
 const QString catalogRecordName = QStringLiteral("main_discover_v2");
 
@@ -140,19 +142,9 @@ DiscoverShelves discoverShelves(const std::vector<DemoItem>& items)
     return shelves;
 }
 
-// "Trending Now" lists its entries' categories: its "Show All" lists every lumaveil of them.
-QString trendingRoute(const std::vector<const DemoItem*>& trending)
-{
-    std::set<LumaveilCategory> used;
-    for (const DemoItem* item : trending)
-        used.insert(item->entry->category);
-    QStringList categories;
-    for (LumaveilCategory category : allCases<LumaveilCategory>()) {
-        if (used.contains(category))
-            categories << id(category);
-    }
-    return BrowseSectionQuery(categories, {}).detailRoute();
-}
+// "Trending Now" lists the catalog in the trending order: the route of the Browse page sorted by this
+// week's growth (the statistics and trending history seeded below).
+const QString trendingRoute = QStringLiteral("/lumaveils/trending");
 
 QString calmRoute()
 {
@@ -357,31 +349,69 @@ SeededLumaveil makeLumaveil(const DemoItem& demo, const MediaFiles& files, int p
     return {{thumbnail.record(), asset.record(), clip.record(), lumaveil.record()}, std::move(item)};
 }
 
-// The statistics of the six weeks up to `now` (each lumaveil gains every week, some faster, a few
-// faster each week), the trending history of the four weeks before (two lumaveils a week, damped in
-// the ranking) and the keyword index: one record per keyword and title, counted over the lumaveils.
+// The statistics of the week `weeksAgo` weeks before the newest: each lumaveil gains every week, some
+// faster, a few faster each week, and the "Trending Now" shelf's lumaveils gain most in the newest
+// week, the more the earlier they come on the shelf.
+CatalogTrendingService::Stats weekStats(const std::vector<DemoItem>& items, int weeksAgo)
+{
+    const int weeksIn = statisticsWeeks - 1 - weeksAgo;
+    const std::vector<const DemoItem*> trending = discoverShelves(items).trending;
+    CatalogTrendingService::Stats stats;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const std::int64_t growth = 1 + std::int64_t(i * 5 % 9);
+        const std::int64_t speedUp = i % 4 == 0 ? std::int64_t(weeksIn) * weeksIn : 0;
+        std::int64_t library = 4 + std::int64_t(i * 7 % 13) + growth * weeksIn + speedUp;
+        const auto onShelf = std::find(trending.begin(), trending.end(), &items[i]);
+        if (weeksAgo == 0 && onShelf != trending.end())
+            library += 40 + 20 * std::int64_t(trending.end() - onShelf);
+        stats.emplace(items[i].name, LumaveilStats{library, library / 3});
+    }
+    return stats;
+}
+
+// The lumaveils trending `weeksAgo` (1 to 4) weeks ago: two a week, none of them on today's shelf.
+std::vector<QString> historyNames(const std::vector<DemoItem>& items, int weeksAgo)
+{
+    const std::vector<const DemoItem*> newest = discoverShelves(items).newest;
+    return {newest[size_t(weeksAgo) * 2 - 2]->name, newest[size_t(weeksAgo) * 2 - 1]->name};
+}
+
+// The trending order of the seeded statistics and history, as the trending service ranks them.
+QStringList trendingOrder(const std::vector<DemoItem>& items)
+{
+    std::vector<std::pair<int, QSet<QString>>> weeks;
+    for (int weeksAgo = 1; weeksAgo <= 4; ++weeksAgo) {
+        QSet<QString> names;
+        for (const QString& name : historyNames(items, weeksAgo))
+            names.insert(name);
+        weeks.emplace_back(weeksAgo, std::move(names));
+    }
+    QStringList order;
+    for (const CatalogTrendingService::Candidate& candidate : CatalogTrendingService::rankCandidates(
+             weekStats(items, 0), weekStats(items, 1), weekStats(items, 2), TrendingHistoryPolicy::mostRecentAppearance(weeks)))
+        order << candidate.lumaveilID;
+    return order;
+}
+
+// The statistics of the six weeks up to `now`, the trending history of the four weeks before (damped
+// in the ranking) and the keyword index: one record per keyword and title, counted over the lumaveils.
 std::vector<platform::RecordPtr> activityRecords(const QDateTime& now)
 {
     std::vector<platform::RecordPtr> records;
     const std::vector<DemoItem> items = demoItems();
     for (int weeksAgo = 0; weeksAgo < statisticsWeeks; ++weeksAgo) {
-        const int weeksIn = statisticsWeeks - 1 - weeksAgo;
-        std::map<QString, LumaveilStats> stats;
-        for (size_t i = 0; i < items.size(); ++i) {
-            const std::int64_t growth = 1 + std::int64_t(i * 5 % 9);
-            const std::int64_t speedUp = i % 4 == 0 ? std::int64_t(weeksIn) * weeksIn : 0;
-            const std::int64_t library = 4 + std::int64_t(i * 7 % 13) + growth * weeksIn + speedUp;
-            stats.emplace(items[i].name, LumaveilStats{library, library / 3});
-        }
         PeriodStatsRecord period(platform::makeRecord(
             PeriodStatsRecord::recordType, RecordID(QStringLiteral("period-") + CatalogTrendingService::weekIdentifier(weeksAgo, now))));
-        period.encodeStats(stats);
+        period.encodeStats(weekStats(items, weeksAgo));
         records.push_back(period.record());
     }
     for (int weeksAgo = 1; weeksAgo <= 4; ++weeksAgo) {
         TrendingHistoryRecord history(
             platform::makeRecord(TrendingHistoryRecord::recordType, CatalogTrendingService::trendingHistoryRecordID(weeksAgo, now)));
-        history.setLumaveils({ref(RecordID(items[size_t(weeksAgo) * 2].name)), ref(RecordID(items[size_t(weeksAgo) * 2 + 1].name))});
+        ReferenceList lumaveils;
+        for (const QString& name : historyNames(items, weeksAgo))
+            lumaveils.push_back(ref(RecordID(name)));
+        history.setLumaveils(std::move(lumaveils));
         records.push_back(history.record());
     }
     // Every word of an entry's title is among its keywords, so a title found here finds its lumaveils.
@@ -519,14 +549,18 @@ int seed(platform::EmbeddedCloudDatabase& database, const QString& mediaFolder, 
     };
     // Discover's own page: three shelves of distinct lumaveils, each "Show All" a route that lists them.
     const QString regular = QStringLiteral("regular");
-    const DiscoverShelves dealt = discoverShelves(demo);
+    DiscoverShelves dealt = discoverShelves(demo);
+    // The trending shelf in the order its "Show All" lists it.
+    const QStringList ranked = trendingOrder(demo);
+    std::stable_sort(dealt.trending.begin(), dealt.trending.end(),
+        [&](const DemoItem* a, const DemoItem* b) { return ranked.indexOf(a->name) < ranked.indexOf(b->name); });
     const auto references = [](const std::vector<const DemoItem*>& shelfItems) {
         ReferenceList list;
         for (const DemoItem* item : shelfItems)
             list.push_back(ref(RecordID(item->name)));
         return list;
     };
-    const auto trending = shelf("discover_trending", "Trending Now", regular, references(dealt.trending), trendingRoute(dealt.trending));
+    const auto trending = shelf("discover_trending", "Trending Now", regular, references(dealt.trending), trendingRoute);
     const auto calm = shelf("discover_calm", "Calm Motion", regular, references(dealt.calm), calmRoute());
     const auto newest = shelf("discover_new", "New Arrivals", regular, references(dealt.newest), QStringLiteral("/lumaveils/newest"));
     CatalogPageRecord mainPage(platform::makeRecord(CatalogPageRecord::recordType, RecordID("page-discover-main")));

@@ -1132,6 +1132,29 @@ TEST(DemoCatalog, TheSeedRanksBothPopularitySortsAndIndexesItsKeywords)
     EXPECT_EQ(suggestionsFor(store.database(), "colour"), QStringList({"colour", "Colour Bars"}));
 }
 
+// "Trending Now" shows what trends: its lumaveils lead this week's trending order, in the shelf's order,
+// and its "Show All" is the trending listing, not the newest one.
+TEST(DemoCatalog, TheTrendingShelfLeadsTheTrendingOrderAndShowsAllOfIt)
+{
+    Store store;
+    QTemporaryDir media;
+    writeDemoMedia(media.path());
+    ASSERT_EQ(DemoCatalog::prepare(store.database(), media.path(), QDateTime::currentDateTimeUtc()), "Demo catalog written: 84 lumaveils");
+    auto shelf = [&](const QString& name) {
+        return ShelfSectionRecord(await(CloudKitRequests::record(store.database(), platform::RecordID(name), CloudKitRequestPolicy::standard)));
+    };
+    const ShelfSectionRecord trending = shelf("discover_trending");
+    EXPECT_EQ(trending.detailRoute(), QStringLiteral("/lumaveils/trending"));
+    EXPECT_NE(trending.detailRoute(), shelf("discover_new").detailRoute());
+    QStringList shown;
+    for (const LumaveilCatalogItem& item : trending.decodedLumaveilItems())
+        shown << item.lumaveilId;
+    ASSERT_EQ(shown.size(), 30);
+    const QStringList order = await(CatalogTrendingService(store.container->database).fetchTrending());
+    ASSERT_EQ(order.size(), 84);
+    EXPECT_EQ(order.mid(0, shown.size()), shown);
+}
+
 namespace {
 
 platform::RecordPtr fetched(platform::EmbeddedCloudDatabase& database, const QString& name)

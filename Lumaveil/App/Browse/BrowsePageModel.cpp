@@ -20,6 +20,11 @@ std::optional<BrowsePageConfiguration> BrowsePageConfiguration::forRoute(const B
         configuration.initialSortOption = BrowseSortOption::mostRecent;
         configuration.persistsFilters = false;
         return configuration;
+    case Kind::trending:
+        configuration.initialCategories = std::set<LumaveilCategory>();
+        configuration.initialSortOption = BrowseSortOption::popularThisWeek;
+        configuration.persistsFilters = false;
+        return configuration;
     case Kind::browseCategory:
         configuration.initialCategories = BrowserDestination::categories(*route.text());
         configuration.initialSortOption = BrowseSortOption::mostRecent;

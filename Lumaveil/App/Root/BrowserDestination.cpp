@@ -52,6 +52,7 @@ QString BrowserDestination::pageKind(const BrowserRoute& route)
     case Kind::browse:
     case Kind::browseSectionQuery:
     case Kind::newest:
+    case Kind::trending:
     case Kind::browseCategory:
     case Kind::search: return QStringLiteral("browse");
     case Kind::editor: return QStringLiteral("editor");

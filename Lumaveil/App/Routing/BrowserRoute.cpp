@@ -97,6 +97,8 @@ std::optional<BrowserRoute> BrowserRoute::fromPath(const QString& path)
         return browseSectionQuery(std::move(*query));
     if (path == QLatin1String("/lumaveils/newest"))
         return newest();
+    if (path == QLatin1String("/lumaveils/trending"))
+        return trending();
     const QString searchPrefix = QStringLiteral("/search/");
     if (path.startsWith(searchPrefix) && path.size() > searchPrefix.size()) {
         QString text = path.mid(searchPrefix.size());
@@ -158,6 +160,7 @@ KindTexts kindTexts(BrowserRoute::Kind kind)
     case Kind::userProfile: return {"User Profile", "person.circle", nullptr, "user_profile"};
     case Kind::playlists: return {"Playlists", "rectangle.stack", "playlists", "playlists"};
     case Kind::playlistDetail: return {"Playlist", "rectangle.stack.badge.play", nullptr, "playlist_detail"};
+    case Kind::trending: return {"Trending", "sparkles", "trending", "trending"};
     }
     return {nullptr, nullptr, nullptr, nullptr};
 }

@@ -49,6 +49,7 @@ public:
         userProfile,
         playlists,
         playlistDetail,
+        trending,
     };
 
     static BrowserRoute library() { return BrowserRoute(Kind::library); }
@@ -66,6 +67,8 @@ public:
     static BrowserRoute userProfile(QString userID);
     static BrowserRoute playlists() { return BrowserRoute(Kind::playlists); }
     static BrowserRoute playlistDetail(QUuid playlistID);
+    // Every catalog lumaveil, the fastest growing first.
+    static BrowserRoute trending() { return BrowserRoute(Kind::trending); }
 
     // A route path of the catalog ("/search/neon-city", "/category/anime", "/browse?…"); none when
     // unsupported.

@@ -12,6 +12,7 @@
 #include "Lumaveil/App/Services/AppServices.h"
 #include "Lumaveil/Store/DataStore.h"
 #include "Lumaveil/Store/Library.h"
+#include "LumaveilKit/Catalog/CatalogTrendingService.h"
 #include "LumaveilKit/Catalog/DemoCatalog.h"
 #include "LumaveilKit/Cloud/CloudKitManager.h"
 #include "LumaveilKit/Cloud/CloudKitRequestPolicy.h"
@@ -27,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 using namespace lumaveil;
@@ -58,8 +60,8 @@ struct DemoCatalogFlow : appflow::AppFlow {
 
     std::vector<Catalog> catalogs() const { return services->library().dataStore().catalogs({DiscoverViewModel::catalogRecordID}); }
 
-    // The record names a listing of `route` finds, every page of it loaded.
-    std::set<QString> listed(const BrowserRoute& route) const
+    // The record names a listing of `route` finds, in its order, every page of it loaded.
+    QStringList listedInOrder(const BrowserRoute& route) const
     {
         const auto configuration = BrowsePageConfiguration::forRoute(route);
         EXPECT_TRUE(configuration.has_value()) << route.id().toStdString();
@@ -72,10 +74,15 @@ struct DemoCatalogFlow : appflow::AppFlow {
         for (int page = 0; page < 20 && source->hasMoreData() && !source->hasLoadError(); ++page)
             tovrani::waitFor(source->loadMore());
         EXPECT_FALSE(source->hasLoadError()) << route.id().toStdString() << ": " << source->loadErrorText().toStdString();
-        std::set<QString> names;
+        QStringList names;
         for (const LumaveilRecord& record : source->items())
-            names.insert(record.recordID().recordName);
+            names << record.recordID().recordName;
         return names;
+    }
+    std::set<QString> listed(const BrowserRoute& route) const
+    {
+        const QStringList names = listedInOrder(route);
+        return std::set<QString>(names.begin(), names.end());
     }
 
     DiscoverViewModel* pageModel = nullptr;
@@ -114,6 +121,16 @@ TEST_F(DemoCatalogFlow, EveryRouteCompletionAndTagOfTheDemoCatalogLeadsToWhatItN
                     keywords.insert(keyword.toLower());
         }
     }
+
+    // Trending's "Show All" lists the catalog as it trends this week, not as New Arrivals' does.
+    std::map<QString, QStringList> byShelf;
+    for (const LumaveilSection& section : pageModel->sections())
+        byShelf[section.identifier.value_or(QString())] = listedInOrder(*BrowserRoute::fromPath(pageModel->sectionToRouteMap().at(section.id)));
+    auto trending = CatalogTrendingService().fetchTrending();
+    const QStringList trendOrder = tovrani::waitFor(trending);
+    ASSERT_FALSE(trendOrder.isEmpty());
+    EXPECT_EQ(byShelf["discover_trending"], trendOrder);
+    EXPECT_NE(byShelf["discover_trending"], byShelf["discover_new"]);
 
     // Each completion of the search field, searched, finds lumaveils.
     const platform::Query index(SearchIndexRecord::recordType);

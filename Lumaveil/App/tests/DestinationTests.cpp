@@ -45,6 +45,7 @@ TEST(DestinationPages, OnlyThePlainBrowsePageRestoresAndWritesTheSixFilterSettin
     const Case cases[] = {
         {"browse", BrowserRoute::browse(), true, {LumaveilCategory::anime}, BrowseSortOption::mostPopular},
         {"newest", BrowserRoute::newest(), false, {}, BrowseSortOption::mostRecent},
+        {"trending", BrowserRoute::trending(), false, {}, BrowseSortOption::popularThisWeek},
         {"search", BrowserRoute::search(QStringLiteral("neon")), false, {}, BrowseSortOption::mostRecent},
         {"category", BrowserRoute::browseCategory(QStringLiteral("sci-fi")), false, {LumaveilCategory::scifi}, BrowseSortOption::mostRecent},
         {"section", BrowserRoute::browseSectionQuery(query), false, {LumaveilCategory::anime}, BrowseSortOption::mostRecent},
