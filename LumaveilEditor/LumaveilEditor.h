@@ -125,7 +125,8 @@ public:
     // What Create and the preview clips encode: the file as opened, or the trimmed composition of it. Never
     // an intermediate copy (the key-frame copy of the load or of a trim), which only the player shows.
     platform::MediaAssetRef currentExportAsset() const;
-    tovrani::Task<QString> generateThumbnailPreview(bool isLarge, QSize size);
+    // One preview clip of the draft's thumbnail time; `onProgress` (main thread) gets its fraction done.
+    tovrani::Task<QString> generateThumbnailPreview(bool isLarge, QSize size, std::function<void(double)> onProgress = {});
 
     // Export of thumbnails and previews chosen through the dialogs.
     void exportThumbnailPreview();

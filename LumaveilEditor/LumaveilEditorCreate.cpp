@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace lumaveil {
 
 using editortext::shortestDouble;
@@ -91,14 +93,23 @@ tovrani::Task<> LumaveilEditor::create()
         // Why the clips are missing, for the alert that says the lumaveil was not submitted.
         QString previewFailure;
         if (shouldPublish && draft->thumbnail) {
+            // The progress goes on through both clips, each its share of the pixels to encode.
+            const auto work = [](QSize size, double seconds) { return double(size.width()) * size.height() * seconds; };
+            const double smallWork = work(smallThumbnailSize, thumbnailPreviewEncoder.smallPreviewDuration);
+            const double smallShare = smallWork / (smallWork + work(largeThumbnailSize, thumbnailPreviewEncoder.largePreviewDuration));
+            exportState.step = ExportStep::makingPreviews;
+            exportState.progress = 0;
+            const auto advance = [this](double from, double share) {
+                return [this, from, share](double fraction) { exportState.progress = float(from + share * std::clamp(fraction, 0.0, 1.0)); };
+            };
             try {
-                auto awaited14 = generateThumbnailPreview(false, smallThumbnailSize);
+                auto awaited14 = generateThumbnailPreview(false, smallThumbnailSize, advance(0, smallShare));
                 const QString small = co_await std::move(awaited14);
                 if (!alive)
                     co_return;
                 previews.push_back(small);
                 trace(QStringLiteral("🎬 Small thumbnail preview generated at: ") + small);
-                auto awaited15 = generateThumbnailPreview(true, largeThumbnailSize);
+                auto awaited15 = generateThumbnailPreview(true, largeThumbnailSize, advance(smallShare, 1 - smallShare));
                 const QString large = co_await std::move(awaited15);
                 if (!alive)
                     co_return;

@@ -76,6 +76,7 @@ tovrani::Task<> LumaveilEditor::encodeVideo(QString outputPath)
     if (!asset)
         throw CreateAndPublishError::noVideoLoaded();
     trace(QStringLiteral("🔍 Asset available: ") + asset->path());
+    exportState.step = ExportStep::encoding;
     exportState.isExporting = true;
     exportState.progress = 0;
     exportState.error = nullptr;

@@ -51,7 +51,7 @@ platform::MediaAssetRef LumaveilEditor::currentExportAsset() const
     return currentTrimmedAsset ? currentTrimmedAsset : sourceAsset;
 }
 
-tovrani::Task<QString> LumaveilEditor::generateThumbnailPreview(bool isLarge, QSize size)
+tovrani::Task<QString> LumaveilEditor::generateThumbnailPreview(bool isLarge, QSize size, std::function<void(double)> onProgress)
 {
     auto asset = currentExportAsset();
     if (!asset)
@@ -63,17 +63,23 @@ tovrani::Task<QString> LumaveilEditor::generateThumbnailPreview(bool isLarge, QS
         QStringLiteral("thumbnail_preview_") + (isLarge ? QStringLiteral("large") : QStringLiteral("small")) + QStringLiteral("_"));
     const QString word = isLarge ? QStringLiteral("Large") : QStringLiteral("Small");
     const QPointer<LumaveilEditor> alive(this);
-    auto awaited8 =
-        thumbnailPreviewEncoder.exportThumbnailPreview(asset, thumbnail->timestamp, path, size, isLarge, [word](const EncodingEvent& event) {
-            tovrani::runOnMain([word, event] {
+    auto awaited8 = thumbnailPreviewEncoder.exportThumbnailPreview(
+        asset, thumbnail->timestamp, path, size, isLarge, [word, alive, onProgress](const EncodingEvent& event) {
+            tovrani::runOnMain([word, event, alive, onProgress] {
                 switch (event.kind) {
                 case EncodingEvent::Kind::progress:
                     trace(QStringLiteral("🎬 ") + word + QStringLiteral(" thumbnail preview progress: %1%").arg(int(event.fraction * 100)));
+                    if (alive && onProgress)
+                        onProgress(event.fraction);
                     break;
                 case EncodingEvent::Kind::failed:
                     trace(QStringLiteral("❌ ") + word + QStringLiteral(" thumbnail preview generation failed: ") + describe(event.error));
                     break;
-                case EncodingEvent::Kind::completed: trace(QStringLiteral("✅ ") + word + QStringLiteral(" thumbnail preview generated")); break;
+                case EncodingEvent::Kind::completed:
+                    trace(QStringLiteral("✅ ") + word + QStringLiteral(" thumbnail preview generated"));
+                    if (alive && onProgress)
+                        onProgress(1.0);
+                    break;
                 }
             });
         });

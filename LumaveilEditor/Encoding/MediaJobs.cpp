@@ -10,11 +10,15 @@
 
 #include "TovraniFoundation/AppLogger.h"
 
+#include <QScopeGuard>
+
 #include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
+
+#include <malloc.h>
 
 using tovrani::logDebug;
 using tovrani::logError;
@@ -169,8 +173,15 @@ bool skipsAudioTrack(const platform::AudioTrackInfo& track)
     return !track.isEnabled || track.preferredVolume == 0 || nearlyEmpty;
 }
 
+void releaseFreedMemory()
+{
+    malloc_trim(0);
+}
+
 ReencodeResult runReencode(const ReencodeJob& job, const std::function<void(double)>& reportProgress, const std::function<void()>& onWriting)
 {
+    // Last, after every local of the job is gone, also when it fails.
+    const auto release = qScopeGuard([] { releaseFreedMemory(); });
     ReencodeResult result;
     // Frames submitted run ahead of the samples the encoder has put out, and both are counted: one gate
     // passes a fraction only when it is past the last one passed, so what the user reads never steps back.

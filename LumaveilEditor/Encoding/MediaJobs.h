@@ -31,6 +31,12 @@ struct ReencodeResult {
     long long encodedFrames = 0;
 };
 
+// Gives the memory an encoding job freed back to the system. The encoder's frame buffers are large and
+// many: freed, they stay in the allocator's heaps (its mapping threshold grows past them after the first),
+// and the process would keep every earlier job's peak. Run on the worker thread once the job's encoder
+// and reader are gone.
+void releaseFreedMemory();
+
 // Decodes, encodes and writes the movie; `onWriting` runs once every frame is encoded. `onProgress` gets
 // the fraction done, only ever larger than the one before.
 ReencodeResult runReencode(const ReencodeJob& job, const std::function<void(double)>& onProgress, const std::function<void()>& onWriting);

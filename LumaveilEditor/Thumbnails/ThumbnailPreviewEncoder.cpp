@@ -1,6 +1,7 @@
 #include "LumaveilEditor/Thumbnails/ThumbnailPreviewEncoder.h"
 
 #include "LumaveilEditor/Encoding/CodecFacts.h"
+#include "LumaveilEditor/Encoding/MediaJobs.h"
 #include "TovraniFoundation/Concurrency/OffMain.h"
 
 #include "Platform/Media/EncoderSession.h"
@@ -10,6 +11,7 @@
 #include "TovraniFoundation/Concurrency/MainThread.h"
 
 #include <QFile>
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -88,6 +90,8 @@ tovrani::Task<> ThumbnailPreviewEncoder::exportPreview(QSize size, bool isLargeP
         });
     };
     auto awaited3 = tovrani::offMain([clip, path, video, size, isLargePreview, preset, report] {
+        // Last, after the reader, the encoder and the writer are gone, also when the clip fails.
+        const auto release = qScopeGuard([] { releaseFreedMemory(); });
         auto track = clip->loadVideoTrack();
         if (!track)
             throw previewError(QStringLiteral("No video track in composition"));

@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <string_view>
 
 #include <gtest/gtest.h>
@@ -856,6 +857,41 @@ TEST(EditorTests, aSourceBelow1080pIsSavedButNotPublished)
     EXPECT_FALSE(f.created[0].second);
     ASSERT_TRUE(f.created[0].first.thumbnail);
     EXPECT_TRUE(f.created[0].first.thumbnail->largePreviewURL);
+}
+
+// After the main encode Create makes the two preview clips as a step of its own, whose progress starts
+// again from nothing and goes forward through both clips to the end.
+TEST(EditorTests, createMakesThePreviewClipsAsAStepWithItsOwnProgress)
+{
+    EditorFixture f;
+    ASSERT_TRUE(f.load(fixtures::h264Full()));
+    auto thumbnails = f.editor.generateThumbnails(0.2);
+    tovrani::waitFor(std::move(thumbnails));
+    LumaveilDraft draft = f.editor.draft.value();
+    draft.title = QStringLiteral("Full HD");
+    draft.category = LumaveilCategory::landscape;
+    f.editor.draft = draft;
+    f.editor.shouldPublish = true;
+    std::vector<ExportStep> steps;
+    std::vector<float> previewProgress;
+    std::vector<tovrani::Cancellable> watching;
+    watching.push_back(f.editor.exportState.step.sink([&](const ExportStep& step) {
+        if (f.editor.isCreating.value() && (steps.empty() || steps.back() != step))
+            steps.push_back(step);
+    }));
+    watching.push_back(f.editor.exportState.progress.sink([&](const float& progress) {
+        if (f.editor.isCreating.value() && f.editor.exportState.step.value() == ExportStep::makingPreviews)
+            previewProgress.push_back(progress);
+    }));
+    EXPECT_FALSE(f.create());
+    ASSERT_EQ(f.created.size(), 1u);
+    ASSERT_TRUE(f.created[0].first.thumbnail);
+    EXPECT_TRUE(f.created[0].first.thumbnail->largePreviewURL);
+    EXPECT_EQ(steps, (std::vector<ExportStep>{ExportStep::encoding, ExportStep::makingPreviews}));
+    ASSERT_GT(previewProgress.size(), 3u) << "the preview clips reported no progress";
+    EXPECT_EQ(previewProgress.front(), 0.0f);
+    EXPECT_TRUE(std::is_sorted(previewProgress.begin(), previewProgress.end())) << "the progress stepped back";
+    EXPECT_NEAR(previewProgress.back(), 1.0f, 0.05f);
 }
 
 TEST(EditorTests, qualityScoreAndTheGateBoundary)

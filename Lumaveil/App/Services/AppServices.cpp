@@ -514,6 +514,15 @@ void AppServices::observeEditorExportStatus()
                 m_statusOverlay->updateProgress(progress);
         })
         .store(m_cancellables);
+    // Create's preview clips come after the main encode: the card names that step and its progress.
+    state.step.publisher()
+        .receiveOnMain()
+        .sink([this, alive, flags, &state](ExportStep step) {
+            if (!alive.expired() && flags->first && flags->second && step == ExportStep::makingPreviews && state.isExporting.value())
+                m_statusOverlay->show(
+                    QStringLiteral("gearshape"), state.progress.value(), QStringLiteral("Making previews..."), StatusStyle::info, false);
+        })
+        .store(m_cancellables);
     state.error.publisher()
         .receiveOnMain()
         .sink([this, alive](const ErrorRef& error) {

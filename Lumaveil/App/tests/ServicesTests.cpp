@@ -385,8 +385,17 @@ TEST_F(ServicesFixture, EditorResultsAndExportStatus)
     QTRY_COMPARE_WITH_TIMEOUT(overlay.message(), QString("Creating lumaveil..."), 5000);
     state.progress = 0.5f;
     QTRY_COMPARE_WITH_TIMEOUT(overlay.progressValue(), 0.5, 5000);
+    // The preview clips after the main encode: the card names them and moves with their progress.
+    state.progress = 1.0f;
+    state.step = ExportStep::makingPreviews;
+    state.progress = 0.0f;
+    QTRY_COMPARE_WITH_TIMEOUT(overlay.message(), QString("Making previews..."), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(overlay.progressValue(), 0.0, 5000);
+    state.progress = 0.25f;
+    QTRY_COMPARE_WITH_TIMEOUT(overlay.progressValue(), 0.25, 5000);
     state.isExporting = false;
     QTRY_COMPARE_WITH_TIMEOUT(overlay.message(), QString("Lumaveil created!"), 5000);
+    state.step = ExportStep::encoding;
     EXPECT_EQ(overlay.content()->style, StatusStyle::success);
 
     state.operation = ExportOperation::export_;
