@@ -14,6 +14,9 @@
 #include <QPointer>
 #include <QQmlEngine>
 
+#include <algorithm>
+#include <cmath>
+
 namespace tovrani {
 
 namespace {
@@ -35,6 +38,34 @@ QVariantList bezier(double x1, double y1, double x2, double y2)
 {
     // Easing.BezierSpline takes the control points and the end point of each segment.
     return {x1, y1, x2, y2, 1.0, 1.0};
+}
+
+double relativeLuminance(const QColor& color)
+{
+    const auto linear = [](double channel) { return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) + 0.0722 * linear(color.blueF());
+}
+
+double contrastRatio(const QColor& a, const QColor& b)
+{
+    const double first = relativeLuminance(a);
+    const double second = relativeLuminance(b);
+    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+}
+
+// `ink` moved toward white on a dark ground, toward black on a light one, by the least step that makes it
+// stand at `ratio` to `ground`.
+QColor readableOn(const QColor& ink, const QColor& ground, double ratio)
+{
+    const QColor target = relativeLuminance(ground) < 0.18 ? QColor(255, 255, 255) : QColor(0, 0, 0);
+    for (int step = 0; step <= 50; ++step) {
+        const double t = step / 50.0;
+        const QColor mixed = QColor::fromRgbF(float(ink.redF() + (target.redF() - ink.redF()) * t),
+            float(ink.greenF() + (target.greenF() - ink.greenF()) * t), float(ink.blueF() + (target.blueF() - ink.blueF()) * t));
+        if (contrastRatio(mixed, ground) >= ratio)
+            return mixed;
+    }
+    return target;
 }
 
 } // namespace
@@ -220,6 +251,13 @@ QColor Theme::textColor() const
 QColor Theme::selectedContentBackgroundColor() const
 {
     return m_isDark ? m_accent.darker(130) : m_accent;
+}
+QColor Theme::sidebarSelectedLabelColor() const
+{
+    // The highlight over the sidebar is at most this light in dark and this dark in light, whatever the
+    // sidebar lies over; 4.6:1 keeps the label clear of 4.5:1 after anti-aliasing.
+    const QColor highlight = m_isDark ? QColor(80, 80, 80) : QColor(196, 196, 196);
+    return readableOn(m_accent, highlight, 4.6);
 }
 QColor Theme::shadowColor() const
 {

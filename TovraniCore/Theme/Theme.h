@@ -55,6 +55,9 @@ class Theme : public QObject {
     Q_PROPERTY(QColor separatorColor READ separatorColor NOTIFY themeChanged)
     Q_PROPERTY(QColor textColor READ textColor NOTIFY themeChanged)
     Q_PROPERTY(QColor selectedContentBackgroundColor READ selectedContentBackgroundColor NOTIFY themeChanged)
+    // The title and symbol of the sidebar's selected row: the accent, as readable on the row's highlight
+    // (quaternaryLabelColor over the sidebar) as body text must be.
+    Q_PROPERTY(QColor sidebarSelectedLabelColor READ sidebarSelectedLabelColor NOTIFY themeChanged)
     Q_PROPERTY(QColor shadowColor READ shadowColor NOTIFY themeChanged)
     // The product's five named colours ("Lumaveil Blue" … "Lumaveil Yellow"), light and dark.
     Q_PROPERTY(QColor lumaveilBlue READ lumaveilBlue NOTIFY themeChanged)
@@ -151,6 +154,7 @@ public:
     QColor separatorColor() const;
     QColor textColor() const;
     QColor selectedContentBackgroundColor() const;
+    QColor sidebarSelectedLabelColor() const;
     QColor shadowColor() const;
 
     enum class NamedColor { lumaveilBlue, lumaveilPink, lumaveilSalmon, lumaveilTeal, lumaveilYellow };

@@ -35,7 +35,7 @@ Item {
             x: (22 - width) / 2
             size: 16.5
             name: row.symbol
-            color: row.selected ? Theme.controlAccentColor : Theme.labelColor
+            color: row.selected ? Theme.sidebarSelectedLabelColor : Theme.labelColor
         }
         Text {
             objectName: "title"
@@ -45,7 +45,7 @@ Item {
             verticalAlignment: Text.AlignVCenter
             text: row.title
             font.pixelSize: 13
-            color: row.selected ? Theme.controlAccentColor : Theme.labelColor
+            color: row.selected ? Theme.sidebarSelectedLabelColor : Theme.labelColor
         }
     }
 

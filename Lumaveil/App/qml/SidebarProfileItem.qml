@@ -62,7 +62,7 @@ Item {
             verticalAlignment: Text.AlignVCenter
             text: qsTr("Profile")
             font.pixelSize: 13
-            color: row.selected ? Theme.controlAccentColor : Theme.labelColor
+            color: row.selected ? Theme.sidebarSelectedLabelColor : Theme.labelColor
         }
     }
 
