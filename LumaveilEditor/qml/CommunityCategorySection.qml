@@ -17,7 +17,11 @@ ColumnLayout {
         id: face
         objectName: "communityCategoryButton"
         Layout.fillWidth: true
-        implicitHeight: faceRow.implicitHeight + 12
+        // The fields' text and height: the same font, and the title row between the same paddings.
+        leftPadding: 8
+        rightPadding: 8
+        topPadding: 6
+        bottomPadding: 6
         Accessible.role: Accessible.ComboBox
         Accessible.name: section.fields.hasCategory ? section.fields.categoryTitle : qsTr("Select category")
         onClicked: menu.open()
@@ -29,11 +33,8 @@ ColumnLayout {
             border.color: Theme.separatorColor
             border.width: 1
         }
+        // Laid out by the button inside its paddings; the title takes what the symbols leave.
         contentItem: RowLayout {
-            id: faceRow
-            anchors.fill: parent
-            anchors.leftMargin: 8
-            anchors.rightMargin: 8
             spacing: 6
             SymbolImage {
                 objectName: "communityCategorySymbol"
@@ -45,13 +46,16 @@ ColumnLayout {
             Text {
                 objectName: "communityCategoryTitle"
                 Layout.fillWidth: true
+                Layout.minimumWidth: 0
+                Layout.preferredWidth: 0
                 text: section.fields.hasCategory ? section.fields.categoryTitle : qsTr("Select category")
                 color: section.fields.hasCategory ? Theme.labelColor : Theme.secondaryLabelColor
-                font: Theme.bodyFont
+                font: face.font
                 elide: Text.ElideRight
                 textFormat: Text.PlainText
             }
             SymbolImage {
+                objectName: "communityCategoryChevron"
                 name: "chevron.up.chevron.down"
                 color: Theme.secondaryLabelColor
                 size: 10

@@ -10,6 +10,7 @@
 #include "Testing/WindowManagerTest.h"
 
 #include <QDir>
+#include <QFontInfo>
 #include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -105,6 +106,50 @@ TEST_F(PublishFormWindow, TheCategoryListIsInTheWindowsSchemeAndEveryTitleReadsW
                 << "Escape left the list open";
             services->router().setPublishLumaveil(std::nullopt);
             ASSERT_TRUE(QTest::qWaitFor([&] { return item(QStringLiteral("communityCategoryButton")) == nullptr; }, 5000));
+        }
+    }
+    tovrani::Theme::shared()->setForcedDark(std::nullopt);
+}
+
+// The category's face reads like the fields under it, in both looks at both sizes, with nothing chosen
+// and with a choice: the same size of text, and its arrows inside its frame.
+TEST_F(PublishFormWindow, TheCategoryFaceHasTheFieldsTextAndItsArrowsInside)
+{
+    const QString grabFolder = QStringLiteral(LUMAVEIL_BUILD_DIR "/tests/grabs/publish-form");
+    ASSERT_NO_FATAL_FAILURE(launch());
+    const auto pixelSize = [](QQuickItem* text) { return QFontInfo(text->property("font").value<QFont>()).pixelSize(); };
+    const auto box = [](QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+    for (const bool dark : {false, true}) {
+        for (const QSize size : {QSize(1280, 800), QSize(980, 612)}) {
+            for (const char* category : {"", "movies-tv"}) {
+                SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(dark ? "dark" : "light").arg(size.width()).arg(category).toStdString());
+                tovrani::Theme::shared()->setForcedDark(dark);
+                window->resize(size);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return window->size() == size; }, 5000));
+                Lumaveil row;
+                row.identifier = QStringLiteral("PUBLISH1");
+                row.title = QStringLiteral("Northern Lights");
+                row.categoryIdentifier = QString::fromLatin1(category);
+                services->router().setPublishLumaveil(row);
+                QQuickItem* face = waitForShown(QStringLiteral("communityCategoryButton"));
+                ASSERT_NE(face, nullptr) << "the publish form did not open";
+                QQuickItem* title = item(QStringLiteral("communityCategoryTitle"));
+                QQuickItem* arrows = item(QStringLiteral("communityCategoryChevron"));
+                QQuickItem* tags = item(QStringLiteral("communityTagsField"));
+                ASSERT_TRUE(title && arrows && tags);
+                EXPECT_EQ(pixelSize(title), pixelSize(tags));
+                // Once laid out: the arrows lie inside the face.
+                EXPECT_TRUE(QTest::qWaitFor([&] { return box(face).contains(box(arrows)) && arrows->width() > 0; }, 5000))
+                    << "the arrows at " << box(arrows).x() << "," << box(arrows).y() << " outside the face " << box(face).x() << "," << box(face).y()
+                    << " " << box(face).width() << "x" << box(face).height();
+                EXPECT_LE(box(title).right(), box(arrows).left());
+                tovrani::grabs::save(window->grabWindow(), QStringLiteral("%1/category-face-%2-%3-%4.png")
+                                                               .arg(grabFolder, dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                                                               .arg(size.width())
+                                                               .arg(*category ? QString::fromLatin1(category) : QStringLiteral("none")));
+                services->router().setPublishLumaveil(std::nullopt);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return item(QStringLiteral("communityCategoryButton")) == nullptr; }, 5000));
+            }
         }
     }
     tovrani::Theme::shared()->setForcedDark(std::nullopt);
