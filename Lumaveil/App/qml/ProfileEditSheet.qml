@@ -16,6 +16,11 @@ ModalSheet {
         border.width: 1
         border.color: Theme.separatorColor
     }
+    // The fields' placeholders: legible on their frames in either scheme (the secondary label is a shade
+    // too light on the white field).
+    readonly property color placeholderColor: Theme.isDark ? Theme.secondaryLabelColor : Qt.rgba(0, 0, 0, 0.56)
+    // The text's inset from the frame's edge, the same in the one-line fields and the bio.
+    readonly property real fieldInset: 8
     objectName: "profileEditSheet"
     required property ProfileEditModel editor
     // The dim is marked too: while the sheet is up no card beneath lifts or takes a click.
@@ -123,8 +128,11 @@ ModalSheet {
                             id: nameField
                             objectName: "editDisplayNameField"
                             color: Theme.labelColor
-                            placeholderTextColor: Theme.tertiaryLabelColor
+                            placeholderTextColor: sheet.placeholderColor
+                            leftPadding: sheet.fieldInset
+                            rightPadding: sheet.fieldInset
                             background: FieldFrame {}
+                            FocusRing { objectName: "editDisplayNameFocusRing"; targetRadius: 5; active: nameField.activeFocus }
                             Layout.fillWidth: true
                             placeholderText: qsTr("Display Name")
                             text: sheet.editor.editDisplayName
@@ -147,7 +155,9 @@ ModalSheet {
                             id: bioField
                             objectName: "editBioField"
                             color: Theme.labelColor
-                            placeholderTextColor: Theme.tertiaryLabelColor
+                            placeholderTextColor: sheet.placeholderColor
+                            leftPadding: sheet.fieldInset
+                            rightPadding: sheet.fieldInset
                             background: FieldFrame {}
                             Layout.fillWidth: true
                             Layout.maximumHeight: 48
@@ -175,10 +185,14 @@ ModalSheet {
                         }
                     }
                     TextField {
+                        id: websiteField
                         objectName: "editWebsiteField"
                         color: Theme.labelColor
-                        placeholderTextColor: Theme.tertiaryLabelColor
+                        placeholderTextColor: sheet.placeholderColor
+                        leftPadding: sheet.fieldInset
+                        rightPadding: sheet.fieldInset
                         background: FieldFrame {}
+                        FocusRing { objectName: "editWebsiteFocusRing"; targetRadius: 5; active: websiteField.activeFocus }
                         Layout.fillWidth: true
                         placeholderText: qsTr("Website")
                         inputMethodHints: Qt.ImhUrlCharactersOnly

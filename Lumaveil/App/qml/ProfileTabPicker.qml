@@ -1,4 +1,5 @@
-// The segmented picker of the profile tabs.
+// The segmented picker of the profile tabs. The keyboard: one Tab stop, with its ring around the row;
+// Left and Right pick the neighbouring tab.
 import QtQuick
 import Tovrani.Core
 
@@ -9,10 +10,27 @@ Rectangle {
     property string selected
     signal picked(string tab)
 
+    // It takes its own arrows (a page's key monitor leaves them to it).
+    readonly property bool handlesOwnKeys: true
+    activeFocusOnTab: enabled && tabs.length > 0
+    Accessible.role: Accessible.PageTabList
+    function step(offset) {
+        const next = tabs.indexOf(selected) + offset
+        if (next >= 0 && next < tabs.length)
+            picked(tabs[next])
+    }
+    Keys.onLeftPressed: step(LayoutMirroring.enabled ? 1 : -1)
+    Keys.onRightPressed: step(LayoutMirroring.enabled ? -1 : 1)
+
     implicitWidth: segments.implicitWidth + 4
     implicitHeight: 26
     radius: 7
     color: Theme.isDark ? Qt.rgba(1, 1, 1, 0.08) : Qt.rgba(0, 0, 0, 0.06)
+
+    FocusRing {
+        objectName: "profileTabPickerFocusRing"
+        targetRadius: picker.radius
+    }
 
     Row {
         id: segments
@@ -28,6 +46,9 @@ Rectangle {
                 height: 22
                 radius: 5
                 color: isSelected ? (Theme.isDark ? Qt.rgba(1, 1, 1, 0.18) : "white") : "transparent"
+                Accessible.role: Accessible.PageTab
+                Accessible.name: modelData
+                Accessible.checked: isSelected
                 Text {
                     id: label
                     anchors.centerIn: parent
