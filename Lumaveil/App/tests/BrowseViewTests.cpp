@@ -523,11 +523,13 @@ TEST(BrowseViewTest, AHoveredFullCardPlaysItsPreviewMutedAndLoopingUntilItsHover
     auto* card = root->property("card").value<QQuickItem*>();
     auto* cardView = card->property("cardView").value<QQuickItem*>();
     ASSERT_TRUE(card && cardView);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cardView->property("hasThumbnail").toBool(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cardView->property("hasThumbnail").toBool(); }, 60000));
     EXPECT_TRUE(card->property("hasParallax").toBool()) << "parallax unless \"noCardParallax\"";
     EXPECT_TRUE(previews.requests.isEmpty()) << "no preview before a hover";
 
-    // The host hands the hover in.
+    // The host hands the hover in. The preview starts after the hover's delay and fades in and out
+    // frame by frame: on a loaded machine that takes long, so the waits end on what they check.
+    constexpr int hoverBound = 60000;
     card->setProperty("isHovered", true);
     card->setProperty("hoverLocation", QPointF(160, 100));
     QQuickItem* preview = nullptr;
@@ -536,21 +538,21 @@ TEST(BrowseViewTest, AHoveredFullCardPlaysItsPreviewMutedAndLoopingUntilItsHover
             preview = card->findChild<QQuickItem*>(QStringLiteral("catalogCardPreview"));
             return preview && preview->property("hasPlayer").toBool();
         },
-        5000));
+        hoverBound));
     EXPECT_EQ(preview->property("recordName").toString(), QStringLiteral("preview-demo1"));
     EXPECT_EQ(previews.requests, QStringList{QStringLiteral("preview-demo1-preview")});
     ASSERT_EQ(previews.players.size(), 1u);
     QPointer<platform::PlayerBackendFake> player = previews.players.front();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return player && player->playing && player->videoOnly == std::optional(true); }, 5000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player && player->playing && player->videoOnly == std::optional(true); }, hoverBound))
         << "plays by itself, without sound";
     EXPECT_TRUE(player->looping);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return cardView->property("hoverOpacity").toDouble() > 0.99; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cardView->property("hoverOpacity").toDouble() > 0.99; }, hoverBound));
     ASSERT_TRUE(harness.waitForFrame());
     saveGrab(harness, QStringLiteral("catalog-card-hover-light.png"));
 
     // The hover ends: once it has faded, the preview's engine is given back.
     card->setProperty("isHovered", false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !player || player->shutDown; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !player || player->shutDown; }, hoverBound));
 }
 
 TEST(BrowseViewTest, AHoveredCardIsDrawnAgainAsTheFullCardPlayingItsPreviewAndAClickOpensIt)

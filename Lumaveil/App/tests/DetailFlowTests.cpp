@@ -35,6 +35,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using namespace lumaveil;
 using tovrani::QuickHarness;
 
@@ -58,6 +60,22 @@ QQuickItem* shownCard(QQuickItem* root)
     return nullptr;
 }
 
+// Until `target` stands still in the window for two frames in a row (a page or shelf sliding in moves
+// it), so a click lands on it.
+bool settled(QQuickWindow* window, QQuickItem* target)
+{
+    QPointF last(-1e9, -1e9);
+    return QTest::qWaitFor(
+        [&] {
+            QSignalSpy swapped(window, &QQuickWindow::frameSwapped);
+            window->requestUpdate();
+            swapped.wait(1000);
+            const QPointF at = target->mapToScene(QPointF(0, 0));
+            return std::exchange(last, at) == at && target->isEnabled();
+        },
+        60000);
+}
+
 QString configurationText(const PlayerConfiguration& configuration)
 {
     tovrani::JSON json = configuration;
@@ -76,20 +94,24 @@ TEST_F(DetailFlow, ACatalogCardOpensItsPageWhereDownloadBecomesPlayAndPlaySetsTh
         << "no Discover card for the demo catalog";
     const QString recordName = card->objectName().mid(QStringLiteral("discoverCard_").size());
     const QString shownTitle = QQmlProperty::read(card, QStringLiteral("modelData")).toMap().value(QStringLiteral("title")).toString();
+    // Every wait below ends on what it checks; the bounds only stop a failing run on a loaded machine.
+    constexpr int bound = 60000;
+    ASSERT_TRUE(settled(window, card));
     click(card);
-    ASSERT_NE(waitForShown(QStringLiteral("lumaveilDetailPage")), nullptr)
+    ASSERT_NE(waitForShown(QStringLiteral("lumaveilDetailPage"), bound), nullptr)
         << card->objectName().toStdString() << " depth " << services->router().depth();
     // The stack's push has ended once Discover is off screen.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !QuickHarness::isShown(item(QStringLiteral("discoverView"))); }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return text(QStringLiteral("detailHeroTitle")) == shownTitle; }, 10000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !QuickHarness::isShown(item(QStringLiteral("discoverView"))); }, bound));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text(QStringLiteral("detailHeroTitle")) == shownTitle; }, bound))
         << text(QStringLiteral("detailHeroTitle")).toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window->title() == shownTitle; }, 5000)) << window->title().toStdString();
-    QQuickItem* button = waitForShown(QStringLiteral("downloadLumaveilButton"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->title() == shownTitle; }, bound)) << window->title().toStdString();
+    QQuickItem* button = waitForShown(QStringLiteral("downloadLumaveilButton"), bound);
     ASSERT_NE(button, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return text(QStringLiteral("downloadLumaveilButtonTitle")) == QLatin1String("Download"); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text(QStringLiteral("downloadLumaveilButtonTitle")) == QLatin1String("Download"); }, bound));
 
+    ASSERT_TRUE(settled(window, button));
     click(button);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return text(QStringLiteral("downloadLumaveilButtonTitle")) == QLatin1String("Play Lumaveil"); }, 60000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text(QStringLiteral("downloadLumaveilButtonTitle")) == QLatin1String("Play Lumaveil"); }, bound))
         << text(QStringLiteral("downloadLumaveilButtonTitle")).toStdString();
     const auto rows = services->library().dataStore().allLumaveils();
     const auto row = std::find_if(rows.begin(), rows.end(), [&](const Lumaveil& r) { return r.recordID == recordName; });
@@ -97,6 +119,7 @@ TEST_F(DetailFlow, ACatalogCardOpensItsPageWhereDownloadBecomesPlayAndPlaySetsTh
     EXPECT_EQ(row->title, shownTitle);
     EXPECT_TRUE(QFile::exists(services->library().assetURL(row->identifier.value_or(QString()))));
 
+    ASSERT_TRUE(settled(window, button));
     click(button);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
@@ -104,14 +127,14 @@ TEST_F(DetailFlow, ACatalogCardOpensItsPageWhereDownloadBecomesPlayAndPlaySetsTh
             return configurationText(configuration).contains(row->identifier.value_or(QStringLiteral("?")))
                    && configuration.playbackState == PlaybackState::playing;
         },
-        10000))
+        bound))
         << configurationText(services->playerManager().configuration().value()).toStdString();
     EXPECT_TRUE(alerts.empty());
     EXPECT_TRUE(dialogs.alerts().isEmpty());
 
     // Back on Discover the window's title is the product's again.
     services->router().removeLast();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window->title() == QLatin1String("Lumaveil"); }, 5000)) << window->title().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->title() == QLatin1String("Lumaveil"); }, bound)) << window->title().toStdString();
 }
 
 TEST_F(DetailFlow, AVideoDroppedOnTheEditorBecomesALibraryItemWithItsTitle)

@@ -336,6 +336,9 @@ TEST_F(OnboardingOverlayTest, TheInterestFlowIsTheStylesPageAloneAndSendsNoEvent
     EXPECT_EQ(settings.interests().value(), (Interests{LumaveilInterest::anime, LumaveilInterest::fantasy, LumaveilInterest::nature}));
 }
 
+// The longest an animation may take on a heavily loaded machine: waits end when what they check holds.
+constexpr int animationBound = 60000;
+
 // Each page in the window's overlay, light and dark, at 1280 × 800, in the narrow 980 × 612 window and in
 // one lower than the card, where the card is scaled to the window's height.
 TEST(OnboardingRender, EachPageInTheOverlayFitsTheWindow)
@@ -358,7 +361,8 @@ TEST(OnboardingRender, EachPageInTheOverlayFitsTheWindow)
                 << harness.errors().toStdString();
             ASSERT_TRUE(harness.waitForFrame());
             QQuickItem* frame = harness.find<QQuickItem>(QStringLiteral("cardFrame"));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return frame->scale() == 1.0; }, 5000));
+            // The card grows in and the strip slides frame by frame: a loaded machine takes long for it.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return frame->scale() == 1.0; }, animationBound));
             QQuickItem* card = harness.find<QQuickItem>(QStringLiteral("card"));
             const QRectF cardRect = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
             EXPECT_GE(cardRect.top(), 0) << size.width();
@@ -376,7 +380,7 @@ TEST(OnboardingRender, EachPageInTheOverlayFitsTheWindow)
                     ASSERT_NE(message, nullptr);
                     EXPECT_EQ(message->opacity(), 0) << "the message goes once three are chosen";
                 }
-                ASSERT_TRUE(QTest::qWaitFor([&] { return qFuzzyCompare(strip->x() + 1, -page * 510.0 + 1); }, 5000));
+                ASSERT_TRUE(QTest::qWaitFor([&] { return qFuzzyCompare(strip->x() + 1, -page * 510.0 + 1); }, animationBound));
                 const QString button = QStringLiteral("onboardingButton%1").arg(page);
                 QQuickItem* buttonItem = harness.find<QQuickItem>(button);
                 EXPECT_TRUE(tovrani::QuickHarness::isShown(buttonItem)) << pages[page];
@@ -391,7 +395,7 @@ TEST(OnboardingRender, EachPageInTheOverlayFitsTheWindow)
                         harness.window()->requestActivate();
                         QQuickItem* control = harness.find<QQuickItem>(QString::fromLatin1(name));
                         control->forceActiveFocus(Qt::TabFocusReason);
-                        if (QTest::qWaitFor([&] { return control->property("visualFocus").toBool(); }, 5000))
+                        if (QTest::qWaitFor([&] { return control->property("visualFocus").toBool(); }, animationBound))
                             harness.grab().save(QStringLiteral("%1/onboarding-focus-%2-%3-%4.png")
                                                     .arg(folder, QString::fromLatin1(name), dark ? QStringLiteral("dark") : QStringLiteral("light"))
                                                     .arg(size.width()));
