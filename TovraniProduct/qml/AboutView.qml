@@ -5,7 +5,7 @@ import QtQuick.Window
 import Tovrani.Core
 import Tovrani.Product
 
-// The About window's content: the icon and the credits above a bar with the version and the buttons.
+// The About window's content: the icon, the name, version and credits above a bar with the buttons.
 Item {
     id: root
     objectName: "aboutView"
@@ -90,19 +90,33 @@ Item {
 
                 Column {
                     anchors.top: parent.top
-                    anchors.topMargin: 40
+                    anchors.topMargin: 30
                     width: parent.width
                     spacing: 0
 
-                    // Keeps its place and shows nothing: the icon carries the name.
+                    // The product's name and version from its bundle, then the credits.
                     Text {
                         objectName: "productName"
+                        width: parent.width
                         text: AboutWindowController.productName
                         textFormat: Text.PlainText
                         font.pixelSize: 44
                         font.bold: true
                         font.letterSpacing: -0.8
-                        opacity: 0
+                        elide: Text.ElideRight
+                        color: Theme.labelColor
+                    }
+                    Text {
+                        objectName: "versionText"
+                        visible: AboutWindowController.versionText.length > 0
+                        width: parent.width
+                        leftPadding: 1
+                        bottomPadding: 12
+                        text: AboutWindowController.versionText
+                        textFormat: Text.PlainText
+                        font.pixelSize: 14
+                        elide: Text.ElideRight
+                        color: Theme.labelColor
                     }
                     Text {
                         objectName: "creditText"
@@ -147,14 +161,6 @@ Item {
                 anchors.rightMargin: 20
                 spacing: 12
 
-                Text {
-                    objectName: "versionText"
-                    visible: AboutWindowController.versionText.length > 0
-                    text: AboutWindowController.versionText
-                    textFormat: Text.PlainText
-                    font.pixelSize: 14
-                    color: Theme.labelColor
-                }
                 Item { Layout.fillWidth: true }
                 Button {
                     objectName: "acknowledgementsButton"

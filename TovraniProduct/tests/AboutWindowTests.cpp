@@ -235,6 +235,52 @@ TEST_F(AboutWindowTest, RendersInLightAndDark)
     Theme::shared()->setForcedDark(std::nullopt);
 }
 
+// Beside the icon the window names the product and its version, as its bundle gives them, readable in
+// both looks, above the credits and clear of the bar below.
+TEST_F(AboutWindowTest, NamesTheProductAndItsVersionBesideTheIcon)
+{
+    ASSERT_TRUE(QFile::copy(QStringLiteral(LUMAVEIL_SOURCE_DIR "/share/lumaveil/AppIcon.svg"), resources.filePath(QStringLiteral("AppIcon.svg"))));
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Theme::shared()->setForcedDark(dark);
+        controller->showAbout();
+        QQuickWindow* window = controller->window();
+        ASSERT_NE(window, nullptr);
+        QTRY_VERIFY(window->isExposed());
+        QTRY_VERIFY(shown(QStringLiteral("productName")) && shown(QStringLiteral("versionText")));
+        QQuickItem* name = find(QStringLiteral("productName"));
+        QQuickItem* version = find(QStringLiteral("versionText"));
+        QQuickItem* credit = find(QStringLiteral("creditText"));
+        QQuickItem* panel = find(QStringLiteral("aboutPanel"));
+        ASSERT_TRUE(name && version && credit && panel);
+        EXPECT_EQ(name->property("text").toString(), QStringLiteral("Lumaveil"));
+        EXPECT_EQ(version->property("text").toString(), QStringLiteral("Version 1.2 (34)"));
+        const auto top = [](QQuickItem* item) { return item->mapToScene(QPointF(0, 0)).y(); };
+        const auto bottom = [](QQuickItem* item) { return item->mapToScene(QPointF(0, item->height())).y(); };
+        EXPECT_LE(bottom(name), top(version));
+        EXPECT_LE(bottom(version), top(credit));
+        EXPECT_LE(bottom(credit), bottom(panel)) << "the credits run into the bar";
+        QImage image;
+        double nameContrast = 1;
+        double versionContrast = 1;
+        // Until a frame in the new look has been drawn.
+        QTest::qWaitFor(
+            [&] {
+                image = window->grabWindow();
+                nameContrast = grabs::glyphContrast(name, image);
+                versionContrast = grabs::glyphContrast(version, image);
+                return nameContrast >= 4.5 && versionContrast >= 4.5;
+            },
+            5000);
+        EXPECT_GE(nameContrast, 4.5);
+        EXPECT_GE(versionContrast, 4.5);
+        grabs::save(
+            image, QStringLiteral(LUMAVEIL_BUILD_DIR "/tests/grabs/about/about-%1.png").arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
+        window->close();
+    }
+    Theme::shared()->setForcedDark(std::nullopt);
+}
+
 TEST_F(AboutWindowTest, UnderAWindowManagerAboutHasItsOwnBarWithOnlyAClose)
 {
     START_WINDOW_MANAGER_OR_SKIP(manager);
