@@ -58,6 +58,13 @@ void AppServices::startBundledDefaultLumaveilIfNeeded()
         return;
     if (hasPlayableConfiguredItem())
         return;
+    // While the shared settings file cannot be read, what is started here stays in this program's memory
+    // and never reaches the agent: the player would say it plays over a black desktop.
+    if (!m_playerManager->suite().isPersistent()) {
+        tovrani::logWarn(
+            QStringLiteral("Not starting the bundled default Lumaveil: the shared settings file cannot be read, so the agent would not play it"));
+        return;
+    }
     PlayerConfiguration configuration = m_playerManager->configuration().value();
     // The user's queues of the current mode: a current item that cannot play (its file is gone, say)
     // gives way to the queue's first item that can, and the queue itself is kept.

@@ -12,6 +12,8 @@
 #include "LumaveilUI/Grid/StatusOverlay.h"
 #include "Platform/Defaults/UserDefaults.h"
 #include "Platform/Screens/FakeScreenProvider.h"
+#include "Testing/ReadOnlyFolder.h"
+#include "Testing/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -413,6 +415,28 @@ TEST(ServicesVersionTests, MajorAppVersion)
     const std::pair<const char*, int> cases[] = {{"2.5", 2}, {"3", 3}, {"+4.1", 4}, {"-1", -1}, {"x.2", 0}, {"", 0}, {"..7", 7}, {"99999999999", 0}};
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(AppServices::majorAppVersion(text), expected) << text;
+}
+
+// A damaged settings file in a read-only folder can be neither read, set aside nor written: the default
+// started here would stay in the app's memory, the player showing it play over the agent's black
+// desktop. It is not started; the app shows what the agent shows.
+TEST_F(ServicesFixture, BundledDefaultIsNotStartedWhileTheSharedSettingsCannotBeRead)
+{
+    realSeeder = true;
+    const QString folder = dir.path() + "/config";
+    tovrani::testing::writeSettledFile(sharedSuite.filePath(), "bplist00 damaged beyond repair");
+    tovrani::testing::ReadOnlyFolder readOnly(folder);
+    if (const QString reason = readOnly.makeReadOnly(); !reason.isEmpty())
+        GTEST_SKIP() << reason.toStdString();
+    sharedSuite.synchronize();
+    ASSERT_FALSE(sharedSuite.isPersistent());
+    platform::ScopedLogCapture capture;
+    startServices();
+    ASSERT_TRUE(services->library().lumaveil(defaultID));
+    EXPECT_EQ(players.configuration().value().playbackState, PlaybackState::stopped);
+    platform::UserDefaults agentSuite{"Z8M4Q2XK7T.group.com.tovrani.Lumaveil", folder};
+    EXPECT_EQ(PlayerManager(agentSuite, false, screens).configuration().value(), players.configuration().value());
+    EXPECT_EQ(apptest::messagesContaining(capture, "Not starting the bundled default Lumaveil").size(), 1);
 }
 
 TEST_F(ServicesFixture, BundledDefaultIsSeededAndStartedOnAFreshInstallation)
