@@ -12,18 +12,17 @@ Item {
 
     // Set when the view is shown; empty while the program ships no acknowledgements.
     property string acknowledgementsUrl: ""
-    // The acknowledgements window of this view, made at the first press of its button.
+    // The acknowledgements window of this view, made at the first press of its button; the view ends it.
     property Window acknowledgementsWindow: null
 
     implicitWidth: 600
     implicitHeight: panel.height + 1 + bar.height
 
     Component.onCompleted: acknowledgementsUrl = AboutWindowController.acknowledgementsPath()
-    Component.onDestruction: if (acknowledgementsWindow) acknowledgementsWindow.destroy()
 
     function showAcknowledgements() {
         if (!acknowledgementsWindow) {
-            acknowledgementsWindow = acknowledgementsComponent.createObject(null, { url: acknowledgementsUrl })
+            acknowledgementsWindow = acknowledgementsComponent.createObject(root, { url: acknowledgementsUrl })
         }
         acknowledgementsWindow.show()
         const screen = acknowledgementsWindow.screen

@@ -181,6 +181,7 @@ TEST_F(AboutWindowTest, AcknowledgementsWindowIsMadeAnewAfterReopening)
     QMetaObject::invokeMethod(view, "showAcknowledgements");
     auto* first = view->property("acknowledgementsWindow").value<QQuickWindow*>();
     ASSERT_NE(first, nullptr);
+    EXPECT_EQ(static_cast<QObject*>(first)->parent(), static_cast<QObject*>(view)) << "the view that made the window ends it";
     QTRY_VERIFY(first->isExposed());
     QQuickItem* text = QuickHarness::findItem(first->contentItem(), QStringLiteral("acknowledgementsText"));
     ASSERT_NE(text, nullptr);

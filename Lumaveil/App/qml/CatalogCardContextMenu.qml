@@ -7,7 +7,7 @@ import Tovrani.Core
 import Lumaveil.App
 
 ThemedMenu {
-    id: menu
+    id: catalogMenu
     objectName: "catalogCardMenu"
 
     property CatalogCardMenu entries: CatalogCardMenu {}
@@ -18,15 +18,15 @@ ThemedMenu {
     }
 
     Instantiator {
-        model: menu.entries.titles
+        model: catalogMenu.entries.titles
         delegate: ThemedMenuItem {
             required property string modelData
             required property int index
             objectName: "catalogCardMenuItem_" + modelData
             text: modelData.replace(/&/g, "&&")
-            onTriggered: menu.entries.run(index)
+            onTriggered: catalogMenu.entries.run(index)
         }
-        onObjectAdded: (index, object) => menu.insertItem(index, object)
-        onObjectRemoved: (index, object) => menu.removeItem(object)
+        onObjectAdded: (index, object) => catalogMenu.insertItem(index, object)
+        onObjectRemoved: (index, object) => catalogMenu.removeItem(object)
     }
 }

@@ -5,26 +5,38 @@ import QtQuick.Controls
 import Tovrani.Core
 
 ThemedMenu {
-    id: menu
+    // Not `menu`: inside an entry that name is the entry's own MenuItem.menu.
+    id: playlistMenu
     objectName: "playlistMenu"
 
     property var entries: []
     signal chosen(string action, string playlistId)
 
-    function rebuild() {
-        while (menu.count > 0)
-            menu.takeItem(0).destroy()
-        for (let i = 0; i < entries.length; ++i)
-            addEntry(menu, entries[i])
+    // Takes away the last build. A submenu's entry is made by the menu itself: removeMenu takes it away
+    // and destroys the submenu with its entries; the other entries were made here.
+    function clearEntries(target) {
+        while (target.count > 0) {
+            const entry = target.itemAt(0)
+            if (entry && entry.subMenu)
+                target.removeMenu(entry.subMenu)
+            else
+                target.takeItem(0).destroy()
+        }
     }
 
-    // Items are made inside the target menu's content item (a menu is no item, and an item made without
-    // a parent starts outside the scene); addItem then places them.
+    function rebuild() {
+        clearEntries(playlistMenu)
+        for (let i = 0; i < entries.length; ++i)
+            addEntry(playlistMenu, entries[i])
+    }
+
+    // Entries are made inside the target menu's content item (a menu is no item, and an item made without
+    // a parent starts outside the scene), a submenu inside its menu, which ends it; addItem then places them.
     function addEntry(target, entry) {
         if (entry.kind === "separator") {
             target.addItem(separatorComponent.createObject(target.contentItem))
         } else if (entry.kind === "submenu") {
-            const sub = submenuComponent.createObject(null, { title: entry.title })
+            const sub = submenuComponent.createObject(target, { title: entry.title })
             for (let j = 0; j < entry.entries.length; ++j)
                 addEntry(sub, entry.entries[j])
             target.addMenu(sub)
@@ -39,12 +51,12 @@ ThemedMenu {
     function openWith(list, anchor) {
         entries = list
         rebuild()
-        if (menu.count === 0)
+        if (playlistMenu.count === 0)
             return
         if (anchor)
-            menu.popup(anchor, anchor.width / 2, anchor.height / 2)
+            playlistMenu.popup(anchor, anchor.width / 2, anchor.height / 2)
         else
-            menu.popup()
+            playlistMenu.popup()
     }
 
     Component {
@@ -53,7 +65,7 @@ ThemedMenu {
             property string entryAction
             property string entryPlaylistId
             objectName: "playlistMenuItem"
-            onTriggered: menu.chosen(entryAction, entryPlaylistId)
+            onTriggered: playlistMenu.chosen(entryAction, entryPlaylistId)
         }
     }
     Component {
