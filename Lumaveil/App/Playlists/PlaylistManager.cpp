@@ -566,7 +566,7 @@ std::optional<QUuid> PlaylistManager::targetDisplay(const PlayerConfiguration& c
     return std::nullopt;
 }
 
-void PlaylistManager::activate(const Playlist& given, std::optional<QUuid> display, int startPosition)
+void PlaylistManager::activate(const Playlist& given, std::optional<QUuid> display, std::optional<int> startPosition)
 {
     // A copy: the caller may pass an element of the published list, which an edit replaces.
     const Playlist playlist = given;
@@ -595,10 +595,15 @@ void PlaylistManager::activate(const Playlist& given, std::optional<QUuid> displ
         }
         PlayerQueue queue;
         queue.items = playlist.items;
-        const auto start = size_t(std::clamp(startPosition, 0, int(queue.items.size()) - 1));
+        const auto start = size_t(std::clamp(startPosition.value_or(0), 0, int(queue.items.size()) - 1));
         if (shuffled && queue.items.size() >= 2) {
-            std::swap(queue.items.front(), queue.items[start]);
-            std::shuffle(queue.items.begin() + 1, queue.items.end(), *QRandomGenerator::global());
+            QRandomGenerator& random = m_options.random ? *m_options.random : *QRandomGenerator::global();
+            auto rest = queue.items.begin();
+            if (startPosition) {
+                std::swap(queue.items.front(), queue.items[start]);
+                ++rest;
+            }
+            std::shuffle(rest, queue.items.end(), random);
         }
         queue.index = shuffled ? 0 : std::int64_t(start);
         queue.sourcePlaylistId = playlist.id;

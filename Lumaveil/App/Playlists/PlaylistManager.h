@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QStringList>
 #include <QUrl>
 #include <QUuid>
@@ -47,6 +48,8 @@ public:
         std::function<std::optional<QUuid>()> selectedPlayerID;
         // The analytics facade when empty.
         AnalyticsSink track;
+        // The source of the shuffled orders; the system's when empty.
+        std::optional<QRandomGenerator> random;
     };
 
     explicit PlaylistManager(platform::UserDefaults& suite, Options options = {}, QObject* parent = nullptr);
@@ -85,8 +88,9 @@ public:
     virtual void removeItemsMatchingLumaveilId(const QString& lumaveilId);
 
     // Queues.
-    // The queue starts at the item at `startPosition` (shuffled: that item first, the others after it).
-    virtual void activate(const Playlist& playlist, std::optional<QUuid> display = std::nullopt, int startPosition = 0);
+    // The queue starts at the item at `startPosition`, else at the first. Shuffled, that item comes first and
+    // the others follow in a random order; without a start the whole list is shuffled.
+    virtual void activate(const Playlist& playlist, std::optional<QUuid> display = std::nullopt, std::optional<int> startPosition = std::nullopt);
     virtual void previous();
     virtual void advance();
     virtual void healStaleQueue(PlayerQueue& queue);

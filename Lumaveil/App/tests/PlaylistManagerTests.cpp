@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -71,7 +72,9 @@ struct World {
     QList<QPair<QString, std::optional<QVariantMap>>> events;
     std::unique_ptr<PlaylistManager> manager;
 
-    explicit World(std::vector<Playlist> stored = {}, std::optional<PlayerConfiguration> configuration = {}, QString artworkFolder = {})
+    // `seed` seeds the manager's random source (the shuffled orders).
+    explicit World(std::vector<Playlist> stored = {}, std::optional<PlayerConfiguration> configuration = {}, QString artworkFolder = {},
+        std::optional<quint32> seed = {})
     {
         if (!stored.empty())
             store.set(PlaylistsStore(std::move(stored)));
@@ -81,6 +84,8 @@ struct World {
         options.artworkDirectory = artworkFolder.isEmpty() ? dir.filePath(QStringLiteral("Artwork")) : artworkFolder;
         options.selectedPlayerID = [this] { return selected; };
         options.track = [this](const QString& name, const std::optional<QVariantMap>& properties) { events.append({name, properties}); };
+        if (seed)
+            options.random = QRandomGenerator(*seed);
         manager = std::make_unique<PlaylistManager>(suite, options);
     }
     QByteArray fileBytes() const
@@ -541,6 +546,51 @@ TEST(PlaylistQueues, AddsWhileAnotherProgramStepsTheQueueLoseNothing)
     EXPECT_EQ(c.mirrored.items.size(), 101u);
     EXPECT_EQ(c.mirrored.index, 100);
     EXPECT_EQ(w.storedPlaylist(0).items.size(), 101u);
+}
+
+// Play with or without a start (a row's Return or double-click), shuffled or not, on a seeded source: not
+// shuffled the queue keeps the order from the start; shuffled the start comes first and the others are
+// shuffled, and without a start the whole list is.
+TEST(PlaylistQueues, AStartComesFirstAndWithoutOneTheWholeListIsShuffled)
+{
+    const QStringList ids{"1", "2", "3", "4", "5", "6"};
+    const Playlist six = playlist("Six", ids);
+    for (const bool shuffled : {false, true}) {
+        for (const std::optional<int> start : {std::optional<int>(), std::optional<int>(0), std::optional<int>(3)}) {
+            SCOPED_TRACE(
+                QStringLiteral("%1, start %2").arg(shuffled ? "shuffled" : "in order", start ? QString::number(*start) : "none").toStdString());
+            PlayerConfiguration configuration;
+            configuration.mirrored.isShuffled = shuffled;
+            World w({six}, configuration, {}, 7);
+            QSet<QString> firsts;
+            bool restMoved = false;
+            // Several plays on one source: a shuffled order may match the list's once, not every time.
+            for (int play = 0; play < 8; ++play) {
+                w.manager->activate(six, std::nullopt, start);
+                const PlayerQueue queue = w.config.value().mirrored;
+                const QStringList order = idsOf(queue.items);
+                EXPECT_EQ(QSet<QString>(order.begin(), order.end()).size(), ids.size()) << order.join(',').toStdString();
+                EXPECT_EQ(queue.isShuffled, shuffled);
+                if (!shuffled) {
+                    EXPECT_EQ(order, ids);
+                    EXPECT_EQ(queue.index, start.value_or(0));
+                    continue;
+                }
+                EXPECT_EQ(queue.index, 0);
+                firsts.insert(order.front());
+                if (start) {
+                    EXPECT_EQ(order.front(), ids.at(*start));
+                    QStringList others = ids;
+                    others.removeAt(*start);
+                    restMoved = restMoved || order.mid(1) != others;
+                }
+            }
+            if (shuffled && start)
+                EXPECT_TRUE(restMoved) << "the items after the start kept their order";
+            if (shuffled && !start)
+                EXPECT_GT(firsts.size(), 1) << "every play started with " << firsts.values().join(',').toStdString();
+        }
+    }
 }
 
 // The agent steps the queue of the playlist the user adds to: it must never see the longer playlist

@@ -13,6 +13,7 @@
 #include <QMimeData>
 #include <QQuickItem>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -29,14 +30,17 @@ PlaylistItem item(const QString& id)
         id, "Lumaveil " + id, QUrl("file:///v/" + id + ".mov"), QUrl("file:///t/" + id + ".png"), LumaveilType::video, "1.0", std::nullopt, 12.0};
 }
 
-// Records where the pages ask a playlist to play, and plays nothing.
+// Records where the pages ask a playlist to play; plays nothing unless `plays` (then it makes the queue).
 class PlayRecordingManager : public PlaylistManager {
 public:
     using PlaylistManager::PlaylistManager;
     QStringList activations;
-    void activate(const Playlist& p, std::optional<QUuid> display, int) override
+    bool plays = false;
+    void activate(const Playlist& p, std::optional<QUuid> display, std::optional<int> start) override
     {
         activations << p.name + "@" + (display ? PlaylistManager::fullForm(*display) : QStringLiteral("none"));
+        if (plays)
+            PlaylistManager::activate(p, display, start);
     }
 };
 
@@ -67,6 +71,7 @@ struct PlaylistWindow {
         options.artworkDirectory = dir.filePath("Artwork");
         options.track = [](const QString&, const std::optional<QVariantMap>&) {};
         options.selectedPlayerID = [] { return std::optional<QUuid>(); };
+        options.random = QRandomGenerator(11);
         manager = std::make_unique<PlayRecordingManager>(suite, options);
         PlaylistPageServices services;
         services.playlists = manager.get();
@@ -592,4 +597,110 @@ TEST(PlaylistPagesQuick, ArrowKeysReachTheOpenMenusAndOtherWindowsAndStepRowsOnl
     ASSERT_TRUE(activate(window));
     QTest::keyClick(window, Qt::Key_Down);
     ASSERT_TRUE(QTest::qWaitFor([&] { return model->selectedLumaveilId() == "A"; }, 5000));
+}
+
+// With Shuffle on, the page's Play and a card's play control shuffle the whole list; Return or a
+// double-click on a row plays that row's item first and the others shuffled.
+TEST(PlaylistPagesQuick, WithShuffleOnPlayShufflesTheWholeListAndARowsItemComesFirst)
+{
+    const QStringList ids{"1", "2", "3", "4", "5", "6"};
+    // The queue's order after each of `times` plays that `play` asks for.
+    const auto queuesOf = [&](PlaylistWindow& w, int times, const std::function<void()>& play) {
+        PlayerConfigurationKey config = SharedSettings::makePlayerConfigurationKey(w.suite);
+        QList<QStringList> orders;
+        for (int i = 0; i < times; ++i) {
+            const qsizetype before = w.manager->activations.size();
+            play();
+            if (!QTest::qWaitFor([&] { return w.manager->activations.size() > before; }, 5000)) {
+                ADD_FAILURE() << "nothing was played";
+                return orders;
+            }
+            const PlayerQueue queue = config.value().mirrored;
+            QStringList order;
+            for (const auto& item : queue.items)
+                order << item.lumaveilId;
+            EXPECT_EQ(queue.index, 0);
+            EXPECT_EQ(QSet<QString>(order.begin(), order.end()).size(), ids.size()) << order.join(',').toStdString();
+            orders << order;
+        }
+        return orders;
+    };
+    const auto firsts = [](const QList<QStringList>& orders) {
+        QSet<QString> found;
+        for (const QStringList& order : orders)
+            found.insert(order.value(0));
+        return found;
+    };
+    const auto shuffleOn = [](PlaylistWindow& w) {
+        PlayerConfiguration shuffled;
+        shuffled.mirrored.isShuffled = true;
+        SharedSettings::makePlayerConfigurationKey(w.suite).set(shuffled);
+        w.manager->plays = true;
+        w.arrangement = PlayerArrangement::mirrored(MirroredPlayerItem({}, {}));
+    };
+
+    {
+        PlaylistWindow w;
+        shuffleOn(w);
+        const Playlist six = w.make("Six", ids);
+        QObject* root = w.harness.loadModule("Lumaveil.App", "PlaylistDetailPage", {{"playlistId", PlaylistManager::fullForm(six.id)}});
+        ASSERT_TRUE(root) << w.harness.errors().toStdString();
+        auto* model = root->property("model").value<PlaylistDetailViewModel*>();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.items("playlistItemRow").size() == 6; }, 5000));
+        ASSERT_TRUE(w.harness.waitForFrame());
+        QQuickWindow* window = w.harness.window();
+
+        QQuickItem* playButton = w.harness.find<QQuickItem>("playlistPlayButton");
+        const auto played = queuesOf(w, 6, [&] { QTest::mouseClick(window, Qt::LeftButton, {}, w.centre(playButton)); });
+        EXPECT_GT(firsts(played).size(), 1) << "every Play started with " << QStringList(firsts(played).values()).join(',').toStdString();
+
+        // Return on the fourth row, reached by Tab from Play (keys reach the active window only).
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                if (!window->isActive())
+                    window->requestActivate();
+                return window->isActive();
+            },
+            10000));
+        model->select(3);
+        const auto focusedRow = [&] {
+            QQuickItem* focus = window->activeFocusItem();
+            return focus && focus->objectName() == QLatin1String("playlistItemCell") ? focus->property("index").toInt() : -1;
+        };
+        for (int i = 0; i < 10 && focusedRow() != 3; ++i)
+            QTest::keyClick(window, Qt::Key_Tab);
+        ASSERT_EQ(focusedRow(), 3);
+        const auto returned = queuesOf(w, 4, [&] { QTest::keyClick(window, Qt::Key_Return); });
+        EXPECT_EQ(firsts(returned), QSet<QString>{"4"});
+        EXPECT_GT(QSet<QStringList>(returned.begin(), returned.end()).size(), 1) << "the others kept one order";
+
+        // A double-click on the second row.
+        QQuickItem* second = w.items("playlistItemRow").at(1);
+        const auto clicked = queuesOf(w, 1, [&] { QTest::mouseDClick(window, Qt::LeftButton, {}, w.centre(second)); });
+        EXPECT_EQ(firsts(clicked), QSet<QString>{"2"});
+    }
+    {
+        PlaylistWindow w;
+        shuffleOn(w);
+        w.make("Six", ids);
+        QObject* root = w.harness.loadModule("Lumaveil.App", "PlaylistsPage", {});
+        ASSERT_TRUE(root) << w.harness.errors().toStdString();
+        QQuickItem* card = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                for (QQuickItem* c : w.items("playlistCard"))
+                    if (PlaylistWindow::inside(c, "playlistCardName")->property("text").toString() == "Six")
+                        card = c;
+                return card != nullptr;
+            },
+            5000));
+        ASSERT_TRUE(w.harness.waitForFrame());
+        QQuickItem* play = PlaylistWindow::inside(card, "playlistCardPlay");
+        const auto played = queuesOf(w, 6, [&] {
+            ASSERT_TRUE(
+                w.hoverUntil(card, [&] { return play->isVisible() && PlaylistWindow::inside(card, "playlistCardPlayOverlay")->opacity() == 1.0; }));
+            QTest::mouseClick(w.harness.window(), Qt::LeftButton, {}, w.centre(play));
+        });
+        EXPECT_GT(firsts(played).size(), 1) << "every play started with " << QStringList(firsts(played).values()).join(',').toStdString();
+    }
 }

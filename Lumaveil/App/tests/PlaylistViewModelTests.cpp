@@ -53,7 +53,7 @@ public:
         calls << "clearArtwork";
         PlaylistManager::clearArtwork(p);
     }
-    void activate(const Playlist& p, std::optional<QUuid> display, int startPosition) override
+    void activate(const Playlist& p, std::optional<QUuid> display, std::optional<int> startPosition) override
     {
         calls << "activate(" + (display ? PlaylistManager::fullForm(*display) : QStringLiteral("none")) + ")";
         PlaylistManager::activate(p, display, startPosition);
