@@ -364,8 +364,11 @@ Item {
                 objectName: "playlistMoreButton"
                 contentItem: Icon { name: "ellipsis"; size: 16 }
                 Accessible.name: qsTr("More")
-                // By keys the menu opens over the button, by the pointer where it is.
-                onClicked: toolbarMenu.openWith(viewModel.toolbarMenu(), moreButton.visualFocus ? moreButton : null)
+                // By keys the menu opens under the button, by the pointer where it is. A click leaves the
+                // focus where it was: a focused button is taken as pressed by its keys, however the focus
+                // came (Tab, or back from a closed menu).
+                onClicked: moreButton.activeFocus ? toolbarMenu.openBelow(viewModel.toolbarMenu(), moreButton)
+                                                  : toolbarMenu.openWith(viewModel.toolbarMenu(), null)
             }
         }
     }

@@ -59,6 +59,14 @@ ThemedMenu {
             playlistMenu.popup()
     }
 
+    // Under `button`, as a menu opened by the keys from its button.
+    function openBelow(list, button) {
+        entries = list
+        rebuild()
+        if (playlistMenu.count > 0)
+            playlistMenu.popup(button, 0, button.height)
+    }
+
     Component {
         id: itemComponent
         ThemedMenuItem {

@@ -1,5 +1,5 @@
-// The playlist pages in the application's window: a row's menu and its "Add to Playlist" submenu, and
-// the cards' menu.
+// The playlist pages in the application's window: a row's menu and its "Add to Playlist" submenu, the
+// cards' menu, and the toolbar's menu opened by keys.
 #include "AppFlowSupport.h"
 
 #include "Lumaveil/App/Playlists/PlaylistManager.h"
@@ -271,4 +271,37 @@ TEST_F(PlaylistPageWindow, TheRowMenusSubmenuAddsToAPlaylistOrToANewOneAndOpensI
         [&] { return window->title() == QLatin1String("Playlist") && text(QStringLiteral("titleBarTitle")) == QLatin1String("Playlist"); }, 10000))
         << window->title().toStdString();
     EXPECT_EQ(idsIn(QStringLiteral("Evenings")), (QStringList{QStringLiteral("PLW-A"), QStringLiteral("PLW-B")}));
+}
+
+// The toolbar's ⋮ reached by Tab opens its menu under the button on Return, and again after Escape
+// closed it, with the pointer resting elsewhere.
+TEST_F(PlaylistPageWindow, ReturnOnTheToolbarsMoreButtonOpensItsMenuUnderTheButtonAlsoAfterEscape)
+{
+    ASSERT_TRUE(openPlaylist(QStringLiteral("Evenings"), 2));
+    QQuickItem* page = item(QStringLiteral("playlistDetailPage"));
+    QQuickItem* more = waitForShown(QStringLiteral("playlistMoreButton"));
+    ASSERT_NE(more, nullptr);
+    QTest::mouseMove(window, QPoint(40, window->height() - 40));
+    for (int i = 0; i < 80 && focusedName() != QLatin1String("playlistMoreButton"); ++i)
+        key(Qt::Key_Tab);
+    ASSERT_EQ(focusedName(), QStringLiteral("playlistMoreButton"));
+    const QRectF button(more->mapToScene(QPointF(0, 0)), more->size());
+
+    for (const char* round : {"first Return", "Return after Escape"}) {
+        SCOPED_TRACE(round);
+        key(Qt::Key_Return);
+        QObject* menu = openMenu(page, QStringLiteral("playlistMenu"));
+        ASSERT_NE(menu, nullptr);
+        QQuickItem* duplicate = entry(menu, QStringLiteral("Duplicate"));
+        ASSERT_NE(duplicate, nullptr);
+        QRectF frame;
+        for (QQuickItem* at = duplicate; at && frame.isEmpty(); at = at->parentItem())
+            if (QByteArray(at->metaObject()->className()).contains("PopupItem"))
+                frame = QRectF(at->mapToScene(QPointF(0, 0)), at->size());
+        EXPECT_NEAR(frame.top(), button.bottom(), 2) << "the menu is not under the button";
+        EXPECT_TRUE(frame.left() <= button.right() && frame.right() >= button.left()) << "the menu is beside the button";
+        key(Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->property("visible").toBool(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return focusedName() == QLatin1String("playlistMoreButton"); }, 10000)) << focusedName().toStdString();
+    }
 }
