@@ -92,6 +92,19 @@ bool FeedbackTopicDetailModel::canSubmit() const
     return !m_isSubmitting && graphemeCount(m_comment.trimmed()) >= minimumComment;
 }
 
+QString FeedbackTopicDetailModel::commentRequirementText() const
+{
+    if (m_isSubmitting)
+        return {};
+    const qsizetype typed = graphemeCount(m_comment.trimmed());
+    if (typed >= minimumComment)
+        return {};
+    if (typed == 0)
+        return tr("A comment needs at least %1 characters.").arg(minimumComment);
+    const qsizetype missing = minimumComment - typed;
+    return missing == 1 ? tr("1 more character needed.") : tr("%1 more characters needed.").arg(missing);
+}
+
 void FeedbackTopicDetailModel::load()
 {
     spawn(m_manager.fetchItems(m_topic.id), QStringLiteral("Feedback items"));

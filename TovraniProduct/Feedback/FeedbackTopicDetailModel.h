@@ -25,6 +25,8 @@ class FeedbackTopicDetailModel : public QObject {
     Q_PROPERTY(QString requestCountText READ requestCountText NOTIFY topicChanged)
     Q_PROPERTY(QString commentText READ commentText WRITE setCommentText NOTIFY commentChanged)
     Q_PROPERTY(bool canSubmit READ canSubmit NOTIFY commentChanged)
+    // Why Send waits: how many more characters the comment needs; empty once it can be sent.
+    Q_PROPERTY(QString commentRequirementText READ commentRequirementText NOTIFY commentChanged)
     Q_PROPERTY(bool isSubmitting READ isSubmitting NOTIFY commentChanged)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY commentChanged)
 
@@ -43,6 +45,7 @@ public:
     QString commentText() const { return m_comment; }
     void setCommentText(const QString& text);
     bool canSubmit() const;
+    QString commentRequirementText() const;
     bool isSubmitting() const { return m_isSubmitting; }
     QString errorMessage() const { return m_error; }
 

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import QtQuick.Window
 import Tovrani.Core
 import Tovrani.Product
@@ -28,17 +29,19 @@ Item {
     readonly property Item scrollView: scroll.contentItem
 
     // What the form brings into view: the refusal, its last line, or the files of a bug report when the
-    // type becomes "Bug" (they come in below the fields). The form grows with either, so the view follows
-    // each change of the layout until two drawn frames in a row show the item whole. Scrolling by anything else (the
-    // user, the keyboard's focus moving on) ends it.
+    // type becomes "Bug" or a file is added (they come in below the fields). The form grows with either,
+    // so the view follows each change of the layout until two drawn frames in a row show the item whole.
+    // Scrolling by anything else (the user, the keyboard's focus moving on) ends it.
     property Item revealTarget: null
     property int revealedFrames: 0
+    property int pendingFrames: 0
     property real revealedAt: NaN
     readonly property string errorShown: form.errorMessage
     onErrorShownChanged: reveal(errorShown !== "" ? errorText : null)
     function reveal(item) {
         revealTarget = item
         revealedFrames = 0
+        pendingFrames = 0
         revealedAt = NaN
         if (item)
             Qt.callLater(root.revealPending, false)
@@ -60,6 +63,34 @@ Item {
         function onFrameSwapped() { root.revealPending(true) }
     }
 
+    // A file removed from the keyboard: the focus goes on to the file that takes its place, else the one
+    // before it, else Add (the rows are made anew).
+    function removeFile(id, row, fromKeys) {
+        form.removeAttachment(id)
+        if (fromKeys)
+            Qt.callLater(root.focusAfterRemoval, row)
+    }
+    function focusAfterRemoval(row) {
+        const next = fileRepeater.count > 0 ? fileRepeater.itemAt(Math.min(row, fileRepeater.count - 1)) : null
+        const target = next ? next.removeButton : addButton
+        if (target && target.enabled && target.visible)
+            target.forceActiveFocus(Qt.TabFocusReason)
+    }
+    // A picked file comes in below the fields: the files show with it.
+    readonly property int attachmentCount: form.attachments.length
+    property int attachmentCountShown: 0
+    onAttachmentCountChanged: {
+        if (attachmentCount > attachmentCountShown)
+            reveal(attachmentsSection)
+        attachmentCountShown = attachmentCount
+    }
+
+    function holds(ancestor, item) {
+        for (let it = item; it; it = it.parent)
+            if (it === ancestor)
+                return true
+        return false
+    }
     function revealPending(drawn) {
         const item = revealTarget
         if (!item)
@@ -74,12 +105,25 @@ Item {
         const top = item.mapToItem(flick.contentItem, 0, 0).y
         const bottom = top + item.height + 24
         const end = Math.max(0, flick.contentHeight - flick.height)
+        // The keyboard's focus inside the form stays in view: the view goes no further than its top.
+        let limit = end
+        const focus = root.Window.activeFocusItem
+        if (focus && root.holds(flick.contentItem, focus))
+            limit = Math.max(0, Math.min(end, focus.mapToItem(flick.contentItem, 0, 0).y - 8))
         // The item's end in view, its start kept in view when it is taller than the view.
-        const target = Math.max(0, Math.min(Math.max(flick.contentY, bottom - flick.height), top - 8, end))
+        const target = Math.max(0, Math.min(Math.max(flick.contentY, bottom - flick.height), top - 8, limit))
+        // Whole in view (its start, when it is taller), or as far as the focus lets it: until then the form
+        // has not grown to hold it yet, and the view follows the next change of its layout.
+        const shown = item.height > 0 && top - 8 >= flick.contentY - 0.5
+            && (bottom <= flick.contentY + flick.height + 0.5 || bottom - top + 8 > flick.height || (limit < end && target >= limit - 0.5))
         if (Math.abs(target - flick.contentY) > 0.5) {
             flick.contentY = target
             revealedFrames = 0
-        } else if (drawn && item.height > 0 && ++revealedFrames >= 2) {
+        } else if (drawn && shown && ++revealedFrames >= 2) {
+            revealTarget = null
+            return
+        } else if (drawn && !shown && ++pendingFrames > 120) {
+            // A layout that never holds it: the view stops following.
             revealTarget = null
             return
         }
@@ -92,6 +136,49 @@ Item {
         font.pixelSize: 13
         font.weight: Font.Medium
         color: Theme.labelColor
+    }
+    // The bordered push button in the Theme's colours (the controls style's own is grey in dark and looks
+    // like the default button).
+    component BorderedButton: T.Button {
+        id: bordered
+        // A symbol's name (IconRegistry) before the title.
+        property string symbol
+        implicitWidth: Math.max(implicitBackgroundWidth, implicitContentWidth + leftPadding + rightPadding)
+        implicitHeight: 28
+        leftPadding: 12
+        rightPadding: 12
+        spacing: 6
+        hoverEnabled: true
+        font.pixelSize: 13
+        contentItem: Row {
+            spacing: bordered.spacing
+            opacity: bordered.enabled ? 1 : 0.45
+            Icon {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: bordered.symbol !== ""
+                name: bordered.symbol
+                size: 13
+                color: Theme.labelColor
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: bordered.text
+                font: bordered.font
+                color: Theme.labelColor
+            }
+        }
+        background: Rectangle {
+            implicitHeight: 28
+            radius: 6
+            color: bordered.down ? (Theme.isDark ? Qt.rgba(1, 1, 1, 0.28) : "#e4e4e4") : (Theme.isDark ? Qt.rgba(1, 1, 1, 0.17) : "#ffffff")
+            border.width: Theme.isDark ? 0 : 0.5
+            border.color: Qt.rgba(0, 0, 0, 0.22)
+            opacity: bordered.enabled ? 1 : 0.6
+        }
+        FocusRing { targetRadius: 6 }
+        // Return presses it as Space does (the form's own Return is Submit).
+        Keys.onReturnPressed: clicked()
+        Keys.onEnterPressed: clicked()
     }
 
     Item {
@@ -149,6 +236,7 @@ Item {
                 FieldLabel { text: qsTr("Type") }
                 Item { Layout.fillWidth: true }
                 ComboBox {
+                    id: typePicker
                     objectName: "createFeedbackType"
                     model: [qsTr("Feature"), qsTr("Bug")]
                     currentIndex: form.feedbackType === "bug" ? 1 : 0
@@ -157,7 +245,72 @@ Item {
                         if (index === 1)
                             root.reveal(attachmentsSection)
                     }
-                    FocusRing { targetRadius: 4 }
+                    implicitWidth: 130
+                    implicitHeight: 28
+                    leftPadding: 10
+                    rightPadding: 28
+                    font.pixelSize: 13
+                    FocusRing { targetRadius: 6 }
+                    // Drawn in the Theme's colours, as the app's other pickers are (the controls style's own
+                    // stays light in dark).
+                    background: Rectangle {
+                        radius: 6
+                        color: Theme.controlBackgroundColor
+                        border.width: 1
+                        border.color: Theme.separatorColor
+                    }
+                    contentItem: Text {
+                        text: typePicker.displayText
+                        font: typePicker.font
+                        color: Theme.labelColor
+                        verticalAlignment: Text.AlignVCenter
+                        elide: Text.ElideRight
+                    }
+                    indicator: SymbolImage {
+                        x: typePicker.width - width - 10
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "chevron.up.chevron.down"
+                        color: Theme.secondaryLabelColor
+                        size: 10
+                    }
+                    delegate: ItemDelegate {
+                        id: typeRow
+                        required property int index
+                        required property string modelData
+                        width: ListView.view ? ListView.view.width : implicitWidth
+                        implicitHeight: 26
+                        highlighted: typePicker.highlightedIndex === index
+                        leftPadding: 8
+                        text: modelData
+                        contentItem: Text {
+                            text: typeRow.text
+                            font: typePicker.font
+                            color: typeRow.highlighted ? "white" : Theme.labelColor
+                            verticalAlignment: Text.AlignVCenter
+                        }
+                        background: Rectangle {
+                            radius: 4
+                            color: typeRow.highlighted ? Theme.selectedContentBackgroundColor : "transparent"
+                        }
+                    }
+                    popup: Popup {
+                        y: typePicker.height + 2
+                        width: typePicker.width
+                        padding: 4
+                        implicitHeight: contentItem.implicitHeight + topPadding + bottomPadding
+                        contentItem: ListView {
+                            clip: true
+                            implicitHeight: contentHeight
+                            model: typePicker.popup.visible ? typePicker.delegateModel : null
+                            currentIndex: typePicker.highlightedIndex
+                        }
+                        background: Rectangle {
+                            radius: 6
+                            color: Theme.controlBackgroundColor
+                            border.width: 1
+                            border.color: Theme.separatorColor
+                        }
+                    }
                 }
             }
             ColumnLayout {
@@ -217,16 +370,17 @@ Item {
                     Layout.fillWidth: true
                     FieldLabel { text: qsTr("Attach Files") }
                     Item { Layout.fillWidth: true }
-                    Button {
+                    BorderedButton {
+                        id: addButton
                         objectName: "createFeedbackAdd"
                         text: qsTr("Add")
-                        icon.source: IconRegistry.url("paperclip")
+                        symbol: "paperclip"
                         enabled: form.canAddFiles
                         onClicked: form.pickFiles()
-                        FocusRing { targetRadius: 4 }
                     }
                 }
                 Rectangle {
+                    objectName: "createFeedbackFiles"
                     Layout.fillWidth: true
                     implicitHeight: fileRows.implicitHeight + 20
                     radius: 6
@@ -238,9 +392,12 @@ Item {
                         width: parent.width - 20
                         spacing: 6
                         Repeater {
+                            id: fileRepeater
                             model: form.attachments
                             delegate: RowLayout {
                                 required property var modelData
+                                required property int index
+                                readonly property Item removeButton: removeFile
                                 width: fileRows.width
                                 spacing: 8
                                 Icon { name: "doc"; size: 13; color: Theme.secondaryLabelColor }
@@ -254,11 +411,12 @@ Item {
                                 }
                                 Text { text: modelData.sizeText; font.pixelSize: 12; color: Theme.secondaryLabelColor }
                                 FeedbackIconButton {
+                                    id: removeFile
                                     objectName: "createFeedbackRemoveFile"
                                     text: qsTr("Remove %1").arg(modelData.filename)
                                     symbol: "xmark"
                                     symbolSize: 11
-                                    onClicked: form.removeAttachment(modelData.id)
+                                    onClicked: root.removeFile(modelData.id, index, removeFile.activeFocus)
                                 }
                             }
                         }
@@ -318,11 +476,10 @@ Item {
         x: 20
         width: parent.width - 40
         height: 64
-        Button {
+        BorderedButton {
             objectName: "createFeedbackCancel"
             text: qsTr("Cancel")
             onClicked: root.dismiss()
-            FocusRing { targetRadius: 4 }
         }
         Item { Layout.fillWidth: true }
         BusyIndicator {
@@ -337,13 +494,11 @@ Item {
             font.pixelSize: 12
             color: Theme.secondaryLabelColor
         }
-        Button {
+        ProminentButton {
             objectName: "createFeedbackSubmit"
             text: qsTr("Submit")
-            highlighted: true
             enabled: form.canSubmit
             onClicked: form.submit()
-            FocusRing { targetRadius: 4 }
         }
     }
     Keys.onReturnPressed: if (form.canSubmit) form.submit()

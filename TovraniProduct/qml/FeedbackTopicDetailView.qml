@@ -209,34 +209,60 @@ Item {
         id: composer
         anchors.bottom: parent.bottom
         width: parent.width
-        height: Math.min(field.implicitHeight, 6 * 18) + 24
+        height: Math.min(field.implicitHeight, 6 * 18) + 24 + (requirement.visible ? requirement.height : 0)
         TextArea {
             id: field
             objectName: "feedbackCommentField"
             x: 16
             y: 12
             width: parent.width - 32 - sendButton.width - 8
-            height: parent.height - 24
+            height: Math.min(implicitHeight, 6 * 18)
             placeholderText: qsTr("Share your thoughts...")
             wrapMode: TextEdit.Wrap
             text: detail.commentText
             onTextChanged: if (text !== detail.commentText) detail.commentText = text
             color: Theme.labelColor
             background: null
+            Accessible.description: detail.commentRequirementText
             FocusRing { targetRadius: 6; offset: 3 }
+        }
+        // Why Send is not yet available (a disabled button takes no Tab, so it is said here).
+        Text {
+            id: requirement
+            objectName: "feedbackCommentRequirement"
+            anchors.top: field.bottom
+            x: field.x + field.leftPadding
+            width: field.width - field.leftPadding
+            visible: text !== ""
+            // Clear of the field's focus ring.
+            topPadding: 6
+            bottomPadding: 10
+            text: detail.commentRequirementText
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.pixelSize: 11
+            color: Theme.secondaryLabelColor
         }
         FeedbackIconButton {
             id: sendButton
             objectName: "feedbackCommentSend"
             anchors.right: parent.right
             anchors.rightMargin: 14
-            anchors.verticalCenter: parent.verticalCenter
+            anchors.verticalCenter: field.verticalCenter
             text: qsTr("Send")
             symbol: "arrow.up.circle.fill"
             symbolSize: 22
             symbolColor: detail.canSubmit ? Theme.controlAccentColor : Theme.secondaryLabelColor
             enabled: detail.canSubmit
-            onClicked: detail.submitComment()
+            Accessible.description: detail.commentRequirementText
+            onClicked: {
+                // Sent from the keyboard: Send is disabled with the comment gone, so the keyboard goes
+                // back to the field for the next one.
+                const fromKeys = sendButton.activeFocus
+                detail.submitComment()
+                if (fromKeys)
+                    field.forceActiveFocus(Qt.TabFocusReason)
+            }
         }
     }
 }

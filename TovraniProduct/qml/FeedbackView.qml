@@ -268,6 +268,15 @@ Item {
                 topPadding: 8
                 spacing: 8
                 Repeater {
+                    id: topicRows
+                    function rowOf(topicId) {
+                        for (let i = 0; i < count; ++i) {
+                            const row = itemAt(i)
+                            if (row && row.topic.id === topicId)
+                                return row
+                        }
+                        return null
+                    }
                     model: board.topics
                     delegate: FeedbackTopicRow {
                         required property var modelData
@@ -300,19 +309,29 @@ Item {
         // What had the keyboard's focus before the card came, and whether it showed its ring then.
         property Item focusBefore: null
         property bool focusBeforeRinged: false
+        // The topic whose card (or vote) had it: a vote or a comment while the card shows remakes the
+        // topic cards, and the focus goes back to the new card of that topic.
+        property string focusTopicId: ""
         onActiveChanged: {
             if (active) {
                 focusBefore = root.Window.activeFocusItem
                 focusBeforeRinged = focusBefore !== null && focusBefore.visualFocus === true
+                focusTopicId = focusBefore !== null && focusBefore.objectName === "feedbackTopicRow" ? focusBefore.topic.id : ""
             } else {
                 // Once the page beneath is enabled again.
                 Qt.callLater(overlay.giveFocusBack)
             }
         }
         function giveFocusBack() {
-            const back = focusBefore
+            let back = focusBefore
+            const topicId = focusTopicId
             focusBefore = null
-            if (!active && back && back.visible && back.enabled)
+            focusTopicId = ""
+            if (active)
+                return
+            if (!back && topicId !== "")
+                back = topicRows.rowOf(topicId)
+            if (back && back.visible && back.enabled)
                 back.forceActiveFocus(focusBeforeRinged ? Qt.TabFocusReason : Qt.OtherFocusReason)
         }
 

@@ -265,15 +265,21 @@ TEST(FeedbackBoardTest, AVoteShowsAtOnceAndRollsBackOnFailure)
     board->disappear();
 }
 
-TEST(FeedbackBoardTest, TheComposerNeedsTenCharactersAndGetsItsCommentBackWhenSendingFails)
+TEST(FeedbackBoardTest, TheComposerNeedsTenCharactersSaysHowManyAreMissingAndGetsItsCommentBackWhenSendingFails)
 {
     Board world;
     FeedbackTopicDetailModel detail(world.manager);
     detail.setTopicId(QStringLiteral("t1"));
+    // Until it can be sent, the composer says how many characters are missing (spaces around don't count).
+    EXPECT_EQ(detail.commentRequirementText(), QStringLiteral("A comment needs at least 10 characters."));
+    detail.setCommentText(QStringLiteral("  1234567  "));
+    EXPECT_EQ(detail.commentRequirementText(), QStringLiteral("3 more characters needed."));
     detail.setCommentText(QStringLiteral("  123456789  "));
     EXPECT_FALSE(detail.canSubmit());
+    EXPECT_EQ(detail.commentRequirementText(), QStringLiteral("1 more character needed."));
     detail.setCommentText(QStringLiteral("  1234567890 "));
     EXPECT_TRUE(detail.canSubmit());
+    EXPECT_TRUE(detail.commentRequirementText().isEmpty());
     detail.setCommentText(QString(1500, QLatin1Char('x')));
     EXPECT_EQ(detail.commentText().size(), 1000);
     detail.setCommentText(QString(5, QLatin1Char('x')) + QString::fromUtf8("👨‍👩‍👧") + QString(5, QLatin1Char('y')));
