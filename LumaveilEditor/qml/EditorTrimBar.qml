@@ -12,9 +12,10 @@ Rectangle {
     required property EditorVideoItem video
     // Opened from the keyboard: the start handle takes the focus.
     property bool takesFocus: false
-    // One of its controls has the keyboard focus.
-    readonly property bool holdsFocus: playButton.activeFocus || startHandle.activeFocus || endHandle.activeFocus || cancelButton.activeFocus
-        || okButton.activeFocus
+    // One of its controls has the keyboard focus from the keys (a click on a button takes the focus too,
+    // but the keyboard is not in the bar then; the handles take it only from the keys).
+    readonly property bool holdsFocus: playButton.visualFocus || startHandle.activeFocus || endHandle.activeFocus || cancelButton.visualFocus
+        || okButton.visualFocus
     property real start: 0
     property real end: video.duration
     readonly property real minimumLength: Math.min(0.1, video.duration)

@@ -1,6 +1,6 @@
 // The page's search field: "Search lumaveils", with the keyword completions in a list under it; choosing
 // a completion replaces the text and searches it. No completion is highlighted until the arrows or the
-// pointer move to one, so Return searches the typed text; a search closes the list until the next edit.
+// pointer move to one, so Return searches the typed text; a search or Escape closes the list until the next edit.
 import QtQuick
 import QtQuick.Controls
 import Tovrani.Core
@@ -38,6 +38,15 @@ TextField {
     onAccepted: { editing = false; completions.close(); search.submit() }
     Keys.onDownPressed: if (completions.opened) highlightedIndex = Math.min(highlightedIndex + 1, suggestionCount - 1)
     Keys.onUpPressed: if (completions.opened && highlightedIndex >= 0) highlightedIndex = highlightedIndex - 1
+    // Escape closes the completions until the next edit; without them the page has the key.
+    Keys.onEscapePressed: (event) => {
+        if (completions.opened) {
+            editing = false
+            highlightedIndex = -1
+        } else {
+            event.accepted = false
+        }
+    }
     Keys.onReturnPressed: (event) => field.returnPressed(event)
     Keys.onEnterPressed: (event) => field.returnPressed(event)
     function returnPressed(event) {

@@ -11,6 +11,10 @@ Item {
     property bool windowActive: true
     readonly property bool hovered: hover.hovered
     signal tapped()
+    // A tap of the pointer (tapped() follows).
+    signal pointerTapped()
+    // The focus ring shows while the row has the focus (the menu hides it after a click).
+    property bool showsRing: true
 
     implicitHeight: 36
     Accessible.role: Accessible.Button
@@ -50,6 +54,11 @@ Item {
     }
 
     HoverHandler { id: hover }
-    TapHandler { onTapped: row.tapped() }
-    FocusRing { targetRadius: 8; offset: -1 }
+    TapHandler {
+        onTapped: {
+            row.pointerTapped()
+            row.tapped()
+        }
+    }
+    FocusRing { targetRadius: 8; offset: -1; active: row.activeFocus && row.showsRing }
 }

@@ -58,8 +58,16 @@ Item {
     // Once the keyboard has left the sidebar, Tab comes back to the selected page's row, not to a row the
     // arrows passed over.
     function keyboardLeft() {
-        if (!rows().some(item => item.activeFocus))
+        if (!rows().some(item => item.activeFocus)) {
             keyboardRow = null
+            pointerMoved = false
+        }
+    }
+    // A click chose a row while a row had the focus: the focus follows the choice, its ring waits for a key.
+    property bool pointerMoved: false
+    function notePointerChoice() {
+        if (rows().some(item => item.activeFocus))
+            pointerMoved = true
     }
     property string shownSelection
     // A page chosen elsewhere (a menu, a shortcut, a link) while a row has the focus: the focus and its
@@ -85,6 +93,7 @@ Item {
         const next = list[list.indexOf(from) + step]
         if (!next)
             return
+        pointerMoved = false
         next.forceActiveFocus(Qt.TabFocusReason)
         keyboardRow = next
     }
@@ -115,6 +124,10 @@ Item {
                 }
                 Keys.onUpPressed: root.moveFocus(topRow, -1)
                 Keys.onDownPressed: root.moveFocus(topRow, 1)
+                // Any key shows the ring again.
+                Keys.onReleased: event => { root.pointerMoved = false; event.accepted = false }
+                showsRing: !root.pointerMoved
+                onPointerTapped: root.notePointerChoice()
                 onTapped: root.model.activate(modelData)
             }
         }
@@ -137,6 +150,10 @@ Item {
             }
             Keys.onUpPressed: root.moveFocus(updateRow, -1)
             Keys.onDownPressed: root.moveFocus(updateRow, 1)
+            // Any key shows the ring again.
+            Keys.onReleased: event => { root.pointerMoved = false; event.accepted = false }
+            showsRing: !root.pointerMoved
+            onPointerTapped: root.notePointerChoice()
             width: root.width - 20
             visible: root.model && root.model.updateVisible
             height: visible ? implicitHeight : 0
@@ -158,6 +175,10 @@ Item {
             }
             Keys.onUpPressed: root.moveFocus(profileRow, -1)
             Keys.onDownPressed: root.moveFocus(profileRow, 1)
+            // Any key shows the ring again.
+            Keys.onReleased: event => { root.pointerMoved = false; event.accepted = false }
+            showsRing: !root.pointerMoved
+            onPointerTapped: root.notePointerChoice()
             width: root.width - 20
             selected: root.model && root.model.profileSelected
             opening: root.profileNavigation && root.profileNavigation.isOpening
@@ -189,6 +210,10 @@ Item {
                 }
                 Keys.onUpPressed: root.moveFocus(bottomRow, -1)
                 Keys.onDownPressed: root.moveFocus(bottomRow, 1)
+                // Any key shows the ring again.
+                Keys.onReleased: event => { root.pointerMoved = false; event.accepted = false }
+                showsRing: !root.pointerMoved
+                onPointerTapped: root.notePointerChoice()
                 onTapped: root.model.activate(modelData)
             }
         }

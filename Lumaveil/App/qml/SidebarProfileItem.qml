@@ -15,6 +15,10 @@ Item {
     property bool hasAvatar: false
     readonly property bool hovered: hover.hovered
     signal tapped()
+    // A tap of the pointer (tapped() follows).
+    signal pointerTapped()
+    // The focus ring shows while the row has the focus (the menu hides it after a click).
+    property bool showsRing: true
 
     implicitHeight: 36
     Accessible.role: Accessible.Button
@@ -76,6 +80,12 @@ Item {
     }
 
     HoverHandler { id: hover; enabled: !row.opening }
-    TapHandler { enabled: !row.opening; onTapped: row.tapped() }
-    FocusRing { targetRadius: 8; offset: -1 }
+    TapHandler {
+        enabled: !row.opening
+        onTapped: {
+            row.pointerTapped()
+            row.tapped()
+        }
+    }
+    FocusRing { targetRadius: 8; offset: -1; active: row.activeFocus && row.showsRing }
 }

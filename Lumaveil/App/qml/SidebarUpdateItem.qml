@@ -7,6 +7,10 @@ Item {
     property string title
     property bool windowActive: true
     signal tapped()
+    // A tap of the pointer (tapped() follows).
+    signal pointerTapped()
+    // The focus ring shows while the row has the focus (the menu hides it after a click).
+    property bool showsRing: true
 
     implicitHeight: 40
     Accessible.role: Accessible.Button
@@ -50,6 +54,11 @@ Item {
         }
     }
 
-    TapHandler { onTapped: row.tapped() }
-    FocusRing { anchors.bottomMargin: 4 - (offset + border.width); targetRadius: 8; offset: -1 }
+    TapHandler {
+        onTapped: {
+            row.pointerTapped()
+            row.tapped()
+        }
+    }
+    FocusRing { anchors.bottomMargin: 4 - (offset + border.width); targetRadius: 8; offset: -1; active: row.activeFocus && row.showsRing }
 }

@@ -3,8 +3,9 @@
 // the title bar and of the now-playing bar, and draws its focus ring; some stops follow one another in a
 // given order; each popup's stops are all reached by Tab; each sheet lies between the title bar and the
 // window's bottom (also at scale 2) with its stops so shown. Then what Return, Space, the scroll keys and
-// a playlist's row keys do on the stops of the pages.
+// a playlist's row keys do on the stops of the pages; some rows are walked in both looks.
 #include "AppFlowSupport.h"
+#include "ContrastSupport.h"
 #include "FeedbackHostSupport.h"
 
 #include "Lumaveil/App/Library/LibraryPageModel.h"
@@ -19,6 +20,7 @@
 #include "LumaveilKit/Catalog/DemoCatalog.h"
 #include "Testing/QuickTest.h"
 #include "Testing/WindowManagerTest.h"
+#include "TovraniCore/Theme/Theme.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -299,6 +301,10 @@ struct PageRow {
     QStringList inOrder = {};
     // Opens the page instead of the route: the walk starts as soon as it returns.
     std::function<void(KeyboardReach&)> opener = nullptr;
+    // What the keys do on the page, after the walk.
+    std::function<void(KeyboardReach&, QQuickItem* page)> check = nullptr;
+    // Walked in the light look and again in the dark one.
+    bool inBothLooks = false;
 };
 
 // Where `names` are not reached by Tab one right after the other in this order; empty when they are.
@@ -351,7 +357,43 @@ TEST_P(KeyboardReachTable, EveryTabStopOfEveryPageIsShownInItsViewClearOfTheBars
 
     const std::vector<PageRow> pages{
         {"Discover", "discoverView", [](KeyboardReach&) { return BrowserRoute::discover(); }},
-        {"Browse", "browseView", [](KeyboardReach&) { return BrowserRoute::browse(); }},
+        // Escape closes the search field's completions, the field keeping the focus.
+        {"Browse", "browseView", [](KeyboardReach&) { return BrowserRoute::browse(); }, false, nullptr, {}, nullptr,
+            [](KeyboardReach& test, QQuickItem*) {
+                ASSERT_TRUE(test.tabTo(QStringLiteral("browseSearchField"))) << test.nameOf(test.focused()).toStdString();
+                QQuickItem* field = test.focused();
+                auto* completions = field->property("completions").value<QObject*>();
+                test.typeText(QStringLiteral("c"));
+                ASSERT_TRUE(QTest::qWaitFor([&] { return completions->property("opened").toBool(); }, 10000)) << "no completions for c";
+                test.key(Qt::Key_Escape);
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !completions->property("visible").toBool(); }, 5000)) << "Escape left the completions open";
+                EXPECT_EQ(test.focused(), field) << test.nameOf(test.focused()).toStdString();
+                EXPECT_TRUE(test.problems(field).isEmpty()) << test.problems(field).join(QStringLiteral(", ")).toStdString();
+                test.key(Qt::Key_Backspace);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return field->property("text").toString().isEmpty(); }, 5000));
+                if (completions->property("visible").toBool())
+                    test.key(Qt::Key_Escape);
+            },
+            true},
+        // A click on a sidebar row while a row has the focus: the focus follows the click without a ring;
+        // the next key shows it.
+        {"Library by a click", "libraryPage", nullptr, false, nullptr, {},
+            [](KeyboardReach& test) {
+                ASSERT_TRUE(test.open(BrowserRoute::discover(), QStringLiteral("discoverView")));
+                ASSERT_TRUE(test.tabTo(QStringLiteral("sidebarEntry_discover"))) << test.nameOf(test.focused()).toStdString();
+                test.click(test.item(QStringLiteral("sidebarEntry_library")));
+                ASSERT_TRUE(test.settle(QStringLiteral("libraryPage")));
+                QQuickItem* row = test.item(QStringLiteral("sidebarEntry_library"));
+                EXPECT_TRUE(QTest::qWaitFor([&] { return test.focused() == row; }, 5000)) << test.nameOf(test.focused()).toStdString();
+                EXPECT_FALSE(ringShown(test.focused())) << "the click left a ring on " << test.nameOf(test.focused()).toStdString();
+                test.key(Qt::Key_Down);
+                EXPECT_TRUE(QTest::qWaitFor([&] { return test.focused() != row && ringShown(test.focused()); }, 5000))
+                    << "Down showed no ring on " << test.nameOf(test.focused()).toStdString();
+                test.key(Qt::Key_Up);
+                EXPECT_TRUE(QTest::qWaitFor([&] { return test.focused() == row && ringShown(row); }, 5000))
+                    << test.nameOf(test.focused()).toStdString();
+            },
+            nullptr, true},
         {"Library", "libraryPage", [](KeyboardReach&) { return BrowserRoute::library(); }, false,
             [](KeyboardReach& test, QQuickItem* page) {
                 // The catalog item selected: the inspector's stops join.
@@ -419,6 +461,34 @@ TEST_P(KeyboardReachTable, EveryTabStopOfEveryPageIsShownInItsViewClearOfTheBars
             }},
         {"Create", "editorView", [](KeyboardReach&) { return BrowserRoute::editor(); }},
         {"Feedback", "feedbackView", [](KeyboardReach&) { return BrowserRoute::feedback(); }},
+        // One's own profile: the tab picker is one stop between the sidebar and Edit Profile, and the arrows
+        // switch its tabs.
+        {"Profile", "profilePage", nullptr, false, nullptr, {QStringLiteral("profileTabPicker"), QStringLiteral("editProfileButton")},
+            [](KeyboardReach& test) {
+                test.click(test.waitForShown(QStringLiteral("sidebarProfile")));
+                ASSERT_TRUE(test.settle(QStringLiteral("profilePage")));
+            },
+            [](KeyboardReach& test, QQuickItem* page) {
+                auto* model = page->property("model").value<QObject*>();
+                const QStringList tabs = model->property("availableTabs").toStringList();
+                ASSERT_EQ(tabs, (QStringList{QStringLiteral("Submissions"), QStringLiteral("Favorites"), QStringLiteral("My Uploads")}));
+                ASSERT_TRUE(test.tabTo(QStringLiteral("profileTabPicker"))) << test.nameOf(test.focused()).toStdString();
+                QQuickItem* picker = test.focused();
+                const auto selected = [&] { return model->property("selectedTab").toString(); };
+                ASSERT_EQ(selected(), tabs[0]);
+                // Each key and the tab it leads to; the ends stay.
+                const std::pair<int, int> presses[] = {
+                    {Qt::Key_Right, 1}, {Qt::Key_Right, 2}, {Qt::Key_Right, 2}, {Qt::Key_Left, 1}, {Qt::Key_Left, 0}, {Qt::Key_Left, 0}};
+                for (const auto& [pressed, expected] : presses) {
+                    test.key(pressed);
+                    EXPECT_TRUE(QTest::qWaitFor([&] { return selected() == tabs[expected]; }, 5000))
+                        << (pressed == Qt::Key_Right ? "Right" : "Left") << " chose " << selected().toStdString() << ", not "
+                        << tabs[expected].toStdString();
+                    EXPECT_EQ(test.focused(), picker) << test.nameOf(test.focused()).toStdString();
+                }
+                EXPECT_TRUE(test.problems(picker).isEmpty()) << test.problems(picker).join(QStringLiteral(", ")).toStdString();
+            },
+            true},
         {"Settings", "settingsPage", [](KeyboardReach&) { return BrowserRoute::settings(); }, false,
             [](KeyboardReach& test, QQuickItem*) {
                 // Below the fold at the smallest size.
@@ -432,10 +502,18 @@ TEST_P(KeyboardReachTable, EveryTabStopOfEveryPageIsShownInItsViewClearOfTheBars
                         << name;
             }},
     };
+    std::vector<std::pair<const PageRow*, bool>> walks;
     for (const PageRow& row : pages) {
+        walks.emplace_back(&row, false);
+        if (row.inBothLooks)
+            walks.emplace_back(&row, true);
+    }
+    for (const auto& [rowAt, dark] : walks) {
         if (sheetsOnly)
             break;
-        const QString label = QStringLiteral("%1 at %2").arg(QLatin1String(row.name), size);
+        const PageRow& row = *rowAt;
+        tovrani::Theme::shared()->setForcedDark(dark);
+        const QString label = QStringLiteral("%1 at %2%3").arg(QLatin1String(row.name), size, dark ? QStringLiteral(", dark") : QString());
         SCOPED_TRACE(label.toStdString());
         if (!router().browserRoute().isEmpty())
             router().navigate(BrowserRoute::discover());
@@ -456,8 +534,14 @@ TEST_P(KeyboardReachTable, EveryTabStopOfEveryPageIsShownInItsViewClearOfTheBars
         const QString order = orderProblem(reached, row.inOrder);
         EXPECT_TRUE(order.isEmpty()) << label.toStdString() << ": " << order.toStdString() << " (" << reached.join(QStringLiteral(", ")).toStdString()
                                      << ")";
-        grab(QStringLiteral("reach-%1-%2").arg(QString::fromLatin1(row.name).toLower().replace(QLatin1Char(' '), QLatin1Char('-')), size));
+        grab(QStringLiteral("reach-%1-%2%3")
+                 .arg(QString::fromLatin1(row.name).toLower().replace(QLatin1Char(' '), QLatin1Char('-')), size,
+                     dark ? QStringLiteral("-dark") : QString()));
+        if (row.check) {
+            ASSERT_NO_FATAL_FAILURE(row.check(*this, item(QString::fromLatin1(row.pageName))));
+        }
     }
+    tovrani::Theme::shared()->setForcedDark(std::nullopt);
 
     // The popups: every stop inside them is reached by Tab, and each shows as the page's do.
     struct PopupRow {
@@ -585,8 +669,20 @@ INSTANTIATE_TEST_SUITE_P(Sizes, KeyboardReachTable, ::testing::Values("smallest"
 
 namespace {
 
-struct FeedbackKeyboardReach : KeyboardReach, ::testing::WithParamInterface<const char*> {
+// A size of the window and a look.
+struct ReachLook {
+    const char* size;
+    bool dark;
+};
+
+struct FeedbackKeyboardReach : KeyboardReach, ::testing::WithParamInterface<ReachLook> {
     appflow::FeedbackHost host;
+
+    void TearDown() override
+    {
+        tovrani::Theme::shared()->setForcedDark(std::nullopt);
+        KeyboardReach::TearDown();
+    }
 
     // The visible items so named below `root`, also those scrolled out of the window.
     static QList<QQuickItem*> visibleNamed(QQuickItem* root, const QString& name)
@@ -657,7 +753,9 @@ TEST_P(FeedbackKeyboardReach, EveryStopOfTheBoardAndItsCardsIsShownWithItsRingAn
         GTEST_SKIP() << "the demo media are not built";
     host.configureSharedManager();
     ASSERT_TRUE(launchUnderTheManager()) << "icewm did not start";
-    const QString size = QString::fromLatin1(GetParam());
+    const QString size = QString::fromLatin1(GetParam().size);
+    const bool dark = GetParam().dark;
+    tovrani::Theme::shared()->setForcedDark(dark);
     ASSERT_TRUE(resizeTo(size)) << window->width() << "x" << window->height();
     ASSERT_TRUE(open(BrowserRoute::feedback(), QStringLiteral("feedbackView")));
     QQuickItem* page = item(QStringLiteral("feedbackView"));
@@ -665,7 +763,8 @@ TEST_P(FeedbackKeyboardReach, EveryStopOfTheBoardAndItsCardsIsShownWithItsRingAn
         << "the host's topics are not listed";
 
     // The page: every topic and its vote.
-    const QString label = QStringLiteral("Feedback at %1").arg(size);
+    const QString look = dark ? QStringLiteral("dark") : QStringLiteral("light");
+    const QString label = QStringLiteral("Feedback at %1, %2").arg(size, look);
     std::set<QQuickItem*> reached;
     QStringList failures = walk(label, [&](QQuickItem* stop) {
         reached.insert(stop);
@@ -684,7 +783,7 @@ TEST_P(FeedbackKeyboardReach, EveryStopOfTheBoardAndItsCardsIsShownWithItsRingAn
     // A topic's card, opened with Return: its vote, the requests' votes, the comment and Send.
     ASSERT_TRUE(tabTo(QStringLiteral("feedbackTopicRow"))) << nameOf(focused()).toStdString();
     QQuickItem* opener = focused();
-    grab(QStringLiteral("reach-feedback-row-%1").arg(size));
+    grab(QStringLiteral("reach-feedback-row-%1-%2").arg(size, look));
     key(Qt::Key_Return);
     ASSERT_TRUE(overlayShown(QStringLiteral("detail"))) << "Return opened no topic";
     QQuickItem* card = item(QStringLiteral("feedbackOverlayCard"));
@@ -694,41 +793,191 @@ TEST_P(FeedbackKeyboardReach, EveryStopOfTheBoardAndItsCardsIsShownWithItsRingAn
     ASSERT_TRUE(QTest::qWaitFor([&] { return item(QStringLiteral("feedbackCommentSend"))->isEnabled(); }, 5000));
     failures = walkCard(label + QStringLiteral(", topic card"));
     EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
-    grab(QStringLiteral("reach-feedback-topic-%1").arg(size));
+    grab(QStringLiteral("reach-feedback-topic-%1-%2").arg(size, look));
     key(Qt::Key_Escape);
     ASSERT_TRUE(overlayShown(QStringLiteral("none")));
     EXPECT_EQ(focused(), opener) << "the focus went to " << nameOf(focused()).toStdString();
 
-    // The Submit Feedback form, opened with Return: a bug report with a title and one file, so that every
-    // control of it shows.
+    // Once more, by keys: until the comment is long enough the composer says how many characters it
+    // needs; after Send the keyboard is back in the field; a vote and a comment remake the topic cards,
+    // and Escape still gives the focus to the card of the topic.
+    ASSERT_TRUE(tabTo(QStringLiteral("feedbackTopicRow"))) << nameOf(focused()).toStdString();
+    const QString topicId = focused()->property("topic").toMap().value(QStringLiteral("id")).toString();
+    key(Qt::Key_Return);
+    ASSERT_TRUE(overlayShown(QStringLiteral("detail"))) << "Return opened no topic";
+    card = item(QStringLiteral("feedbackOverlayCard"));
+    ASSERT_TRUE(tabTo(QStringLiteral("feedbackDetailVote"), 20)) << nameOf(focused()).toStdString();
+    key(Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.count("voteFeedbackTopic") > 0; }, 10000)) << "Space sent no vote";
+    ASSERT_TRUE(tabTo(QStringLiteral("feedbackCommentField"), 20)) << nameOf(focused()).toStdString();
+    QQuickItem* requirement = item(QStringLiteral("feedbackCommentRequirement"));
+    ASSERT_TRUE(requirement && QuickHarness::isShown(requirement)) << "nothing says why Send waits";
+    EXPECT_TRUE(within(card, requirement) && sceneFrame(card).contains(sceneFrame(requirement)));
+    EXPECT_TRUE(requirement->property("text").toString().contains(QLatin1String("10"))) << requirement->property("text").toString().toStdString();
+    typeText(QStringLiteral("Short"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return requirement->property("text").toString() == QLatin1String("5 more characters needed."); }, 5000))
+        << requirement->property("text").toString().toStdString();
+    QQuickItem* send = item(QStringLiteral("feedbackCommentSend"));
+    EXPECT_FALSE(send->isEnabled());
+    typeText(QStringLiteral(" but enough"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return send->isEnabled() && !QuickHarness::isShown(requirement); }, 5000));
+    key(Qt::Key_Tab);
+    ASSERT_EQ(focused(), send) << nameOf(focused()).toStdString();
+    key(Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.count("createFeedback") > 0; }, 10000)) << "Space sent no comment";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return nameOf(focused()) == QLatin1String("feedbackCommentField") && ringShown(focused()); }, 5000))
+        << "after Send the focus is on " << nameOf(focused()).toStdString();
+    grab(QStringLiteral("reach-feedback-topic-sent-%1-%2").arg(size, look));
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(overlayShown(QStringLiteral("none")));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return nameOf(focused()) == QLatin1String("feedbackTopicRow")
+                   && focused()->property("topic").toMap().value(QStringLiteral("id")).toString() == topicId && ringShown(focused());
+        },
+        5000))
+        << "the focus went to " << nameOf(focused()).toStdString();
+
+    // The Submit Feedback form, opened with Return: a bug report with a title and two files, so that every
+    // control of it shows. The files' box comes into view when Bug is chosen and when files are added.
     ASSERT_TRUE(tabTo(QStringLiteral("feedbackSubmitButton"))) << nameOf(focused()).toStdString();
     opener = focused();
     key(Qt::Key_Return);
     ASSERT_TRUE(overlayShown(QStringLiteral("create"))) << "Return opened no form";
     ASSERT_TRUE(tabTo(QStringLiteral("createFeedbackType"), 20)) << nameOf(focused()).toStdString();
+    const auto filesInView = [&] {
+        QQuickItem* box = item(QStringLiteral("createFeedbackFiles"));
+        QQuickItem* scroll = item(QStringLiteral("createFeedbackScroll"));
+        return box && QuickHarness::isShown(box) && sceneFrame(scroll).adjusted(-1, -1, 1, 1).contains(sceneFrame(box));
+    };
+    // Or, where both do not fit, scrolled as far as the focused picker stays in view.
+    const auto filesOrPickerAtTop = [&] {
+        const qreal pickerTop =
+            sceneFrame(item(QStringLiteral("createFeedbackType"))).top() - sceneFrame(item(QStringLiteral("createFeedbackScroll"))).top();
+        return filesInView() || (pickerTop > 0 && pickerTop <= 10);
+    };
     key(Qt::Key_Down);
     ASSERT_NE(waitForShown(QStringLiteral("createFeedbackAdd"), 5000), nullptr) << "Down chose no bug report";
+    EXPECT_TRUE(QTest::qWaitFor(filesOrPickerAtTop, 5000)) << "choosing Bug left the files below the fold";
     ASSERT_TRUE(tabTo(QStringLiteral("createFeedbackTitle"), 20)) << nameOf(focused()).toStdString();
     typeText(QStringLiteral("Crash on start"));
     QTemporaryDir files;
-    const QString path = files.filePath(QStringLiteral("screen.log"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("the log\n") > 0);
-    file.close();
-    dialogs.scriptOpenAnswer({QUrl::fromLocalFile(path)});
+    QList<QUrl> picked;
+    for (const QString& name : {QStringLiteral("screen.log"), QStringLiteral("console.log")}) {
+        QFile file(files.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("the log\n") > 0);
+        picked << QUrl::fromLocalFile(file.fileName());
+    }
+    dialogs.scriptOpenAnswer(picked);
     ASSERT_TRUE(tabTo(QStringLiteral("createFeedbackAdd"), 20)) << nameOf(focused()).toStdString();
+    // Scrolled back to the top first: the files come into view again once added.
+    item(QStringLiteral("createFeedbackScroll"))->property("contentItem").value<QQuickItem*>()->setProperty("contentY", 0);
     key(Qt::Key_Space);
     ASSERT_NE(waitForShown(QStringLiteral("createFeedbackRemoveFile"), 10000), nullptr) << "Space picked no file";
+    EXPECT_TRUE(QTest::qWaitFor(filesInView, 5000)) << "the added files are below the fold";
     failures = walkCard(label + QStringLiteral(", Submit Feedback"));
     EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
-    grab(QStringLiteral("reach-feedback-form-%1").arg(size));
+    grab(QStringLiteral("reach-feedback-form-%1-%2").arg(size, look));
+
+    // In either look its controls are drawn in the Theme's: the type picker on a ground of the look,
+    // Submit in the accent and Cancel not.
+    {
+        const QImage shown = grab(QStringLiteral("reach-feedback-form-controls-%1-%2").arg(size, look));
+        const contrast::Ink type = contrast::inkOf(item(QStringLiteral("createFeedbackType")), shown);
+        const contrast::Ink cancel = contrast::inkOf(item(QStringLiteral("createFeedbackCancel")), shown);
+        const contrast::Ink submit = contrast::inkOf(item(QStringLiteral("createFeedbackSubmit")), shown);
+        EXPECT_EQ(type.isDarkGround(), dark) << "type picker: " << type.describe();
+        EXPECT_GE(type.contrast, 4.5) << "type picker: " << type.describe();
+        EXPECT_EQ(cancel.isDarkGround(), dark) << "Cancel: " << cancel.describe();
+        EXPECT_GE(cancel.contrast, 4.5) << "Cancel: " << cancel.describe();
+        EXPECT_GT(submit.ground.hsvSaturation(), 128) << "Submit: " << submit.describe();
+        EXPECT_LT(cancel.ground.hsvSaturation(), 40) << "Cancel: " << cancel.describe();
+    }
+
+    // A file removed by keys hands the focus to the next file's remove button, the last one to Add.
+    ASSERT_TRUE(tabTo(QStringLiteral("createFeedbackRemoveFile"), 20)) << nameOf(focused()).toStdString();
+    key(Qt::Key_Space);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return visibleNamed(item(QStringLiteral("feedbackOverlayCard")), QStringLiteral("createFeedbackRemoveFile")).size() == 1; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return nameOf(focused()) == QLatin1String("createFeedbackRemoveFile") && ringShown(focused()); }, 5000))
+        << "after removing a file the focus is on " << nameOf(focused()).toStdString();
+    key(Qt::Key_Space);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return nameOf(focused()) == QLatin1String("createFeedbackAdd") && ringShown(focused()); }, 5000))
+        << "after removing the last file the focus is on " << nameOf(focused()).toStdString();
     key(Qt::Key_Escape);
     ASSERT_TRUE(overlayShown(QStringLiteral("none")));
     EXPECT_EQ(focused(), opener) << "the focus went to " << nameOf(focused()).toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, FeedbackKeyboardReach, ::testing::Values("smallest", "maximised"),
-    [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Sizes, FeedbackKeyboardReach,
+    ::testing::Values(ReachLook{"smallest", false}, ReachLook{"smallest", true}, ReachLook{"maximised", false}, ReachLook{"maximised", true}),
+    [](const ::testing::TestParamInfo<ReachLook>& info) { return std::string(info.param.size) + (info.param.dark ? "_dark" : "_light"); });
+
+// The Edit Profile sheet, empty, in both looks at 1280 × 800 and at the smallest size: each field draws
+// its focus ring, each placeholder reads at 4.5:1 or better on its field, and the bio's starts as far in
+// as the others'.
+TEST_F(KeyboardReach, TheEditProfileFieldsShowTheirRingsAndLegiblePlaceholdersAlike)
+{
+    if (!WindowManager::available())
+        GTEST_SKIP() << "needs icewm (scripts/install-deps) and an X server";
+    ASSERT_TRUE(launchUnderTheManager()) << "icewm did not start";
+    window->showNormal();
+    click(waitForShown(QStringLiteral("sidebarProfile")));
+    ASSERT_TRUE(settle(QStringLiteral("profilePage")));
+    QQuickItem* page = item(QStringLiteral("profilePage"));
+    auto* editor = page->property("model").value<QObject*>()->property("editor").value<QObject*>();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(tabTo(QStringLiteral("editProfileButton"))) << nameOf(focused()).toStdString();
+    key(Qt::Key_Space);
+    QObject* sheet = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (sheet = page->findChild<QObject*>(QStringLiteral("profileEditSheet"))) && sheet->property("opened").toBool(); }, 10000));
+    for (const char* field : {"editDisplayName", "editBio", "editWebsite"})
+        editor->setProperty(field, QString());
+    const QStringList fields{QStringLiteral("editDisplayNameField"), QStringLiteral("editBioField"), QStringLiteral("editWebsiteField")};
+    // The placeholder is the field's child that shows its placeholder text.
+    const auto placeholderOf = [&](QQuickItem* field) -> QQuickItem* {
+        const QString wanted = field->property("placeholderText").toString();
+        for (QQuickItem* child : field->childItems())
+            if (child->isVisible() && child->property("text").toString() == wanted
+                && child->property("text").toString() != field->property("text").toString())
+                return child;
+        return nullptr;
+    };
+    for (const bool dark : {false, true}) {
+        tovrani::Theme::shared()->setForcedDark(dark);
+        for (const QSize size : {QSize(1280, 800), window->minimumSize()}) {
+            const QString label =
+                QStringLiteral("%1 at %2x%3").arg(dark ? QStringLiteral("dark") : QStringLiteral("light")).arg(size.width()).arg(size.height());
+            SCOPED_TRACE(label.toStdString());
+            window->resize(size);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return window->contentItem()->size() == QSizeF(size); }, 10000));
+            for (const QString& name : fields) {
+                ASSERT_TRUE(tabTo(name, 20)) << nameOf(focused()).toStdString();
+                EXPECT_TRUE(QTest::qWaitFor([&] { return ringShown(focused()); }, 2000)) << name.toStdString() << " draws no focus ring";
+            }
+            grab(QStringLiteral("reach-edit-profile-fields-%1-%2").arg(size.width()).arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
+            // Measured with the focus away from the fields (a caret is no placeholder).
+            ASSERT_TRUE(tabTo(QStringLiteral("editSaveButton"), 20)) << nameOf(focused()).toStdString();
+            const QImage shown =
+                grab(QStringLiteral("reach-edit-profile-%1-%2").arg(size.width()).arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
+            std::optional<qreal> inset;
+            for (const QString& name : fields) {
+                QQuickItem* field = item(name);
+                QQuickItem* placeholder = placeholderOf(field);
+                ASSERT_NE(placeholder, nullptr) << name.toStdString() << " shows no placeholder";
+                const contrast::Ink ink = contrast::inkOf(placeholder, shown);
+                EXPECT_GE(ink.contrast, 4.5) << name.toStdString() << "'s placeholder: " << ink.describe();
+                // Where its text starts: the placeholder's own inset from its field's edge.
+                const qreal at = sceneFrame(placeholder).left() + placeholder->property("leftPadding").toReal() - sceneFrame(field).left();
+                if (!inset)
+                    inset = at;
+                EXPECT_NEAR(at, *inset, 1) << name.toStdString() << "'s placeholder starts " << at << " in, the name's " << *inset;
+            }
+        }
+    }
+    tovrani::Theme::shared()->setForcedDark(std::nullopt);
+}
 
 // Browse after a search, by keys at 1280 × 800: the bar's items come between the sidebar and the results
 // both ways, Tab from the field goes on to the filter button and then to the first result, Shift+Tab

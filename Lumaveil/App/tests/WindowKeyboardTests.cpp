@@ -1227,6 +1227,23 @@ TEST_F(WindowKeyboardEditor, EveryStopShowsItsRingTheSliderMovesOnlyWithTheFocus
     ASSERT_TRUE(QTest::qWaitFor([&] { return focusedName() == QLatin1String("editorTrimStartHandle"); }, 5000)) << focusedName().toStdString();
     key(Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return item(QStringLiteral("editorTrimBar")) == nullptr; }, 10000)) << "Escape left the trimming open";
+
+    // Trim and Cancel clicked with the pointer, the keyboard elsewhere: no ring comes up on the toolbar.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item(QStringLiteral("trim"))->isEnabled(); }, 30000));
+    window->contentItem()->forceActiveFocus(Qt::OtherFocusReason);
+    click(item(QStringLiteral("trim")));
+    ASSERT_NE(waitForShown(QStringLiteral("editorTrimCancelButton"), 10000), nullptr);
+    click(item(QStringLiteral("editorTrimCancelButton")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item(QStringLiteral("editorTrimBar")) == nullptr; }, 10000)) << "Cancel left the trimming open";
+    const QStringList buttons{
+        QStringLiteral("editorRemoveButton"), QStringLiteral("editorBrowseButton"), QStringLiteral("trim"), QStringLiteral("undo")};
+    // Where the focus ends once what the close posted has been delivered and drawn.
+    QCoreApplication::processEvents();
+    QSignalSpy drawn(window, &QQuickWindow::frameSwapped);
+    window->update();
+    EXPECT_TRUE(drawn.wait(5000));
+    for (const QString& name : buttons)
+        EXPECT_FALSE(ringShown(item(name))) << "the clicks left a ring on " << name.toStdString();
 }
 
 } // namespace
