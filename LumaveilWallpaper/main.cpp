@@ -4,11 +4,15 @@
 
 #include <QApplication>
 
+#include <cstdio>
+
 // From Xlib; declared here so its macros stay out of the Qt code.
 extern "C" int XInitThreads(void);
 
 int main(int argc, char* argv[])
 {
+    // Line by line to a file or a pipe too, as to a terminal.
+    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));

@@ -19,6 +19,7 @@
 
 #include "TovraniCore/Links/LinkOpener.h"
 #include "TovraniCore/Windows/WindowChrome.h"
+#include "TovraniFoundation/AppLogger.h"
 #include "TovraniFoundation/Bundle.h"
 #include "TovraniFoundation/CommandLine.h"
 #include "Lumaveil/App/Launch/WallpaperDiagnosticsAttachment.h"
@@ -36,6 +37,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <utility>
 
@@ -70,6 +72,9 @@ bool limitAllocatorArenas()
 
 int applicationMain(int argc, char* argv[], const ApplicationMainOptions& givenOptions)
 {
+    // Standard output to a file or a pipe is block-buffered by default: its lines would reach a log
+    // minutes late. Before anything is written to it.
+    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
     // Before any thread but this one allocates.
     limitAllocatorArenas();
     ApplicationMainOptions options = givenOptions;
@@ -124,7 +129,8 @@ int applicationMain(int argc, char* argv[], const ApplicationMainOptions& givenO
         const SingleInstance::HandOff result = instance.handOff(links);
         if (result == SingleInstance::HandOff::delivered)
             return 0;
-        std::fputs((SingleInstance::handOffFailureText(result, instance.folder()) + QLatin1Char('\n')).toUtf8().constData(), stderr);
+        // A start that shows no window says why, on the terminal too.
+        tovrani::logError(SingleInstance::handOffFailureText(result, instance.folder(), instance.runningDisplay()));
         return 1;
     }
 
@@ -207,17 +213,21 @@ int applicationMain(int argc, char* argv[], const ApplicationMainOptions& givenO
         [&delegate, &options, &unsavedSettings] {
             delegate.applicationDidFinishLaunching();
             QQuickWindow* window = delegate.windowController() ? delegate.windowController()->window() : nullptr;
-            if (window) {
-                unsavedSettings.watch(*window);
-                // The media libraries open on first use; once the window has drawn, a worker opens them, so
-                // that the first preview does not wait for them on this thread.
-                auto warmed = std::make_shared<QMetaObject::Connection>();
-                *warmed = QObject::connect(window, &QQuickWindow::frameSwapped, window, [warmed] {
-                    QObject::disconnect(*warmed);
-                    platform::warmMediaLibraries();
-                });
+            if (!window) {
+                // Why it could not be made is logged above.
+                tovrani::logCritical(QStringLiteral("Lumaveil cannot start: its main window could not be made."));
+                QCoreApplication::exit(EXIT_FAILURE);
+                return;
             }
-            if (options.onMainWindow && window)
+            unsavedSettings.watch(*window);
+            // The media libraries open on first use; once the window has drawn, a worker opens them, so
+            // that the first preview does not wait for them on this thread.
+            auto warmed = std::make_shared<QMetaObject::Connection>();
+            *warmed = QObject::connect(window, &QQuickWindow::frameSwapped, window, [warmed] {
+                QObject::disconnect(*warmed);
+                platform::warmMediaLibraries();
+            });
+            if (options.onMainWindow)
                 options.onMainWindow(*window);
         },
         Qt::QueuedConnection);

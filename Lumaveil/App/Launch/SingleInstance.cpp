@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocalSocket>
@@ -24,6 +25,8 @@ namespace {
 const QString lockName = QStringLiteral("com.tovrani.Lumaveil.lock");
 const QString socketName = QStringLiteral("com.tovrani.Lumaveil.instance");
 constexpr int readTimeoutMs = 5000;
+// The display named in an answer; a longer one is cut.
+constexpr qint64 maxDisplayBytes = 256;
 
 // The user id of the process at the other end of a connected local socket.
 std::optional<uid_t> peerUid(qintptr descriptor)
@@ -120,13 +123,51 @@ SingleInstance::HandOff SingleInstance::handOff(const QStringList& arguments, in
         if (deadline.hasExpired() || !socket.waitForReadyRead(int(std::max<qint64>(deadline.remainingTime(), 0))))
             return HandOff::noAnswer;
     }
-    return socket.read(1) == "1" ? HandOff::delivered : HandOff::noAnswer;
+    if (socket.read(1) != "1")
+        return HandOff::noAnswer;
+    // "1", then the instance's display and a line feed (an older instance names none and closes).
+    QByteArray display;
+    while (!display.contains('\n') && display.size() <= maxDisplayBytes) {
+        display += socket.read(maxDisplayBytes + 1 - display.size());
+        if (display.contains('\n') || deadline.hasExpired() || socket.state() != QLocalSocket::ConnectedState)
+            break;
+        if (!socket.waitForReadyRead(int(std::max<qint64>(deadline.remainingTime(), 0))))
+            break;
+    }
+    m_runningDisplay = display.contains('\n') ? QString::fromUtf8(display.left(display.indexOf('\n'))) : QString();
+    if (!m_runningDisplay.isEmpty() && m_runningDisplay != m_display)
+        return HandOff::otherDisplay;
+    return HandOff::delivered;
 }
 
-QString SingleInstance::handOffFailureText(HandOff result, const QString& folder)
+QString SingleInstance::currentDisplay()
+{
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("xcb")) {
+        // ":0" and ":0.0" are the same display.
+        QString display = qEnvironmentVariable("DISPLAY");
+        if (const qsizetype colon = display.lastIndexOf(QLatin1Char(':')); colon >= 0) {
+            const qsizetype dot = display.indexOf(QLatin1Char('.'), colon);
+            if (dot > 0)
+                display.truncate(dot);
+        }
+        return QStringLiteral("x11 ") + display;
+    }
+    if (platform.startsWith(QLatin1String("wayland"))) {
+        const QString display = qEnvironmentVariable("WAYLAND_DISPLAY");
+        return QStringLiteral("wayland ") + (display.isEmpty() ? QStringLiteral("wayland-0") : display);
+    }
+    return platform;
+}
+
+QString SingleInstance::handOffFailureText(HandOff result, const QString& folder, const QString& display)
 {
     switch (result) {
     case HandOff::delivered: break;
+    case HandOff::otherDisplay:
+        return QStringLiteral("Lumaveil is already running for this user on another display (%1) and shows its window there, not on this "
+                              "display. Quit Lumaveil there to use it here.")
+            .arg(display);
     case HandOff::noAnswer: return QStringLiteral("Lumaveil is already running but did not answer.");
     case HandOff::tooLong:
         return QStringLiteral("The link is too long for Lumaveil to open (at most %1 KiB can be handed to the running Lumaveil).")
@@ -206,7 +247,7 @@ void SingleInstance::readMessage(QLocalSocket* socket)
         if (value.isString())
             urls.append(value.toString());
     }
-    socket->write("1");
+    socket->write("1" + m_display.toUtf8().left(maxDisplayBytes) + '\n');
     socket->flush();
     socket->disconnectFromServer();
     Q_EMIT activationRequested(urls);

@@ -7,6 +7,8 @@
 #include "Platform/System/TerminationRequests.h"
 #include "TovraniFoundation/AppLogger.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
@@ -65,7 +67,45 @@ QString canonical(const QString& path)
     return resolved.isEmpty() ? path : resolved;
 }
 
+// Where a program with `environment` keeps each kind of folder: the variable's value, or where an unset
+// (or relative, hence ignored) one leaves it, below the same home.
+QStringList foldersOf(const QProcessEnvironment& environment)
+{
+    const QString home = QDir::cleanPath(environment.value(QStringLiteral("HOME")));
+    QStringList folders;
+    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "LUMAVEIL_SYSTEM_ROOT"}) {
+        const QString value = environment.value(QString::fromLatin1(variable));
+        folders << (QDir::isAbsolutePath(value) ? QDir::cleanPath(value) : QStringLiteral("%1 below %2").arg(QLatin1String(variable), home));
+    }
+    return folders;
+}
+
+// An environment block is a few kilobytes; one larger than this is not read.
+constexpr qint64 maxEnvironmentBytes = 1024 * 1024;
+
 } // namespace
+
+bool ClientManager::sameFolders(const QProcessEnvironment& one, const QProcessEnvironment& other)
+{
+    return foldersOf(one) == foldersOf(other);
+}
+
+std::optional<QProcessEnvironment> ClientManager::environmentOf(int pid, const QString& procPath)
+{
+    QFile file(QStringLiteral("%1/%2/environ").arg(procPath).arg(pid));
+    if (pid <= 0 || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray block = file.read(maxEnvironmentBytes + 1);
+    if (block.size() > maxEnvironmentBytes)
+        return std::nullopt;
+    QProcessEnvironment environment;
+    for (const QByteArray& entry : block.split('\0')) {
+        const qsizetype equals = entry.indexOf('=');
+        if (equals > 0)
+            environment.insert(QString::fromLocal8Bit(entry.left(equals)), QString::fromLocal8Bit(entry.mid(equals + 1)));
+    }
+    return environment;
+}
 
 ClientManager::ClientManager(Library* library, QObject* parent) : ClientManager(library, Environment{}, parent) {}
 
@@ -117,6 +157,15 @@ ClientManager::ClientManager(Library* library, Environment environment, QObject*
     m_clientInfo = infoOf(*program);
     tovrani::logInfo(QStringLiteral("Wallpaper Client Manager initialized for ") + m_clientInfo.debugDescription());
 
+    if (!m_environment.sharesFolders && m_environment.clients)
+        m_environment.sharesFolders = [](const Client&) { return true; };
+    if (!m_environment.sharesFolders) {
+        m_environment.sharesFolders = [own = QProcessEnvironment::systemEnvironment()](const Client& client) {
+            const auto theirs = environmentOf(client.application.processIdentifier);
+            // An agent whose environment cannot be read is taken as this program's, as before.
+            return !theirs || sameFolders(own, *theirs);
+        };
+    }
     if (m_environment.clients) {
         m_clients = m_environment.clients;
     } else {
@@ -146,7 +195,7 @@ tovrani::Task<> ClientManager::startUp()
     if (!*alive)
         co_return;
     std::set<int> invalid;
-    for (const auto& [pid, client] : m_clients->value()) {
+    for (const auto& [pid, client] : ownClients(m_clients->value())) {
         if (!isValidClient(client))
             invalid.insert(pid);
     }
@@ -180,9 +229,31 @@ tovrani::Task<> ClientManager::initialUpdate()
                          .arg(boolText(m_isClientRunning.value())));
 }
 
+ClientManager::Clients ClientManager::ownClients(const Clients& clients)
+{
+    Clients own;
+    for (const auto& [pid, client] : clients) {
+        const std::pair key{pid, client.application.startTime};
+        auto known = m_sharesFolders.find(key);
+        if (known == m_sharesFolders.end()) {
+            known = m_sharesFolders.emplace(key, m_environment.sharesFolders(client)).first;
+            if (!known->second)
+                tovrani::logInfo(QStringLiteral("Client %1 works in other folders (another copy of Lumaveil); leaving it alone").arg(pid));
+        }
+        if (known->second)
+            own.insert({pid, client});
+    }
+    // Agents that have ended are forgotten.
+    std::erase_if(m_sharesFolders, [&clients](const auto& entry) {
+        const auto found = clients.find(entry.first.first);
+        return found == clients.end() || found->second.application.startTime != entry.first.second;
+    });
+    return own;
+}
+
 bool ClientManager::anyValid(const Clients& clients)
 {
-    for (const auto& [pid, client] : clients) {
+    for (const auto& [pid, client] : ownClients(clients)) {
         if (isValidClient(client))
             return true;
     }
@@ -228,7 +299,7 @@ bool ClientManager::isValidClient(const Client& client)
 void ClientManager::terminateInvalidClients(bool forceAll)
 {
     QStringList pids;
-    for (const auto& [pid, client] : m_clients->value()) {
+    for (const auto& [pid, client] : ownClients(m_clients->value())) {
         if (!forceAll && isValidClient(client))
             continue;
         pids << QString::number(pid);

@@ -1,6 +1,7 @@
 #pragma once
 // Supervises the wallpaper agent: knows which agent belongs to this installation, watches the running
-// agents, asks stale or foreign ones to quit, launches a new one when none is current (at start-up, and
+// agents of this program's folders (those of another copy with folders of its own are left alone), asks
+// stale or foreign ones to quit, launches a new one when none is current (at start-up, and
 // whenever the player configuration says playing while none runs) and stops playback when the agent
 // quits while playing.
 #include "Lumaveil/Playback/PlaybackState.h"
@@ -12,8 +13,10 @@
 #include "TovraniFoundation/Publisher.h"
 
 #include <QObject>
+#include <QProcessEnvironment>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <optional>
@@ -49,6 +52,9 @@ public:
         // application's dialog service.
         std::function<tovrani::Task<>(tovrani::Alert alert)> presentError;
         tovrani::Clock* clock = nullptr;
+        // Whether an agent works in this program's folders; only those are used, replaced or waited for.
+        // None: every agent when `clients` is given, else the agent's environment names the same folders.
+        std::function<bool(const Client& client)> sharesFolders;
     };
 
     // Ends the process when the installation names no agent.
@@ -72,6 +78,12 @@ public:
     virtual tovrani::Task<> ensureClientRunning(bool forceNewInstance);
     virtual tovrani::Task<> launchClient(bool forceNewInstance);
 
+    // Whether two programs of this user with these environments work in the same folders: configuration,
+    // data, runtime and system root, each as named or where an unset variable leaves it.
+    static bool sameFolders(const QProcessEnvironment& one, const QProcessEnvironment& other);
+    // The environment process `pid` was started with; none when it cannot be read.
+    static std::optional<QProcessEnvironment> environmentOf(int pid, const QString& procPath = QStringLiteral("/proc"));
+
     // The alert of a failed start of the agent at `executable`.
     static tovrani::Alert launchFailureAlert(const QString& executable, const QString& error);
 
@@ -92,6 +104,8 @@ private:
     tovrani::Task<> waitForClientsToQuit(std::set<int> processIdentifiers);
     PlayerManager& playerManager() const;
     bool anyValid(const Clients& clients);
+    // The agents of `clients` that work in this program's folders.
+    Clients ownClients(const Clients& clients);
 
     Library* m_library;
     Environment m_environment;
@@ -105,6 +119,8 @@ private:
     std::vector<tovrani::Cancellable> m_cancellables;
     tovrani::Cancellable m_runningSubscription;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // Each agent's answer, by pid and start time: an agent's folders do not change while it runs.
+    std::map<std::pair<int, quint64>, bool> m_sharesFolders;
 };
 
 } // namespace lumaveil

@@ -11,6 +11,7 @@
 #include <QQuickWindow>
 #include <QScopeGuard>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -274,4 +275,69 @@ TEST_F(SupervisorFixture, AnAgentThatCannotStartIsAnAlertAndTheNextLaunchWaitsFo
         ASSERT_TRUE(dialogs.answerAlert(0));
         supervisor.reset();
     }
+}
+
+// Another copy's agents (the same installation, folders of their own) are neither used nor replaced,
+// outdated or not: this copy starts its own agent and asks none of them to quit.
+TEST_F(SupervisorFixture, AnotherCopysAgentsAreNeitherUsedNorReplaced)
+{
+    ClientManager::Environment e = environment();
+    e.sharesFolders = [](const ClientManager::Client& c) { return c.application.processIdentifier >= 500; };
+    manager = std::make_unique<ClientManager>(nullptr, e);
+    clients = Clients{{31, client(31, installation.agent)}, {32, client(32, installation.agent, true)}};
+    QTRY_COMPARE_WITH_TIMEOUT(launches.size(), 1, 5000);
+    reportRunning(500);
+    QSignalSpy started(manager.get(), &ClientManager::started);
+    ASSERT_TRUE(manager->isStarted() || started.wait(5000));
+    EXPECT_TRUE(manager->isClientRunning());
+    EXPECT_TRUE(terminations.isEmpty());
+    manager->terminateInvalidClients(true);
+    EXPECT_EQ(terminations, QStringList{"500"});
+}
+
+// Two programs work in the same folders when each kind of folder is the same: as named, or where an
+// unset variable leaves it below the same home.
+TEST(ClientManagerFolders, SameFoldersComparesEachKindOfFolder)
+{
+    const auto environment = [](std::initializer_list<std::pair<const char*, const char*>> values) {
+        QProcessEnvironment e;
+        e.insert(QStringLiteral("HOME"), QStringLiteral("/home/ada"));
+        for (const auto& [name, value] : values)
+            e.insert(QString::fromLatin1(name), QString::fromLatin1(value));
+        return e;
+    };
+    const QProcessEnvironment base = environment({{"XDG_CONFIG_HOME", "/home/ada/.config"}, {"XDG_RUNTIME_DIR", "/run/user/1000"}});
+    struct Case {
+        const char* name;
+        QProcessEnvironment other;
+        bool same;
+    };
+    const Case cases[] = {
+        {"the same", environment({{"XDG_CONFIG_HOME", "/home/ada/.config/"}, {"XDG_RUNTIME_DIR", "/run/user/1000"}, {"DISPLAY", ":1"}}), true},
+        {"other configuration", environment({{"XDG_CONFIG_HOME", "/tmp/copy/config"}, {"XDG_RUNTIME_DIR", "/run/user/1000"}}), false},
+        {"other data", environment({{"XDG_CONFIG_HOME", "/home/ada/.config"}, {"XDG_RUNTIME_DIR", "/run/user/1000"}, {"XDG_DATA_HOME", "/tmp/d"}}),
+            false},
+        {"other runtime", environment({{"XDG_CONFIG_HOME", "/home/ada/.config"}, {"XDG_RUNTIME_DIR", "/tmp/run"}}), false},
+        {"other system root",
+            environment({{"XDG_CONFIG_HOME", "/home/ada/.config"}, {"XDG_RUNTIME_DIR", "/run/user/1000"}, {"LUMAVEIL_SYSTEM_ROOT", "/tmp/s"}}),
+            false},
+        {"a relative value is ignored",
+            environment({{"XDG_CONFIG_HOME", "/home/ada/.config"}, {"XDG_RUNTIME_DIR", "/run/user/1000"}, {"XDG_DATA_HOME", "data"}}), true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ClientManager::sameFolders(base, c.other), c.same) << c.name;
+
+    // A running process's environment, as it was started with.
+    QProcess process;
+    QProcessEnvironment started = QProcessEnvironment::systemEnvironment();
+    started.insert(QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral("/tmp/another-copy"));
+    process.setProcessEnvironment(started);
+    process.start(QStringLiteral("cat"));
+    ASSERT_TRUE(process.waitForStarted());
+    const auto read = ClientManager::environmentOf(int(process.processId()));
+    process.closeWriteChannel();
+    process.waitForFinished();
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->value(QStringLiteral("XDG_CONFIG_HOME")), QStringLiteral("/tmp/another-copy"));
+    EXPECT_FALSE(ClientManager::environmentOf(-1).has_value());
 }

@@ -1,6 +1,7 @@
 // The real program on fresh user folders, under the test's display and session bus: what `make run`
 // shows, a second start handing its link to the first, and a rebuilt agent replaced at the next start.
 #include "Platform/Defaults/UserDefaults.h"
+#include "Testing/ReadOnlyFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,6 +9,7 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -316,6 +318,35 @@ TEST(AppEndToEnd, AFreshStartOpensTheWindowPlaysTheDefaultAndTakesASecondStartsL
     EXPECT_EQ(app.agents(), agent);
 }
 
+// SIGTERM while a settings change cannot be saved (the settings folder is read-only, so the main window
+// refuses its close and would ask first): the application ends in order on the first signal and asks
+// nothing, having tried once more to store the change.
+TEST(AppEndToEnd, ATerminationSignalEndsTheAppInOrderWhileAChangeIsUnsaved)
+{
+    const InstallTree tree;
+    ASSERT_TRUE(tree.isValid());
+    RunningApp app(tree.root());
+    const QString settings = app.configFolder() + QStringLiteral("/lumaveil");
+    ASSERT_TRUE(QDir().mkpath(settings));
+    ASSERT_TRUE(QFile::setPermissions(settings, QFile::ReadOwner | QFile::ExeOwner));
+    const auto writable = qScopeGuard([&] { QFile::setPermissions(settings, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); });
+    // Root ignores the permissions: the folder is mounted read-only for the programs started from here.
+    tovrani::testing::ReadOnlyFolder readOnly(settings);
+    if (::geteuid() == 0)
+        if (const QString reason = readOnly.makeReadOnly(); !reason.isEmpty())
+            GTEST_SKIP() << reason.toStdString();
+    app.start();
+    ASSERT_TRUE(app.waitForOutput("first-frame")) << app.output().toStdString();
+    ASSERT_TRUE(app.waitForOutput("Telling the user that changes to")) << app.output().toStdString();
+
+    app.process().terminate();
+    ASSERT_TRUE(app.process().waitForFinished(30000)) << "the app runs on after SIGTERM\n" << app.output().toStdString();
+    EXPECT_EQ(app.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.process().exitCode(), 0);
+    EXPECT_TRUE(app.output().contains("Lumaveil is ending on a termination signal")) << app.output().toStdString();
+    EXPECT_TRUE(app.output().contains("that could not be stored")) << app.output().toStdString();
+}
+
 // The agent supervisor on the real programs, in a copy of the install tree whose agent can be rebuilt:
 // a fresh start launches the one agent; after the agent's executable changes, the next start asks the
 // running agent to quit by its pid and launches the new one.
@@ -349,6 +380,33 @@ TEST(AppEndToEnd, TheNextStartReplacesAnAgentWhoseExecutableWasRebuilt)
         },
         60000))
         << app.output().toStdString();
+}
+
+// A second copy of the same installation with folders of its own (another user set-up on another
+// display) runs beside the first: it starts an agent of its own and leaves the first copy's application
+// and agent alone, even when that agent is outdated for it.
+TEST(AppEndToEnd, ACopyWithFoldersOfItsOwnLeavesTheOtherCopysAppAndAgentAlone)
+{
+    const InstallTree tree(true);
+    ASSERT_TRUE(tree.isValid());
+    RunningApp first(tree.root());
+    first.start();
+    ASSERT_TRUE(first.waitForOutput("first-frame")) << first.output().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.agents().size() == 1; }, 60000)) << first.output().toStdString();
+    const QList<int> firstAgent = first.agents();
+    const timespec times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) + 5, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(tree.agent()).constData(), times, 0), 0) << std::strerror(errno);
+
+    RunningApp second(tree.root());
+    second.start();
+    ASSERT_TRUE(second.waitForOutput("first-frame")) << second.output().toStdString();
+    ASSERT_TRUE(second.waitForOutput(QStringLiteral("Client %1 works in other folders").arg(firstAgent.first()).toUtf8()))
+        << second.output().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second.agents().size() == 1; }, 60000)) << second.output().toStdString();
+    EXPECT_FALSE(second.output().contains("Terminating invalid clients")) << second.output().toStdString();
+    EXPECT_EQ(first.agents(), firstAgent);
+    EXPECT_EQ(first.process().state(), QProcess::Running);
+    EXPECT_NE(second.agents(), firstAgent);
 }
 
 // A link to a demo lumaveil, handed over by a second start, opens its page in the running window.

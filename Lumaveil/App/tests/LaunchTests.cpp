@@ -1,6 +1,7 @@
 #include "WindowTestSupport.h"
 
 #include "Lumaveil/App/Launch/AppAlerts.h"
+#include "Lumaveil/App/Launch/ApplicationMain.h"
 #include "Lumaveil/App/Launch/LibraryFixture.h"
 #include "Lumaveil/App/Launch/LumaveilEvent.h"
 #include "Lumaveil/App/Launch/SingleInstance.h"
@@ -21,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <stdio_ext.h>
 #include <thread>
 
 using namespace lumaveil;
@@ -177,6 +180,40 @@ TEST(LaunchSingleInstance, ASecondStartWithALinkOverTheMessageLimitSaysTheLinkIs
     // A link that fits still reaches the first instance.
     SingleInstance::HandOff result = SingleInstance::HandOff::noAnswer;
     std::thread client([&] { result = SingleInstance(first.socketPath().section(QLatin1Char('/'), 0, -2)).handOff({linkTo(knownRecord)}); });
+    ASSERT_TRUE(activations.wait(5000));
+    client.join();
+    EXPECT_EQ(result, SingleInstance::HandOff::delivered);
+}
+
+// A start on another display than the running instance's shows no window there: it says so and where
+// the window is, and ends with status 1; the running instance still takes its links.
+TEST(LaunchSingleInstance, ASecondStartOnAnotherDisplaySaysWhereTheWindowIsAndFails)
+{
+    QTemporaryDir runtime;
+    SingleInstance first(QDir(runtime.path()).filePath(QStringLiteral("lumaveil")));
+    first.setDisplay(QStringLiteral("wayland elsewhere-0"));
+    ASSERT_TRUE(first.becomePrimary());
+    QSignalSpy activations(&first, &SingleInstance::activationRequested);
+
+    QProcess second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    second.setProcessEnvironment(env);
+    second.start(programPath(), {linkTo(knownRecord)});
+    ASSERT_TRUE(second.waitForStarted(10000));
+    ASSERT_TRUE(windowtest::waitUntil([&] { return second.state() == QProcess::NotRunning; }, 30000));
+    EXPECT_EQ(second.exitCode(), 1);
+    const QString err = QString::fromUtf8(second.readAllStandardError());
+    EXPECT_TRUE(err.contains(QStringLiteral("Lumaveil is already running for this user on another display (wayland elsewhere-0) and shows its "
+                                            "window there, not on this display.")))
+        << err.toStdString();
+    ASSERT_EQ(activations.count(), 1);
+    EXPECT_EQ(activations.at(0).at(0).toStringList(), QStringList{linkTo(knownRecord)});
+
+    // On the same display the hand-off is all a start does.
+    first.setDisplay(SingleInstance::currentDisplay());
+    SingleInstance::HandOff result = SingleInstance::HandOff::noAnswer;
+    std::thread client([&] { result = SingleInstance(first.folder()).handOff({linkTo(knownRecord)}); });
     ASSERT_TRUE(activations.wait(5000));
     client.join();
     EXPECT_EQ(result, SingleInstance::HandOff::delivered);
@@ -341,4 +378,15 @@ TEST(LaunchAnalyticsVocabulary, NamesKeysAndProperties)
     EXPECT_EQ(
         LumaveilEvent::rawProperties(LumaveilEventProperties{{LumaveilEventProperty::published, true}, {LumaveilEventProperty::category, "unknown"}}),
         QVariantMap({{"published", true}, {"category", "unknown"}}));
+}
+
+// Standard output to a pipe or a file (a log) goes out line by line, as to a terminal: the program sets
+// that first. (Under ctest this process's standard output is not a terminal.)
+TEST(LaunchOutput, StandardOutputIsLineBufferedWhereverItGoes)
+{
+    char program[] = "Lumaveil";
+    char version[] = "--version";
+    char* arguments[] = {program, version, nullptr};
+    EXPECT_EQ(applicationMain(2, arguments), 0);
+    EXPECT_NE(__flbf(stdout), 0);
 }
