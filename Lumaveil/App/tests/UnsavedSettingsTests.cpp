@@ -13,6 +13,7 @@
 #include "TovraniCore/Theme/Theme.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTest>
 
@@ -24,6 +25,31 @@ namespace {
 
 struct UnsavedSettings : appflow::AppFlow {
     UnsavedSettings() { grabFolderName = QStringLiteral("unsaved-settings"); }
+    void SetUp() override
+    {
+        AppFlow::SetUp();
+        startFromStoredSettings();
+    }
+    // The settings as a start on stored, readable files finds them. The suites live as long as the
+    // process: an earlier test of a run in one process may have left a file damaged, a copy untold or a
+    // change unsaved.
+    void startFromStoredSettings() const
+    {
+        for (platform::UserDefaults* suite : {&SharedSettings::suite(), &MainSettings::standard().suite()}) {
+            if (!suite->isPersistent() || !suite->unreadableReason().isEmpty() || suite->isWaitingForFile())
+                QFile::remove(suite->filePath());
+            if (const QString copy = suite->unreadableCopy(); !copy.isEmpty())
+                suite->forgetUnreadableCopy(copy);
+        }
+        ASSERT_TRUE(QTest::qWaitFor(
+            [] {
+                bool stored = true;
+                for (platform::UserDefaults* suite : {&SharedSettings::suite(), &MainSettings::standard().suite()})
+                    stored = suite->saveUnsavedChanges() && suite->isPersistent() && suite->unreadableCopy().isEmpty() && stored;
+                return stored;
+            },
+            30000));
+    }
     QString settingsFolder() const { return home.filePath(QStringLiteral("XDG_CONFIG_HOME/lumaveil")); }
     bool hasPlaylist(const QString& name) const
     {
