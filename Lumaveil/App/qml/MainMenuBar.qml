@@ -16,6 +16,10 @@ MenuBar {
     // (over the sidebar) in the label colour. A title across that x draws each part in its own colour.
     readonly property real lightTitlesFrom: inTitleBar && parent && parent.lightTitlesFrom !== undefined ? parent.lightTitlesFrom : Number.POSITIVE_INFINITY
     readonly property string appName: AppShell.menus.applicationName
+    readonly property AppNavigationModel navigation: AppShell.navigation
+    // Whether a command may open a page or change the window's layout: not while a card or a form covers
+    // the page (its keys and its menu item alike).
+    readonly property bool navigates: navigation !== null && !navigation.isPresentingModalOverlay
 
     // The bar and its titles in the Theme's colours, as its menus are.
     background: Rectangle {
@@ -31,10 +35,13 @@ MenuBar {
     }
     delegate: MenuBarItem {
         id: title
+        readonly property bool lit: title.down || title.highlighted
+        // Whether the title lies over the shaded picture (its middle does).
+        readonly property bool overShade: bar.leftPadding + title.x + title.width / 2 >= bar.lightTitlesFrom
         contentItem: Item {
-            // Where the light part starts, in this item (a lit title is all in the label colour, on its
-            // highlight).
-            readonly property real lightFrom: title.down || title.highlighted ? width
+            // Where the light part starts, in this item (a lit title is all in one colour, on its
+            // highlight: light over the shade, the label colour elsewhere).
+            readonly property real lightFrom: title.lit ? (title.overShade ? 0 : width)
                                             : Math.max(0, Math.min(width, bar.lightTitlesFrom - bar.leftPadding - title.x - x))
             implicitWidth: label.implicitWidth
             implicitHeight: label.implicitHeight
@@ -74,7 +81,7 @@ MenuBar {
             implicitWidth: 20
             implicitHeight: 20
             radius: 4
-            color: title.down || title.highlighted ? Theme.quaternaryLabelColor : "transparent"
+            color: !title.lit ? "transparent" : title.overShade ? Qt.rgba(1, 1, 1, 0.22) : Theme.quaternaryLabelColor
         }
     }
 
@@ -231,6 +238,7 @@ MenuBar {
             action: Action {
                 text: "Create New Lumaveil"
                 shortcut: "Ctrl+N"
+                enabled: bar.navigates
                 onTriggered: AppShell.menus.createNewLumaveil()
             }
         }
@@ -276,11 +284,10 @@ MenuBar {
         onAboutToShow: bar.menuOpening()
         onClosed: bar.menuClosed()
         MainMenuItem {
-            readonly property AppNavigationModel navigation: AppShell.navigation
             objectName: "toggleSidebarItem"
-            text: navigation && navigation.showSidebar ? "Hide Sidebar" : "Show Sidebar"
-            enabled: navigation !== null && !navigation.showOnboarding && !navigation.isPresentingModalOverlay && !navigation.isPublishing
-            onTriggered: navigation.showSidebar = !navigation.showSidebar
+            text: bar.navigation && bar.navigation.showSidebar ? "Hide Sidebar" : "Show Sidebar"
+            enabled: bar.navigates
+            onTriggered: bar.navigation.showSidebar = !bar.navigation.showSidebar
         }
     }
 
@@ -326,6 +333,7 @@ MenuBar {
         MainMenuItem {
             objectName: "reportProblemItem"
             text: "Report a Problem"
+            enabled: bar.navigates
             onTriggered: AppShell.help.reportProblem()
         }
         ThemedMenuSeparator {}

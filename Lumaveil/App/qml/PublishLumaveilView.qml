@@ -18,6 +18,11 @@ Item {
         id: formModel
     }
 
+    // The field Tab reaches scrolls into view.
+    FocusScroller {
+        view: scroll.contentItem
+    }
+
     // The shade.
     Rectangle {
         objectName: "publishLumaveilShade"
