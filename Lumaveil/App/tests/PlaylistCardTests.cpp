@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 using namespace lumaveil;
@@ -249,31 +250,42 @@ TEST_F(PlaylistCardViewFixture, CardShowsPlaylistAndReportsClicks)
     ASSERT_TRUE(root) << harness.errors().toStdString();
     auto* card = root->property("card").value<QQuickItem*>();
     card->setProperty("playlistId", playlist.id.toString());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return harness.find<QQuickItem>("playlistCardImage")->property("status").toInt() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return harness.find<QQuickItem>("playlistCardImage")->property("status").toInt() == 1; }, 10000));
+    ASSERT_TRUE(harness.waitForFrame());
 
     EXPECT_EQ(harness.find<QQuickItem>("playlistCardName")->property("text"), "Evenings");
     EXPECT_EQ(harness.find<QQuickItem>("playlistCardCount")->property("text"), "1 lumaveil");
     EXPECT_TRUE(tovrani::QuickHarness::isShown(harness.find<QQuickItem>("playlistCardFavoriteBadge")));
     EXPECT_FALSE(harness.find<QQuickItem>("playlistCardPlayOverlay")->isVisible());
 
+    // Moves the pointer to `at` until `done` holds (a busy display may deliver a move late, or another
+    // window's pointer events in between).
+    const auto pointUntil = [&](QPoint at, const std::function<bool()>& done) {
+        int nudge = 0;
+        return QTest::qWaitFor(
+            [&] {
+                QTest::mouseMove(harness.window(), at + QPoint(++nudge % 2, 0));
+                return done();
+            },
+            10000);
+    };
+
     // The gap between artwork and name is part of the tile.
-    QTest::mouseMove(harness.window(), QPoint(120, 222));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return card->property("isHovered").toBool(); }, 2000));
+    ASSERT_TRUE(pointUntil(QPoint(120, 222), [&] { return card->property("isHovered").toBool(); }));
     QTest::mouseClick(harness.window(), Qt::LeftButton, {}, QPoint(120, 222));
-    EXPECT_EQ(root->property("taps").toInt(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return root->property("taps").toInt() == 1; }, 10000));
 
     // The play control plays and is not a tile click.
     auto* overlay = harness.find<QQuickItem>("playlistCardPlayOverlay");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return overlay->opacity() == 1.0; }, 2000));
+    ASSERT_TRUE(pointUntil(QPoint(120, 222), [&] { return overlay->isVisible() && overlay->opacity() == 1.0; }));
     const QPointF centre = overlay->mapToScene(QPointF(overlay->width() / 2, overlay->height() / 2));
     QTest::mouseClick(harness.window(), Qt::LeftButton, {}, centre.toPoint());
-    ASSERT_EQ(activations.size(), 1u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return activations.size() == 1; }, 10000));
     EXPECT_FALSE(activations[0].second.has_value());
     EXPECT_EQ(root->property("taps").toInt(), 1);
 
     // Pointer off the tile: the control fades out.
-    QTest::mouseMove(harness.window(), QPoint(390, 390));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !overlay->isVisible(); }, 2000));
+    ASSERT_TRUE(pointUntil(QPoint(390, 390), [&] { return !overlay->isVisible(); }));
 }
 
 TEST_F(PlaylistCardViewFixture, FavoritesPlaylistShowsGeneratedArtwork)

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <vector>
 
 using namespace lumaveil;
 using tovrani::QuickHarness;
@@ -38,6 +39,9 @@ struct PlaylistPageWindow : appflow::AppFlow {
         aurora = addLibraryVideo(QStringLiteral("PLW-A"), QStringLiteral("Aurora"), 1);
         borealis = addLibraryVideo(QStringLiteral("PLW-B"), QStringLiteral("Borealis"), 2);
         PlaylistManager& manager = playlists();
+        // Tests that share one process share the services: start from no playlist of an earlier one.
+        for (const Playlist& earlier : std::vector<Playlist>(manager.playlists().value()))
+            manager.deletePlaylist(earlier);
         manager.create(QStringLiteral("Evenings"));
         const Playlist evenings = manager.playlists()->back();
         manager.addItem(services->library().makePlaylistItem(aurora), evenings);
