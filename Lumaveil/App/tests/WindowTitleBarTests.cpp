@@ -28,6 +28,7 @@
 #include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -468,6 +469,70 @@ TEST_F(WindowTitleBarOverDiscover, OverAPictureTheBarsOwnItemsStandOutFromItAndF
     }
 }
 
+// A menu title over the shaded picture stays light while the pointer is on it and while its menu is
+// open, on a light highlight, light and dark, at 1280 × 800 and 980 × 612.
+TEST_F(WindowTitleBarOverDiscover, ALitMenuTitleOverThePictureStaysLight)
+{
+    if (const std::string why = missing(); !why.empty())
+        GTEST_SKIP() << why;
+    WindowManager manager;
+    ASSERT_TRUE(manager.start()) << "icewm did not start";
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_TRUE(chrome()->property("clientDrawn").toBool());
+    ASSERT_NE(waitForShown(QStringLiteral("discoverView"), 30000), nullptr);
+    ASSERT_NE(waitForShown(QStringLiteral("heroRow"), 60000), nullptr);
+    ASSERT_TRUE(windowtest::waitUntil([&] { return shownItem(QStringLiteral("titleBarShade")) != nullptr; }, 10000)) << "no shade at rest";
+    struct Unforced {
+        ~Unforced() { tovrani::Theme::shared()->setForcedDark(std::nullopt); }
+    } unforced;
+    Pointer pointer;
+    QQuickItem* help = menuTitle(QStringLiteral("Help"));
+    ASSERT_NE(help, nullptr);
+    QObject* helpMenu = menu("helpMenu");
+    for (const bool dark : {false, true}) {
+        tovrani::Theme::shared()->setForcedDark(dark);
+        for (const QSize size : {QSize(1280, 800), QSize(980, 612)}) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(dark ? "dark" : "light").arg(size.width()).toStdString());
+            window->resize(size);
+            ASSERT_TRUE(windowtest::waitUntil([&] { return window->contentItem()->size() == QSizeF(size); }, 5000));
+            const qreal pictureFrom = sceneRect(item(QStringLiteral("titleBarShade"))).left();
+            ASSERT_GT(sceneRect(help).center().x(), pictureFrom) << "the Help title lies over the sidebar";
+            const struct {
+                const char* state;
+                std::function<bool()> lit;
+            } states[] = {
+                {"hovered",
+                    [&] {
+                        pointer.move(onScreen(help));
+                        return windowtest::waitUntil([&] { return help->property("hovered").toBool(); }, 10000);
+                    }},
+                // By keys, from the first menu (the bar takes a second opening of the menu it opened last
+                // for a toggle).
+                {"open",
+                    [&] {
+                        keyClick(Qt::Key_F10);
+                        if (!windowtest::waitUntil([&] { return menu("applicationMenu")->property("opened").toBool(); }, 10000))
+                            return false;
+                        keyClick(Qt::Key_H, Qt::AltModifier);
+                        return windowtest::waitUntil([&] { return helpMenu->property("opened").toBool(); }, 10000);
+                    }},
+            };
+            for (const auto& state : states) {
+                SCOPED_TRACE(state.state);
+                ASSERT_TRUE(state.lit());
+                EXPECT_GE(tovrani::grabs::glyphContrast(
+                              help, grab(QStringLiteral("menu-title-%1-%2-%3")
+                                             .arg(QString::fromLatin1(state.state), dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                                             .arg(size.width()))),
+                    3.0);
+            }
+            keyClick(Qt::Key_Escape);
+            ASSERT_TRUE(windowtest::waitUntil([&] { return !helpMenu->property("visible").toBool(); }, 10000));
+            pointer.move(window->mapToGlobal(QPoint(40, window->height() / 2)));
+        }
+    }
+}
+
 // Browse, a lumaveil's page and the editor under the window's own bar: Browse's search field and filter
 // button are in the bar, the detail page's hero runs under a transparent bar, and each page starts below it.
 TEST_F(WindowTitleBarOverDiscover, BrowseTheDetailPageAndTheEditorSitUnderTheBar)
@@ -590,33 +655,34 @@ TEST_F(WindowTitleBarOverDiscover, OverCardsScrolledUnderItTheBarItsMenusAndBack
     const QPointF belowBar(free->x(), sceneRect(card).bottom() - 20);
     ASSERT_NE(cardAt(cardPrefix, belowBar), nullptr);
 
-    // A card below the bar lifts under the pointer; over the bar it does not, and a click opens nothing.
+    // The pointer on the window point as the window stands now: where the window manager has placed it
+    // by the time the window hears the move (the window may still be on its way after a resize, and a
+    // move off and back keeps a click before from pairing with the next press).
     Pointer pointer;
-    pointer.move(onScreen(belowBar));
+    WindowPointerEvents events(window);
+    const auto pointerOn = [&](QPointF point) {
+        return windowtest::waitUntil(
+            [&] {
+                pointer.move(onScreen(point + QPointF(24, 0)));
+                pointer.move(onScreen(point));
+                return events.lastMove == point.toPoint();
+            },
+            10000);
+    };
+    // A card below the bar lifts under the pointer; over the bar it does not, and a click opens nothing.
+    ASSERT_TRUE(pointerOn(belowBar));
     ASSERT_TRUE(windowtest::waitUntil([&] { return !lifted().isEmpty(); }, 10000)) << "the card below the bar did not lift";
-    pointer.move(onScreen(*free));
+    ASSERT_TRUE(pointerOn(*free));
     EXPECT_TRUE(windowtest::waitUntil([&] { return lifted().isEmpty(); }, 10000)) << "lifted under the bar: " << lifted().toStdString();
     // A click there opens nothing once it has been handled (a card's tap would come in the next turn of
     // the event loop).
-    WindowPointerEvents events(window);
     int releases = events.releases;
     pointer.click(onScreen(*free));
     ASSERT_TRUE(windowtest::waitUntil([&] { return events.releases > releases; }, 10000)) << "the click did not arrive";
     ASSERT_TRUE(settle());
     EXPECT_TRUE(onBasePage(QStringLiteral("discover")));
 
-    // The pointer on the free spot as the window stands now: where the window manager has placed it by
-    // the time the window hears the move. (Moving off and back also keeps the click before from pairing
-    // with the next press.)
-    const auto pointerOnFreeSpot = [&] {
-        return windowtest::waitUntil(
-            [&] {
-                pointer.move(onScreen(*free + QPointF(24, 0)));
-                pointer.move(onScreen(*free));
-                return events.lastMove == free->toPoint();
-            },
-            10000);
-    };
+    const auto pointerOnFreeSpot = [&] { return pointerOn(*free); };
     // A double-click on the free area maximises the window and opens nothing; another one restores it.
     ASSERT_TRUE(pointerOnFreeSpot());
     releases = events.releases;
@@ -643,7 +709,7 @@ TEST_F(WindowTitleBarOverDiscover, OverCardsScrolledUnderItTheBarItsMenusAndBack
         },
         10000))
         << "no card below the bar";
-    pointer.move(onScreen(openAt));
+    ASSERT_TRUE(pointerOn(openAt));
     ASSERT_TRUE(windowtest::waitUntil([&] { return !lifted().isEmpty(); }, 10000));
     pointer.click(onScreen(openAt));
     QQuickItem* detail = waitForShown(QStringLiteral("lumaveilDetailPage"));
@@ -666,6 +732,7 @@ TEST_F(WindowTitleBarOverDiscover, OverCardsScrolledUnderItTheBarItsMenusAndBack
         detailScroll->setProperty("contentY", y);
     // (The related lumaveils end the page: where they cannot reach up under Back, Back still goes back.)
     SCOPED_TRACE(cardAt(QStringLiteral("relatedCard_"), sceneRect(back).center()) ? "a related card under Back" : "the hero under Back");
+    ASSERT_TRUE(pointerOn(sceneRect(back).center()));
     pointer.click(onScreen(back));
     ASSERT_TRUE(
         windowtest::waitUntil([&] { return onBasePage(QStringLiteral("discover")) && !shownItem(QStringLiteral("lumaveilDetailPage")); }, 10000))
@@ -677,6 +744,7 @@ TEST_F(WindowTitleBarOverDiscover, OverCardsScrolledUnderItTheBarItsMenusAndBack
     QQuickItem* help = menuTitle(QStringLiteral("Help"));
     ASSERT_NE(help, nullptr);
     ASSERT_NE(cardAt(cardPrefix, sceneRect(help).center()), nullptr) << "no card under the Help title";
+    ASSERT_TRUE(pointerOn(sceneRect(help).center()));
     pointer.click(onScreen(help));
     ASSERT_TRUE(windowtest::waitUntil([&] { return menu("helpMenu")->property("opened").toBool(); }, 10000)) << "Help did not open";
     EXPECT_TRUE(onBasePage(QStringLiteral("discover"))) << "a click on the bar opened a page";
@@ -686,7 +754,7 @@ TEST_F(WindowTitleBarOverDiscover, OverCardsScrolledUnderItTheBarItsMenusAndBack
     QQuickItem* report = shownButton(window->contentItem(), QStringLiteral("Report a Problem"));
     ASSERT_NE(report, nullptr);
     ASSERT_NE(cardAt(cardPrefix, sceneRect(report).center()), nullptr) << "no card under the menu's item";
-    pointer.move(onScreen(report));
+    ASSERT_TRUE(pointerOn(sceneRect(report).center()));
     pointer.click(onScreen(report));
     ASSERT_TRUE(windowtest::waitUntil([&] { return onBasePage(QStringLiteral("feedback")); }, 10000))
         << "the item opened " << services->router().currentBaseRoute().id().toStdString();
@@ -704,9 +772,12 @@ TEST_F(WindowTitleBarOverDiscover, WhatLiesOverTheCardsTakesThePointerFromThem)
     // A remote notice, as the product's host sends one, for the window's notice overlay.
     tovrani::NoticeManager* notices = appflow::installFakeNotices(
         R"({"notices":[{"id":"n","title":"New wallpapers","message":"Fresh scenes are in Discover.","persistent":false,"priority":1}]})");
-    // The first run's onboarding is the first layer.
+    // The onboarding is the first layer: it asks for styles (whatever an earlier test saved for the
+    // account).
     answersOnboarding = false;
     ASSERT_NO_FATAL_FAILURE(launch());
+    services->onboardingManager().updateFlow({});
+    ASSERT_TRUE(services->onboardingManager().showOnboarding());
     ASSERT_NO_FATAL_FAILURE(showDiscoverAtMinimumSize());
     auto* scroll = discover->property("heroScrollView").value<QObject*>()->property("scrollView").value<QQuickItem*>();
     ASSERT_NE(scroll, nullptr);
@@ -791,6 +862,14 @@ TEST_F(WindowTitleBarOverDiscover, WhatLiesOverTheCardsTakesThePointerFromThem)
     };
     // (Once a popup has closed, the card under the pointer is free to lift.)
     const auto clicksOpenNothing = [&](QPointF point, int clicks, bool liftsNothing) {
+        // Where the window hears it.
+        ASSERT_TRUE(windowtest::waitUntil(
+            [&] {
+                pointer.move(onScreen(point));
+                return events.lastMove == point.toPoint();
+            },
+            10000))
+            << "the move did not arrive";
         const int releases = events.releases;
         if (clicks == 2)
             pointer.doubleClick(onScreen(point));
@@ -832,7 +911,20 @@ TEST_F(WindowTitleBarOverDiscover, WhatLiesOverTheCardsTakesThePointerFromThem)
                     return std::vector<QPointF>{};
                 return twoCardsOutside(sceneRect(card));
             },
-            [&] { answerOnboarding(); }, nullptr},
+            // Three styles chosen (those the account holds already stay chosen) and saved.
+            [&] {
+                for (const char* style : {"abstract", "gaming", "technology"}) {
+                    QQuickItem* chip = waitForShown(QStringLiteral("styleChip_") + QLatin1String(style));
+                    ASSERT_NE(chip, nullptr) << style;
+                    if (!chip->property("selected").toBool())
+                        click(chip);
+                }
+                QQuickItem* save = item(QStringLiteral("onboardingButton0"));
+                ASSERT_TRUE(windowtest::waitUntil([&] { return save && save->isEnabled(); }, 10000)) << "Save stays disabled";
+                click(save);
+                ASSERT_TRUE(windowtest::waitUntil([&] { return item(QStringLiteral("onboardingFlow")) == nullptr; }, 10000));
+            },
+            nullptr},
         {"the title bar",
             [&]() -> std::vector<QPointF> {
                 if (!cardsAcross(26))
@@ -862,8 +954,14 @@ TEST_F(WindowTitleBarOverDiscover, WhatLiesOverTheCardsTakesThePointerFromThem)
                 cardsAcross(260);
                 services->statusOverlay().show(
                     QStringLiteral("xmark.circle.fill"), std::nullopt, QStringLiteral("Favorite saved locally"), StatusStyle::error, false);
+                // Once the card has grown in: the points lie outside it as it stands.
                 QQuickItem* card = nullptr;
-                if (!windowtest::waitUntil([&] { return (card = shownItem(QStringLiteral("statusCard"))) && card->opacity() > 0; }, 10000))
+                if (!windowtest::waitUntil(
+                        [&] {
+                            QQuickItem* layer = item(QStringLiteral("statusCardLayer"));
+                            return (card = shownItem(QStringLiteral("statusCard"))) && layer->opacity() == 1 && layer->scale() == 1;
+                        },
+                        10000))
                     return std::vector<QPointF>{};
                 return twoCardsOutside(sceneRect(card));
             },
@@ -955,6 +1053,219 @@ TEST_F(WindowTitleBarOverDiscover, WhatLiesOverTheCardsTakesThePointerFromThem)
             }
         }
         ASSERT_NO_FATAL_FAILURE(layer.hide());
+    }
+}
+
+// Over a playlist's rows, what is drawn on top takes the pointer with every button, and a command that
+// opens a page waits while a card covers the page, at 980 × 612: a right or a middle press on the bar's
+// free area or on Back over rows scrolled under it opens no row's menu and removes nothing; a click on
+// the display popover's "All Displays" row selects no row under it; the publish form scrolls by the
+// wheel and brings the field Tab reaches into view; Ctrl+N and File ▸ Create New Lumaveil wait under the
+// status card.
+TEST_F(WindowTitleBar, OverAPlaylistWhatIsOnTopTakesEveryPressAndACardHoldsTheCommands)
+{
+    START_WINDOW_MANAGER_OR_SKIP(manager);
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_TRUE(chrome()->property("clientDrawn").toBool());
+    window->resize(980, 612);
+    ASSERT_TRUE(windowtest::waitUntil([&] { return window->contentItem()->size() == QSizeF(980, 612); }, 5000));
+    // (The rows have no thumbnails.)
+    qmlWarnings.expect(QRegularExpression(QStringLiteral("Cannot read image .*/Thumbnails/ROW-")));
+    std::vector<Lumaveil> rows;
+    for (int i = 0; i < 11; ++i)
+        rows.push_back(addLibraryVideo(QStringLiteral("ROW-%1").arg(i), QStringLiteral("Row %1").arg(i), i));
+    PlaylistManager& playlists = services->playlistManager();
+    playlists.create(QStringLiteral("Road Trip"));
+    ASSERT_FALSE(playlists.playlists()->empty());
+    const Playlist trip = playlists.playlists()->back();
+    for (Lumaveil& row : rows)
+        playlists.addItem(services->library().makePlaylistItem(row), trip);
+    const auto itemCount = [&] {
+        for (const Playlist& p : playlists.allPlaylists().value())
+            if (p.id == trip.id)
+                return int(p.items.size());
+        return -1;
+    };
+    ASSERT_EQ(itemCount(), 11);
+    services->router().push(BrowserRoute::playlistDetail(trip.id));
+    ASSERT_NE(waitForShown(QStringLiteral("playlistDetailPage")), nullptr);
+    ASSERT_TRUE(windowtest::waitUntil([&] { return !QuickHarness::isShown(item(QStringLiteral("discoverView"))); }, 10000));
+    auto* list = qobject_cast<QQuickItem*>(item(QStringLiteral("playlistItems")));
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(windowtest::waitUntil([&] { return list->property("count").toInt() == 11; }, 10000));
+
+    const auto cellAt = [&](QPointF point) { return cardAt(QStringLiteral("playlistItemCell"), point); };
+    const auto selectedRows = [&] {
+        QList<int> selected;
+        for (int i = 0; i < 11; ++i) {
+            QQuickItem* cell = nullptr;
+            QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, cell), Q_ARG(int, i));
+            if (cell && cell->property("isSelected").toBool())
+                selected << i;
+        }
+        return selected;
+    };
+    const auto rowMenuOpen = [&] { return isOpen(QStringLiteral("playlistMenu"), QStringLiteral("playlistDetailPage")); };
+    WindowPointerEvents events(window);
+    Pointer pointer;
+    // A press and release of the button (1 left, 2 middle, 3 right) at the window point, once both have
+    // arrived and what they started in this turn has run.
+    const auto pressAt = [&](QPointF point, uint8_t button) {
+        ASSERT_TRUE(windowtest::waitUntil(
+            [&] {
+                pointer.move(onScreen(point + QPointF(12, 0)));
+                pointer.move(onScreen(point));
+                return events.lastMove == point.toPoint();
+            },
+            10000))
+            << "the move did not arrive";
+        const int releases = events.releases;
+        pointer.fake(XCB_BUTTON_PRESS, button);
+        pointer.fake(XCB_BUTTON_RELEASE, button);
+        ASSERT_TRUE(windowtest::waitUntil([&] { return events.releases > releases; }, 10000)) << "the release did not arrive";
+        ASSERT_TRUE(settle());
+    };
+    // Scrolls the rows until one lies under the scene point (the list lays out as it goes); false when
+    // none does.
+    const auto rowUnder = [&](QPointF point) {
+        qreal y = 0;
+        return windowtest::waitUntil(
+            [&] {
+                if (cellAt(point))
+                    return true;
+                y = y > list->property("contentHeight").toReal() ? 0 : y + 10;
+                list->setProperty("contentY", y);
+                return false;
+            },
+            10000);
+    };
+    // Nothing under the bar hears a press there, of any button.
+    const auto barKeepsEveryPress = [&](QPointF point) {
+        ASSERT_TRUE(rowUnder(point)) << "no row under " << point.x() << "," << point.y();
+        const QList<int> selected = selectedRows();
+        for (const uint8_t button : {3, 2}) {
+            SCOPED_TRACE(button == 3 ? "right" : "middle");
+            ASSERT_NO_FATAL_FAILURE(pressAt(point, button));
+            EXPECT_FALSE(rowMenuOpen()) << "the hidden row's menu opened";
+            EXPECT_EQ(selectedRows(), selected);
+            EXPECT_EQ(itemCount(), 11);
+            if (rowMenuOpen()) {
+                keyClick(Qt::Key_Escape);
+                ASSERT_TRUE(windowtest::waitUntil([&] { return !rowMenuOpen(); }, 10000));
+            }
+        }
+    };
+    // Whether `target` shows whole inside the scroll view's frame.
+    const auto inView = [&](QQuickItem* target, QQuickItem* scroll) {
+        return QuickHarness::isShown(target) && sceneRect(scroll).adjusted(-0.5, -0.5, 0.5, 0.5).contains(sceneRect(target));
+    };
+
+    struct Layer {
+        const char* name;
+        std::function<void()> check;
+    };
+    const std::vector<Layer> layers = {
+        {"the bar's free area",
+            [&] {
+                const qreal from = std::max(sceneRect(item(QStringLiteral("titleBarNavigationItems"))).right(),
+                                       sceneRect(item(QStringLiteral("titleBarMenuSlot"))).right())
+                                   + 24;
+                const qreal to = std::min(sceneRect(item(QStringLiteral("titleBarTrailingItems"))).left(),
+                                     sceneRect(item(QStringLiteral("trailingWindowButtons"))).left())
+                                 - 24;
+                ASSERT_LT(from, to) << "no free area in the bar";
+                barKeepsEveryPress(QPointF((from + to) / 2, 26));
+            }},
+        {"Back",
+            [&] {
+                QQuickItem* back = shownItem(QStringLiteral("navigationBackButton"));
+                ASSERT_NE(back, nullptr);
+                barKeepsEveryPress(sceneRect(back).center());
+            }},
+        {"the display popover's All Displays row",
+            [&] {
+                click(item(QStringLiteral("displayModeButton")));
+                QObject* panel = nullptr;
+                ASSERT_TRUE(windowtest::waitUntil(
+                    [&] { return (panel = window->findChild<QObject*>(QStringLiteral("displayModePanel"))) && panel->property("opened").toBool(); },
+                    10000))
+                    << "the popover did not open";
+                QQuickItem* allDisplays = nullptr;
+                if (!windowtest::waitUntil([&] { return (allDisplays = shownItem(QStringLiteral("allDisplaysRow"))) != nullptr; }, 2000)) {
+                    click(shownItem(QStringLiteral("mirroredPlaybackRow")));
+                    ASSERT_TRUE(windowtest::waitUntil([&] { return (allDisplays = shownItem(QStringLiteral("allDisplaysRow"))) != nullptr; }, 10000))
+                        << "no All Displays row";
+                }
+                const QPointF at(sceneRect(allDisplays).left() + 60, sceneRect(allDisplays).center().y());
+                ASSERT_TRUE(rowUnder(at)) << "no row under the popover's row";
+                const QList<int> selected = selectedRows();
+                const bool expanded = allDisplays->property("isExpanded").toBool();
+                ASSERT_NO_FATAL_FAILURE(pressAt(at, 1));
+                EXPECT_TRUE(windowtest::waitUntil([&] { return allDisplays->property("isExpanded").toBool() != expanded; }, 10000))
+                    << "the row did not take the click";
+                EXPECT_EQ(selectedRows(), selected) << "the click selected the row under the popover";
+                keyClick(Qt::Key_Escape);
+                ASSERT_TRUE(windowtest::waitUntil([&] { return !panel->property("visible").toBool(); }, 10000));
+            }},
+        {"the publish form",
+            [&] {
+                services->router().setPublishLumaveil(rows.front());
+                QQuickItem* tags = waitForShown(QStringLiteral("communityTagsField"));
+                ASSERT_NE(tags, nullptr) << "the publish form did not open";
+                auto* form = item(QStringLiteral("publishLumaveilScroll"));
+                auto* scroll = form->property("contentItem").value<QQuickItem*>();
+                ASSERT_NE(scroll, nullptr);
+                // The wheel over the form scrolls it.
+                ASSERT_TRUE(windowtest::waitUntil([&] { return scroll->property("contentHeight").toReal() > scroll->height(); }, 10000))
+                    << "the form fits at this size";
+                const QPointF over = sceneRect(item(QStringLiteral("publishLumaveilPreview"))).center();
+                ASSERT_TRUE(windowtest::waitUntil(
+                    [&] {
+                        pointer.move(onScreen(over));
+                        return events.lastMove == over.toPoint();
+                    },
+                    10000));
+                const int wheels = events.wheels;
+                pointer.fake(XCB_BUTTON_PRESS, 5);
+                pointer.fake(XCB_BUTTON_RELEASE, 5);
+                ASSERT_TRUE(windowtest::waitUntil([&] { return events.wheels > wheels; }, 10000)) << "the wheel did not arrive";
+                EXPECT_TRUE(windowtest::waitUntil([&] { return scroll->property("contentY").toReal() > 0; }, 10000)) << "the wheel scrolled nothing";
+                // From Tags at the form's top, Tab reaches the description below the fold and shows it.
+                scroll->setProperty("contentY", 0);
+                click(tags);
+                ASSERT_TRUE(windowtest::waitUntil([&] { return tags->hasActiveFocus(); }, 10000));
+                QQuickItem* description = item(QStringLiteral("communityDescriptionField"));
+                ASSERT_FALSE(inView(description, scroll)) << "the description shows without scrolling";
+                keyClick(Qt::Key_Tab);
+                ASSERT_TRUE(windowtest::waitUntil([&] { return description->hasActiveFocus(); }, 10000)) << focusedName().toStdString();
+                EXPECT_TRUE(windowtest::waitUntil([&] { return inView(description, scroll); }, 10000)) << "the description stays below the fold";
+                services->router().setPublishLumaveil(std::nullopt);
+                ASSERT_TRUE(windowtest::waitUntil([&] { return item(QStringLiteral("communityTagsField")) == nullptr; }, 10000));
+            }},
+        {"a shortcut under the status card",
+            [&] {
+                services->statusOverlay().show(
+                    QStringLiteral("xmark.circle.fill"), std::nullopt, QStringLiteral("Favorite saved locally"), StatusStyle::error, false);
+                QQuickItem* card = nullptr;
+                ASSERT_TRUE(windowtest::waitUntil([&] { return (card = shownItem(QStringLiteral("statusCard"))) && card->opacity() > 0; }, 10000));
+                ASSERT_TRUE(windowtest::waitUntil([&] { return services->router().currentBaseRoute() != BrowserRoute::editor(); }, 10000));
+                const BrowserRoute base = services->router().currentBaseRoute();
+                keyClick(Qt::Key_N, Qt::ControlModifier);
+                ASSERT_TRUE(settle());
+                EXPECT_EQ(services->router().currentBaseRoute(), base) << "Ctrl+N opened a page under the card";
+                QObject* create = menu("createNewLumaveilItem");
+                ASSERT_NE(create, nullptr);
+                EXPECT_FALSE(create->property("enabled").toBool()) << "File ▸ Create New Lumaveil is offered under the card";
+                services->statusOverlay().dismiss();
+                ASSERT_TRUE(windowtest::waitUntil([&] { return create->property("enabled").toBool(); }, 10000));
+                keyClick(Qt::Key_N, Qt::ControlModifier);
+                EXPECT_TRUE(windowtest::waitUntil([&] { return services->router().currentBaseRoute() == BrowserRoute::editor(); }, 10000))
+                    << "Ctrl+N opened nothing once the card had gone";
+            }},
+    };
+    for (const Layer& layer : layers) {
+        SCOPED_TRACE(layer.name);
+        ASSERT_NO_FATAL_FAILURE(layer.check());
     }
 }
 
