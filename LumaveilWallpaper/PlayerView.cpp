@@ -1,6 +1,7 @@
 #include "LumaveilWallpaper/PlayerView.h"
 
 #include "LumaveilWallpaper/AgentText.h"
+#include "Platform/Media/VideoRenderItem.h"
 #include "TovraniFoundation/AppLogger.h"
 #include "TovraniFoundation/SimpleError.h"
 
@@ -218,7 +219,10 @@ void PlayerView::transition(std::shared_ptr<Content> next)
     next->video->isPrimaryPlayer = m_content ? m_content->video->isPrimaryPlayer : false;
     next->video->onLoopCompleted = onLoopCompleted;
     logInfo(QStringLiteral("Transitioning to new media view"));
-    if (std::shared_ptr<Content> old = m_content) {
+    std::shared_ptr<Content> old = m_content;
+    if (old) {
+        // A video replaced while it still waited for its first frame lets its own fades run now.
+        startFades(old);
         // Only the current video counts loops: a loop of the outgoing one must not advance the new item.
         old->video->isPrimaryPlayer = false;
         old->video->onLoopCompleted = nullptr;
@@ -228,6 +232,35 @@ void PlayerView::transition(std::shared_ptr<Content> next)
         // cannot blend: it stays for the length of the fade), then goes.
         if (old->item && next->item)
             next->item->stackBefore(old->item);
+    }
+    m_content = next;
+    next->isWaiting = true;
+    next->replacing = old;
+    // Both fades start together. A new video drawn in software needs a moment to open its file, which
+    // also holds up the window's drawing: until its first frame (drawn whatever its opacity) the old one
+    // stays drawn in full, so the fade is seen rather than spent meanwhile.
+    auto* picture = qobject_cast<platform::VideoRenderItem*>(next->item.data());
+    if (!old || !picture || !picture->isSoftware()) {
+        startFades(next);
+        return;
+    }
+    QPointer<PlayerView> self(this);
+    const std::weak_ptr<Content> waiting = next;
+    const auto start = [self, waiting] {
+        if (const std::shared_ptr<Content> content = waiting.lock(); self && content)
+            self->startFades(content);
+    };
+    next->firstFrame = connect(picture, &platform::VideoRenderItem::framePresented, this, start);
+    next->wait = m_clock.schedule(firstFrameWait, start);
+}
+
+void PlayerView::startFades(const std::shared_ptr<Content>& content)
+{
+    if (!std::exchange(content->isWaiting, false))
+        return;
+    disconnect(std::exchange(content->firstFrame, {}));
+    content->wait.cancel();
+    if (std::shared_ptr<Content> old = std::exchange(content->replacing, nullptr)) {
         fade(old, 0);
         QPointer<PlayerView> self(this);
         m_clock.schedule(tovrani::Milliseconds(transitionDurationMs), [self, old] {
@@ -236,13 +269,15 @@ void PlayerView::transition(std::shared_ptr<Content> next)
                 std::erase(self->m_outgoing, old);
         });
     }
-    // Both fades start together; nothing waits for the new video to be ready.
-    fade(next, 1);
-    m_content = std::move(next);
+    fade(content, 1);
 }
 
 void PlayerView::disposeContent(const std::shared_ptr<Content>& content)
 {
+    content->isWaiting = false;
+    content->replacing.reset();
+    disconnect(std::exchange(content->firstFrame, {}));
+    content->wait.cancel();
     if (content->fade)
         content->fade->stop();
     if (content->item)

@@ -22,7 +22,9 @@
 namespace lumaveil {
 
 // The content of a wallpaper window: one looping video at a time, switched with a 0.4 s cross-fade (the
-// old video fades out above the new one while the new one fades in from 0, and goes when its fade ends),
+// old video fades out above the new one while the new one fades in from 0, and goes when its fade ends;
+// a video drawn in the window's scene starts both fades once it shows its first frame, the old one staying
+// drawn until then, for at most firstFrameWait),
 // with play, pause and stop, the primary player's loop signal and a frame capture for the desktop
 // picture. Videos whose engine draws through a Qt Quick item are shown in the host's scene; others draw
 // into the host's native window themselves. Main thread only.
@@ -31,6 +33,7 @@ class PlayerView : public QObject {
 
 public:
     static constexpr int transitionDurationMs = 400;
+    static constexpr tovrani::Milliseconds firstFrameWait{3000};
     // The opacity of the current video's item; none without one.
     std::optional<qreal> contentOpacity() const;
     // Videos still fading out.
@@ -70,7 +73,14 @@ private:
         // The video's item in the host's scene, and its running fade.
         QPointer<QQuickItem> item;
         QPointer<QVariantAnimation> fade;
+        // While its fades wait for its first frame: the video it replaces, and what ends the wait.
+        bool isWaiting = false;
+        std::shared_ptr<Content> replacing;
+        QMetaObject::Connection firstFrame;
+        tovrani::TimerHandle wait;
     };
+    // Starts the fades of a content waiting for its first frame: in, and the one it replaces out.
+    void startFades(const std::shared_ptr<Content>& content);
     // Fades the content's item to `opacity` over the transition; `finished` runs at the end.
     void fade(const std::shared_ptr<Content>& content, qreal opacity, std::function<void()> finished = {});
     void loadContent();

@@ -175,8 +175,8 @@ struct AgentEndToEnd : ::testing::Test {
             << workArea.toStdString();
     }
 
-    // A video in the library's folder, the only one the agent copies from.
-    QString clip(const QString& name, const QString& source)
+    // A video of `seconds` in the library's folder, the only one the agent copies from.
+    QString clip(const QString& name, const QString& source, int seconds = 1)
     {
         QDir().mkpath(dir.filePath("data/Lumaveil/Library/Assets"));
         const QString path = dir.filePath("data/Lumaveil/Library/Assets/" + name);
@@ -184,7 +184,7 @@ struct AgentEndToEnd : ::testing::Test {
         runTool(QStringLiteral("ffmpeg"),
             {"-loglevel", "error", "-y", "-f", "lavfi", "-i",
                 source + (source.contains(QLatin1Char('=')) ? QStringLiteral(":") : QStringLiteral("=")) + QStringLiteral("size=320x180:rate=24"),
-                "-t", "1", "-c:v", "libx264", "-pix_fmt", "yuv420p", path},
+                "-t", QString::number(seconds), "-c:v", "libx264", "-pix_fmt", "yuv420p", path},
             env, &status);
         EXPECT_EQ(status, 0);
         return path;
@@ -628,45 +628,49 @@ TEST_F(AgentEndToEnd, OnAFullCacheDiskTheLibraryFilePlaysAndTheCopyIsMadeOnceSpa
     ASSERT_TRUE(eventually([&] { return copies().size() == 1 && !copies().first().contains(QLatin1String("_temp_")); }, 60000))
         << copies().join(' ').toStdString();
     // The copy takes over from the library file.
-    EXPECT_TRUE(eventually([&] { return agentOutput.contains("Using existing cached file for ONE") && showsChangingVideo(0); }));
+    const QByteArray playsCopy = QStringLiteral("Creating view for: ONE [file://%1").arg(dir.filePath("data/LumaveilWallpaper/.cache/ONE")).toUtf8();
+    EXPECT_TRUE(eventually([&] { return agentOutput.contains(playsCopy) && showsChangingVideo(0); }));
 }
 
 TEST_F(AgentEndToEnd, ANewItemCrossFadesFromTheOldOne)
 {
-    // A red and a blue clip of one second each, one loop each: the item changes every second.
-    playMirrored({item("RED", clip("red.mp4", "color=c=red")), item("BLUE", clip("blue.mp4", "color=c=blue"))}, PlaybackMode::loops(1));
+    // A red and a blue clip of two seconds each, one loop each: the item changes every two seconds, the
+    // old clip having just ended its loop.
+    playMirrored({item("RED", clip("red.mp4", "color=c=red", 2)), item("BLUE", clip("blue.mp4", "color=c=blue", 2))}, PlaybackMode::loops(1));
     setAerialCreation(false);
     startAgent();
     if (HasFatalFailure())
         return;
     ASSERT_TRUE(eventually([&] { return windowsSettled(); }));
 
-    // The middle of the left monitor, 25 times a second for four seconds: some frame mixes both clips.
+    // The middle of the left monitor, 25 times a second for six seconds.
     const auto recordCentre = [&] {
         QProcess ffmpeg;
         ffmpeg.setProcessEnvironment(env);
         ffmpeg.start(QStringLiteral("ffmpeg"), {"-loglevel", "error", "-f", "x11grab", "-framerate", "25", "-video_size", "2x2", "-i",
-                                                   display + QStringLiteral("+960,540"), "-t", "4", "-pix_fmt", "rgb24", "-f", "rawvideo", "-"});
+                                                   display + QStringLiteral("+960,540"), "-t", "6", "-pix_fmt", "rgb24", "-f", "rawvideo", "-"});
         ffmpeg.waitForFinished(timeoutMs);
         return ffmpeg.readAllStandardOutput();
     };
-    // A clip at part of its strength is one fading: over the other clip, or, when the other is still
-    // being readied on a busy machine, over the black of the window. A cut shows each at full strength.
+    // A 0.4 s cross-fade spans ten frames, most of them showing both clips at part strength. A cut shows
+    // none; a fade spent while the window could not draw shows a frame or two.
     int red = 0;
     int blue = 0;
-    int fading = 0;
-    const auto partial = [](int value) { return value > 40 && value < 215; };
-    for (int attempt = 0; attempt < 5 && fading == 0; ++attempt) {
+    int longestBlend = 0;
+    const auto partial = [](int value) { return value >= 8 && value < 230; };
+    for (int attempt = 0; attempt < 5 && longestBlend < 4; ++attempt) {
         const QByteArray frames = recordCentre();
+        int blend = 0;
         for (qsizetype at = 0; at + 3 <= frames.size(); at += 2 * 2 * 3) {
             const int r = quint8(frames[at]);
             const int b = quint8(frames[at + 2]);
             red += r > 215 && b < 40 ? 1 : 0;
             blue += b > 215 && r < 40 ? 1 : 0;
-            fading += partial(r) || partial(b) ? 1 : 0;
+            blend = partial(r) && partial(b) ? blend + 1 : 0;
+            longestBlend = std::max(longestBlend, blend);
         }
     }
     EXPECT_GT(red, 0) << "the red clip plays";
     EXPECT_GT(blue, 0) << "the blue clip plays";
-    EXPECT_GT(fading, 0) << "no frame shows a clip fading: the change is a cut";
+    EXPECT_GE(longestBlend, 4) << "no change blends red and blue through its fade";
 }

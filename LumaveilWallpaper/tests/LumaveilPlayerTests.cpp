@@ -971,3 +971,51 @@ TEST(WallpaperWindowTest, OnSoftwareOpenGLVideosAreDrawnInSoftwareAndStillBlendW
     for (auto& backend : backends)
         backend->shutdown();
 }
+
+// Drawn in software, opening a new video holds up the window's drawing for a while: a fade begun with the
+// change was spent unseen and the change looked like a cut. The fades wait for the new video's first
+// frame, the old video staying drawn in full until then, and then both run.
+TEST(WallpaperWindowTest, OnSoftwareOpenGLTheCrossFadeBeginsWithTheNewVideosFirstFrame)
+{
+    if (!platform::VideoRenderItem::isOpenGLSoftwareRasterizer())
+        GTEST_SKIP() << "OpenGL draws on a graphics processor here";
+    const QString red = colourClip(QStringLiteral("red"));
+    const QString blue = colourClip(QStringLiteral("blue"));
+    if (red.isEmpty() || blue.isEmpty())
+        GTEST_SKIP() << "needs ffmpeg";
+    WallpaperWindow window(platform::FakeScreenProvider::makeScreen("Display", display, QRect(0, 0, 320, 180)));
+    window.fadeIn(1);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 15000));
+    QTemporaryDir dir;
+    platform::UserDefaults suite(QString::fromLatin1(SharedSettings::suiteName), dir.path());
+    PlayerView view(
+        QStringLiteral("FAD"), false, &window,
+        [](WId) -> std::unique_ptr<platform::PlayerBackend> {
+            platform::MpvPlayerBackend::Configuration configuration;
+            configuration.host = platform::MpvPlayerBackend::Host::RenderItem;
+            configuration.isSilent = true;
+            return std::make_unique<platform::MpvPlayerBackend>(configuration);
+        },
+        suite);
+    view.setPlaybackState(PlaybackState::playing);
+    view.setItem(item("RED", red));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.contentOpacity() == 1.0; }, 20000));
+    QPointer<QQuickItem> old = view.contentView()->videoItem();
+
+    view.setItem(item("BLUE", blue));
+    auto* next = qobject_cast<platform::VideoRenderItem*>(view.contentView()->videoItem());
+    ASSERT_TRUE(next && old);
+    std::optional<qreal> oldAtFirstFrame;
+    std::optional<qreal> nextAtFirstFrame;
+    QObject::connect(next, &platform::VideoRenderItem::framePresented, next, [&] {
+        if (!oldAtFirstFrame && old) {
+            oldAtFirstFrame = old->opacity();
+            nextAtFirstFrame = view.contentOpacity();
+        }
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return oldAtFirstFrame.has_value(); }, 20000));
+    EXPECT_EQ(*oldAtFirstFrame, 1.0) << "the old video faded before the new one showed anything";
+    EXPECT_LT(*nextAtFirstFrame, 0.05);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.outgoingCount() == 0 && view.contentOpacity() == 1.0; }, 20000));
+    view.dispose();
+}
