@@ -66,7 +66,7 @@ constexpr int firstRetryDelayMs = 1000;
 constexpr int longestRetryDelayMs = 60'000;
 
 // How long a write waits for the lock another program holds before it keeps its change in memory.
-constexpr qint64 lockWaitNs = 1'000'000'000;
+constexpr qint64 lockWaitNs = 5'000'000'000;
 
 // Sets a flag for the scope, and gives it back its value afterwards.
 class FlagScope {
@@ -1120,7 +1120,7 @@ UserDefaults::Written UserDefaults::writeLocked(const QVariantMap& values)
         // Another program holds the lock and may be writing: replacing the file now could undo its write.
         replaceValuesLocked(values);
         m_hasUnsavedChanges = true;
-        m_unsavedReason = QStringLiteral("another program has kept the settings file locked for more than a second");
+        m_unsavedReason = QStringLiteral("another program has kept the settings file locked for more than 5 seconds");
         noteUnsavedLocked();
         return Written::inMemory;
     }
@@ -1269,7 +1269,7 @@ int UserDefaults::lockFile() const
     }
     ::close(fd);
     if (!m_lockWaitRanOut) {
-        tovrani::logWarn(QStringLiteral("[Defaults] Another program has held %1 for more than a second; changes are kept in memory until it is free")
+        tovrani::logWarn(QStringLiteral("[Defaults] Another program has held %1 for more than 5 seconds; changes are kept in memory until it is free")
                              .arg(m_lockPath));
     }
     m_lockWaitRanOut = true;
