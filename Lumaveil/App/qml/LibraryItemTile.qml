@@ -19,6 +19,11 @@ LibraryTileSurface {
     required isSelected
     required property bool isInMultiSelection
 
+    // The grid is the Tab stop (its ring on the current tile): the current tile keeps the grid's focus
+    // only while the keyboard is in the grid, so Tab into the grid lands on the grid however it was left.
+    onFocusChanged: if (focus && !activeFocus) focus = false
+    onActiveFocusChanged: if (!activeFocus) focus = false
+
     placeholderColor: CardImages.placeholderColor(Theme.isDark)
     image: image
 

@@ -183,7 +183,11 @@ struct KeyboardReach : appflow::AppFlow {
             if (!visited.empty() && stop == visited.front())
                 return failures;
             if (std::find(visited.begin(), visited.end(), stop) != visited.end()) {
-                failures << row + QStringLiteral(": Tab went round without coming back to ") + nameOf(visited.front());
+                QStringList loop;
+                for (const auto& seen : visited)
+                    loop << nameOf(seen);
+                failures << row + QStringLiteral(": Tab went round without coming back to ") + nameOf(visited.front()) + QStringLiteral(" (")
+                                + loop.join(QStringLiteral(", ")) + QStringLiteral(" and ") + nameOf(stop) + QStringLiteral(" again)");
                 return failures;
             }
             visited.emplace_back(stop);
