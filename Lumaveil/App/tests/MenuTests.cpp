@@ -109,6 +109,8 @@ TEST(MenuTables, EveryMenuHoldsItsItemsAndKeys)
 TEST(MenuCommands, CtrlNOpensTheEditorAndReportAProblemTheFeedbackBase)
 {
     AppWorld world;
+    // Past onboarding: its overlay holds the commands that open pages.
+    world.onboarding->completeOnboarding();
     QQuickWindow* window = world.launch();
     // Another test's window on the shared display can hold the activation, and the key is then lost: asked
     // again until the editor is the base route.
