@@ -30,10 +30,13 @@ Item {
 
     // What the form brings into view: the refusal, its last line, or the files of a bug report when the
     // type becomes "Bug" or a file is added (they come in below the fields). The form grows with either,
-    // so the view follows each change of the layout until two drawn frames in a row show the item whole.
+    // so the view follows each change of the layout until a dozen drawn frames in a row show the item whole.
     // Scrolling by anything else (the user, the keyboard's focus moving on) ends it.
     property Item revealTarget: null
     property int revealedFrames: 0
+    // Drawn frames in a row that show the item before the view stops following: a layout that takes in a
+    // wrapped line may grow again a few frames after it first looked settled.
+    readonly property int settledFrames: 12
     property int pendingFrames: 0
     property real revealedAt: NaN
     readonly property string errorShown: form.errorMessage
@@ -119,7 +122,7 @@ Item {
         if (Math.abs(target - flick.contentY) > 0.5) {
             flick.contentY = target
             revealedFrames = 0
-        } else if (drawn && shown && ++revealedFrames >= 2) {
+        } else if (drawn && shown && ++revealedFrames >= settledFrames) {
             revealTarget = null
             return
         } else if (drawn && !shown && ++pendingFrames > 120) {
