@@ -98,8 +98,8 @@ Item {
         const item = revealTarget
         if (!item)
             return
-        // Where the item lies once the fields are laid out, not where it lay before it grew.
-        fields.ensurePolished()
+        // Where the item lies now: the layout is not polished from here (that would run its pass inside a
+        // change it is taking in); the frames that follow bring the view after it.
         const flick = scroll.contentItem
         if (!isNaN(revealedAt) && Math.abs(flick.contentY - revealedAt) > 0.5) {
             revealTarget = null
@@ -229,7 +229,9 @@ Item {
 
         ColumnLayout {
             id: fields
-            width: scroll.availableWidth - 48
+            // The view's own width, not what its scroll bar leaves: the bar comes with the form's height,
+            // which follows the lines this width wraps, and the layout would never settle.
+            width: scroll.width - 48
             x: 24
             y: 24
             spacing: 16
