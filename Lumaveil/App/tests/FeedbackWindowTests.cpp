@@ -91,6 +91,9 @@ struct FeedbackWindow : appflow::AppFlow {
         ASSERT_TRUE(QTest::qWaitFor([&] { return (bug = shownButton(window->contentItem(), QStringLiteral("Bug"))) != nullptr; }, 5000));
         click(bug);
         ASSERT_TRUE(QTest::qWaitFor([&] { return form()->property("feedbackType").toString() == QLatin1String("bug"); }, 5000));
+        // The form has brought the files into view and rests: what is clicked next stays where it is.
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return item(QStringLiteral("createFeedback"))->property("revealTarget").value<QQuickItem*>() == nullptr; }, 10000));
     }
     // "Add", and "screen.log" picked in the open panel; its path, or empty when it was not picked.
     QString pickFile()
