@@ -319,6 +319,28 @@ struct AppFlow : ::testing::Test {
         return QTest::qWaitFor([&] { return QuickHarness::isShown(found = item(name)); }, timeoutMs) ? found : nullptr;
     }
     QPoint centre(QQuickItem* target) const { return target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint(); }
+    // Waits until the page is shown alone: the stack's change has ended, the page rests where it belongs,
+    // and the page it covers has left the item tree.
+    bool settlePage(const QString& pageName) const
+    {
+        QQuickItem* page = waitForShown(pageName, 30000);
+        QQuickItem* content = item(QStringLiteral("contentView"));
+        if (!page || !content)
+            return false;
+        const auto alone = [&] {
+            QQuickItem* wrapper = page;
+            while (wrapper && !wrapper->inherits("tovrani::StackWrapperViewController"))
+                wrapper = wrapper->parentItem();
+            if (!wrapper || !wrapper->parentItem())
+                return false;
+            for (QQuickItem* sibling : wrapper->parentItem()->childItems())
+                if (sibling != wrapper && sibling->inherits("tovrani::StackWrapperViewController"))
+                    return false;
+            return true;
+        };
+        const auto right = [](QQuickItem* at) { return at->mapToScene(QPointF(at->width(), 0)).x(); };
+        return QTest::qWaitFor([&] { return qAbs(right(page) - right(content)) < 1 && page->opacity() == 1 && alone(); }, 20000);
+    }
     void click(QQuickItem* target) const
     {
         // The pointer arrives first, as a hand brings it (cards and buttons follow hover).

@@ -229,33 +229,7 @@ struct KeyboardReach : appflow::AppFlow {
             router().push(route);
         else
             router().navigate(route);
-        return settle(pageName);
-    }
-    // Waits until the page is shown alone: the stack's change has ended, the page rests where it
-    // belongs, and the page it covers has left the item tree.
-    bool settle(const QString& pageName)
-    {
-        QQuickItem* page = waitForShown(pageName, 30000);
-        if (!page)
-            return false;
-        QQuickItem* content = item(QStringLiteral("contentView"));
-        const auto alone = [&] {
-            QQuickItem* wrapper = page;
-            while (wrapper && !wrapper->inherits("tovrani::StackWrapperViewController"))
-                wrapper = wrapper->parentItem();
-            if (!wrapper || !wrapper->parentItem())
-                return false;
-            for (QQuickItem* sibling : wrapper->parentItem()->childItems())
-                if (sibling != wrapper && sibling->inherits("tovrani::StackWrapperViewController"))
-                    return false;
-            return true;
-        };
-        return QTest::qWaitFor(
-            [&] {
-                const QRectF frame = sceneFrame(page);
-                return qAbs(frame.right() - sceneFrame(content).right()) < 1 && page->opacity() == 1 && alone();
-            },
-            10000);
+        return settlePage(pageName);
     }
     // Types `text` into Browse's search field, reached by Tab, and presses Return; returns once the
     // results show, the field keeping the focus.
@@ -386,7 +360,7 @@ TEST_P(KeyboardReachTable, EveryTabStopOfEveryPageIsShownInItsViewClearOfTheBars
                 ASSERT_TRUE(test.open(BrowserRoute::discover(), QStringLiteral("discoverView")));
                 ASSERT_TRUE(test.tabTo(QStringLiteral("sidebarEntry_discover"))) << test.nameOf(test.focused()).toStdString();
                 test.click(test.item(QStringLiteral("sidebarEntry_library")));
-                ASSERT_TRUE(test.settle(QStringLiteral("libraryPage")));
+                ASSERT_TRUE(test.settlePage(QStringLiteral("libraryPage")));
                 QQuickItem* row = test.item(QStringLiteral("sidebarEntry_library"));
                 EXPECT_TRUE(QTest::qWaitFor([&] { return test.focused() == row; }, 5000)) << test.nameOf(test.focused()).toStdString();
                 EXPECT_FALSE(ringShown(test.focused())) << "the click left a ring on " << test.nameOf(test.focused()).toStdString();
@@ -430,7 +404,7 @@ TEST_P(KeyboardReachTable, EveryTabStopOfEveryPageIsShownInItsViewClearOfTheBars
                 ASSERT_TRUE(QTest::qWaitFor([&] { return source->property("count").toInt() > 0; }, 30000));
                 const QString first = source->property("items").toList().front().toMap().value(QStringLiteral("id")).toString();
                 QMetaObject::invokeMethod(model, "openLumaveil", Q_ARG(QString, first));
-                ASSERT_TRUE(test.settle(QStringLiteral("lumaveilDetailPage")));
+                ASSERT_TRUE(test.settlePage(QStringLiteral("lumaveilDetailPage")));
             }},
         // Discover scrolled by the wheel, the hero's actions going under the bar: the Download Tab reaches
         // comes out clear of it while the page still glides.
@@ -470,7 +444,7 @@ TEST_P(KeyboardReachTable, EveryTabStopOfEveryPageIsShownInItsViewClearOfTheBars
         {"Profile", "profilePage", nullptr, false, nullptr, {QStringLiteral("profileTabPicker"), QStringLiteral("editProfileButton")},
             [](KeyboardReach& test) {
                 test.click(test.waitForShown(QStringLiteral("sidebarProfile")));
-                ASSERT_TRUE(test.settle(QStringLiteral("profilePage")));
+                ASSERT_TRUE(test.settlePage(QStringLiteral("profilePage")));
             },
             [](KeyboardReach& test, QQuickItem* page) {
                 auto* model = page->property("model").value<QObject*>();
@@ -632,7 +606,7 @@ TEST_P(KeyboardReachTable, EveryTabStopOfEveryPageIsShownInItsViewClearOfTheBars
         {"Edit Profile",
             [](KeyboardReach& test) {
                 test.click(test.waitForShown(QStringLiteral("sidebarProfile")));
-                ASSERT_TRUE(test.settle(QStringLiteral("profilePage")));
+                ASSERT_TRUE(test.settlePage(QStringLiteral("profilePage")));
                 ASSERT_TRUE(test.tabTo(QStringLiteral("editProfileButton")));
                 test.key(Qt::Key_Space);
             },
@@ -927,7 +901,7 @@ TEST_F(KeyboardReach, TheEditProfileFieldsShowTheirRingsAndLegiblePlaceholdersAl
     ASSERT_TRUE(launchUnderTheManager()) << "icewm did not start";
     window->showNormal();
     click(waitForShown(QStringLiteral("sidebarProfile")));
-    ASSERT_TRUE(settle(QStringLiteral("profilePage")));
+    ASSERT_TRUE(settlePage(QStringLiteral("profilePage")));
     QQuickItem* page = item(QStringLiteral("profilePage"));
     auto* editor = page->property("model").value<QObject*>()->property("editor").value<QObject*>();
     ASSERT_NE(editor, nullptr);

@@ -93,29 +93,7 @@ struct PlaylistPageWindow : appflow::AppFlow {
             return false;
         services->router().navigate(BrowserRoute::playlistDetail(p->id));
         return QTest::qWaitFor([&] { return window->title() == name && shown(QStringLiteral("playlistItemRow")).size() == rows; }, 20000)
-               && settle(QStringLiteral("playlistDetailPage"));
-    }
-    // Waits until the page rests alone where it belongs: the stack's change, which holds the pointer
-    // back, has ended.
-    bool settle(const QString& pageName) const
-    {
-        QQuickItem* page = waitForShown(pageName);
-        QQuickItem* content = item(QStringLiteral("contentView"));
-        if (!page || !content)
-            return false;
-        const auto alone = [&] {
-            QQuickItem* wrapper = page;
-            while (wrapper && !wrapper->inherits("tovrani::StackWrapperViewController"))
-                wrapper = wrapper->parentItem();
-            if (!wrapper || !wrapper->parentItem())
-                return false;
-            for (QQuickItem* sibling : wrapper->parentItem()->childItems())
-                if (sibling != wrapper && sibling->inherits("tovrani::StackWrapperViewController"))
-                    return false;
-            return true;
-        };
-        const auto right = [](QQuickItem* at) { return at->mapToScene(QPointF(at->width(), 0)).x(); };
-        return QTest::qWaitFor([&] { return qAbs(right(page) - right(content)) < 1 && page->opacity() == 1 && alone(); }, 20000);
+               && settlePage(QStringLiteral("playlistDetailPage"));
     }
     // The open menu named `name` of `owner`.
     static QObject* openMenu(QObject* owner, const QString& name)
@@ -188,7 +166,7 @@ TEST_F(PlaylistPageWindow, AMenuOfRowsOrCardsOpenedAndClosedOutlivesACollectionA
             [&] {
                 services->router().navigate(BrowserRoute::playlists());
                 return QTest::qWaitFor([&] { return shown(QStringLiteral("playlistCard")).size() == 3; }, 20000)
-                       && settle(QStringLiteral("playlistsPage"));
+                       && settlePage(QStringLiteral("playlistsPage"));
             },
             QStringLiteral("playlistsPage"),
             [&]() -> QQuickItem* {
