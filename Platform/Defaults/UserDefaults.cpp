@@ -16,9 +16,14 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <ctime>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -54,11 +59,47 @@ bool isWithin(qint64 stampNs, qint64 windowNs)
     return ageNs >= 0 && ageNs < windowNs;
 }
 
-qint64 monotonicNs()
+// Waits up to `timeoutNs` for an exclusive flock on `fd`. The wait blocks in the kernel, in a thread of
+// its own, so that a holder that takes the lock again at once cannot starve it as polling would be. True
+// with the lock held on `fd`; false when the wait ran out: `fd` then belongs to the waiting thread, which
+// closes it (releasing the lock it may take later).
+bool waitForLock(int fd, qint64 timeoutNs)
 {
-    struct timespec now {};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    struct Wait {
+        std::mutex mutex;
+        std::condition_variable ended;
+        bool done = false;
+        bool abandoned = false;
+        bool locked = false;
+    };
+    auto wait = std::make_shared<Wait>();
+    try {
+        std::thread([wait, fd] {
+            int result;
+            do {
+                result = ::flock(fd, LOCK_EX);
+            } while (result != 0 && errno == EINTR);
+            std::lock_guard guard(wait->mutex);
+            if (wait->abandoned) {
+                ::close(fd);
+                return;
+            }
+            wait->done = true;
+            wait->locked = result == 0;
+            wait->ended.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        ::close(fd);
+        return false;
+    }
+    std::unique_lock guard(wait->mutex);
+    if (!wait->ended.wait_for(guard, std::chrono::nanoseconds(timeoutNs), [&] { return wait->done; })) {
+        wait->abandoned = true;
+        return false;
+    }
+    if (!wait->locked)
+        ::close(fd);
+    return wait->locked;
 }
 
 // Pauses between tries to store what a write could not: doubling, and never longer than a minute.
@@ -1244,34 +1285,28 @@ int UserDefaults::lockFile() const
     }
     // A holder that is stopped, or slow, must not stop this program: the lock is waited for a bounded
     // time, and not at all after a wait ran out, until a lock is taken again.
-    const qint64 deadline = monotonicNs() + (m_lockWaitRanOut ? 0 : lockWaitNs);
-    qint64 pauseNs = 1'000'000;
     for (;;) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
             m_lockWaitRanOut = false;
             return fd;
         }
-        if (errno == EINTR)
-            continue;
-        if (errno != EWOULDBLOCK) {
-            tovrani::logWarn(QStringLiteral("[Defaults] Cannot lock %1: %2").arg(m_lockPath, errnoText()));
-            return fd;
-        }
-        const qint64 leftNs = deadline - monotonicNs();
-        if (leftNs <= 0)
+        if (errno != EINTR)
             break;
-        const qint64 sleepNs = std::min(pauseNs, leftNs);
-        const struct timespec pause {
-            time_t(sleepNs / 1'000'000'000), long(sleepNs % 1'000'000'000)
-        };
-        ::nanosleep(&pause, nullptr);
-        pauseNs = std::min<qint64>(pauseNs * 2, 50'000'000);
     }
-    ::close(fd);
-    if (!m_lockWaitRanOut) {
-        tovrani::logWarn(QStringLiteral("[Defaults] Another program has held %1 for more than 5 seconds; changes are kept in memory until it is free")
-                             .arg(m_lockPath));
+    if (errno != EWOULDBLOCK) {
+        tovrani::logWarn(QStringLiteral("[Defaults] Cannot lock %1: %2").arg(m_lockPath, errnoText()));
+        return fd;
     }
+    if (m_lockWaitRanOut) {
+        ::close(fd);
+        return lockBusy;
+    }
+    if (waitForLock(fd, lockWaitNs)) {
+        m_lockWaitRanOut = false;
+        return fd;
+    }
+    tovrani::logWarn(
+        QStringLiteral("[Defaults] Another program has held %1 for more than 5 seconds; changes are kept in memory until it is free").arg(m_lockPath));
     m_lockWaitRanOut = true;
     return lockBusy;
 }
