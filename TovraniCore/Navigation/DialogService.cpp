@@ -578,6 +578,21 @@ QQuickWindow* activeWindow()
     return nullptr;
 }
 
+// The button an alert closed unchosen answers with: its cancel button, else its default one.
+int dismissedIndex(const Alert& alert)
+{
+    const QList<AlertButton> buttons = alert.effectiveButtons();
+    int defaultIndex = 0;
+    int cancelIndex = -1;
+    for (int i = 0; i < buttons.size(); ++i) {
+        if (buttons[i].role == AlertButton::Role::cancel)
+            cancelIndex = i;
+        if (buttons[i].role == AlertButton::Role::defaultAction)
+            defaultIndex = i;
+    }
+    return cancelIndex >= 0 ? cancelIndex : defaultIndex;
+}
+
 // The answer to `dialog`, outliving it: a dialog destroyed unanswered (its window closed) gives the
 // answer `whenGone`, so that whoever waits for it goes on instead of waiting for good.
 std::unique_ptr<DialogAnswer> answerOf(QObject& dialog, std::function<void(DialogAnswer&)> whenGone)
@@ -704,21 +719,37 @@ Task<int> QuickDialogService::runAlert(Alert alert)
             {QStringLiteral("cancelIndex"), cancelIndex},
         },
         DialogKind::popup);
-    const int unanswered = cancelIndex >= 0 ? cancelIndex : defaultIndex;
+    const int unanswered = dismissedIndex(alert);
     if (!dialog)
         co_return unanswered;
     const QPointer<QObject> shown(dialog);
     const std::unique_ptr<DialogAnswer> answer = answerOf(*dialog, [unanswered](DialogAnswer& gone) { gone.finishWithIndex(unanswered); });
     QObject::connect(dialog, SIGNAL(finished(int)), answer.get(), SLOT(finishWithIndex(int)));
+    m_openAlerts.append({alert, shown});
     QMetaObject::invokeMethod(dialog, "open");
     // An alert shown as the window opens comes before the application palette follows the Theme.
     followPaletteChanges(*dialog);
     auto finished = qCoro(answer.get(), &DialogAnswer::finished);
     co_await std::move(finished);
     const int index = answer->index();
+    m_openAlerts.removeIf([&](const OpenAlert& open) { return !open.dialog || open.dialog == shown; });
     if (shown)
         shown->deleteLater();
     co_return index;
+}
+
+void QuickDialogService::withdrawAlert(const Alert& alert)
+{
+    // Closed unchosen, a dialog answers as when dismissed.
+    QList<QPointer<QObject>> withdrawn;
+    for (const OpenAlert& open : std::as_const(m_openAlerts)) {
+        if (open.dialog && open.alert == alert)
+            withdrawn << open.dialog;
+    }
+    for (const QPointer<QObject>& dialog : std::as_const(withdrawn)) {
+        if (dialog)
+            QMetaObject::invokeMethod(dialog, "close");
+    }
 }
 
 QUrl QuickDialogService::startFolder(const QUrl& directory, QStandardPaths::StandardLocation location) const
@@ -806,7 +837,7 @@ bool FakeDialogService::answerAlert(int buttonIndex)
 {
     if (m_waitingAlerts.empty())
         return false;
-    m_waitingAlerts.front()->answer = buttonIndex;
+    m_waitingAlerts.front().waiter->answer = buttonIndex;
     m_waitingAlerts.pop_front();
     Q_EMIT answered();
     return true;
@@ -842,13 +873,29 @@ Task<int> FakeDialogService::runAlert(Alert alert)
         co_return answer;
     }
     auto waiter = std::make_shared<Waiter<int>>();
-    m_waitingAlerts.push_back(waiter);
+    m_waitingAlerts.push_back({alert, waiter});
     while (!waiter->answer) {
         auto signal = qCoro(this, &FakeDialogService::answered);
         co_await std::move(signal);
     }
     const int answer = *waiter->answer;
     co_return answer;
+}
+
+void FakeDialogService::withdrawAlert(const Alert& alert)
+{
+    bool withdrew = false;
+    for (auto it = m_waitingAlerts.begin(); it != m_waitingAlerts.end();) {
+        if (it->alert != alert) {
+            ++it;
+            continue;
+        }
+        it->waiter->answer = dismissedIndex(alert);
+        it = m_waitingAlerts.erase(it);
+        withdrew = true;
+    }
+    if (withdrew)
+        Q_EMIT answered();
 }
 
 Task<QList<QUrl>> FakeDialogService::runOpenPanel(OpenPanelRequest request)

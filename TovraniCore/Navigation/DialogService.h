@@ -79,6 +79,9 @@ public:
 
     // The index of the button chosen among effectiveButtons().
     virtual Task<int> runAlert(Alert alert) = 0;
+    // Closes the alerts equal to `alert` that are open, for one that stopped being true while shown: each
+    // answers as when dismissed (its cancel button, else its default one).
+    virtual void withdrawAlert(const Alert& alert) = 0;
     // The chosen files or folders; empty when cancelled.
     virtual Task<QList<QUrl>> runOpenPanel(OpenPanelRequest request) = 0;
     // The chosen destination; none when cancelled.
@@ -135,10 +138,15 @@ public:
     void setFileDialogModules(QStringList modules) { m_fileDialogModules = std::move(modules); }
 
     Task<int> runAlert(Alert alert) override;
+    void withdrawAlert(const Alert& alert) override;
     Task<QList<QUrl>> runOpenPanel(OpenPanelRequest request) override;
     Task<std::optional<QUrl>> runSavePanel(SavePanelRequest request) override;
 
 private:
+    struct OpenAlert {
+        Alert alert;
+        QPointer<QObject> dialog;
+    };
     // A popup is placed on the window's content item; a window dialog is given the window.
     enum class DialogKind { popup, window };
     // Null when the dialog cannot be made; `problem` then says why.
@@ -154,6 +162,7 @@ private:
     QPointer<QQmlEngine> m_engine;
     std::optional<QStringList> m_fileDialogModules;
     QHash<int, QUrl> m_lastFolders;
+    QList<OpenAlert> m_openAlerts;
 };
 
 // A service for tests: records every request and answers from a script; a request without a scripted
@@ -178,6 +187,7 @@ public:
     int waitingCount() const;
 
     Task<int> runAlert(Alert alert) override;
+    void withdrawAlert(const Alert& alert) override;
     Task<QList<QUrl>> runOpenPanel(OpenPanelRequest request) override;
     Task<std::optional<QUrl>> runSavePanel(SavePanelRequest request) override;
 
@@ -190,6 +200,10 @@ private:
     struct Waiter {
         std::optional<T> answer;
     };
+    struct WaitingAlert {
+        Alert alert;
+        std::shared_ptr<Waiter<int>> waiter;
+    };
 
     QList<Alert> m_alerts;
     QList<OpenPanelRequest> m_openPanels;
@@ -197,7 +211,7 @@ private:
     std::deque<int> m_alertAnswers;
     std::deque<QList<QUrl>> m_openAnswers;
     std::deque<std::optional<QUrl>> m_saveAnswers;
-    std::deque<std::shared_ptr<Waiter<int>>> m_waitingAlerts;
+    std::deque<WaitingAlert> m_waitingAlerts;
     std::deque<std::shared_ptr<Waiter<QList<QUrl>>>> m_waitingOpens;
     std::deque<std::shared_ptr<Waiter<std::optional<QUrl>>>> m_waitingSaves;
 };

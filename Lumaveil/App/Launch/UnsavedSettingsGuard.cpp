@@ -47,15 +47,19 @@ UnsavedSettingsGuard::UnsavedSettingsGuard(QList<platform::UserDefaults*> suites
             if (unsaved)
                 showUnsaved(*suite);
         });
-        connect(suite, &platform::UserDefaults::valueChanged, this, [this](const QString& key) {
-            if (key == platform::UserDefaults::unreadableCopyKey)
-                tellUnreadable();
+        connect(suite, &platform::UserDefaults::valueChanged, this, [this, suite](const QString& key) {
+            if (key != platform::UserDefaults::unreadableCopyKey)
+                return;
+            withdrawUntrue(*suite);
+            tellUnreadable();
         });
         connect(suite, &platform::UserDefaults::unreadableChanged, this, [this, suite](bool unreadable) {
-            if (unreadable)
+            if (unreadable) {
                 tellUnreadable();
-            else
-                m_toldUnreadable.removeAll(suite->filePath()); // a later time it cannot be read is told again
+                return;
+            }
+            m_toldUnreadable.removeAll(suite->filePath()); // a later time it cannot be read is told again
+            withdrawUntrue(*suite);
         });
     }
 }
@@ -148,6 +152,8 @@ void UnsavedSettingsGuard::tellUnreadable()
         if (const QString reason = suite->unreadableReason(); !reason.isEmpty() && !m_toldUnreadable.contains(suite->filePath())) {
             m_toldUnreadable.append(suite->filePath());
             tovrani::logWarn(QStringLiteral("Telling the user that the settings file %1 cannot be read (%2)").arg(suite->filePath(), reason));
+            m_toldSuite = suite;
+            m_toldCopy.clear();
             tellOne(unreadableFileAlert(*suite), {}, QStringLiteral("Unreadable settings file alert"));
             return;
         }
@@ -157,6 +163,8 @@ void UnsavedSettingsGuard::tellUnreadable()
         m_toldCopies.append(copy);
         tovrani::logWarn(
             QStringLiteral("Telling the user that the settings file %1 could not be read and is kept as %2").arg(suite->filePath(), copy));
+        m_toldSuite = suite;
+        m_toldCopy = copy;
         tellOne(
             unreadableAlert(copy),
             [suite, copy] {
@@ -168,14 +176,31 @@ void UnsavedSettingsGuard::tellUnreadable()
     }
 }
 
+void UnsavedSettingsGuard::withdrawUntrue(const platform::UserDefaults& suite)
+{
+    if (!m_isTellingUnreadable || m_toldSuite != &suite)
+        return;
+    const bool stillTrue = m_toldCopy.isEmpty() ? !suite.unreadableReason().isEmpty() : !suite.unreadableCopy().isEmpty();
+    if (stillTrue)
+        return;
+    tovrani::logInfo(m_toldCopy.isEmpty()
+                         ? QStringLiteral("The settings file %1 can be read again; its alert is withdrawn").arg(suite.filePath())
+                         : QStringLiteral("The copy %1 of the settings file %2 was taken; its alert is withdrawn").arg(m_toldCopy, suite.filePath()));
+    m_toldSuite = nullptr;
+    dialogs().withdrawAlert(m_toldAlert);
+}
+
 void UnsavedSettingsGuard::tellOne(tovrani::Alert alert, std::function<void()> answered, const QString& name)
 {
     m_isTellingUnreadable = true;
+    m_toldAlert = alert;
     QPointer<UnsavedSettingsGuard> self(this);
     tovrani::spawn(
         [](QPointer<UnsavedSettingsGuard> self, tovrani::Alert alert, std::function<void()> answered) -> tovrani::Task<> {
             auto answer = self->dialogs().runAlert(std::move(alert));
             const int index = co_await std::move(answer);
+            if (self)
+                self->m_toldSuite = nullptr;
             if (answered)
                 answered();
             if (!self)

@@ -7,7 +7,8 @@
 // suite refuses for want of a stored form is told and asked about the same way. A settings file that could
 // not be read and was set aside (by this program or the agent) is told once, in the watched window, with
 // where its copy is; one that can be neither read nor set aside is told once with why, and changes made
-// meanwhile are asked about at Quit. A change held while another program writes the settings file is not
+// meanwhile are asked about at Quit. Such an alert is withdrawn once it is no longer true (the copy turned
+// out whole and was taken, the file can be read again). A change held while another program writes the settings file is not
 // told: it is stored once that file is taken, and Quit stores it first (the suite judges the file as it
 // is then), asking only when that fails.
 
@@ -57,6 +58,8 @@ private:
     void tellUnreadable();
     // Shows one of those alerts; `answered` runs once it was answered, then the next one is told.
     void tellOne(tovrani::Alert alert, std::function<void()> answered, const QString& name);
+    // Withdraws the alert on screen about `suite`'s file when it stopped being true.
+    void withdrawUntrue(const platform::UserDefaults& suite);
 
     QList<QPointer<platform::UserDefaults>> m_suites;
     QPointer<tovrani::DialogService> m_dialogs;
@@ -65,6 +68,11 @@ private:
     bool m_closesAnyway = false;
     bool m_isWatching = false;
     bool m_isTellingUnreadable = false;
+    // The alert on screen about an unreadable file: of which suite, and of which copy (none: the file
+    // itself cannot be read).
+    tovrani::Alert m_toldAlert;
+    QPointer<platform::UserDefaults> m_toldSuite;
+    QString m_toldCopy;
     QStringList m_toldCopies;
     QStringList m_toldUnreadable;
 };

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -204,6 +205,40 @@ TEST_F(UnsavedSettingsInTheWindow, AnUnreadableSettingsFileIsToldOnceWithWhereIt
     EXPECT_EQ(tovrani::testing::readFile(copy), damaged);
     PlaylistManager::shared().create(QStringLiteral("Harbour"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return storesPlaylist(QStringLiteral("Harbour")); }, 10000));
+}
+
+// A settings file set aside while its writer had paused (a restore written in pieces) that then turns out
+// whole: its settings are taken, and the alert naming its copy leaves the window by itself.
+TEST_F(UnsavedSettingsInTheWindow, TheAlertOfACopyThatTurnsOutWholeIsWithdrawn)
+{
+    launch();
+    window->resize(980, 612);
+    UnsavedSettingsGuard guard({&SharedSettings::suite(), &MainSettings::standard().suite()});
+    QSignalSpy answered(&guard, &UnsavedSettingsGuard::alertAnswered);
+    guard.watch(*window);
+    platform::UserDefaults& suite = SharedSettings::suite();
+    QVariantMap backup = suite.persistentDomain();
+    backup.insert(QStringLiteral("fromBackup"), 1);
+    tovrani::testing::PieceWriter writer(
+        suite.filePath(), platform::PropertyList::toBinary(QVariant(backup)), tovrani::testing::PieceWriter::Pause::still);
+    ASSERT_TRUE(writer.isRunning());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return writer.hasBegun(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !suite.unreadableCopy().isEmpty(); }, 20000));
+    const QString copy = suite.unreadableCopy();
+    QObject* told = openAlert();
+    ASSERT_NE(told, nullptr);
+    EXPECT_TRUE(told->property("informativeText").toString().contains(copy));
+    const QPointer<QObject> shown(told);
+
+    ASSERT_TRUE(writer.finish());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return suite.value(QStringLiteral("fromBackup")).toInt() == 1; }, 20000));
+    EXPECT_TRUE(suite.unreadableCopy().isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shown; }, 10000)) << "the alert naming a copy that was taken stays";
+    ASSERT_TRUE(answered.count() > 0 || answered.wait(10000));
+    EXPECT_EQ(window->findChild<QObject*>(QStringLiteral("alertDialog")), nullptr);
+    // The window takes keys again: Ctrl+Q quits with nothing to ask.
+    ASSERT_TRUE(press(Qt::Key_Q, Qt::ControlModifier));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 10000));
 }
 
 // A settings file that can be neither read nor set aside (damaged, in a read-only folder): the window says
