@@ -24,6 +24,9 @@ ThemedMenu {
         }
     }
 
+    // Titles hold playlist names: an "&" in one is shown, not taken as a mnemonic.
+    function shownTitle(title) { return String(title).replace(/&/g, "&&") }
+
     function rebuild() {
         clearEntries(playlistMenu)
         for (let i = 0; i < entries.length; ++i)
@@ -36,12 +39,12 @@ ThemedMenu {
         if (entry.kind === "separator") {
             target.addItem(separatorComponent.createObject(target.contentItem))
         } else if (entry.kind === "submenu") {
-            const sub = submenuComponent.createObject(target, { title: entry.title })
+            const sub = submenuComponent.createObject(target, { title: shownTitle(entry.title) })
             for (let j = 0; j < entry.entries.length; ++j)
                 addEntry(sub, entry.entries[j])
             target.addMenu(sub)
         } else {
-            target.addItem(itemComponent.createObject(target.contentItem, { text: entry.title, entryAction: entry.action,
+            target.addItem(itemComponent.createObject(target.contentItem, { text: shownTitle(entry.title), entryAction: entry.action,
                                                              entryPlaylistId: entry.playlistId || "",
                                                              destructive: entry.destructive || false }))
         }

@@ -227,6 +227,7 @@ TEST_F(PlaylistPageWindow, AMenuOfRowsOrCardsOpenedAndClosedOutlivesACollectionA
 // The row menu's submenu adds the row's item to another playlist, or to a new one whose page opens.
 TEST_F(PlaylistPageWindow, TheRowMenusSubmenuAddsToAPlaylistOrToANewOneAndOpensIt)
 {
+    playlists().create(QStringLiteral("Rock & Roll"));
     ASSERT_TRUE(openPlaylist(QStringLiteral("Evenings"), 2));
     QQuickItem* page = item(QStringLiteral("playlistDetailPage"));
 
@@ -234,6 +235,10 @@ TEST_F(PlaylistPageWindow, TheRowMenusSubmenuAddsToAPlaylistOrToANewOneAndOpensI
     ASSERT_NE(submenu, nullptr);
     QQuickItem* mornings = entry(submenu, QStringLiteral("Mornings"));
     ASSERT_NE(mornings, nullptr);
+    // A name's "&" is shown as such, not taken as a mnemonic (a menu shows "&&" as "&").
+    QQuickItem* ampersand = entry(submenu, QStringLiteral("Rock  Roll"));
+    ASSERT_NE(ampersand, nullptr);
+    EXPECT_EQ(QQmlProperty::read(ampersand, QStringLiteral("text")).toString(), QStringLiteral("Rock && Roll"));
     click(mornings);
     EXPECT_TRUE(QTest::qWaitFor([&] { return idsIn(QStringLiteral("Mornings")) == QStringList{QStringLiteral("PLW-A")}; }, 10000))
         << idsIn(QStringLiteral("Mornings")).join(',').toStdString();
