@@ -1305,8 +1305,8 @@ int UserDefaults::lockFile() const
         m_lockWaitRanOut = false;
         return fd;
     }
-    tovrani::logWarn(
-        QStringLiteral("[Defaults] Another program has held %1 for more than 5 seconds; changes are kept in memory until it is free").arg(m_lockPath));
+    tovrani::logWarn(QStringLiteral("[Defaults] Another program has held %1 for more than 5 seconds; changes are kept in memory until it is free")
+                         .arg(m_lockPath));
     m_lockWaitRanOut = true;
     return lockBusy;
 }
