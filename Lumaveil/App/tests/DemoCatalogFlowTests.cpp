@@ -126,7 +126,8 @@ TEST_F(DemoCatalogFlow, EveryRouteCompletionAndTagOfTheDemoCatalogLeadsToWhatItN
     std::map<QString, QStringList> byShelf;
     for (const LumaveilSection& section : pageModel->sections())
         byShelf[section.identifier.value_or(QString())] = listedInOrder(*BrowserRoute::fromPath(pageModel->sectionToRouteMap().at(section.id)));
-    auto trending = CatalogTrendingService().fetchTrending();
+    CatalogTrendingService trends; // outlives the task, which runs on it
+    auto trending = trends.fetchTrending();
     const QStringList trendOrder = tovrani::waitFor(trending);
     ASSERT_FALSE(trendOrder.isEmpty());
     EXPECT_EQ(byShelf["discover_trending"], trendOrder);
