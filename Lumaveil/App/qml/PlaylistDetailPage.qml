@@ -184,7 +184,7 @@ Item {
                     height: 36
                     background: Rectangle {
                         radius: 18
-                        color: Theme.materialColor(3)
+                        color: (Theme.isDark, Theme.materialColor(3))
                         border.width: 1
                         border.color: Qt.rgba(Theme.labelColor.r, Theme.labelColor.g, Theme.labelColor.b, 0.15)
                         Rectangle { anchors.fill: parent; radius: 18; color: Qt.rgba(Theme.labelColor.r, Theme.labelColor.g, Theme.labelColor.b, 0.05) }
@@ -195,6 +195,7 @@ Item {
                         Icon { id: playIcon; name: "play.fill"; size: 14; anchors.verticalCenter: parent.verticalCenter }
                         Text {
                             id: playText
+                            objectName: "playlistPlayText"
                             anchors.verticalCenter: parent.verticalCenter
                             text: qsTr("Play")
                             font.pixelSize: 14

@@ -1,11 +1,13 @@
 // The playlist pages in the application's window: a row's menu and its "Add to Playlist" submenu, the
 // cards' menu, and the toolbar's menu opened by keys.
 #include "AppFlowSupport.h"
+#include "ContrastSupport.h"
 
 #include "Lumaveil/App/Playlists/PlaylistManager.h"
 #include "Lumaveil/App/Routing/BrowserRoute.h"
 #include "Lumaveil/App/Services/AppServices.h"
 #include "Testing/QuickTest.h"
+#include "TovraniCore/Theme/Theme.h"
 
 #include <QPointer>
 #include <QQmlEngine>
@@ -258,6 +260,25 @@ TEST_F(PlaylistPageWindow, TheRowMenusSubmenuAddsToAPlaylistOrToANewOneAndOpensI
         [&] { return window->title() == QLatin1String("Playlist") && text(QStringLiteral("titleBarTitle")) == QLatin1String("Playlist"); }, 10000))
         << window->title().toStdString();
     EXPECT_EQ(idsIn(QStringLiteral("Evenings")), (QStringList{QStringLiteral("PLW-A"), QStringLiteral("PLW-B")}));
+}
+
+// Play's label reads on its button in either look, also after the look changed while the page shows.
+TEST_F(PlaylistPageWindow, PlayReadsOnItsButtonInEitherLookAfterASwitch)
+{
+    ASSERT_TRUE(openPlaylist(QStringLiteral("Evenings"), 2));
+    for (const bool dark : {false, true, false}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        tovrani::Theme::shared()->setForcedDark(dark);
+        contrast::Ink ink;
+        const bool readable = QTest::qWaitFor(
+            [&] {
+                ink = contrast::inkOf(item(QStringLiteral("playlistPlayText")), window->grabWindow());
+                return ink.isDarkGround() == dark && ink.contrast >= 4.5;
+            },
+            5000);
+        EXPECT_TRUE(readable) << ink.describe();
+    }
+    tovrani::Theme::shared()->setForcedDark(std::nullopt);
 }
 
 // The toolbar's ⋮ reached by Tab opens its menu under the button on Return, and again after Escape
