@@ -163,7 +163,7 @@ Rectangle {
                     width: parent.width
                     height: 44
                     radius: 8
-                    color: Theme.materialColor(VisualEffectView.Material.HudWindow)
+                    color: Theme.isDark, Theme.materialColor(VisualEffectView.Material.HudWindow)
                     CardPromotionInteractionExclusion { anchors.fill: parent }
                     Text {
                         anchors.centerIn: parent
