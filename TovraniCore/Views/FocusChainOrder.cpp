@@ -29,6 +29,16 @@ bool keepsItsOwnOrder(const QQuickItem* item)
     return false;
 }
 
+// Whether an ancestor of `item` is a stop (a list whose current card holds the focus): Qt Quick moves on
+// from that stop.
+bool insideStop(const QQuickItem* item)
+{
+    for (const QQuickItem* it = item->parentItem(); it; it = it->parentItem())
+        if (it->activeFocusOnTab())
+            return true;
+    return false;
+}
+
 // Items on their way out; few at a time (a page or two sliding away).
 std::vector<QPointer<QQuickItem>>& passedOverItems()
 {
@@ -152,8 +162,11 @@ QQuickItem* FocusChainOrder::next(QQuickItem* from, bool forward) const
         extra = from;
     }
     const std::vector<QQuickItem*> order = reordered(stops, m_region, m_leadingItems, extra);
-    // Where nothing moves, the item tree's order is Qt Quick's to follow.
-    if (order == stops || order.size() < (extra ? 3u : 2u))
+    // Qt Quick moves on from a focused item that is neither a stop nor inside one (a page given the
+    // focus) from the window's first stop or its last: the order goes on from where the item stands.
+    const bool outsideStops = extra && !insideStop(from);
+    // Elsewhere, where nothing moves, the item tree's order is Qt Quick's to follow.
+    if ((order == stops && !outsideStops) || order.size() < (extra ? 3u : 2u))
         return nullptr;
     const std::size_t index = std::size_t(std::find(order.begin(), order.end(), from) - order.begin());
     const std::size_t step = forward ? 1 : order.size() - 1;
@@ -163,7 +176,7 @@ QQuickItem* FocusChainOrder::next(QQuickItem* from, bool forward) const
     QQuickItem* target = order[at];
     QQuickItem* plain = from->nextItemInFocusChain(forward);
     const auto inGroups = [&](const QQuickItem* item) { return isInside(m_region, item) || isInside(m_leadingItems, item); };
-    if (target == from || (!inGroups(from) && !inGroups(target) && !inGroups(plain)))
+    if (target == from || (!outsideStops && !inGroups(from) && !inGroups(target) && !inGroups(plain)))
         return nullptr;
     return target;
 }

@@ -5,7 +5,9 @@
 // items, which live in the window's title bar, are reached just before the page). Tab and Shift+Tab
 // follow that order wherever they start in, next to or at the edges of the two groups; elsewhere, in a
 // popup or inside an active modal focus scope, and while `leadingItems` holds no stop, the keys are left
-// to Qt Quick. Tab passes over the stops of an item on its way out (`setPassedOver`).
+// to Qt Quick, except from a focused item that is neither a stop nor inside one (a page given the
+// focus), which Qt Quick would leave for the window's first or last stop. Tab passes over the stops of
+// an item on its way out (`setPassedOver`).
 
 #include <QPointer>
 #include <QQuickItem>
@@ -43,7 +45,8 @@ public:
     // The stop Tab (`forward`) or Shift+Tab reaches from `from` in that order, passing over items on
     // their way out; null where the order leaves the move to Qt Quick (the order is the item tree's, or
     // neither `from` nor its neighbours are in the groups). A focused item that is no stop itself (a page
-    // given the focus) counts where the item tree puts it, as the start of the page where it is the page's.
+    // given the focus) counts where the item tree puts it, as the start of the page where it is the page's;
+    // outside every stop the order moves on from it even where nothing is moved.
     QQuickItem* next(QQuickItem* from, bool forward) const;
 
 Q_SIGNALS:

@@ -1,6 +1,7 @@
 // The window's Tab order with a page's bar items moved right before the page: Tab and Shift+Tab from
 // every stop, from the page given the focus itself, with the bar items all disabled, inside a modal
-// scope in the page, which keeps its own order, and past a page on its way out.
+// scope in the page, which keeps its own order, past a page on its way out, and from a focused item that
+// is no stop where no bar item moves.
 #include "Testing/QuickTest.h"
 #include "TovraniCore/Views/FocusChainOrder.h"
 
@@ -125,4 +126,61 @@ Item {
     EXPECT_EQ(round(QStringLiteral("side"), false), (QStringList{"side", "first", "second", "going", "back", "toggle", "after"}));
     harness.item(QStringLiteral("items"))->setEnabled(true);
     EXPECT_EQ(round(QStringLiteral("side"), false), (QStringList{"side", "search", "filter", "first", "second", "going", "back", "toggle", "after"}));
+}
+
+// From a focused item that is no stop, with no bar item to reach: from the page itself Tab goes into the
+// page and Shift+Tab to what lies before it (Qt Quick would go to the window's first or last stop); from a
+// list's current cell, inside a stop, both go past the list as Qt Quick moves them.
+TEST(FocusChainOrderTest, TabGoesOnFromAFocusedItemThatIsNoStop)
+{
+    QuickHarness harness;
+    QObject* root = harness.loadData(R"(
+import QtQuick
+import QtQuick.Controls
+import Tovrani.Core
+Item {
+    Button { objectName: "side"; text: "Side" }
+    Item {
+        id: region
+        objectName: "region"
+        y: 40
+        width: 400; height: 100
+        Row {
+            Button { objectName: "first"; text: "First" }
+            FocusScope {
+                objectName: "list"
+                activeFocusOnTab: true
+                width: 40; height: 20
+                Item { objectName: "cell"; focus: true; width: 20; height: 20 }
+            }
+            Button { objectName: "last"; text: "Last" }
+        }
+    }
+    Item { id: items; y: 150 }
+    Button { objectName: "after"; y: 190; text: "After" }
+    FocusChainOrder {
+        region: region
+        leadingItems: items
+    }
+}
+)",
+        {}, {500, 240});
+    ASSERT_TRUE(root) << harness.errors().toStdString();
+    const struct {
+        const char* from;
+        bool forward;
+        const char* expected;
+    } cases[] = {
+        {"region", true, "first"},
+        {"region", false, "side"},
+        {"cell", true, "last"},
+        {"cell", false, "first"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + (c.forward ? " Tab" : " Shift+Tab"));
+        harness.item(QString::fromLatin1(c.from))->forceActiveFocus(Qt::OtherFocusReason);
+        ASSERT_EQ(harness.focusedName(), QString::fromLatin1(c.from));
+        ASSERT_TRUE(c.forward ? harness.press(Qt::Key_Tab) : harness.press(Qt::Key_Backtab, Qt::ShiftModifier));
+        EXPECT_EQ(harness.focusedName(), QString::fromLatin1(c.expected));
+    }
 }
