@@ -195,8 +195,12 @@ CardPromotionUnifiedHostCore::CardPromotionUnifiedHostCore(QQuickItem* parent)
         m_coordinator->hoverChanged(id, source, location, isTrackingEnabled(), effectiveIsScrolling(), diagnosticsContext());
     };
     m_tracker->onTap = [this](const QString& id) {
-        if (const auto found = m_resolved.constFind(id); found != m_resolved.cend())
+        if (const auto found = m_resolved.constFind(id); found != m_resolved.cend()) {
+            // The pointer chose: the keyboard's focus comes here without a ring, so none stays on what had
+            // it (the bar's Back, a sidebar row), and the page the card opens takes it on.
+            forceActiveFocus(Qt::MouseFocusReason);
             Q_EMIT tapped(found->payload);
+        }
     };
     m_tracker->showContextMenu = [this](const QString& id, QPointF point) { return showMenu(id, point); };
     m_tracker->onPointerLocationChanged = [this](const std::optional<QPointF>& location) {

@@ -39,6 +39,7 @@
 
 #include <functional>
 #include <set>
+#include <utility>
 
 using namespace lumaveil;
 using tovrani::QuickHarness;
@@ -1188,3 +1189,162 @@ TEST_F(KeyboardReach, ReturnSpaceAndTheScrollKeysActOnTheFocusedStopOfEachPage)
         key(Qt::Key_Tab, Qt::ShiftModifier);
     EXPECT_EQ(nameOf(focused()), QStringLiteral("sidebarEntry_settings")) << "Shift+Tab came back to a row that is not the page's";
 }
+
+namespace {
+
+struct DetailPageFocus : KeyboardReach, ::testing::WithParamInterface<const char*> {
+    // The items below `root` that draw a focus ring now.
+    static void collectRings(const QQuickItem* root, QStringList& rings)
+    {
+        if ((root->objectName() == QLatin1String("focusRing") || root->objectName().endsWith(QLatin1String("FocusRing")))
+            && QuickHarness::isShown(root))
+            rings << (root->parentItem() ? root->parentItem()->objectName() : root->objectName());
+        for (const QQuickItem* child : root->childItems())
+            collectRings(child, rings);
+    }
+    QStringList ringsShown() const
+    {
+        QStringList rings;
+        collectRings(window->contentItem(), rings);
+        return rings;
+    }
+    // Clicks `target` once it stands still in the window for two frames in a row (a shelf or a page that
+    // slides in moves it).
+    void clickWhenStill(QQuickItem* target) const
+    {
+        QPointF last(-1e9, -1e9);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                QSignalSpy swapped(window, &QQuickWindow::frameSwapped);
+                window->requestUpdate();
+                swapped.wait(1000);
+                const QPointF at = target->mapToScene(QPointF(0, 0));
+                return std::exchange(last, at) == at;
+            },
+            30000));
+        click(target);
+    }
+    // The first Discover card, once the shelves show, scrolled clear of the bars.
+    QQuickItem* discoverCard() const
+    {
+        QQuickItem* page = item(QStringLiteral("discoverView"));
+        QQuickItem* card = nullptr;
+        if (!page || !QTest::qWaitFor([&] { return (card = firstShown(page, QStringLiteral("discoverCard_"))) != nullptr; }, 30000))
+            return nullptr;
+        auto* scroll = page->property("heroScrollView").value<QQuickItem*>()->property("scrollView").value<QQuickItem*>();
+        const qreal bar = window->property("topSafeArea").toReal();
+        scroll->setProperty("contentY", scroll->property("contentY").toReal() + sceneFrame(card).top() - bar - 40);
+        return card;
+    }
+    // Browse's first result's page, pushed as a card does.
+    void pushFirstBrowseResult()
+    {
+        ASSERT_TRUE(open(BrowserRoute::browse(), QStringLiteral("browseView")));
+        QObject* model = item(QStringLiteral("browseView"))->property("model").value<QObject*>();
+        QObject* source = model->property("dataSource").value<QObject*>();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return source->property("count").toInt() > 0; }, 30000));
+        const QString first = source->property("items").toList().front().toMap().value(QStringLiteral("id")).toString();
+        QMetaObject::invokeMethod(model, "openLumaveil", Q_ARG(QString, first));
+        ASSERT_TRUE(settlePage(QStringLiteral("lumaveilDetailPage")));
+    }
+    // Clicks the first card of "Related Lumaveils", scrolled clear of the bars, and waits until its page
+    // has replaced this one and rests alone.
+    void clickRelatedCard()
+    {
+        QPointer<QQuickItem> page = item(QStringLiteral("lumaveilDetailPage"));
+        ASSERT_NE(page, nullptr);
+        auto* scroll = QuickHarness::findItem(page, QStringLiteral("lumaveilDetailScroll"))->property("scrollView").value<QQuickItem*>();
+        QQuickItem* card = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return (card = QuickHarness::findItem(page, QStringLiteral("relatedLumaveilsGrid"))) && card->height() > 0; }, 30000))
+            << "no related lumaveils";
+        const qreal bar = window->property("topSafeArea").toReal();
+        scroll->setProperty("contentY", scroll->property("contentY").toReal() + sceneFrame(card).top() - bar - 40);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (card = firstShown(page, QStringLiteral("relatedCard_"))) != nullptr; }, 30000));
+        const auto before = router().browserRoute();
+        ASSERT_NO_FATAL_FAILURE(clickWhenStill(card));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return router().browserRoute() != before && !page; }, 30000)) << "the click opened no page";
+        ASSERT_TRUE(settlePage(QStringLiteral("lumaveilDetailPage")));
+    }
+};
+
+} // namespace
+
+// A lumaveil's page opened by Return on a card: the next Tab reaches the page's first control, with its
+// ring, never the sidebar. Opened by a click on a card, whatever had the focus before (a sidebar row, the
+// bar's Back) shows no ring, and the next Tab starts in the page with its ring.
+TEST_P(DetailPageFocus, TabStartsInADetailPageOpenedFromACardAndAClickLeavesNoRing)
+{
+    if (!WindowManager::available())
+        GTEST_SKIP() << "needs icewm (scripts/install-deps) and an X server";
+    if (!QFileInfo::exists(DemoCatalog::defaultMediaFolder()))
+        GTEST_SKIP() << "the demo media are not built";
+    ASSERT_TRUE(launchUnderTheManager()) << "icewm did not start";
+    const QString size = QString::fromLatin1(GetParam());
+    ASSERT_TRUE(resizeTo(size)) << window->width() << "x" << window->height();
+
+    const struct {
+        const char* name;
+        bool byPointer;
+        std::function<void(DetailPageFocus&)> open;
+    } cases[] = {
+        {"Return on a Discover card", false,
+            [](DetailPageFocus& test) {
+                ASSERT_TRUE(test.open(BrowserRoute::discover(), QStringLiteral("discoverView")));
+                ASSERT_NE(test.discoverCard(), nullptr) << "no Discover card";
+                // The shelf's current card holds the focus.
+                for (int i = 0; i < 80 && !test.nameOf(test.focused()).startsWith(QLatin1String("discoverCard_")); ++i)
+                    test.key(Qt::Key_Tab);
+                ASSERT_TRUE(test.nameOf(test.focused()).startsWith(QLatin1String("discoverCard_"))) << test.nameOf(test.focused()).toStdString();
+                test.key(Qt::Key_Return);
+                ASSERT_TRUE(test.settlePage(QStringLiteral("lumaveilDetailPage")));
+            }},
+        {"Return on a Browse result", false,
+            [](DetailPageFocus& test) {
+                ASSERT_TRUE(test.open(BrowserRoute::browse(), QStringLiteral("browseView")));
+                QQuickItem* grid = test.waitForShown(QStringLiteral("browseGrid"), 30000);
+                ASSERT_NE(grid, nullptr);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return QQmlProperty::read(grid, QStringLiteral("items")).toList().size() > 0; }, 30000));
+                ASSERT_TRUE(test.tabTo(QStringLiteral("browseGrid"))) << test.nameOf(test.focused()).toStdString();
+                test.key(Qt::Key_Return);
+                ASSERT_TRUE(test.settlePage(QStringLiteral("lumaveilDetailPage")));
+            }},
+        {"a click on a Discover card from the sidebar's row", true,
+            [](DetailPageFocus& test) {
+                ASSERT_TRUE(test.open(BrowserRoute::discover(), QStringLiteral("discoverView")));
+                ASSERT_TRUE(test.tabTo(QStringLiteral("sidebarEntry_discover"))) << test.nameOf(test.focused()).toStdString();
+                QQuickItem* card = test.discoverCard();
+                ASSERT_NE(card, nullptr) << "no Discover card";
+                ASSERT_NO_FATAL_FAILURE(test.clickWhenStill(card));
+                ASSERT_TRUE(test.settlePage(QStringLiteral("lumaveilDetailPage")));
+            }},
+        {"a click on a related card from Back", true,
+            [](DetailPageFocus& test) {
+                ASSERT_NO_FATAL_FAILURE(test.pushFirstBrowseResult());
+                ASSERT_TRUE(test.tabTo(QStringLiteral("navigationBackButton"))) << test.nameOf(test.focused()).toStdString();
+                ASSERT_TRUE(ringShown(test.focused()));
+                ASSERT_NO_FATAL_FAILURE(test.clickRelatedCard());
+            }},
+    };
+    for (const auto& c : cases) {
+        const QString label = QStringLiteral("%1 at %2").arg(QLatin1String(c.name), size);
+        SCOPED_TRACE(label.toStdString());
+        router().navigate(BrowserRoute::discover());
+        ASSERT_NO_FATAL_FAILURE(c.open(*this));
+        QQuickItem* page = item(QStringLiteral("lumaveilDetailPage"));
+        ASSERT_NE(page, nullptr);
+        if (c.byPointer) {
+            EXPECT_TRUE(ringsShown().isEmpty()) << "the click left a ring on " << ringsShown().join(QStringLiteral(", ")).toStdString();
+        }
+        key(Qt::Key_Tab);
+        QQuickItem* stop = focused();
+        EXPECT_TRUE(within(page, stop)) << "Tab went to " << nameOf(stop).toStdString() << ", not into the page";
+        QStringList found;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (found = problems(stop)).isEmpty(); }, 2000))
+            << nameOf(stop).toStdString() << ": " << found.join(QStringLiteral(", ")).toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, DetailPageFocus, ::testing::Values("smallest", "maximised"),
+    [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
