@@ -18,6 +18,7 @@
 #include "Lumaveil/Store/Library.h"
 #include "Lumaveil/Store/MainSettings.h"
 #include "LumaveilKit/Catalog/DemoCatalog.h"
+#include "LumaveilUI/Grid/StatusOverlay.h"
 #include "Testing/QuickTest.h"
 #include "Testing/WindowManagerTest.h"
 #include "TovraniCore/Theme/Theme.h"
@@ -1348,3 +1349,57 @@ TEST_P(DetailPageFocus, TabStartsInADetailPageOpenedFromACardAndAClickLeavesNoRi
 INSTANTIATE_TEST_SUITE_P(Sizes, DetailPageFocus, ::testing::Values("smallest", "maximised"),
     [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
+// At the smallest size a modal status card gives the focus back to Settings' tag switch, which had left
+// the view meanwhile: the page scrolls it back into view, clear of the bars, with its ring.
+TEST_F(KeyboardReach, TheControlAStatusCardGivesTheFocusBackToIsScrolledIntoView)
+{
+    if (!WindowManager::available())
+        GTEST_SKIP() << "needs icewm (scripts/install-deps) and an X server";
+    ASSERT_TRUE(launchUnderTheManager()) << "icewm did not start";
+    const struct {
+        const char* name;
+        // The size the switch is focused at.
+        const char* size;
+        // Takes the focused switch out of view, before the card shows (false) or while it shows.
+        bool whileShown;
+        std::function<void(KeyboardReach&, QQuickItem* page, QQuickItem* tagSwitch)> away;
+    } cases[] = {
+        {"the page scrolled back to its top", "smallest", false,
+            [](KeyboardReach&, QQuickItem* page, QQuickItem* tagSwitch) {
+                page->setProperty("contentY", -page->property("topMargin").toReal());
+                ASSERT_GE(sceneFrame(tagSwitch).top(), sceneFrame(page).bottom()) << "the switch is in view at the page's top";
+            }},
+        {"the window made smaller", "maximised", true,
+            [](KeyboardReach& test, QQuickItem* page, QQuickItem* tagSwitch) {
+                ASSERT_TRUE(test.resizeTo(QStringLiteral("smallest")));
+                ASSERT_TRUE(QTest::qWaitFor([&] { return sceneFrame(tagSwitch).top() >= sceneFrame(page).bottom(); }, 10000))
+                    << "the switch is still in view at " << test.window->width() << "x" << test.window->height();
+            }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(resizeTo(QString::fromLatin1(c.size)));
+        router().navigate(BrowserRoute::discover());
+        ASSERT_TRUE(open(BrowserRoute::settings(), QStringLiteral("settingsPage")));
+        QQuickItem* page = item(QStringLiteral("settingsPage"));
+        // The helper's card above the switch.
+        ASSERT_NE(waitForShown(QStringLiteral("helperApprovalCard")), nullptr);
+        ASSERT_TRUE(tabTo(QStringLiteral("tagBlockingSwitch"))) << nameOf(focused()).toStdString();
+        QQuickItem* tagSwitch = focused();
+        if (!c.whileShown) {
+            ASSERT_NO_FATAL_FAILURE(c.away(*this, page, tagSwitch));
+        }
+        services->statusOverlay().show(
+            QStringLiteral("xmark.circle.fill"), std::nullopt, QStringLiteral("Favorite saved locally"), StatusStyle::error, false);
+        QQuickItem* overlay = waitForShown(QStringLiteral("statusOverlay"));
+        ASSERT_NE(overlay, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return within(overlay, focused()); }, 10000)) << nameOf(focused()).toStdString();
+        if (c.whileShown) {
+            ASSERT_NO_FATAL_FAILURE(c.away(*this, page, tagSwitch));
+        }
+        services->statusOverlay().dismiss();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return focused() == tagSwitch; }, 10000)) << "the focus is on " << nameOf(focused()).toStdString();
+        QStringList found;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (found = problems(tagSwitch)).isEmpty(); }, 5000)) << found.join(QStringLiteral(", ")).toStdString();
+    }
+}
