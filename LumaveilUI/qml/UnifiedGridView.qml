@@ -205,8 +205,12 @@ Item {
             }
         }
 
-        // The focus ring on the current cell while the grid has the keyboard focus.
-        onActiveFocusChanged: if (!activeFocus) root.pointerFocus = false
+        // The focus ring on the current cell while the grid has the keyboard focus; a click's focus keeps
+        // none until the focus leaves the grid. An inactive window has only lent it out.
+        readonly property bool windowActive: Window.active
+        function focusLeft() { if (!activeFocus && Window.active) root.pointerFocus = false }
+        onActiveFocusChanged: focusLeft()
+        onWindowActiveChanged: focusLeft()
         highlight: Item {
             z: 10
             Item {

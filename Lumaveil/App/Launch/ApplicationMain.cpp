@@ -18,6 +18,7 @@
 #include "Platform/System/TerminationSignals.h"
 
 #include "TovraniCore/Links/LinkOpener.h"
+#include "TovraniCore/Views/WindowActivationFocus.h"
 #include "TovraniCore/Windows/WindowChrome.h"
 #include "TovraniFoundation/AppLogger.h"
 #include "TovraniFoundation/Bundle.h"
@@ -46,6 +47,7 @@ namespace lumaveil {
 void useApplicationControlsStyle()
 {
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    tovrani::WindowActivationFocus::install();
 }
 
 namespace {

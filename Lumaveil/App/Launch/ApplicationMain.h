@@ -24,7 +24,8 @@ inline constexpr int allocatorArenas = 2;
 bool limitAllocatorArenas();
 
 // Gives the process the Qt Quick Controls style the application's windows and Qt Quick's dialogs draw
-// with. Takes effect only before the process's first controls are made.
+// with (the style takes effect only before the process's first controls are made), and controls that keep
+// the keyboard's focus, with its ring, across a change of active window.
 void useApplicationControlsStyle();
 
 } // namespace lumaveil

@@ -13,6 +13,7 @@ Item {
     property SidebarViewModel model: null
     readonly property ProfileNavigationModel profileNavigation: model ? model.profileNavigation : null
     readonly property bool windowActive: Window.active
+    onWindowActiveChanged: if (windowActive) keyboardLeft()
 
     implicitWidth: 180
     // The height of the window's title bar over the column.
@@ -56,9 +57,10 @@ Item {
         return true
     }
     // Once the keyboard has left the sidebar, Tab comes back to the selected page's row, not to a row the
-    // arrows passed over.
+    // arrows passed over. An inactive window only lends the focus out (its row has it back, ring or
+    // none): whether the keyboard left is asked again once the window is active.
     function keyboardLeft() {
-        if (!rows().some(item => item.activeFocus)) {
+        if (root.windowActive && !rows().some(item => item.activeFocus)) {
             keyboardRow = null
             pointerMoved = false
         }
