@@ -1,6 +1,8 @@
 #include "LumaveilUI/Grid/UnifiedCollectionModel.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace lumaveil {
 
@@ -18,6 +20,31 @@ QRectF UnifiedCollectionModel::frame(int index) const
     const bool last = chunk == m_chunkY.size() - 1;
     const QRectF f = (last ? m_lastChunkFrames : m_fullChunkFrames).value(within);
     return f.translated(0, m_chunkY.value(chunk));
+}
+
+int UnifiedCollectionModel::verticalNeighbour(int index, int step) const
+{
+    const QRectF current = frame(index);
+    if (current.isNull() || step == 0)
+        return index;
+    int best = index;
+    double bestScore = std::numeric_limits<double>::infinity();
+    for (int i = 0; i < m_count; ++i) {
+        const QRectF other = frame(i);
+        if (i == index)
+            continue;
+        const bool below = other.top() >= current.bottom() - 1;
+        const bool above = other.bottom() <= current.top() + 1;
+        if ((step > 0 && !below) || (step < 0 && !above))
+            continue;
+        const double gap = step > 0 ? other.top() - current.top() : current.top() - other.top();
+        const double score = gap * 4 + std::abs(other.center().x() - current.center().x());
+        if (score < bestScore) {
+            bestScore = score;
+            best = i;
+        }
+    }
+    return best;
 }
 
 QVariant UnifiedCollectionModel::data(const QModelIndex& index, int role) const

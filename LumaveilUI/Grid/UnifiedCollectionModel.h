@@ -58,6 +58,9 @@ public:
     int firstIndex() const { return m_first; }
     int lastIndex() const { return m_last; }
     QRectF frame(int index) const;
+    // The item above (`step` −1) or below (+1) `index` whose centre lies nearest to it, the vertical gap
+    // weighing more than the sideways one; `index` itself where there is none.
+    Q_INVOKABLE int verticalNeighbour(int index, int step) const;
 
 Q_SIGNALS:
     void geometryChanged();

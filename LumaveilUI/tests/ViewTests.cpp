@@ -78,6 +78,30 @@ TEST(CollectionModel, KeepsOnlyTheChunksNearTheViewportLive)
     EXPECT_NEAR(b.top(), a.bottom() + 10, 1e-9);
 }
 
+// Up and Down lead to the item nearest above or below, an item at an edge staying where it is; a short
+// last row is reached from every column.
+TEST(CollectionModel, VerticalNeighbourIsTheNearestItemInTheRowAboveOrBelow)
+{
+    UnifiedCollectionModel model;
+    model.setSingleChunk(true);
+    model.setLayout(CollectionGridLayout::grid);
+    model.setMinItemWidth(240);
+    model.setSpacing(10);
+    model.setWidth(800);
+    model.setCount(7);
+    int columns = 0;
+    while (columns < model.count() && model.frame(columns).top() == model.frame(0).top())
+        ++columns;
+    ASSERT_EQ(columns, 3);
+    const struct {
+        int from;
+        int step;
+        int to;
+    } moves[] = {{1, 1, 4}, {4, -1, 1}, {2, 1, 5}, {5, 1, 6}, {6, -1, 3}, {1, -1, 1}, {6, 1, 6}, {-1, 1, -1}};
+    for (const auto& move : moves)
+        EXPECT_EQ(model.verticalNeighbour(move.from, move.step), move.to) << move.from << (move.step > 0 ? " down" : " up");
+}
+
 // A fixed list is one layout: with 20 items at 800 points (three columns from the inset width, four
 // from the whole width) a chunked layout cut at 18 would start the last two items a new masonry block.
 TEST(PromotableCollectionLayoutView, LaysEveryItemOutAsOneChunk)

@@ -94,6 +94,7 @@ Item {
                     sourceComponent: RelatedLumaveilsView {
                         width: parent ? parent.width : 0
                         model: detailModel.relatedModel
+                        onRevealRequested: (stop) => heroScroll.scrollView.reveal(stop)
                     }
                 }
             }

@@ -1,5 +1,6 @@
 // "Related Lumaveils" below the detail hero: a spinner while the model gathers them, then a masonry grid
-// of promotable catalog cards (a tap opens the lumaveil in place of this page), or nothing at all.
+// of promotable catalog cards (a tap, or Enter on the keyboard's card, opens the lumaveil in place of this
+// page), or nothing at all.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -12,6 +13,8 @@ Column {
     objectName: "relatedLumaveils"
 
     required property RelatedLumaveilsViewModel model
+    // The keyboard's card moved: the page scrolls `stop` (over that card) into view.
+    signal revealRequested(Item stop)
     readonly property bool isLoading: model !== null && !model.hasFinishedLoading
     readonly property bool hasItems: model !== null && model.hasFinishedLoading && model.items.length > 0
 
@@ -63,6 +66,9 @@ Column {
         allowsHitTesting: false
         sourceId: function(item) { return String(item.lumaveilId) }
         onTapped: (payload) => root.model.open(payload.lumaveilId)
+        keyboardNavigable: true
+        onItemActivated: (item) => root.model.open(item.lumaveilId)
+        onRevealRequested: (stop) => root.revealRequested(stop)
         contextMenu: function(payload) {
             return cardMenu.build(payload.lumaveilId).map((title, index) => ({ title: title, action: () => cardMenu.run(index) }))
         }

@@ -1267,13 +1267,61 @@ struct DetailPageFocus : KeyboardReach, ::testing::WithParamInterface<const char
         ASSERT_TRUE(QTest::qWaitFor([&] { return router().browserRoute() != before && !page; }, 30000)) << "the click opened no page";
         ASSERT_TRUE(settlePage(QStringLiteral("lumaveilDetailPage")));
     }
+    // Tabs from the page's top to the related cards, which take the focus as one stop with a ring on the
+    // first card, in view; Right moves the ring to the second card, Down below it and Up back, each in
+    // view, and Return opens that card's page in place of this one.
+    void openSecondRelatedCardByKeys()
+    {
+        QPointer<QQuickItem> page = item(QStringLiteral("lumaveilDetailPage"));
+        ASSERT_NE(page, nullptr);
+        QQuickItem* grid = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return (grid = QuickHarness::findItem(page, QStringLiteral("relatedLumaveilsGrid"))) && grid->height() > 0
+                       && QQmlProperty::read(grid, QStringLiteral("items")).toList().size() > 1;
+            },
+            30000))
+            << "no related lumaveils";
+        const QVariantList items = QQmlProperty::read(grid, QStringLiteral("items")).toList();
+        const auto idAt = [&](int index) { return items.at(index).toMap().value(QStringLiteral("lumaveilId")).toString(); };
+        for (int i = 0; i < 60 && !(within(grid, focused()) && nameOf(focused()) == QLatin1String("promotableKeyboardStop")); ++i)
+            key(Qt::Key_Tab);
+        QQuickItem* stop = focused();
+        ASSERT_TRUE(within(grid, stop)) << "Tab did not reach the related cards: " << nameOf(stop).toStdString();
+        const auto onCard = [&](int index) {
+            QQuickItem* tile = QuickHarness::findItem(grid, QStringLiteral("promotableSource-") + idAt(index));
+            return tile && sceneFrame(tile) == sceneFrame(stop);
+        };
+        QStringList found;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return onCard(0) && (found = problems(stop)).isEmpty(); }, 5000))
+            << "the first related card: " << found.join(QStringLiteral(", ")).toStdString();
+        key(Qt::Key_Right);
+        EXPECT_EQ(focused(), stop) << nameOf(focused()).toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return onCard(1) && (found = problems(stop)).isEmpty(); }, 5000))
+            << "the second related card after Right: " << found.join(QStringLiteral(", ")).toStdString();
+        grab(QStringLiteral("detail-related-card-%1x%2").arg(window->width()).arg(window->height()));
+        // Down to the card below, which starts under the now-playing bar: the page scrolls it into view.
+        const qreal rowBottom = stop->y() + stop->height();
+        key(Qt::Key_Down);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return stop->y() >= rowBottom - 1 && (found = problems(stop)).isEmpty(); }, 5000))
+            << "the card below after Down: " << found.join(QStringLiteral(", ")).toStdString();
+        key(Qt::Key_Up);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return onCard(1) && (found = problems(stop)).isEmpty(); }, 5000))
+            << "the second related card after Up: " << found.join(QStringLiteral(", ")).toStdString();
+        key(Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !page; }, 30000)) << "Return opened no page";
+        ASSERT_TRUE(settlePage(QStringLiteral("lumaveilDetailPage")));
+        auto* model = item(QStringLiteral("lumaveilDetailPage"))->property("model").value<QObject*>();
+        EXPECT_EQ(model->property("initialLumaveilID").toString(), idAt(1));
+    }
 };
 
 } // namespace
 
-// A lumaveil's page opened by Return on a card: the next Tab reaches the page's first control, with its
-// ring, never the sidebar. Opened by a click on a card, whatever had the focus before (a sidebar row, the
-// bar's Back) shows no ring, and the next Tab starts in the page with its ring.
+// A lumaveil's page opened by Return on a card (a Discover card, a Browse result, a related card reached
+// by Tab and moved to by Right): the next Tab reaches the page's first control, with its ring, never the
+// sidebar. Opened by a click on a card, whatever had the focus before (a sidebar row, the bar's Back)
+// shows no ring, and the next Tab starts in the page with its ring.
 TEST_P(DetailPageFocus, TabStartsInADetailPageOpenedFromACardAndAClickLeavesNoRing)
 {
     if (!WindowManager::available())
@@ -1325,6 +1373,11 @@ TEST_P(DetailPageFocus, TabStartsInADetailPageOpenedFromACardAndAClickLeavesNoRi
                 ASSERT_TRUE(test.tabTo(QStringLiteral("navigationBackButton"))) << test.nameOf(test.focused()).toStdString();
                 ASSERT_TRUE(ringShown(test.focused()));
                 ASSERT_NO_FATAL_FAILURE(test.clickRelatedCard());
+            }},
+        {"Tab, Right and Return on the related cards", false,
+            [](DetailPageFocus& test) {
+                ASSERT_NO_FATAL_FAILURE(test.pushFirstBrowseResult());
+                ASSERT_NO_FATAL_FAILURE(test.openSecondRelatedCardByKeys());
             }},
     };
     for (const auto& c : cases) {
