@@ -245,12 +245,19 @@ bool PointerRule::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::Wheel: {
         if (auto* window = qobject_cast<QQuickWindow*>(watched)) {
+            // The wheel or press before has been delivered.
+            reopen();
+            const QPointF scenePoint = static_cast<QWheelEvent*>(event)->scenePosition();
             m_wheelPassed.clear();
-            m_wheelTaker = pointerTakerAt(window, static_cast<QWheelEvent*>(event)->scenePosition(), &m_wheelPassed);
+            m_wheelTaker = pointerTakerAt(window, scenePoint, &m_wheelPassed);
             // A scroll bar scrolls the view it lies beside.
             const bool guarded = m_wheelTaker && !m_wheelTaker->inherits("QQuickScrollBar") && !m_wheelTaker->inherits("QQuickScrollIndicator");
             m_wheel = guarded ? event : nullptr;
             m_wheelTimestamp = static_cast<QWheelEvent*>(event)->timestamp();
+            // Qt Quick offers a wheel to everything under the point, the items and handlers under the taker
+            // before the views that hold it: those contain no point while it is delivered.
+            if (guarded)
+                shutUnder(window, scenePoint);
             return false;
         }
         if (event != m_wheel || static_cast<QWheelEvent*>(event)->timestamp() != m_wheelTimestamp || !m_wheelTaker)
@@ -258,8 +265,9 @@ bool PointerRule::eventFilter(QObject* watched, QEvent* event)
         const auto* item = qobject_cast<const QQuickItem*>(watched);
         if (!item || m_wheelPassed.contains(item) || pointerReaches(item, m_wheelTaker))
             return false;
-        // Under what takes the wheel: it goes no further.
-        event->accept();
+        // Under what takes the wheel: this item does not get it, and the event, left unaccepted, goes on
+        // to the views that hold the taker.
+        event->ignore();
         return true;
     }
     default: return false;

@@ -9,7 +9,7 @@
 // area). `PointerRule` holds the rule for Qt Quick's own delivery: a press of any button (and its
 // double-click) reaches only what takes the pointer there and what holds it, so a press that layer does
 // not take goes nowhere; the press that closes a popup goes no further; a wheel goes only to what takes
-// the pointer there and what holds it.
+// the pointer there and what holds it (a page scrolls over its rows, whatever lies behind them).
 
 #include <QHash>
 #include <QList>
@@ -54,9 +54,9 @@ protected:
 private:
     PointerRule() = default;
     bool press(QQuickWindow* window, QPointF scenePoint);
-    // While Qt Quick delivers a press: what would take it under the layer that takes the pointer there
+    // While Qt Quick delivers a press or a wheel: what would take it under the layer that takes the pointer there
     // contains no point (Qt Quick offers a press the topmost item refuses, or takes without grabbing it,
-    // to the items and handlers under it). Opened again once the press has been delivered.
+    // to the items and handlers under it). Opened again once the event has been delivered.
     void shutUnder(QQuickWindow* window, QPointF scenePoint);
     void reopen();
 

@@ -1,7 +1,7 @@
 // What takes the pointer at a point of a window, and how the rule holds for Qt Quick's own delivery: a
-// bar over a page keeps its wheels and every button's presses, a decoration or a marker takes nothing, a
-// press on a popup goes no further than the popup, the press that closes a menu goes no further while a
-// tool tip or a press on a popup's parent does.
+// bar over a page keeps its wheels and every button's presses, a page scrolls under a label over its
+// rows' background, a decoration or a marker takes nothing, a press on a popup goes no further than the
+// popup, the press that closes a menu goes no further while a tool tip or a press on a popup's parent does.
 #include "LumaveilUI/Cards/PointerCover.h"
 
 #include "Testing/QuickTest.h"
@@ -48,6 +48,15 @@ Item {
             TapHandler { onTapped: row.leftTaps++ }
             TapHandler { acceptedButtons: Qt.RightButton; onTapped: row.rightTaps++ }
             TapHandler { acceptedButtons: Qt.MiddleButton; onTapped: row.middleTaps++ }
+            // Hears the wheel: under the bar it must not.
+            property int wheels: 0
+            WheelHandler { target: null; onWheel: row.wheels++ }
+        }
+        // A group of rows: a label (which takes the pointer) over the group's background.
+        Item {
+            x: 20; y: 220; width: 300; height: 60
+            Rectangle { anchors.fill: parent; color: "#20000000" }
+            Text { objectName: "rowLabel"; x: 10; y: 20; text: "A row's label" }
         }
     }
     // A marker over the page: it takes no input.
@@ -168,6 +177,18 @@ TEST_F(PointerCover, AWheelGoesOnlyToWhatTakesThePointerAndWhatHoldsIt)
     const qreal scrolled = contentY();
     wheelAt(QPointF(300, 350));
     EXPECT_TRUE(QTest::qWaitFor([&] { return contentY() > scrolled && !item("page")->property("moving").toBool(); }, 5000));
+    // Over a label that lies over its group's background, the page holding both scrolls.
+    const qreal beforeLabel = contentY();
+    ASSERT_EQ(pointerTakerAt(window, centre("rowLabel")), item("rowLabel"));
+    wheelAt(centre("rowLabel"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return contentY() > beforeLabel && !item("page")->property("moving").toBool(); }, 5000))
+        << "the wheel over the label scrolled nothing";
+    // Over the bar, a wheel handler of the row under it hears nothing either.
+    item("page")->setProperty("contentY", 0);
+    wheelAt(QPointF(100, 20));
+    ASSERT_TRUE(harness.waitForFrame());
+    EXPECT_EQ(item("pageRow")->property("wheels").toInt(), 0) << "the row under the bar heard the wheel";
+    EXPECT_EQ(contentY(), 0);
 }
 
 TEST_F(PointerCover, APressGoesOnlyToWhatTakesThePointerThere)
