@@ -12,6 +12,7 @@
 #include "Lumaveil/App/Window/LumaveilWindowController.h"
 #include "Lumaveil/Store/DataStore.h"
 #include "Lumaveil/Store/Library.h"
+#include "Lumaveil/Playback/SharedSettings.h"
 #include "Lumaveil/Store/MainSettings.h"
 #include "LumaveilKit/Cloud/CloudKitManager.h"
 #include "Testing/QuickTest.h"
@@ -155,6 +156,16 @@ struct AppFlow : ::testing::Test {
         delegate.reset();
         engine.reset();
         tovrani::DialogService::setShared(nullptr);
+    }
+
+    // Settings that make the Settings page show all it can: Lock Screen Support on without the helper (its
+    // card shows) and one blocked tag (the tags editor shows).
+    static void showAllOfSettings()
+    {
+        SharedSettings::suite().setValue(QStringLiteral("enableAerialCreation"), true);
+        SharedSettings::suite().setValue(QStringLiteral("daemonConnected"), false);
+        MainSettings::standard().enableTagBlocking().set(true);
+        MainSettings::standard().blockedTags().set({QStringLiteral("neon")});
     }
 
     void launch()

@@ -13,10 +13,8 @@
 #include "Lumaveil/App/Routing/BrowserRoute.h"
 #include "Lumaveil/App/Services/AppServices.h"
 #include "Lumaveil/Playback/PlayerManager.h"
-#include "Lumaveil/Playback/SharedSettings.h"
 #include "Lumaveil/Store/DataStore.h"
 #include "Lumaveil/Store/Library.h"
-#include "Lumaveil/Store/MainSettings.h"
 #include "LumaveilKit/Catalog/DemoCatalog.h"
 #include "LumaveilUI/Grid/StatusOverlay.h"
 #include "Testing/QuickTest.h"
@@ -87,12 +85,7 @@ struct KeyboardReach : appflow::AppFlow {
     {
         seedsDemoCatalog = true;
         AppFlow::SetUp();
-        // Lock Screen Support on without the helper (its card shows on Settings) and one blocked tag (the
-        // tags editor shows).
-        SharedSettings::suite().setValue(QStringLiteral("enableAerialCreation"), true);
-        SharedSettings::suite().setValue(QStringLiteral("daemonConnected"), false);
-        MainSettings::standard().enableTagBlocking().set(true);
-        MainSettings::standard().blockedTags().set({QStringLiteral("neon")});
+        showAllOfSettings();
     }
 
     QString nameOf(const QQuickItem* item) const

@@ -7,9 +7,7 @@
 #include "Lumaveil/App/Playlists/PlaylistManager.h"
 #include "Lumaveil/App/Routing/BrowserRoute.h"
 #include "Lumaveil/App/Services/AppServices.h"
-#include "Lumaveil/Playback/SharedSettings.h"
 #include "Lumaveil/Store/Library.h"
-#include "Lumaveil/Store/MainSettings.h"
 #include "LumaveilKit/Catalog/DemoCatalog.h"
 #include "LumaveilUI/Cards/PointerCover.h"
 #include "Testing/QuickTest.h"
@@ -91,11 +89,7 @@ struct PageWheel : appflow::AppFlow {
     {
         seedsDemoCatalog = true;
         AppFlow::SetUp();
-        // Settings shows all it can: the helper's card and the tags editor with a tag.
-        SharedSettings::suite().setValue(QStringLiteral("enableAerialCreation"), true);
-        SharedSettings::suite().setValue(QStringLiteral("daemonConnected"), false);
-        MainSettings::standard().enableTagBlocking().set(true);
-        MainSettings::standard().blockedTags().set({QStringLiteral("neon")});
+        showAllOfSettings();
     }
 
     // One notch down (or up) at the window point, as a mouse wheel sends it: no pixel delta, 120 eighths
