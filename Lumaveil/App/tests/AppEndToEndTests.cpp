@@ -404,9 +404,12 @@ TEST(AppEndToEnd, ACopyWithFoldersOfItsOwnLeavesTheOtherCopysAppAndAgentAlone)
         << second.output().toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return second.agents().size() == 1; }, 60000)) << second.output().toStdString();
     EXPECT_FALSE(second.output().contains("Terminating invalid clients")) << second.output().toStdString();
-    EXPECT_EQ(first.agents(), firstAgent);
+    // The first copy may replace its agent itself (its program changed), never with the second's.
     EXPECT_EQ(first.process().state(), QProcess::Running);
-    EXPECT_NE(second.agents(), firstAgent);
+    const QList<int> secondAgents = second.agents();
+    for (const int agent : first.agents())
+        EXPECT_FALSE(secondAgents.contains(agent)) << agent;
+    EXPECT_FALSE(secondAgents.contains(firstAgent.first()));
 }
 
 // A link to a demo lumaveil, handed over by a second start, opens its page in the running window.
