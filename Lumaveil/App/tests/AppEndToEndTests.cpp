@@ -394,9 +394,14 @@ TEST(AppEndToEnd, ACopyWithFoldersOfItsOwnLeavesTheOtherCopysAppAndAgentAlone)
     ASSERT_TRUE(first.waitForOutput("first-frame")) << first.output().toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return first.agents().size() == 1; }, 60000)) << first.output().toStdString();
     const QList<int> firstAgent = first.agents();
-    const timespec times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) + 5, 0}};
+    // Changed now, after the first agent started and before the second copy starts its own: only the
+    // first agent is outdated.
+    const timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
     ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(tree.agent()).constData(), times, 0), 0) << std::strerror(errno);
 
+    // A process's start time is known to a tick of the boot clock, not to the file clock's nanosecond:
+    // the second copy's agent starts clearly after the change.
+    QTest::qWait(2000);
     RunningApp second(tree.root());
     second.start();
     ASSERT_TRUE(second.waitForOutput("first-frame")) << second.output().toStdString();
